@@ -1,4 +1,6 @@
 target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/bytereader.h
+  ${CMAKE_CURRENT_LIST_DIR}/crc16.h
   ${CMAKE_CURRENT_LIST_DIR}/exception.h
   ${CMAKE_CURRENT_LIST_DIR}/exception.cpp
 )
