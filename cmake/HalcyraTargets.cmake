@@ -84,3 +84,26 @@ macro(halcyra_add_subdirs dir)
     endif()
   endforeach()
 endmacro()
+
+# Adds one fuzz target (a file defining LLVMFuzzerTestOneInput).
+#   halcyra_add_fuzz(NAME name SOURCES f.cpp LIBS ... CORPUS folder)
+# With the ordinary compiler it becomes a CTest (label "fuzz") that replays the
+# seed corpus; with HALCYRA_BUILD_FUZZ (clang) it links libFuzzer with ASan and
+# UBSan, for scripts/fuzz.sh.
+function(halcyra_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(HALCYRA_BUILD_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_common ${F_LIBS})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz/replay_main.cpp)
+    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_common ${F_LIBS})
+    target_precompile_headers(${F_NAME} REUSE_FROM halcyra_pch)
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
+    set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY HALCYRA_FUZZ_CORPUS "${F_NAME}=${F_CORPUS}")
+endfunction()
