@@ -7,7 +7,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev libqt5svg5-dev
   libqwt-qt5-dev libquazip1-qt5-dev libarmadillo-dev libboost-dev libboost-math-dev
   libcereal-dev rapidjson-dev libssl-dev libfftw3-dev libbenchmark-dev
-  libxml2-utils xvfb xauth
+  libxml2-utils xvfb xauth python3-scipy
 )
 
 missing=()
