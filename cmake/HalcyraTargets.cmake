@@ -64,10 +64,10 @@ function(halcyra_add_bench)
   target_precompile_headers(${B_NAME} REUSE_FROM halcyra_pch)
 endfunction()
 
-# Includes every <area>/sources.cmake below a library folder; each one appends
+# Includes every <area>/sources*.cmake below a library folder; each one appends
 # its files to the library with target_sources().
 macro(halcyra_include_areas target dir)
-  file(GLOB _areas LIST_DIRECTORIES false RELATIVE ${dir} ${dir}/*/sources.cmake)
+  file(GLOB _areas LIST_DIRECTORIES false RELATIVE ${dir} ${dir}/*/sources*.cmake)
   list(SORT _areas)
   foreach(_a ${_areas})
     include(${dir}/${_a})
