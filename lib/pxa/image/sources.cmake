@@ -3,6 +3,12 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractaddressschemer.h
   ${CMAKE_CURRENT_LIST_DIR}/amplifiercharacteristic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/amplifiercharacteristic.h
+  ${CMAKE_CURRENT_LIST_DIR}/spectratable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectratable.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlisttable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlisttable.h
+  ${CMAKE_CURRENT_LIST_DIR}/carraytext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/carraytext.h
   ${CMAKE_CURRENT_LIST_DIR}/bandlimiterblock.h
   ${CMAKE_CURRENT_LIST_DIR}/binarymapperbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarymapperbase.h
