@@ -7,6 +7,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/parametertagtable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/presetdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetdescriptionreader.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetdescriptionreader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.h
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiba.h
