@@ -96,6 +96,7 @@ private slots:
     void defaultValues();
     void valueListOrder();
     void logsAndSkips();
+    void embeddedFiles();
 
 private:
     QTemporaryDir m_dir;
@@ -421,6 +422,44 @@ void TestPresetDescriptionReader::logsAndSkips()
     QVERIFY(!d.itemDescription("colour")->defaultValue().isValid());
     QCOMPARE(d.itemDescription("m")->valueList(), QStringList{"A"});
     QCOMPARE(d.maxChildCount("device", "m"), 1);
+}
+
+void TestPresetDescriptionReader::embeddedFiles()
+{
+    struct Expect { const char *file; const char *name; int ownItems; };
+    const Expect files[] = {
+        {"dsp.fax", "zor", 17},
+        {"dsp1.fax", "mv7", 15},
+        {"dsp2.fax", "zor", 16},
+        {"dsp_user.fax", "zor-user", 11},
+        {"virtual_matrix.fax", "virtual-matrix", 6},
+        {"rq.fax", "rq", 18},
+        {"gesk.fax", "rq-core", 14},
+        {"dsp_amp_xover.fax", "dsp-amp-xover", 22},
+        {"dsp_amp_global.fax", "dsp-amp-global", 12},
+    };
+    PresetDescriptionReader reader;
+    LogCapture log;
+    reader.readBaseFile(":/fax/system_base.fax");
+    const PresetDescription *base = reader.baseDescription("system-base");
+    QVERIFY(base);
+    QCOMPARE(base->items().size(), 82);
+    QCOMPARE(base->rootTag(), QString("configuration"));
+    QVERIFY(!base->hasRoutingMatrix());
+    for (const Expect &e : files) {
+        PresetDescription d;
+        reader.readFile(QStringLiteral(":/fax/") + e.file, &d);
+        QCOMPARE(d.name(), QString(e.name));
+        QCOMPARE(d.items().size() - base->items().size(), e.ownItems);
+        QCOMPARE(d.rootTag(), QString("configuration"));
+        // Every file gives the root a device with its default subtree.
+        TreeItem root(d.itemDescription("configuration"), true);
+        QVERIFY2(root.findChild("device"), e.file);
+        // The base switches the routing matrix off and no file switches it on again.
+        QVERIFY(!d.hasRoutingMatrix());
+    }
+    for (const QString &line : log.lines())
+        QVERIFY2(line.startsWith("debug: Reading :/fax/"), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestPresetDescriptionReader)
