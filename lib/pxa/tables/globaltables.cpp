@@ -1,5 +1,7 @@
 #include "globaltables.h"
 
+#include "tree/tiba.h"
+
 #include <cmath>
 #include <limits>
 
@@ -48,6 +50,18 @@ const QSet<QString> &liveTags()
     static const QSet<QString> t{"input",   "output", "eq",    "filter",        "gain",           "eqtype",
                                  "frequency", "quality", "active", "mute",        "delay",          "post-fir-delay",
                                  "phase-inversion", "characteristic", "order", "stereo-link"};
+    return t;
+}
+
+const TIAddr &outputInputRefPattern()
+{
+    static const TIAddr t = parseAddressPatterns(QStringLiteral("/device/output[*]/input-ref")).first();
+    return t;
+}
+
+const TIAddr &inputTypePattern()
+{
+    static const TIAddr t = parseAddressPatterns(QStringLiteral("/device/input[*]/inputtype")).first();
     return t;
 }
 

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include "tables/scenariocolumnlist.h"
+#include "tree/tiaddr.h"
 
 namespace Pxa {
 
@@ -28,6 +29,10 @@ const QStringList &peakLimiterValueTags();
 // liveTagsPti4001, every other preset type liveTags.
 const QSet<QString> &liveTagsPti4001();
 const QSet<QString> &liveTags();
+
+// Single address patterns: /device/output[*]/input-ref and /device/input[*]/inputtype.
+const TIAddr &outputInputRefPattern();
+const TIAddr &inputTypePattern();
 
 // Name patterns; a name is valid when the whole name matches (the patterns
 // themselves are not anchored). Printable is ASCII 0x20 to 0x7E, visible the

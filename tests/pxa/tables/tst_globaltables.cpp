@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tables/globaltables.h"
+#include "tree/tiba.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class TestGlobalTables : public QObject
 
 private slots:
     void valueTags();
+    void addressPatterns();
     void steps_data();
     void steps();
     void namePatterns_data();
@@ -44,6 +46,15 @@ void TestGlobalTables::valueTags()
     QVERIFY(!Pxa::liveTags().contains("delay192"));
     QVERIFY(Pxa::liveTags().contains("post-fir-delay"));
     QCOMPARE(Pxa::filterCharacteristicNames().indexOf("linkwitz-riley"), 3);
+}
+
+void TestGlobalTables::addressPatterns()
+{
+    const Pxa::TIAddr ref = Pxa::outputInputRefPattern();
+    QCOMPARE(ref.toString(), QStringLiteral("/device[0]/output[-1]/input-ref[0]"));
+    QVERIFY(Pxa::TIBA({ref}).matches(Pxa::TIAddr::fromString("/device/output[3]/input-ref")));
+    QVERIFY(!Pxa::TIBA({ref}).matches(Pxa::TIAddr::fromString("/device/input[3]/input-ref")));
+    QCOMPARE(Pxa::inputTypePattern().toString(), QStringLiteral("/device[0]/input[-1]/inputtype[0]"));
 }
 
 void TestGlobalTables::steps_data()
