@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dsp/frequencygrid.h"
+
+#include <armadillo>
+
+namespace Pxa {
+
+// The signal spectrum with which a prediction is weighted; immutable once built.
+class ExcitationSpectrum
+{
+public:
+    ExcitationSpectrum(const arma::cx_fvec &values, const FrequencyGrid &grid);
+
+    const arma::cx_fvec &values() const { return m_values; }
+    const FrequencyGrid &grid() const { return m_grid; }
+    // Sum of |value|^2, each magnitude computed and squared in single precision.
+    double energy() const { return m_energy; }
+
+private:
+    arma::cx_fvec m_values;
+    FrequencyGrid m_grid;
+    double m_energy = 0.0;
+};
+
+} // namespace Pxa

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/frequencygrid.h"
+
+#include <armadillo>
+#include <complex>
+#include <memory>
+
+namespace Pxa {
+
+// An acoustic filter: a complex transfer value at any angular frequency (rad/s).
+// Filters are built once and then evaluated read-only, possibly from several
+// threads at once; response() allocates nothing and has no side effects.
+class Filter
+{
+public:
+    explicit Filter(const FrequencyGrid &grid = FrequencyGrid::standard()) : m_grid(grid) {}
+    virtual ~Filter();
+
+    virtual std::complex<double> response(double omega) const = 0;
+    // The response at i * angularStep for every point of the filter's grid.
+    virtual arma::cx_fvec responseOnGrid() const;
+    // The filter's pure delay in seconds.
+    virtual double delay() const { return 0.0; }
+
+    // The response sampled on another grid; the filter's own grid is not used.
+    arma::cx_fvec responseOnGrid(const FrequencyGrid &grid) const;
+    double magnitude(double omega) const { return std::abs(response(omega)); }
+
+    const FrequencyGrid &grid() const { return m_grid; }
+
+protected:
+    FrequencyGrid m_grid;
+};
+
+using FilterPtr = std::shared_ptr<Filter>;
+
+} // namespace Pxa

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dsp/biquadfilter.h"
+
+#include <utility>
+#include <vector>
+
+namespace Pxa {
+
+// A crossover high-pass or low-pass of a DSP channel: a cascade of biquad
+// sections built from the characteristic (0 critical, 1 Bessel, 2 Butterworth,
+// 3 Linkwitz-Riley), the order and the corner frequency.
+class IirFilter : public Filter
+{
+public:
+    enum Characteristic { Critical = 0, Bessel = 1, Butterworth = 2, LinkwitzRiley = 3 };
+
+    // Throws std::runtime_error("Logical error: Unknown filter type!") for an
+    // unknown characteristic and std::invalid_argument for an order that the
+    // characteristic does not define (Bessel above 10, odd Linkwitz-Riley).
+    IirFilter(double frequency, int highPass, int characteristic, int order,
+              const FrequencyGrid &grid = FrequencyGrid::standard());
+
+    // The normalised analog low-pass sections 1 / (1 + a s + b s^2) as (a, b);
+    // b = 0 marks a first-order section. Same failures as the constructor.
+    static std::vector<std::pair<double, double>> prototypeSections(int characteristic, int order);
+
+    std::complex<double> response(double omega) const override;
+
+    double frequency() const { return m_frequency; }
+    int highPass() const { return m_highPass; }
+    int characteristic() const { return m_characteristic; }
+    int order() const { return m_order; }
+    const std::vector<BiquadFilter> &sections() const { return m_sections; }
+
+private:
+    double m_frequency;
+    int m_highPass;
+    int m_characteristic;
+    int m_order;
+    std::vector<BiquadFilter> m_sections;
+};
+
+} // namespace Pxa

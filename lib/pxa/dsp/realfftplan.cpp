@@ -1,0 +1,151 @@
+#include "dsp/realfftplan.h"
+
+#include <fftw3.h>
+
+#include <climits>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace Pxa {
+
+struct RealFftPlan::Plans
+{
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+namespace {
+
+// The FFTW planner is not thread-safe: every planner call goes through here.
+std::mutex &plannerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Plans live for the whole process; the cache is never destroyed, so no plan is
+// freed while another static object might still use it at exit.
+std::map<arma::uword, std::shared_ptr<const RealFftPlan::Plans>> &planCache()
+{
+    static auto *cache = new std::map<arma::uword, std::shared_ptr<const RealFftPlan::Plans>>();
+    return *cache;
+}
+
+struct FftwFree
+{
+    void operator()(void *p) const { fftwf_free(p); }
+};
+
+// Aligned per-thread buffers for inputs or outputs that FFTW's plans cannot use
+// directly (misaligned memory, or the inverse's input, which FFTW overwrites).
+struct Scratch
+{
+    std::unique_ptr<float, FftwFree> real;
+    std::unique_ptr<fftwf_complex, FftwFree> bins;
+    arma::uword n = 0;
+
+    void ensure(arma::uword len)
+    {
+        if (n == len)
+            return;
+        real.reset(fftwf_alloc_real(len));
+        bins.reset(fftwf_alloc_complex(len / 2 + 1));
+        if (!real || !bins)
+            throw std::bad_alloc();
+        n = len;
+    }
+};
+
+Scratch &scratch(arma::uword n)
+{
+    thread_local Scratch s;
+    s.ensure(n);
+    return s;
+}
+
+bool aligned(const void *p)
+{
+    return fftwf_alignment_of(reinterpret_cast<float *>(const_cast<void *>(p))) == 0;
+}
+
+} // namespace
+
+RealFftPlan::RealFftPlan(arma::uword n) : m_n(n)
+{
+    if (n < 2 || n % 2 || n > arma::uword(INT_MAX))
+        throw std::invalid_argument("RealFftPlan: the length must be even and at least 2, not "
+                                    + std::to_string(n));
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    auto &cache = planCache();
+    auto it = cache.find(n);
+    if (it != cache.end()) {
+        m_plans = it->second;
+        return;
+    }
+    std::unique_ptr<float, FftwFree> in(fftwf_alloc_real(n));
+    std::unique_ptr<fftwf_complex, FftwFree> out(fftwf_alloc_complex(n / 2 + 1));
+    if (!in || !out)
+        throw std::bad_alloc();
+    auto plans = std::make_shared<Plans>();
+    plans->forward = fftwf_plan_dft_r2c_1d(int(n), in.get(), out.get(), FFTW_MEASURE);
+    plans->inverse = fftwf_plan_dft_c2r_1d(int(n), out.get(), in.get(), FFTW_MEASURE);
+    if (!plans->forward || !plans->inverse)
+        throw std::runtime_error("RealFftPlan: FFTW could not plan length " + std::to_string(n));
+    cache.emplace(n, plans);
+    m_plans = std::move(plans);
+}
+
+arma::cx_fvec RealFftPlan::forward(const arma::fvec &samples) const
+{
+    arma::cx_fvec bins;
+    forward(samples, bins);
+    return bins;
+}
+
+void RealFftPlan::forward(const arma::fvec &samples, arma::cx_fvec &bins) const
+{
+    if (samples.n_elem != m_n)
+        throw std::invalid_argument("RealFftPlan::forward: expected " + std::to_string(m_n)
+                                    + " samples, got " + std::to_string(samples.n_elem));
+    const arma::uword nb = binCount();
+    bins.set_size(nb);
+    auto *out = reinterpret_cast<fftwf_complex *>(bins.memptr());
+    float *in = const_cast<float *>(samples.memptr()); // r2c leaves its input alone
+    if (aligned(in) && aligned(out)) {
+        fftwf_execute_dft_r2c(m_plans->forward, in, out);
+        return;
+    }
+    Scratch &s = scratch(m_n);
+    std::copy(samples.begin(), samples.end(), s.real.get());
+    fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), s.bins.get());
+    std::copy_n(reinterpret_cast<const std::complex<float> *>(s.bins.get()), nb, bins.begin());
+}
+
+arma::fvec RealFftPlan::inverse(const arma::cx_fvec &bins) const
+{
+    arma::fvec samples;
+    inverse(bins, samples);
+    return samples;
+}
+
+void RealFftPlan::inverse(const arma::cx_fvec &bins, arma::fvec &samples) const
+{
+    const arma::uword nb = binCount();
+    if (bins.n_elem != nb)
+        throw std::invalid_argument("RealFftPlan::inverse: expected " + std::to_string(nb)
+                                    + " bins, got " + std::to_string(bins.n_elem));
+    samples.set_size(m_n);
+    Scratch &s = scratch(m_n);
+    std::copy(bins.begin(), bins.end(), reinterpret_cast<std::complex<float> *>(s.bins.get()));
+    if (aligned(samples.memptr())) {
+        fftwf_execute_dft_c2r(m_plans->inverse, s.bins.get(), samples.memptr());
+    } else {
+        fftwf_execute_dft_c2r(m_plans->inverse, s.bins.get(), s.real.get());
+        std::copy_n(s.real.get(), m_n, samples.begin());
+    }
+    samples *= 1.0f / float(m_n);
+}
+
+} // namespace Pxa

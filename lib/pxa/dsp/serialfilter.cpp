@@ -1,0 +1,31 @@
+#include "dsp/serialfilter.h"
+
+#include <stdexcept>
+
+namespace Pxa {
+
+std::complex<double> SerialFilter::response(double omega) const
+{
+    std::complex<double> h(1.0, 0.0);
+    for (const FilterPtr &f : m_filters)
+        h *= f->response(omega);
+    return h;
+}
+
+double SerialFilter::delay() const
+{
+    double d = 0.0;
+    for (const FilterPtr &f : m_filters)
+        d += f->delay();
+    return d;
+}
+
+int SerialFilter::append(FilterPtr filter)
+{
+    if (!filter)
+        throw std::invalid_argument("SerialFilter::append: null filter");
+    m_filters.push_back(std::move(filter));
+    return int(m_filters.size()) - 1;
+}
+
+} // namespace Pxa

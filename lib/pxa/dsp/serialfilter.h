@@ -1,0 +1,27 @@
+#pragma once
+
+#include "dsp/filter.h"
+
+#include <vector>
+
+namespace Pxa {
+
+// Filters in series: the product of the members' responses (1 when empty), the
+// sum of their delays. Members are shared, never copied.
+class SerialFilter : public Filter
+{
+public:
+    explicit SerialFilter(const FrequencyGrid &grid = FrequencyGrid::standard()) : Filter(grid) {}
+
+    std::complex<double> response(double omega) const override;
+    double delay() const override;
+
+    // Appends a member and returns its index.
+    int append(FilterPtr filter);
+    const std::vector<FilterPtr> &filters() const { return m_filters; }
+
+private:
+    std::vector<FilterPtr> m_filters;
+};
+
+} // namespace Pxa

@@ -1,0 +1,324 @@
+#include "dsp/spectrumhelpers.h"
+
+#include "dsp/realfftplan.h"
+#include "dsp/targetresponse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Pxa {
+
+namespace {
+
+void requireHalfSpectrum(arma::uword n, const char *what)
+{
+    if (n < 2)
+        throw std::invalid_argument(std::string(what) + ": a half spectrum needs at least 2 points, got "
+                                    + std::to_string(n));
+}
+
+template<typename Vec>
+double centroid(const Vec &w)
+{
+    using T = typename Vec::elem_type;
+    T num = 0, den = 0;
+    for (arma::uword i = 0; i < w.n_elem; ++i) {
+        num += T(i) * w[i];
+        den += w[i];
+    }
+    return double(num / den);
+}
+
+template<typename CxVec>
+CxVec hermitian(const CxVec &x)
+{
+    requireHalfSpectrum(x.n_elem, "hermitianSpectrum");
+    const arma::uword n = x.n_elem;
+    CxVec out(2 * n - 2);
+    for (arma::uword i = 0; i < n; ++i)
+        out[i] = x[i];
+    for (arma::uword i = n; i < 2 * n - 2; ++i)
+        out[i] = std::conj(x[2 * n - 2 - i]);
+    return out;
+}
+
+template<typename RealVec>
+double onsetOf(const RealVec &h, double levelDb)
+{
+    using T = typename RealVec::elem_type;
+    const RealVec e = h % h;
+    const T m = e.max();
+    const T threshold = m * T(std::exp(2.0 * (-levelDb) * 0.1151292546497023));
+    for (arma::uword i = 0; i < e.n_elem; ++i) {
+        if (e[i] > threshold)
+            return double(i);
+    }
+    return double(e.n_elem);
+}
+
+double midbandMean(const arma::vec &absValues, double deltaF, const char *what)
+{
+    const auto a = arma::uword(750.0 / deltaF);
+    const auto b = arma::uword(1500.0 / deltaF);
+    if (b > absValues.n_elem || b <= a)
+        throw std::out_of_range(std::string(what) + ": the 750 .. 1500 Hz band lies outside the values");
+    double sum = 0.0;
+    for (arma::uword i = a; i < b; ++i)
+        sum += absValues[i];
+    return sum / double(b - a);
+}
+
+double roundHalfAway(double x) { return std::round(x); }
+
+} // namespace
+
+double centroidIndex(const arma::fvec &w) { return centroid(w); }
+double centroidIndex(const arma::vec &w) { return centroid(w); }
+
+arma::vec mirrorHalfSpectrum(const arma::vec &x)
+{
+    requireHalfSpectrum(x.n_elem, "mirrorHalfSpectrum");
+    const arma::uword n = x.n_elem;
+    arma::vec out(2 * n - 2);
+    for (arma::uword i = 0; i < n; ++i)
+        out[i] = x[i];
+    for (arma::uword i = n; i < 2 * n - 2; ++i)
+        out[i] = x[2 * n - 2 - i];
+    return out;
+}
+
+arma::cx_fvec hermitianSpectrum(const arma::cx_fvec &x) { return hermitian(x); }
+arma::cx_vec hermitianSpectrum(const arma::cx_vec &x) { return hermitian(x); }
+
+arma::fvec impulseResponse(const arma::cx_fvec &halfSpectrum)
+{
+    requireHalfSpectrum(halfSpectrum.n_elem, "impulseResponse");
+    return RealFftPlan(2 * (halfSpectrum.n_elem - 1)).inverse(halfSpectrum);
+}
+
+arma::vec impulseResponse(const arma::cx_vec &halfSpectrum)
+{
+    // Double precision: the single-precision FFT engine would lose it.
+    return arma::real(arma::ifft(hermitianSpectrum(halfSpectrum)));
+}
+
+double impulseOnsetIndex(const arma::cx_fvec &x, double levelDb) { return onsetOf(impulseResponse(x), levelDb); }
+double impulseOnsetIndex(const arma::cx_vec &x, double levelDb) { return onsetOf(impulseResponse(x), levelDb); }
+
+double impulseCentroidIndex(const arma::cx_fvec &x)
+{
+    const arma::fvec h = impulseResponse(x);
+    return centroidIndex(arma::fvec(h % h));
+}
+
+double impulseCentroidIndex(const arma::cx_vec &x)
+{
+    const arma::vec h = impulseResponse(x);
+    return centroidIndex(arma::vec(h % h));
+}
+
+arma::vec linspace(double a, double b, arma::uword n)
+{
+    if (n < 2)
+        return arma::vec{b};
+    arma::vec out(n);
+    const double step = (b - a) / double(n - 1);
+    for (arma::uword i = 0; i + 1 < n; ++i)
+        out[i] = a + double(i) * step;
+    out[n - 1] = b;
+    return out;
+}
+
+arma::vec fractionalOctaveSmooth(const arma::vec &x, double step, double fraction)
+{
+    if (!(fraction > 0.0))
+        throw std::invalid_argument("fractionalOctaveSmooth: the octave fraction must be positive");
+    const arma::uword n = x.n_elem;
+    arma::vec out(n);
+    if (n == 0)
+        return out;
+    const double c = std::pow(2.0, 1.0 / fraction);
+    const arma::vec sums = arma::cumsum(x);
+    for (arma::uword i = 0; i < n; ++i) {
+        const auto lo = arma::uword(roundHalfAway((double(i) * step / c) / step));
+        const auto hi = std::min(arma::uword(roundHalfAway((double(i) * step * c) / step)), n - 1);
+        const double below = lo > 0 ? sums[lo - 1] : 0.0;
+        out[i] = (sums[hi] - below) / double(hi - lo + 1);
+    }
+    return out;
+}
+
+arma::vec magnitudeToDbFloored(const arma::vec &x)
+{
+    arma::vec out(x.n_elem);
+    for (arma::uword i = 0; i < x.n_elem; ++i)
+        out[i] = 20.0 * std::log10(std::max(x[i], 0.0001));
+    return out;
+}
+
+arma::uword excessDelayEnd(const arma::vec &s, const FrequencyGrid &grid, double tau, arma::uword excluded)
+{
+    const long long n = (long long)s.n_elem;
+    const long long last = n - (long long)excluded - 1;
+    if (last <= 0)
+        return 0;
+    // D_i for i = 0 .. last - 1
+    std::vector<double> groupDelay(static_cast<size_t>(last));
+    for (long long i = 0; i < last; ++i) {
+        double d = s[arma::uword(i)] - s[arma::uword(i + 1)];
+        if (d > M_PI / 2)
+            d -= 2 * M_PI;
+        else if (d <= -3 * M_PI / 2)
+            d += 2 * M_PI;
+        groupDelay[size_t(i)] = d / grid.angularStep;
+    }
+    long long k = last;
+    while (k > 0 && groupDelay[size_t(k - 1)] <= tau)
+        --k;
+    return arma::uword(k);
+}
+
+arma::vec phaseSlope(const arma::cx_vec &h, const FrequencyGrid &grid)
+{
+    const arma::uword n = h.n_elem;
+    arma::vec out(n);
+    double prev = 0.0;
+    for (arma::uword i = 0; i < n; ++i) {
+        const double s = std::atan2(h[i].imag(), h[i].real());
+        if (i == 0) {
+            out[i] = s;
+        } else {
+            double d = s - prev;
+            if (d > M_PI)
+                d -= 2 * M_PI;
+            else if (d <= -M_PI)
+                d += 2 * M_PI;
+            out[i] = d;
+        }
+        prev = s;
+    }
+    return out / (grid.angularStep * 0.5 / M_PI * 2 * M_PI);
+}
+
+arma::cx_vec linearPhaseTail(const arma::cx_vec &h, const FrequencyGrid &grid, double tau)
+{
+    const arma::uword n = h.n_elem;
+    arma::vec s(n);
+    for (arma::uword i = 0; i < n; ++i)
+        s[i] = std::atan2(h[i].imag(), h[i].real());
+    const arma::uword k = excessDelayEnd(s, grid, tau, grid.pointCount / 100);
+    const double shift = k < n ? double(k) * grid.angularStep * tau + s[k] : 0.0;
+    arma::cx_vec out(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        const double phase = i < k ? s[i] - shift : -double(i) * grid.angularStep * tau;
+        out[i] = std::polar(std::abs(h[i]), phase);
+    }
+    return out;
+}
+
+arma::cx_vec nearestResample(const arma::cx_fvec &v, const FrequencyGrid &sourceGrid,
+                             const FrequencyGrid &target)
+{
+    arma::cx_vec out(target.pointCount, arma::fill::zeros);
+    const double r = target.angularStep / sourceGrid.angularStep;
+    for (arma::uword i = 0; i < out.n_elem && double(i) * r < double(v.n_elem) - 0.5; ++i) {
+        const std::complex<float> x = v[arma::uword(roundHalfAway(double(i) * r))];
+        out[i] = std::complex<double>(x.real(), x.imag());
+    }
+    return out;
+}
+
+arma::fvec taperWindow(arma::uword n, int riseKind, double riseFraction, int fallKind, double fallFraction)
+{
+    const double minFraction = 1.1920928955078125e-07; // 2^-23
+    riseFraction = std::max(riseFraction, minFraction);
+    fallFraction = std::max(fallFraction, minFraction);
+    arma::fvec w(n, arma::fill::ones);
+    if (n == 0)
+        return w;
+    const float L = float(n - 1);
+    const float pi = float(M_PI);
+
+    const float d = L * float(riseFraction) * 0.5f;
+    for (arma::uword i = 0; i < n && float(i) < d; ++i) {
+        const float t = float(i) / d;
+        if (riseKind == CosineTaper)
+            w[i] = 0.5f * (1.0f + std::cos((t - 1.0f) * pi));
+        else if (riseKind == PlanckTaper)
+            w[i] = 1.0f / (1.0f + std::exp(1.0f / (t - 1.0f) + 1.0f / t));
+    }
+
+    const float startF = std::ceil((1.0f - float(fallFraction) * 0.5f) * L);
+    const arma::uword start = startF > 0.0f ? arma::uword(startF) : 0;
+    const double h = double(L) * fallFraction * 0.5;
+    for (arma::uword i = start; i < n; ++i) {
+        if (fallKind == CosineTaper) {
+            w[i] = float(0.5 * (1.0 + std::cos((double(i) / h - 2.0 / fallFraction + 1.0) * M_PI)));
+        } else if (fallKind == PlanckTaper) {
+            const double t = double(n - 1 - i) / h;
+            w[i] = float(1.0 / (1.0 + std::exp(1.0 / (t - 1.0) + 1.0 / t)));
+        }
+    }
+    return w;
+}
+
+arma::fvec tukeyWindow(arma::uword n, double fraction)
+{
+    return taperWindow(n, CosineTaper, fraction, CosineTaper, fraction);
+}
+
+arma::fvec fallingHalfTukey(arma::uword n, double fraction)
+{
+    const arma::fvec full = tukeyWindow(2 * n, fraction);
+    return n ? arma::fvec(full.subvec(n, 2 * n - 1)) : arma::fvec();
+}
+
+arma::vec normaliseToMidband(const arma::fvec &x, const FrequencyGrid &grid)
+{
+    const arma::vec values = arma::conv_to<arma::vec>::from(x);
+    const double mean = midbandMean(arma::abs(values), grid.angularStep * 0.5 / M_PI, "normaliseToMidband");
+    return values / mean;
+}
+
+arma::vec autoEqGainCurve(const AutoEqConfig &config, const arma::fvec &x, const FrequencyGrid &grid,
+                          double upperFrequency)
+{
+    const arma::uword n = x.n_elem;
+    if (n == 0)
+        throw std::invalid_argument("autoEqGainCurve: no magnitudes");
+    const double mReal = roundHalfAway(double(n - 1) * upperFrequency / grid.sampleRate) + 1.0;
+    if (!(mReal >= 1.0))
+        throw std::invalid_argument("autoEqGainCurve: upper frequency below 0 Hz");
+    const auto m = arma::uword(mReal);
+    arma::vec g(m, arma::fill::zeros);
+    for (arma::uword i = 0; i < std::min(m, n); ++i)
+        g[i] = std::isfinite(x[i]) ? std::abs(double(x[i])) : 0.0;
+
+    const double deltaF = grid.angularStep * 0.5 / M_PI;
+    const double mean = midbandMean(g, deltaF, "autoEqGainCurve");
+    g = fractionalOctaveSmooth(g, deltaF, config.logSmoothBWOctFraction);
+    g = mean / g;
+
+    const TargetResponse target(config, FrequencyGrid::standard());
+    const double cap = std::exp(config.maxBoost_dB * 0.1151292546497023);
+    for (arma::uword j = 0; j < m; ++j) {
+        g[j] *= std::abs(target.response(double(j) * grid.angularStep));
+        g[j] = std::min(g[j], cap);
+    }
+    return g;
+}
+
+double centroidDelayMs(const SampledResponse &r)
+{
+    return impulseCentroidIndex(r.values) / r.grid.sampleRate * 1000.0;
+}
+
+double onsetDelayMs(const SampledResponse &r)
+{
+    return impulseOnsetIndex(r.values, 30.0) / r.grid.sampleRate * 1000.0;
+}
+
+} // namespace Pxa
