@@ -9,3 +9,11 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ipdataexchanger.h
   ${CMAKE_CURRENT_LIST_DIR}/ipdataexchanger.cpp
 )
+target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractdevicecommandfactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractdevicecommandfactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/v1devicecommandfactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/v1devicecommandfactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/v2devicecommandfactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/v2devicecommandfactory.cpp
+)
