@@ -231,7 +231,7 @@ void TestIirFilter::cornerLevels()
 
 void TestIirFilter::orderZeroIsUnity()
 {
-    for (int characteristic = 0; characteristic < 4; ++characteristic) {
+    for (int characteristic = 0; characteristic < 5; ++characteristic) { // 4: no section to make
         const IirFilter f(1000.0, 1, characteristic, 0);
         QVERIFY(f.sections().empty());
         for (double w : {0.0, 100.0, 6283.0, 150000.0})
