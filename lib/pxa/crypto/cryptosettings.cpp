@@ -1,0 +1,89 @@
+#include "cryptosettings.h"
+
+#include <QSettings>
+#include <QtDebug>
+
+namespace Pxa {
+
+namespace {
+
+const char Group[] = "crypto";
+
+// The defaults. Changing one makes data enciphered or signed with the old
+// value unreadable.
+const char DefaultPresetPassPhrase[] = "Kv7#pR2!mQ9zL4xT";
+const char DefaultDataPassPhrase[] = "sd-7Hq2Vn9Xw4Ec1";
+const char DefaultBlobInitVector[] = "3a91c45e0b7d26f88e13a5c6d24f7b09";
+const char DefaultDefinitionSignature[] = "Hx4!Rv9@Lm2#Qz7$Tk5%";
+
+QVariant setting(const char *key)
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(Group));
+    return settings.value(QLatin1String(key));
+}
+
+QByteArray textSetting(const char *key, const char *defaultValue)
+{
+    const QVariant v = setting(key);
+    if (!v.isValid())
+        return QByteArray(defaultValue);
+    const QByteArray value = v.toString().toUtf8();
+    if (value.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Ignoring empty setting %1/%2").arg(QLatin1String(Group), QLatin1String(key));
+        return QByteArray(defaultValue);
+    }
+    return value;
+}
+
+bool isHex(const QByteArray &text)
+{
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray CryptoSettings::presetPassPhrase()
+{
+    return textSetting("preset_pass_phrase", DefaultPresetPassPhrase);
+}
+
+QByteArray CryptoSettings::dataPassPhrase()
+{
+    return textSetting("data_pass_phrase", DefaultDataPassPhrase);
+}
+
+QByteArray CryptoSettings::blobInitVector()
+{
+    const QVariant v = setting("blob_iv");
+    if (v.isValid()) {
+        const QByteArray hex = v.toString().toLatin1();
+        if (hex.size() == 32 && isHex(hex))
+            return QByteArray::fromHex(hex);
+        qWarning().noquote() << QStringLiteral("Ignoring setting %1/blob_iv: expected 32 hexadecimal digits")
+                                    .arg(QLatin1String(Group));
+    }
+    return QByteArray::fromHex(DefaultBlobInitVector);
+}
+
+QByteArray CryptoSettings::definitionSignatureConstant()
+{
+    const QVariant v = setting("definition_signature");
+    if (v.isValid()) {
+        const QString text = v.toString();
+        bool printable = text.size() == 20;
+        for (const QChar c : text)
+            printable = printable && c.unicode() >= 0x20 && c.unicode() <= 0x7E;
+        if (printable)
+            return text.toLatin1();
+        qWarning().noquote() << QStringLiteral("Ignoring setting %1/definition_signature: expected 20 printable ASCII characters")
+                                    .arg(QLatin1String(Group));
+    }
+    return QByteArray(DefaultDefinitionSignature);
+}
+
+} // namespace Pxa

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace Pxa {
+
+// The secrets of the program: settings of the INI group "crypto" whose
+// defaults are fixed once, in cryptosettings.cpp. Their values are never
+// logged or shown.
+//
+// Keys: "preset_pass_phrase" and "data_pass_phrase" (text), "blob_iv" (16
+// bytes as 32 hexadecimal digits), "definition_signature" (20 printable ASCII
+// characters). A setting that does not fit its form is ignored with a warning
+// naming only the key.
+class CryptoSettings
+{
+public:
+    // The pass phrase of preset XML stored enciphered in project databases,
+    // definitions, preset libraries and exported preset files.
+    static QByteArray presetPassPhrase();
+    // The pass phrase of the description document inside speaker definitions.
+    static QByteArray dataPassPhrase();
+    // The fixed initialisation vector of every protected blob.
+    static QByteArray blobInitVector();
+    // The constant mixed into the signature of device-definition data.
+    static QByteArray definitionSignatureConstant();
+};
+
+} // namespace Pxa

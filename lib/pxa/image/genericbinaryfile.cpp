@@ -1,0 +1,38 @@
+#include "image/genericbinaryfile.h"
+
+#include "core/crc16.h"
+
+namespace Pxa {
+
+GenericBinaryFile::GenericBinaryFile(qint64 size)
+    : m_bytes(int(qBound<qint64>(0, size, std::numeric_limits<int>::max())), '\0')
+{
+}
+
+GenericBinaryFile::GenericBinaryFile(const QByteArray &bytes) : m_bytes(bytes)
+{
+    m_bytes.detach();
+}
+
+GenericBinaryFile::~GenericBinaryFile() = default;
+
+FileBlock GenericBinaryFile::fileBlock()
+{
+    return FileBlock(m_bytes.data(), m_bytes.size());
+}
+
+quint16 GenericBinaryFile::computeCrc(quint32 length) const
+{
+    const qint64 n = qMin<qint64>(length, m_bytes.size());
+    const char *p = m_bytes.constData();
+    if (n <= 44)
+        return Crc16CcittFalse::compute(p, std::size_t(n));
+    static const char zeros[2] = {0, 0};
+    quint16 crc = Crc16CcittFalse::update(Crc16CcittFalse::initial, p, 44);
+    crc = Crc16CcittFalse::update(crc, zeros, std::size_t(qMin<qint64>(2, n - 44)));
+    if (n > 46)
+        crc = Crc16CcittFalse::update(crc, p + 46, std::size_t(n - 46));
+    return Crc16CcittFalse::finish(crc);
+}
+
+} // namespace Pxa

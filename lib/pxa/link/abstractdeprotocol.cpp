@@ -1,0 +1,224 @@
+#include "link/abstractdeprotocol.h"
+
+#include <QDebug>
+
+#include "link/linktiming.h"
+
+namespace Pxa {
+
+AbstractDEProtocol::AbstractDEProtocol(AbstractDataExchanger &exchanger, QObject *parent)
+    : QObject(parent), m_exchanger(exchanger), m_cmdTimer(this), m_connectionTimer(this)
+{
+    m_cmdTimer.setSingleShot(true);
+    m_connectionTimer.setSingleShot(true);
+    connect(&m_cmdTimer, &QTimer::timeout, this, &AbstractDEProtocol::onCmdTimeout);
+    connect(&m_connectionTimer, &QTimer::timeout, this, &AbstractDEProtocol::onConnectionTimeout);
+    m_connectionTimer.start(LinkTiming::current().connectionTimeoutMs);
+}
+
+AbstractDEProtocol::~AbstractDEProtocol() = default;
+
+QSharedPointer<AbstractDEProtocol> AbstractDEProtocol::makeShared(AbstractDEProtocol *engine)
+{
+    return QSharedPointer<AbstractDEProtocol>(engine, [](AbstractDEProtocol *e) {
+        e->abortAll();
+        e->deleteLater();
+    });
+}
+
+QString AbstractDEProtocol::peerAddressText() const
+{
+    return m_current.connectionInfo.toString();
+}
+
+void AbstractDEProtocol::queueCmd(const DeviceCommand &command)
+{
+    m_queue.append(command);
+    if (!m_cmdTimer.isActive())
+        sendNext();
+}
+
+void AbstractDEProtocol::sendNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    m_current = m_queue.takeFirst();
+    m_exchanger.prepareCommand(this, m_current);
+
+    const int n = actionNo();
+    if (n >= 0 && (!m_current.header || !m_current.header->isRequest())) {
+        qDebug().noquote() << "Setting action no in cmd to" << n;
+        m_current.setActionNo(n);
+    }
+
+    if (m_exchanger.isReadyToSend(this)) {
+        if (m_current.header && m_current.header->isBlockTransfer())
+            startBlockTransfer(m_current);
+        sendActually();
+        const int t = currentCmdTimeout();
+        m_cmdTimer.start(t);
+        const int connectionTimeout = LinkTiming::current().connectionTimeoutMs;
+        if (m_supervising && t > connectionTimeout) {
+            qDebug().noquote() << "Extending connection timeout to" << t / 1000 << "seconds";
+            m_connectionTimer.start(t);
+        }
+    } else {
+        qWarning().noquote() << "Forcing timeout, not ready for" << m_current.connectionInfo.toString();
+        m_tries = MaxResends;
+        m_cmdTimer.start(LinkTiming::current().forcedTimeoutMs);
+    }
+}
+
+void AbstractDEProtocol::sendActually()
+{
+    qDebug().noquote() << "Sending (actually)" << m_current.toString();
+    const QByteArray bytes = m_current.header ? m_current.header->toByteArray() : QByteArray();
+    m_exchanger.sendData(this, bytes);
+    m_exchanger.reportCmdSent(m_current);
+}
+
+void AbstractDEProtocol::onCmdTimeout()
+{
+    qDebug().noquote() << m_current.toString() << "timed out after" << m_cmdTimer.interval() << "ms.";
+    ++m_tries;
+    if (m_tries > MaxResends) {
+        m_exchanger.reportCmdTimedOut(m_current);
+        finishCurrent();
+        return;
+    }
+    if (m_exchanger.isReadyToSend(this)) {
+        const bool block = m_current.header && m_current.header->isBlockTransfer() ? resendBlock() : false;
+        qDebug().noquote() << "Resend" << m_current.toString() << "(try #" << m_tries << (block ? "blk" : "cmd")
+                           << ")";
+        if (!block)
+            sendActually();
+        m_cmdTimer.start(currentCmdTimeout());
+    } else {
+        m_tries = MaxResends;
+        m_cmdTimer.start(LinkTiming::current().forcedTimeoutMs);
+    }
+}
+
+void AbstractDEProtocol::finishCurrent()
+{
+    m_tries = 0;
+    m_cmdTimer.stop();
+    resetBlockTransfer();
+    if (!m_queue.isEmpty() && !m_cmdTimer.isActive())
+        sendNext();
+}
+
+void AbstractDEProtocol::reportProgress(double fraction)
+{
+    m_tries = 0;
+    m_cmdTimer.start(currentCmdTimeout());
+    emit cmdProgressed(m_current, fraction);
+}
+
+void AbstractDEProtocol::processPacket(const QByteArray &bytes)
+{
+    const AbstractHeaderPtr header = handleIncoming(bytes);
+    if (header) {
+        if (checkUniqueId(header->uniqueId()) && isResponseComplete(*header))
+            reportHeader(header);
+    }
+    refreshConnection();
+}
+
+void AbstractDEProtocol::noteAlive(quint32 uniqueId)
+{
+    checkUniqueId(uniqueId);
+    refreshConnection();
+}
+
+void AbstractDEProtocol::refreshConnection()
+{
+    if (m_uniqueId == UnknownUniqueId || !m_supervising)
+        return;
+    if (!m_connectionTimer.isActive())
+        emit onlineStateChanged(this, m_uniqueId, protocolVersionIndex(), true);
+    const int remaining = m_connectionTimer.remainingTime();
+    if (remaining < 0 || remaining < m_connectionTimer.interval() || !m_connectionTimer.isActive())
+        m_connectionTimer.start(LinkTiming::current().connectionTimeoutMs);
+}
+
+bool AbstractDEProtocol::checkUniqueId(quint32 u)
+{
+    bool ok = true;
+    if (m_uniqueId != UnknownUniqueId && m_uniqueId != u) {
+        qWarning().noquote() << "uniqueId changed from" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "to"
+                             << QStringLiteral("0x%1").arg(u, 0, 16)
+                             << ". It seems we're not talking to the device we addressed.";
+        m_connectionTimer.stop();
+        onConnectionTimeout();
+        ok = false;
+    } else if (m_uniqueId == UnknownUniqueId && u != m_uniqueId) {
+        emit newProtocolStarted(this, u, protocolVersionIndex());
+    }
+    m_uniqueId = u;
+    return ok;
+}
+
+void AbstractDEProtocol::reportHeader(const AbstractHeaderPtr &header)
+{
+    const int currentSeq = m_current.seqNumber();
+    if (currentSeq == int(header->seqNumber())) {
+        qDebug().noquote() << "Reporting response:" << header->toString();
+        const QByteArray data = blockTransferData(header->seqNumber());
+        emit receivedResponse(m_current, header, data);
+        finishCurrent();
+    } else if (header->type() != 0) {
+        qDebug().noquote() << "Reporting unasked response:" << header->toString();
+    }
+}
+
+void AbstractDEProtocol::onConnectionTimeout()
+{
+    qDebug().noquote() << "Connection to" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "timed out";
+    if (m_cmdTimer.isActive())
+        m_exchanger.reportCmdTimedOut(m_current);
+    while (!m_queue.isEmpty())
+        m_exchanger.reportCmdTimedOut(m_queue.takeFirst());
+    emit onlineStateChanged(this, m_uniqueId, protocolVersionIndex(), false);
+    m_tries = 0;
+    m_cmdTimer.stop();
+    resetBlockTransfer();
+}
+
+void AbstractDEProtocol::cancelCmd(const DeviceCommand &command)
+{
+    for (int i = 0; i < m_queue.size(); ++i) {
+        if (m_queue.at(i) == command) {
+            const DeviceCommand removed = m_queue.takeAt(i);
+            qDebug().noquote() << "Cancelled cmd seqNumber:" << QStringLiteral("0x%1").arg(removed.seqNumber(), 0, 16);
+            return;
+        }
+    }
+    if (command == m_current && m_cmdTimer.isActive()) {
+        if (abortBlockTransfer()) {
+            qDebug().noquote() << "Successfully aborted" << m_current.toString();
+            finishCurrent();
+        } else {
+            qDebug().noquote() << m_current.toString() << "could not be aborted.";
+            m_tries = MaxResends;
+        }
+    }
+}
+
+void AbstractDEProtocol::stopConnectionSupervision()
+{
+    m_supervising = false;
+    m_connectionTimer.stop();
+}
+
+void AbstractDEProtocol::abortAll()
+{
+    if (m_cmdTimer.isActive()) {
+        m_cmdTimer.stop();
+        m_exchanger.reportCmdTimedOut(m_current);
+    }
+    while (!m_queue.isEmpty())
+        m_exchanger.reportCmdTimedOut(m_queue.takeFirst());
+}
+
+} // namespace Pxa

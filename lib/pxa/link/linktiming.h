@@ -1,0 +1,28 @@
+#pragma once
+
+namespace Pxa {
+
+// Every interval and time-out of the device link. The defaults are the values
+// the devices are built for; tests install a shrunken profile so that resends
+// and time-outs happen in milliseconds instead of seconds.
+struct LinkTiming
+{
+    int commandTimeoutMs = 500;    // one send attempt of a version-1 command
+    int blockTimeoutMs = 500;      // one attempt of a version-1 block transfer under way
+    int v2AttemptTimeoutMs = 500;  // one attempt of a version-2 command when the device asks no wait
+    int connectionTimeoutMs = 5000; // connection supervision of one peer
+    int discoveryIntervalMs = 2000; // discovery poll of the IP exchanger
+    int forcedTimeoutMs = 1;       // fails a command whose peer is not ready
+    int waitUnitMs = 10;           // unit of the wait time a version-2 device asks for
+
+    // The profile in use; the defaults until setCurrent() changes it.
+    static const LinkTiming &current();
+    static void setCurrent(const LinkTiming &timing);
+    static LinkTiming defaults() { return LinkTiming(); }
+
+    // Every duration of the default profile divided by divisor (at least 1 ms);
+    // the wait unit stays, it is part of the wire format.
+    static LinkTiming shrunk(int divisor);
+};
+
+} // namespace Pxa

@@ -1,0 +1,34 @@
+# Device link I: headers, commands, protocol engine, version-2 protocol, SLIP, serial exchanger.
+target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/linktiming.h
+  ${CMAKE_CURRENT_LIST_DIR}/linktiming.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connectioninfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/connectioninfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceerrorcode.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceerrorcode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/abstractheader.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractheader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/v1commandheader.h
+  ${CMAKE_CURRENT_LIST_DIR}/v1commandheader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/responseheader.h
+  ${CMAKE_CURRENT_LIST_DIR}/responseheader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/basicheader.h
+  ${CMAKE_CURRENT_LIST_DIR}/basicheader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicecommand.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicecommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/abstractdataexchanger.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicecommunicator.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicecommunicator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/abstractdeprotocol.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractdeprotocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/v2dataexchangerprotocol.h
+  ${CMAKE_CURRENT_LIST_DIR}/v2dataexchangerprotocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slipdecoder.h
+  ${CMAKE_CURRENT_LIST_DIR}/slipdecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slipport.h
+  ${CMAKE_CURRENT_LIST_DIR}/slipport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slipudpport.h
+  ${CMAKE_CURRENT_LIST_DIR}/slipudpport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slipdataexchanger.h
+  ${CMAKE_CURRENT_LIST_DIR}/slipdataexchanger.cpp
+)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+namespace Pxa {
+
+// One connection of the routing grid: from one input of a preset's device to
+// one of its outputs.
+struct RoutingItem
+{
+    bool active = false;
+    bool exclude = false;
+    double gain = 0.0;
+    double delay = 0.0;
+
+    bool operator==(const RoutingItem &other) const;
+    bool operator!=(const RoutingItem &other) const { return !(*this == other); }
+};
+
+// The per-preset grid of input-to-output connections. One row per input, each
+// row holding one entry per output. The grid is not part of the parameter tree;
+// the preset sizes it to its device item and reaches its entries through
+// addresses of the form /matrix/input[i]/output[j]/matrix.
+class RoutingMatrix : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RoutingMatrix(QObject *parent = nullptr);
+
+    // Sets the grid to the given size. Entries inside both the old and the new
+    // size keep their values; new entries take the defaults.
+    void resize(int inputCount, int outputCount);
+
+    int inputCount() const;
+    int outputCount() const;
+
+    // The entry at (input, output); a default entry outside the grid.
+    RoutingItem entry(int input, int output) const;
+
+    // Writes one entry and emits entryChanged once, also when nothing changed.
+    // Refuses (returns false, changes nothing) an index outside the grid.
+    bool setEntry(int input, int output, double gain, double delay, bool active, bool exclude);
+
+    RoutingMatrix *clone(QObject *newParent) const;
+
+    // Takes over all entries and the size of the other grid, without a signal.
+    void copyFrom(const RoutingMatrix &other);
+
+signals:
+    void entryChanged(int input, int output);
+
+private:
+    bool contains(int input, int output) const;
+
+    QVector<QVector<RoutingItem>> m_rows;
+};
+
+} // namespace Pxa
+
+Q_DECLARE_METATYPE(Pxa::RoutingItem)

@@ -1,0 +1,449 @@
+#include "tree/treeitem.h"
+
+#include <QDebug>
+
+#include "core/exception.h"
+#include "tree/floatvector.h"
+#include "tree/treeitemdescription.h"
+
+namespace Pxa {
+
+namespace {
+
+void registerTreeTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<Pxa::ChangeType>("Pxa::ChangeType");
+        qRegisterMetaType<Pxa::TreeItem *>("Pxa::TreeItem*");
+        qRegisterMetaType<QList<Pxa::TreeItem *>>("QList<Pxa::TreeItem*>");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+} // namespace
+
+TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent)
+    : m_description(description)
+    , m_parent(parent)
+{
+    registerTreeTypes();
+    const QVariant defaultValue = description->defaultValue();
+    if (defaultValue.isValid())
+        m_value = defaultValue;
+    if (createDefaults) {
+        const auto defaults = description->defaultChildDescriptions();
+        for (const TreeItemDescription *childDescription : defaults)
+            createChild(childDescription);
+    }
+}
+
+TreeItem::~TreeItem()
+{
+    detachFromParent();
+    const QList<TreeItem *> children = std::move(m_children);
+    m_children.clear();
+    for (TreeItem *child : children) {
+        child->m_parent = nullptr;
+        delete child;
+    }
+}
+
+QString TreeItem::xmlTag() const
+{
+    return m_description->xmlTag();
+}
+
+QString TreeItem::name() const
+{
+    return m_description->name();
+}
+
+TreeItem *TreeItem::child(const QString &tag, int n) const
+{
+    TreeItem *found = findChild(tag, n);
+    if (!found)
+        throw ChildNotFoundError(name(), tag);
+    return found;
+}
+
+TreeItem *TreeItem::findChild(const QString &tag, int n) const
+{
+    if (n < 0)
+        return nullptr;
+    for (TreeItem *c : m_children) {
+        if (c->xmlTag() == tag) {
+            if (n == 0)
+                return c;
+            --n;
+        }
+    }
+    return nullptr;
+}
+
+int TreeItem::childCount(const QString &tag) const
+{
+    int count = 0;
+    for (const TreeItem *c : m_children) {
+        if (c->xmlTag() == tag)
+            ++count;
+    }
+    return count;
+}
+
+int TreeItem::childCountFor(const TreeItemDescription *description) const
+{
+    int count = 0;
+    for (const TreeItem *c : m_children) {
+        if (c->m_description == description)
+            ++count;
+    }
+    return count;
+}
+
+QList<TreeItem *> TreeItem::children(const QString &tag) const
+{
+    QList<TreeItem *> result;
+    for (TreeItem *c : m_children) {
+        if (c->xmlTag() == tag)
+            result.append(c);
+    }
+    return result;
+}
+
+bool TreeItem::hasChild(const QString &tag) const
+{
+    return findChild(tag, 0) != nullptr;
+}
+
+QVariant TreeItem::childValue(const QString &tag, int n) const
+{
+    return child(tag, n)->value();
+}
+
+bool TreeItem::canAddChild(const QString &tag) const
+{
+    const ChildSpec spec = m_description->childSpec(tag);
+    return spec.description && childCount(tag) < spec.maxCount;
+}
+
+bool TreeItem::canAddChildFor(const TreeItemDescription *description) const
+{
+    const ChildSpec spec = m_description->childSpecFor(description);
+    return spec.description && childCountFor(description) < spec.maxCount;
+}
+
+bool TreeItem::canRemoveChild(const QString &tag) const
+{
+    const ChildSpec spec = m_description->childSpec(tag);
+    return spec.description && childCount(tag) > spec.minCount;
+}
+
+bool TreeItem::canRemoveChildFor(const TreeItemDescription *description) const
+{
+    const ChildSpec spec = m_description->childSpecFor(description);
+    return spec.description && childCountFor(description) > spec.minCount;
+}
+
+TreeItem *TreeItem::createChild(const TreeItemDescription *description)
+{
+    const ChildSpec spec = m_description->childSpecFor(description);
+    const int count = childCountFor(description);
+    if (count < spec.maxCount) {
+        auto *node = new TreeItem(description, true, this);
+        m_children.append(node);
+        return node;
+    }
+    qWarning().noquote() << "Item xmlTag:" << xmlTag() << ", failed to add child:" << description->xmlTag();
+    throw FailedChildCreationError(name(), description->xmlTag(), QStringLiteral("Add not allowed."));
+}
+
+TreeItem *TreeItem::addChild(const QString &tag)
+{
+    const TreeItemDescription *description = m_description->childDescription(tag);
+    if (!description)
+        throw FailedChildCreationError(name(), tag, QStringLiteral("Child xml-tag not known."));
+    return addChild(description);
+}
+
+TreeItem *TreeItem::addChild(const TreeItemDescription *description)
+{
+    TreeItem *node = createChild(description);
+    reportStructureChange(Add, node->xmlTag(), node->indexAmongSiblings());
+    return node;
+}
+
+void TreeItem::appendChild(TreeItem *node)
+{
+    adoptChild(node);
+    reportStructureChange(Add, node->xmlTag(), node->indexAmongSiblings());
+}
+
+void TreeItem::adoptChild(TreeItem *node)
+{
+    node->m_parent = this;
+    m_children.append(node);
+}
+
+void TreeItem::insertChild(TreeItem *node, TreeItem *before)
+{
+    node->m_parent = this;
+    if (!before) {
+        m_children.append(node);
+    } else {
+        const int position = m_children.indexOf(before);
+        m_children.insert(position < 0 ? 0 : position, node);
+    }
+    reportStructureChange(Other, node->xmlTag(), node->indexAmongSiblings());
+}
+
+void TreeItem::takeForDeletion(TreeItem *node)
+{
+    m_children.removeOne(node);
+    node->m_parent = nullptr;
+    node->deleteLater();
+}
+
+void TreeItem::removeChild(TreeItem *node)
+{
+    if (!node || node->m_parent != this)
+        return;
+    const ChildSpec spec = m_description->childSpecFor(node->m_description);
+    const int count = childCountFor(node->m_description);
+    if (spec.minCount >= count)
+        throw IllegalChildArraySizeError(count - 1, xmlTag(), node->xmlTag(), spec.minCount, spec.maxCount);
+    const int index = node->indexAmongSiblings();
+    const QString tag = node->xmlTag();
+    takeForDeletion(node);
+    reportStructureChange(Remove, tag, index);
+}
+
+void TreeItem::removeChildren(const QString &tag)
+{
+    const auto doomed = children(tag);
+    for (TreeItem *node : doomed)
+        takeForDeletion(node);
+}
+
+void TreeItem::setChildCount(const QString &tag, int n)
+{
+    const ChildSpec spec = m_description->childSpec(tag);
+    if (n > spec.maxCount || n < spec.minCount)
+        throw IllegalChildArraySizeError(n, xmlTag(), tag, spec.minCount, spec.maxCount);
+    const int count = childCount(tag);
+    if (count == n)
+        return;
+    if (count < n) {
+        for (int i = count; i < n; ++i)
+            createChild(spec.description);
+    } else {
+        const auto existing = children(tag);
+        for (int i = count - 1; i >= n; --i)
+            takeForDeletion(existing.at(i));
+    }
+    reportStructureChange(Other, tag, -1);
+}
+
+void TreeItem::resetChild(const QString &tag, int n)
+{
+    TreeItem *old = child(tag, n);
+    auto *fresh = new TreeItem(old->m_description, true, this);
+    const int position = m_children.indexOf(old);
+    m_children[position] = fresh;
+    old->m_parent = nullptr;
+    old->deleteLater();
+    reportStructureChange(Other, tag, n);
+}
+
+void TreeItem::replaceChildren(const QString &tag, const QList<TreeItem *> &nodes)
+{
+    QList<TreeItem *> copies;
+    copies.reserve(nodes.size());
+    for (const TreeItem *node : nodes)
+        copies.append(node->clone());
+    removeChildren(tag);
+    for (TreeItem *copy : copies)
+        adoptChild(copy);
+    reportStructureChange(Other, tag, -1);
+}
+
+void TreeItem::reorderChildren(const QString &tag, const QVector<int> &order)
+{
+    const QList<TreeItem *> existing = children(tag);
+    for (TreeItem *node : existing)
+        m_children.removeOne(node);
+    QVector<bool> placed(existing.size(), false);
+    for (int index : order) {
+        if (index < 0 || index >= existing.size() || placed.at(index))
+            continue;
+        placed[index] = true;
+        m_children.append(existing.at(index));
+    }
+    // Children the order leaves out keep their relative order at the end.
+    for (int i = 0; i < existing.size(); ++i) {
+        if (!placed.at(i))
+            m_children.append(existing.at(i));
+    }
+    reportStructureChange(Other, tag, -1);
+}
+
+void TreeItem::fixChildCounts()
+{
+    const QList<TreeItem *> current = m_children;
+    for (TreeItem *c : current)
+        c->fixChildCounts();
+    for (const ChildSpec &spec : m_description->childSpecs()) {
+        const QString tag = spec.description->xmlTag();
+        int count = childCount(tag);
+        if (count > spec.maxCount) {
+            qWarning().noquote() << "Too many children of type " << tag << ", found:" << count
+                                 << ", allowed:" << spec.maxCount << "Ignoring.";
+        } else if (count < spec.minCount) {
+            qDebug().noquote() << "Not enough children of type " << tag << ", found: " << count
+                               << ", required:" << spec.minCount << "Correcting.";
+            while (count < spec.minCount) {
+                createChild(spec.description);
+                ++count;
+            }
+        }
+    }
+}
+
+TreeItem *TreeItem::clone() const
+{
+    auto *copy = new TreeItem(m_description, false, nullptr);
+    for (const TreeItem *c : m_children)
+        copy->adoptChild(c->clone());
+    if (m_value.isValid())
+        copy->m_value = m_value;
+    return copy;
+}
+
+bool TreeItem::setValue(const QVariant &value)
+{
+    if (hasBinaryForm())
+        return setBinaryValue(m_description->binaryValueFromVariant(value));
+    const QVariant normalized = m_description->normalizedValue(value);
+    if (normalized == m_value)
+        return false;
+    m_value = normalized;
+    reportValueChange({});
+    return true;
+}
+
+bool TreeItem::setBinaryValue(int binary)
+{
+    if (binary == m_description->binaryValueFromVariant(m_value))
+        return false;
+    if (m_description->isEnum() && (binary < 0 || binary >= m_description->valueList().size()))
+        throw IllegalItemData(QVariant(binary), xmlTag());
+    m_value = m_description->variantFromBinaryValue(binary);
+    reportValueChange({});
+    return true;
+}
+
+bool TreeItem::setChildValue(const QString &tag, const QVariant &value)
+{
+    return child(tag, 0)->setValue(value);
+}
+
+bool TreeItem::setChildBinaryValue(const QString &tag, int binary)
+{
+    return child(tag, 0)->setBinaryValue(binary);
+}
+
+bool TreeItem::valueEquals(const QVariant &value) const
+{
+    if (hasBinaryForm())
+        return m_description->binaryValueFromVariant(m_value) == m_description->binaryValueFromVariant(value);
+    return m_value == value;
+}
+
+bool TreeItem::hasBinaryForm() const
+{
+    if (!m_description->valueList().isEmpty())
+        return true;
+    switch (m_description->valueType()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::QColor:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TreeItem::hasValidValue() const
+{
+    return m_description->isValidValue(m_value);
+}
+
+QString TreeItem::valueToString() const
+{
+    const int type = m_description->valueType();
+    if (type == QMetaType::Bool)
+        return m_value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (type == floatVectorTypeId()) {
+        FloatVector vector;
+        if (m_value.userType() == type)
+            vector = m_value.value<FloatVector>();
+        else if (m_value.canConvert<FloatVector>())
+            vector = m_value.value<FloatVector>();
+        QString text;
+        for (float f : qAsConst(vector)) {
+            text += QString::number(double(f), 'e', 9);
+            text += QLatin1Char(' ');
+        }
+        return text;
+    }
+    if (m_description->isEnum()) {
+        const int index = m_value.toInt();
+        const QStringList &list = m_description->valueList();
+        if (index >= 0 && index < list.size())
+            return list.at(index);
+        return QString::number(index);
+    }
+    return m_value.toString();
+}
+
+int TreeItem::indexAmongSiblings() const
+{
+    if (!m_parent)
+        return -1;
+    int count = 0;
+    for (const TreeItem *sibling : m_parent->m_children) {
+        if (sibling == this)
+            return count;
+        if (sibling->m_description == m_description)
+            ++count;
+    }
+    return count;
+}
+
+void TreeItem::detachFromParent()
+{
+    if (m_parent) {
+        m_parent->m_children.removeOne(this);
+        m_parent = nullptr;
+    }
+}
+
+void TreeItem::reportStructureChange(ChangeType type, const QString &tag, int index)
+{
+    TreeItem *root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    emit root->structureChanged(this, type, tag, index);
+}
+
+void TreeItem::reportValueChange(QList<TreeItem *> chain)
+{
+    chain.append(this);
+    if (m_parent)
+        m_parent->reportValueChange(std::move(chain));
+    else
+        emit itemChanged(chain);
+}
+
+} // namespace Pxa

@@ -1,0 +1,189 @@
+#include <QtTest>
+
+#include "core/crc16.h"
+#include "core/exception.h"
+#include "image/bandlimiterblock.h"
+#include "image/biquadblock.h"
+#include "image/genericbinaryfile.h"
+#include "image/zorbinaddressschemer.h"
+
+using namespace Pxa;
+
+namespace {
+
+void putU32(QByteArray &b, int at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const TreeImportFailure &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
+class TestImagePrimitives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void headerNeedsSixtyBytes_data();
+    void headerNeedsSixtyBytes();
+    void deviceBlockBounds_data();
+    void deviceBlockBounds();
+    void baseAddressMovesOrigin();
+    void writeLayoutFillsHeader();
+    void imageCrc();
+    void arrayAndBiquadBounds();
+    void bandLimiterBiquads();
+};
+
+void TestImagePrimitives::headerNeedsSixtyBytes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("empty") << 0 << "Filesize too small (0, expected >60)";
+    QTest::newRow("40") << 40 << "Filesize too small (40, expected >60)";
+    QTest::newRow("59") << 59 << "Filesize too small (59, expected >60)";
+    QTest::newRow("60") << 60 << "<no failure>";
+}
+
+void TestImagePrimitives::headerNeedsSixtyBytes()
+{
+    QFETCH(int, size);
+    QFETCH(QString, failure);
+    GenericBinaryFile image{QByteArray(size, '\0')};
+    QCOMPARE(failureOf([&] { image.fileBlock(); }), failure);
+}
+
+void TestImagePrimitives::deviceBlockBounds_data()
+{
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<qint64>("blockSize");
+    QTest::addColumn<QString>("failure");
+    // 100-byte image
+    QTest::newRow("inside") << 60u << qint64(40) << "<no failure>";
+    QTest::newRow("reaches past end") << 64u << qint64(40) << "pointer<char> out of bounds";
+    QTest::newRow("past end") << 200u << qint64(1) << "pointer<char> out of bounds";
+    QTest::newRow("huge") << 0xFFFFFFFFu << qint64(52) << "pointer<char> out of bounds";
+}
+
+void TestImagePrimitives::deviceBlockBounds()
+{
+    QFETCH(quint32, address);
+    QFETCH(qint64, blockSize);
+    QFETCH(QString, failure);
+    QByteArray bytes(100, '\0');
+    putU32(bytes, 24, address);
+    GenericBinaryFile image(bytes);
+    QCOMPARE(failureOf([&] { image.fileBlock().deviceBlockAddress(blockSize); }), failure);
+}
+
+void TestImagePrimitives::baseAddressMovesOrigin()
+{
+    QByteArray bytes(120, '\0');
+    const quint32 base = 0x10000;
+    putU32(bytes, 0, base);
+    putU32(bytes, 24, base + 60);
+    GenericBinaryFile image(bytes);
+    FileBlock header = image.fileBlock();
+    QCOMPARE(header.deviceBlockAddress(52), qint64(60));
+    // Below the base address the resolved offset is negative.
+    putU32(bytes, 24, base - 4);
+    GenericBinaryFile below(bytes);
+    QCOMPARE(failureOf([&] { below.fileBlock().deviceBlockAddress(4); }), QStringLiteral("pointer<char> out of bounds"));
+}
+
+void TestImagePrimitives::writeLayoutFillsHeader()
+{
+    ZorBin::AddressSchemer::Maxima m;
+    m.eqIn = 20;
+    m.filt = 3;
+    m.peak = 2;
+    m.rms = 2;
+    const ZorBin::AddressSchemer s(m, 2, 2, 2, {512, 0});
+    GenericBinaryFile image(s.imageSize());
+    image.fileBlock().writeLayout(s);
+    const QByteArray &b = image.bytes();
+    auto u32 = [&](int at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    QCOMPARE(u32(0), 0u);
+    QCOMPARE(u32(4), 3896u - 60u);
+    QCOMPARE(u32(8), 1u);
+    QCOMPARE(u32(16), 1824u);
+    QCOMPARE(u32(20), 0u);
+    QCOMPARE(u32(24), 60u);
+    QCOMPARE(quint8(b[52]), quint8(20));
+    QCOMPARE(quint8(b[53]), quint8(32));
+    QCOMPARE(quint8(b[54]), quint8(0));
+    QCOMPARE(quint8(b[55]), quint8(4));
+    QCOMPARE(quint8(b[56]), quint8(2));
+    QCOMPARE(quint8(b[57]), quint8(2));
+    QCOMPARE(quint8(b[58]), quint8(1));
+    QCOMPARE(quint8(b[59]), quint8(2));
+    for (int i : {12, 13, 14, 15, 32, 33, 40, 43, 44, 45, 46, 47, 48, 49, 50, 51})
+        QCOMPARE(quint8(b[i]), quint8(0));
+}
+
+void TestImagePrimitives::imageCrc()
+{
+    QByteArray bytes(100, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 3);
+    GenericBinaryFile image(bytes);
+    QCOMPARE(image.computeCrc(0), quint16(0xFFFF));
+    // The CRC field counts as zero, whatever it holds.
+    QByteArray zeroed = bytes;
+    zeroed[44] = 0;
+    zeroed[45] = 0;
+    QCOMPARE(image.computeCrc(80), Crc16CcittFalse::compute(zeroed.constData(), 80));
+    QCOMPARE(image.computeCrc(30), Crc16CcittFalse::compute(bytes.constData(), 30));
+    QCOMPARE(image.computeCrc(45), Crc16CcittFalse::compute(zeroed.constData(), 45));
+    // The standard check value of the variant.
+    GenericBinaryFile check(QByteArray("123456789"));
+    QCOMPARE(check.computeCrc(9), quint16(0x29B1));
+}
+
+void TestImagePrimitives::arrayAndBiquadBounds()
+{
+    QByteArray bytes(120, '\0');
+    putU32(bytes, 24, 60);
+    putU32(bytes, 60, 96); // biquad array at 96: two records fit (96..119)
+    GenericBinaryFile image(bytes);
+    FileBlock header = image.fileBlock();
+    const BandLimiterBlock block(header.bounds(), quint32(60));
+    QCOMPARE(block.biquad(0).offset(), qint64(96));
+    QCOMPARE(block.biquad(1).offset(), qint64(108));
+    QCOMPARE(failureOf([&] { block.biquad(2); }), QStringLiteral("pointer<Pxa::tBiquad> out of bounds"));
+    QCOMPARE(header.arrayPointer<char>(96, 24), qint64(96));
+    QCOMPARE(failureOf([&] { header.arrayPointer<char>(97, 24); }), QStringLiteral("arrayPointer<char> out of bounds"));
+    QCOMPARE(failureOf([&] { header.arrayPointer<float>(100, 6); }), QStringLiteral("arrayPointer<float> out of bounds"));
+    QCOMPARE(failureOf([&] { BandLimiterBlock(header.bounds(), quint32(110)); }),
+             QStringLiteral("pointer<Pxa::tBandLimiter> out of bounds"));
+}
+
+void TestImagePrimitives::bandLimiterBiquads()
+{
+    QByteArray bytes(100, '\0');
+    putU32(bytes, 60, 72);
+    GenericBinaryFile image(bytes);
+    BandLimiterBlock block(image.fileBlock().bounds(), quint32(60));
+    block.setAttackOrTimeConstant(0x1234);
+    block.setKind(BandLimiterBlock::BandPeakLimiter);
+    block.markValid();
+    block.setActive(true);
+    BiquadBlock bq = block.biquad(0);
+    bq.setFrequency(2000);
+    const QByteArray &b = image.bytes();
+    QCOMPARE(quint8(b[64]), quint8(0x34));
+    QCOMPARE(quint8(b[65]), quint8(0x12));
+    QCOMPARE(quint8(b[70]), quint8(0x80 | 0x40 | 0x08));
+    QCOMPARE(qFromLittleEndian<quint16>(b.constData() + 80), quint16(2000));
+}
+
+QTEST_GUILESS_MAIN(TestImagePrimitives)
+#include "tst_imageprimitives.moc"

@@ -1,0 +1,317 @@
+#include "support/emulateddevice.h"
+
+#include <QTimer>
+#include <QtEndian>
+
+namespace Emu {
+
+namespace {
+enum Flag : quint16 {
+    RES = 1u << 0,
+    EXP = 1u << 1,
+    REQ = 1u << 2,
+    ERR = 1u << 3,
+    BLS = 1u << 4,
+    BLO = 1u << 5,
+    WAI = 1u << 6,
+    NTF = 1u << 7,
+    ANS = 1u << 8,
+};
+
+quint16 u16(const QByteArray &b, int offset)
+{
+    return offset + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + offset) : 0;
+}
+quint32 u32(const QByteArray &b, int offset)
+{
+    return offset + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + offset) : 0;
+}
+void put16(QByteArray &b, int offset, quint16 v)
+{
+    qToLittleEndian<quint16>(v, b.data() + offset);
+}
+void put32(QByteArray &b, int offset, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + offset);
+}
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    put16(b, 0, v);
+    return b;
+}
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    put32(b, 0, v);
+    return b;
+}
+} // namespace
+
+EmulatedDevice::EmulatedDevice(quint32 uniqueId, int protocolVersionIndex, QObject *parent)
+    : QObject(parent), m_uniqueId(uniqueId), m_versionIndex(protocolVersionIndex)
+{
+}
+
+bool EmulatedDevice::chance(double rate)
+{
+    return rate > 0.0 && m_random.generateDouble() < rate;
+}
+
+void EmulatedDevice::receive(const QByteArray &packet)
+{
+    if (chance(m_faults.dropIncoming))
+        return;
+    if (packet.size() >= 12 && quint8(packet.at(1)) == 0x01)
+        receiveV2(packet);
+    else
+        receiveV1(packet);
+}
+
+// --- version 2 -------------------------------------------------------------
+
+QByteArray EmulatedDevice::answerHeader(const QByteArray &command, quint16 flags) const
+{
+    QByteArray h = command.left(12);
+    h.resize(12);
+    h[1] = 0x01;
+    put16(h, 2, flags);
+    put32(h, 4, m_uniqueId);
+    h[11] = 0;
+    return h;
+}
+
+QByteArray EmulatedDevice::blockMessage(const QByteArray &command, quint16 flags, quint16 n, quint16 count,
+                                        const QByteArray &data) const
+{
+    QByteArray m = answerHeader(command, flags);
+    m.append(le16(n)).append(le16(count)).append(data);
+    return m;
+}
+
+void EmulatedDevice::receiveV2(const QByteArray &packet)
+{
+    const quint16 flags = u16(packet, 2);
+    const int type = quint8(packet.at(0));
+    const int seq = u16(packet, 8);
+
+    if (!(flags & RES)) {
+        if (type == 0) {
+            ++m_discoveries;
+            if (m_versionIndex == 1) {
+                emitPacket(answerHeader(packet, RES) + le32(0));
+            } else {
+                // A version-1 device answers discovery with a version-1 response.
+                QByteArray r(12, '\0');
+                put16(r, 2, 0xC000);
+                put32(r, 4, m_uniqueId);
+                put16(r, 8, static_cast<quint16>(seq));
+                r[10] = static_cast<char>(m_versionIndex);
+                emitPacket(r);
+            }
+            return;
+        }
+        if (m_versionIndex != 1)
+            return;
+        if (seq == m_seq && m_transfer != Transfer::None) {
+            // The program resent the command: repeat what was sent last.
+            if (!m_lastSent.isEmpty())
+                send(m_lastSent);
+            return;
+        }
+        m_commands.append(packet);
+        emit commandReceived(packet);
+        answerCommand(packet);
+        return;
+    }
+
+    // Messages of the program with RES: block requests, blocks, cancel requests.
+    if (m_versionIndex != 1 || seq != m_seq)
+        return;
+    if (!(flags & BLO)) {
+        if (m_transfer == Transfer::Reading || m_transfer == Transfer::Writing)
+            ++m_cancels;
+        m_transfer = Transfer::None;
+        return;
+    }
+    const QByteArray payload = packet.mid(12);
+    if (payload.size() < 4)
+        return;
+    const int n = u16(payload, 0);
+    if (m_transfer == Transfer::Reading) {
+        if (n >= m_nBlocks) {
+            m_transfer = Transfer::Done; // the final acknowledgement
+            return;
+        }
+        if (n == m_lastBlockSent)
+            return; // a copy of a request already served
+        m_lastBlockSent = n;
+        const quint16 f = RES | BLO | EXP;
+        send(blockMessage(m_command, f, static_cast<quint16>(n), static_cast<quint16>(m_nBlocks),
+                          m_data.mid(n * BlockSize, BlockSize)));
+    } else if (m_transfer == Transfer::Writing) {
+        if (n == m_expected) {
+            m_data.append(payload.mid(4));
+            ++m_expected;
+        }
+        send(blockMessage(m_command, RES | BLO | EXP, static_cast<quint16>(m_expected),
+                          static_cast<quint16>(m_nBlocks), QByteArray()));
+        if (m_expected == m_nBlocks) {
+            m_data.truncate(int(m_size));
+            m_written.insert(quint8(m_command.at(0)), m_data);
+            m_transfer = Transfer::Done;
+            send(answerHeader(m_command, RES));
+        }
+    }
+}
+
+void EmulatedDevice::answerCommand(const QByteArray &command)
+{
+    const quint16 flags = u16(command, 2);
+    const int type = quint8(command.at(0));
+    m_command = command;
+    m_seq = u16(command, 8);
+    m_transfer = Transfer::None;
+    m_lastSent.clear();
+    m_lastBlockSent = -1;
+    m_data.clear();
+
+    if (m_faults.errorCode != 0 && m_faults.errorCount != 0) {
+        if (m_faults.errorCount > 0)
+            --m_faults.errorCount;
+        m_transfer = Transfer::Done;
+        send(answerHeader(command, RES | ERR) + le16(quint16(m_faults.errorCode)) + le16(0));
+        return;
+    }
+
+    auto serve = [this, command, flags, type] {
+        if (flags & REQ) {
+            if (m_readData.contains(type)) {
+                m_data = m_readData.value(type);
+                m_nBlocks = m_data.isEmpty() ? 0 : (m_data.size() - 1) / BlockSize + 1;
+                m_transfer = m_nBlocks == 0 ? Transfer::Done : Transfer::Reading;
+                send(answerHeader(command, RES | EXP | BLS) + le32(quint32(m_data.size())));
+            } else {
+                m_transfer = Transfer::Done;
+                send(answerHeader(command, RES) + le32(0));
+            }
+        } else if (flags & BLS) {
+            m_size = u32(command, 12);
+            m_nBlocks = m_size == 0 ? 0 : int((m_size - 1) / BlockSize + 1);
+            m_expected = 0;
+            if (m_nBlocks == 0) {
+                m_written.insert(type, QByteArray());
+                m_transfer = Transfer::Done;
+                send(answerHeader(command, RES));
+            } else {
+                m_transfer = Transfer::Writing;
+                send(blockMessage(command, RES | BLO | EXP, 0, static_cast<quint16>(m_nBlocks), QByteArray()));
+            }
+        } else {
+            m_written.insert(type, command.mid(12));
+            m_transfer = Transfer::Done;
+            send(answerHeader(command, RES));
+        }
+    };
+
+    if (m_faults.waitCount != 0) {
+        if (m_faults.waitCount > 0)
+            --m_faults.waitCount;
+        m_transfer = Transfer::Done;
+        QByteArray wai = answerHeader(command, RES | EXP | WAI);
+        wai.append('\0').append('\0').append(le16(quint16(m_faults.waitUnits)));
+        send(wai);
+        const int seq = m_seq;
+        QTimer::singleShot(m_faults.waitAnswerDelayMs, this, [this, serve, seq] {
+            if (m_seq == seq)
+                serve();
+        });
+        return;
+    }
+    serve();
+}
+
+void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, int actionNo)
+{
+    QByteArray m(12, '\0');
+    m[0] = static_cast<char>(type);
+    m[1] = 0x01;
+    quint16 flags = NTF;
+    if (actionNo >= 0) {
+        flags |= ANS;
+        m[11] = static_cast<char>(actionNo);
+    }
+    put16(m, 2, flags);
+    put32(m, 4, m_uniqueId);
+    m.append(payload);
+    emitPacket(m);
+}
+
+// --- version 1 -------------------------------------------------------------
+
+void EmulatedDevice::receiveV1(const QByteArray &packet)
+{
+    QByteArray message = packet;
+    if (message.size() == 16 && quint8(message.at(0)) == 0xDB && quint8(message.at(1)) == 0xDA)
+        message = message.mid(4);
+    if (message.size() != 12 || (u16(message, 2) & 0x8000))
+        return;
+    const quint16 type = u16(message, 0);
+    const quint16 seq = u16(message, 10);
+    QByteArray r(12, '\0');
+    put16(r, 0, type);
+    put32(r, 4, m_uniqueId);
+    put16(r, 8, seq);
+    if (type == 0 && u16(message, 8) == 0) {
+        ++m_discoveries;
+        put16(r, 2, 0xC000);
+        r[10] = static_cast<char>(m_versionIndex);
+        emitPacket(r);
+        return;
+    }
+    if (m_versionIndex != 0)
+        return;
+    m_commands.append(message);
+    emit commandReceived(message);
+    const bool error = m_faults.errorCode != 0 && m_faults.errorCount != 0;
+    if (error && m_faults.errorCount > 0)
+        --m_faults.errorCount;
+    put16(r, 2, error ? 0xA000 : 0xC000);
+    emitPacket(r);
+}
+
+// --- output with faults ----------------------------------------------------
+
+void EmulatedDevice::send(const QByteArray &packet)
+{
+    m_lastSent = packet;
+    emitPacket(packet);
+}
+
+void EmulatedDevice::emitPacket(const QByteArray &packet)
+{
+    if (chance(m_faults.dropOutgoing))
+        return;
+    QList<QByteArray> out;
+    if (chance(m_faults.reorder)) {
+        m_held.append(packet);
+        return;
+    }
+    out.append(packet);
+    if (chance(m_faults.duplicate))
+        out.append(packet);
+    out.append(m_held);
+    m_held.clear();
+    for (const QByteArray &p : out) {
+        if (!m_sender)
+            continue;
+        if (m_faults.delayMs > 0) {
+            auto sender = m_sender;
+            QTimer::singleShot(m_faults.delayMs, this, [sender, p] { sender(p); });
+        } else {
+            m_sender(p);
+        }
+    }
+}
+
+} // namespace Emu

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <functional>
+
+namespace Emu {
+
+// Faults an emulated device injects into its traffic. Rates are per packet.
+struct Faults
+{
+    double dropIncoming = 0.0;  // packets to the device that it never sees
+    double dropOutgoing = 0.0;  // packets from the device that never leave
+    double duplicate = 0.0;     // packets from the device sent twice
+    double reorder = 0.0;       // packets from the device held back behind the next one
+    int delayMs = 0;            // every packet from the device leaves this much later
+    int errorCode = 0;          // answer commands with ERR and this code ...
+    int errorCount = 0;         // ... for this many commands (-1: all)
+    int waitCount = 0;          // commands answered with a WAI message first ...
+    int waitUnits = 0;          // ... asking for this many units of 10 ms ...
+    int waitAnswerDelayMs = 0;  // ... and answered for real this much later
+};
+
+// The device side of the packet protocol, independent of the transport: it
+// answers discovery, version-2 commands (with block transfers in both
+// directions) and plain version-1 commands. Packets leave through the sender
+// set by the transport.
+class EmulatedDevice : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int BlockSize = 512;
+
+    EmulatedDevice(quint32 uniqueId, int protocolVersionIndex = 1, QObject *parent = nullptr);
+
+    quint32 uniqueId() const { return m_uniqueId; }
+    void setUniqueId(quint32 id) { m_uniqueId = id; }
+    int protocolVersionIndex() const { return m_versionIndex; }
+    Faults &faults() { return m_faults; }
+    void setSeed(quint32 seed) { m_random.seed(seed); }
+
+    // Data a command of this type with REQ reads, sent by block transfer.
+    // Types without data are answered at once with four zero bytes.
+    void setReadData(int type, const QByteArray &data) { m_readData.insert(type, data); }
+    // The block data of the last completed write of a command type.
+    QByteArray writtenData(int type) const { return m_written.value(type); }
+    bool hasWritten(int type) const { return m_written.contains(type); }
+    // Every command message the device took (repeats excluded), as received.
+    const QList<QByteArray> &commands() const { return m_commands; }
+    int discoveryCount() const { return m_discoveries; }
+    int cancelCount() const { return m_cancels; }
+
+    void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
+    // A packet from the program.
+    void receive(const QByteArray &packet);
+    // Sends a notification (RES clear, NTF set) of this type.
+    void sendNotification(quint8 type, const QByteArray &payload, int actionNo = -1);
+
+signals:
+    void commandReceived(QByteArray message);
+
+private:
+    enum class Transfer { None, Reading, Writing, Done };
+
+    void receiveV2(const QByteArray &packet);
+    void receiveV1(const QByteArray &packet);
+    void answerCommand(const QByteArray &command);
+    QByteArray answerHeader(const QByteArray &command, quint16 flags) const;
+    QByteArray blockMessage(const QByteArray &command, quint16 flags, quint16 n, quint16 count,
+                            const QByteArray &data) const;
+    void send(const QByteArray &packet);
+    void emitPacket(const QByteArray &packet);
+    bool chance(double rate);
+
+    quint32 m_uniqueId;
+    int m_versionIndex;
+    Faults m_faults;
+    QRandomGenerator m_random{1};
+    std::function<void(const QByteArray &)> m_sender;
+    QHash<int, QByteArray> m_readData;
+    QHash<int, QByteArray> m_written;
+    QList<QByteArray> m_commands;
+    int m_discoveries = 0;
+    int m_cancels = 0;
+
+    // The command being served.
+    QByteArray m_command;
+    int m_seq = -1;
+    Transfer m_transfer = Transfer::None;
+    QByteArray m_data;
+    quint32 m_size = 0;
+    int m_nBlocks = 0;
+    int m_expected = 0;
+    int m_lastBlockSent = -1;
+    QByteArray m_lastSent;
+    QList<QByteArray> m_held; // packets held back for reordering
+};
+
+} // namespace Emu
