@@ -63,22 +63,22 @@ qint64 DeviceBlock::powerLimiterOffset() const
 
 QString DeviceBlock::name() const
 {
-    return readText(*this, namesAddress(), tName::size, tName::name());
+    return Pxa::readImageText(*this, namesAddress(), tName::size, tName::name());
 }
 
 void DeviceBlock::setName(const QString &name)
 {
-    writeText(*this, namesAddress(), tName::size, tName::name(), name);
+    Pxa::writeImageText(*this, namesAddress(), tName::size, tName::name(), name);
 }
 
 QString DeviceBlock::beamBlob() const
 {
-    return readText(*this, beamBlobAddress(), tBeamBlob::size, tBeamBlob::name());
+    return Pxa::readImageText(*this, beamBlobAddress(), tBeamBlob::size, tBeamBlob::name());
 }
 
 void DeviceBlock::setBeamBlob(const QString &text)
 {
-    writeText(*this, beamBlobAddress(), tBeamBlob::size, tBeamBlob::name(), text);
+    Pxa::writeImageText(*this, beamBlobAddress(), tBeamBlob::size, tBeamBlob::name(), text);
 }
 
 } // namespace RqBin

@@ -42,8 +42,8 @@ public:
     Pxa::BiquadBlock eq(int k) const { return biquadAt(eqAddress(), k); }
     // Offset of limiter record k (8 bytes each from the limiter base), bound-tested.
     qint64 limiterOffset(int k) const { return pointer<tLimiter>(limitersAddress() + 8u * quint32(k)); }
-    QVector<float> firTaps() const { return readTaps(*this, firAddress(), InputFirTaps); }
-    void setFirTaps(const QVector<float> &taps) { writeTaps(*this, firAddress(), InputFirTaps, taps); }
+    QVector<float> firTaps() const { return Pxa::readImageTaps(*this, firAddress(), InputFirTaps); }
+    void setFirTaps(const QVector<float> &taps) { Pxa::writeImageTaps(*this, firAddress(), InputFirTaps, taps); }
 };
 
 } // namespace RqBin

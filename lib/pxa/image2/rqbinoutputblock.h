@@ -48,10 +48,10 @@ public:
     {
         return pointer<tBandLimiter>(bandLimitersAddress() + 12u * quint32(j));
     }
-    QVector<float> firTaps() const { return readTaps(*this, firAddress(), OutputFirTaps); }
-    void setFirTaps(const QVector<float> &taps) { writeTaps(*this, firAddress(), OutputFirTaps, taps); }
-    QString name() const { return readText(*this, nameAddress(), tName::size, tName::name()); }
-    void setName(const QString &name) { writeText(*this, nameAddress(), tName::size, tName::name(), name); }
+    QVector<float> firTaps() const { return Pxa::readImageTaps(*this, firAddress(), OutputFirTaps); }
+    void setFirTaps(const QVector<float> &taps) { Pxa::writeImageTaps(*this, firAddress(), OutputFirTaps, taps); }
+    QString name() const { return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name()); }
+    void setName(const QString &name) { Pxa::writeImageText(*this, nameAddress(), tName::size, tName::name(), name); }
 };
 
 } // namespace RqBin

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "image/imageview.h"
+#include "image2/imagefields.h"
 
 namespace RqBin {
 
@@ -58,16 +59,5 @@ struct tHardwareInputRecord
 constexpr int InputFirTaps = 1024;
 constexpr int OutputFirTaps = 512;
 constexpr int LimitersPerOutput = 4;
-
-// A Latin-1 text field at a stored address: read up to its zero byte
-// ("Name misses 0 termination" without one); written with at most width - 1
-// bytes so that the terminator stays, the rest zero.
-QString readText(const Pxa::ImageView &view, quint32 address, qint64 width, const char *typeName);
-void writeText(Pxa::ImageView &view, quint32 address, qint64 width, const char *typeName, const QString &text);
-
-// Single-precision taps at a stored address: exactly count values are read;
-// writing refuses more than count values with Pxa::TreeExportFailure.
-QVector<float> readTaps(const Pxa::ImageView &view, quint32 address, int count);
-void writeTaps(Pxa::ImageView &view, quint32 address, int count, const QVector<float> &taps);
 
 } // namespace RqBin

@@ -12,11 +12,22 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.h
   ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rqbinrecords.h
-  ${CMAKE_CURRENT_LIST_DIR}/rqbinrecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagefields.h
+  ${CMAKE_CURRENT_LIST_DIR}/imagefields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rqbinaddressschemer.h
   ${CMAKE_CURRENT_LIST_DIR}/rqbinaddressschemer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rqbindeviceblock.h
   ${CMAKE_CURRENT_LIST_DIR}/rqbindeviceblock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rqbininputblock.h
   ${CMAKE_CURRENT_LIST_DIR}/rqbinoutputblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbinrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbinaddressschemer.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbinaddressschemer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbindeviceblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbindeviceblock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbininputblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbininputblock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbinoutputblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerpresetref.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerpresetref.cpp
 )

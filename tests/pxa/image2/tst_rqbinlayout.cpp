@@ -58,6 +58,12 @@ struct Image
     Pxa::ImageBounds bounds;
 };
 
+void putU32(QByteArray &bytes, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
 } // namespace
 
 class TestRqBinLayout : public QObject
@@ -227,7 +233,7 @@ private slots:
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("pointer<RqBin::tOutput> out of bounds"));
         }
         // FIR taps whose address was corrupted to lie near the end.
-        qToLittleEndian<quint32>(6900, image.bytes.data() + 96 + 12);
+        putU32(image.bytes, 96 + 12, 6900);
         QVERIFY_EXCEPTION_THROWN((void)dev.input(0).firTaps(), Pxa::TreeImportFailure);
         QVERIFY_EXCEPTION_THROWN(RqBin::DeviceBlock(image.bounds, 6940), Pxa::TreeImportFailure);
 

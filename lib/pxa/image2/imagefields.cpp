@@ -1,4 +1,4 @@
-#include "rqbinrecords.h"
+#include "imagefields.h"
 
 #include <QVector>
 #include <QtEndian>
@@ -6,19 +6,19 @@
 
 #include "core/exception.h"
 
-namespace RqBin {
+namespace Pxa {
 
-QString readText(const Pxa::ImageView &view, quint32 address, qint64 width, const char *typeName)
+QString readImageText(const ImageView &view, quint32 address, qint64 width, const char *typeName)
 {
     const qint64 at = view.checkedPointer(address, width, typeName);
     const char *field = view.bounds().data + at;
     const void *nul = std::memchr(field, 0, size_t(width));
     if (!nul)
-        throw Pxa::TreeImportFailure(QStringLiteral("Name misses 0 termination"));
+        throw TreeImportFailure(QStringLiteral("Name misses 0 termination"));
     return QString::fromLatin1(field, int(static_cast<const char *>(nul) - field));
 }
 
-void writeText(Pxa::ImageView &view, quint32 address, qint64 width, const char *typeName, const QString &text)
+void writeImageText(ImageView &view, quint32 address, qint64 width, const char *typeName, const QString &text)
 {
     const qint64 at = view.checkedPointer(address, width, typeName);
     const QByteArray bytes = text.toLatin1().left(int(width - 1));
@@ -27,7 +27,7 @@ void writeText(Pxa::ImageView &view, quint32 address, qint64 width, const char *
     std::memcpy(field, bytes.constData(), size_t(bytes.size()));
 }
 
-QVector<float> readTaps(const Pxa::ImageView &view, quint32 address, int count)
+QVector<float> readImageTaps(const ImageView &view, quint32 address, int count)
 {
     const qint64 at = view.arrayPointer<float>(address, count);
     QVector<float> taps(count);
@@ -39,10 +39,10 @@ QVector<float> readTaps(const Pxa::ImageView &view, quint32 address, int count)
     return taps;
 }
 
-void writeTaps(Pxa::ImageView &view, quint32 address, int count, const QVector<float> &taps)
+void writeImageTaps(ImageView &view, quint32 address, int count, const QVector<float> &taps)
 {
     if (taps.size() > count)
-        throw Pxa::TreeExportFailure(
+        throw TreeExportFailure(
             QStringLiteral("Preset does not fit the image: %1 FIR taps, at most %2 possible").arg(taps.size()).arg(count));
     const qint64 at = view.arrayPointer<float>(address, count);
     char *dst = view.bounds().data + at;
@@ -53,4 +53,4 @@ void writeTaps(Pxa::ImageView &view, quint32 address, int count, const QVector<f
     }
 }
 
-} // namespace RqBin
+} // namespace Pxa

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include "image/imageview.h"
+
+namespace Pxa {
+
+// A Latin-1 text field at a stored address: read up to its zero byte
+// ("Name misses 0 termination" without one); written with at most width - 1
+// bytes so that the terminator stays, the rest zero.
+QString readImageText(const ImageView &view, quint32 address, qint64 width, const char *typeName);
+void writeImageText(ImageView &view, quint32 address, qint64 width, const char *typeName, const QString &text);
+
+// Single-precision taps at a stored address: exactly count values are read;
+// writing refuses more than count values with Pxa::TreeExportFailure.
+QVector<float> readImageTaps(const ImageView &view, quint32 address, int count);
+void writeImageTaps(ImageView &view, quint32 address, int count, const QVector<float> &taps);
+
+} // namespace Pxa
