@@ -1,5 +1,6 @@
 #include "rqbindeviceblock.h"
 
+#include "image/limiterblock.h"
 #include "image2/rqbinaddressschemer.h"
 #include "image2/rqbininputblock.h"
 #include "image2/rqbinoutputblock.h"
@@ -58,7 +59,7 @@ qint64 DeviceBlock::hardwareInputOffset(int h) const
 
 qint64 DeviceBlock::powerLimiterOffset() const
 {
-    return pointer<tLimiter>(powerLimiterAddress());
+    return pointer<Pxa::tLimiter>(powerLimiterAddress());
 }
 
 QString DeviceBlock::name() const

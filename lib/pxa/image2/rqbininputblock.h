@@ -4,6 +4,7 @@
 
 #include "image/biquadblock.h"
 #include "image/structwrapperbase.h"
+#include "image/limiterblock.h"
 #include "image2/rqbinrecords.h"
 
 namespace RqBin {
@@ -40,8 +41,8 @@ public:
     void setStatus(StatusBit bit, bool on) { setBit16(20, bit, on); }
 
     Pxa::BiquadBlock eq(int k) const { return biquadAt(eqAddress(), k); }
-    // Offset of limiter record k (8 bytes each from the limiter base), bound-tested.
-    qint64 limiterOffset(int k) const { return pointer<tLimiter>(limitersAddress() + 8u * quint32(k)); }
+    // Offset of limiter record k (8 bytes apart from the limiter base), bound-tested.
+    qint64 limiterOffset(int k) const { return pointer<Pxa::tLimiter>(limitersAddress() + 8u * quint32(k)); }
     QVector<float> firTaps() const { return Pxa::readImageTaps(*this, firAddress(), InputFirTaps); }
     void setFirTaps(const QVector<float> &taps) { Pxa::writeImageTaps(*this, firAddress(), InputFirTaps, taps); }
 };

@@ -44,12 +44,6 @@ struct tBandLimiter
     static const char *name() { return "tBandLimiter"; }
 };
 
-struct tLimiter
-{
-    static constexpr qint64 size = 8;
-    static const char *name() { return "Pxa::tLimiter"; }
-};
-
 struct tHardwareInputRecord
 {
     static constexpr qint64 size = 8;

@@ -30,4 +30,13 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/daglobalbinoutputblock.h
   ${CMAKE_CURRENT_LIST_DIR}/speakerpresetref.h
   ${CMAKE_CURRENT_LIST_DIR}/speakerpresetref.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinaddressschemer.h
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinaddressschemer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbindeviceblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbindeviceblock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinoutputblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinoutputblock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinbandpeaklimiterblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinbandrmslimiterblock.h
 )
