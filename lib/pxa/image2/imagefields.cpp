@@ -53,4 +53,20 @@ void writeImageTaps(ImageView &view, quint32 address, int count, const QVector<f
     }
 }
 
+QVector<quint32> readImageWords(const ImageView &view, quint32 address, int count)
+{
+    const qint64 at = view.arrayPointer<float>(address, count);
+    QVector<quint32> words(count);
+    for (int i = 0; i < count; ++i)
+        words[i] = qFromLittleEndian<quint32>(view.bounds().data + at + 4 * i);
+    return words;
+}
+
+void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &words)
+{
+    const qint64 at = view.arrayPointer<float>(address, words.size());
+    for (int i = 0; i < words.size(); ++i)
+        qToLittleEndian<quint32>(words.at(i), view.bounds().data + at + 4 * i);
+}
+
 } // namespace Pxa

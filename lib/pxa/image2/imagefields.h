@@ -18,4 +18,10 @@ void writeImageText(ImageView &view, quint32 address, qint64 width, const char *
 QVector<float> readImageTaps(const ImageView &view, quint32 address, int count);
 void writeImageTaps(ImageView &view, quint32 address, int count, const QVector<float> &taps);
 
+// 32-bit words at a stored address, as stored (for instance scrambled
+// coefficients); the whole range is bound-tested before anything is read or
+// written ("arrayPointer<float> out of bounds").
+QVector<quint32> readImageWords(const ImageView &view, quint32 address, int count);
+void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &words);
+
 } // namespace Pxa
