@@ -7,6 +7,7 @@
 #include "tree/tiba.h"
 #include "tree/treeitem.h"
 #include "tree/treeitemdescription.h"
+#include "tree/treeutils.h"
 
 #include <QDebug>
 
@@ -142,11 +143,13 @@ void writeBiquadToItem(const BiquadFilter &biquad, TreeItem *node)
 {
     if (!node)
         throw std::invalid_argument("writeBiquadToItem: no tree item");
-    node->setChildValue("eqtype", biquad.type());
-    node->setChildValue("frequency", biquad.frequency());
-    node->setChildValue("gain", biquad.gain());
-    node->setChildValue("quality", biquad.q());
-    node->setChildValue("active", true);
+    EqBand band;
+    band.frequency = biquad.frequency();
+    band.eqType = biquad.type();
+    band.quality = biquad.q();
+    band.gain = biquad.gain();
+    band.active = true;
+    writeEqToItem(band, node);
 }
 
 void writeIirToItem(const IirFilter &iir, TreeItem *node)
