@@ -70,7 +70,7 @@ std::unique_ptr<Filter> filterFromTreeItem(const TreeItem *node, double fs)
 std::unique_ptr<BiquadFilter> biquadFromTreeItem(const TreeItem *node, double fs)
 {
     requireNode(node, "biquadFromTreeItem");
-    const int type = checkedInt(node, "eqtype", 0, LowPass6, Allpass12);
+    const int type = eqTypeOf(node);
     const double frequency = node->childValue("frequency", 0).toDouble();
     const double gain = node->childValue("gain", 0).toDouble();
     const double q = node->childValue("quality", 0).toDouble();
