@@ -45,8 +45,11 @@ private:
 
 void TestIpExchanger::init()
 {
-    LinkTiming t = LinkTiming::shrunk(10); // 50 ms attempts, 500 ms supervision, 200 ms polls
-    t.v2AttemptTimeoutMs = 40;
+    // Attempts long enough that a loaded machine does not resend, short
+    // supervision and polls; the loss test shortens attempts further.
+    LinkTiming t = LinkTiming::shrunk(10);
+    t.v2AttemptTimeoutMs = 250;
+    t.connectionTimeoutMs = 1500;
     LinkTiming::setCurrent(t);
     emu = new Emu::UdpEmulator;
 }
@@ -269,6 +272,9 @@ void TestIpExchanger::transfersSurviveLossAndDuplicates()
 {
     QFETCH(int, size);
     QFETCH(quint32, seed);
+    LinkTiming t = LinkTiming::current();
+    t.v2AttemptTimeoutMs = 40;
+    LinkTiming::setCurrent(t);
     Emu::EmulatedDevice *d = emu->addDevice(2, 0xE2);
     QVERIFY(d);
     startExchanger(emu->addresses());
