@@ -67,7 +67,7 @@ endfunction()
 # Includes every <area>/sources*.cmake below a library folder; each one appends
 # its files to the library with target_sources().
 macro(halcyra_include_areas target dir)
-  file(GLOB _areas LIST_DIRECTORIES false RELATIVE ${dir} ${dir}/*/sources*.cmake)
+  file(GLOB _areas CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${dir} ${dir}/*/sources*.cmake)
   list(SORT _areas)
   foreach(_a ${_areas})
     include(${dir}/${_a})
@@ -76,7 +76,7 @@ endmacro()
 
 # Adds every subfolder that has a CMakeLists.txt (tests and benchmarks).
 macro(halcyra_add_subdirs dir)
-  file(GLOB _subs LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  file(GLOB _subs CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
   list(SORT _subs)
   foreach(_s ${_subs})
     if(IS_DIRECTORY ${dir}/${_s} AND EXISTS ${dir}/${_s}/CMakeLists.txt)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <stdexcept>
+
 namespace Pxa {
 
 // Root of the program's exception family. The message is held as UTF-8 and

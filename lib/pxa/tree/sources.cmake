@@ -2,8 +2,13 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/childspec.h
   ${CMAKE_CURRENT_LIST_DIR}/floatvector.h
   ${CMAKE_CURRENT_LIST_DIR}/floatvector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/itemgroup.h
   ${CMAKE_CURRENT_LIST_DIR}/parametertagtable.h
   ${CMAKE_CURRENT_LIST_DIR}/parametertagtable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetdescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetdescriptionreader.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetdescriptionreader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.h
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiba.h

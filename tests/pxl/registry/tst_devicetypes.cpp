@@ -1,8 +1,29 @@
 #include <QtTest>
 
+#include "device/devicedata.h"
+#include "registry/devicecapabilities.h"
 #include "registry/devicetypes.h"
 
 using namespace Pxl;
+
+namespace {
+
+Pxa::DeviceData device(quint16 type, const char *firmware, quint8 vendor = 255)
+{
+    QByteArray entry(Pxa::DeviceData::EntrySize, '\0');
+    entry[0] = char(type & 0xFF);
+    entry[1] = char(type >> 8);
+    const Pxa::FirmwareVersionNumber fw{QString::fromLatin1(firmware)};
+    const quint32 packed = fw.toUInt32();
+    for (int i = 0; i < 4; ++i)
+        entry[4 + i] = char((packed >> (8 * i)) & 0xFF);
+    entry[65] = char(vendor);
+    Pxa::DeviceData data;
+    data.append(entry);
+    return data;
+}
+
+} // namespace
 
 class TestDeviceTypes : public QObject
 {
@@ -17,6 +38,9 @@ private slots:
     void otherStrings_data();
     void otherStrings();
     void typeNames();
+    void capabilities_data();
+    void capabilities();
+    void vendorTests();
 };
 
 void TestDeviceTypes::presetTypes_data()
@@ -157,6 +181,60 @@ void TestDeviceTypes::typeNames()
     }
     QVERIFY(deviceTypeName(999).isEmpty());
     QVERIFY(deviceTypeName(0).isEmpty());
+}
+
+void TestDeviceTypes::capabilities_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QString>("expected");
+    // Letters, in order: isType154OrFirmware1005, isType154OrFirmware1033,
+    // hasZorFamilyFirmware1032, hasZorFamilyFirmware1034, supportsDeviceDataNotifications,
+    // isType154OrDaOrMinFirmware, isOldZorFirmware, isDaOrType154WithMinFirmware,
+    // isDaWithFirmware01031, isType154DaOrGesk; then userPresetKind and deviceKindCode.
+    QTest::newRow("130 fw 1.0.3.2") << 130 << "1.0.3.2" << "YNYNYYYNNN 0 0";
+    QTest::newRow("130 fw 1.0.3.3") << 130 << "1.0.3.3" << "YYYNYYNNNN 1 0";
+    QTest::newRow("130 fw 1.0.3.4") << 130 << "1.0.3.4" << "YYYYYYNNNN 1 0";
+    QTest::newRow("130 fw 1.0.0.4") << 130 << "1.0.0.4" << "NNNNNYYNNN 0 0";
+    QTest::newRow("130 fw 1.0.2.3") << 130 << "1.0.2.3" << "YNNNYYYNNN 0 0";
+    QTest::newRow("154 fw 0.100.0.0") << 154 << "0.100.0.0" << "YYNYNYNNNY 1 0";
+    QTest::newRow("154 fw 0.101.0.0") << 154 << "0.101.0.0" << "YYYYYYNNNY 1 0";
+    QTest::newRow("154 fw 0.102.0.100") << 154 << "0.102.0.100" << "YYYYYYNYNY 1 0";
+    QTest::newRow("176 fw 0.103.0.255") << 176 << "0.103.0.255" << "NNNNYYNYNY 2 2";
+    QTest::newRow("176 fw 0.103.1.0") << 176 << "0.103.1.0" << "NNNNYYNYYY 2 2";
+    QTest::newRow("273 fw 0.1.0.0") << 273 << "0.1.0.0" << "NNNYNNNNNY 0 1";
+    QTest::newRow("257 fw 0.128.0.100") << 257 << "0.128.0.100" << "NNNYNYNNNN 0 0";
+    QTest::newRow("64 fw 2.0.0.0") << 64 << "2.0.0.0" << "YYNNYYNNNN 3 0";
+    QTest::newRow("134 fw 1.0.3.3") << 134 << "1.0.3.3" << "YYNNYYNNNN 3 0";
+}
+
+void TestDeviceTypes::capabilities()
+{
+    QFETCH(int, type);
+    QFETCH(QString, firmware);
+    QFETCH(QString, expected);
+    const Pxa::DeviceData d = device(quint16(type), firmware.toLatin1().constData());
+    const bool results[] = {isType154OrFirmware1005(d), isType154OrFirmware1033(d), hasZorFamilyFirmware1032(d),
+                            hasZorFamilyFirmware1034(d), supportsDeviceDataNotifications(d),
+                            isType154OrDaOrMinFirmware(d), isOldZorFirmware(d), isDaOrType154WithMinFirmware(d),
+                            isDaWithFirmware01031(d), isType154DaOrGesk(d)};
+    QString actual;
+    for (bool r : results)
+        actual += r ? QLatin1Char('Y') : QLatin1Char('N');
+    actual += QStringLiteral(" %1 %2").arg(userPresetKind(d)).arg(deviceKindCode(d));
+    QCOMPARE(actual, expected);
+}
+
+void TestDeviceTypes::vendorTests()
+{
+    QVERIFY(isVendor4(device(130, "1.0.0.0", 4)));
+    QVERIFY(!isVendor4(device(130, "1.0.0.0", 255)));
+    QVERIFY(isDaOfVendor4(device(176, "1.0.0.0", 4)));
+    QVERIFY(!isDaOfVendor4(device(176, "1.0.0.0", 49)));
+    QCOMPARE(daOfVendor4Flag(device(176, "1.0.0.0", 4)), std::optional<bool>(true));
+    QVERIFY(!daOfVendor4Flag(device(176, "1.0.0.0", 49)).has_value());
+    QVERIFY(!daOfVendor4Flag(device(130, "1.0.0.0", 4)).has_value());
+    QCOMPARE(&deviceNameRegex(device(176, "1.0.0.0")), &deviceNameRegex(176));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTypes)

@@ -1,0 +1,17 @@
+#include "preset/presetcontext.h"
+
+namespace Pxa {
+
+PresetContext::PresetContext(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PresetContext::~PresetContext() = default;
+
+DeviceIdentity PresetContext::deviceIdentity() const
+{
+    return DeviceIdentity();
+}
+
+} // namespace Pxa
