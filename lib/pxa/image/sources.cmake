@@ -37,4 +37,9 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/zorbinoutputblock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorbinoutputblock.h
   ${CMAKE_CURRENT_LIST_DIR}/zorbinrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.cpp
 )
