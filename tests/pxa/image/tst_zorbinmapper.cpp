@@ -2,6 +2,7 @@
 
 #include "core/crc16.h"
 #include "core/exception.h"
+#include "image/presetimagemappers.h"
 #include "image/zorbinpresetbinaryfilemapper.h"
 #include "preset/dpreset.h"
 #include "tree/floatvector.h"
@@ -166,6 +167,7 @@ private slots:
     void refusesMalformedImages_data();
     void refusesMalformedImages();
     void treeErrorsBecomeImportFailure();
+    void mapperByPresetType();
 
 private:
     ZorBinDescriptions d;
@@ -508,6 +510,18 @@ void TestZorBinMapper::treeErrorsBecomeImportFailure()
     qToLittleEndian(quint16(0xCF00), img.data() + bq + 4); // EQ type 15: not in the list
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to read binary: "));
     QCOMPARE(failureOf([&] { std::unique_ptr<DPreset>(mapper.readImage(img)); }), QStringLiteral("Failed to build tree."));
+}
+
+void TestZorBinMapper::mapperByPresetType()
+{
+    for (int pti : {6401, 6500}) {
+        std::unique_ptr<BinaryMapperBase> m(createPresetImageMapper(pti, &d.zor6500));
+        QVERIFY(dynamic_cast<ZorBin::PresetBinaryFileMapper *>(m.get()));
+        QCOMPARE(m->description(), &d.zor6500);
+    }
+    for (int pti : {6501, 250, 9999, 0})
+        QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(pti, &d.zor6500)));
+    QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(6500, nullptr)));
 }
 
 QTEST_GUILESS_MAIN(TestZorBinMapper)
