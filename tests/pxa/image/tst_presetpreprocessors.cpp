@@ -18,7 +18,8 @@ DeviceData deviceOfType(quint16 type, int components)
     DeviceData data;
     for (int c = 0; c < components; ++c) {
         QByteArray entry(DeviceData::EntrySize, '\0');
-        qToLittleEndian(type, entry.data());
+        entry[0] = char(type & 0xFF);
+        entry[1] = char(type >> 8);
         data.append(entry);
     }
     return data;

@@ -26,6 +26,19 @@ quint32 u32At(const QByteArray &b, qint64 at)
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
+void putU16(QByteArray &b, qint64 at, quint16 v)
+{
+    char bytes[2];
+    qToLittleEndian(v, bytes);
+    b.replace(int(at), 2, bytes, 2);
+}
+void putU32(QByteArray &b, qint64 at, quint32 v)
+{
+    char bytes[4];
+    qToLittleEndian(v, bytes);
+    b.replace(int(at), 4, bytes, 4);
+}
+
 const TIAddr device{"device"};
 
 TIAddr outputAddr(int o)
@@ -483,9 +496,9 @@ void TestZorBinMapper::refusesMalformedImages()
     else if (change == QLatin1String("cut59"))
         img = img.left(59);
     else if (change == QLatin1String("outputs"))
-        qToLittleEndian(quint32(img.size() - 10), img.data() + 60 + 8);
+        putU32(img, 60 + 8, quint32(img.size() - 10));
     else if (change == QLatin1String("device"))
-        qToLittleEndian(quint32(img.size() - 20), img.data() + 24);
+        putU32(img, 24, quint32(img.size() - 20));
     else if (change == QLatin1String("name"))
         img.replace(int(u32At(img, 60)), 24, QByteArray(24, 'n'));
     else if (change == QLatin1String("outputCount"))
@@ -507,7 +520,7 @@ void TestZorBinMapper::treeErrorsBecomeImportFailure()
     ZorBin::PresetBinaryFileMapper mapper(&d.zor6500);
     QByteArray img = mapper.writeImage(*p);
     const quint32 bq = u32At(img, outputRecord(img, 0) + 4);
-    qToLittleEndian(quint16(0xCF00), img.data() + bq + 4); // EQ type 15: not in the list
+    putU16(img, bq + 4, quint16(0xCF00)); // EQ type 15: not in the list
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to read binary: "));
     QCOMPARE(failureOf([&] { std::unique_ptr<DPreset>(mapper.readImage(img)); }), QStringLiteral("Failed to build tree."));
 }
