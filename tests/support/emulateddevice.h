@@ -56,6 +56,8 @@ public:
     void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
     // A packet from the program.
     void receive(const QByteArray &packet);
+    // Sends bytes as they are (through the fault pipeline).
+    void sendRaw(const QByteArray &packet) { emitPacket(packet); }
     // Sends a notification (RES clear, NTF set) of this type.
     void sendNotification(quint8 type, const QByteArray &payload, int actionNo = -1);
 

@@ -29,11 +29,11 @@ const int kBesselMaxOrder = 10;
 
 std::vector<std::pair<double, double>> IirFilter::prototypeSections(int characteristic, int order)
 {
-    if (characteristic < Critical || characteristic > LinkwitzRiley)
-        throw std::runtime_error("Logical error: Unknown filter type!");
     std::vector<std::pair<double, double>> s;
     if (order < 1)
-        return s;
+        return s; // no section: a unit response, whatever the characteristic
+    if (characteristic < Critical || characteristic > LinkwitzRiley)
+        throw std::runtime_error("Logical error: Unknown filter type!");
     if (characteristic == Bessel && order > kBesselMaxOrder)
         throw std::invalid_argument("IirFilter: Bessel filters are defined for orders 1 to 10, not "
                                     + std::to_string(order));

@@ -15,9 +15,10 @@ class IirFilter : public Filter
 public:
     enum Characteristic { Critical = 0, Bessel = 1, Butterworth = 2, LinkwitzRiley = 3 };
 
-    // Throws std::runtime_error("Logical error: Unknown filter type!") for an
-    // unknown characteristic and std::invalid_argument for an order that the
-    // characteristic does not define (Bessel above 10, odd Linkwitz-Riley).
+    // An order below 1 gives no section (response 1). Otherwise an unknown
+    // characteristic throws std::runtime_error("Logical error: Unknown filter
+    // type!") and an order that the characteristic does not define (Bessel
+    // above 10, odd Linkwitz-Riley) throws std::invalid_argument.
     IirFilter(double frequency, int highPass, int characteristic, int order,
               const FrequencyGrid &grid = FrequencyGrid::standard());
 

@@ -88,9 +88,12 @@ RealFftPlan::RealFftPlan(arma::uword n) : m_n(n)
     std::unique_ptr<fftwf_complex, FftwFree> out(fftwf_alloc_complex(n / 2 + 1));
     if (!in || !out)
         throw std::bad_alloc();
+    // FFTW_ESTIMATE: planning takes microseconds and gives the same algorithm, so
+    // the same bits, on every run; measured plans cost seconds per length for a
+    // gain of at most a third at 65536 points.
     auto plans = std::make_shared<Plans>();
-    plans->forward = fftwf_plan_dft_r2c_1d(int(n), in.get(), out.get(), FFTW_MEASURE);
-    plans->inverse = fftwf_plan_dft_c2r_1d(int(n), out.get(), in.get(), FFTW_MEASURE);
+    plans->forward = fftwf_plan_dft_r2c_1d(int(n), in.get(), out.get(), FFTW_ESTIMATE);
+    plans->inverse = fftwf_plan_dft_c2r_1d(int(n), out.get(), in.get(), FFTW_ESTIMATE);
     if (!plans->forward || !plans->inverse)
         throw std::runtime_error("RealFftPlan: FFTW could not plan length " + std::to_string(n));
     cache.emplace(n, plans);

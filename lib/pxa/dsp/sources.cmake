@@ -4,12 +4,16 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossoveredge.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.h
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrumfilter.h
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrumfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter.h
   ${CMAKE_CURRENT_LIST_DIR}/filter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firdesignparameters.h
   ${CMAKE_CURRENT_LIST_DIR}/fractionaloctavebands.h
   ${CMAKE_CURRENT_LIST_DIR}/fractionaloctavebands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frequencygrid.h
@@ -29,4 +33,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/spectrumhelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targetresponse.h
   ${CMAKE_CURRENT_LIST_DIR}/targetresponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/treefilters.h
+  ${CMAKE_CURRENT_LIST_DIR}/treefilters.cpp
 )

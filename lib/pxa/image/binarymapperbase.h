@@ -2,9 +2,18 @@
 
 #include <QVector>
 
+#include <QString>
+
 namespace Pxa {
 
+class BandLimiterBlock;
+class BiquadBlock;
+class FilterBlock;
+class ImageView;
+class LimiterBlock;
 class PresetDescription;
+class TreeItem;
+struct RoutingItem;
 
 // What all family mappers share: the preset description of the family's
 // preset type and the codecs of the records that several families store in
@@ -17,6 +26,30 @@ public:
 
     const PresetDescription *description() const { return m_description; }
 
+    // EQ biquads. readEq fails with "EQ is not marked valid" or "EQ is not
+    // marked as an EQ"; readEqList replaces the parent's "eq" children by the
+    // valid EQ biquads among the block's first count.
+    static void readEq(TreeItem *eq, const BiquadBlock &record);
+    static void readEqList(int count, const ImageView &block, TreeItem *parent);
+    static void writeEq(const TreeItem *eq, BiquadBlock record);
+    // Crossover filters (8-byte records).
+    static void readFilter(TreeItem *filter, const FilterBlock &record);
+    static void writeFilter(const TreeItem *filter, FilterBlock record);
+    // Limiters and band limiters (with count biquads).
+    static void readLimiter(TreeItem *limiter, const LimiterBlock &record);
+    static void writeLimiter(const TreeItem *limiter, LimiterBlock record);
+    static void readBandLimiter(int count, const BandLimiterBlock &block, TreeItem *limiter);
+    static void writeBandLimiter(const TreeItem *limiter, BandLimiterBlock block);
+    // Sum of ceil(order / 2) over the item's "filter" children.
+    static int filterBiquadCount(const TreeItem *item);
+
+    // The stored form of an item's value (its description's binary value),
+    // of a child's value, and a child's value as a flag.
+    static quint32 binaryOf(const TreeItem *item);
+    static quint32 childBinary(const TreeItem *item, const QString &tag);
+    static bool childFlag(const TreeItem *item, const QString &tag);
+
+    static quint16 routingCellWord(const RoutingItem &cell, quint16 word);
     // ORs one routing-matrix cell into a 16-bit word: bit 15 active, bits
     // 14-6 the delay (511 when excluded, else delay * 1000), bits 5-0 the
     // gain + 63; bit 15 is cleared for an inactive cell.

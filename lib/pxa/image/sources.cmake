@@ -12,6 +12,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bandlimiterblock.h
   ${CMAKE_CURRENT_LIST_DIR}/binarymapperbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarymapperbase.h
+  ${CMAKE_CURRENT_LIST_DIR}/binarymappercodecs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadblock.h
   ${CMAKE_CURRENT_LIST_DIR}/crossoverfirblock.h
   ${CMAKE_CURRENT_LIST_DIR}/fileblock.cpp

@@ -175,6 +175,7 @@ void AbstractDEProtocol::reportHeader(const AbstractHeaderPtr &header)
 void AbstractDEProtocol::onConnectionTimeout()
 {
     qDebug().noquote() << "Connection to" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "timed out";
+    m_connectionTimer.stop(); // already expired, unless called directly
     if (m_cmdTimer.isActive())
         m_exchanger.reportCmdTimedOut(m_current);
     while (!m_queue.isEmpty())

@@ -57,6 +57,7 @@ public:
     int tries() const { return m_tries; }
     bool isSupervising() const { return m_supervising; }
     bool isConnectionTimerActive() const { return m_connectionTimer.isActive(); }
+    int connectionTimerInterval() const { return m_connectionTimer.interval(); }
 
 signals:
     void newProtocolStarted(Pxa::AbstractDEProtocol *engine, uint uniqueId, int versionIndex);

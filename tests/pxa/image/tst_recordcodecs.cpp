@@ -1,18 +1,67 @@
 #include <QtTest>
 
+#include "core/exception.h"
+#include "image/bandlimiterblock.h"
 #include "image/binarymapperbase.h"
+#include "image/biquadblock.h"
+#include "image/filterblock.h"
+#include "image/genericbinaryfile.h"
+#include "image/limiterblock.h"
+#include "imagetreefixture.h"
+#include "preset/routingmatrix.h"
 
 using namespace Pxa;
+
+namespace {
+
+// A scratch image: a 60-byte header and room for records from offset 60.
+struct Scratch
+{
+    GenericBinaryFile image{qint64(200)};
+    ImageBounds bounds() { return image.fileBlock().bounds(); }
+    const QByteArray &bytes() const { return image.bytes(); }
+    quint16 u16(int at) const { return qFromLittleEndian<quint16>(bytes().constData() + at); }
+    quint32 u32(int at) const { return qFromLittleEndian<quint32>(bytes().constData() + at); }
+    quint8 u8(int at) const { return quint8(bytes()[at]); }
+};
+
+QString importFailure(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const TreeImportFailure &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
 
 class TestRecordCodecs : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void writeEqBell();
+    void eqRoundTrip();
+    void readEqRefusesUnmarked_data();
+    void readEqRefusesUnmarked();
+    void readEqListSkipsNonEq();
+    void eqWithoutSpecialFlag();
+    void writeEqIgnoresUnknownChild();
+    void filterRecord();
+    void limiterRecord_data();
+    void limiterRecord();
+    void writeLimiterKinds();
+    void bandLimiterRoundTrip();
+    void filterBiquadCount();
     void routingCellWord_data();
     void routingCellWord();
     void scrambler();
     void scramblerSeedIsASetting();
+
+private:
+    ImageTreeFixture f;
 };
 
 void TestRecordCodecs::initTestCase()
@@ -21,6 +70,239 @@ void TestRecordCodecs::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("Kelvorn"));
     QCoreApplication::setApplicationName(QStringLiteral("HalcyraImageTest"));
     QSettings().clear();
+}
+
+void TestRecordCodecs::writeEqBell()
+{
+    auto eq = f.make("eq");
+    eq->setChildValue("eqtype", 4);
+    eq->setChildValue("gain", 0.0);
+    eq->setChildValue("frequency", 1000.0);
+    eq->setChildValue("quality", 0.7);
+    eq->setChildValue("active", true);
+    Scratch s;
+    BinaryMapperBase::writeEq(eq.get(), BiquadBlock(s.bounds(), qint64(60)));
+    QCOMPARE(s.u32(60), 280u);
+    QCOMPARE(s.u16(64), quint16(0xD400));
+    QCOMPARE(s.u16(66), quint16(800));
+    QCOMPARE(s.u16(68), quint16(2000));
+    QCOMPARE(s.u16(70), quint16(0));
+}
+
+void TestRecordCodecs::eqRoundTrip()
+{
+    auto eq = f.make("eq");
+    eq->setChildValue("eqtype", 8);
+    eq->setChildValue("gain", -12.5);
+    eq->setChildValue("frequency", 12345.5);
+    eq->setChildValue("quality", 4.25);
+    eq->setChildValue("is-special", true);
+    Scratch s;
+    BinaryMapperBase::writeEq(eq.get(), BiquadBlock(s.bounds(), qint64(60)));
+    QCOMPARE(s.u16(64), quint16(0xC000 | 0x0800 | 0x0001));
+    auto back = f.make("eq");
+    BinaryMapperBase::readEq(back.get(), BiquadBlock(s.bounds(), qint64(60)));
+    QCOMPARE(back->childValue("eqtype").toInt(), 8);
+    QCOMPARE(back->childValue("gain").toDouble(), -12.5);
+    QCOMPARE(back->childValue("frequency").toDouble(), 12345.5);
+    QCOMPARE(back->childValue("quality").toDouble(), 4.25);
+    QCOMPARE(back->childValue("active").toBool(), false);
+    QCOMPARE(back->childValue("is-special").toBool(), true);
+}
+
+void TestRecordCodecs::readEqRefusesUnmarked_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("0x0000") << 0x0000 << "EQ is not marked valid";
+    QTest::newRow("0x4400") << 0x4400 << "EQ is not marked valid";
+    QTest::newRow("0x8000") << 0x8000 << "EQ is not marked as an EQ";
+    QTest::newRow("0xC000") << 0xC000 << QString();
+}
+
+void TestRecordCodecs::readEqRefusesUnmarked()
+{
+    QFETCH(int, flags);
+    QFETCH(QString, failure);
+    Scratch s;
+    BiquadBlock b(s.bounds(), qint64(60));
+    b.setFlags(quint16(flags));
+    b.setGain(800);
+    b.setFrequency(2000);
+    b.setQuality(280);
+    auto eq = f.make("eq");
+    QCOMPARE(importFailure([&] { BinaryMapperBase::readEq(eq.get(), b); }), failure);
+}
+
+void TestRecordCodecs::readEqListSkipsNonEq()
+{
+    Scratch s;
+    // a block whose first field is the address of three biquads at 72
+    qToLittleEndian(quint32(72), s.image.begin() + 60);
+    const BandLimiterBlock block(s.bounds(), qint64(60));
+    const quint16 flags[] = {0x8000, 0xD400, 0x4000};
+    for (int i = 0; i < 3; ++i) {
+        BiquadBlock b = block.biquad(i);
+        b.setFlags(flags[i]);
+        b.setGain(800 + 10 * i);
+        b.setFrequency(2000);
+        b.setQuality(400);
+    }
+    auto limiter = f.make("band-peaklimiter");
+    limiter->addChild("eq");
+    limiter->addChild("eq");
+    BinaryMapperBase::readEqList(3, block, limiter.get());
+    QCOMPARE(limiter->childCount("eq"), 1);
+    QCOMPARE(limiter->child("eq")->childValue("gain").toDouble(), 1.0);
+    QCOMPARE(limiter->child("eq")->childValue("active").toBool(), true);
+}
+
+void TestRecordCodecs::eqWithoutSpecialFlag()
+{
+    TreeItemDescription plain("EQ", "eq", QMetaType::Void);
+    for (const char *t : {"eqtype", "gain", "frequency", "quality", "active"})
+        plain.addChildSpec(f[t], 1, 1);
+    TreeItem eq(&plain, true, nullptr);
+    Scratch s;
+    BiquadBlock b(s.bounds(), qint64(60));
+    b.setFlags(0xC001 | 0x0200);
+    b.setQuality(400);
+    b.setGain(800);
+    b.setFrequency(100);
+    BinaryMapperBase::readEq(&eq, b);
+    QVERIFY(!eq.hasChild("is-special"));
+    QCOMPARE(eq.childValue("eqtype").toInt(), 2);
+    QCOMPARE(eq.childValue("frequency").toDouble(), 50.0);
+}
+
+void TestRecordCodecs::writeEqIgnoresUnknownChild()
+{
+    TreeItemDescription withComment("EQ", "eq", QMetaType::Void);
+    for (const char *t : {"eqtype", "gain", "frequency", "quality", "active", "comment"})
+        withComment.addChildSpec(f[t], 1, 1);
+    TreeItem eq(&withComment, true, nullptr);
+    Scratch s;
+    QTest::ignoreMessage(QtWarningMsg, "Ignoring item of tag \"comment\" in EQ.");
+    BinaryMapperBase::writeEq(&eq, BiquadBlock(s.bounds(), qint64(60)));
+    QCOMPARE(s.u16(64) & 0xC000, 0xC000);
+}
+
+void TestRecordCodecs::filterRecord()
+{
+    auto filter = f.make("filter");
+    filter->setChildValue("order", QString("4"));
+    filter->setChildValue("filtertype", 1);
+    filter->setChildValue("characteristic", 3);
+    filter->setChildValue("frequency", 80.0);
+    filter->setChildValue("active", true);
+    filter->setChildValue("max-order", QString("6"));
+    Scratch s;
+    BinaryMapperBase::writeFilter(filter.get(), FilterBlock(s.bounds(), qint64(60)));
+    QCOMPARE(s.u16(60), quint16(160));
+    QCOMPARE(s.u8(62), quint8(2));
+    QCOMPARE(s.u8(63), quint8(0));
+    QCOMPARE(s.u8(64), quint8(1));
+    QCOMPARE(s.u8(65), quint8(3));
+    QCOMPARE(s.u8(66), quint8(3));
+    QCOMPARE(s.u8(67), quint8(0x03));
+    auto back = f.make("filter");
+    BinaryMapperBase::readFilter(back.get(), FilterBlock(s.bounds(), qint64(60)));
+    QCOMPARE(back->childValue("order").toInt(), 4);
+    QCOMPARE(back->childValue("max-order").toInt(), 6);
+    QCOMPARE(back->childValue("frequency").toDouble(), 80.0);
+    QCOMPARE(back->childValue("characteristic").toInt(), 3);
+    QCOMPARE(back->childValue("active").toBool(), true);
+    QCOMPARE(back->childValue("is-special").toBool(), false);
+}
+
+void TestRecordCodecs::limiterRecord_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("valid, kind 1, active") << 0xA8 << true;
+    QTest::newRow("not valid") << 0x28 << false;
+}
+
+void TestRecordCodecs::limiterRecord()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, read);
+    Scratch s;
+    LimiterBlock l(s.bounds(), qint64(60));
+    l.setAttackOrTimeConstant(30);
+    l.setReleaseRate(250);
+    l.setPowerThreshold(400);
+    l.setU8(6, quint32(flags));
+    auto rms = f.make("rmslimiter");
+    BinaryMapperBase::readLimiter(rms.get(), l);
+    QCOMPARE(rms->childValue("timeconstant").toInt(), read ? 30 : 1);
+    QCOMPARE(rms->childValue("release-rate").toDouble(), read ? 2.5 : 1.0);
+    QCOMPARE(rms->childValue("active").toBool(), read);
+    QCOMPARE(rms->childValue("powerthreshold").toDouble(), read ? 400.0 : 100.0);
+}
+
+void TestRecordCodecs::writeLimiterKinds()
+{
+    auto peak = f.make("peaklimiter");
+    peak->setChildValue("attack-rate", 50.0);
+    peak->setChildValue("lookahead", true);
+    peak->setChildValue("active", true);
+    Scratch s;
+    BinaryMapperBase::writeLimiter(peak.get(), LimiterBlock(s.bounds(), qint64(60)));
+    QCOMPARE(s.u16(60), quint16(50));
+    QCOMPARE(s.u16(62), quint16(100));
+    QCOMPARE(s.u16(64), quint16(100));
+    QCOMPARE(s.u8(66), quint8(0x80 | 0x40 | 0x10 | 0x08));
+    auto back = f.make("peaklimiter");
+    BinaryMapperBase::readLimiter(back.get(), LimiterBlock(s.bounds(), qint64(60)));
+    QCOMPARE(back->childValue("attack-rate").toDouble(), 50.0);
+    QCOMPARE(back->childValue("lookahead").toBool(), true);
+
+    auto rms = f.make("rmslimiter");
+    rms->setChildValue("timeconstant", 7);
+    BinaryMapperBase::writeLimiter(rms.get(), LimiterBlock(s.bounds(), qint64(80)));
+    QCOMPARE(s.u16(80), quint16(7));
+    QCOMPARE(s.u8(86), quint8(0x80 | 0x60));
+}
+
+void TestRecordCodecs::bandLimiterRoundTrip()
+{
+    auto limiter = f.make("band-peaklimiter");
+    limiter->setChildValue("attack-rate", 20.0);
+    limiter->setChildValue("release-rate", 3.5);
+    limiter->setChildValue("powerthreshold", 800.0);
+    limiter->setChildValue("active", true);
+    limiter->setChildValue("lookahead", true);
+    for (double g : {-3.0, 6.0}) {
+        Pxa::TreeItem *eq = limiter->addChild("eq");
+        eq->setChildValue("gain", g);
+        eq->setChildValue("active", true);
+    }
+    Scratch s;
+    qToLittleEndian(quint32(72), s.image.begin() + 60);
+    BinaryMapperBase::writeBandLimiter(limiter.get(), BandLimiterBlock(s.bounds(), qint64(60)));
+    QCOMPARE(s.u16(64), quint16(20));
+    QCOMPARE(s.u16(66), quint16(350));
+    QCOMPARE(s.u16(68), quint16(800));
+    QCOMPARE(s.u8(70), quint8(0x80 | 0x40 | 0x10 | 0x08));
+    QCOMPARE(s.u16(72 + 6), quint16(770));
+    QCOMPARE(s.u16(84 + 6), quint16(860));
+    auto back = f.make("band-peaklimiter");
+    BinaryMapperBase::readBandLimiter(2, BandLimiterBlock(s.bounds(), qint64(60)), back.get());
+    QCOMPARE(back->childValue("attack-rate").toDouble(), 20.0);
+    QCOMPARE(back->childValue("release-rate").toDouble(), 3.5);
+    QCOMPARE(back->childValue("lookahead").toBool(), true);
+    QCOMPARE(back->childCount("eq"), 2);
+    QCOMPARE(back->child("eq", 1)->childValue("gain").toDouble(), 6.0);
+}
+
+void TestRecordCodecs::filterBiquadCount()
+{
+    auto output = f.make("output");
+    for (const char *order : {"1", "2", "3"})
+        output->addChild("filter")->setChildValue("order", QString(order));
+    QCOMPARE(BinaryMapperBase::filterBiquadCount(output.get()), 4);
+    QCOMPARE(BinaryMapperBase::filterBiquadCount(f.make("output").get()), 0);
 }
 
 void TestRecordCodecs::routingCellWord_data()
@@ -47,7 +329,12 @@ void TestRecordCodecs::routingCellWord()
     QFETCH(double, delay);
     QFETCH(int, word);
     QFETCH(int, result);
-    QCOMPARE(int(BinaryMapperBase::routingCellWord(active, exclude, gain, delay, quint16(word))), result);
+    RoutingItem cell;
+    cell.active = active;
+    cell.exclude = exclude;
+    cell.gain = gain;
+    cell.delay = delay;
+    QCOMPARE(int(BinaryMapperBase::routingCellWord(cell, quint16(word))), result);
 }
 
 void TestRecordCodecs::scrambler()

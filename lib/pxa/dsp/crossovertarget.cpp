@@ -1,0 +1,7 @@
+#include "dsp/crossovertarget.h"
+
+namespace Pxa {
+
+CrossoverTarget::~CrossoverTarget() = default;
+
+} // namespace Pxa

@@ -1,0 +1,224 @@
+// The record codecs of BinaryMapperBase that convert between tree items and
+// the shared records (EQ biquads, filters, limiters, band limiters).
+#include "image/binarymapperbase.h"
+
+#include <QDebug>
+
+#include "core/exception.h"
+#include "image/bandlimiterblock.h"
+#include "image/biquadblock.h"
+#include "image/filterblock.h"
+#include "image/limiterblock.h"
+#include "preset/routingmatrix.h"
+#include "tree/treeitem.h"
+#include "tree/treeitemdescription.h"
+
+namespace Pxa {
+
+namespace {
+
+const QString tagEq = QStringLiteral("eq");
+
+void fillEq(TreeItem *eq, const BiquadBlock &b)
+{
+    if (eq->description()->allowsChild(QStringLiteral("is-special")))
+        eq->setChildValue(QStringLiteral("is-special"), b.isSpecial());
+    eq->setChildBinaryValue(QStringLiteral("eqtype"), b.eqType());
+    eq->setChildBinaryValue(QStringLiteral("gain"), b.gain());
+    eq->setChildBinaryValue(QStringLiteral("frequency"), b.frequency());
+    eq->setChildBinaryValue(QStringLiteral("quality"), int(b.quality()));
+    eq->setChildValue(QStringLiteral("active"), b.isActive());
+}
+
+TreeItem *addChildOrFail(TreeItem *parent, const QString &tag)
+{
+    TreeItem *c = parent->addChild(tag);
+    if (!c) {
+        const ChildSpec spec = parent->description()->childSpec(tag);
+        throw IllegalChildArraySizeError(parent->childCount(tag) + 1, parent->xmlTag(), tag, spec.minCount, spec.maxCount);
+    }
+    return c;
+}
+
+} // namespace
+
+quint32 BinaryMapperBase::binaryOf(const TreeItem *item)
+{
+    return quint32(item->description()->binaryValueFromVariant(item->value()));
+}
+
+quint32 BinaryMapperBase::childBinary(const TreeItem *item, const QString &tag)
+{
+    return binaryOf(item->child(tag));
+}
+
+bool BinaryMapperBase::childFlag(const TreeItem *item, const QString &tag)
+{
+    return item->childValue(tag).toBool();
+}
+
+void BinaryMapperBase::readEq(TreeItem *eq, const BiquadBlock &b)
+{
+    if (!b.isValid())
+        throw TreeImportFailure(QStringLiteral("EQ is not marked valid"));
+    if (!b.isEq())
+        throw TreeImportFailure(QStringLiteral("EQ is not marked as an EQ"));
+    fillEq(eq, b);
+}
+
+void BinaryMapperBase::readEqList(int count, const ImageView &block, TreeItem *parent)
+{
+    parent->removeChildren(tagEq);
+    for (int i = 0; i < count; ++i) {
+        const BiquadBlock b = block.biquad(i);
+        if (!b.isValidEq())
+            continue;
+        fillEq(addChildOrFail(parent, tagEq), b);
+    }
+}
+
+void BinaryMapperBase::writeEq(const TreeItem *eq, BiquadBlock b)
+{
+    for (const TreeItem *c : eq->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("eqtype"))
+            b.orEqType(binaryOf(c) & 0xFu);
+        else if (tag == QLatin1String("gain"))
+            b.setGain(binaryOf(c));
+        else if (tag == QLatin1String("frequency"))
+            b.setFrequency(binaryOf(c));
+        else if (tag == QLatin1String("quality"))
+            b.setQuality(binaryOf(c));
+        else if (tag == QLatin1String("active"))
+            b.setActive(c->value().toBool());
+        else if (tag == QLatin1String("is-special"))
+            b.setSpecial(c->value().toBool());
+        else
+            qWarning() << "Ignoring item of tag" << tag << "in EQ.";
+    }
+    b.markValidEq();
+}
+
+void BinaryMapperBase::readFilter(TreeItem *filter, const FilterBlock &f)
+{
+    const TreeItemDescription *d = filter->description();
+    if (d->allowsChild(QStringLiteral("is-special")))
+        filter->setChildValue(QStringLiteral("is-special"), f.isSpecial());
+    if (d->allowsChild(QStringLiteral("max-order")))
+        filter->setChildBinaryValue(QStringLiteral("max-order"), f.maxOrder());
+    filter->setChildBinaryValue(QStringLiteral("filtertype"), f.filterType());
+    filter->setChildBinaryValue(QStringLiteral("characteristic"), f.characteristic());
+    filter->setChildBinaryValue(QStringLiteral("order"), f.order());
+    filter->setChildBinaryValue(QStringLiteral("frequency"), f.frequency());
+    filter->setChildValue(QStringLiteral("active"), f.isActive());
+}
+
+void BinaryMapperBase::writeFilter(const TreeItem *filter, FilterBlock f)
+{
+    for (const TreeItem *c : filter->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("filtertype"))
+            f.setFilterType(binaryOf(c));
+        else if (tag == QLatin1String("characteristic"))
+            f.setCharacteristic(binaryOf(c));
+        else if (tag == QLatin1String("order"))
+            f.setOrder(binaryOf(c));
+        else if (tag == QLatin1String("frequency"))
+            f.setFrequency(binaryOf(c));
+        else if (tag == QLatin1String("max-order"))
+            f.setMaxOrder(binaryOf(c));
+        else if (tag == QLatin1String("active"))
+            f.setActive(c->value().toBool());
+        else if (tag == QLatin1String("is-special"))
+            f.setSpecial(c->value().toBool());
+        else
+            qWarning() << "Ignoring item of tag" << tag << "in filter.";
+    }
+    f.markValid();
+}
+
+void BinaryMapperBase::readLimiter(TreeItem *limiter, const LimiterBlock &l)
+{
+    if (!l.isValid())
+        return;
+    if (l.kind() == LimiterBlock::PeakLimiter) {
+        limiter->setChildBinaryValue(QStringLiteral("attack-rate"), l.attackOrTimeConstant());
+        limiter->setChildBinaryValue(QStringLiteral("release-rate"), l.releaseRate());
+        limiter->setChildValue(QStringLiteral("active"), l.isActive());
+        limiter->setChildValue(QStringLiteral("lookahead"), l.lookahead());
+        limiter->setChildBinaryValue(QStringLiteral("powerthreshold"), l.powerThreshold());
+    } else {
+        limiter->setChildBinaryValue(QStringLiteral("timeconstant"), l.attackOrTimeConstant());
+        limiter->setChildBinaryValue(QStringLiteral("release-rate"), l.releaseRate());
+        limiter->setChildValue(QStringLiteral("active"), l.isActive());
+        limiter->setChildBinaryValue(QStringLiteral("powerthreshold"), l.powerThreshold());
+    }
+}
+
+void BinaryMapperBase::writeLimiter(const TreeItem *limiter, LimiterBlock l)
+{
+    const QString tag = limiter->xmlTag();
+    if (tag == QLatin1String("peaklimiter")) {
+        l.setAttackOrTimeConstant(childBinary(limiter, QStringLiteral("attack-rate")));
+        l.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
+        l.setLookahead(childFlag(limiter, QStringLiteral("lookahead")));
+        l.setKind(LimiterBlock::PeakLimiter);
+    } else {
+        l.setAttackOrTimeConstant(childBinary(limiter, QStringLiteral("timeconstant")));
+        l.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
+        l.setKind(tag == QLatin1String("rmslimiter") ? LimiterBlock::RmsLimiter : LimiterBlock::OtherLimiter);
+    }
+    l.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
+    l.setActive(childFlag(limiter, QStringLiteral("active")));
+    l.markValid();
+}
+
+void BinaryMapperBase::readBandLimiter(int count, const BandLimiterBlock &block, TreeItem *limiter)
+{
+    if (!block.isValid())
+        return;
+    if (block.kind() == BandLimiterBlock::BandPeakLimiter) {
+        limiter->setChildBinaryValue(QStringLiteral("attack-rate"), block.attackOrTimeConstant());
+        limiter->setChildValue(QStringLiteral("lookahead"), block.lookahead());
+    } else if (block.kind() == BandLimiterBlock::BandRmsLimiter) {
+        limiter->setChildBinaryValue(QStringLiteral("timeconstant"), block.attackOrTimeConstant());
+    }
+    limiter->setChildBinaryValue(QStringLiteral("release-rate"), block.releaseRate());
+    limiter->setChildBinaryValue(QStringLiteral("powerthreshold"), block.powerThreshold());
+    limiter->setChildValue(QStringLiteral("active"), block.isActive());
+    readEqList(count, block, limiter);
+}
+
+void BinaryMapperBase::writeBandLimiter(const TreeItem *limiter, BandLimiterBlock block)
+{
+    if (limiter->xmlTag() == QLatin1String("band-peaklimiter")) {
+        block.setAttackOrTimeConstant(childBinary(limiter, QStringLiteral("attack-rate")));
+        block.setKind(BandLimiterBlock::BandPeakLimiter);
+        block.setLookahead(childFlag(limiter, QStringLiteral("lookahead")));
+    } else {
+        block.setAttackOrTimeConstant(childBinary(limiter, QStringLiteral("timeconstant")));
+        block.setKind(BandLimiterBlock::BandRmsLimiter);
+    }
+    int i = 0;
+    for (const TreeItem *eq : limiter->children(tagEq))
+        writeEq(eq, block.biquad(i++));
+    block.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
+    block.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
+    block.setActive(childFlag(limiter, QStringLiteral("active")));
+    block.markValid();
+}
+
+int BinaryMapperBase::filterBiquadCount(const TreeItem *item)
+{
+    int n = 0;
+    for (const TreeItem *f : item->children(QStringLiteral("filter")))
+        n += (f->childValue(QStringLiteral("order")).toInt() + 1) / 2;
+    return n;
+}
+
+quint16 BinaryMapperBase::routingCellWord(const RoutingItem &cell, quint16 word)
+{
+    return routingCellWord(cell.active, cell.exclude, cell.gain, cell.delay, word);
+}
+
+} // namespace Pxa

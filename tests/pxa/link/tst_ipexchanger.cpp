@@ -1,0 +1,329 @@
+// The IP exchanger end to end against emulated devices on 127.0.0.N. Every
+// packet stays on loopback: the exchanger listens on 127.0.0.1 only and
+// reaches the devices through its watch list.
+#include <QtTest>
+
+#include "link/basicheader.h"
+#include "link/ipdataexchanger.h"
+#include "link/linktiming.h"
+#include "link/v1commandheader.h"
+#include "support/emulateddevice.h"
+#include "support/udpemulator.h"
+
+using namespace Pxa;
+
+class TestIpExchanger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void discoveryMessages_data();
+    void discoveryMessages();
+    void onlyLoopbackSockets();
+    void discoveryFindsDevices();
+    void changedUniqueIdIsNoticed();
+    void commandsReachTheirDevice();
+    void unknownHostTimesOut();
+    void versionMismatchTimesOut();
+    void localAddressWithoutSocketTimesOut();
+    void versionChangeReplacesEngine();
+    void unknownVersionCreatesNoEngine();
+    void transfersSurviveLossAndDuplicates_data();
+    void transfersSurviveLossAndDuplicates();
+    void deviceErrorsComeBackAsResponses();
+
+private:
+    DeviceCommand v2Command(const QHostAddress &to, quint8 type, bool request, const QByteArray &block = {});
+    void startExchanger(const QList<QHostAddress> &watch);
+
+    Emu::UdpEmulator *emu = nullptr;
+    IpDataExchanger *ex = nullptr;
+    quint16 seq = 0;
+};
+
+void TestIpExchanger::init()
+{
+    LinkTiming t = LinkTiming::shrunk(10); // 50 ms attempts, 500 ms supervision, 200 ms polls
+    t.v2AttemptTimeoutMs = 40;
+    LinkTiming::setCurrent(t);
+    emu = new Emu::UdpEmulator;
+}
+
+void TestIpExchanger::cleanup()
+{
+    delete ex;
+    ex = nullptr;
+    delete emu;
+    LinkTiming::setCurrent(LinkTiming::defaults());
+}
+
+void TestIpExchanger::startExchanger(const QList<QHostAddress> &watch)
+{
+    ex = new IpDataExchanger(QHostAddress::LocalHost, 1, nullptr, emu->port());
+    ex->setWatchlist(watch);
+    ex->init();
+}
+
+DeviceCommand TestIpExchanger::v2Command(const QHostAddress &to, quint8 type, bool request, const QByteArray &block)
+{
+    auto h = QSharedPointer<BasicHeader>::create();
+    h->setType(type);
+    h->setFlag(BasicHeader::EXP);
+    h->setFlag(BasicHeader::REQ, request);
+    h->appendPayload(QByteArray(4, '\0'));
+    if (!block.isEmpty()) {
+        h->setFlag(BasicHeader::BLS);
+        h->insertPayloadWord(quint32(block.size()));
+    }
+    h->setSeqNumber(seq++);
+    return DeviceCommand(ConnectionInfo(to), h, block);
+}
+
+void TestIpExchanger::discoveryMessages_data()
+{
+    QTest::addColumn<int>("seq");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("0x0102") << 0x0102 << QByteArray::fromHex("00010600000000000201FE0000000000");
+    QTest::newRow("0") << 0 << QByteArray::fromHex("00010600000000000000FE0000000000");
+}
+
+void TestIpExchanger::discoveryMessages()
+{
+    QFETCH(int, seq);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(IpDataExchanger::discoveryMessage(1, quint16(seq)), bytes);
+    V1CommandHeader::setNextSequenceNumber(0x0304);
+    QCOMPARE(IpDataExchanger::discoveryMessage(0, 0), QByteArray::fromHex("00000000FFFFFFFF00000403"));
+}
+
+void TestIpExchanger::onlyLoopbackSockets()
+{
+    startExchanger({});
+    const auto sockets = ex->sockets();
+    QCOMPARE(sockets.size(), 1);
+    QCOMPARE(sockets.first()->localAddress(), QHostAddress(QHostAddress::LocalHost));
+}
+
+void TestIpExchanger::discoveryFindsDevices()
+{
+    QMap<quint32, QHostAddress> expected;
+    for (int n = 2; n <= 6; ++n) {
+        QVERIFY(emu->addDevice(n, 0xD0000000u + quint32(n)));
+        expected.insert(0xD0000000u + quint32(n), Emu::UdpEmulator::address(n));
+    }
+    QVERIFY(emu->addDevice(7, 0xD1000007u, 0)); // a version-1 device
+    startExchanger(emu->addresses());
+    QSignalSpy started(ex, &IpDataExchanger::newProtocolStarted);
+    QTRY_COMPARE(started.size(), 6);
+    QMap<quint32, QHostAddress> found;
+    for (const auto &args : started) {
+        const quint32 uid = args.at(1).toUInt();
+        found.insert(uid, args.at(0).value<QHostAddress>());
+        QCOMPARE(args.at(2).toInt(), uid == 0xD1000007u ? 0 : 1);
+    }
+    expected.insert(0xD1000007u, Emu::UdpEmulator::address(7));
+    QCOMPARE(found, expected);
+    // Polling goes on: every device hears discovery again.
+    const int before = emu->device(2)->discoveryCount();
+    QTRY_VERIFY(emu->device(2)->discoveryCount() > before);
+    QCOMPARE(ex->knownAddresses().size(), 6);
+}
+
+void TestIpExchanger::changedUniqueIdIsNoticed()
+{
+    Emu::EmulatedDevice *d = emu->addDevice(2, 0x1111);
+    QVERIFY(d);
+    startExchanger(emu->addresses());
+    QSignalSpy online(ex, &IpDataExchanger::onlineStateChanged);
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
+    QTRY_COMPARE(ex->engineFor(Emu::UdpEmulator::address(2))->uniqueId(), 0x1111u);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^uniqueId changed from 0x1111 to 0x2222"));
+    d->setUniqueId(0x2222);
+    QTRY_COMPARE(online.size(), 2);
+    QCOMPARE(online.at(0).at(0).value<QHostAddress>(), Emu::UdpEmulator::address(2));
+    QCOMPARE(online.at(0).at(1).toUInt(), 0x1111u);
+    QCOMPARE(online.at(0).at(3).toBool(), false);
+    QCOMPARE(online.at(1).at(1).toUInt(), 0x2222u);
+    QCOMPARE(online.at(1).at(3).toBool(), true);
+}
+
+void TestIpExchanger::commandsReachTheirDevice()
+{
+    QVERIFY(emu->addDevice(2, 0xA2));
+    QVERIFY(emu->addDevice(3, 0xA3));
+    startExchanger(emu->addresses());
+    QTRY_COMPARE(ex->knownAddresses().size(), 2);
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    QSignalSpy sent(ex, &DeviceCommunicator::cmdSent);
+    emu->device(3)->setReadData(0x03, "device three");
+    ex->queueCmd(v2Command(Emu::UdpEmulator::address(3), 0x03, true));
+    ex->queueCmd(v2Command(Emu::UdpEmulator::address(2), 0x11, false));
+    QVERIFY(ex->isIpBusy(Emu::UdpEmulator::address(3)));
+    QTRY_COMPARE(responses.size(), 2);
+    QVERIFY(!ex->isIpBusy(Emu::UdpEmulator::address(3)));
+    QCOMPARE(emu->device(2)->commands().size(), 1);
+    QCOMPARE(emu->device(3)->commands().size(), 1);
+    for (const auto &args : responses) {
+        const auto cmd = args.at(0).value<DeviceCommand>();
+        const auto header = args.at(1).value<AbstractHeaderPtr>();
+        if (cmd.connectionInfo.address == Emu::UdpEmulator::address(3)) {
+            QCOMPARE(header->uniqueId(), 0xA3u);
+            QCOMPARE(args.at(2).toByteArray(), QByteArray("device three"));
+        } else {
+            QCOMPARE(header->uniqueId(), 0xA2u);
+        }
+    }
+    QCOMPARE(ex->localIpForIpAddr(Emu::UdpEmulator::address(2)), QHostAddress(QHostAddress::LocalHost));
+}
+
+void TestIpExchanger::unknownHostTimesOut()
+{
+    startExchanger({});
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    const DeviceCommand cmd = v2Command(QHostAddress("127.0.0.250"), 0x11, false);
+    QTest::ignoreMessage(QtCriticalMsg, "Command goes to unknown host. 127.0.0.250 Ignoring.");
+    ex->queueCmd(cmd);
+    QCOMPARE(timedOut.size(), 1);
+    QCOMPARE(timedOut.at(0).at(0).value<DeviceCommand>(), cmd);
+}
+
+void TestIpExchanger::versionMismatchTimesOut()
+{
+    QVERIFY(emu->addDevice(2, 0xB2));
+    startExchanger(emu->addresses());
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    const QByteArray msg = V1CommandHeader::makeMessage(0x2F, 0x0001, 0xFF, 0xFF, 0xFF, 0xFF, 0);
+    const DeviceCommand v1(ConnectionInfo(Emu::UdpEmulator::address(2)),
+                           AbstractHeaderPtr(new V1CommandHeader(msg, 0xFE)), {});
+    QTest::ignoreMessage(QtWarningMsg, "pv mismatch for IP 127.0.0.2 ... protocol has pv# 1 , cmd has pv# 0 ... Faking timeout.");
+    ex->queueCmd(v1);
+    QCOMPARE(timedOut.size(), 1);
+}
+
+void TestIpExchanger::localAddressWithoutSocketTimesOut()
+{
+    QVERIFY(emu->addDevice(2, 0xB2));
+    startExchanger(emu->addresses());
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    QSignalSpy sent(ex, &DeviceCommunicator::cmdSent);
+    DeviceCommand cmd = v2Command(Emu::UdpEmulator::address(2), 0x11, false);
+    cmd.localAddress = QHostAddress("127.0.0.77");
+    QTest::ignoreMessage(QtWarningMsg, "Forcing timeout, not ready for 127.0.0.2");
+    ex->queueCmd(cmd);
+    QTRY_COMPARE(timedOut.size(), 1);
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(emu->device(2)->commands().size(), 0);
+}
+
+void TestIpExchanger::versionChangeReplacesEngine()
+{
+    Emu::EmulatedDevice *d = emu->addDevice(2, 0xC2);
+    QVERIFY(d);
+    startExchanger(emu->addresses());
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
+    QCOMPARE(ex->engineFor(Emu::UdpEmulator::address(2))->protocolVersionIndex(), 1);
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    // The device stops answering commands, then announces version 1.
+    d->faults().dropIncoming = 0.0;
+    d->faults().waitCount = -1;
+    d->faults().waitUnits = 100;
+    d->faults().waitAnswerDelayMs = 60000;
+    ex->queueCmd(v2Command(Emu::UdpEmulator::address(2), 0x11, false));
+    QTRY_VERIFY(d->commands().size() == 1);
+    QByteArray hello(12, '\0');
+    hello[2] = char(0x00);
+    hello[3] = char(0xC0);
+    qToLittleEndian<quint32>(0xC2, hello.data() + 4);
+    hello[10] = 0;
+    d->sendRaw(hello);
+    QTRY_COMPARE(ex->engineFor(Emu::UdpEmulator::address(2))->protocolVersionIndex(), 0);
+    QTRY_COMPARE(timedOut.size(), 1);
+}
+
+void TestIpExchanger::unknownVersionCreatesNoEngine()
+{
+    QVERIFY(emu->addDevice(9, 0xF9, 3));
+    startExchanger(emu->addresses());
+    QTest::ignoreMessage(QtWarningMsg, "Unknown Protocol version 3 from 127.0.0.9");
+    QTest::ignoreMessage(QtWarningMsg, "Unsupported protocol version 3");
+    QTRY_VERIFY(emu->device(9)->discoveryCount() >= 1);
+    QTest::qWait(50);
+    QVERIFY(!ex->engineFor(Emu::UdpEmulator::address(9)));
+    ex->stopSendingPing();
+}
+
+void TestIpExchanger::transfersSurviveLossAndDuplicates_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("4096") << 4096 << 7u;
+    QTest::newRow("65536") << 65536 << 11u;
+}
+
+void TestIpExchanger::transfersSurviveLossAndDuplicates()
+{
+    QFETCH(int, size);
+    QFETCH(quint32, seed);
+    Emu::EmulatedDevice *d = emu->addDevice(2, 0xE2);
+    QVERIFY(d);
+    startExchanger(emu->addresses());
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
+    d->setSeed(seed);
+    d->faults().dropIncoming = 0.05;
+    d->faults().dropOutgoing = 0.05;
+    d->faults().duplicate = 0.05;
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 31 + 7) & 0xFF);
+
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    // A failed attempt is retried by the caller, as a request would.
+    QList<QVariant> written;
+    for (int attempt = 0; attempt < 5 && written.isEmpty(); ++attempt) {
+        const int r = responses.size();
+        const int t = timedOut.size();
+        ex->queueCmd(v2Command(Emu::UdpEmulator::address(2), 0x06, false, data));
+        QTRY_VERIFY_WITH_TIMEOUT(responses.size() > r || timedOut.size() > t, 30000);
+        if (responses.size() > r)
+            written = responses.at(r);
+    }
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(d->writtenData(0x06), data);
+    d->setReadData(0x03, data);
+    QList<QVariant> read;
+    for (int attempt = 0; attempt < 5 && read.isEmpty(); ++attempt) {
+        const int r = responses.size();
+        const int t = timedOut.size();
+        ex->queueCmd(v2Command(Emu::UdpEmulator::address(2), 0x03, true));
+        QTRY_VERIFY_WITH_TIMEOUT(responses.size() > r || timedOut.size() > t, 30000);
+        if (responses.size() > r)
+            read = responses.at(r);
+    }
+    QVERIFY(!read.isEmpty());
+    QCOMPARE(read.at(2).toByteArray(), data);
+}
+
+void TestIpExchanger::deviceErrorsComeBackAsResponses()
+{
+    Emu::EmulatedDevice *d = emu->addDevice(2, 0xE3);
+    QVERIFY(d);
+    startExchanger(emu->addresses());
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    d->faults().errorCode = 3; // BUSY
+    d->faults().errorCount = 1;
+    ex->queueCmd(v2Command(Emu::UdpEmulator::address(2), 0x11, false));
+    ex->queueCmd(v2Command(Emu::UdpEmulator::address(2), 0x11, false));
+    QTRY_COMPARE(responses.size(), 2);
+    const auto busy = responses.at(0).at(1).value<AbstractHeaderPtr>();
+    QVERIFY(busy->isError());
+    QCOMPARE(busy->errorCode().toString(), QString("BUSY"));
+    QVERIFY(!responses.at(1).at(1).value<AbstractHeaderPtr>()->isError());
+}
+
+QTEST_GUILESS_MAIN(TestIpExchanger)
+#include "tst_ipexchanger.moc"

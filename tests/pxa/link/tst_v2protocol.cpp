@@ -1,0 +1,352 @@
+// The version-2 engine against hand-made device messages and against the
+// emulated device, both through a fake exchanger.
+#include <QtTest>
+
+#include "fakeexchanger.h"
+#include "link/basicheader.h"
+#include "link/linktiming.h"
+#include "link/v2dataexchangerprotocol.h"
+#include "support/emulateddevice.h"
+
+using namespace Pxa;
+
+static const quint32 uid = 0x0A0B0C0D;
+
+static DeviceCommand readCommand(quint16 seq, quint8 type = 0x03)
+{
+    auto h = QSharedPointer<BasicHeader>::create();
+    h->setType(type);
+    h->setFlag(BasicHeader::EXP);
+    h->setFlag(BasicHeader::REQ);
+    h->setSeqNumber(seq);
+    h->appendPayload(QByteArray::fromHex("00030000"));
+    return DeviceCommand(ConnectionInfo(QHostAddress("127.0.0.2")), h, {});
+}
+
+static DeviceCommand writeCommand(quint16 seq, const QByteArray &data, quint8 type = 0x06)
+{
+    auto h = QSharedPointer<BasicHeader>::create();
+    h->setType(type);
+    h->setFlag(BasicHeader::EXP);
+    h->appendPayload(QByteArray::fromHex("00000500"));
+    h->setFlag(BasicHeader::BLS);
+    h->insertPayloadWord(quint32(data.size()));
+    h->setSeqNumber(seq);
+    return DeviceCommand(ConnectionInfo(QHostAddress("127.0.0.2")), h, data);
+}
+
+// A device message answering cmd: flags given, payload after the header.
+static QByteArray deviceMessage(const DeviceCommand &cmd, quint16 flags, const QByteArray &payload)
+{
+    BasicHeader h(cmd.header->toByteArray().left(12));
+    h.clearFlags();
+    for (int bit = 0; bit < 16; ++bit)
+        if (flags & (1u << bit))
+            h.setFlag(bit);
+    h.setUniqueId(uid);
+    h.appendPayload(payload);
+    return h.toByteArray();
+}
+
+static QByteArray le16pair(int a, int b)
+{
+    QByteArray p(4, '\0');
+    qToLittleEndian<quint16>(quint16(a), p.data());
+    qToLittleEndian<quint16>(quint16(b), p.data() + 2);
+    return p;
+}
+
+static QByteArray pattern(int size)
+{
+    QByteArray d(size, '\0');
+    for (int i = 0; i < size; ++i)
+        d[i] = char((i * 7 + i / 251) & 0xFF);
+    return d;
+}
+
+enum : quint16 { RES = 1, EXP = 2, REQ = 4, ERR = 8, BLS = 16, BLO = 32, WAI = 64, NTF = 128, ANS = 256 };
+
+class TestV2Protocol : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void blockCounts_data();
+    void blockCounts();
+    void waitRequestSetsAttemptTimeout();
+    void shortWaitAndStartAreIgnored();
+    void emptyReadFinishesAtOnce();
+    void outOfOrderBlockRequestIgnored();
+    void abortWrite_data();
+    void abortWrite();
+    void abortRead();
+    void resendDuringWrite();
+    void actionNumbers();
+    void transfersWithEmulatedDevice_data();
+    void transfersWithEmulatedDevice();
+
+private:
+    FakeExchanger *ex = nullptr;
+    V2DataExchangerProtocol *engine = nullptr;
+};
+
+void TestV2Protocol::init()
+{
+    ex = new FakeExchanger;
+    engine = new V2DataExchangerProtocol(*ex);
+    engine->stopConnectionSupervision();
+}
+
+void TestV2Protocol::cleanup()
+{
+    delete engine;
+    delete ex;
+    LinkTiming::setCurrent(LinkTiming::defaults());
+}
+
+void TestV2Protocol::blockCounts_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("nBlocks");
+    QTest::addColumn<int>("lastBlockBytes");
+    QTest::newRow("1024") << 1024 << 2 << 512;
+    QTest::newRow("1025") << 1025 << 3 << 1;
+    QTest::newRow("1") << 1 << 1 << 1;
+}
+
+void TestV2Protocol::blockCounts()
+{
+    QFETCH(int, size);
+    QFETCH(int, nBlocks);
+    QFETCH(int, lastBlockBytes);
+    const DeviceCommand cmd = writeCommand(1, pattern(size));
+    engine->queueCmd(cmd);
+    QCOMPARE(engine->blockCount(), nBlocks);
+    QCOMPARE(engine->blockNo(), -1);
+    for (int n = 0; n < nBlocks; ++n)
+        engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(n, nBlocks)));
+    const BasicHeader last(ex->sent.last());
+    QVERIFY(last.flag(BasicHeader::BLO));
+    QVERIFY(!last.flag(BasicHeader::BLS));
+    QCOMPARE(last.payload().mid(0, 4), le16pair(nBlocks - 1, nBlocks));
+    QCOMPARE(last.payload().size() - 4, lastBlockBytes);
+    QCOMPARE(last.payload().mid(4), pattern(size).mid((nBlocks - 1) * 512));
+}
+
+void TestV2Protocol::waitRequestSetsAttemptTimeout()
+{
+    QSignalSpy progressed(engine, &AbstractDEProtocol::cmdProgressed);
+    const DeviceCommand cmd = readCommand(3);
+    engine->queueCmd(cmd);
+    QCOMPARE(engine->currentCmdTimeout(), 500);
+    QTest::ignoreMessage(QtDebugMsg, "WAI packet: Setting timeout to 1000 ms");
+    engine->processPacket(deviceMessage(cmd, RES | EXP | WAI, QByteArray::fromHex("00006400")));
+    QCOMPARE(engine->currentCmdTimeout(), 1000);
+    QCOMPARE(progressed.size(), 1);
+    QVERIFY(engine->isBusy());
+    // Unsupported flags leave the time-out alone.
+    engine->processPacket(deviceMessage(cmd, RES | EXP | WAI, QByteArray::fromHex("01000100")));
+    QCOMPARE(engine->currentCmdTimeout(), 1000);
+    // The next message without WAI sets it back.
+    engine->processPacket(deviceMessage(cmd, RES | EXP, QByteArray()));
+    QCOMPARE(engine->currentCmdTimeout(), 500);
+}
+
+void TestV2Protocol::shortWaitAndStartAreIgnored()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(3);
+    engine->queueCmd(cmd);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Received WAI packet with 3 payload bytes"));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | WAI, QByteArray::fromHex("000064")));
+    QCOMPARE(engine->currentCmdTimeout(), 500);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Received StartBlockTx \\(BLS\\) with 2 payload bytes"));
+    engine->processPacket(deviceMessage(cmd, RES | BLS, QByteArray::fromHex("0100")));
+    QCOMPARE(QString(engine->stateName()), QString("NoTransfer"));
+    QCOMPARE(responses.size(), 0);
+    QCOMPARE(ex->sent.size(), 1);
+}
+
+void TestV2Protocol::emptyReadFinishesAtOnce()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(9);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray(4, '\0')));
+    const BasicHeader request(ex->sent.last());
+    QVERIFY(request.flag(BasicHeader::BLO));
+    QVERIFY(!request.flag(BasicHeader::EXP));
+    QCOMPARE(request.payload(), le16pair(0, 0));
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), QByteArray());
+    QVERIFY(!engine->isBusy());
+}
+
+void TestV2Protocol::outOfOrderBlockRequestIgnored()
+{
+    const DeviceCommand cmd = writeCommand(1, pattern(5 * 512));
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(0, 5)));
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(1, 5)));
+    const int sent = ex->sent.size();
+    QTest::ignoreMessage(QtDebugMsg, "Received block request from 0xa0b0c0d for blockNo 3 , but we are at 1 Ignoring.");
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(3, 5)));
+    QCOMPARE(ex->sent.size(), sent);
+    QCOMPARE(engine->blockNo(), 1);
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(2, 5)));
+    QCOMPARE(engine->blockNo(), 2);
+}
+
+void TestV2Protocol::abortWrite_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<bool>("aborted");
+    QTest::newRow("before last block") << 2 << true;
+    QTest::newRow("last block requested") << 3 << false;
+}
+
+void TestV2Protocol::abortWrite()
+{
+    QFETCH(int, requested);
+    QFETCH(bool, aborted);
+    const DeviceCommand cmd = writeCommand(4, pattern(4 * 512));
+    engine->queueCmd(cmd);
+    for (int n = 0; n <= requested; ++n)
+        engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(n, 4)));
+    const int sent = ex->sent.size();
+    if (!aborted)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(cmd.toString() + " could not be aborted."));
+    engine->cancelCmd(cmd);
+    if (aborted) {
+        QCOMPARE(ex->sent.size(), sent + 1);
+        const BasicHeader cancel(ex->sent.last());
+        QCOMPARE(cancel.flags(), quint16(RES));
+        QCOMPARE(cancel.payload(), QByteArray());
+        QCOMPARE(cancel.seqNumber(), quint16(4));
+        QVERIFY(!engine->isBusy());
+    } else {
+        QCOMPARE(ex->sent.size(), sent);
+        QCOMPARE(engine->tries(), 3);
+    }
+}
+
+void TestV2Protocol::abortRead()
+{
+    const DeviceCommand cmd = readCommand(5);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("00040000")));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 2) + pattern(512)));
+    engine->cancelCmd(cmd);
+    QCOMPARE(BasicHeader(ex->sent.last()).flags(), quint16(RES));
+    QCOMPARE(QString(engine->stateName()), QString("NoTransfer"));
+    QVERIFY(!engine->isBusy());
+    QVERIFY(ex->timedOut.isEmpty());
+}
+
+void TestV2Protocol::resendDuringWrite()
+{
+    const DeviceCommand cmd = writeCommand(6, pattern(3 * 512));
+    engine->queueCmd(cmd);
+    // Before the first block request the whole command goes again.
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Resend %1 (try # 1 cmd )").arg(cmd.toString())));
+    engine->onCmdTimeout();
+    QCOMPARE(ex->sent.last(), cmd.header->toByteArray());
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(0, 3)));
+    const QByteArray block0 = ex->sent.last();
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Resend %1 (try # 1 blk )").arg(cmd.toString())));
+    engine->onCmdTimeout();
+    QCOMPARE(ex->sent.last(), block0);
+}
+
+void TestV2Protocol::actionNumbers()
+{
+    // A notification with the next action number passes and is stored.
+    BasicHeader note;
+    note.setFlag(BasicHeader::NTF);
+    note.setActionNo(0);
+    QVERIFY(engine->checkActionNo(note));
+    QCOMPARE(engine->actionNo(), 0);
+    note.setActionNo(1);
+    QVERIFY(engine->checkActionNo(note));
+    QCOMPARE(engine->actionNo(), 1);
+    // An answer (no NTF) must carry the stored number.
+    BasicHeader answer;
+    answer.setFlag(BasicHeader::RES);
+    answer.setType(0x09);
+    answer.setSeqNumber(0x12);
+    answer.setActionNo(1);
+    QVERIFY(engine->checkActionNo(answer));
+    answer.setActionNo(7);
+    QTest::ignoreMessage(QtDebugMsg, "Action glitch detected in msg of type 0x9 , seqNo: 0x12 , actionNo: 0x1 -> 0x7");
+    QVERIFY(!engine->checkActionNo(answer));
+    QCOMPARE(engine->actionNo(), 7);
+    // Commands without REQ carry it; requests do not.
+    const DeviceCommand write = writeCommand(1, pattern(10));
+    QTest::ignoreMessage(QtDebugMsg, "Setting action no in cmd to 7");
+    engine->queueCmd(write);
+    QVERIFY(BasicHeader(ex->sent.last()).flag(BasicHeader::ANS));
+    QCOMPARE(quint8(ex->sent.last().at(11)), quint8(7));
+    engine->abortAll();
+    engine->queueCmd(readCommand(2));
+    QVERIFY(!BasicHeader(ex->sent.last()).flag(BasicHeader::ANS));
+}
+
+void TestV2Protocol::transfersWithEmulatedDevice_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("withWait");
+    for (int size : {0, 511, 512, 513, 65536}) {
+        QTest::newRow(qPrintable(QString::number(size))) << size << false;
+        QTest::newRow(qPrintable(QString::number(size) + " wait")) << size << true;
+    }
+}
+
+void TestV2Protocol::transfersWithEmulatedDevice()
+{
+    QFETCH(int, size);
+    QFETCH(bool, withWait);
+    Emu::EmulatedDevice device(uid);
+    // Device packets arrive in a later turn of the event loop, as from a socket.
+    device.setSender([this](const QByteArray &p) {
+        QTimer::singleShot(0, engine, [this, p] {
+            const BasicHeader h(p);
+            if (h.flag(BasicHeader::ANS) && !h.flag(BasicHeader::ERR))
+                engine->checkActionNo(h);
+            if (h.flag(BasicHeader::RES))
+                engine->processPacket(p);
+        });
+    });
+    ex->peer = [&device](const QByteArray &p) { device.receive(p); };
+    if (withWait) {
+        device.faults().waitCount = 2;
+        device.faults().waitUnits = 3;
+        device.faults().waitAnswerDelayMs = 5;
+    }
+    // An action number learnt from a notification goes into the write.
+    device.sendNotification(0x20, QByteArray(4, '\0'), 0);
+    QTRY_COMPARE(engine->actionNo(), 0);
+
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    QSignalSpy progressed(engine, &AbstractDEProtocol::cmdProgressed);
+    const QByteArray data = pattern(size);
+
+    engine->queueCmd(writeCommand(1, data));
+    QVERIFY(responses.wait(5000) || responses.size() == 1);
+    QCOMPARE(responses.size(), 1);
+    QVERIFY(device.hasWritten(0x06));
+    QCOMPARE(device.writtenData(0x06), data);
+    QCOMPARE(quint8(device.commands().last().at(11)), quint8(0));
+    QVERIFY(BasicHeader(device.commands().last()).flag(BasicHeader::ANS));
+
+    device.setReadData(0x03, data);
+    engine->queueCmd(readCommand(2));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.size(), 2, 5000);
+    QCOMPARE(responses.at(1).at(2).toByteArray(), data);
+    if (size > 0 || withWait)
+        QVERIFY(!progressed.isEmpty());
+    QVERIFY(ex->timedOut.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestV2Protocol)
+#include "tst_v2protocol.moc"
