@@ -5,6 +5,7 @@
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
 #include "tree/floatvector.h"
+#include "tree/treeutils.h"
 #include "tree/tiaddr.h"
 #include "tree/treeitem.h"
 #include "xmlpreset/inputtype.h"
@@ -106,6 +107,7 @@ void TestXmlPreset::roundTrip()
     std::unique_ptr<DPreset> read = readBytes(bytes, m_repo);
     QVERIFY(read);
     QCOMPARE(read->presetTypeId(), int(TestRepository::AmpPti));
+    QVERIFY(subtreesEqual(preset->deviceItem(), read->deviceItem()));
     QCOMPARE(read->value(addr("/device/name")).toString(), QStringLiteral("K\u00e4fer & <Co>"));
     QCOMPARE(read->value(addr("/device/output[1]/fir")).value<FloatVector>(), (FloatVector{1.0f, 0.5f, -1e-7f}));
     QCOMPARE(read->routingMatrix()->inputCount(), 3);
