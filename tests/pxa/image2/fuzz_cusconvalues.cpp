@@ -4,10 +4,26 @@
 #include "core/exception.h"
 #include "image2/cusconvaluecodec.h"
 #include "image2/hardwareinputlist.h"
+#include "repo/deviceconfigrepo.h"
 #include "tree/presetdescription.h"
 #include "tree/treeitemdescription.h"
 
 namespace {
+
+class ValueRepo : public Pxa::DeviceConfigRepo
+{
+public:
+    explicit ValueRepo(Pxa::PresetDescription *d) : m_description(d) {}
+    Pxa::PresetDescription *presetDescriptionForPti(int pti) const override
+    {
+        return pti == Pxa::CusConValueCodec::ValuePresetTypeId ? m_description : nullptr;
+    }
+    Pxa::BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
+    Pxa::AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
+
+private:
+    Pxa::PresetDescription *m_description;
+};
 
 const Pxa::PresetDescription &description()
 {
@@ -30,6 +46,12 @@ const Pxa::PresetDescription &description()
     return *d;
 }
 
+const Pxa::DeviceConfigRepo &repository()
+{
+    static ValueRepo *repo = new ValueRepo(const_cast<Pxa::PresetDescription *>(&description()));
+    return *repo;
+}
+
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
@@ -41,18 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     qInstallMessageHandler(quiet);
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    const auto values = Pxa::CusConValueCodec::cusConValuesFromBinary(bytes, description());
+    const auto values = Pxa::CusConValueCodec::cusConValuesFromBinary(bytes, repository());
     if (values) {
         try {
-            const QByteArray again = Pxa::CusConValueCodec::cusConValuesToBinary(*values, description());
-            if (!Pxa::CusConValueCodec::cusConValuesFromBinary(again, description()))
+            const QByteArray again = Pxa::CusConValueCodec::cusConValuesToBinary(*values, repository());
+            if (!Pxa::CusConValueCodec::cusConValuesFromBinary(again, repository()))
                 __builtin_trap();
         } catch (const Pxa::Exception &) {
             // A quality beyond the signed 32-bit range reads back but is refused when written.
         }
     }
     if (size > 0)
-        (void)Pxa::CusConValueCodec::ctlValueFromPayload(bytes.mid(1), data[0] % 6, description());
+        (void)Pxa::CusConValueCodec::ctlValueFromPayload(bytes.mid(1), data[0] % 6, repository());
     const Pxa::HardwareInputList inputs(bytes);
     if (Pxa::HardwareInputList(inputs.payload()).count() != inputs.count())
         __builtin_trap();

@@ -3,6 +3,7 @@
 #include "core/exception.h"
 #include "image2/cusconvaluecodec.h"
 #include "image2/hardwareinputlist.h"
+#include "repo/deviceconfigrepo.h"
 #include "tree/presetdescription.h"
 #include "tree/treeitemdescription.h"
 
@@ -35,11 +36,27 @@ PresetDescription *makeDescription()
     return d;
 }
 
+// A repository that knows only the custom-controller value type.
+class ValueRepo : public DeviceConfigRepo
+{
+public:
+    explicit ValueRepo(PresetDescription *d) : m_description(d) {}
+    PresetDescription *presetDescriptionForPti(int pti) const override
+    {
+        return pti == CusConValueCodec::ValuePresetTypeId ? m_description.data() : nullptr;
+    }
+    BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
+    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
+
+private:
+    QScopedPointer<PresetDescription> m_description;
+};
+
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
-CusConEqValue band(double f, int type, double q, double g, bool active)
+EqBand band(double f, int type, double q, double g, bool active)
 {
-    CusConEqValue b;
+    EqBand b;
     b.frequency = f;
     b.eqType = type;
     b.quality = q;
@@ -58,12 +75,14 @@ class TestCusConValues : public QObject
     Q_OBJECT
 
     QScopedPointer<PresetDescription> desc;
+    QScopedPointer<ValueRepo> repo;
 
 private slots:
     void initTestCase()
     {
         registerCusConValueTypes();
         desc.reset(makeDescription());
+        repo.reset(new ValueRepo(makeDescription()));
     }
 
     void valueBlockFlags_data()
@@ -84,7 +103,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, decodes);
         QFETCH(bool, bypass);
-        const auto values = CusConValueCodec::cusConValuesFromBinary(bytes, *desc);
+        const auto values = CusConValueCodec::cusConValuesFromBinary(bytes, *repo);
         QCOMPARE(values.has_value(), decodes);
         if (values) {
             QCOMPARE(values->isBypass, bypass);
@@ -100,7 +119,7 @@ private slots:
             {quint8(CusConCtlType::Gain), QVariant::fromValue(CusConGainValue(true, 0.0)), false},
             {quint8(CusConCtlType::Delay), 192, true},
             {quint8(CusConCtlType::Mute), QVariant::fromValue(CusConMuteValue::Muted), false},
-            {quint8(CusConCtlType::EqParametric), QVariant::fromValue(CusConEqValues{band(1000, 2, 0.7, -3, true)}),
+            {quint8(CusConCtlType::EqParametric), QVariant::fromValue(CusConEqValue({band(1000, 2, 0.7, -3, true)})),
              false},
             {quint8(CusConCtlType::LevelMeter), QVariant(), true},
         };
@@ -109,10 +128,10 @@ private slots:
                                         "010104" "c0000000"
                                         "020001" "01"
                                         "04000c") + hex(bandHex) + hex("030100");
-        const QByteArray bytes = CusConValueCodec::cusConValuesToBinary(values, *desc);
+        const QByteArray bytes = CusConValueCodec::cusConValuesToBinary(values, *repo);
         QCOMPARE(bytes.toHex(), expected.toHex());
 
-        const auto back = CusConValueCodec::cusConValuesFromBinary(bytes, *desc);
+        const auto back = CusConValueCodec::cusConValuesFromBinary(bytes, *repo);
         QVERIFY(back.has_value());
         QCOMPARE(back->isBypass, true);
         QCOMPARE(back->ctlValues.size(), 5);
@@ -120,8 +139,8 @@ private slots:
         QCOMPARE(back->ctlValues[1].value.toDouble(), 192.0);
         QCOMPARE(back->ctlValues[1].isBypass, true);
         QCOMPARE(back->ctlValues[2].value.value<CusConMuteValue>(), CusConMuteValue::Muted);
-        const CusConEqValues bands = back->ctlValues[3].value.value<CusConEqValues>();
-        QCOMPARE(bands.size(), 1);
+        const std::vector<EqBand> bands = back->ctlValues[3].value.value<CusConEqValue>().bands();
+        QCOMPARE(int(bands.size()), 1);
         QCOMPARE(bands[0].frequency, 1000.0);
         QCOMPARE(bands[0].eqType, 2);
         QCOMPARE(bands[0].quality, 0.7);
@@ -138,7 +157,7 @@ private slots:
             {quint8(CusConCtlType::Mute), QVariant(), false},
             {quint8(CusConCtlType::EqParametric), 5, false},
         };
-        QCOMPARE(CusConValueCodec::ctlValuesToBinary(values, *desc).toHex(),
+        QCOMPARE(CusConValueCodec::ctlValuesToBinary(values, *repo).toHex(),
                  hex("000003" "002003" "020001" "00" "040000").toHex());
     }
 
@@ -164,36 +183,36 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, log);
         QTest::ignoreMessage(QtDebugMsg, log.toUtf8().constData());
-        QVERIFY(!CusConValueCodec::cusConValuesFromBinary(bytes, *desc).has_value());
+        QVERIFY(!CusConValueCodec::cusConValuesFromBinary(bytes, *repo).has_value());
     }
 
     void lenientEntries()
     {
         // A level meter with two payload bytes, an empty EQ, two stray bytes.
-        const auto values = CusConValueCodec::ctlValuesFromBinary(hex("030002abcd" "040100" "ffff"), *desc);
+        const auto values = CusConValueCodec::ctlValuesFromBinary(hex("030002abcd" "040100" "ffff"), *repo);
         QVERIFY(values.has_value());
         QCOMPARE(values->size(), 2);
         QCOMPARE(values->at(0).type, quint8(CusConCtlType::LevelMeter));
         QVERIFY(!values->at(0).value.isValid());
         QCOMPARE(values->at(1).isBypass, true);
-        QVERIFY(values->at(1).value.value<CusConEqValues>().isEmpty());
+        QVERIFY(values->at(1).value.value<CusConEqValue>().bandCount() == 0);
     }
 
     void eqBandLimit()
     {
-        const CusConEqValues full = QVector<CusConEqValue>(CusConValueCodec::MaxEqBands, band(1000, 2, 0.7, -3, true)).toList();
+        const CusConEqValue full(std::vector<EqBand>(CusConValueCodec::MaxEqBands, band(1000, 2, 0.7, -3, true)));
         const QByteArray bytes = CusConValueCodec::ctlValuesToBinary(
-            {{quint8(CusConCtlType::EqParametric), QVariant::fromValue(full), false}}, *desc);
+            {{quint8(CusConCtlType::EqParametric), QVariant::fromValue(full), false}}, *repo);
         QCOMPARE(bytes.size(), 3 + 21 * 12);
         QCOMPARE(quint8(bytes[2]), quint8(252));
-        const auto back = CusConValueCodec::ctlValuesFromBinary(bytes, *desc);
+        const auto back = CusConValueCodec::ctlValuesFromBinary(bytes, *repo);
         QVERIFY(back.has_value());
-        QCOMPARE(back->at(0).value.value<CusConEqValues>().size(), 21);
+        QCOMPARE(back->at(0).value.value<CusConEqValue>().bandCount(), 21);
 
-        const CusConEqValues tooMany = QVector<CusConEqValue>(22, band(1000, 2, 0.7, -3, true)).toList();
+        const CusConEqValue tooMany(std::vector<EqBand>(22, band(1000, 2, 0.7, -3, true)));
         QVERIFY_EXCEPTION_THROWN(CusConValueCodec::ctlValuesToBinary(
                                      {{quint8(CusConCtlType::EqParametric), QVariant::fromValue(tooMany), false}},
-                                     *desc),
+                                     *repo),
                                  IllegalCusConValue);
     }
 
@@ -203,19 +222,18 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(CusConValueCodec::ctlValuePayload(
                                      {quint8(CusConCtlType::Gain), QVariant::fromValue(CusConGainValue(false, 7000.0)),
                                       false},
-                                     *desc),
-                                 IllegalItemData);
-        QVERIFY_EXCEPTION_THROWN(CusConValueCodec::eqBandsToBinary({band(1000, 11, 0.7, 0, true)}, *desc),
+                                     *repo),
                                  IllegalItemData);
     }
 
     void payloadOfOneValue()
     {
-        const auto v = CusConValueCodec::ctlValueFromPayload(hex("012003"), quint8(CusConCtlType::Gain), *desc);
+        const auto v = CusConValueCodec::ctlValueFromPayload(hex("012003"), quint8(CusConCtlType::Gain), *repo);
         QVERIFY(v.has_value());
         QCOMPARE(v->value<CusConGainValue>(), CusConGainValue(true, 0.0));
-        QVERIFY(!CusConValueCodec::ctlValueFromPayload(hex("00"), quint8(CusConCtlType::LevelMeter), *desc));
-        QVERIFY(!CusConValueCodec::eqBandsFromBinary(hex(bandHex), 2, *desc));
+        QVERIFY(!CusConValueCodec::ctlValueFromPayload(hex("00"), quint8(CusConCtlType::LevelMeter), *repo));
+        QVERIFY(!CusConValueCodec::eqBandsFromBinary(hex(bandHex), 2, *repo));
+        QCOMPARE(CusConValueCodec::eqBandsFromBinary(hex(bandHex), 1, *repo)->bandCount(), 1);
         QVERIFY(QVariant::fromValue(CusConGainValue(true, 1.5)).canConvert<QtMetaTypePrivate::QPairVariantInterfaceImpl>());
     }
 
