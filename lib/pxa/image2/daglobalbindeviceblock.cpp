@@ -58,6 +58,11 @@ void DeviceBlock::setAmpOpMode(int k, quint8 mode)
     amp(k)[32] = char(mode);
 }
 
+qint64 DeviceBlock::nameOffset() const
+{
+    return pointer<tName>(nameAddress());
+}
+
 QString DeviceBlock::name() const
 {
     return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());

@@ -21,6 +21,7 @@ public:
     };
 
     DeviceBlock(const Pxa::ImageBounds &bounds, quint32 address);
+    DeviceBlock(const Pxa::ImageBounds &bounds, qint64 offset) : StructWrapperBase(bounds, offset, 0) {}
     ~DeviceBlock() override;
 
     // Writes the addresses of the device record and of every input record.
@@ -38,6 +39,9 @@ public:
 
     QString name() const;
     void setName(const QString &name);
+    // Image offset of the bound-tested name field; the CRC covers the whole image.
+    qint64 nameOffset() const;
+    qint64 crcLength() const { return bounds().size; }
 
     quint32 nameAddress() const { return u32(0); }
     quint32 inputsAddress() const { return u32(4); }

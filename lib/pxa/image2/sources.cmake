@@ -48,4 +48,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/geskbinoutputblock.h
   ${CMAKE_CURRENT_LIST_DIR}/geskbinbandpeaklimiterblock.h
   ${CMAKE_CURRENT_LIST_DIR}/geskbinbandrmslimiterblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbinpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/daglobalbinpresetbinaryfilemapper.cpp
 )
