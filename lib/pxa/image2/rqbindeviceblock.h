@@ -18,6 +18,7 @@ class DeviceBlock : public Pxa::StructWrapperBase<tDeviceSetup>
 {
 public:
     DeviceBlock(const Pxa::ImageBounds &bounds, quint32 address);
+    DeviceBlock(const Pxa::ImageBounds &bounds, qint64 offset) : StructWrapperBase(bounds, offset, 0) {}
     ~DeviceBlock() override;
 
     // Writes every address and count that the layout fixes into a zero-filled
@@ -33,6 +34,9 @@ public:
 
     QString name() const;
     void setName(const QString &name);
+    // Image offset of the bound-tested preset name; the image has no CRC range.
+    qint64 nameOffset() const { return pointer<tName>(namesAddress()); }
+    qint64 crcLength() const { return 0; }
     QString beamBlob() const;
     void setBeamBlob(const QString &text);
 

@@ -50,4 +50,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/geskbinbandrmslimiterblock.h
   ${CMAKE_CURRENT_LIST_DIR}/daglobalbinpresetbinaryfilemapper.h
   ${CMAKE_CURRENT_LIST_DIR}/daglobalbinpresetbinaryfilemapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetbinaryfilemapper.cpp
 )
