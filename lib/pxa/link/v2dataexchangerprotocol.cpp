@@ -152,8 +152,13 @@ void V2DataExchangerProtocol::setState(BlockTransferState *state)
 {
     // A state may replace itself from inside one of its operations; the old
     // object is deleted only after that operation has returned.
-    m_retired = std::move(m_state);
+    // A state may be replaced from inside one of its own operations (also
+    // through a receiver of the progress signal); the old object lives on
+    // until the event loop comes back.
+    m_retired.push_back(std::move(m_state));
     m_state.reset(state);
+    if (m_retired.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
 }
 
 void V2DataExchangerProtocol::progress()

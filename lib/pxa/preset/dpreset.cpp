@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/exception.h"
+#include "device/modellimits.h"
 #include "preset/presetcontext.h"
 #include "preset/routingmatrix.h"
 #include "tree/presetdescription.h"
@@ -225,7 +226,16 @@ QList<TIAddr> DPreset::addressesMatching(const TIBA &patterns) const
 
 QPair<double, double> DPreset::valueRange(const TIAddr &address) const
 {
-    return m_description->valueRange(address.lastTag());
+    QPair<double, double> range = m_description->valueRange(address.lastTag());
+    const ModelLimits *limits = m_description->modelLimits();
+    if (limits && m_context) {
+        const DeviceIdentity identity = m_context->deviceIdentity();
+        if (identity.vendor != VendorId::NotSet) {
+            if (const auto limited = limits->valueRange(m_presetTypeId, identity, address))
+                range = *limited;
+        }
+    }
+    return range;
 }
 
 QPair<double, double> DPreset::recommendedRange(const TIAddr &address) const

@@ -1,5 +1,6 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/childspec.h
+  ${CMAKE_CURRENT_LIST_DIR}/eqband.h
   ${CMAKE_CURRENT_LIST_DIR}/floatvector.h
   ${CMAKE_CURRENT_LIST_DIR}/floatvector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/itemgroup.h
@@ -17,4 +18,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.h
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/treeutils.h
+  ${CMAKE_CURRENT_LIST_DIR}/treeutils.cpp
 )

@@ -62,6 +62,14 @@ void walk(const Pxa::JsonPathObject &o, int depth)
 
 } // namespace
 
+// Qt 5.15's JSON parser leaks the earlier value of a duplicated key when that
+// value is an object or array ({"o": [1], "o": null}); leak detection would stop
+// every run at the first such input, so it is switched off for this target.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/exception.h"
+#include "device/modellimits.h"
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
 #include "presetfixture.h"
@@ -63,6 +64,8 @@ private slots:
     void values();
     void setValueAdjusting_data();
     void setValueAdjusting();
+    void modelLimits_data();
+    void modelLimits();
     void valueSignals();
     void structureSignals();
     void childCountsResizeMatrix();
@@ -205,6 +208,50 @@ void TestDPreset::setValueAdjusting()
         QCOMPARE(preset.value(A(qPrintable(address))), stored);
     if (error.isEmpty())
         QVERIFY(!preset.setValue(A(qPrintable(address)), stored, false));
+}
+
+void TestDPreset::modelLimits_data()
+{
+    QTest::addColumn<int>("presetType");
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<bool>("withContext");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("stored");
+    // The shipped limits narrow EQ gains of preset type 4001 on vendors 4 and 49 to -25..15.
+    QTest::newRow("limited") << 4001 << 4 << true << -25.0 << 15.0 << 15.0;
+    QTest::newRow("other vendor") << 4001 << 7 << true << -80.0 << 20.0 << 18.0;
+    QTest::newRow("no vendor") << 4001 << 255 << true << -80.0 << 20.0 << 18.0;
+    QTest::newRow("other preset type") << 4000 << 4 << true << -80.0 << 20.0 << 18.0;
+    QTest::newRow("no context") << 4001 << 4 << false << -80.0 << 20.0 << 18.0;
+}
+
+void TestDPreset::modelLimits()
+{
+    QFETCH(int, presetType);
+    QFETCH(int, vendor);
+    QFETCH(bool, withContext);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, stored);
+    ModelLimits limits;
+    limits.load(":/fax/model_config.json");
+    PresetDescription d(&limits);
+    buildPresetSchema(d);
+    DPreset preset(&d);
+    preset.setPresetTypeId(presetType);
+    preset.setChildCount(A("/device/input[1]"), "eq", 1);
+    if (withContext) {
+        auto context = QSharedPointer<TestContext>::create();
+        context->identity = DeviceIdentity(quint8(vendor), 176, {1});
+        preset.setContext(context);
+    }
+    const TIAddr gain = A("/device/input[1]/eq[0]/gain");
+    QCOMPARE(preset.valueRange(gain), qMakePair(minimum, maximum));
+    // Other parameters keep their own range.
+    QCOMPARE(preset.valueRange(A("/device/input[1]/gain")), qMakePair(-80.0, 20.0));
+    QVERIFY(preset.setValue(gain, 18.0, true));
+    QCOMPARE(preset.value(gain), QVariant(stored));
 }
 
 void TestDPreset::valueSignals()
