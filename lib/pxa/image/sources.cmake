@@ -52,4 +52,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetcontext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetimagemappers.h
   ${CMAKE_CURRENT_LIST_DIR}/presetimagemappers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/binaryconverter.h
+  ${CMAKE_CURRENT_LIST_DIR}/binaryconverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetimageexporter.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetimageexporter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetpreprocessor.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetpreprocessor.cpp
 )

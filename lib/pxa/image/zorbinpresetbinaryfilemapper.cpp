@@ -101,9 +101,15 @@ std::unique_ptr<Pxa::IirFilter> designOf(const TreeItem *filter)
     if (type != 0 && type != 1)
         throw Pxa::TreeItemDataOutOfRange(type, QStringLiteral("filtertype"));
     const TreeItem *characteristic = filter->child(QStringLiteral("characteristic"));
-    return std::make_unique<Pxa::IirFilter>(filter->childValue(QStringLiteral("frequency")).toDouble(), type,
-                                            Pxa::BinaryMapperBase::binaryOf(characteristic),
-                                            filter->childValue(QStringLiteral("order")).toInt());
+    try {
+        return std::make_unique<Pxa::IirFilter>(filter->childValue(QStringLiteral("frequency")).toDouble(), type,
+                                                Pxa::BinaryMapperBase::binaryOf(characteristic),
+                                                filter->childValue(QStringLiteral("order")).toInt());
+    } catch (const std::exception &e) {
+        // An order that the characteristic does not define (an odd
+        // Linkwitz-Riley order, Bessel above 10) has no sections to store.
+        throw Pxa::TreeExportFailure(QStringLiteral("Filter cannot be stored: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void requireAtMost(const char *what, qint64 value, qint64 limit)

@@ -104,6 +104,13 @@ public:
         }
         const int n = qFromLittleEndian<quint16>(payload.constData());
         const int m = qFromLittleEndian<quint16>(payload.constData() + 2);
+        if (payload.size() - 4 > V2DataExchangerProtocol::BlockSize) {
+            // A block never carries more than one block's bytes; anything larger
+            // would let a faulty peer grow the receive buffer without bound.
+            qWarning().noquote() << "Oversized tBlock of" << payload.size() - 4 << "bytes from" << e.peer()
+                                 << "dropped";
+            return;
+        }
         if (n == e.m_blockNo) {
             if (e.m_nBlocks >= 0 && m != e.m_nBlocks)
                 qDebug().noquote() << "nBlocks changed during block transfer from" << e.peer() << ":" << e.m_nBlocks

@@ -6,6 +6,10 @@
 #include "core/exception.h"
 #include "cuscon/cusconeqvalue.h"
 #include "device/modellimits.h"
+#include "image/binaryconverter.h"
+#include "image/presetimagemappers.h"
+#include "image/rqbinpresetpreprocessor.h"
+#include "image/trivialpresetpreprocessor.h"
 #include "preset/dpreset.h"
 #include "registry/devicetypes.h"
 #include "rules/developerpresetdescription.h"
@@ -70,6 +74,10 @@ DCRUniversal::DCRUniversal(const ConfigFiles &files, const QDir &directory, QObj
     m_descriptions[7] = std::make_unique<DeveloperPresetDescription>();
     m_descriptions[8] = std::make_unique<Pxa::PresetDescription>(limits);
 
+    m_trivialPreprocessor = std::make_unique<Pxa::TrivialPresetPreprocessor>();
+    m_rqPreprocessor = std::make_unique<RqBin::PresetPreprocessor>(this);
+    m_converter = new Pxa::BinaryConverter(this, this);
+
     registerValueTypeComparators();
 
     if (!files.modelLimits.isEmpty())
@@ -130,16 +138,17 @@ Pxa::PresetDescription *DCRUniversal::presetDescriptionForPti(int presetTypeId) 
 
 Pxa::BinaryMapperBase *DCRUniversal::binaryMapperForPti(int presetTypeId) const
 {
-    // No binary image family is linked in yet; every preset type lacks a mapper.
-    Q_UNUSED(presetTypeId)
-    return nullptr;
+    // A new mapper per call, owned by the caller; null for a type without a
+    // description or without a binary form.
+    return Pxa::createPresetImageMapper(presetTypeId, presetDescriptionForPti(presetTypeId));
 }
 
 Pxa::AbstractPresetPreprocessor *DCRUniversal::presetPreprocessorForDeviceType(int deviceTypeId) const
 {
-    // The preprocessors come with the binary image families.
-    Q_UNUSED(deviceTypeId)
-    return nullptr;
+    const int pti = presetTypeIdForDeviceType(deviceTypeId);
+    if (pti == 251 || pti == 252)
+        return m_rqPreprocessor.get();
+    return m_trivialPreprocessor.get();
 }
 
 Pxa::PresetDescription *DCRUniversal::presetDescriptionForDeviceType(int deviceTypeId) const

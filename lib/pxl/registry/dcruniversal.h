@@ -13,6 +13,10 @@ namespace Pxa {
 class ModelLimits;
 }
 
+namespace Pxa {
+class BinaryConverter;
+}
+
 namespace Pxl {
 
 // The application's device-type registry: owns the preset description of every
@@ -52,6 +56,8 @@ public:
     Pxa::PresetDescription *globalPresetDescriptionForDeviceType(int deviceTypeId) const;
 
     const Pxa::ModelLimits *modelLimits() const { return m_modelLimits.get(); }
+    // The converter between presets and device images of every family.
+    Pxa::BinaryConverter *binaryConverter() const { return m_converter; }
 
     // A default preset document of the type.
     QByteArray emptyPresetXml(int presetTypeId) const;
@@ -62,6 +68,9 @@ private:
 
     std::unique_ptr<Pxa::ModelLimits> m_modelLimits;
     std::array<std::unique_ptr<Pxa::PresetDescription>, DescriptionCount> m_descriptions;
+    std::unique_ptr<Pxa::AbstractPresetPreprocessor> m_trivialPreprocessor;
+    std::unique_ptr<Pxa::AbstractPresetPreprocessor> m_rqPreprocessor;
+    Pxa::BinaryConverter *m_converter = nullptr;
 };
 
 // Registers the value types that travel in QVariants and queued signals, with

@@ -436,6 +436,8 @@ void TestZorBinMapper::refusesPresetsBeyondRecords_data()
     QTest::newRow("biquads of an output") << "biquads"
                                           << "Preset does not fit the image: biquad count of an output is 44, at most 32 possible";
     QTest::newRow("tap total") << "taps" << "Preset does not fit the image: total FIR tap count is 70000, at most 65535 possible";
+    QTest::newRow("filter without sections")
+        << "oddLinkwitzRiley" << "Filter cannot be stored: IirFilter: Linkwitz-Riley filters need an even order, not 3";
     QTest::newRow("taps of an output") << "tapsOne"
                                        << "Preset does not fit the image: FIR tap count of an output is 65536, at most 65535 possible";
 }
@@ -454,6 +456,11 @@ void TestZorBinMapper::refusesPresetsBeyondRecords()
             f->setChildValue("active", true);
             f->setChildValue("order", QString("16"));
         }
+    } else if (what == QLatin1String("oddLinkwitzRiley")) {
+        TreeItem *f = output(*p, 0)->addChild("filter");
+        f->setChildValue("active", true);
+        f->setChildValue("characteristic", 3);
+        f->setChildValue("order", QString("3"));
     } else if (what == QLatin1String("taps")) {
         p->setChildCount(device, "output", 2);
         output(*p, 0)->setChildValue("fir", QVariant::fromValue(FloatVector(40000)));

@@ -81,6 +81,7 @@ private slots:
     void abortWrite_data();
     void abortWrite();
     void abortRead();
+    void oversizedBlockIsDropped();
     void resendDuringWrite();
     void actionNumbers();
     void transfersWithEmulatedDevice_data();
@@ -242,6 +243,22 @@ void TestV2Protocol::abortRead()
     QCOMPARE(QString(engine->stateName()), QString("NoTransfer"));
     QVERIFY(!engine->isBusy());
     QVERIFY(ex->timedOut.isEmpty());
+}
+
+void TestV2Protocol::oversizedBlockIsDropped()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(6);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("00040000")));
+    QTest::ignoreMessage(QtWarningMsg, "Oversized tBlock of 513 bytes from 0xa0b0c0d dropped");
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 2) + pattern(513)));
+    QCOMPARE(engine->blockNo(), 0);
+    // The transfer goes on with well-formed blocks and delivers exactly their bytes.
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 2) + pattern(512)));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(1, 2) + pattern(512)));
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), pattern(512) + pattern(512));
 }
 
 void TestV2Protocol::resendDuringWrite()

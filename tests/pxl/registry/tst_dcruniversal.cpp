@@ -4,6 +4,10 @@
 #include "device/devicedata.h"
 #include "device/deviceidentity.h"
 #include "device/modellimits.h"
+#include "image/binaryconverter.h"
+#include "image/rqbinpresetpreprocessor.h"
+#include "image/trivialpresetpreprocessor.h"
+#include "image/zorbinpresetbinaryfilemapper.h"
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
 #include "tree/treeutils.h"
@@ -46,7 +50,8 @@ private slots:
     void emptyPresetsRoundTrip_data();
     void emptyPresetsRoundTrip();
     void deviceTypesToDescriptions();
-    void slotsOfBinaryFamiliesStayEmpty();
+    void typesWithoutImageHaveNoMapper();
+    void binaryFamiliesAndPreprocessors();
     void modelLimitsLoaded();
     void comparatorsRegistered();
     void secondRegistryStarts();
@@ -130,10 +135,36 @@ void TestDcrUniversal::deviceTypesToDescriptions()
     QVERIFY(!deviceTypeName(135).isEmpty());
 }
 
-void TestDcrUniversal::slotsOfBinaryFamiliesStayEmpty()
+void TestDcrUniversal::typesWithoutImageHaveNoMapper()
 {
     for (int pti : {2000, 4003, 6502, 6504, 9999})
         QVERIFY(!m_repo->binaryMapperForPti(pti));
+}
+
+void TestDcrUniversal::binaryFamiliesAndPreprocessors()
+{
+    for (int pti : {6401, 6500}) {
+        std::unique_ptr<Pxa::BinaryMapperBase> mapper(m_repo->binaryMapperForPti(pti));
+        QVERIFY2(dynamic_cast<ZorBin::PresetBinaryFileMapper *>(mapper.get()), qPrintable(QString::number(pti)));
+    }
+    // The registry's own converter turns a default preset into an image and back.
+    // The image does not keep the crossover type (it reads back as "Custom"), so
+    // the second image is the fixed point.
+    Pxa::BinaryConverter *converter = m_repo->binaryConverter();
+    std::unique_ptr<Pxa::DPreset> preset(m_repo->createPreset(6500, nullptr));
+    const QByteArray first = converter->binaryFromPreset(*preset);
+    std::unique_ptr<Pxa::DPreset> back(converter->presetFromBinary(first));
+    QCOMPARE(back->presetTypeId(), 6500);
+    const QByteArray second = converter->binaryFromPreset(*back);
+    QCOMPARE(second.size(), first.size());
+    std::unique_ptr<Pxa::DPreset> again(converter->presetFromBinary(second));
+    QCOMPARE(converter->binaryFromPreset(*again), second);
+
+    // Device type 257 runs the RQ preprocessor; the number 251 as a device type
+    // does not (it is not the preset type).
+    QVERIFY(dynamic_cast<RqBin::PresetPreprocessor *>(m_repo->presetPreprocessorForDeviceType(257)));
+    QVERIFY(dynamic_cast<Pxa::TrivialPresetPreprocessor *>(m_repo->presetPreprocessorForDeviceType(251)));
+    QCOMPARE(m_repo->presetPreprocessorForDeviceType(64), m_repo->presetPreprocessorForDeviceType(134));
 }
 
 void TestDcrUniversal::modelLimitsLoaded()
