@@ -81,7 +81,7 @@ void BM_GeskLayoutWrite(benchmark::State &state)
                                         QVector<int>(12, 4));
         QByteArray bytes(int(s.imageSize()), '\0');
         Pxa::ImageBounds bounds{bytes.data(), bytes.size(), 0};
-        GeskBin::DeviceBlock(bounds, 60).writeLayout(s);
+        GeskBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
         benchmark::DoNotOptimize(bytes.data());
     }
 }

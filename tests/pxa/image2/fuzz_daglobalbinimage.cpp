@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bounds.data = bytes.data();
     bounds.size = bytes.size();
     try {
-        const DAGlobalBin::DeviceBlock dev(bounds, 60);
+        const DAGlobalBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();
         for (int i = 0; i < 4; ++i) {
             const DAGlobalBin::InputBlock in = dev.input(i);

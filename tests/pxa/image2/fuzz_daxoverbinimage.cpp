@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bounds.data = bytes.data();
     bounds.size = bytes.size();
     try {
-        const DAXoverBin::DeviceBlock dev(bounds, 60);
+        const DAXoverBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();
         for (const char *tag : {"product-line-id", "preset-display-name", "description"})
             (void)dev.speakerMetaText(tag);

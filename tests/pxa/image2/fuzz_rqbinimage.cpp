@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bounds.data = bytes.data();
     bounds.size = bytes.size();
     try {
-        const RqBin::DeviceBlock dev(bounds, 60);
+        const RqBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();
         (void)dev.beamBlob();
         (void)dev.powerLimiterOffset();

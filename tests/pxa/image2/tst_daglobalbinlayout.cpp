@@ -38,7 +38,7 @@ struct Image
     {
         bounds.data = bytes.data();
         bounds.size = bytes.size();
-        DAGlobalBin::DeviceBlock(bounds, 60).writeLayout(s);
+        DAGlobalBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
     }
     quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
     QByteArray bytes;
@@ -110,7 +110,7 @@ private slots:
     {
         const AddressSchemer s(*desc, 4, 4);
         Image image(s);
-        DAGlobalBin::DeviceBlock dev(image.bounds, 60);
+        DAGlobalBin::DeviceBlock dev(image.bounds, quint32(60));
         dev.setName(QStringLiteral("Global"));
         dev.setAnalogGain(1300);
         dev.setAesGain(1100);
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(image.bytes.mid(244 + 60 + 12, 6).toHex(), QByteArray("020002070108"));
         QCOMPARE(image.bytes.mid(324 + 36, 33), QByteArray("amp-b") + QByteArray(27, '\0') + '\x02');
 
-        const DAGlobalBin::DeviceBlock back(image.bounds, 60);
+        const DAGlobalBin::DeviceBlock back(image.bounds, quint32(60));
         QCOMPARE(back.name(), QStringLiteral("Global"));
         QCOMPARE(int(back.ampCount()), 2);
         QCOMPARE(back.ampId(1), QStringLiteral("amp-b"));
@@ -163,7 +163,7 @@ private slots:
     {
         const AddressSchemer s(*desc, 4, 0);
         Image image(s);
-        DAGlobalBin::InputBlock in = DAGlobalBin::DeviceBlock(image.bounds, 60).input(1);
+        DAGlobalBin::InputBlock in = DAGlobalBin::DeviceBlock(image.bounds, quint32(60)).input(1);
         Pxa::TreeItem ref(desc->itemDescription("speaker-preset-ref"), true);
         ref.setChildValue("product-line-id", QStringLiteral("kv.line"));
         ref.setChildValue("speaker-component-id", QString(16, QLatin1Char('c')));
@@ -184,7 +184,7 @@ private slots:
     {
         const AddressSchemer s(*desc, 4, 0);
         Image image(s);
-        DAGlobalBin::DeviceBlock dev(image.bounds, 60);
+        DAGlobalBin::DeviceBlock dev(image.bounds, quint32(60));
         try {
             (void)dev.amp(100);
             QFAIL("no exception");

@@ -29,7 +29,7 @@ struct Image
     {
         bounds.data = bytes.data();
         bounds.size = bytes.size();
-        DAXoverBin::DeviceBlock(bounds, 60).writeLayout(s);
+        DAXoverBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
     }
     quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
     quint16 u16At(int at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
@@ -105,7 +105,7 @@ private slots:
     {
         const AddressSchemer s(*desc, {4, 2});
         Image image(s);
-        DAXoverBin::DeviceBlock dev(image.bounds, 60);
+        DAXoverBin::DeviceBlock dev(image.bounds, quint32(60));
         dev.setName(QStringLiteral("Xover"));
         dev.setSampleRate(1);
         dev.setAutoPreDelay(true);
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(image.bytes.mid(s.firTapsOffset(1), 8).toHex(), QByteArray("efbeadde04030201"));
         QCOMPARE(image.bytes.mid(1460 + 36 + 4, 8).toHex(), QByteArray("0500000000000209"));
 
-        const DAXoverBin::DeviceBlock back(image.bounds, 60);
+        const DAXoverBin::DeviceBlock back(image.bounds, quint32(60));
         QCOMPARE(back.name(), QStringLiteral("Xover"));
         QCOMPARE(back.xoverType(), 3);
         QVERIFY(back.autoPreDelay());
@@ -162,7 +162,7 @@ private slots:
     {
         const AddressSchemer s(*desc, {4, 2});
         Image image(s);
-        DAXoverBin::DeviceBlock dev(image.bounds, 60);
+        DAXoverBin::DeviceBlock dev(image.bounds, quint32(60));
         // Three words more than the coefficient area holds: nothing is written.
         const QByteArray before(image.bytes.constData(), image.bytes.size()); // a deep copy: the views keep the buffer
         QVERIFY_EXCEPTION_THROWN(dev.output(1).setFirWords(QVector<quint32>(5, 1u)), Pxa::TreeImportFailure);

@@ -42,7 +42,7 @@ struct Image
     {
         bounds.data = bytes.data();
         bounds.size = bytes.size();
-        GeskBin::DeviceBlock(bounds, 60).writeLayout(s);
+        GeskBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
     }
     quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
     quint16 u16At(int at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
@@ -112,7 +112,7 @@ private slots:
     {
         const AddressSchemer s(maxima, {4, 2}, 3, 12, {1, 1, 1, 1}, {1, 1, 1, 1});
         Image image(s);
-        GeskBin::DeviceBlock dev(image.bounds, 60);
+        GeskBin::DeviceBlock dev(image.bounds, quint32(60));
         dev.setName(QStringLiteral("Gesk"));
         dev.setFilterSetId(QString(40, QLatin1Char('f')));
         dev.setBeamBlob(QStringLiteral("beam:1,2,3"));
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(image.bytes.mid(int(s.firOffset()) + 4 * 7, 8).toHex(), QByteArray("ddccbbaa07000000"));
         QCOMPARE(image.bytes.mid(60 + 42, 13).toHex(), QByteArray("01000200030009000100010405"));
 
-        const GeskBin::DeviceBlock back(image.bounds, 60);
+        const GeskBin::DeviceBlock back(image.bounds, quint32(60));
         QCOMPARE(back.name(), QStringLiteral("Gesk"));
         QCOMPARE(back.filterSetId(), QString(31, QLatin1Char('f')));
         QCOMPARE(back.beamBlob(), QStringLiteral("beam:1,2,3"));
@@ -164,7 +164,7 @@ private slots:
     {
         const AddressSchemer s(maxima, {2}, 2, 0, {}, {});
         Image image(s);
-        GeskBin::DeviceBlock dev(image.bounds, 60);
+        GeskBin::DeviceBlock dev(image.bounds, quint32(60));
         QCOMPARE(s.beamBlobOffset(), s.firOffset());
         dev.setBeamBlob(QStringLiteral("ignored"));
         QCOMPARE(dev.beamBlob(), QString());
@@ -175,7 +175,7 @@ private slots:
     {
         const AddressSchemer s(maxima, {4}, 2, 4, {}, {});
         Image image(s);
-        GeskBin::DeviceBlock dev(image.bounds, 60);
+        GeskBin::DeviceBlock dev(image.bounds, quint32(60));
         // More words than an output's tap count would run into the next taps.
         QVERIFY_EXCEPTION_THROWN(dev.output(0).setFirWords(QVector<quint32>(5, 1u)), Pxa::TreeExportFailure);
         QVERIFY_EXCEPTION_THROWN(dev.input().setFirWords(QVector<quint32>(3, 1u)), Pxa::TreeExportFailure);

@@ -51,7 +51,7 @@ struct Image
     {
         bounds.data = bytes.data();
         bounds.size = bytes.size();
-        RqBin::DeviceBlock(bounds, 60).writeLayout(s);
+        RqBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
     }
     quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
     QByteArray bytes;
@@ -144,7 +144,7 @@ private slots:
     {
         const AddressSchemer s(*desc, 2);
         Image image(s);
-        RqBin::DeviceBlock dev(image.bounds, 60);
+        RqBin::DeviceBlock dev(image.bounds, quint32(60));
         dev.setName(QStringLiteral("Preset \xe4"));
         dev.setBeamBlob(QString(255, QLatin1Char('b')));
         dev.setSampleRate(2);
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(image.bytes.mid(956, 8), QByteArray::fromHex("0000803f000000bf"));
         QCOMPARE(quint8(image.bytes[124 + 32 + 29]), quint8(0x10));
 
-        const RqBin::DeviceBlock back(image.bounds, 60);
+        const RqBin::DeviceBlock back(image.bounds, quint32(60));
         QCOMPARE(back.name(), QStringLiteral("Preset \xe4"));
         QCOMPARE(back.beamBlob(), QString(255, QLatin1Char('b')));
         QCOMPARE(int(back.sampleRate()), 2);
@@ -201,7 +201,7 @@ private slots:
     {
         const AddressSchemer s(*desc, 1);
         Image image(s);
-        RqBin::DeviceBlock dev(image.bounds, 60);
+        RqBin::DeviceBlock dev(image.bounds, quint32(60));
         dev.setName(QString(30, QLatin1Char('n')));
         QCOMPARE(dev.name(), QString(23, QLatin1Char('n')));
         dev.setBeamBlob(QString(300, QLatin1Char('b')));
@@ -222,7 +222,7 @@ private slots:
     {
         const AddressSchemer s(*desc, 1);
         Image image(s);
-        RqBin::DeviceBlock dev(image.bounds, 60);
+        RqBin::DeviceBlock dev(image.bounds, quint32(60));
         QVERIFY_EXCEPTION_THROWN(dev.output(0).setFirTaps(QVector<float>(513, 1.0f)), Pxa::TreeExportFailure);
         QVERIFY_EXCEPTION_THROWN(dev.input(0).setFirTaps(QVector<float>(1025, 1.0f)), Pxa::TreeExportFailure);
         // An output record past the image end.
@@ -235,7 +235,7 @@ private slots:
         // FIR taps whose address was corrupted to lie near the end.
         putU32(image.bytes, 96 + 12, 6900);
         QVERIFY_EXCEPTION_THROWN((void)dev.input(0).firTaps(), Pxa::TreeImportFailure);
-        QVERIFY_EXCEPTION_THROWN(RqBin::DeviceBlock(image.bounds, 6940), Pxa::TreeImportFailure);
+        QVERIFY_EXCEPTION_THROWN(RqBin::DeviceBlock(image.bounds, quint32(6940)), Pxa::TreeImportFailure);
 
         AddressSchemer::Counts counts = AddressSchemer::countsOf(*desc);
         QVERIFY_EXCEPTION_THROWN(AddressSchemer(counts, 256), Pxa::TreeExportFailure);
