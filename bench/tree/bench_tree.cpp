@@ -2,54 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
 #include "tree/tiaddr.h"
 #include "tree/tiba.h"
-#include "tree/treeitem.h"
 
-namespace {
-
-const char *const derivedFiles[] = {"dsp.fax", "dsp1.fax", "dsp2.fax", "dsp_user.fax", "virtual_matrix.fax",
-                                    "rq.fax", "gesk.fax", "dsp_amp_xover.fax", "dsp_amp_global.fax"};
-
-void quiet()
-{
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-}
-
-} // namespace
-
-// Reads the base and all nine derived configuration files, as at start-up.
-static void BM_ReadAllEmbeddedConfigurations(benchmark::State &state)
-{
-    quiet();
-    for (auto _ : state) {
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(":/fax/system_base.fax");
-        for (const char *file : derivedFiles) {
-            Pxa::PresetDescription d;
-            reader.readFile(QStringLiteral(":/fax/") + file, &d);
-            benchmark::DoNotOptimize(d.items().size());
-        }
-    }
-}
-BENCHMARK(BM_ReadAllEmbeddedConfigurations);
-
-// Builds the default tree of the "zor" configuration (dsp.fax) and deletes it.
-static void BM_BuildDefaultZorTree(benchmark::State &state)
-{
-    quiet();
-    Pxa::PresetDescriptionReader reader;
-    reader.readBaseFile(":/fax/system_base.fax");
-    Pxa::PresetDescription d;
-    reader.readFile(":/fax/dsp.fax", &d);
-    for (auto _ : state) {
-        Pxa::TreeItem root(d.itemDescription("configuration"), true);
-        benchmark::DoNotOptimize(root.children().size());
-    }
-}
-BENCHMARK(BM_BuildDefaultZorTree);
+// Reading the configuration files and building default trees is measured in
+// bench/fax; this benchmark covers the address operations only.
 
 // Parses and prints a typical parameter address.
 static void BM_AddressParseAndPrint(benchmark::State &state)

@@ -26,32 +26,6 @@ bool isMatrixAddress(const TIAddr &address)
     return !address.isEmpty() && address.at(0).tag == matrixTag;
 }
 
-// Matrix entries are addressed as /matrix/input[i]/output[j]/matrix.
-TIAddr matrixEntryAddress(int input, int output)
-{
-    return TIAddr{matrixTag, QStringLiteral("input"), input, QStringLiteral("output"), output, matrixTag};
-}
-
-bool matrixEntryOf(const RoutingMatrix &matrix, const TIAddr &address, int *input, int *output)
-{
-    if (address.size() != 4 || address.at(0).tag != matrixTag || address.at(3).tag != matrixTag)
-        return false;
-    const int i = address.indexOfTag(QStringLiteral("input"));
-    const int o = address.indexOfTag(QStringLiteral("output"));
-    if (!address.containsTag(QStringLiteral("input")) || !address.containsTag(QStringLiteral("output")))
-        return false;
-    if (i < 0 || i >= matrix.inputCount() || o < 0 || o >= matrix.outputCount())
-        return false;
-    *input = i;
-    *output = o;
-    return true;
-}
-
-void resizeMatrixToDevice(RoutingMatrix &matrix, const TreeItem *device)
-{
-    matrix.resize(device->childCount(QStringLiteral("input")), device->childCount(QStringLiteral("output")));
-}
-
 } // namespace
 
 int maxPresetNameLength()
@@ -85,7 +59,7 @@ TreeItem *DPreset::buildRoot()
 
 void DPreset::bindMatrix()
 {
-    resizeMatrixToDevice(*m_routingMatrix, deviceItem());
+    m_routingMatrix->resizeToDevice(deviceItem());
     connect(m_routingMatrix, &RoutingMatrix::entryChanged, this, &DPreset::onMatrixEntryChanged,
             Qt::UniqueConnection);
 }
@@ -126,11 +100,7 @@ bool DPreset::exists(const TIAddr &address) const
     if (isContextAddress(address))
         return m_context && m_context->accepts(address);
     if (isMatrixAddress(address))
-    {
-        int input = 0;
-        int output = 0;
-        return m_description->hasRoutingMatrix() && matrixEntryOf(*m_routingMatrix, address, &input, &output);
-    }
+        return m_description->hasRoutingMatrix() && m_routingMatrix->exists(address);
     const TreeItem *node = m_root;
     for (const TIAddr::Part &part : address.parts()) {
         if (part.index < 0 || part.index >= node->childCount(part.tag))
@@ -144,13 +114,8 @@ QVariant DPreset::value(const TIAddr &address) const
 {
     if (isContextAddress(address))
         return m_context ? m_context->value(address) : QVariant();
-    if (isMatrixAddress(address)) {
-        int input = 0;
-        int output = 0;
-        if (!matrixEntryOf(*m_routingMatrix, address, &input, &output))
-            return QVariant();
-        return QVariant::fromValue(m_routingMatrix->entry(input, output));
-    }
+    if (isMatrixAddress(address))
+        return m_routingMatrix->value(address);
     return item(address)->value();
 }
 
@@ -293,7 +258,7 @@ void DPreset::replaceDeviceQuiet(TreeItem *device)
     delete deviceItem();
     m_root->adoptChild(device);
     m_root->fixChildCounts();
-    resizeMatrixToDevice(*m_routingMatrix, deviceItem());
+    m_routingMatrix->resizeToDevice(deviceItem());
 }
 
 void DPreset::setContext(const QSharedPointer<PresetContext> &context)
@@ -329,7 +294,7 @@ void DPreset::onStructureChanged(TreeItem *node, ChangeType type, const QString 
 
 void DPreset::onMatrixEntryChanged(int input, int output)
 {
-    emit valueChanged(matrixEntryAddress(input, output));
+    emit valueChanged(RoutingMatrix::entryAddress(input, output));
 }
 
 } // namespace Pxa

@@ -97,11 +97,8 @@ void PresetDescription::setChildCount(DPreset &preset, const TIAddr &parentAddre
 {
     preset.item(parentAddress)->setChildCount(tag, n);
     if (m_hasRoutingMatrix && parentAddress == TIAddr{"device"}
-        && (tag == QLatin1String("output") || tag == QLatin1String("input"))) {
-        const TreeItem *device = preset.deviceItem();
-        preset.routingMatrix()->resize(device->childCount(QStringLiteral("input")),
-                                       device->childCount(QStringLiteral("output")));
-    }
+        && (tag == QLatin1String("output") || tag == QLatin1String("input")))
+        preset.routingMatrix()->resizeToDevice(preset.deviceItem());
 }
 
 QList<ItemGroup> PresetDescription::itemGroups(const DPreset &preset) const

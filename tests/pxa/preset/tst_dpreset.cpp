@@ -5,26 +5,12 @@
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
 #include "presetfixture.h"
+#include "pxa/tree/treetesthelpers.h"
 #include "tree/treeitem.h"
 
 using namespace Pxa;
 
 namespace {
-
-TIAddr A(const char *text)
-{
-    return TIAddr::fromString(QString::fromLatin1(text));
-}
-
-QString treeError(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TreeItemError &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
 
 QStringList printed(const QList<QVariant> &args)
 {

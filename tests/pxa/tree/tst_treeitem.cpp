@@ -4,21 +4,11 @@
 #include "logcapture.h"
 #include "tree/treeitem.h"
 #include "treefixture.h"
+#include "treetesthelpers.h"
 
 using namespace Pxa;
 
 namespace {
-
-// Runs f and returns the text of the tree error it throws, or "" when it does not throw.
-QString treeError(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TreeItemError &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
 
 void flushDeferredDeletes()
 {

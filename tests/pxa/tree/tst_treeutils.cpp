@@ -5,25 +5,11 @@
 #include "pxa/preset/presetfixture.h"
 #include "tree/treeitem.h"
 #include "tree/treeutils.h"
+#include "treetesthelpers.h"
 
 using namespace Pxa;
 
 namespace {
-
-TIAddr A(const char *text)
-{
-    return TIAddr::fromString(QString::fromLatin1(text));
-}
-
-QString treeError(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TreeItemError &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
 
 // The test schema plus FIR blocks under outputs and a 12th EQ type that the
 // helpers do not know.
