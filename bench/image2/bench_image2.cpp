@@ -5,7 +5,7 @@
 
 #include "image2/geskbinaddressschemer.h"
 #include "image2/geskbindeviceblock.h"
-#include "image2/modelrecords.h"
+#include "device/modelrecords.h"
 #include "image2/xoverpresetinfolist.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image2/modelrecords.h"
+#include "device/modelrecords.h"
 
 // The first byte splits the rest into two device data elements.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -2,7 +2,7 @@
 
 #include "device/devicedata.h"
 #include "device/deviceidentity.h"
-#include "image2/modelrecords.h"
+#include "device/modelrecords.h"
 
 namespace {
 
