@@ -1,6 +1,8 @@
 #include "image/presetimagemappers.h"
 
 #include "image/zorbinpresetbinaryfilemapper.h"
+#include "image2/daglobalbinpresetbinaryfilemapper.h"
+#include "image2/rqbinpresetbinaryfilemapper.h"
 
 namespace Pxa {
 
@@ -9,6 +11,12 @@ BinaryMapperBase *createPresetImageMapper(int presetTypeId, PresetDescription *d
     if (!description)
         return nullptr;
     switch (presetTypeId) {
+    case 250:
+    case 251:
+    case 360:
+        return new RqBin::PresetBinaryFileMapper(description);
+    case 4001:
+        return new DAGlobalBin::PresetBinaryFileMapper(description);
     case 6401:
     case 6500:
         return new ZorBin::PresetBinaryFileMapper(description);

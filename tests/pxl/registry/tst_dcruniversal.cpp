@@ -8,6 +8,8 @@
 #include "image/rqbinpresetpreprocessor.h"
 #include "image/trivialpresetpreprocessor.h"
 #include "image/zorbinpresetbinaryfilemapper.h"
+#include "image2/daglobalbinpresetbinaryfilemapper.h"
+#include "image2/rqbinpresetbinaryfilemapper.h"
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
 #include "tree/treeutils.h"
@@ -147,18 +149,27 @@ void TestDcrUniversal::binaryFamiliesAndPreprocessors()
         std::unique_ptr<Pxa::BinaryMapperBase> mapper(m_repo->binaryMapperForPti(pti));
         QVERIFY2(dynamic_cast<ZorBin::PresetBinaryFileMapper *>(mapper.get()), qPrintable(QString::number(pti)));
     }
+    for (int pti : {250, 251, 360}) {
+        std::unique_ptr<Pxa::BinaryMapperBase> mapper(m_repo->binaryMapperForPti(pti));
+        QVERIFY2(dynamic_cast<RqBin::PresetBinaryFileMapper *>(mapper.get()), qPrintable(QString::number(pti)));
+    }
+    std::unique_ptr<Pxa::BinaryMapperBase> global(m_repo->binaryMapperForPti(4001));
+    QVERIFY(dynamic_cast<DAGlobalBin::PresetBinaryFileMapper *>(global.get()));
+
     // The registry's own converter turns a default preset into an image and back.
-    // The image does not keep the crossover type (it reads back as "Custom"), so
-    // the second image is the fixed point.
+    // Some fields do not survive an image (the crossover type reads back as
+    // "Custom"), so the second image is the fixed point.
     Pxa::BinaryConverter *converter = m_repo->binaryConverter();
-    std::unique_ptr<Pxa::DPreset> preset(m_repo->createPreset(6500, nullptr));
-    const QByteArray first = converter->binaryFromPreset(*preset);
-    std::unique_ptr<Pxa::DPreset> back(converter->presetFromBinary(first));
-    QCOMPARE(back->presetTypeId(), 6500);
-    const QByteArray second = converter->binaryFromPreset(*back);
-    QCOMPARE(second.size(), first.size());
-    std::unique_ptr<Pxa::DPreset> again(converter->presetFromBinary(second));
-    QCOMPARE(converter->binaryFromPreset(*again), second);
+    for (int pti : {6500, 6401, 251, 4001}) {
+        std::unique_ptr<Pxa::DPreset> preset(m_repo->createPreset(pti, nullptr));
+        const QByteArray first = converter->binaryFromPreset(*preset);
+        std::unique_ptr<Pxa::DPreset> back(converter->presetFromBinary(first));
+        QCOMPARE(back->presetTypeId(), pti);
+        const QByteArray second = converter->binaryFromPreset(*back);
+        QCOMPARE(second.size(), first.size());
+        std::unique_ptr<Pxa::DPreset> again(converter->presetFromBinary(second));
+        QCOMPARE(converter->binaryFromPreset(*again), second);
+    }
 
     // Device type 257 runs the RQ preprocessor; the number 251 as a device type
     // does not (it is not the preset type).
