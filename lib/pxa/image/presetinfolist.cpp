@@ -257,9 +257,14 @@ QVector<EncoderPresetMappingEntry> encoderPresetMappingFromRecords(const QByteAr
 
 QByteArray manufacturerTableBytes(const QVector<QPair<QString, QString>> &manufacturers)
 {
+    // The count is one byte on the wire: a longer table would wrap it and the
+    // device would read the records as something else.
+    if (manufacturers.size() > 0xFF)
+        throw TreeExportFailure(
+            QStringLiteral("Manufacturer table holds %1 entries, at most 255 fit").arg(manufacturers.size()));
     QByteArray out;
     ByteWriter w(&out);
-    w.u8(0x01).u8(quint8(manufacturers.size() & 0xFF));
+    w.u8(0x01).u8(quint8(manufacturers.size()));
     for (const auto &m : manufacturers) {
         w.fixedText(m.first.toLatin1(), 10);
         w.bytes(nameField(m.second, 32));

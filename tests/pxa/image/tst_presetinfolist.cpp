@@ -241,6 +241,12 @@ void TestPresetInfoList::manufacturerTable()
     QCOMPARE(t.mid(2, 10), QByteArray("ABCDEFGHI") + QByteArray(1, '\0'));
     QCOMPARE(t.mid(12, 32), QByteArray("Kelvorn") + QByteArray(25, '\0'));
     QCOMPARE(t.mid(44 + 10, 32), QByteArray(32, 'n'));
+
+    // 255 records still fit the count byte; 256 would wrap it to 0.
+    QVector<QPair<QString, QString>> many(255, {QStringLiteral("id"), QStringLiteral("name")});
+    QCOMPARE(quint8(manufacturerTableBytes(many)[1]), quint8(255));
+    many.append({QStringLiteral("id"), QStringLiteral("name")});
+    QVERIFY_EXCEPTION_THROWN(manufacturerTableBytes(many), TreeExportFailure);
 }
 
 void TestPresetInfoList::latin1Names_data()
