@@ -62,11 +62,7 @@ bool flagOf(const TreeItem *item, const QString &tag)
 
 FloatVector firOf(const TreeItem *output)
 {
-    const QVariant v = output->childValue(QStringLiteral("fir"));
-    const int id = Pxa::floatVectorTypeId();
-    if (v.userType() == id || v.canConvert(id))
-        return v.value<FloatVector>();
-    return FloatVector();
+    return Pxa::floatVectorOf(output->childValue(QStringLiteral("fir")));
 }
 
 QVector<quint32> wordsOf(const FloatVector &taps)

@@ -29,11 +29,7 @@ const QString kEq = QStringLiteral("eq");
 
 FloatVector firOf(const TreeItem *item)
 {
-    const QVariant v = item->value();
-    const int id = Pxa::floatVectorTypeId();
-    if (v.userType() == id || v.canConvert(id))
-        return v.value<FloatVector>();
-    return FloatVector();
+    return Pxa::floatVectorOf(item->value());
 }
 
 TreeItem *addOrFail(TreeItem *parent, const QString &tag)

@@ -13,4 +13,12 @@ int floatVectorTypeId()
     return id;
 }
 
+FloatVector floatVectorOf(const QVariant &value)
+{
+    const int id = floatVectorTypeId();
+    if (value.userType() == id || value.canConvert(id))
+        return value.value<FloatVector>();
+    return FloatVector();
+}
+
 } // namespace Pxa

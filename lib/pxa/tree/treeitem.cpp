@@ -385,11 +385,7 @@ QString TreeItem::valueToString() const
     if (type == QMetaType::Bool)
         return m_value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (type == floatVectorTypeId()) {
-        FloatVector vector;
-        if (m_value.userType() == type)
-            vector = m_value.value<FloatVector>();
-        else if (m_value.canConvert<FloatVector>())
-            vector = m_value.value<FloatVector>();
+        const FloatVector vector = floatVectorOf(m_value);
         QString text;
         for (float f : qAsConst(vector)) {
             text += QString::number(double(f), 'e', 9);

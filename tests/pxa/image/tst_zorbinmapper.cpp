@@ -539,7 +539,7 @@ void TestZorBinMapper::mapperByPresetType()
         QVERIFY(dynamic_cast<ZorBin::PresetBinaryFileMapper *>(m.get()));
         QCOMPARE(m->description(), &d.zor6500);
     }
-    for (int pti : {6501, 250, 9999, 0})
+    for (int pti : {6501, 252, 4000, 9999, 0})
         QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(pti, &d.zor6500)));
     QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(6500, nullptr)));
 }
