@@ -3,4 +3,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/monitoringdata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device.h
   ${CMAKE_CURRENT_LIST_DIR}/device.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/directlyconnecteddevice.h
+  ${CMAKE_CURRENT_LIST_DIR}/directlyconnecteddevice.cpp
 )

@@ -31,4 +31,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/submitdevicedatarequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retrievepresetrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/retrievepresetrequest.cpp
 )
