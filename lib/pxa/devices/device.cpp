@@ -90,6 +90,20 @@ SimpleCommandRequest *Device::recallPreset(const PresetInfoList::Index &idx, int
     return request;
 }
 
+SimpleCommandRequest *Device::resetFlash(int flags)
+{
+    auto *request = new SimpleCommandRequest(this, [flags](AbstractDeviceCommandFactory *factory) {
+        return factory->resetFlash(flags);
+    });
+    request->setTimeout(20000);
+    if (flags & 0x04) {
+        connect(request, &AbstractRequest::finished, this, &Device::cusConListChangePossible);
+        connect(request, &AbstractRequest::failed, this, &Device::cusConListChangePossible);
+    }
+    request->send();
+    return request;
+}
+
 SimpleCommandRequest *Device::createRebootRequest(bool triggerUpdate)
 {
     auto *request = new SimpleCommandRequest(this, [triggerUpdate](AbstractDeviceCommandFactory *factory) {

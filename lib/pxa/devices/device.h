@@ -80,6 +80,10 @@ public:
 
     // A preset recall; running, with the recall time-out.
     SimpleCommandRequest *recallPreset(const PresetInfoList::Index &idx, int flags);
+    // Erases stored data on the device (bits of flags: what); running, with
+    // the flash-reset time-out. With bit 2 its outcome may have changed the
+    // custom controllers stored on the device.
+    SimpleCommandRequest *resetFlash(int flags);
     // A reboot that leaves through the local interface used now; returned unsent.
     SimpleCommandRequest *createRebootRequest(bool triggerUpdate);
 

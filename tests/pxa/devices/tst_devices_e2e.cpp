@@ -77,6 +77,7 @@ private slots:
     void failureReasons();
     void notificationsBecomeSignals();
     void othersNotificationsAreIgnored();
+    void flashReset();
 
 private:
     Emu::UdpEmulator *emu = nullptr;
@@ -268,6 +269,34 @@ void TestDevicesEndToEnd::othersNotificationsAreIgnored()
     QVERIFY(recall.wait(20000));
     QCOMPARE(recall.count(), 1);
     QCOMPARE(recall.first().at(0).value<Index>(), Index(6, false, 0));
+}
+
+void TestDevicesEndToEnd::flashReset()
+{
+    QSignalSpy cusCon(device, &Device::cusConListChangePossible);
+    Outcome reset;
+    watch(device->resetFlash(12), reset);
+    QTRY_COMPARE_WITH_TIMEOUT(reset.finished + reset.failed, 1, 30000);
+    QCOMPARE(reset.finished, 1);
+    QCOMPARE(cusCon.count(), 1);
+    QCOMPARE(int(quint8(emuDevice->commands().last().at(0))), 0x07);
+
+    // A refused reset that touches the custom controllers tells so as well.
+    emuDevice->faults().errorCode = 5;
+    emuDevice->faults().errorCount = -1;
+    Outcome refused;
+    watch(device->resetFlash(12), refused);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.failed, 1, 30000);
+    QCOMPARE(refused.reason, AbstractRequest::Rejected);
+    QCOMPARE(refused.errorCode, 5);
+    QCOMPARE(cusCon.count(), 2);
+
+    // Without bit 2 the custom controllers are not concerned.
+    emuDevice->faults().errorCount = 0;
+    Outcome audio;
+    watch(device->resetFlash(8), audio);
+    QTRY_COMPARE_WITH_TIMEOUT(audio.finished, 1, 30000);
+    QCOMPARE(cusCon.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDevicesEndToEnd)

@@ -366,6 +366,13 @@ void TestRequests::deviceOperations()
     QCOMPARE(comm->queued.first().timeout, 2000);
     recall->cancel();
 
+    // The flash reset waits 20 s per attempt, shrunk with the timing profile.
+    LinkTiming::setCurrent(LinkTiming::shrunk(10));
+    SimpleCommandRequest *reset = device->resetFlash(10);
+    QTRY_COMPARE(comm->queued.size(), 2);
+    QCOMPARE(comm->queued.at(1).timeout, 2000);
+    reset->cancel();
+
     SimpleCommandRequest *reboot = device->createRebootRequest(false);
     QVERIFY(!reboot->isStarted());
     QCOMPARE(reboot->localAddress(), comm->localIp);
