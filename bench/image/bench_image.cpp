@@ -1,12 +1,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <memory>
 
 #include "core/crc16.h"
 #include "image/binarymapperbase.h"
 #include "image/genericbinaryfile.h"
 #include "image/zorbinaddressschemer.h"
 #include "image/zorbindeviceblock.h"
+#include "image/zorbinpresetbinaryfilemapper.h"
+#include "preset/dpreset.h"
+#include "tree/floatvector.h"
+#include "tree/presetdescription.h"
+#include "tree/presetdescriptionreader.h"
+#include "tree/tiaddr.h"
+#include "tree/treeitem.h"
 
 namespace {
 
@@ -54,6 +62,70 @@ void BM_FirScramble(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FirScramble)->Arg(65535);
+
+Pxa::PresetDescription *description6500()
+{
+    static Pxa::PresetDescription *d = [] {
+        auto *desc = new Pxa::PresetDescription;
+        Pxa::PresetDescriptionReader reader;
+        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
+        reader.readFile(QStringLiteral(":/fax/dsp.fax"), desc);
+        return desc;
+    }();
+    return d;
+}
+
+// The largest 6500 preset: 8 inputs with 20 EQs, 6 outputs with 20 EQs, an
+// active crossover filter and FIR taps up to the image's 65535 in all.
+std::unique_ptr<Pxa::DPreset> maximalPreset()
+{
+    // The writer notes every child it has no field for; keep the report clean.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    auto p = std::make_unique<Pxa::DPreset>(description6500());
+    p->setPresetTypeId(6500);
+    const Pxa::TIAddr device{"device"};
+    p->setChildCount(device, "input", 8);
+    p->setChildCount(device, "output", 6);
+    p->setChildCount(device, "hardwareoutput", 6);
+    for (Pxa::TreeItem *in : p->deviceItem()->children("input"))
+        for (int k = 0; k < 20; ++k)
+            in->addChild("eq")->setChildValue("active", true);
+    int o = 0;
+    for (Pxa::TreeItem *out : p->deviceItem()->children("output")) {
+        for (int k = 0; k < 20; ++k)
+            out->addChild("eq")->setChildValue("active", true);
+        Pxa::TreeItem *f = out->addChild("filter");
+        f->setChildValue("active", true);
+        f->setChildValue("order", QString("8"));
+        FloatVector taps(o < 3 ? 10923 : 10922);
+        for (int i = 0; i < taps.size(); ++i)
+            taps[i] = float(i % 101) * 0.001f;
+        out->setChildValue("fir", QVariant::fromValue(taps));
+        ++o;
+    }
+    return p;
+}
+
+void BM_ZorBinPresetToImageMaximal(benchmark::State &state)
+{
+    const auto preset = maximalPreset();
+    ZorBin::PresetBinaryFileMapper mapper(description6500());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapper.writeImage(*preset).constData());
+}
+BENCHMARK(BM_ZorBinPresetToImageMaximal)->Unit(benchmark::kMillisecond);
+
+void BM_ZorBinImageToPresetMaximal(benchmark::State &state)
+{
+    ZorBin::PresetBinaryFileMapper mapper(description6500());
+    const QByteArray image = mapper.writeImage(*maximalPreset());
+    for (auto _ : state) {
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        benchmark::DoNotOptimize(back.get());
+    }
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+BENCHMARK(BM_ZorBinImageToPresetMaximal)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

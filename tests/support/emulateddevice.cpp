@@ -276,7 +276,9 @@ void EmulatedDevice::receiveV1(const QByteArray &packet)
     const bool error = m_faults.errorCode != 0 && m_faults.errorCount != 0;
     if (error && m_faults.errorCount > 0)
         --m_faults.errorCount;
-    put16(r, 2, error ? 0xA000 : 0xC000);
+    // The device echoes bit 0 in its responses: the program reads bit 0 of
+    // every answer it routes as the response flag.
+    put16(r, 2, error ? 0xA001 : 0xC001);
     emitPacket(r);
 }
 

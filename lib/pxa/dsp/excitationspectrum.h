@@ -10,6 +10,7 @@ namespace Pxa {
 class ExcitationSpectrum
 {
 public:
+    // One value per grid point; another count throws std::invalid_argument.
     ExcitationSpectrum(const arma::cx_fvec &values, const FrequencyGrid &grid);
 
     const arma::cx_fvec &values() const { return m_values; }

@@ -4,6 +4,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/channelcrossovertarget.h
+  ${CMAKE_CURRENT_LIST_DIR}/channelcrossovertarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossoveredge.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.cpp

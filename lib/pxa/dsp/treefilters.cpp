@@ -3,8 +3,11 @@
 #include "core/exception.h"
 #include "dsp/bypassfilter.h"
 #include "dsp/spectrumhelpers.h"
+#include "preset/dpreset.h"
+#include "tree/tiba.h"
 #include "tree/treeitem.h"
 #include "tree/treeitemdescription.h"
+#include "tree/treeutils.h"
 
 #include <QDebug>
 
@@ -39,6 +42,21 @@ int checkedInt(const TreeItem *node, const QString &tag, int n, int lo, int hi)
 
 } // namespace
 
+double sampleRateOf(const DPreset *preset)
+{
+    if (!preset)
+        return 48000.0;
+    const TreeItem *item = preset->findItem(TIAddr{"device", "samplerate"});
+    if (!item)
+        return 48000.0;
+    const QVariant v = item->value();
+    if (v.userType() == QMetaType::Double)
+        return v.toDouble();
+    bool ok = false;
+    const double fs = v.toDouble(&ok);
+    return ok ? fs : 0.0;
+}
+
 std::unique_ptr<Filter> filterFromTreeItem(const TreeItem *node, double fs)
 {
     requireNode(node, "filterFromTreeItem");
@@ -52,7 +70,7 @@ std::unique_ptr<Filter> filterFromTreeItem(const TreeItem *node, double fs)
 std::unique_ptr<BiquadFilter> biquadFromTreeItem(const TreeItem *node, double fs)
 {
     requireNode(node, "biquadFromTreeItem");
-    const int type = checkedInt(node, "eqtype", 0, LowPass6, Allpass12);
+    const int type = eqTypeOf(node);
     const double frequency = node->childValue("frequency", 0).toDouble();
     const double gain = node->childValue("gain", 0).toDouble();
     const double q = node->childValue("quality", 0).toDouble();
@@ -121,6 +139,19 @@ FirDesignParameters firDesignParametersFromTreeItem(const TreeItem *node)
     return p;
 }
 
+void writeBiquadToItem(const BiquadFilter &biquad, TreeItem *node)
+{
+    if (!node)
+        throw std::invalid_argument("writeBiquadToItem: no tree item");
+    EqBand band;
+    band.frequency = biquad.frequency();
+    band.eqType = biquad.type();
+    band.quality = biquad.q();
+    band.gain = biquad.gain();
+    band.active = true;
+    writeEqToItem(band, node);
+}
+
 void writeIirToItem(const IirFilter &iir, TreeItem *node)
 {
     if (!node)
@@ -163,6 +194,20 @@ std::shared_ptr<SerialFilter> crossoverFilterOf(const TreeItem *lowPassNode, con
 {
     return crossoverFilter(crossoverEdgeFromTreeItem(highPassNode, 0),
                            crossoverEdgeFromTreeItem(lowPassNode, 1), fs);
+}
+
+std::shared_ptr<SerialFilter> channelFilterOf(const DPreset *preset, const TIAddr &address)
+{
+    if (!preset)
+        throw std::invalid_argument("channelFilterOf: no preset");
+    const TreeItem *node = preset->item(address);
+    const double fs = sampleRateOf(preset);
+    std::shared_ptr<SerialFilter> filter = crossoverFilterOf(node, node, fs);
+    for (const TreeItem *eq : preset->itemsMatching(TIBA{QVector<TIAddr>{address.child("eq", -1)}})) {
+        if (eq->childValue("active", 0).toBool())
+            filter->append(filterFromTreeItem(eq, fs));
+    }
+    return filter;
 }
 
 } // namespace Pxa

@@ -5,6 +5,7 @@
 #include "dsp/firdesignparameters.h"
 #include "dsp/iirfilter.h"
 #include "dsp/serialfilter.h"
+#include "tree/tiaddr.h"
 
 #include <memory>
 
@@ -13,7 +14,12 @@
 // tree may be read; the filters they return are independent of it.
 namespace Pxa {
 
+class DPreset;
 class TreeItem;
+
+// "device"/"samplerate" as a double: 48000 without a preset or such an item, 0
+// when the value is not a number.
+double sampleRateOf(const DPreset *preset);
 
 // A bypass on the standard grid when the node's "active" is false; otherwise the
 // biquad of an "eq" node or the IIR filter of any other filter node.
@@ -29,6 +35,9 @@ FirDesignParameters firDesignParametersFromTreeItem(const TreeItem *node);
 // Value i of "window-type": 0 cosine, 1 Planck; others throw TreeItemDataOutOfRange.
 int windowTypeAt(const TreeItem *node, int i);
 
+// Type, frequency, gain, quality and "active" = true into an "eq" node.
+void writeBiquadToItem(const BiquadFilter &biquad, TreeItem *node);
+// "order", "filtertype", "characteristic", "frequency" and "active" = true.
 void writeIirToItem(const IirFilter &iir, TreeItem *node);
 
 // Edge i of a crossover node (0 high-pass, 1 low-pass).
@@ -39,5 +48,7 @@ std::shared_ptr<SerialFilter> crossoverFilter(const CrossoverEdge &edge0, const 
 // The high-pass edge of highPassNode with the low-pass edge of lowPassNode.
 std::shared_ptr<SerialFilter> crossoverFilterOf(const TreeItem *lowPassNode, const TreeItem *highPassNode,
                                                 double sampleRate);
+// A channel's crossover (the node at address) followed by its active EQ bands.
+std::shared_ptr<SerialFilter> channelFilterOf(const DPreset *preset, const TIAddr &address);
 
 } // namespace Pxa

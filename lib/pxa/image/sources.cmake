@@ -37,4 +37,25 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/zorbinoutputblock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorbinoutputblock.h
   ${CMAKE_CURRENT_LIST_DIR}/zorbinrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetbinaryfilemapperinterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetpreprocessor.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetpreprocessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trivialpresetpreprocessor.h
+  ${CMAKE_CURRENT_LIST_DIR}/trivialpresetpreprocessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetvalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetvalues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetcontext.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetcontext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetimagemappers.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetimagemappers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/binaryconverter.h
+  ${CMAKE_CURRENT_LIST_DIR}/binaryconverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetimageexporter.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetimageexporter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetpreprocessor.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetpreprocessor.cpp
 )

@@ -9,11 +9,15 @@ QList<QByteArray> SlipDecoder::feed(const char *data, qint64 size)
         const quint8 b = static_cast<quint8>(data[i]);
         if (b == END) {
             m_last = END;
-            if (m_frame.size() >= MinFrameSize)
+            if (m_frame.size() >= MinFrameSize && !m_overflow)
                 frames.append(m_frame);
             m_frame.clear();
+            m_overflow = false;
         } else if (b == ESC) {
             m_last = ESC;
+        } else if (m_frame.size() >= MaxFrameSize) {
+            m_overflow = true;
+            m_last = b;
         } else {
             if (m_last == ESC) {
                 if (b == ESC_END)

@@ -15,6 +15,9 @@ public:
     static constexpr quint8 ESC_END = 0xDC;
     static constexpr quint8 ESC_ESC = 0xDD;
     static constexpr int MinFrameSize = 8;
+    // No frame can be longer than a UDP datagram's 16-bit length allows; the
+    // bytes of a longer one are not kept, and the frame is dropped.
+    static constexpr int MaxFrameSize = 65535;
 
     // Feeds bytes; returns the frames completed by them.
     QList<QByteArray> feed(const char *data, qint64 size);
@@ -26,6 +29,7 @@ public:
 private:
     quint8 m_last = 0;
     QByteArray m_frame;
+    bool m_overflow = false;
 };
 
 } // namespace Pxa

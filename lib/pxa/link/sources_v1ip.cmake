@@ -17,3 +17,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/v2devicecommandfactory.h
   ${CMAKE_CURRENT_LIST_DIR}/v2devicecommandfactory.cpp
 )
+target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/livecmdgroup.h
+  ${CMAKE_CURRENT_LIST_DIR}/livecmdgroup.cpp
+)

@@ -104,6 +104,13 @@ public:
         }
         const int n = qFromLittleEndian<quint16>(payload.constData());
         const int m = qFromLittleEndian<quint16>(payload.constData() + 2);
+        if (payload.size() - 4 > V2DataExchangerProtocol::BlockSize) {
+            // A block never carries more than one block's bytes; anything larger
+            // would let a faulty peer grow the receive buffer without bound.
+            qWarning().noquote() << "Oversized tBlock of" << payload.size() - 4 << "bytes from" << e.peer()
+                                 << "dropped";
+            return;
+        }
         if (n == e.m_blockNo) {
             if (e.m_nBlocks >= 0 && m != e.m_nBlocks)
                 qDebug().noquote() << "nBlocks changed during block transfer from" << e.peer() << ":" << e.m_nBlocks
@@ -152,8 +159,13 @@ void V2DataExchangerProtocol::setState(BlockTransferState *state)
 {
     // A state may replace itself from inside one of its operations; the old
     // object is deleted only after that operation has returned.
-    m_retired = std::move(m_state);
+    // A state may be replaced from inside one of its own operations (also
+    // through a receiver of the progress signal); the old object lives on
+    // until the event loop comes back.
+    m_retired.push_back(std::move(m_state));
     m_state.reset(state);
+    if (m_retired.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
 }
 
 void V2DataExchangerProtocol::progress()

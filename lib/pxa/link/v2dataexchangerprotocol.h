@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "link/abstractdeprotocol.h"
 #include "link/basicheader.h"
@@ -76,7 +77,7 @@ private:
     int m_waitTimeout;
     int m_actionNo = -1;
     std::unique_ptr<BlockTransferState> m_state;
-    std::unique_ptr<BlockTransferState> m_retired;
+    std::vector<std::unique_ptr<BlockTransferState>> m_retired;
 };
 
 } // namespace Pxa

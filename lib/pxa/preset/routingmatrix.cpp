@@ -1,6 +1,16 @@
 #include "preset/routingmatrix.h"
 
+#include "tree/treeitem.h"
+
 namespace Pxa {
+
+namespace {
+
+const QString matrixTag = QStringLiteral("matrix");
+const QString inputTag = QStringLiteral("input");
+const QString outputTag = QStringLiteral("output");
+
+} // namespace
 
 bool RoutingItem::operator==(const RoutingItem &other) const
 {
@@ -22,6 +32,11 @@ void RoutingMatrix::resize(int inputCount, int outputCount)
     m_rows.resize(inputCount);
     for (QVector<RoutingItem> &row : m_rows)
         row.resize(outputCount);
+}
+
+void RoutingMatrix::resizeToDevice(const TreeItem *device)
+{
+    resize(device->childCount(inputTag), device->childCount(outputTag));
 }
 
 int RoutingMatrix::inputCount() const
@@ -58,6 +73,29 @@ bool RoutingMatrix::setEntry(int input, int output, double gain, double delay, b
     item.exclude = exclude;
     emit entryChanged(input, output);
     return true;
+}
+
+TIAddr RoutingMatrix::entryAddress(int input, int output)
+{
+    return TIAddr{matrixTag, inputTag, input, outputTag, output, matrixTag};
+}
+
+bool RoutingMatrix::exists(const TIAddr &address) const
+{
+    if (address.size() != 4 || address.at(0).tag != matrixTag || address.at(3).tag != matrixTag)
+        return false;
+    if (!address.containsTag(inputTag) || !address.containsTag(outputTag))
+        return false;
+    return contains(address.indexOfTag(inputTag), address.indexOfTag(outputTag));
+}
+
+QVariant RoutingMatrix::value(const TIAddr &address) const
+{
+    if (!exists(address))
+        return QVariant();
+    const RoutingItem item =
+        m_rows.at(address.indexOfTag(inputTag)).at(address.indexOfTag(outputTag));
+    return QVariant::fromValue(item);
 }
 
 RoutingMatrix *RoutingMatrix::clone(QObject *newParent) const

@@ -5,7 +5,11 @@
 #include <QVariant>
 #include <QVector>
 
+#include "tree/tiaddr.h"
+
 namespace Pxa {
+
+class TreeItem;
 
 // One connection of the routing grid: from one input of a preset's device to
 // one of its outputs.
@@ -31,6 +35,9 @@ class RoutingMatrix : public QObject
 public:
     explicit RoutingMatrix(QObject *parent = nullptr);
 
+    // One row per "input" child of the device item, one entry per "output" child.
+    void resizeToDevice(const TreeItem *device);
+
     // Sets the grid to the given size. Entries inside both the old and the new
     // size keep their values; new entries take the defaults.
     void resize(int inputCount, int outputCount);
@@ -44,6 +51,15 @@ public:
     // Writes one entry and emits entryChanged once, also when nothing changed.
     // Refuses (returns false, changes nothing) an index outside the grid.
     bool setEntry(int input, int output, double gain, double delay, bool active, bool exclude);
+
+    // The address of an entry: /matrix/input[input]/output[output]/matrix.
+    static TIAddr entryAddress(int input, int output);
+    // True for a four-part address that begins and ends with "matrix" and whose
+    // "input" and "output" parts lie inside the grid.
+    bool exists(const TIAddr &address) const;
+    // The entry at the address as a Pxa::RoutingItem; invalid when the address
+    // does not exist.
+    QVariant value(const TIAddr &address) const;
 
     RoutingMatrix *clone(QObject *newParent) const;
 

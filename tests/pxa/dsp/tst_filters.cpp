@@ -167,6 +167,7 @@ void TestFilters::excitationNormalisation()
     for (const auto &v : values)
         energy += double(std::norm(v));
     QVERIFY(std::abs(spectrum->energy() - energy) / energy < 1e-6);
+    QVERIFY_EXCEPTION_THROWN(ExcitationSpectrum(arma::cx_fvec(100), g), std::invalid_argument);
 
     f.setSpectrum(spectrum);
     QVERIFY(std::abs(f.gain() - 1.0 / std::sqrt(spectrum->energy())) < 1e-15);

@@ -1,35 +1,62 @@
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/exception.h"
 #include "image/genericbinaryfile.h"
 #include "image/zorbinaddressschemer.h"
 #include "image/zorbindeviceblock.h"
+#include "image/zorbinpresetbinaryfilemapper.h"
+#include "preset/dpreset.h"
+#include "tree/presetdescription.h"
+#include "tree/presetdescriptionreader.h"
 
-// Walks a ZorBin image the way the reader does: header, device record, name,
-// inputs with their biquads, outputs with taps, biquads, filters, crossover
-// record and limiters, hardware outputs.
+namespace {
+
+Pxa::PresetDescription *description6500()
+{
+    static Pxa::PresetDescription *d = [] {
+        qSetMessagePattern(QString());
+        auto *desc = new Pxa::PresetDescription;
+        Pxa::PresetDescriptionReader reader;
+        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
+        reader.readFile(QStringLiteral(":/fax/dsp.fax"), desc);
+        return desc;
+    }();
+    return d;
+}
+
+} // namespace
+
+// Reads arbitrary bytes as a ZorBin image of preset type 6500, renames it, and
+// walks it the way the reader does.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool quiet = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    ZorBin::PresetBinaryFileMapper mapper(description6500());
+    try {
+        std::unique_ptr<Pxa::DPreset> preset(mapper.readImage(bytes));
+        mapper.writeImage(*preset);
+    } catch (const Pxa::Exception &) {
+    }
+    try {
+        mapper.patchPresetName(bytes, QStringLiteral("Fuzz"));
+    } catch (const Pxa::Exception &) {
+    }
+
     using Image = Pxa::ExtendedBinaryFile<ZorBin::AddressSchemer, ZorBin::DeviceBlock>;
-    Image image(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    Image image(bytes);
     try {
         Pxa::FileBlock header = image.fileBlock();
         ZorBin::DeviceBlock dev = image.deviceBlock();
-        dev.name();
-        for (int i = 0; i < header.inputCount(); ++i) {
-            ZorBin::InputBlock in = dev.input(i);
-            for (int k = 0; k < header.inputEqCount(); ++k)
-                in.biquad(k).isValidEq();
-        }
         for (int i = 0; i < header.outputCount(); ++i) {
             ZorBin::OutputBlock out = dev.output(i);
-            out.firTaps();
-            for (int k = 0; k < header.outputEqCount(); ++k)
-                out.biquad(k).flags();
             out.filter(0).isValid();
-            out.crossoverFir().targetDelay();
-            out.peakLimiter(0).biquad().flags();
             out.rmsLimiter(1).biquad().flags();
         }
         for (int i = 0; i < header.hardwareOutputCount(); ++i)

@@ -13,7 +13,9 @@ namespace {
 
 void putU32(QByteArray &b, int at, quint32 v)
 {
-    qToLittleEndian(v, b.data() + at);
+    char bytes[4];
+    qToLittleEndian(v, bytes);
+    b.replace(at, 4, bytes, 4);
 }
 
 QString failureOf(const std::function<void()> &f)

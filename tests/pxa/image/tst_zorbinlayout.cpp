@@ -262,8 +262,11 @@ void TestZorBinLayout::truncatedImages()
     QFETCH(QString, failure);
     const ZorBin::AddressSchemer s(maxima(0, 0, 0, 0), 1, 1, 0, {0});
     QByteArray b = laidOut(s).left(cut);
-    if (patchAt >= 0)
-        qToLittleEndian(patchValue, b.data() + patchAt);
+    if (patchAt >= 0) {
+        char v[4];
+        qToLittleEndian(patchValue, v);
+        b.replace(patchAt, 4, v, 4);
+    }
     if (whatFails == QLatin1String("taps"))
         b.replace(140 + 54, 2, QByteArray("\x0a\x00", 2));
     ZorBinImage image(b);

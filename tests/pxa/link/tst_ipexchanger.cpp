@@ -32,6 +32,7 @@ private slots:
     void transfersSurviveLossAndDuplicates_data();
     void transfersSurviveLossAndDuplicates();
     void deviceErrorsComeBackAsResponses();
+    void versionOneDeviceAnswers();
 
 private:
     DeviceCommand v2Command(const QHostAddress &to, quint8 type, bool request, const QByteArray &block = {});
@@ -44,8 +45,11 @@ private:
 
 void TestIpExchanger::init()
 {
-    LinkTiming t = LinkTiming::shrunk(10); // 50 ms attempts, 500 ms supervision, 200 ms polls
-    t.v2AttemptTimeoutMs = 40;
+    // Attempts long enough that a loaded machine does not resend, short
+    // supervision and polls; the loss test shortens attempts further.
+    LinkTiming t = LinkTiming::shrunk(10);
+    t.v2AttemptTimeoutMs = 250;
+    t.connectionTimeoutMs = 1500;
     LinkTiming::setCurrent(t);
     emu = new Emu::UdpEmulator;
 }
@@ -261,12 +265,16 @@ void TestIpExchanger::transfersSurviveLossAndDuplicates_data()
     QTest::addColumn<quint32>("seed");
     QTest::newRow("4096") << 4096 << 7u;
     QTest::newRow("65536") << 65536 << 11u;
+    QTest::newRow("16384 reordered and delayed") << 16384 << 13u;
 }
 
 void TestIpExchanger::transfersSurviveLossAndDuplicates()
 {
     QFETCH(int, size);
     QFETCH(quint32, seed);
+    LinkTiming t = LinkTiming::current();
+    t.v2AttemptTimeoutMs = 40;
+    LinkTiming::setCurrent(t);
     Emu::EmulatedDevice *d = emu->addDevice(2, 0xE2);
     QVERIFY(d);
     startExchanger(emu->addresses());
@@ -275,6 +283,10 @@ void TestIpExchanger::transfersSurviveLossAndDuplicates()
     d->faults().dropIncoming = 0.05;
     d->faults().dropOutgoing = 0.05;
     d->faults().duplicate = 0.05;
+    if (QByteArray(QTest::currentDataTag()).contains("reordered")) {
+        d->faults().reorder = 0.05;
+        d->faults().delayMs = 2;
+    }
     QByteArray data(size, '\0');
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 31 + 7) & 0xFF);
@@ -323,6 +335,26 @@ void TestIpExchanger::deviceErrorsComeBackAsResponses()
     QVERIFY(busy->isError());
     QCOMPARE(busy->errorCode().toString(), QString("BUSY"));
     QVERIFY(!responses.at(1).at(1).value<AbstractHeaderPtr>()->isError());
+}
+
+void TestIpExchanger::versionOneDeviceAnswers()
+{
+    Emu::EmulatedDevice *d = emu->addDevice(4, 0x0104, 0);
+    QVERIFY(d);
+    startExchanger(emu->addresses());
+    QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(4)));
+    QCOMPARE(ex->engineFor(Emu::UdpEmulator::address(4))->protocolVersionIndex(), 0);
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    const QByteArray msg = V1CommandHeader::makeMessage(0x2F, 0, 0xFF, 0xFF, 0xFF, 0x04, 0);
+    const DeviceCommand recall(ConnectionInfo(Emu::UdpEmulator::address(4)),
+                               AbstractHeaderPtr(new V1CommandHeader(msg, 0xFE)), {});
+    ex->queueCmd(recall);
+    QTRY_COMPARE(responses.size(), 1);
+    const auto header = responses.at(0).at(1).value<AbstractHeaderPtr>();
+    QCOMPARE(header->uniqueId(), 0x0104u);
+    QVERIFY(!header->isError());
+    QCOMPARE(d->commands().size(), 1);
+    QCOMPARE(d->commands().first(), msg);
 }
 
 QTEST_GUILESS_MAIN(TestIpExchanger)

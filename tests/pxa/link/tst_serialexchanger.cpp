@@ -42,7 +42,7 @@ private:
 
 void TestSerialExchanger::init()
 {
-    LinkTiming::setCurrent(LinkTiming::shrunk(10));
+    LinkTiming::setCurrent(LinkTiming::shrunk(2)); // 250 ms attempts
     device = new Emu::EmulatedDevice(uid);
     line = new Emu::SlipEmulator(device);
     QVERIFY(line->isOpen());

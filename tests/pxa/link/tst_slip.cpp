@@ -14,6 +14,7 @@ private slots:
     void decode_data();
     void decode();
     void splitAcrossReads();
+    void overlongFrameIsDropped();
     void encodeEscapes();
     void roundTrip();
     void checksumReference();
@@ -72,6 +73,16 @@ void TestSlip::splitAcrossReads()
     for (char c : stream)
         got += d.feed(QByteArray(1, c));
     QCOMPARE(got, expected);
+}
+
+void TestSlip::overlongFrameIsDropped()
+{
+    SlipDecoder d;
+    QCOMPARE(d.feed(hex("C0") + QByteArray(70000, 'x') + hex("C0")), Frames{});
+    // The decoder is back in step for the next frame.
+    QCOMPARE(d.feed(hex("0102030405060708C0")), Frames{hex("0102030405060708")});
+    QCOMPARE(d.feed(hex("C0") + QByteArray(SlipDecoder::MaxFrameSize, 'y') + hex("C0")).first().size(),
+             SlipDecoder::MaxFrameSize);
 }
 
 void TestSlip::encodeEscapes()

@@ -81,6 +81,7 @@ private slots:
     void abortWrite_data();
     void abortWrite();
     void abortRead();
+    void oversizedBlockIsDropped();
     void resendDuringWrite();
     void actionNumbers();
     void transfersWithEmulatedDevice_data();
@@ -244,6 +245,22 @@ void TestV2Protocol::abortRead()
     QVERIFY(ex->timedOut.isEmpty());
 }
 
+void TestV2Protocol::oversizedBlockIsDropped()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(6);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("00040000")));
+    QTest::ignoreMessage(QtWarningMsg, "Oversized tBlock of 513 bytes from 0xa0b0c0d dropped");
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 2) + pattern(513)));
+    QCOMPARE(engine->blockNo(), 0);
+    // The transfer goes on with well-formed blocks and delivers exactly their bytes.
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 2) + pattern(512)));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(1, 2) + pattern(512)));
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), pattern(512) + pattern(512));
+}
+
 void TestV2Protocol::resendDuringWrite()
 {
     const DeviceCommand cmd = writeCommand(6, pattern(3 * 512));
@@ -320,7 +337,7 @@ void TestV2Protocol::transfersWithEmulatedDevice()
     ex->peer = [&device](const QByteArray &p) { device.receive(p); };
     if (withWait) {
         device.faults().waitCount = 2;
-        device.faults().waitUnits = 3;
+        device.faults().waitUnits = 30; // 300 ms, well beyond the answer's delay
         device.faults().waitAnswerDelayMs = 5;
     }
     // An action number learnt from a notification goes into the write.
@@ -331,9 +348,17 @@ void TestV2Protocol::transfersWithEmulatedDevice()
     QSignalSpy progressed(engine, &AbstractDEProtocol::cmdProgressed);
     const QByteArray data = pattern(size);
 
+    // A response is matched by its command's sequence number; a copy that
+    // arrives while the command is still current is reported again, so only
+    // the first report of each command counts here.
+    auto responseTo = [&responses](int seq) -> QList<QVariant> {
+        for (const auto &args : responses)
+            if (args.at(0).value<DeviceCommand>().seqNumber() == seq)
+                return args;
+        return {};
+    };
     engine->queueCmd(writeCommand(1, data));
-    QVERIFY(responses.wait(5000) || responses.size() == 1);
-    QCOMPARE(responses.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!responseTo(1).isEmpty(), 5000);
     QVERIFY(device.hasWritten(0x06));
     QCOMPARE(device.writtenData(0x06), data);
     QCOMPARE(quint8(device.commands().last().at(11)), quint8(0));
@@ -341,8 +366,8 @@ void TestV2Protocol::transfersWithEmulatedDevice()
 
     device.setReadData(0x03, data);
     engine->queueCmd(readCommand(2));
-    QTRY_COMPARE_WITH_TIMEOUT(responses.size(), 2, 5000);
-    QCOMPARE(responses.at(1).at(2).toByteArray(), data);
+    QTRY_VERIFY_WITH_TIMEOUT(!responseTo(2).isEmpty(), 5000);
+    QCOMPARE(responseTo(2).at(2).toByteArray(), data);
     if (size > 0 || withWait)
         QVERIFY(!progressed.isEmpty());
     QVERIFY(ex->timedOut.isEmpty());

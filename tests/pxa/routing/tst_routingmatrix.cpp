@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include "preset/routingmatrix.h"
+#include "tree/tiaddr.h"
+#include "tree/treeitem.h"
+#include "tree/treeitemdescription.h"
 
 using Pxa::RoutingItem;
 using Pxa::RoutingMatrix;
@@ -51,6 +54,11 @@ private slots:
     void cloneIsIndependentCopy();
     void copyFromTakesSizeAndEntriesSilently();
     void itemTravelsInVariant();
+    void resizeToDeviceCountsInputsAndOutputs();
+    void entryAddressText();
+    void existsAddress_data();
+    void existsAddress();
+    void valueAtAddress();
 };
 
 void TestRoutingMatrix::defaultEntry()
@@ -281,6 +289,106 @@ void TestRoutingMatrix::itemTravelsInVariant()
     const QVariant v = QVariant::fromValue(item);
     QCOMPARE(QString::fromLatin1(v.typeName()), QStringLiteral("Pxa::RoutingItem"));
     QCOMPARE(v.value<RoutingItem>(), item);
+}
+
+void TestRoutingMatrix::resizeToDeviceCountsInputsAndOutputs()
+{
+    // A device whose inputs and outputs are interleaved with other children.
+    const int voidType = QMetaType::Void;
+    Pxa::TreeItemDescription device(QStringLiteral("Device"), QStringLiteral("device"), voidType);
+    Pxa::TreeItemDescription input(QStringLiteral("Input"), QStringLiteral("input"), voidType);
+    Pxa::TreeItemDescription output(QStringLiteral("Output"), QStringLiteral("output"), voidType);
+    Pxa::TreeItemDescription name(QStringLiteral("Name"), QStringLiteral("name"), QMetaType::QString);
+    Pxa::TreeItemDescription eq(QStringLiteral("EQ"), QStringLiteral("eq"), voidType);
+    device.addChildSpec(&name, 1, 1);
+    device.addChildSpec(&input, 1, 8);
+    device.addChildSpec(&eq, 3, 3);
+    device.addChildSpec(&output, 1, 6);
+
+    Pxa::TreeItem tree(&device, true);
+    RoutingMatrix m;
+    m.resizeToDevice(&tree);
+    QCOMPARE(m.inputCount(), 1);
+    QCOMPARE(m.outputCount(), 1);
+
+    QVERIFY(m.setEntry(0, 0, -3.0, 1.5, true, false));
+    tree.setChildCount(QStringLiteral("input"), 2);
+    tree.setChildCount(QStringLiteral("output"), 4);
+    m.resizeToDevice(&tree);
+    QCOMPARE(m.inputCount(), 2);
+    QCOMPARE(m.outputCount(), 4);
+    QCOMPARE(m.entry(0, 0), makeItem(-3.0, 1.5, true, false));
+    QVERIFY(m.exists(RoutingMatrix::entryAddress(1, 3)));
+    QVERIFY(!m.exists(RoutingMatrix::entryAddress(2, 3)));
+
+    tree.setChildCount(QStringLiteral("output"), 1);
+    m.resizeToDevice(&tree);
+    QCOMPARE(m.inputCount(), 2);
+    QCOMPARE(m.outputCount(), 1);
+    QCOMPARE(m.entry(0, 0), makeItem(-3.0, 1.5, true, false));
+}
+
+void TestRoutingMatrix::entryAddressText()
+{
+    const Pxa::TIAddr address = RoutingMatrix::entryAddress(2, 3);
+    QCOMPARE(address.toString(), QStringLiteral("/matrix[0]/input[2]/output[3]/matrix[0]"));
+    QCOMPARE(Pxa::TIAddr::fromString(QStringLiteral("/matrix/input[2]/output[3]/matrix")), address);
+    QCOMPARE(address.size(), 4);
+}
+
+void TestRoutingMatrix::existsAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("exists");
+
+    // The matrix under test has 2 inputs and 4 outputs.
+    QTest::newRow("first entry") << "/matrix/input[0]/output[0]/matrix" << true;
+    QTest::newRow("last entry") << "/matrix/input[1]/output[3]/matrix" << true;
+    QTest::newRow("explicit indexes") << "/matrix[0]/input[1]/output[2]/matrix[0]" << true;
+    QTest::newRow("input past the end") << "/matrix/input[2]/output[0]/matrix" << false;
+    QTest::newRow("output past the end") << "/matrix/input[0]/output[4]/matrix" << false;
+    QTest::newRow("three parts") << "/matrix/input[0]/output[0]" << false;
+    QTest::newRow("five parts") << "/matrix/input[0]/output[0]/matrix/matrix" << false;
+    QTest::newRow("last part not matrix") << "/matrix/input[0]/output[0]/gain" << false;
+    QTest::newRow("first part not matrix") << "/device/input[0]/output[0]/matrix" << false;
+    QTest::newRow("no output part") << "/matrix/input[0]/input[1]/matrix" << false;
+    QTest::newRow("no input part") << "/matrix/output[0]/output[1]/matrix" << false;
+    QTest::newRow("tree address") << "/device/input[0]" << false;
+}
+
+void TestRoutingMatrix::existsAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, exists);
+
+    RoutingMatrix m;
+    m.resize(2, 4);
+    const Pxa::TIAddr address = Pxa::TIAddr::fromString(text);
+    QCOMPARE(m.exists(address), exists);
+    QCOMPARE(m.value(address).isValid(), exists);
+
+    // Nothing exists in an empty matrix.
+    RoutingMatrix empty;
+    QVERIFY(!empty.exists(address));
+}
+
+void TestRoutingMatrix::valueAtAddress()
+{
+    RoutingMatrix m;
+    m.resize(2, 4);
+    fillDistinct(m);
+    for (int i = 0; i < 2; ++i) {
+        for (int o = 0; o < 4; ++o) {
+            const QVariant v = m.value(RoutingMatrix::entryAddress(i, o));
+            QCOMPARE(v.userType(), qMetaTypeId<RoutingItem>());
+            QCOMPARE(v.value<RoutingItem>(), distinctItem(i, o));
+        }
+    }
+    // The wildcard index of patterns never names an entry.
+    const Pxa::TIAddr wildcard{"matrix", "input", Pxa::AnyIndex, "output", 0, "matrix"};
+    QVERIFY(!m.exists(wildcard));
+    QVERIFY(!m.value(wildcard).isValid());
+    QVERIFY(!m.value(RoutingMatrix::entryAddress(0, -1)).isValid());
 }
 
 QTEST_GUILESS_MAIN(TestRoutingMatrix)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDebug>
+#include <memory>
+
+#include "core/exception.h"
+#include "image/genericbinaryfile.h"
+#include "image/presetbinaryfilemapperinterface.h"
+#include "preset/dpreset.h"
+
+namespace Pxa {
+
+class PresetDescription;
+
+// The generic read, write and rename of preset images over one family's
+// image type (its address schemer and device block) and four family hooks.
+template<typename Image>
+class AbstractPresetBinaryFileMapper : public PresetBinaryFileMapperInterface
+{
+public:
+    using Schemer = typename Image::AddressSchemer;
+    using DeviceBlock = typename Image::DeviceBlockView;
+
+    explicit AbstractPresetBinaryFileMapper(PresetDescription *description) : m_presetDescription(description) {}
+    ~AbstractPresetBinaryFileMapper() override = default;
+
+    DPreset *readImage(const QByteArray &bytes) override
+    {
+        std::unique_ptr<DPreset> preset(newPreset());
+        Image image(bytes);
+        try {
+            buildTree(*preset, image);
+        } catch (const TreeItemError &e) {
+            qWarning() << "Failed to read binary:" << e.message();
+            throw TreeImportFailure(QStringLiteral("Failed to build tree."));
+        }
+        return preset.release();
+    }
+
+    QByteArray writeImage(const DPreset &preset) override
+    {
+        const Schemer schemer = computeLayout(preset);
+        Image image(qint64(schemer.imageSize()));
+        FileBlock header = image.fileBlock();
+        header.writeLayout(schemer);
+        image.deviceBlock().writeLayout(schemer);
+        fillImage(preset, image);
+        image.fileBlock().setCrc(image.computeCrc(schemer.crcLength()));
+        return image.bytes();
+    }
+
+    // The name is cut so that its terminator stays; when the name field lies
+    // inside the range of the image CRC, the CRC is stored anew.
+    QByteArray patchPresetName(const QByteArray &bytes, const QString &name) override
+    {
+        Image image(bytes);
+        image.fileBlock();
+        DeviceBlock device = image.deviceBlock();
+        device.setName(name);
+        const qint64 crcLength = device.crcLength();
+        if (crcLength > 0 && device.nameOffset() < crcLength)
+            image.fileBlock().setCrc(image.computeCrc(quint32(crcLength)));
+        return image.bytes();
+    }
+
+    virtual DPreset *newPreset() const { return new DPreset(m_presetDescription, nullptr); }
+
+protected:
+    virtual Schemer computeLayout(const DPreset &preset) const = 0;
+    virtual void buildTree(DPreset &preset, Image &image) const = 0;
+    virtual void fillImage(const DPreset &preset, Image &image) const = 0;
+
+    PresetDescription *m_presetDescription = nullptr;
+};
+
+} // namespace Pxa

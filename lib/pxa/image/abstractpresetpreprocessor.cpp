@@ -1,0 +1,7 @@
+#include "image/abstractpresetpreprocessor.h"
+
+namespace Pxa {
+
+AbstractPresetPreprocessor::~AbstractPresetPreprocessor() = default;
+
+} // namespace Pxa

@@ -1,0 +1,7 @@
+#include "image/presetbinaryfilemapperinterface.h"
+
+namespace Pxa {
+
+PresetBinaryFileMapperInterface::~PresetBinaryFileMapperInterface() = default;
+
+} // namespace Pxa

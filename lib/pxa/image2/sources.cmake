@@ -1,0 +1,22 @@
+target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/idcheck.h
+  ${CMAKE_CURRENT_LIST_DIR}/idcheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modelrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/modelrecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfolist.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfolist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfoprovider.h
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.h
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.h
+  ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinrecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinaddressschemer.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinaddressschemer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbindeviceblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbindeviceblock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rqbininputblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/rqbinoutputblock.h
+)

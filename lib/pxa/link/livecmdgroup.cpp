@@ -1,0 +1,50 @@
+#include "link/livecmdgroup.h"
+
+#include <QDebug>
+#include <QtEndian>
+
+namespace Pxa {
+
+qint32 LiveCmdGroup::Record::value() const
+{
+    return qFromLittleEndian<qint32>(bytes.constData() + 12);
+}
+
+LiveCmdGroup LiveCmdGroup::parse(const QByteArray &bytes)
+{
+    LiveCmdGroup group;
+    qint64 pos = 0;
+    const qint64 size = bytes.size();
+    while (size - pos >= RecordSize) {
+        Record r;
+        r.bytes = bytes.mid(int(pos), RecordSize);
+        pos += RecordSize;
+        if (r.flags() & ~quint8(0x81)) {
+            qWarning().noquote() << "Live cmd contains unsupported crt flags";
+            return LiveCmdGroup();
+        }
+        if (r.isString()) {
+            const quint32 length = qFromLittleEndian<quint32>(r.bytes.constData() + 12);
+            const qint64 rest = size - pos;
+            if (qint64(length) > rest) {
+                qWarning().noquote() << "Live cmd advertises string of length" << length << "but only" << rest
+                                     << "bytes are left";
+                return LiveCmdGroup();
+            }
+            r.text = bytes.mid(int(pos), int(length));
+            pos += length;
+        }
+        group.m_records.append(r);
+    }
+    return group;
+}
+
+namespace {
+void registerLiveCmdGroup()
+{
+    qRegisterMetaType<Pxa::LiveCmdGroup>("Pxa::LiveCmdGroup");
+}
+} // namespace
+Q_CONSTRUCTOR_FUNCTION(registerLiveCmdGroup)
+
+} // namespace Pxa

@@ -1,0 +1,265 @@
+#include "xmlpreset/xmlpresetreader.h"
+
+#include <QColor>
+#include <QFile>
+#include <QHash>
+#include <QIODevice>
+#include <QtDebug>
+
+#include <memory>
+
+#include "core/exception.h"
+#include "preset/dpreset.h"
+#include "preset/routingmatrix.h"
+#include "repo/deviceconfigrepo.h"
+#include "tree/floatvector.h"
+#include "tree/presetdescription.h"
+#include "tree/treeitem.h"
+#include "tree/treeitemdescription.h"
+
+namespace Pxa {
+
+namespace {
+
+int parseInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw ParsingError(text);
+    return value;
+}
+
+double parseDouble(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw ParsingError(text);
+    return value;
+}
+
+} // namespace
+
+void XmlPresetReader::readHeader(QIODevice *device)
+{
+    m_presetTypeId = NotRead;
+    m_connections.clear();
+    const bool open = device->isOpen() ? device->isReadable() : device->open(QIODevice::ReadOnly);
+    if (!open) {
+        qWarning().noquote() << "Failed to open inputStream for reading:" << device->errorString();
+        return;
+    }
+    m_presetTypeId = DeviceOpen;
+    if (!device->isSequential())
+        device->seek(0);
+    m_xml.setDevice(device);
+    while (!m_xml.atEnd()) {
+        m_xml.readNext();
+        if (m_xml.hasError())
+            return;
+        if (m_xml.isStartElement()) {
+            const QString name = m_xml.name().toString();
+            if (name.compare(QLatin1String("configuration"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("subtree"), Qt::CaseInsensitive) == 0) {
+                bool ok = false;
+                const int id = m_xml.attributes().value(QLatin1String("preset-type-id")).toString().toInt(&ok, 10);
+                m_presetTypeId = ok ? id : NoTypeId;
+                return;
+            }
+        }
+    }
+}
+
+bool XmlPresetReader::readInto(DPreset *preset)
+{
+    TreeItem *item = readSubTree(preset->description());
+    if (!item)
+        return false;
+    preset->routingMatrix()->resize(item->childCount(QStringLiteral("input")), item->childCount(QStringLiteral("output")));
+    preset->setPresetTypeId(m_presetTypeId);
+    preset->replaceDevice(item);
+    for (const RoutingConnection &c : qAsConst(m_connections)) {
+        if (!preset->routingMatrix()->setEntry(c.input - 1, c.output - 1, c.gain, c.delay, c.active, c.exclude))
+            qCritical() << "Failed to write data to RoutingModel";
+    }
+    return true;
+}
+
+TreeItem *XmlPresetReader::readSubTree(const PresetDescription *description)
+{
+    std::unique_ptr<TreeItem> item;
+    try {
+        item.reset(readDevice(description));
+    } catch (const TreeItemError &e) {
+        qWarning().noquote() << "Failed to readSubTree (Pxa::TreeItemError):" << e.message();
+        return nullptr;
+    } catch (const ParsingError &e) {
+        // A routing connection with a number that does not convert.
+        qWarning().noquote() << "Failed to readSubTree (Pxa::ParsingError):" << QString::fromUtf8(e.what());
+        return nullptr;
+    }
+    if (m_xml.hasError()) {
+        qWarning().noquote() << "Failed to readSubTree:" << m_xml.errorString();
+        return nullptr;
+    }
+    return item.release();
+}
+
+TreeItem *XmlPresetReader::readDevice(const PresetDescription *description)
+{
+    if (m_presetTypeId == DeviceOpen || m_presetTypeId == NotRead)
+        return nullptr;
+    const TreeItemDescription *rootDescription = description->itemDescription(description->rootTag());
+    std::unique_ptr<TreeItem> item;
+    while (m_xml.readNextStartElement()) {
+        const QString tag = m_xml.name().toString();
+        if (tag == QLatin1String("routing-connection")) {
+            readRoutingConnection();
+            continue;
+        }
+        const TreeItemDescription *itemDescription = description->itemDescription(tag);
+        // Only a child that the root may hold stands for the device.
+        if (!itemDescription || !rootDescription || !rootDescription->allowsChild(tag))
+            return nullptr;
+        if (item) {
+            qWarning() << "There seems to be more than one device defined in the file. Cannot parse.";
+            return nullptr;
+        }
+        item.reset(new TreeItem(itemDescription, false, nullptr));
+        readItems(item.get(), description);
+    }
+    return item.release();
+}
+
+void XmlPresetReader::readItems(TreeItem *item, const PresetDescription *description)
+{
+    QHash<QString, int> occurrences;
+    while (m_xml.readNextStartElement()) {
+        const QString tag = m_xml.name().toString();
+        const int n = ++occurrences[tag];
+        const TreeItemDescription *childDescription = description->itemDescription(tag);
+        if (!childDescription) {
+            m_xml.skipCurrentElement();
+            continue;
+        }
+        TreeItem *target = item->childCount(tag) >= n ? item->child(tag, n - 1) : item->addChild(tag);
+        if (!target->description()->childSpecs().empty()) {
+            readItems(target, description);
+            continue;
+        }
+        const QVariant value = readValue(target->description());
+        if (value.isNull())
+            continue;
+        if (target->description()->isEnum())
+            target->setValue(target->description()->indexOfValue(value.toString()));
+        else
+            target->setValue(value);
+    }
+}
+
+QVariant XmlPresetReader::readValue(const TreeItemDescription *description)
+{
+    const QString name = m_xml.name().toString();
+    const int type = description->valueType();
+    if (type == QMetaType::Void) {
+        m_xml.skipCurrentElement();
+        return QVariant();
+    }
+    const QString text = m_xml.readElementText();
+    try {
+        if (type == TreeItemDescription::EnumType)
+            return text.trimmed();
+        if (type == QMetaType::QString) // an empty element is an empty text, not a missing value
+            return QVariant(text.isNull() ? QString(QLatin1String("")) : text.trimmed());
+        if (type == QMetaType::Bool)
+            return text.contains(QLatin1String("true"));
+        if (type == QMetaType::Int)
+            return parseInt(text);
+        if (type == QMetaType::Double)
+            return parseDouble(text);
+        if (type == QMetaType::QColor) {
+            const QColor colour(text.trimmed());
+            if (!colour.isValid())
+                throw ParsingError(text);
+            return colour;
+        }
+        if (type == qMetaTypeId<FloatVector>()) {
+            FloatVector vector;
+            const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &part : parts) {
+                bool ok = false;
+                const float f = part.toFloat(&ok);
+                if (!ok)
+                    throw ParsingError(part);
+                vector.append(f);
+            }
+            return QVariant::fromValue(vector);
+        }
+    } catch (const ParsingError &) {
+        qWarning().noquote() << "Error while parsing item:" << name << text;
+        return QVariant();
+    }
+    qWarning().noquote() << "Unknown data type in" << name << ":" << type;
+    return QVariant();
+}
+
+void XmlPresetReader::readRoutingConnection()
+{
+    RoutingConnection c;
+    while (m_xml.readNextStartElement()) {
+        const QString name = m_xml.name().toString();
+        if (name == QLatin1String("routing-input"))
+            c.input = parseInt(m_xml.readElementText());
+        else if (name == QLatin1String("routing-output"))
+            c.output = parseInt(m_xml.readElementText());
+        else if (name == QLatin1String("routing-gain"))
+            c.gain = parseDouble(m_xml.readElementText());
+        else if (name == QLatin1String("routing-delay"))
+            c.delay = parseDouble(m_xml.readElementText());
+        else if (name == QLatin1String("routing-active"))
+            c.active = parseInt(m_xml.readElementText()) != 0;
+        else if (name == QLatin1String("routing-exclude"))
+            c.exclude = parseInt(m_xml.readElementText()) != 0;
+        else {
+            qWarning().noquote() << "Skipping unknown element in routing matrix" << name;
+            m_xml.skipCurrentElement();
+        }
+    }
+    if (c.input < 0 && c.output < 0)
+        return;
+    m_connections.append(c);
+}
+
+DPreset *readPresetXml(QIODevice *device, const DeviceConfigRepo *repository)
+{
+    XmlPresetReader reader;
+    reader.readHeader(device);
+    PresetDescription *description = repository->presetDescriptionForPti(reader.presetTypeId());
+    if (!description)
+        return nullptr;
+    auto *preset = new DPreset(description, nullptr);
+    if (!reader.readInto(preset)) {
+        delete preset;
+        return nullptr;
+    }
+    return preset;
+}
+
+DPreset *readPresetXmlWithParent(QIODevice *device, const DeviceConfigRepo *repository, QObject *parent)
+{
+    DPreset *preset = readPresetXml(device, repository);
+    if (preset)
+        preset->setParent(parent);
+    return preset;
+}
+
+DPreset *readPresetXmlFile(const QString &fileName, const DeviceConfigRepo *repository)
+{
+    if (!QFile::exists(fileName))
+        return nullptr;
+    QFile file(fileName);
+    return readPresetXml(&file, repository);
+}
+
+} // namespace Pxa

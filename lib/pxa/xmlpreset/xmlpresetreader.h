@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QXmlStreamReader>
+
+class QIODevice;
+class QObject;
+
+namespace Pxa {
+
+class DeviceConfigRepo;
+class DPreset;
+class PresetDescription;
+class TreeItem;
+class TreeItemDescription;
+
+// One routing connection as read from the document, held until the tree is
+// in place. Input and output are 1-based, -1 when absent.
+struct RoutingConnection
+{
+    int input = -1;
+    int output = -1;
+    bool active = false;
+    bool exclude = false;
+    double gain = 0.0;
+    double delay = 0.0;
+};
+
+// Reads one XML preset document into a preset.
+class XmlPresetReader
+{
+public:
+    // Preset type id states before a valid id is read.
+    static constexpr int NotRead = -3;
+    static constexpr int DeviceOpen = -2;
+    static constexpr int NoTypeId = -1;
+
+    XmlPresetReader() = default;
+
+    // Opens the device and reads up to the document element; afterwards
+    // presetTypeId() tells what was found.
+    void readHeader(QIODevice *device);
+    int presetTypeId() const { return m_presetTypeId; }
+
+    // Reads the rest of the document into the preset; false when it fails.
+    bool readInto(DPreset *preset);
+
+private:
+    TreeItem *readSubTree(const PresetDescription *description);
+    TreeItem *readDevice(const PresetDescription *description);
+    void readItems(TreeItem *item, const PresetDescription *description);
+    QVariant readValue(const TreeItemDescription *description);
+    void readRoutingConnection();
+
+    QXmlStreamReader m_xml;
+    int m_presetTypeId = NotRead;
+    QList<RoutingConnection> m_connections;
+};
+
+// A new preset without parent read from the device, or null.
+DPreset *readPresetXml(QIODevice *device, const DeviceConfigRepo *repository);
+DPreset *readPresetXmlWithParent(QIODevice *device, const DeviceConfigRepo *repository, QObject *parent);
+// Null when the file does not exist.
+DPreset *readPresetXmlFile(const QString &fileName, const DeviceConfigRepo *repository);
+
+} // namespace Pxa

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "device/deviceidentity.h"
+#include "preset/presetcontext.h"
+
+namespace Pxa {
+class DPreset;
+}
+
+namespace Pxl {
+
+// Context of a user preset: the base preset it is stored relative to (owned)
+// and the identity of the device it is meant for.
+class UserPresetContext : public Pxa::PresetContext
+{
+    Q_OBJECT
+public:
+    UserPresetContext();
+    ~UserPresetContext() override;
+
+    QVariant value(const Pxa::TIAddr &address) const override;
+    bool accepts(const Pxa::TIAddr &address) const override;
+    Pxa::DeviceIdentity deviceIdentity() const override;
+
+    Pxa::DPreset *basePreset() const { return m_basePreset.get(); }
+    // Takes ownership; the previous base preset is deleted.
+    void setBasePreset(Pxa::DPreset *preset);
+    void setDeviceInfo(const Pxa::DeviceIdentity &identity);
+
+private:
+    std::unique_ptr<Pxa::DPreset> m_basePreset;
+    Pxa::DeviceIdentity m_identity;
+};
+
+} // namespace Pxl

@@ -1,0 +1,161 @@
+#include "registry/dcruniversal.h"
+
+#include <QMetaType>
+#include <QtDebug>
+
+#include "core/exception.h"
+#include "cuscon/cusconeqvalue.h"
+#include "device/modellimits.h"
+#include "preset/dpreset.h"
+#include "registry/devicetypes.h"
+#include "rules/developerpresetdescription.h"
+#include "rules/userpresetdescription.h"
+#include "tree/floatvector.h"
+#include "tree/presetdescription.h"
+#include "tree/presetdescriptionreader.h"
+#include "tree/tiaddr.h"
+#include "xmlpreset/xmlpresetwriter.h"
+
+namespace Pxl {
+
+namespace {
+
+template<typename T>
+bool ensureComparators()
+{
+    const int id = qMetaTypeId<T>();
+    if (QMetaType::hasRegisteredComparators(id))
+        return true;
+    return QMetaType::registerComparators<T>();
+}
+
+template<typename T>
+bool ensureEqualsComparator()
+{
+    const int id = qMetaTypeId<T>();
+    if (QMetaType::hasRegisteredComparators(id))
+        return true;
+    return QMetaType::registerEqualsComparator<T>();
+}
+
+} // namespace
+
+void registerValueTypeComparators()
+{
+    Pxa::registerCusConMetaTypes();
+    qRegisterMetaType<Pxa::TIAddr>("Pxa::TIAddr");
+    if (!ensureComparators<Pxa::TIAddr>())
+        qFatal("Failed to register comparators for TIA");
+    if (!ensureComparators<CusConGainValue>())
+        qFatal("Failed to register comparators for CusConGainValue");
+    if (!ensureEqualsComparator<Pxa::CusConEqValue>())
+        qFatal("Failed to register comparators for CusConEqValue");
+    Pxa::floatVectorTypeId();
+    if (!ensureComparators<FloatVector>())
+        qFatal("Failed to register comparators for FloatVector");
+}
+
+DCRUniversal::DCRUniversal(const ConfigFiles &files, const QDir &directory, QObject *parent)
+    : Pxa::DeviceConfigRepo(parent)
+    , m_modelLimits(std::make_unique<Pxa::ModelLimits>())
+{
+    Pxa::ModelLimits *limits = m_modelLimits.get();
+    m_descriptions[0] = std::make_unique<DeveloperPresetDescription>();
+    m_descriptions[1] = std::make_unique<DeveloperPresetDescription>();
+    m_descriptions[2] = std::make_unique<DeveloperPresetDescription>();
+    m_descriptions[3] = std::make_unique<UserPresetDescription>(limits);
+    m_descriptions[4] = std::make_unique<Pxa::PresetDescription>(nullptr);
+    m_descriptions[5] = std::make_unique<Pxa::PresetDescription>(nullptr);
+    m_descriptions[6] = std::make_unique<Pxa::PresetDescription>(nullptr);
+    m_descriptions[7] = std::make_unique<DeveloperPresetDescription>();
+    m_descriptions[8] = std::make_unique<Pxa::PresetDescription>(limits);
+
+    registerValueTypeComparators();
+
+    if (!files.modelLimits.isEmpty())
+        m_modelLimits->load(directory.absoluteFilePath(files.modelLimits));
+
+    const QString descriptionFiles[DescriptionCount] = {
+        files.zor, files.mv7, files.norb2, files.zorUser, files.virtualMatrix,
+        files.rq, files.gesk, files.daXover, files.daGlobal};
+    try {
+        Pxa::PresetDescriptionReader reader;
+        reader.readBaseFile(directory.absoluteFilePath(files.base));
+        for (int i = 0; i < DescriptionCount; ++i)
+            reader.readFile(directory.absoluteFilePath(descriptionFiles[i]), m_descriptions[size_t(i)].get());
+    } catch (const Pxa::PresetDescriptionError &e) {
+        qFatal("%s", e.what());
+    }
+
+    loadDeviceTypeNames();
+}
+
+DCRUniversal::~DCRUniversal() = default;
+
+int DCRUniversal::descriptionSlot(int pti)
+{
+    switch (pti) {
+    case 6500:
+        return 0;
+    case 2000:
+        return 1;
+    case 6401:
+        return 2;
+    case 6501:
+        return 3;
+    case 6502:
+    case 6504:
+        return 4;
+    case 250:
+    case 251:
+    case 360:
+        return 5;
+    case 252:
+        return 6;
+    case 4000:
+        return 7;
+    case 4001:
+    case 4003:
+        return 8;
+    default:
+        return -1;
+    }
+}
+
+Pxa::PresetDescription *DCRUniversal::presetDescriptionForPti(int presetTypeId) const
+{
+    const int slot = descriptionSlot(presetTypeId);
+    return slot < 0 ? nullptr : m_descriptions[size_t(slot)].get();
+}
+
+Pxa::BinaryMapperBase *DCRUniversal::binaryMapperForPti(int presetTypeId) const
+{
+    // No binary image family is linked in yet; every preset type lacks a mapper.
+    Q_UNUSED(presetTypeId)
+    return nullptr;
+}
+
+Pxa::AbstractPresetPreprocessor *DCRUniversal::presetPreprocessorForDeviceType(int deviceTypeId) const
+{
+    // The preprocessors come with the binary image families.
+    Q_UNUSED(deviceTypeId)
+    return nullptr;
+}
+
+Pxa::PresetDescription *DCRUniversal::presetDescriptionForDeviceType(int deviceTypeId) const
+{
+    return presetDescriptionForPti(presetTypeIdForDeviceType(deviceTypeId));
+}
+
+Pxa::PresetDescription *DCRUniversal::globalPresetDescriptionForDeviceType(int deviceTypeId) const
+{
+    return presetDescriptionForPti(globalPresetTypeIdForDeviceType(deviceTypeId));
+}
+
+QByteArray DCRUniversal::emptyPresetXml(int presetTypeId) const
+{
+    std::unique_ptr<Pxa::DPreset> preset(createPreset(presetTypeId, nullptr));
+    return Pxa::presetToXmlBytes(preset.get());
+}
+
+} // namespace Pxl

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "repo/deviceconfigrepo.h"
+
+namespace Pxa {
+class ModelLimits;
+}
+
+namespace Pxl {
+
+// The application's device-type registry: owns the preset description of every
+// preset type, read once from the embedded configuration files, and the model
+// limits; maps device types to preset types. Built once at start-up and only
+// read afterwards.
+class DCRUniversal : public Pxa::DeviceConfigRepo
+{
+    Q_OBJECT
+public:
+    // Configuration files, relative to the configuration folder.
+    struct ConfigFiles
+    {
+        QString base = QStringLiteral("system_base.fax");
+        QString zor = QStringLiteral("dsp.fax");               // 6500
+        QString mv7 = QStringLiteral("dsp1.fax");              // 2000
+        QString norb2 = QStringLiteral("dsp2.fax");            // 6401
+        QString zorUser = QStringLiteral("dsp_user.fax");      // 6501
+        QString virtualMatrix = QStringLiteral("virtual_matrix.fax"); // 6502, 6504
+        QString rq = QStringLiteral("rq.fax");                 // 250, 251, 360
+        QString gesk = QStringLiteral("gesk.fax");             // 252
+        QString daXover = QStringLiteral("dsp_amp_xover.fax"); // 4000
+        QString daGlobal = QStringLiteral("dsp_amp_global.fax"); // 4001, 4003
+        QString modelLimits = QStringLiteral("model_config.json");
+    };
+
+    // A configuration error ends the program with a fatal log of its text; an
+    // error in the model limits file is thrown to the caller.
+    DCRUniversal(const ConfigFiles &files, const QDir &directory, QObject *parent = nullptr);
+    ~DCRUniversal() override;
+
+    Pxa::PresetDescription *presetDescriptionForPti(int presetTypeId) const override;
+    Pxa::BinaryMapperBase *binaryMapperForPti(int presetTypeId) const override;
+    Pxa::AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int deviceTypeId) const override;
+
+    Pxa::PresetDescription *presetDescriptionForDeviceType(int deviceTypeId) const;
+    Pxa::PresetDescription *globalPresetDescriptionForDeviceType(int deviceTypeId) const;
+
+    const Pxa::ModelLimits *modelLimits() const { return m_modelLimits.get(); }
+
+    // A default preset document of the type.
+    QByteArray emptyPresetXml(int presetTypeId) const;
+
+private:
+    enum { DescriptionCount = 9 };
+    static int descriptionSlot(int presetTypeId);
+
+    std::unique_ptr<Pxa::ModelLimits> m_modelLimits;
+    std::array<std::unique_ptr<Pxa::PresetDescription>, DescriptionCount> m_descriptions;
+};
+
+// Registers the value types that travel in QVariants and queued signals, with
+// their comparators. A failed registration ends the program.
+void registerValueTypeComparators();
+
+} // namespace Pxl

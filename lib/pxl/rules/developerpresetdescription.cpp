@@ -1,0 +1,12 @@
+#include "rules/developerpresetdescription.h"
+
+namespace Pxl {
+
+DeveloperPresetDescription::DeveloperPresetDescription()
+    : Pxa::PresetDescription(nullptr)
+{
+}
+
+DeveloperPresetDescription::~DeveloperPresetDescription() = default;
+
+} // namespace Pxl

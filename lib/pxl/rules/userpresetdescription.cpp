@@ -1,0 +1,8 @@
+#include "rules/userpresetdescription.h"
+
+UserPresetDescription::UserPresetDescription(const Pxa::ModelLimits *modelLimits)
+    : Pxa::PresetDescription(modelLimits)
+{
+}
+
+UserPresetDescription::~UserPresetDescription() = default;

@@ -1,0 +1,176 @@
+#include <QtTest>
+
+#include "core/exception.h"
+#include "device/devicedata.h"
+#include "image/binaryconverter.h"
+#include "image/carraytext.h"
+#include "image/presetvalues.h"
+#include "image/presetimageexporter.h"
+#include "image/presetimagemappers.h"
+#include "image/trivialpresetpreprocessor.h"
+#include "preset/dpreset.h"
+#include "repo/deviceconfigrepo.h"
+#include "tree/tiaddr.h"
+#include "zorbinpresets.h"
+
+using namespace Pxa;
+
+namespace {
+
+// A repository with the shipped 6500 and 6401 descriptions and their mappers.
+class TestRepo : public DeviceConfigRepo
+{
+public:
+    explicit TestRepo(ZorBinDescriptions *d) : m_d(d) {}
+    PresetDescription *presetDescriptionForPti(int pti) const override
+    {
+        return pti == 6500 ? &m_d->zor6500 : pti == 6401 ? &m_d->zor6401 : nullptr;
+    }
+    BinaryMapperBase *binaryMapperForPti(int pti) const override
+    {
+        return createPresetImageMapper(pti, presetDescriptionForPti(pti));
+    }
+    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override
+    {
+        return const_cast<TrivialPresetPreprocessor *>(&m_trivial);
+    }
+
+private:
+    ZorBinDescriptions *m_d;
+    TrivialPresetPreprocessor m_trivial;
+};
+
+// Splits every preset into two parts with one and two outputs.
+class TwoParts : public AbstractPresetPreprocessor
+{
+public:
+    QList<DPreset *> preprocess(const DPreset &preset, const DeviceData &) const override
+    {
+        QList<DPreset *> parts;
+        for (int n : {1, 2}) {
+            DPreset *p = preset.clone();
+            p->setChildCount(TIAddr{"device"}, "output", n);
+            parts << p;
+        }
+        return parts;
+    }
+    DPreset *unprocess(const QList<DPreset *> &parts, const DeviceData &) const override { return parts.first(); }
+};
+
+std::unique_ptr<DPreset> preset6500(ZorBinDescriptions &d)
+{
+    auto p = std::make_unique<DPreset>(&d.zor6500);
+    p->setPresetTypeId(6500);
+    p->deviceItem()->child("xover-type")->setBinaryValue(4);
+    p->deviceItem()->child("name")->setValue(QStringLiteral("Converter"));
+    return p;
+}
+
+template<typename E>
+QString failure(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const E &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestBinaryConverter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void choosesMapperByPresetType();
+    void refusesUnknownTypes();
+    void splitsIntoParts();
+    void exportsFiles();
+
+private:
+    ZorBinDescriptions d;
+};
+
+void TestBinaryConverter::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestBinaryConverter::choosesMapperByPresetType()
+{
+    TestRepo repo(&d);
+    BinaryConverter c(&repo);
+    auto p = preset6500(d);
+    const QByteArray img = c.binaryFromPreset(*p);
+    QCOMPARE(qFromLittleEndian<quint32>(img.constData() + 28), 6500u);
+    std::unique_ptr<DPreset> back(c.presetFromBinary(img));
+    QCOMPARE(back->presetTypeId(), 6500);
+    QCOMPARE(presetDeviceName(*back), QStringLiteral("Converter"));
+    const QByteArray renamed = c.patchPresetName(img, QStringLiteral("Renamed"));
+    std::unique_ptr<DPreset> back2(c.presetFromBinary(renamed));
+    QCOMPARE(back2->deviceItem()->childValue("name").toString(), QStringLiteral("Renamed"));
+}
+
+void TestBinaryConverter::refusesUnknownTypes()
+{
+    TestRepo repo(&d);
+    BinaryConverter c(&repo);
+    auto p = preset6500(d);
+    QByteArray img = c.binaryFromPreset(*p);
+    const char pti9999[4] = {char(0x0F), char(0x27), 0, 0};
+    img.replace(28, 4, pti9999, 4);
+    QCOMPARE(failure<TreeImportFailure>([&] { c.presetFromBinary(img); }),
+             QStringLiteral("Preset has unsupported type id: 9999"));
+    QCOMPARE(failure<TreeImportFailure>([&] { c.patchPresetName(img, "x"); }),
+             QStringLiteral("Patch name failed: PTI 9999 unsupported"));
+    p->setPresetTypeId(9999);
+    QCOMPARE(failure<TreeExportFailure>([&] { c.binaryFromPreset(*p); }),
+             QStringLiteral("Unsupported PTI for binary export: 9999"));
+    QCOMPARE(failure<TreeImportFailure>([&] { c.presetFromBinary(img.left(40)); }),
+             QStringLiteral("Filesize too small (40, expected >60)"));
+}
+
+void TestBinaryConverter::splitsIntoParts()
+{
+    TestRepo repo(&d);
+    BinaryConverter c(&repo);
+    auto p = preset6500(d);
+    DeviceData dev;
+    dev.append(QByteArray(DeviceData::EntrySize, '\0'));
+    const QVector<QByteArray> one = c.binariesFromPreset(*p, dev, TrivialPresetPreprocessor());
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one.first(), c.binaryFromPreset(*p));
+    const QVector<QByteArray> two = c.binariesFromPreset(*p, dev, TwoParts());
+    QCOMPARE(two.size(), 2);
+    QCOMPARE(quint8(two[0][57]), quint8(1));
+    QCOMPARE(quint8(two[1][57]), quint8(2));
+}
+
+void TestBinaryConverter::exportsFiles()
+{
+    TestRepo repo(&d);
+    PresetImageExporter exporter(&repo);
+    auto p = preset6500(d);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString raw = dir.filePath("preset.bin");
+    const QString text = dir.filePath("preset.c");
+    QVERIFY(exporter.writeImageFile(*p, raw));
+    QVERIFY(exporter.writeCArrayFile(*p, text, true));
+    const QByteArray img = BinaryConverter(&repo).binaryFromPreset(*p);
+    QFile f(raw);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), img);
+    QFile t(text);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    QCOMPARE(t.readAll(), cArrayText(img, true));
+    QVERIFY(!exporter.writeImageFile(*p, dir.filePath("missing/folder/preset.bin")));
+    p->setPresetTypeId(9999);
+    QVERIFY_EXCEPTION_THROWN(exporter.writeImageFile(*p, dir.filePath("other.bin")), TreeExportFailure);
+    QVERIFY(!QFile::exists(dir.filePath("other.bin")));
+}
+
+QTEST_GUILESS_MAIN(TestBinaryConverter)
+#include "tst_binaryconverter.moc"

@@ -1,0 +1,47 @@
+// Feeds arbitrary bytes to the XML preset reader over a small repository that
+// covers every value type the reader converts.
+#include <QBuffer>
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <memory>
+
+#include "../repo/testrepository.h"
+#include "preset/dpreset.h"
+#include "xmlpreset/xmlpresetreader.h"
+#include "xmlpreset/xmlpresetwriter.h"
+
+namespace {
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_xmlpreset";
+    static char *argv[] = {name, nullptr};
+    static const bool ready = [] {
+        qInstallMessageHandler(quietMessages);
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        return true;
+    }();
+    Q_UNUSED(ready)
+    static TestRepository repository;
+
+    QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    QBuffer buffer(&bytes);
+    std::unique_ptr<Pxa::DPreset> preset(Pxa::readPresetXml(&buffer, &repository));
+    if (preset) {
+        // Whatever was read must write and read back.
+        QByteArray written = Pxa::presetToXmlBytes(preset.get());
+        QBuffer again(&written);
+        std::unique_ptr<Pxa::DPreset> reread(Pxa::readPresetXml(&again, &repository));
+        if (!reread)
+            __builtin_trap();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

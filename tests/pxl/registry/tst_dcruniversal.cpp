@@ -1,0 +1,178 @@
+#include <QtTest>
+
+#include "cuscon/cusconeqvalue.h"
+#include "device/devicedata.h"
+#include "device/deviceidentity.h"
+#include "device/modellimits.h"
+#include "preset/dpreset.h"
+#include "preset/routingmatrix.h"
+#include "tree/treeutils.h"
+#include "registry/dcruniversal.h"
+#include "registry/devicetypes.h"
+#include "tree/floatvector.h"
+#include "tree/presetdescription.h"
+#include "tree/tiaddr.h"
+#include "xmlpreset/xmlpresetreader.h"
+#include "xmlpreset/xmlpresetwriter.h"
+
+using namespace Pxl;
+
+namespace {
+
+Pxa::DeviceData device(quint16 type, const char *firmware, quint8 vendor = 255)
+{
+    QByteArray entry(Pxa::DeviceData::EntrySize, '\0');
+    entry[0] = char(type & 0xFF);
+    entry[1] = char(type >> 8);
+    const Pxa::FirmwareVersionNumber fw{QString::fromLatin1(firmware)};
+    const quint32 packed = fw.toUInt32();
+    for (int i = 0; i < 4; ++i)
+        entry[4 + i] = char((packed >> (8 * i)) & 0xFF);
+    entry[65] = char(vendor);
+    Pxa::DeviceData data;
+    data.append(entry);
+    return data;
+}
+
+} // namespace
+
+class TestDcrUniversal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void descriptionsByPresetType_data();
+    void descriptionsByPresetType();
+    void emptyPresetsRoundTrip_data();
+    void emptyPresetsRoundTrip();
+    void deviceTypesToDescriptions();
+    void slotsOfBinaryFamiliesStayEmpty();
+    void modelLimitsLoaded();
+    void comparatorsRegistered();
+    void secondRegistryStarts();
+
+private:
+    std::unique_ptr<DCRUniversal> m_repo;
+};
+
+void TestDcrUniversal::initTestCase()
+{
+    m_repo = std::make_unique<DCRUniversal>(DCRUniversal::ConfigFiles(), QDir(":/fax"));
+}
+
+void TestDcrUniversal::descriptionsByPresetType_data()
+{
+    QTest::addColumn<int>("pti");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sameAs");
+    QTest::newRow("6500") << 6500 << "zor" << 6500;
+    QTest::newRow("2000") << 2000 << "mv7" << 2000;
+    QTest::newRow("6401") << 6401 << "zor" << 6401;
+    QTest::newRow("6501") << 6501 << "zor-user" << 6501;
+    QTest::newRow("6502") << 6502 << "virtual-matrix" << 6502;
+    QTest::newRow("6504") << 6504 << "virtual-matrix" << 6502;
+    QTest::newRow("250") << 250 << "rq" << 251;
+    QTest::newRow("251") << 251 << "rq" << 251;
+    QTest::newRow("360") << 360 << "rq" << 251;
+    QTest::newRow("252") << 252 << "rq-core" << 252;
+    QTest::newRow("4000") << 4000 << "dsp-amp-xover" << 4000;
+    QTest::newRow("4001") << 4001 << "dsp-amp-global" << 4001;
+    QTest::newRow("4003") << 4003 << "dsp-amp-global" << 4001;
+}
+
+void TestDcrUniversal::descriptionsByPresetType()
+{
+    QFETCH(int, pti);
+    QFETCH(QString, name);
+    QFETCH(int, sameAs);
+    Pxa::PresetDescription *description = m_repo->presetDescriptionForPti(pti);
+    QVERIFY(description);
+    QCOMPARE(description->name(), name);
+    QCOMPARE(description, m_repo->presetDescriptionForPti(sameAs));
+    // Developer descriptions are read into the developer kind, 6500 and 6401 apart.
+    QVERIFY(m_repo->presetDescriptionForPti(6500) != m_repo->presetDescriptionForPti(6401));
+    for (int unknown : {-3, -1, 0, 6503, 9999})
+        QVERIFY(!m_repo->presetDescriptionForPti(unknown));
+}
+
+void TestDcrUniversal::emptyPresetsRoundTrip_data()
+{
+    QTest::addColumn<int>("pti");
+    for (int pti : {6500, 2000, 6401, 6501, 6502, 6504, 250, 251, 360, 252, 4000, 4001, 4003})
+        QTest::newRow(QByteArray::number(pti)) << pti;
+}
+
+void TestDcrUniversal::emptyPresetsRoundTrip()
+{
+    QFETCH(int, pti);
+    const QByteArray xml = m_repo->emptyPresetXml(pti);
+    QVERIFY(xml.contains(QByteArray("<configuration preset-type-id=\"") + QByteArray::number(pti) + "\">"));
+    QByteArray copy = xml;
+    QBuffer buffer(&copy);
+    std::unique_ptr<Pxa::DPreset> read(Pxa::readPresetXml(&buffer, m_repo.get()));
+    QVERIFY(read);
+    QCOMPARE(read->presetTypeId(), pti);
+    QCOMPARE(read->description(), m_repo->presetDescriptionForPti(pti));
+    std::unique_ptr<Pxa::DPreset> fresh(m_repo->createPreset(pti));
+    QVERIFY(Pxa::subtreesEqual(fresh->deviceItem(), read->deviceItem()));
+    QCOMPARE(Pxa::presetToXmlBytes(read.get()), xml);
+}
+
+void TestDcrUniversal::deviceTypesToDescriptions()
+{
+    QCOMPARE(m_repo->presetDescriptionForDeviceType(64), m_repo->presetDescriptionForPti(6401));
+    QCOMPARE(m_repo->presetDescriptionForDeviceType(134), m_repo->presetDescriptionForPti(2000));
+    QCOMPARE(m_repo->presetDescriptionForDeviceType(176), m_repo->presetDescriptionForPti(4000));
+    QCOMPARE(m_repo->globalPresetDescriptionForDeviceType(176), m_repo->presetDescriptionForPti(4001));
+    QCOMPARE(m_repo->globalPresetDescriptionForDeviceType(999), m_repo->presetDescriptionForPti(6501));
+    QVERIFY(!m_repo->presetDescriptionForDeviceType(999));
+    QCOMPARE(m_repo->ddeCount(device(20, "1.0.0.0")), 36);
+    QVERIFY(!deviceTypeName(135).isEmpty());
+}
+
+void TestDcrUniversal::slotsOfBinaryFamiliesStayEmpty()
+{
+    for (int pti : {2000, 4003, 6502, 6504, 9999})
+        QVERIFY(!m_repo->binaryMapperForPti(pti));
+}
+
+void TestDcrUniversal::modelLimitsLoaded()
+{
+    const Pxa::ModelLimits *limits = m_repo->modelLimits();
+    QVERIFY(limits);
+    const auto range = limits->valueRange(4001, Pxa::DeviceIdentity(4, 176, {1}),
+                                          Pxa::TIAddr::fromString("/device/input[2]/eq[3]/gain"));
+    QVERIFY(range);
+    QCOMPARE(range->first, -25.0);
+    QCOMPARE(range->second, 15.0);
+    // A 4001 preset narrows its value range through those limits once its
+    // context names such a device; the description carries the limits.
+    QCOMPARE(m_repo->presetDescriptionForPti(4001)->modelLimits(), limits);
+    QCOMPARE(m_repo->presetDescriptionForPti(6501)->modelLimits(), limits);
+    QVERIFY(!m_repo->presetDescriptionForPti(6500)->modelLimits());
+}
+
+void TestDcrUniversal::comparatorsRegistered()
+{
+    const Pxa::TIAddr a = Pxa::TIAddr::fromString("/device/output[2]");
+    const Pxa::TIAddr b = Pxa::TIAddr::fromString("/device/output[3]");
+    QVERIFY(QVariant::fromValue(a) == QVariant::fromValue(Pxa::TIAddr::fromString("/device[0]/output[2]")));
+    QVERIFY(QVariant::fromValue(a) < QVariant::fromValue(b));
+    QVERIFY(QVariant::fromValue(FloatVector{1, 2}) == QVariant::fromValue(FloatVector{1, 2}));
+    QVERIFY(QVariant::fromValue(FloatVector{1, 2}) < QVariant::fromValue(FloatVector{1, 3}));
+    QVERIFY(QVariant::fromValue(CusConGainValue(false, -3)) == QVariant::fromValue(CusConGainValue(false, -3)));
+    QVERIFY(QVariant::fromValue(CusConGainValue(false, 9)) < QVariant::fromValue(CusConGainValue(true, -3)));
+    QVERIFY(QVariant::fromValue(Pxa::CusConEqValue()) != QVariant::fromValue(Pxa::CusConEqValue({Pxa::EqBand()})));
+    QCOMPARE(QMetaType::type("CusConGainValue"), qMetaTypeId<CusConGainValue>());
+    QCOMPARE(QMetaType::type("Pxa::CusConEqValue"), qMetaTypeId<Pxa::CusConEqValue>());
+}
+
+void TestDcrUniversal::secondRegistryStarts()
+{
+    DCRUniversal second(DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    QVERIFY(second.presetDescriptionForPti(6500));
+    QVERIFY(second.presetDescriptionForPti(6500) != m_repo->presetDescriptionForPti(6500));
+}
+
+QTEST_GUILESS_MAIN(TestDcrUniversal)
+#include "tst_dcruniversal.moc"
