@@ -2,7 +2,12 @@
 
 #include <QMetaObject>
 
+#include <QDebug>
+
+#include "core/exception.h"
+#include "image/binaryconverter.h"
 #include "link/abstractdevicecommandfactory.h"
+#include "preset/dpreset.h"
 #include "link/devicecommunicator.h"
 #include "request/simplecommandrequest.h"
 #include "tree/treeitem.h"
@@ -88,6 +93,20 @@ SimpleCommandRequest *Device::recallPreset(const PresetInfoList::Index &idx, int
     request->setTimeout(2000);
     request->send();
     return request;
+}
+
+SubmitPresetRequest *Device::submitPreset(const DPreset *preset, const PresetInfoList::Index &idx)
+{
+    QVector<QByteArray> images;
+    try {
+        if (!preset || !binaryConverter || !presetPreprocessor)
+            throw Exception(QStringLiteral("no preset converter for this device"));
+        images = binaryConverter->binariesFromPreset(*preset, deviceData(), *presetPreprocessor);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << toString() << ":" << e.what();
+        images.clear();
+    }
+    return createSubmitPresetRequest(images, idx);
 }
 
 SimpleCommandRequest *Device::resetFlash(int flags)

@@ -30,6 +30,7 @@ class RetrievePresetRequest;
 class SubmitDeviceDataRequest;
 class SimpleCommandRequest;
 class TreeItem;
+class DPreset;
 
 // One found device, whatever reaches it: its identity, device data, online
 // state, command factories and communicator, the requests that read and write
@@ -80,6 +81,9 @@ public:
 
     // A preset recall; running, with the recall time-out.
     SimpleCommandRequest *recallPreset(const PresetInfoList::Index &idx, int flags);
+    // Uploads a preset into a slot as this device's images; a preset that
+    // cannot be converted still gives a running request, which then fails.
+    SubmitPresetRequest *submitPreset(const DPreset *preset, const PresetInfoList::Index &idx);
     // Erases stored data on the device (bits of flags: what); running, with
     // the flash-reset time-out. With bit 2 its outcome may have changed the
     // custom controllers stored on the device.

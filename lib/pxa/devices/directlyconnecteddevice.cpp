@@ -17,6 +17,7 @@ namespace Pxa {
 namespace {
 
 const int registeredBasicHeader = qRegisterMetaType<BasicHeader>("Pxa::BasicHeader");
+const int registeredLiveCmds = qRegisterMetaType<LiveCmdGroup>("Pxa::LiveCmdGroup");
 
 QString hexType(int type)
 {
@@ -34,6 +35,7 @@ DirectlyConnectedDevice::DirectlyConnectedDevice(DeviceCommunicator *communicato
     , m_commandFactory(createDeviceCommandFactory(protocolVersionIndex, info, 1, 0))
 {
     Q_UNUSED(registeredBasicHeader);
+    Q_UNUSED(registeredLiveCmds);
     connectCommunicator();
 }
 
@@ -223,6 +225,15 @@ void DirectlyConnectedDevice::handleNotification(const AbstractHeader &header)
 {
     const QByteArray payload = header.payload();
     switch (header.type()) {
+    case 1: {
+        const LiveCmdGroup group = LiveCmdGroup::parse(payload);
+        if (group.isEmpty()) {
+            qDebug().noquote() << "Ignoring unsupported live cmd from" << displayName();
+            return;
+        }
+        emit liveCmdGroupReceived(group);
+        return;
+    }
     case 2:
         if (!m_notificationProcessor) {
             qDebug().noquote() << "Ignoring MsgDeviceData notification: no processor installed";

@@ -5,6 +5,7 @@
 
 #include "devices/device.h"
 #include "link/basicheader.h"
+#include "link/livecmdgroup.h"
 
 namespace Pxa {
 
@@ -53,6 +54,9 @@ public:
 
     // Dispatches a message the device sent unasked, by its type.
     void handleNotification(const AbstractHeader &header);
+
+signals:
+    void liveCmdGroupReceived(Pxa::LiveCmdGroup liveCmds);
 
 private slots:
     void onNonResponse(Pxa::BasicHeader header);

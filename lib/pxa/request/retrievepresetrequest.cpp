@@ -2,7 +2,12 @@
 
 #include <QDebug>
 
+#include "core/exception.h"
+#include "devices/device.h"
+#include "image/abstractpresetpreprocessor.h"
+#include "image/binaryconverter.h"
 #include "link/abstractdevicecommandfactory.h"
+#include "preset/dpreset.h"
 
 namespace Pxa {
 
@@ -24,15 +29,54 @@ void RetrievePresetRequest::handleResponse(const AbstractHeaderPtr &header, cons
 {
     Q_UNUSED(header);
     if (!m_rawOnly) {
-        // No binary converter is available to this request kind yet.
-        qWarning().noquote() << "Failed to import the received preset:" << "no binary converter";
-        fail(ApplicationError);
-        return;
+        Device *dev = device();
+        if (!dev || !dev->binaryConverter) {
+            qWarning().noquote() << "Failed to import the received preset:" << "no binary converter";
+            fail(ApplicationError);
+            return;
+        }
+        try {
+            DPreset *part = dev->binaryConverter->presetFromBinary(blockData);
+            part->setParent(this);
+            qDebug().noquote() << "Received preset: type=" << QStringLiteral("PTI%1").arg(part->presetTypeId())
+                               << ", part" << m_receivedCount + 1 << "of" << commandCount();
+            m_presets.append(part);
+        } catch (const TreeImportFailure &e) {
+            qWarning().noquote() << "Failed to import the received preset:" << e.message();
+            fail(ApplicationError);
+            return;
+        }
     }
     m_images.append(blockData);
     ++m_receivedCount;
-    if (m_receivedCount == commandCount())
+    if (m_receivedCount < commandCount())
+        return;
+    if (m_rawOnly) {
         finish();
+        return;
+    }
+    Device *dev = device();
+    if (!dev || !dev->presetPreprocessor) {
+        // A device without preprocessor keeps its presets whole.
+        if (m_presets.size() == 1) {
+            m_preset = m_presets.first();
+            finish();
+        } else {
+            qWarning().noquote() << "Failed to re-assemble Preset:" << "no preset preprocessor";
+            fail(ApplicationError);
+        }
+        return;
+    }
+    try {
+        m_preset = dev->presetPreprocessor->unprocess(m_presets, dev->deviceData());
+        if (m_preset && !m_presets.contains(m_preset))
+            m_preset->setParent(this);
+    } catch (const Exception &e) {
+        qWarning().noquote() << "Failed to re-assemble Preset:" << e.message();
+        fail(ApplicationError);
+        return;
+    }
+    finish();
 }
 
 double RetrievePresetRequest::mapProgress(double progress)

@@ -251,6 +251,16 @@ void TestDevicesEndToEnd::notificationsBecomeSignals()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(device->displayName(), QStringLiteral("Renamed"));
 
+    // Live command groups: one record of 16 bytes; an unreadable group is dropped.
+    QSignalSpy live(device, &DirectlyConnectedDevice::liveCmdGroupReceived);
+    QTest::ignoreMessage(QtWarningMsg, "Live cmd contains unsupported crt flags");
+    QTest::ignoreMessage(QtDebugMsg, "Ignoring unsupported live cmd from Renamed");
+    emuDevice->sendNotification(1, QByteArray(1, char(0x02)) + QByteArray(15, 0));
+    emuDevice->sendNotification(1, QByteArray(16, 0));
+    QVERIFY(live.wait(20000));
+    QCOMPARE(live.count(), 1);
+    QVERIFY(!live.first().first().value<LiveCmdGroup>().isEmpty());
+
     // An invalid monitoring payload emits nothing.
     QTest::ignoreMessage(QtWarningMsg, "Received invalid MonitoringData from Renamed");
     emuDevice->sendNotification(10, hex("01 04 00 00"));
