@@ -37,12 +37,8 @@ void DeviceRequest::send()
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << "Could not build the commands of a request:" << e.what();
-        if (m_commandCount == 0) {
-            failLater(ApplicationError);
-        } else {
-            // The commands already queued are dropped with the request.
-            cancel();
-        }
+        // Commands already queued are answered without effect.
+        failLater(ApplicationError);
         return;
     }
     // Nothing to wait for: no answer would ever end the request.

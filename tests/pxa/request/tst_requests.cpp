@@ -153,6 +153,8 @@ void TestRequests::endsOnceWithItsReason_data()
     QTest::newRow("answer handling throws") << "throw" << AbstractRequest::ApplicationError << 0xFFFF;
     QTest::newRow("no command queued") << "empty" << AbstractRequest::ApplicationError << 0xFFFF;
     QTest::newRow("builder throws") << "builderThrows" << AbstractRequest::ApplicationError << 0xFFFF;
+    QTest::newRow("builder throws for the second link") << "builderThrowsLate" << AbstractRequest::ApplicationError
+                                                        << 0xFFFF;
 }
 
 void TestRequests::endsOnceWithItsReason()
@@ -171,6 +173,13 @@ void TestRequests::endsOnceWithItsReason()
         request = new SimpleCommandRequest(device, [](AbstractDeviceCommandFactory *) -> QList<DeviceCommand> {
             throw Pxa::Exception(QStringLiteral("no such preset"));
         });
+    } else if (how == QLatin1String("builderThrowsLate")) {
+        auto calls = std::make_shared<int>(0);
+        request = new SimpleCommandRequest(&twoLinks, [calls](AbstractDeviceCommandFactory *f) {
+            if ((*calls)++ > 0)
+                throw Pxa::Exception(QStringLiteral("no such preset"));
+            return QList<DeviceCommand>{f->identify(0)};
+        });
     } else {
         request = new SimpleCommandRequest(&twoLinks, identifyBuilder());
     }
@@ -186,11 +195,11 @@ void TestRequests::endsOnceWithItsReason()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error handling answer to .* : cannot use answer$"));
     if (how == QLatin1String("empty"))
         QTest::ignoreMessage(QtWarningMsg, "Request queued no command");
-    if (how == QLatin1String("builderThrows"))
+    if (how.startsWith(QLatin1String("builderThrows")))
         QTest::ignoreMessage(QtWarningMsg, "Could not build the commands of a request: no such preset");
     request->send();
 
-    if (how == QLatin1String("empty") || how == QLatin1String("builderThrows")) {
+    if (how == QLatin1String("empty") || how.startsWith(QLatin1String("builderThrows"))) {
         QCOMPARE(failed.count(), 0); // not inside send
     } else {
         QTRY_VERIFY(!comm->queued.isEmpty());
