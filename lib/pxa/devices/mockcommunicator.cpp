@@ -1,0 +1,81 @@
+#include "devices/mockcommunicator.h"
+
+#include <QDebug>
+
+#include "core/exception.h"
+#include "devices/mockdevice.h"
+#include "link/basicheader.h"
+
+namespace Pxa {
+
+MockCommunicator::MockCommunicator(MockDevice *device)
+    : DeviceCommunicator(device)
+    , m_device(device)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &MockCommunicator::answerNext);
+}
+
+MockCommunicator::~MockCommunicator() = default;
+
+void MockCommunicator::queueCmd(Pxa::DeviceCommand command)
+{
+    m_queue.append(command);
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void MockCommunicator::cancelCmd(Pxa::DeviceCommand command)
+{
+    m_queue.removeOne(command);
+}
+
+void MockCommunicator::lockIp(QHostAddress address)
+{
+    Q_UNUSED(address);
+}
+
+void MockCommunicator::unlockIp(QHostAddress address)
+{
+    Q_UNUSED(address);
+}
+
+AbstractHeaderPtr MockCommunicator::errorHeader(const DeviceErrorCode &code) const
+{
+    auto header = QSharedPointer<BasicHeader>::create();
+    header->setFlag(BasicHeader::RES, true);
+    header->setFlag(BasicHeader::EXP, false);
+    header->setUniqueId(m_device->uniqueId());
+    header->setError(code);
+    return header;
+}
+
+void MockCommunicator::answerNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const DeviceCommand command = m_queue.takeFirst();
+    if (!m_device->isOnline()) {
+        emit cmdTimedOut(command);
+    } else {
+        // The handler's errors become the device's refusal; nothing thrown
+        // may leave this timer slot.
+        MockDevice::Answer answer;
+        try {
+            answer = m_device->handleMockCommand(command);
+        } catch (const MockDeviceError &e) {
+            qDebug().noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
+            answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
+        } catch (const std::exception &e) {
+            qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.what();
+            answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
+        }
+        emit receivedResponse(command, answer.first, answer.second);
+    }
+    if (!m_queue.isEmpty())
+        m_timer->start();
+}
+
+} // namespace Pxa

@@ -1,0 +1,86 @@
+#include "devices/mockdevice.h"
+
+#include "devices/mockcommunicator.h"
+#include "link/v2devicecommandfactory.h"
+#include "request/activepresetidrequest.h"
+#include "request/retrievepresetrequest.h"
+#include "request/submitdevicedatarequest.h"
+#include "request/submitpresetrequest.h"
+
+namespace Pxa {
+
+MockDevice::MockDevice(BinaryConverter *converter, AbstractPresetPreprocessor *preprocessor, QObject *parent)
+    : Device(parent)
+    , m_communicator(new MockCommunicator(this))
+    , m_commandFactory(new V2DeviceCommandFactory(ConnectionInfo(), 1, 1))
+{
+    binaryConverter = converter;
+    presetPreprocessor = preprocessor;
+}
+
+MockDevice::~MockDevice() = default;
+
+QList<AbstractDeviceCommandFactory *> MockDevice::commandFactories() const
+{
+    return {m_commandFactory.get()};
+}
+
+QObject *MockDevice::communicator() const
+{
+    return m_communicator;
+}
+
+ActivePresetIdRequest *MockDevice::createRetrieveActivePresetRequest()
+{
+    auto *request = new ActivePresetIdRequest(this);
+    request->send();
+    return request;
+}
+
+SubmitPresetRequest *MockDevice::createSubmitPresetRequest(const QVector<QByteArray> &images,
+                                                           const PresetInfoList::Index &idx)
+{
+    auto *request = new SubmitPresetRequest(this, images, idx);
+    request->send();
+    return request;
+}
+
+RetrievePresetRequest *MockDevice::createRetrievePresetRequest(const PresetInfoList::Index &idx,
+                                                               std::optional<quint8> component)
+{
+    auto *request = new RetrievePresetRequest(this, idx, component, false);
+    request->send();
+    return request;
+}
+
+SubmitDeviceDataRequest *MockDevice::createSubmitDeviceDataRequest(const DeviceData &data, const QByteArray &extra,
+                                                                   bool rawOnly, quint8 component)
+{
+    SubmitDeviceDataRequest *request;
+    if (rawOnly) {
+        request = new SubmitDeviceDataRequest(this, extra, component);
+    } else {
+        const QByteArray entry = data.isValid() ? QByteArray(data.firstEntry(), DeviceData::EntrySize)
+                                                : QByteArray(DeviceData::EntrySize, '\0');
+        request = new SubmitDeviceDataRequest(this, entry, extra, component);
+    }
+    request->send();
+    return request;
+}
+
+void MockDevice::setOnline(bool online)
+{
+    if (online == m_online)
+        return;
+    m_online = online;
+    emit onlineStateChanged(this);
+    if (online)
+        emit receivedDeviceData(this);
+}
+
+void MockDevice::setResponseDelay(int milliseconds)
+{
+    m_communicator->setResponseDelay(milliseconds);
+}
+
+} // namespace Pxa

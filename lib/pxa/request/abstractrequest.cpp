@@ -1,0 +1,33 @@
+#include "request/abstractrequest.h"
+
+#include <QCoreApplication>
+
+namespace Pxa {
+
+namespace {
+const int registeredReason = qRegisterMetaType<AbstractRequest::FailureReason>("Pxa::AbstractRequest::FailureReason");
+} // namespace
+
+AbstractRequest::AbstractRequest()
+    : QObject(nullptr)
+{
+    Q_UNUSED(registeredReason);
+}
+
+AbstractRequest::~AbstractRequest() = default;
+
+QString AbstractRequest::failureReasonText(int reason)
+{
+    switch (reason) {
+    case Rejected:
+        return QCoreApplication::translate("Pxa::AbstractRequest", "Request rejected by device.");
+    case TimedOut:
+        return QCoreApplication::translate("Pxa::AbstractRequest", "Request timed out.");
+    case ApplicationError:
+        return QCoreApplication::translate("Pxa::AbstractRequest", "Error processing request.");
+    default:
+        return QCoreApplication::translate("Pxa::AbstractRequest", "The request has been aborted.");
+    }
+}
+
+} // namespace Pxa

@@ -1,0 +1,161 @@
+#include "request/basicrequest.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QTimer>
+#include <exception>
+
+#include "core/exception.h"
+#include "link/linktiming.h"
+
+namespace Pxa {
+
+namespace {
+const int registeredCommand = qRegisterMetaType<DeviceCommand>("Pxa::DeviceCommand");
+const int registeredHeader = qRegisterMetaType<AbstractHeaderPtr>("Pxa::AbstractHeaderPtr");
+} // namespace
+
+BasicRequest::BasicRequest(DeviceCommunicator *communicator)
+    : m_communicator(communicator)
+{
+    Q_UNUSED(registeredCommand);
+    Q_UNUSED(registeredHeader);
+}
+
+BasicRequest::~BasicRequest() = default;
+
+int BasicRequest::effectiveTimeout() const
+{
+    const qint64 scaled = qint64(m_timeout) * LinkTiming::current().commandTimeoutMs
+        / qMax(1, LinkTiming::defaults().commandTimeoutMs);
+    return static_cast<int>(qBound<qint64>(1, scaled, std::numeric_limits<int>::max()));
+}
+
+double BasicRequest::mapProgress(double progress)
+{
+    return progress;
+}
+
+void BasicRequest::queueCommand(DeviceCommand command)
+{
+    if (m_state == Init)
+        m_state = Queued;
+    command.timeout = effectiveTimeout();
+    m_pendingCommands.append(command);
+    qDebug().noquote() << "Queueing" << command.toString();
+    if (!m_communicator)
+        return;
+    const auto queuedUnique = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
+    connect(m_communicator, &DeviceCommunicator::receivedResponse, this, &BasicRequest::onResponse, queuedUnique);
+    connect(m_communicator, &DeviceCommunicator::cmdTimedOut, this, &BasicRequest::onTimedOut, queuedUnique);
+    connect(m_communicator, &DeviceCommunicator::cmdProgressed, this, &BasicRequest::onProgressed, queuedUnique);
+    connect(m_communicator, &DeviceCommunicator::cmdSent, this, &BasicRequest::onSent, Qt::UniqueConnection);
+    QMetaObject::invokeMethod(m_communicator, "queueCmd", Qt::QueuedConnection, Q_ARG(Pxa::DeviceCommand, command));
+}
+
+void BasicRequest::cancel()
+{
+    if (m_pendingCommands.isEmpty() || m_state == Finished)
+        return;
+    if (m_communicator) {
+        QMetaObject::invokeMethod(m_communicator, "cancelCmd", Qt::QueuedConnection,
+                                  Q_ARG(Pxa::DeviceCommand, m_pendingCommands.last()));
+    }
+    fail(Aborted);
+}
+
+void BasicRequest::end()
+{
+    m_state = Finished;
+    m_pendingCommands.clear();
+    if (m_communicator)
+        disconnect(m_communicator, nullptr, this, nullptr);
+    deleteLater();
+}
+
+void BasicRequest::finish()
+{
+    if (m_state == Finished)
+        return;
+    end();
+    emit finished();
+}
+
+void BasicRequest::fail(FailureReason reason)
+{
+    if (m_state == Finished)
+        return;
+    end();
+    emit failed(reason);
+}
+
+void BasicRequest::failLater(FailureReason reason)
+{
+    QTimer::singleShot(0, this, [this, reason]() { fail(reason); });
+}
+
+bool BasicRequest::checkCrtFlags(quint8 flags, const QList<int> &allowedBits)
+{
+    quint8 rest = flags;
+    for (int bit : allowedBits) {
+        if (bit >= 0 && bit < 8)
+            rest &= static_cast<quint8>(~(1u << bit));
+    }
+    if (rest == 0)
+        return true;
+    qDebug().noquote() << "Received unsupported CRT flags" << QStringLiteral("0b%1").arg(flags, 0, 2);
+    fail(ApplicationError);
+    return false;
+}
+
+void BasicRequest::onSent(Pxa::DeviceCommand command)
+{
+    if (m_state == Finished || !isPending(command))
+        return;
+    m_state = Sent;
+}
+
+void BasicRequest::onProgressed(Pxa::DeviceCommand command, double progress)
+{
+    if (m_state == Finished || !isPending(command))
+        return;
+    m_progress = mapProgress(progress);
+    emit progressed(m_progress);
+}
+
+void BasicRequest::onTimedOut(Pxa::DeviceCommand command)
+{
+    if (m_state == Finished || !isPending(command))
+        return;
+    fail(TimedOut);
+}
+
+void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr header, QByteArray data)
+{
+    if (m_state == Finished || !isPending(command))
+        return;
+    if (header && header->isError()) {
+        m_errorCode = header->errorCode();
+        qDebug().noquote() << command.toString() << "rejected by device:" << m_errorCode.toString();
+        fail(Rejected);
+        return;
+    }
+    m_pendingCommands.removeOne(command);
+    if (!header) {
+        fail(ApplicationError);
+        return;
+    }
+    // Nothing thrown while an answer is handled may leave this slot: the
+    // request ends with an application error instead.
+    try {
+        handleResponse(header, data);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Error handling answer to" << command.toString() << ":" << e.what();
+        fail(ApplicationError);
+    } catch (...) {
+        qWarning().noquote() << "Error handling answer to" << command.toString();
+        fail(ApplicationError);
+    }
+}
+
+} // namespace Pxa
