@@ -239,16 +239,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class MockDeviceError : public std::exception
-{
-public:
-    explicit MockDeviceError(const QString &text) : m_text(text.toUtf8()) {}
-    const char *what() const noexcept override { return m_text.constData(); }
-
-private:
-    QByteArray m_text;
-};
-
 class ParsingError : public std::exception
 {
 public:

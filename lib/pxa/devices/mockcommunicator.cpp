@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "devices/mockdevice.h"
+#include "devices/mockdeviceerror.h"
 #include "link/basicheader.h"
 
 namespace Pxa {
@@ -67,7 +68,7 @@ void MockCommunicator::answerNext()
             answer = m_device->handleMockCommand(command);
         } catch (const MockDeviceError &e) {
             qDebug().noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
-            answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
+            answer = {errorHeader(e.errorCode()), QByteArray()};
         } catch (const std::exception &e) {
             qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.what();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};

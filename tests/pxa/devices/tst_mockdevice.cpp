@@ -3,6 +3,7 @@
 #include "core/exception.h"
 #include "devices/mockcommunicator.h"
 #include "devices/mockdevice.h"
+#include "devices/mockdeviceerror.h"
 #include "link/abstractdevicecommandfactory.h"
 #include "link/basicheader.h"
 #include "request/simplecommandrequest.h"
@@ -11,8 +12,8 @@ using namespace Pxa;
 
 namespace {
 
-// Answers every command with an empty response; identify (type 0x11)
-// with component 7 is refused.
+// Answers every command with an empty response; identify (type 0x11) of
+// component 7 fails inside the handler, of component 8 is refused as busy.
 class TestDevice : public MockDevice
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
         handled.append(command.seqNumber());
         if (command.header->component() == 7)
             throw Pxa::Exception(QStringLiteral("cannot identify component 7"));
+        if (command.header->component() == 8)
+            throw MockDeviceError(DeviceErrorCode::Busy);
         auto h = QSharedPointer<BasicHeader>::create();
         h->setSeqNumber(static_cast<quint16>(command.seqNumber()));
         h->setFlag(BasicHeader::RES);
@@ -134,6 +137,15 @@ void TestMockDevice::handlerErrorsBecomeRefusals()
     QVERIFY(!header->flag(BasicHeader::EXP));
     QVERIFY(header->flag(BasicHeader::RES));
     QVERIFY(!answers.at(1).at(1).value<AbstractHeaderPtr>()->isError());
+
+    // A refusal names its own code.
+    comm->queueCmd(identify(d, 8));
+    QTRY_COMPARE(answers.count(), 3);
+    const auto busy = answers.at(2).at(1).value<AbstractHeaderPtr>();
+    QVERIFY(busy->isError());
+    QCOMPARE(busy->errorCode(), DeviceErrorCode(DeviceErrorCode::Busy, 0));
+    QCOMPARE(busy->toByteArray().mid(12), QByteArray::fromHex("03000000"));
+    QCOMPARE(QByteArray(MockDeviceError(3).what()), QByteArray("BUSY"));
 }
 
 void TestMockDevice::cancelledCommandsGetNoAnswer()
