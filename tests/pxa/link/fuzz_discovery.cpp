@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (qInstallMessageHandler(quietFuzzLog), true);
-    Q_UNUSED(installed);
+    fuzzSetUp();
     static NullFuzzExchanger exchanger;
     const QHostAddress sender(QStringLiteral("127.0.0.2"));
     std::unique_ptr<Pxa::AbstractDEProtocol> engine;

@@ -5,13 +5,13 @@
 
 #include <QtGlobal>
 
+#include "fuzzpackets.h"
 #include "link/abstractdataexchanger.h"
 #include "link/basicheader.h"
 #include "link/responseheader.h"
 #include "link/v2dataexchangerprotocol.h"
 
 namespace {
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 class NullExchanger : public Pxa::AbstractDataExchanger
 {
@@ -39,8 +39,7 @@ void touch(const Pxa::AbstractHeader &h)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (qInstallMessageHandler(quiet), true);
-    Q_UNUSED(installed);
+    fuzzSetUp();
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const Pxa::HeaderType kind = Pxa::detectHeaderType(bytes);
     if (Pxa::isBasicHeader(bytes) != (kind == Pxa::HeaderType::V2Message))

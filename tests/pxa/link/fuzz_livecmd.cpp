@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (qInstallMessageHandler(quietFuzzLog), true);
-    Q_UNUSED(installed);
+    fuzzSetUp();
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const Pxa::LiveCmdGroup g = Pxa::LiveCmdGroup::parse(bytes);
     qint64 used = 0;

@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (qInstallMessageHandler(quietFuzzLog), true);
-    Q_UNUSED(installed);
+    fuzzSetUp();
     static NullFuzzExchanger exchanger;
     const QList<QByteArray> packets = fuzzPackets(data, size);
     for (quint16 status : {quint16(0x0005), quint16(0x0004)}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <cstddef>
 #include <cstdint>
@@ -34,3 +35,19 @@ public:
 };
 
 inline void quietFuzzLog(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The engines' timers need an application object; libFuzzer provides none.
+inline void fuzzSetUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qInstallMessageHandler(quietFuzzLog);
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
