@@ -1,50 +1,9 @@
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-
-#include "core/exception.h"
 #include "image2/daglobalbinpresetbinaryfilemapper.h"
-#include "preset/dpreset.h"
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
+#include "mapperfuzz.h"
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-Pxa::PresetDescription *description()
-{
-    static Pxa::PresetDescription *d = [] {
-        auto *p = new Pxa::PresetDescription;
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/dsp_amp_global.fax"), p);
-        return p;
-    }();
-    return d;
-}
-
-} // namespace
-
-// The bytes are a global preset image of the DSP amplifier; a preset read
-// from it must write and read again.
+// The bytes are a global preset image of the DSP amplifier.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    qInstallMessageHandler(quiet);
-    DAGlobalBin::PresetBinaryFileMapper mapper(description());
-    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    std::unique_ptr<Pxa::DPreset> preset;
-    try {
-        preset.reset(mapper.readImage(bytes));
-    } catch (const Pxa::Exception &) {
-        return 0;
-    }
-    try {
-        const QByteArray again = mapper.writeImage(*preset);
-        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(again));
-    } catch (const Pxa::Exception &) {
-        // Names and ids read from outside may hold characters that no
-        // preset value accepts; such presets are refused on writing.
-    }
-    return 0;
+    return MapperFuzz::roundTrip<DAGlobalBin::PresetBinaryFileMapper>(QStringLiteral(":/fax/dsp_amp_global.fax"),
+                                                                      data, size);
 }

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "devicedatafixture.h"
+
 #include "cuscon/cusconeqvalue.h"
 #include "device/devicedata.h"
 #include "device/deviceidentity.h"
@@ -23,24 +25,6 @@
 
 using namespace Pxl;
 
-namespace {
-
-Pxa::DeviceData device(quint16 type, const char *firmware, quint8 vendor = 255)
-{
-    QByteArray entry(Pxa::DeviceData::EntrySize, '\0');
-    entry[0] = char(type & 0xFF);
-    entry[1] = char(type >> 8);
-    const Pxa::FirmwareVersionNumber fw{QString::fromLatin1(firmware)};
-    const quint32 packed = fw.toUInt32();
-    for (int i = 0; i < 4; ++i)
-        entry[4 + i] = char((packed >> (8 * i)) & 0xFF);
-    entry[65] = char(vendor);
-    Pxa::DeviceData data;
-    data.append(entry);
-    return data;
-}
-
-} // namespace
 
 class TestDcrUniversal : public QObject
 {
