@@ -17,19 +17,19 @@ namespace MapperFuzz {
 
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The description read once from a shipped configuration file.
+// The description read once from a shipped configuration file; owned by the
+// cache, so that it is released at exit and no leak check reports it.
 inline Pxa::PresetDescription *description(const QString &faxFile)
 {
-    static std::map<QString, Pxa::PresetDescription *> cache;
+    static std::map<QString, std::unique_ptr<Pxa::PresetDescription>> cache;
     auto it = cache.find(faxFile);
     if (it != cache.end())
-        return it->second;
-    auto *p = new Pxa::PresetDescription;
+        return it->second.get();
+    auto p = std::make_unique<Pxa::PresetDescription>();
     Pxa::PresetDescriptionReader reader;
     reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-    reader.readFile(faxFile, p);
-    cache.emplace(faxFile, p);
-    return p;
+    reader.readFile(faxFile, p.get());
+    return cache.emplace(faxFile, std::move(p)).first->second.get();
 }
 
 // The bytes are an image of the mapper's family; a preset read from it must

@@ -85,3 +85,35 @@ inline void setFilter(Pxa::TreeItem *filter, int order, bool active, int charact
 }
 
 } // namespace MapperTree
+
+#include "image/binarymapperbase.h"
+#include "image/presetimagemappers.h"
+#include "repo/deviceconfigrepo.h"
+
+namespace MapperTree {
+
+// A repository that knows one preset type, its description and the mapper
+// the library registers for it.
+class OneTypeRepo : public Pxa::DeviceConfigRepo
+{
+public:
+    OneTypeRepo(int presetTypeId, Pxa::PresetDescription *description)
+        : m_presetTypeId(presetTypeId), m_description(description)
+    {
+    }
+    Pxa::PresetDescription *presetDescriptionForPti(int pti) const override
+    {
+        return pti == m_presetTypeId ? m_description : nullptr;
+    }
+    Pxa::BinaryMapperBase *binaryMapperForPti(int pti) const override
+    {
+        return Pxa::createPresetImageMapper(pti, presetDescriptionForPti(pti));
+    }
+    Pxa::AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
+
+private:
+    int m_presetTypeId;
+    Pxa::PresetDescription *m_description;
+};
+
+} // namespace MapperTree

@@ -4,6 +4,7 @@
 
 #include "core/crc16.h"
 #include "core/exception.h"
+#include "image/binaryconverter.h"
 #include "image2/daxoverbinpresetbinaryfilemapper.h"
 #include "mappertree.h"
 #include "preset/dpreset.h"
@@ -244,6 +245,22 @@ private slots:
         const QByteArray patched = mapper.patchPresetName(image, name);
         std::unique_ptr<Pxa::DPreset> renamed(mapper.readImage(patched));
         QCOMPARE(renamed->item(root)->childValue("name").toString(), name.left(23));
+    }
+
+    void throughTheConverter()
+    {
+        DAXoverBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, {512, 256}));
+        const MapperTree::OneTypeRepo repo(4000, &desc);
+        const Pxa::BinaryConverter converter(&repo);
+        const QByteArray image = converter.binaryFromPreset(*preset);
+        QCOMPARE(image, mapper.writeImage(*preset));
+        std::unique_ptr<Pxa::DPreset> back(converter.presetFromBinary(image));
+        QCOMPARE(back->presetTypeId(), 4000);
+        QCOMPARE(MapperTree::dumpOf(*back, notStored), MapperTree::dumpOf(*preset, notStored));
+        const QByteArray renamed = converter.patchPresetName(image, QStringLiteral("Other"));
+        std::unique_ptr<Pxa::DPreset> other(converter.presetFromBinary(renamed));
+        QCOMPARE(other->item(root)->childValue("name").toString(), QStringLiteral("Other"));
     }
 };
 

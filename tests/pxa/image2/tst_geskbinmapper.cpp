@@ -4,6 +4,7 @@
 
 #include "core/crc16.h"
 #include "core/exception.h"
+#include "image/binaryconverter.h"
 #include "image2/geskbinpresetbinaryfilemapper.h"
 #include "mappertree.h"
 #include "preset/dpreset.h"
@@ -278,6 +279,22 @@ private slots:
         QCOMPARE(u16At(patched, 44), Pxa::Crc16CcittFalse::compute(covered));
         std::unique_ptr<Pxa::DPreset> back(mapper.readImage(patched));
         QCOMPARE(back->item(root)->childValue("name").toString(), QStringLiteral("Renamed"));
+    }
+
+    void throughTheConverter()
+    {
+        GeskBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper));
+        const MapperTree::OneTypeRepo repo(252, &desc);
+        const Pxa::BinaryConverter converter(&repo);
+        const QByteArray image = converter.binaryFromPreset(*preset);
+        QCOMPARE(image, mapper.writeImage(*preset));
+        std::unique_ptr<Pxa::DPreset> back(converter.presetFromBinary(image));
+        QCOMPARE(back->presetTypeId(), 252);
+        QCOMPARE(MapperTree::dumpOf(*back, notStored), MapperTree::dumpOf(*preset, notStored));
+        const QByteArray renamed = converter.patchPresetName(image, QStringLiteral("Other"));
+        std::unique_ptr<Pxa::DPreset> other(converter.presetFromBinary(renamed));
+        QCOMPARE(other->item(root)->childValue("name").toString(), QStringLiteral("Other"));
     }
 };
 
