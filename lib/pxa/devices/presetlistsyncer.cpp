@@ -27,8 +27,10 @@ PresetListSyncer::PresetListSyncer(Device *device)
         return;
     connect(device, &Device::recallNotificationReceived, this,
             [this](const Index &idx, const Index &baseIdx, bool dirty) {
-                setActivePresetReferences(idx, baseIdx, dirty);
-                emit activePresetChanged();
+                guarded([&]() {
+                    setActivePresetReferences(idx, baseIdx, dirty);
+                    emit activePresetChanged();
+                })();
             });
 }
 
@@ -47,12 +49,12 @@ AbstractRequest *PresetListSyncer::retrievePresetList()
 AbstractRequest *PresetListSyncer::readPresetList()
 {
     auto *request = new RetrievePresetListRequest(m_device);
-    connect(request, &AbstractRequest::finished, this, [this, request]() {
+    connect(request, &AbstractRequest::finished, this, guarded([this, request]() {
         m_presetList = request->list();
         m_listVersion = request->listVersion();
         emit retrievedPresetList(m_device);
         retrieveActivePreset();
-    });
+    }));
     connect(request, &AbstractRequest::failed, this, &PresetListSyncer::presetListRetrievalFailed);
     request->send();
     return request;
@@ -63,9 +65,9 @@ ActivePresetIdRequest *PresetListSyncer::retrieveActivePreset()
     ActivePresetIdRequest *query = m_device ? m_device->createRetrieveActivePresetRequest() : nullptr;
     m_activePresetQuery = query;
     if (query) {
-        connect(query, &AbstractRequest::finished, this, [this, query]() {
+        connect(query, &AbstractRequest::finished, this, guarded([this, query]() {
             setActivePresetReferences(query->idx(), query->baseIdx(), query->dirty());
-        });
+        }));
     }
     return query;
 }
@@ -281,6 +283,11 @@ QString PresetListSyncer::deviceName() const
 QString PresetListSyncer::logPrefix() const
 {
     return QStringLiteral("PLS::") + (m_device ? m_device->toString() : QString());
+}
+
+void PresetListSyncer::reportHandlerError(const std::exception &e) const
+{
+    qWarning().noquote() << logPrefix() << "Error while handling an answer:" << e.what();
 }
 
 void PresetListSyncer::attach(SimpleCommandRequest *request, QObject *follower)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <exception>
 #include <optional>
 
 #include "device/devicedata.h"
@@ -106,6 +107,19 @@ protected:
     AbstractRequest *readPresetList();
     // The request becomes the related object of the request that caused it.
     static void attach(SimpleCommandRequest *request, QObject *follower);
+    // A handler of request signals that lets nothing thrown leave the slot.
+    template<typename F>
+    auto guarded(F handler)
+    {
+        return [this, handler]() {
+            try {
+                handler();
+            } catch (const std::exception &e) {
+                reportHandlerError(e);
+            }
+        };
+    }
+    void reportHandlerError(const std::exception &e) const;
 
 private:
     int positionOf(const std::optional<Index> &idx) const;

@@ -93,8 +93,8 @@ void PresetListSyncerAmp2::watchUpload(SubmitPresetRequest *request, bool deferR
         else
             xoverPresetChanged();
     };
-    connect(request, &AbstractRequest::finished, this, uploadEnded);
-    connect(request, &AbstractRequest::failed, this, uploadEnded);
+    connect(request, &AbstractRequest::finished, this, guarded(uploadEnded));
+    connect(request, &AbstractRequest::failed, this, guarded(uploadEnded));
 }
 
 void PresetListSyncerAmp2::refreshAll()
@@ -116,17 +116,17 @@ AbstractRequest *PresetListSyncerAmp2::retrieveXoverList()
 {
     auto *request = new RetrieveXoverPresetInfoListRequest(device());
     m_xoverListQuery = request;
-    connect(request, &AbstractRequest::finished, this, [this, request]() {
+    connect(request, &AbstractRequest::finished, this, guarded([this, request]() {
         m_xoverPresetInfoList = request->list();
         m_xoverPresetScheduler->commit();
         if (m_xoverListQuery == request)
             setXoverListSyncState(InSync);
         emit retrievedXoverList();
-    });
-    connect(request, &AbstractRequest::failed, this, [this, request]() {
+    }));
+    connect(request, &AbstractRequest::failed, this, guarded([this, request]() {
         if (m_xoverListQuery == request)
             setXoverListSyncState(OutOfSync);
-    });
+    }));
     setXoverListSyncState(Syncing);
     request->send();
     return request;
@@ -153,7 +153,7 @@ void PresetListSyncerAmp2::whenXoverListInSync(std::function<void()> onReady,
     if (!query || query->isFinished())
         query = retrieveXoverList();
     connect(query, &AbstractRequest::finished, this,
-            [this, onReady, onFailed]() { whenXoverListInSync(onReady, onFailed); });
+            guarded([this, onReady, onFailed]() { whenXoverListInSync(onReady, onFailed); }));
     connect(query, &AbstractRequest::failed, this, [this, onFailed](AbstractRequest::FailureReason reason) {
         if (onFailed)
             runCallback(logPrefix(), [&]() { onFailed(reason); });

@@ -49,8 +49,8 @@ void PresetListSyncerUserBase::watchUpload(SubmitPresetRequest *request, bool de
         if (!deferRefresh)
             retrievePresetList();
     };
-    connect(request, &AbstractRequest::finished, this, uploadEnded);
-    connect(request, &AbstractRequest::failed, this, uploadEnded);
+    connect(request, &AbstractRequest::finished, this, guarded(uploadEnded));
+    connect(request, &AbstractRequest::failed, this, guarded(uploadEnded));
 }
 
 void PresetListSyncerUserBase::refreshAll()

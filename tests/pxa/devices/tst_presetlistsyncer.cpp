@@ -51,6 +51,7 @@ private slots:
     void positionNeedsAList();
     void listReadIsFollowedByActiveQuery();
     void failedListReadKeepsTheOldList();
+    void throwingReceiverStaysInside();
     void recallFlags_data();
     void recallFlags();
     void recallAtPosition_data();
@@ -199,6 +200,20 @@ void TestPresetListSyncer::failedListReadKeepsTheOldList()
     QCOMPARE(failed.count(), 1);
     QCOMPARE(syncer.presetList().count(0), 2);
     QCOMPARE(rig.fresh(), QStringList());
+}
+
+void TestPresetListSyncer::throwingReceiverStaysInside()
+{
+    SyncerRig rig;
+    PresetListSyncerUserBase syncer(&rig.device);
+    connect(&syncer, &PresetListSyncer::retrievedPresetList, this,
+            []() { throw SchedulePresetIdxFailed(QStringLiteral("Receiver")); });
+    syncer.retrievePresetList();
+    rig.fresh();
+    QTest::ignoreMessage(QtWarningMsg, "PLS::\"\" (uid=0x42, dti=0x0, fw=-1.-1.-1.-1) Error while handling an answer: "
+                                       "Receiver failed to find free PresetIndex");
+    rig.answer("list", QByteArray(), SyncerRig::listBlock({{1, false, 0}}));
+    QCOMPARE(syncer.presetList().count(0), 1);
 }
 
 // --- recalling -----------------------------------------------------------------

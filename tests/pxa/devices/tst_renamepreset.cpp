@@ -53,7 +53,7 @@ struct RenameRig : SyncerRig
         data.append(entry);
         if (withSyncer)
             syncer = new PresetListSyncerUserBase(&device);
-        device.init(data, &zor.converter, nullptr, 1, {}, syncer);
+        device.init(data, &zor.converter, zor.presetPreprocessorForDeviceType(0), 1, {}, syncer);
     }
 };
 
@@ -71,6 +71,8 @@ private slots:
     void failingStep();
     void flashReset_data();
     void flashReset();
+    void liveUpload_data();
+    void liveUpload();
 };
 
 void TestRenamePreset::renames_data()
@@ -256,6 +258,40 @@ void TestRenamePreset::flashReset()
     QCOMPARE(rig.fresh(), reads);
     if (changed)
         QCOMPARE(changed->count(), activeChanged);
+}
+
+void TestRenamePreset::liveUpload_data()
+{
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("stored") << false << false;
+    QTest::newRow("user preset slot") << true << false;
+    QTest::newRow("refused") << false << true;
+}
+
+void TestRenamePreset::liveUpload()
+{
+    QFETCH(bool, up);
+    QFETCH(bool, refused);
+    RenameRig rig;
+    QSignalSpy refs(rig.syncer, &PresetListSyncer::activePresetReferenceChanged);
+    DPreset preset(rig.zor.presetDescriptionForPti(6500));
+    preset.setPresetTypeId(6500);
+    preset.deviceItem()->child("xover-type")->setBinaryValue(4);
+    preset.deviceItem()->child("name")->setValue(QStringLiteral("Live"));
+    rig.syncer->uploadLivePreset(&preset, up);
+    // Only the upload: no reservation, no list read afterwards.
+    QCOMPARE(rig.fresh(), QStringList{"submit"});
+    const DeviceCommand submit = rig.last("submit");
+    QCOMPARE(submit.header->payload().mid(4).toHex(), QByteArray(up ? "0100ff00" : "0000ff00"));
+    QCOMPARE(rig.zor.nameIn(submit.payload), QStringLiteral("Live"));
+    if (refused)
+        rig.reject("submit");
+    else
+        rig.answer("submit");
+    QCOMPARE(rig.fresh(), QStringList());
+    QCOMPARE(rig.syncer->activeDirty(), !refused);
+    QCOMPARE(refs.count(), refused ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestRenamePreset)
