@@ -3,10 +3,20 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <memory>
+
+#include "device/modelrecords.h"
+#include "image2/daxoverbinpresetbinaryfilemapper.h"
 #include "image2/geskbinaddressschemer.h"
 #include "image2/geskbindeviceblock.h"
-#include "device/modelrecords.h"
+#include "image2/geskbinpresetbinaryfilemapper.h"
 #include "image2/xoverpresetinfolist.h"
+#include "preset/dpreset.h"
+#include "tree/floatvector.h"
+#include "tree/presetdescription.h"
+#include "tree/presetdescriptionreader.h"
+#include "tree/tiaddr.h"
+#include "tree/treeitem.h"
 
 namespace {
 
@@ -86,6 +96,83 @@ void BM_GeskLayoutWrite(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GeskLayoutWrite);
+
+Pxa::PresetDescription *description(const char *faxFile)
+{
+    auto *d = new Pxa::PresetDescription;
+    Pxa::PresetDescriptionReader reader;
+    reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
+    reader.readFile(QLatin1String(faxFile), d);
+    return d;
+}
+
+// Six outputs of 1024 taps, each with its EQs, three active 4th-order
+// crossover filters and one EQ per band limiter.
+std::unique_ptr<Pxa::DPreset> fullPreset(Pxa::PresetDescription *d, int pti, int eqs)
+{
+    std::unique_ptr<Pxa::DPreset> preset(new Pxa::DPreset(d, nullptr));
+    preset->setPresetTypeId(pti);
+    const Pxa::TIAddr root{QStringLiteral("device")};
+    preset->setChildCount(root, QStringLiteral("output"), 6);
+    for (Pxa::TreeItem *output : preset->item(root)->children(QStringLiteral("output"))) {
+        output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(FloatVector(1024, 0.25f)));
+        output->setChildCount(QStringLiteral("eq"), eqs);
+        output->setChildCount(QStringLiteral("filter"), 3);
+        for (Pxa::TreeItem *filter : output->children(QStringLiteral("filter"))) {
+            filter->child(QStringLiteral("order"))->setBinaryValue(3);
+            filter->setChildValue(QStringLiteral("active"), true);
+        }
+        for (const char *kind : {"band-peaklimiter", "band-rmslimiter"}) {
+            for (Pxa::TreeItem *limiter : output->children(QLatin1String(kind)))
+                limiter->setChildCount(QStringLiteral("eq"), 1);
+        }
+    }
+    return preset;
+}
+
+template<typename Mapper>
+void presetToImage(benchmark::State &state, const char *faxFile, int pti, int eqs)
+{
+    std::unique_ptr<Pxa::PresetDescription> d(description(faxFile));
+    const std::unique_ptr<Pxa::DPreset> preset = fullPreset(d.get(), pti, eqs);
+    Mapper mapper(d.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapper.writeImage(*preset));
+}
+
+template<typename Mapper>
+void imageToPreset(benchmark::State &state, const char *faxFile, int pti, int eqs)
+{
+    std::unique_ptr<Pxa::PresetDescription> d(description(faxFile));
+    Mapper mapper(d.get());
+    const QByteArray image = mapper.writeImage(*fullPreset(d.get(), pti, eqs));
+    for (auto _ : state)
+        std::unique_ptr<Pxa::DPreset>(mapper.readImage(image));
+}
+
+void BM_GeskPresetToImageSixOutputs(benchmark::State &state)
+{
+    presetToImage<GeskBin::PresetBinaryFileMapper>(state, ":/fax/gesk.fax", 252, 6);
+}
+BENCHMARK(BM_GeskPresetToImageSixOutputs);
+
+void BM_GeskImageToPresetSixOutputs(benchmark::State &state)
+{
+    imageToPreset<GeskBin::PresetBinaryFileMapper>(state, ":/fax/gesk.fax", 252, 6);
+}
+BENCHMARK(BM_GeskImageToPresetSixOutputs);
+
+void BM_XoverPresetToImageSixOutputs(benchmark::State &state)
+{
+    presetToImage<DAXoverBin::PresetBinaryFileMapper>(state, ":/fax/dsp_amp_xover.fax", 4000, 20);
+}
+BENCHMARK(BM_XoverPresetToImageSixOutputs);
+
+void BM_XoverImageToPresetSixOutputs(benchmark::State &state)
+{
+    imageToPreset<DAXoverBin::PresetBinaryFileMapper>(state, ":/fax/dsp_amp_xover.fax", 4000, 20);
+}
+BENCHMARK(BM_XoverImageToPresetSixOutputs);
 
 } // namespace
 

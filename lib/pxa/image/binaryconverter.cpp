@@ -7,6 +7,7 @@
 #include "image/binarymapperbase.h"
 #include "image/genericbinaryfile.h"
 #include "image/presetbinaryfilemapperinterface.h"
+#include "image2/cusconvaluecodec.h"
 #include "preset/dpreset.h"
 #include "repo/deviceconfigrepo.h"
 
@@ -91,6 +92,62 @@ QByteArray BinaryConverter::patchPresetName(const QByteArray &image, const QStri
     if (!mapper)
         throw TreeImportFailure(QStringLiteral("Patch name failed: PTI %1 unsupported").arg(pti));
     return mapper->patchPresetName(image, name);
+}
+
+const DeviceConfigRepo &BinaryConverter::encodingRepository() const
+{
+    if (!m_repository)
+        throw IllegalCusConValue(QStringLiteral("No item descriptions for custom-controller values"));
+    return *m_repository;
+}
+
+QByteArray BinaryConverter::cusConValuesToBinary(const CusConValues &values) const
+{
+    return CusConValueCodec::cusConValuesToBinary(values, encodingRepository());
+}
+
+std::optional<CusConValues> BinaryConverter::cusConValuesFromBinary(const QByteArray &bytes) const
+{
+    if (!m_repository)
+        return std::nullopt;
+    return CusConValueCodec::cusConValuesFromBinary(bytes, *m_repository);
+}
+
+QByteArray BinaryConverter::ctlValuesToBinary(const QList<CusConCtlValue> &values) const
+{
+    return CusConValueCodec::ctlValuesToBinary(values, encodingRepository());
+}
+
+std::optional<QList<CusConCtlValue>> BinaryConverter::ctlValuesFromBinary(const QByteArray &bytes) const
+{
+    if (!m_repository)
+        return std::nullopt;
+    return CusConValueCodec::ctlValuesFromBinary(bytes, *m_repository);
+}
+
+QByteArray BinaryConverter::ctlValuePayload(const CusConCtlValue &value) const
+{
+    return CusConValueCodec::ctlValuePayload(value, encodingRepository());
+}
+
+std::optional<QVariant> BinaryConverter::ctlValueFromPayload(const QByteArray &payload, quint8 type,
+                                                             int presetTypeId) const
+{
+    if (!m_repository)
+        return std::nullopt;
+    return CusConValueCodec::ctlValueFromPayload(payload, type, *m_repository, presetTypeId);
+}
+
+QByteArray BinaryConverter::eqBandsToBinary(const CusConEqValue &bands) const
+{
+    return CusConValueCodec::eqBandsToBinary(bands, encodingRepository());
+}
+
+std::optional<CusConEqValue> BinaryConverter::eqBandsFromBinary(const QByteArray &bytes, int bandCount) const
+{
+    if (!m_repository)
+        return std::nullopt;
+    return CusConValueCodec::eqBandsFromBinary(bytes, bandCount, *m_repository);
 }
 
 } // namespace Pxa

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QVector>
+#include <optional>
+
+#include "image2/cusconvalues.h"
 
 namespace Pxa {
 
@@ -33,8 +36,24 @@ public:
     // Throws TreeImportFailure ("Patch name failed: PTI %1 unsupported").
     QByteArray patchPresetName(const QByteArray &image, const QString &name) const;
 
+    // Custom-controller value blocks and their parts, in the binary forms of
+    // the repository's custom-controller value type (see CusConValueCodec).
+    // Decoders give no value for malformed input; encoders throw
+    // IllegalItemData or IllegalCusConValue for values they cannot store.
+    // Without a repository decoders give no value and encoders throw
+    // IllegalCusConValue.
+    QByteArray cusConValuesToBinary(const CusConValues &values) const;
+    std::optional<CusConValues> cusConValuesFromBinary(const QByteArray &bytes) const;
+    QByteArray ctlValuesToBinary(const QList<CusConCtlValue> &values) const;
+    std::optional<QList<CusConCtlValue>> ctlValuesFromBinary(const QByteArray &bytes) const;
+    QByteArray ctlValuePayload(const CusConCtlValue &value) const;
+    std::optional<QVariant> ctlValueFromPayload(const QByteArray &payload, quint8 type, int presetTypeId) const;
+    QByteArray eqBandsToBinary(const CusConEqValue &bands) const;
+    std::optional<CusConEqValue> eqBandsFromBinary(const QByteArray &bytes, int bandCount) const;
+
 private:
     PresetBinaryFileMapperInterface *mapperFor(int presetTypeId) const;
+    const DeviceConfigRepo &encodingRepository() const;
 
     const DeviceConfigRepo *m_repository;
 };

@@ -2,6 +2,8 @@
 
 #include "image/zorbinpresetbinaryfilemapper.h"
 #include "image2/daglobalbinpresetbinaryfilemapper.h"
+#include "image2/daxoverbinpresetbinaryfilemapper.h"
+#include "image2/geskbinpresetbinaryfilemapper.h"
 #include "image2/rqbinpresetbinaryfilemapper.h"
 
 namespace Pxa {
@@ -15,6 +17,10 @@ BinaryMapperBase *createPresetImageMapper(int presetTypeId, PresetDescription *d
     case 251:
     case 360:
         return new RqBin::PresetBinaryFileMapper(description);
+    case 252:
+        return new GeskBin::PresetBinaryFileMapper(description);
+    case 4000:
+        return new DAXoverBin::PresetBinaryFileMapper(description);
     case 4001:
         return new DAGlobalBin::PresetBinaryFileMapper(description);
     case 6401:

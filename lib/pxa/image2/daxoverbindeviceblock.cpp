@@ -72,6 +72,16 @@ void DeviceBlock::setNominalBand(int k, quint16 v)
     qToLittleEndian<quint16>(v, speakerMeta() + 2 * (k & 1));
 }
 
+qint64 DeviceBlock::nameOffset() const
+{
+    return pointer<tName>(nameAddress());
+}
+
+qint64 DeviceBlock::crcLength() const
+{
+    return qBound<qint64>(0, resolve(firAddress()), bounds().size);
+}
+
 QString DeviceBlock::name() const
 {
     return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());

@@ -32,6 +32,10 @@ public:
 
     QString name() const;
     void setName(const QString &name);
+    // Image offset of the bound-tested name field, and the bytes the image
+    // CRC covers (everything before the FIR taps), for the name patch.
+    qint64 nameOffset() const;
+    qint64 crcLength() const;
 
     quint32 nameAddress() const { return u32(0); }
     quint32 speakerMetaAddress() const { return u32(4); }

@@ -93,6 +93,16 @@ void DeviceBlock::setComponentSpec(const ComponentSpec &spec)
     p[68] = char(count < 2 ? 0 : spec.componentIndex);
 }
 
+qint64 DeviceBlock::nameOffset() const
+{
+    return pointer<tName>(nameAddress());
+}
+
+qint64 DeviceBlock::crcLength() const
+{
+    return qBound<qint64>(0, resolve(firAddress()), bounds().size);
+}
+
 QString DeviceBlock::name() const
 {
     return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());
@@ -115,9 +125,14 @@ void DeviceBlock::setFilterSetId(const QString &id)
 
 QString DeviceBlock::beamBlob() const
 {
-    if (beamBlobLength() == 0)
+    return beamBlob(beamBlobLength());
+}
+
+QString DeviceBlock::beamBlob(quint16 fieldLength) const
+{
+    if (fieldLength == 0)
         return QString();
-    return Pxa::readImageText(*this, beamBlobAddress(), beamBlobLength(), "GeskBin::tBeamBlob");
+    return Pxa::readImageText(*this, beamBlobAddress(), fieldLength, "GeskBin::tBeamBlob");
 }
 
 void DeviceBlock::setBeamBlob(const QString &text)

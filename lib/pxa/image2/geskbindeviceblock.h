@@ -49,10 +49,17 @@ public:
 
     QString name() const;
     void setName(const QString &name);
+    // Image offset of the bound-tested name field, and the bytes the image
+    // CRC covers (everything before the FIR taps), for the name patch.
+    qint64 nameOffset() const;
+    qint64 crcLength() const;
     QString filterSetId() const;
     void setFilterSetId(const QString &id);
-    // The beam blob within its stored length (field 40); empty for length 0.
+    // The beam blob within its stored length (field 40), or within the given
+    // field length (images before version 4 have a 512-byte field); a field
+    // of length 0 holds no blob and reads as empty.
     QString beamBlob() const;
+    QString beamBlob(quint16 fieldLength) const;
     void setBeamBlob(const QString &text);
 
     quint32 nameAddress() const { return u32(0); }

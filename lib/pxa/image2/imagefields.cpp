@@ -70,3 +70,36 @@ void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &w
 }
 
 } // namespace Pxa
+
+#include "core/crc16.h"
+#include "image/binarymapperbase.h"
+
+namespace Pxa {
+
+QVector<quint32> scrambledTapWords(const QVector<float> &taps)
+{
+    QVector<quint32> words(taps.size());
+    for (int i = 0; i < taps.size(); ++i)
+        std::memcpy(&words[i], &taps[i], 4);
+    BinaryMapperBase::scrambleWords(words);
+    return words;
+}
+
+QVector<float> unscrambledTaps(QVector<quint32> words)
+{
+    BinaryMapperBase::scrambleWords(words);
+    QVector<float> taps(words.size());
+    for (int i = 0; i < words.size(); ++i)
+        std::memcpy(&taps[i], &words[i], 4);
+    return taps;
+}
+
+quint16 tapWordsCrc(const QVector<quint32> &words)
+{
+    QByteArray bytes(4 * words.size(), '\0');
+    for (int i = 0; i < words.size(); ++i)
+        qToLittleEndian<quint32>(words.at(i), bytes.data() + 4 * i);
+    return Crc16CcittFalse::compute(bytes);
+}
+
+} // namespace Pxa

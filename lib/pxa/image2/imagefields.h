@@ -25,3 +25,14 @@ QVector<quint32> readImageWords(const ImageView &view, quint32 address, int coun
 void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &words);
 
 } // namespace Pxa
+
+namespace Pxa {
+
+// FIR coefficients as the GESK and crossover images store them: the float
+// bits of each tap, scrambled (BinaryMapperBase::scrambleWords); and back.
+QVector<quint32> scrambledTapWords(const QVector<float> &taps);
+QVector<float> unscrambledTaps(QVector<quint32> words);
+// CRC-16/CCITT-FALSE over the words' stored (little-endian) bytes.
+quint16 tapWordsCrc(const QVector<quint32> &words);
+
+} // namespace Pxa

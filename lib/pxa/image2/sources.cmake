@@ -50,4 +50,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/daglobalbinpresetbinaryfilemapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetbinaryfilemapper.h
   ${CMAKE_CURRENT_LIST_DIR}/rqbinpresetbinaryfilemapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crossoversections.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossoversections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/geskbinpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/geskbinpresetbinaryfilemapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/daxoverbinpresetbinaryfilemapper.cpp
 )

@@ -3,6 +3,7 @@
 #include "core/exception.h"
 #include "device/devicedata.h"
 #include "image/binaryconverter.h"
+#include "image2/cusconvaluecodec.h"
 #include "image/carraytext.h"
 #include "image/presetvalues.h"
 #include "image/presetimageexporter.h"
@@ -77,6 +78,27 @@ QString failure(const std::function<void()> &f)
     return QString();
 }
 
+// A repository with the shipped custom-controller value type only.
+class CusConRepo : public DeviceConfigRepo
+{
+public:
+    CusConRepo()
+    {
+        PresetDescriptionReader reader;
+        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
+        reader.readFile(QStringLiteral(":/fax/virtual_matrix.fax"), &m_values);
+    }
+    PresetDescription *presetDescriptionForPti(int pti) const override
+    {
+        return pti == CusConValueCodec::ValuePresetTypeId ? const_cast<PresetDescription *>(&m_values) : nullptr;
+    }
+    BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
+    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
+
+private:
+    PresetDescription m_values;
+};
+
 } // namespace
 
 class TestBinaryConverter : public QObject
@@ -88,6 +110,7 @@ private slots:
     void refusesUnknownTypes();
     void splitsIntoParts();
     void exportsFiles();
+    void carriesCustomControllerValues();
 
 private:
     ZorBinDescriptions d;
@@ -170,6 +193,58 @@ void TestBinaryConverter::exportsFiles()
     p->setPresetTypeId(9999);
     QVERIFY_EXCEPTION_THROWN(exporter.writeImageFile(*p, dir.filePath("other.bin")), TreeExportFailure);
     QVERIFY(!QFile::exists(dir.filePath("other.bin")));
+}
+
+void TestBinaryConverter::carriesCustomControllerValues()
+{
+    registerCusConValueTypes();
+    CusConRepo repo;
+    const BinaryConverter converter(&repo);
+
+    QCOMPARE(converter.cusConValuesFromBinary(QByteArray::fromHex("0100"))->isBypass, false);
+    QVERIFY(converter.cusConValuesFromBinary(QByteArray::fromHex("0100"))->ctlValues.isEmpty());
+    QCOMPARE(converter.cusConValuesFromBinary(QByteArray::fromHex("0300"))->isBypass, true);
+    QVERIFY(!converter.cusConValuesFromBinary(QByteArray::fromHex("0500")));
+
+    // A muted gain of 0 dB: "gain" is stored times 10 plus 800.
+    CusConCtlValue gain;
+    gain.type = quint8(Gain);
+    gain.value = QVariant::fromValue(CusConGainValue(true, 0.0));
+    QCOMPARE(converter.ctlValuePayload(gain).toHex(), QByteArray("012003"));
+    QCOMPARE(converter.ctlValueFromPayload(QByteArray::fromHex("012003"), quint8(Gain), 6502)->value<CusConGainValue>(),
+             CusConGainValue(true, 0.0));
+
+    CusConValues values;
+    values.isBypass = true;
+    gain.isBypass = true;
+    CusConCtlValue mute;
+    mute.type = quint8(Mute);
+    mute.value = QVariant::fromValue(PartiallyMuted);
+    values.ctlValues = {gain, mute};
+    const QByteArray block = converter.cusConValuesToBinary(values);
+    QCOMPARE(block.toHex(), QByteArray("0300" "000103012003" "02000102"));
+    QCOMPARE(converter.ctlValuesToBinary(values.ctlValues), block.mid(2));
+    const auto back = converter.cusConValuesFromBinary(block);
+    QVERIFY(back);
+    QCOMPARE(back->ctlValues.size(), 2);
+    QCOMPARE(back->ctlValues.at(1).value.value<CusConMuteValue>(), PartiallyMuted);
+    QCOMPARE(converter.ctlValuesFromBinary(block.mid(2))->size(), 2);
+
+    EqBand band;
+    band.frequency = 1000;
+    band.eqType = 4;
+    band.quality = 0.7;
+    band.gain = -3;
+    band.active = true;
+    const CusConEqValue bands({band});
+    QCOMPARE(converter.eqBandsToBinary(bands).size(), 12);
+    QCOMPARE(converter.eqBandsFromBinary(converter.eqBandsToBinary(bands), 1)->bandCount(), 1);
+
+    // Without a repository nothing decodes and nothing encodes.
+    const BinaryConverter bare(nullptr);
+    QVERIFY(!bare.cusConValuesFromBinary(QByteArray::fromHex("0100")));
+    QVERIFY(!bare.ctlValueFromPayload(QByteArray::fromHex("012003"), quint8(Gain), 6502));
+    QVERIFY_EXCEPTION_THROWN(bare.ctlValuePayload(gain), IllegalCusConValue);
 }
 
 QTEST_GUILESS_MAIN(TestBinaryConverter)

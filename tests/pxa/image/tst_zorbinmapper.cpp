@@ -4,6 +4,8 @@
 #include "core/exception.h"
 #include "image/presetimagemappers.h"
 #include "image/zorbinpresetbinaryfilemapper.h"
+#include "image2/daxoverbinpresetbinaryfilemapper.h"
+#include "image2/geskbinpresetbinaryfilemapper.h"
 #include "preset/dpreset.h"
 #include "tree/floatvector.h"
 #include "tree/tiaddr.h"
@@ -539,7 +541,11 @@ void TestZorBinMapper::mapperByPresetType()
         QVERIFY(dynamic_cast<ZorBin::PresetBinaryFileMapper *>(m.get()));
         QCOMPARE(m->description(), &d.zor6500);
     }
-    for (int pti : {6501, 252, 4000, 9999, 0})
+    std::unique_ptr<BinaryMapperBase> gesk(createPresetImageMapper(252, &d.zor6500));
+    QVERIFY(dynamic_cast<GeskBin::PresetBinaryFileMapper *>(gesk.get()));
+    std::unique_ptr<BinaryMapperBase> xover(createPresetImageMapper(4000, &d.zor6500));
+    QVERIFY(dynamic_cast<DAXoverBin::PresetBinaryFileMapper *>(xover.get()));
+    for (int pti : {6501, 9999, 0})
         QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(pti, &d.zor6500)));
     QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(6500, nullptr)));
 }

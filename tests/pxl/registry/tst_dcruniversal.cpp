@@ -11,6 +11,8 @@
 #include "image/trivialpresetpreprocessor.h"
 #include "image/zorbinpresetbinaryfilemapper.h"
 #include "image2/daglobalbinpresetbinaryfilemapper.h"
+#include "image2/daxoverbinpresetbinaryfilemapper.h"
+#include "image2/geskbinpresetbinaryfilemapper.h"
 #include "image2/rqbinpresetbinaryfilemapper.h"
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
@@ -139,12 +141,16 @@ void TestDcrUniversal::binaryFamiliesAndPreprocessors()
     }
     std::unique_ptr<Pxa::BinaryMapperBase> global(m_repo->binaryMapperForPti(4001));
     QVERIFY(dynamic_cast<DAGlobalBin::PresetBinaryFileMapper *>(global.get()));
+    std::unique_ptr<Pxa::BinaryMapperBase> gesk(m_repo->binaryMapperForPti(252));
+    QVERIFY(dynamic_cast<GeskBin::PresetBinaryFileMapper *>(gesk.get()));
+    std::unique_ptr<Pxa::BinaryMapperBase> xover(m_repo->binaryMapperForPti(4000));
+    QVERIFY(dynamic_cast<DAXoverBin::PresetBinaryFileMapper *>(xover.get()));
 
     // The registry's own converter turns a default preset into an image and back.
     // Some fields do not survive an image (the crossover type reads back as
     // "Custom"), so the second image is the fixed point.
     Pxa::BinaryConverter *converter = m_repo->binaryConverter();
-    for (int pti : {6500, 6401, 251, 4001}) {
+    for (int pti : {6500, 6401, 251, 252, 4000, 4001}) {
         std::unique_ptr<Pxa::DPreset> preset(m_repo->createPreset(pti, nullptr));
         const QByteArray first = converter->binaryFromPreset(*preset);
         std::unique_ptr<Pxa::DPreset> back(converter->presetFromBinary(first));
