@@ -193,7 +193,7 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
                 send(answerHeader(command, RES | EXP | BLS) + le32(quint32(m_data.size())));
             } else {
                 m_transfer = Transfer::Done;
-                send(answerHeader(command, RES) + le32(0));
+                send(answerHeader(command, RES) + m_answerPayload.value(type, le32(0)));
             }
         } else if (flags & BLS) {
             m_size = u32(command, 12);

@@ -45,6 +45,9 @@ public:
     // Data a command of this type with REQ reads, sent by block transfer.
     // Types without data are answered at once with four zero bytes.
     void setReadData(int type, const QByteArray &data) { m_readData.insert(type, data); }
+    // What a command of this type with REQ and without read data is answered
+    // with at once, in place of the four zero bytes.
+    void setAnswerPayload(int type, const QByteArray &payload) { m_answerPayload.insert(type, payload); }
     // The block data of the last completed write of a command type.
     QByteArray writtenData(int type) const { return m_written.value(type); }
     bool hasWritten(int type) const { return m_written.contains(type); }
@@ -83,6 +86,7 @@ private:
     QRandomGenerator m_random{1};
     std::function<void(const QByteArray &)> m_sender;
     QHash<int, QByteArray> m_readData;
+    QHash<int, QByteArray> m_answerPayload;
     QHash<int, QByteArray> m_written;
     QList<QByteArray> m_commands;
     int m_discoveries = 0;

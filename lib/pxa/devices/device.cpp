@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include "core/exception.h"
+#include "devices/presetlistsyncer.h"
 #include "image/binaryconverter.h"
 #include "link/abstractdevicecommandfactory.h"
 #include "preset/dpreset.h"
@@ -118,6 +119,14 @@ SimpleCommandRequest *Device::resetFlash(int flags)
     if (flags & 0x04) {
         connect(request, &AbstractRequest::finished, this, &Device::cusConListChangePossible);
         connect(request, &AbstractRequest::failed, this, &Device::cusConListChangePossible);
+    } else if (presetListSyncer) {
+        PresetListSyncer *syncer = presetListSyncer;
+        if (flags & 0x02) {
+            connect(request, &AbstractRequest::finished, syncer, &PresetListSyncer::refreshActivePreset);
+            connect(request, &AbstractRequest::failed, syncer, &PresetListSyncer::refreshActivePreset);
+        } else {
+            connect(request, &AbstractRequest::finished, syncer, &PresetListSyncer::refreshAll);
+        }
     }
     request->send();
     return request;

@@ -86,7 +86,9 @@ public:
     SubmitPresetRequest *submitPreset(const DPreset *preset, const PresetInfoList::Index &idx);
     // Erases stored data on the device (bits of flags: what); running, with
     // the flash-reset time-out. With bit 2 its outcome may have changed the
-    // custom controllers stored on the device.
+    // custom controllers stored on the device; otherwise the preset-list
+    // syncer reads again what the reset may have changed: the active preset
+    // with bit 1 (after success or failure), else everything after success.
     SimpleCommandRequest *resetFlash(int flags);
     // A reboot that leaves through the local interface used now; returned unsent.
     SimpleCommandRequest *createRebootRequest(bool triggerUpdate);

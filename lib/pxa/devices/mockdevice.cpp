@@ -1,6 +1,7 @@
 #include "devices/mockdevice.h"
 
 #include "devices/mockcommunicator.h"
+#include "devices/presetlistsyncer.h"
 #include "link/v2devicecommandfactory.h"
 #include "request/activepresetidrequest.h"
 #include "request/retrievepresetrequest.h"
@@ -81,6 +82,13 @@ void MockDevice::setOnline(bool online)
 void MockDevice::setResponseDelay(int milliseconds)
 {
     m_communicator->setResponseDelay(milliseconds);
+}
+
+void MockDevice::setActivePresetReferences(const PresetInfoList::Index &idx, const PresetInfoList::Index &baseIdx,
+                                           bool dirty)
+{
+    if (presetListSyncer)
+        presetListSyncer->setActivePresetReferences(idx, baseIdx, dirty);
 }
 
 } // namespace Pxa

@@ -42,6 +42,10 @@ public:
 
     void setOnline(bool online);
     void setResponseDelay(int milliseconds);
+    // Reports a change of the simulated active preset to the preset-list
+    // syncer, as a real device's recall notification would.
+    void setActivePresetReferences(const PresetInfoList::Index &idx, const PresetInfoList::Index &baseIdx,
+                                   bool dirty);
 
 private:
     MockCommunicator *m_communicator;

@@ -13,4 +13,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mockcommunicator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockdevice.h
   ${CMAKE_CURRENT_LIST_DIR}/mockdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsyncer.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsyncer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceruserbase.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceruserbase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceramp2.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceramp2.cpp
 )

@@ -33,4 +33,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retrievexoverpresetinfolistrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/retrievexoverpresetinfolistrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/renamepresetrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/renamepresetrequest.cpp
 )

@@ -4,6 +4,7 @@
 #include "devices/mockcommunicator.h"
 #include "devices/mockdevice.h"
 #include "devices/mockdeviceerror.h"
+#include "devices/presetlistsynceruserbase.h"
 #include "link/abstractdevicecommandfactory.h"
 #include "link/basicheader.h"
 #include "request/simplecommandrequest.h"
@@ -59,6 +60,7 @@ private slots:
     void cancelledCommandsGetNoAnswer();
     void identityOfASimulatedDevice();
     void requestsRunAgainstIt();
+    void activePresetReachesTheSyncer();
 };
 
 void TestMockDevice::answersInQueueOrderNeverAtOnce()
@@ -191,6 +193,35 @@ void TestMockDevice::requestsRunAgainstIt()
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().value<AbstractRequest::FailureReason>(), AbstractRequest::Rejected);
     QCOMPARE(code, 5);
+}
+
+void TestMockDevice::activePresetReachesTheSyncer()
+{
+    using Index = PresetInfoList::Index;
+    TestDevice d;
+    // Without a syncer there is nobody to tell.
+    d.setActivePresetReferences(Index(1, false, 0), Index(1, false, 0), false);
+
+    auto *syncer = new PresetListSyncerUserBase(&d);
+    d.presetListSyncer = syncer;
+    QSignalSpy refs(syncer, &PresetListSyncer::activePresetReferenceChanged);
+    d.setActivePresetReferences(Index(3, false, 0), Index(2, false, 0), true);
+    QCOMPARE(refs.count(), 1);
+    QCOMPARE(*syncer->activeIdx(), Index(3, false, 0));
+    QCOMPARE(*syncer->activeBaseIdx(), Index(2, false, 0));
+    QVERIFY(syncer->activeDirty());
+
+    // A recall through the syncer is answered; the active-preset answer of
+    // this device is too short, which leaves the references as they are.
+    SimpleCommandRequest *recall = syncer->recallPreset(Index(4, false, 0), 1);
+    QSignalSpy recalled(recall, &AbstractRequest::finished);
+    QPointer<QObject> query = recall->relatedObject();
+    QVERIFY(query);
+    QTest::ignoreMessage(QtWarningMsg, "Size of received msg too small 0");
+    QTRY_VERIFY(!query);
+    QCOMPARE(recalled.count(), 1);
+    QCOMPARE(refs.count(), 1);
+    QCOMPARE(*syncer->activeIdx(), Index(3, false, 0));
 }
 
 QTEST_GUILESS_MAIN(TestMockDevice)

@@ -1,0 +1,46 @@
+#include "request/retrievexoverpresetinfolistrequest.h"
+
+#include <QDebug>
+
+#include "core/exception.h"
+#include "devices/device.h"
+#include "link/abstractdevicecommandfactory.h"
+
+namespace Pxa {
+
+RetrieveXoverPresetInfoListRequest::RetrieveXoverPresetInfoListRequest(Device *device)
+    : DeviceRequest(device)
+{
+}
+
+QList<DeviceCommand> RetrieveXoverPresetInfoListRequest::buildCommands(AbstractDeviceCommandFactory *factory)
+{
+    return factory->retrieveDataBlock(4);
+}
+
+void RetrieveXoverPresetInfoListRequest::handleResponse(const AbstractHeaderPtr &header, const QByteArray &blockData)
+{
+    Q_UNUSED(header);
+    if (m_list.presetCount() > 0) {
+        qWarning().noquote() << "Received extra response for RetrieveXoverPresetInfoListRequest";
+        return;
+    }
+    if (blockData.size() < 4) {
+        fail(ApplicationError);
+        return;
+    }
+    if (!checkCrtFlags(static_cast<quint8>(blockData.at(0)), {}))
+        return;
+    try {
+        m_list = XoverPresetInfoList(blockData.mid(4));
+    } catch (const Exception &e) {
+        const Device *dev = device();
+        qWarning().noquote() << "Receviced broken XoverPresetInfoList from" << (dev ? dev->toString() : QString())
+                             << ":" << e.message();
+        fail(ApplicationError);
+        return;
+    }
+    finish();
+}
+
+} // namespace Pxa
