@@ -1,6 +1,8 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractaddressschemer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractaddressschemer.h
+  ${CMAKE_CURRENT_LIST_DIR}/imagelimits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagelimits.h
   ${CMAKE_CURRENT_LIST_DIR}/amplifiercharacteristic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/amplifiercharacteristic.h
   ${CMAKE_CURRENT_LIST_DIR}/spectratable.cpp

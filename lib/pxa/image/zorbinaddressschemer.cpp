@@ -1,6 +1,6 @@
 #include "image/zorbinaddressschemer.h"
 
-#include "core/exception.h"
+#include "image/imagelimits.h"
 
 namespace ZorBin {
 
@@ -11,36 +11,27 @@ quint32 roundUp4(quint64 n)
     return quint32((n + 3u) & ~quint64(3));
 }
 
-void requireAtMost(const char *what, qint64 value, qint64 limit)
-{
-    if (value < 0 || value > limit)
-        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                         .arg(QLatin1String(what))
-                                         .arg(value)
-                                         .arg(limit));
-}
-
 } // namespace
 
 AddressSchemer::AddressSchemer(const Maxima &maxima, int nIn, int nOut, int nHw, const QVector<int> &taps)
 {
-    requireAtMost("input count", nIn, 255);
-    requireAtMost("output count", nOut, 255);
-    requireAtMost("hardware output count", nHw, 255);
-    requireAtMost("EQ count per input", maxima.eqIn, 255);
-    requireAtMost("filter count per output", maxima.filt, 255);
-    requireAtMost("peak limiter count per output", maxima.peak, 255);
-    requireAtMost("RMS limiter count per output", maxima.rms, 255);
-    requireAtMost("limiter count per output", qint64(maxima.peak) + maxima.rms, 255);
+    Pxa::requireImageLimit("input count", nIn, 255);
+    Pxa::requireImageLimit("output count", nOut, 255);
+    Pxa::requireImageLimit("hardware output count", nHw, 255);
+    Pxa::requireImageLimit("EQ count per input", maxima.eqIn, 255);
+    Pxa::requireImageLimit("filter count per output", maxima.filt, 255);
+    Pxa::requireImageLimit("peak limiter count per output", maxima.peak, 255);
+    Pxa::requireImageLimit("RMS limiter count per output", maxima.rms, 255);
+    Pxa::requireImageLimit("limiter count per output", qint64(maxima.peak) + maxima.rms, 255);
     // Limiter biquads are numbered with 8 bits over all outputs.
-    requireAtMost("peak limiter count", qint64(nOut) * maxima.peak, 256);
-    requireAtMost("RMS limiter count", qint64(nOut) * maxima.rms, 256);
+    Pxa::requireImageLimit("peak limiter count", qint64(nOut) * maxima.peak, 256);
+    Pxa::requireImageLimit("RMS limiter count", qint64(nOut) * maxima.rms, 256);
     qint64 total = 0;
     for (int t : taps) {
-        requireAtMost("FIR tap count of an output", t, 65535);
+        Pxa::requireImageLimit("FIR tap count of an output", t, 65535);
         total += t;
     }
-    requireAtMost("total FIR tap count", total, 65535);
+    Pxa::requireImageLimit("total FIR tap count", total, 65535);
 
     m_nIn = quint8(nIn);
     m_nOut = quint8(nOut);

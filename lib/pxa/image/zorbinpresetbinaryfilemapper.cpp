@@ -5,6 +5,7 @@
 
 #include "core/crc16.h"
 #include "core/exception.h"
+#include "image/imagelimits.h"
 #include "dsp/iirfilter.h"
 #include "preset/dpreset.h"
 #include "tree/floatvector.h"
@@ -108,15 +109,6 @@ std::unique_ptr<Pxa::IirFilter> designOf(const TreeItem *filter)
     }
 }
 
-void requireAtMost(const char *what, qint64 value, qint64 limit)
-{
-    if (value > limit)
-        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                         .arg(QLatin1String(what))
-                                         .arg(value)
-                                         .arg(limit));
-}
-
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -148,19 +140,19 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
 
     // Refuse what the records cannot hold before anything is written.
     for (const TreeItem *in : device->children(kInput))
-        requireAtMost("EQ count of an input", in->childCount(kEq), m.eqIn);
+        Pxa::requireImageLimit("EQ count of an input", in->childCount(kEq), m.eqIn);
     QVector<int> taps;
     for (int o = 0; o < device->childCount(kOutput); ++o) {
         const TreeItem *out = device->child(kOutput, o);
         if (out->childValue(QStringLiteral("virtual")).toBool())
             continue;
         taps.append(firOf(out).size());
-        requireAtMost("biquad count of an output", outputBiquadCount(out), 32);
-        requireAtMost("filter count of an output", out->childCount(kFilter), m.filt);
-        requireAtMost("peak limiter count of an output", out->childCount(QStringLiteral("band-peaklimiter")), m.peak);
-        requireAtMost("RMS limiter count of an output", out->childCount(QStringLiteral("band-rmslimiter")), m.rms);
+        Pxa::requireImageLimit("biquad count of an output", outputBiquadCount(out), 32);
+        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filt);
+        Pxa::requireImageLimit("peak limiter count of an output", out->childCount(QStringLiteral("band-peaklimiter")), m.peak);
+        Pxa::requireImageLimit("RMS limiter count of an output", out->childCount(QStringLiteral("band-rmslimiter")), m.rms);
     }
-    requireAtMost("stereo link count", device->childCount(kStereoLink), 8);
+    Pxa::requireImageLimit("stereo link count", device->childCount(kStereoLink), 8);
     return AddressSchemer(m, device->childCount(kInput), taps.size(), device->childCount(kHwOut), taps);
 }
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QDebug>
 
-#include "core/exception.h"
+#include "image/imagelimits.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
 #include "image2/daglobalbininputblock.h"
@@ -176,9 +176,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
         const InputBlock view = dev.input(i);
         if (!view.status(InputBlock::Present))
             continue;
-        TreeItem *input = device->addChild(kInput);
-        if (!input)
-            throw Pxa::TreeImportFailure(QStringLiteral("Failed to build tree."));
+        TreeItem *input = Pxa::addChildOrFail(device, kInput);
         readInput(input, view, header.inputEqCount());
     }
 
@@ -200,9 +198,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
         const QString id = dev.ampId(k);
         if (id.isEmpty())
             continue;
-        TreeItem *amp = device->addChild(kAmp);
-        if (!amp)
-            throw Pxa::TreeImportFailure(QStringLiteral("Failed to build tree."));
+        TreeItem *amp = Pxa::addChildOrFail(device, kAmp);
         amp->setChildValue(QStringLiteral("amp-id"), id);
         amp->setChildBinaryValue(QStringLiteral("op-mode"), dev.ampOpMode(k));
     }
@@ -232,9 +228,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
         const Pxa::BiquadBlock b = view.biquad(e);
         if (!b.isValidEq())
             continue;
-        TreeItem *eq = input->addChild(kEq);
-        if (!eq)
-            throw Pxa::TreeImportFailure(QStringLiteral("Failed to build tree."));
+        TreeItem *eq = Pxa::addChildOrFail(input, kEq);
         readEq(eq, b);
     }
 }

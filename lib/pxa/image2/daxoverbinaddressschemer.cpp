@@ -1,23 +1,9 @@
 #include "daxoverbinaddressschemer.h"
 
-#include "core/exception.h"
+#include "image/imagelimits.h"
 #include "tree/presetdescription.h"
 
 namespace DAXoverBin {
-
-namespace {
-
-int checked(int n, int max, const char *what)
-{
-    if (n < 0 || n > max)
-        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                         .arg(QLatin1String(what))
-                                         .arg(n)
-                                         .arg(max));
-    return n;
-}
-
-} // namespace
 
 AddressSchemer::AddressSchemer(const Pxa::PresetDescription &d, const QVector<int> &tapCounts)
     : AddressSchemer(d.maxChildCount(QStringLiteral("output"), QStringLiteral("filter")),
@@ -28,19 +14,19 @@ AddressSchemer::AddressSchemer(const Pxa::PresetDescription &d, const QVector<in
 
 AddressSchemer::AddressSchemer(int filters, int peakLimiters, int rmsLimiters, const QVector<int> &tapCounts)
 {
-    m_n = quint8(checked(tapCounts.size(), 255, "output count"));
-    m_f = quint8(checked(filters, 255, "filter count"));
-    m_p = quint8(checked(peakLimiters, 255, "peak limiter count"));
-    m_r = quint8(checked(rmsLimiters, 255, "RMS limiter count"));
+    m_n = quint8(Pxa::requireImageLimit("output count", tapCounts.size(), 255));
+    m_f = quint8(Pxa::requireImageLimit("filter count", filters, 255));
+    m_p = quint8(Pxa::requireImageLimit("peak limiter count", peakLimiters, 255));
+    m_r = quint8(Pxa::requireImageLimit("RMS limiter count", rmsLimiters, 255));
     // Limiter biquads are addressed by 8-bit limiter indexes.
-    checked(m_n * m_p, 256, "peak limiter total");
-    checked(m_n * m_r, 256, "RMS limiter total");
+    Pxa::requireImageLimit("peak limiter total", m_n * m_p, 256);
+    Pxa::requireImageLimit("RMS limiter total", m_n * m_r, 256);
     int total = 0;
     for (int taps : tapCounts) {
-        m_taps.append(quint16(checked(taps, 0xFFFF, "FIR tap count")));
+        m_taps.append(quint16(Pxa::requireImageLimit("FIR tap count", taps, 0xFFFF)));
         total += taps;
     }
-    m_totalTaps = quint16(checked(total, 0xFFFF, "total FIR tap count"));
+    m_totalTaps = quint16(Pxa::requireImageLimit("total FIR tap count", total, 0xFFFF));
 
     const quint32 n = m_n;
     m_s1 = 100u + 52u * n;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/exception.h"
+#include "image/imagelimits.h"
 #include "dsp/treefilters.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
@@ -36,14 +37,6 @@ const QString kNominalBand = QStringLiteral("nominal-band");
 const QString kChannelMeta = QStringLiteral("speaker-channel-meta");
 const QString kCategory = QStringLiteral("speaker-channel-category");
 
-[[noreturn]] void doesNotFit(const char *what, int n, int max)
-{
-    throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                     .arg(QLatin1String(what))
-                                     .arg(n)
-                                     .arg(max));
-}
-
 // Output children that the image has no field for and that are left out
 // without a message.
 const QSet<QString> &silentlyIgnored()
@@ -55,14 +48,6 @@ const QSet<QString> &silentlyIgnored()
     return tags;
 }
 
-TreeItem *addOrFail(TreeItem *parent, const QString &tag)
-{
-    TreeItem *c = parent->addChild(tag);
-    if (!c)
-        throw Pxa::TreeImportFailure(QStringLiteral("Failed to build tree."));
-    return c;
-}
-
 QList<TreeItem *> outputsOf(const Pxa::DPreset &preset)
 {
     return preset.itemsMatching(Pxa::makeAddressPatternList({kDevice, kOutput, Pxa::AnyIndex}));
@@ -72,7 +57,7 @@ void refuseExcess(const TreeItem *output, const QString &tag, int records, const
 {
     const int n = output->childCount(tag);
     if (n > records)
-        doesNotFit(what, n, records);
+        Pxa::refuseImageLimit(what, n, records);
 }
 
 } // namespace
@@ -109,7 +94,7 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
                 biquads += (filter->childValue(QStringLiteral("order")).toInt() + 1) / 2;
         }
         if (biquads > EqSlotsPerOutput)
-            doesNotFit("EQ and crossover biquad count of an output", biquads, EqSlotsPerOutput);
+            Pxa::refuseImageLimit("EQ and crossover biquad count of an output", biquads, EqSlotsPerOutput);
     }
     return AddressSchemer(filters, peaks, rmss, taps);
 }
@@ -189,7 +174,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             const FloatVector taps = Pxa::floatVectorOf(c->value());
             if (!taps.isEmpty()) {
                 if (taps.size() > view.tapCount())
-                    doesNotFit("FIR tap count", taps.size(), view.tapCount());
+                    Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
                 const QVector<quint32> words = Pxa::scrambledTapWords(taps);
                 view.setFirWords(words);
                 view.setFirCheck(Pxa::tapWordsCrc(words));
@@ -249,7 +234,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     for (int k = 0; k < eqSlots; ++k) {
         const Pxa::BiquadBlock b = view.eqSlot(k);
         if (b.isValidEq())
-            readEq(addOrFail(output, kEq), b);
+            readEq(Pxa::addChildOrFail(output, kEq), b);
     }
 
     output->removeChildren(kFilter);
@@ -257,7 +242,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     for (int k = 0; k < filters; ++k) {
         const Pxa::FilterBlock record = view.filter(k);
         if (record.isValid())
-            readFilter(addOrFail(output, kFilter), record);
+            readFilter(Pxa::addChildOrFail(output, kFilter), record);
     }
 
     const int peakEqs = std::min(m_presetDescription->maxChildCount(kPeak, kEq), BiquadsPerLimiter);
@@ -269,7 +254,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         for (int i = 0; i < peakEqs; ++i) {
             const Pxa::BiquadBlock b = limiter.eqBiquad(i);
             if (b.isValid())
-                readEq(addOrFail(item, kEq), b);
+                readEq(Pxa::addChildOrFail(item, kEq), b);
         }
         item->setChildBinaryValue(QStringLiteral("attack-rate"), limiter.attackRate());
         item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
@@ -288,7 +273,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         for (int i = 0; i < rmsEqs; ++i) {
             const Pxa::BiquadBlock b = limiter.eqBiquad(i);
             if (b.isValid())
-                readEq(addOrFail(item, kEq), b);
+                readEq(Pxa::addChildOrFail(item, kEq), b);
         }
         item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
         item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());

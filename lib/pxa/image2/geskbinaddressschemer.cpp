@@ -1,21 +1,11 @@
 #include "geskbinaddressschemer.h"
 
-#include "core/exception.h"
+#include "image/imagelimits.h"
 #include "tree/presetdescription.h"
 
 namespace GeskBin {
 
 namespace {
-
-int checked(qint64 n, int max, const char *what)
-{
-    if (n < 0 || n > max)
-        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                         .arg(QLatin1String(what))
-                                         .arg(n)
-                                         .arg(max));
-    return int(n);
-}
 
 quint32 align4(quint64 n)
 {
@@ -27,7 +17,7 @@ QVector<quint8> counts8(const QVector<int> &counts, const char *what)
     QVector<quint8> result;
     result.reserve(counts.size());
     for (int c : counts)
-        result.append(quint8(checked(c, 255, what)));
+        result.append(quint8(Pxa::requireImageLimit(what, c, 255)));
     return result;
 }
 
@@ -62,22 +52,22 @@ AddressSchemer::AddressSchemer(const Pxa::PresetDescription &description, const 
 AddressSchemer::AddressSchemer(const Maxima &m, const QVector<int> &taps, int inputTaps, int beamBlobLength,
                                const QVector<int> &eqPeak, const QVector<int> &eqRms, int biquadsPerOutput)
 {
-    m_nOut = quint8(checked(taps.size(), 255, "output count"));
-    m_eqIn = quint8(checked(m.eqIn, 255, "input EQ count"));
-    m_bqOut = quint8(checked(biquadsPerOutput, 255, "biquads per output"));
-    m_filters = quint8(checked(m.filters, 255, "filter count"));
-    m_peak = quint8(checked(m.peak, 255, "peak limiter count"));
-    m_rms = quint8(checked(m.rms, 255, "RMS limiter count"));
-    m_k = quint16(checked(inputTaps, 0xFFFF, "input FIR tap count"));
-    m_j = quint16(checked(beamBlobLength, 0xFFFF, "beam blob length"));
+    m_nOut = quint8(Pxa::requireImageLimit("output count", taps.size(), 255));
+    m_eqIn = quint8(Pxa::requireImageLimit("input EQ count", m.eqIn, 255));
+    m_bqOut = quint8(Pxa::requireImageLimit("biquads per output", biquadsPerOutput, 255));
+    m_filters = quint8(Pxa::requireImageLimit("filter count", m.filters, 255));
+    m_peak = quint8(Pxa::requireImageLimit("peak limiter count", m.peak, 255));
+    m_rms = quint8(Pxa::requireImageLimit("RMS limiter count", m.rms, 255));
+    m_k = quint16(Pxa::requireImageLimit("input FIR tap count", inputTaps, 0xFFFF));
+    m_j = quint16(Pxa::requireImageLimit("beam blob length", beamBlobLength, 0xFFFF));
     qint64 total = m_k;
     for (int t : taps) {
-        m_taps.append(quint16(checked(t, 0xFFFF, "output FIR tap count")));
+        m_taps.append(quint16(Pxa::requireImageLimit("output FIR tap count", t, 0xFFFF)));
         total += t;
     }
     // Output taps are addressed through 16-bit sums: a larger total would
     // make later outputs overwrite earlier ones.
-    m_total = quint16(checked(total, 0xFFFF, "total FIR tap count"));
+    m_total = quint16(Pxa::requireImageLimit("total FIR tap count", total, 0xFFFF));
     m_eqPeak = counts8(eqPeak, "peak limiter biquad count");
     m_eqRms = counts8(eqRms, "RMS limiter biquad count");
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/exception.h"
+#include "image/imagelimits.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
 #include "image2/crossoversections.h"
@@ -33,14 +34,6 @@ const QString kPeak = QStringLiteral("band-peaklimiter");
 const QString kRms = QStringLiteral("band-rmslimiter");
 const QString kInputType = QStringLiteral("inputtype");
 
-[[noreturn]] void doesNotFit(const char *what, int n, int max)
-{
-    throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                     .arg(QLatin1String(what))
-                                     .arg(n)
-                                     .arg(max));
-}
-
 int tapCountOf(const TreeItem *item)
 {
     const TreeItem *fir = item ? item->findChild(kFir) : nullptr;
@@ -59,17 +52,9 @@ void appendLimiterBiquadCounts(QVector<int> &counts, const QList<TreeItem *> &li
                                const char *what)
 {
     if (limiters.size() > records)
-        doesNotFit(what, limiters.size(), records);
+        Pxa::refuseImageLimit(what, limiters.size(), records);
     for (int j = 0; j < records; ++j)
         counts.append(!none && j < limiters.size() ? limiters.at(j)->childCount(kEq) : 0);
-}
-
-TreeItem *addOrFail(TreeItem *parent, const QString &tag)
-{
-    TreeItem *c = parent->addChild(tag);
-    if (!c)
-        throw Pxa::TreeImportFailure(QStringLiteral("Failed to build tree."));
-    return c;
 }
 
 void ignored(const QString &tag, const char *parent)
@@ -150,7 +135,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     spec.vendorId = quint8(specItem->childValue(QStringLiteral("vendor-id")).toInt());
     const QList<TreeItem *> modelIds = specItem->children(QStringLiteral("model-id"));
     if (modelIds.size() > Pxa::tComponentSpecMini::maxModelIds)
-        doesNotFit("model id count", modelIds.size(), Pxa::tComponentSpecMini::maxModelIds);
+        Pxa::refuseImageLimit("model id count", modelIds.size(), Pxa::tComponentSpecMini::maxModelIds);
     for (const TreeItem *id : modelIds)
         spec.modelIds.append(quint16(id->value().toInt()));
     spec.componentIndex = quint8(specItem->childValue(QStringLiteral("component-idx")).toInt());
@@ -164,7 +149,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             writeInput(c, dev.input(), header.inputEqCount());
         } else if (tag == kOutput) {
             if (o >= header.outputCount())
-                doesNotFit("output count", o + 1, header.outputCount());
+                Pxa::refuseImageLimit("output count", o + 1, header.outputCount());
             OutputBlock view = dev.output(o++);
             const int type = c->childValue(kInputType).toInt();
             if (type < 0 || type > MaxInputType)
@@ -197,7 +182,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
             view.setInputType(binaryOf(c));
         } else if (tag == kEq) {
             if (k >= eqSlots)
-                doesNotFit("input EQ count", k + 1, eqSlots);
+                Pxa::refuseImageLimit("input EQ count", k + 1, eqSlots);
             writeEq(c, view.eq(k++));
         } else if (tag == kFir) {
             const FloatVector taps = Pxa::floatVectorOf(c->value());
@@ -246,26 +231,26 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             writeEq(c, view.biquadSlot(e++));
         } else if (tag == kFilter) {
             if (f >= filterRecords)
-                doesNotFit("filter count", f + 1, filterRecords);
+                Pxa::refuseImageLimit("filter count", f + 1, filterRecords);
             writeFilter(c, view.filter(f++));
         } else if (tag == kPeak) {
             if (p >= peakLimiters)
-                doesNotFit("band peak limiter count", p + 1, peakLimiters);
+                Pxa::refuseImageLimit("band peak limiter count", p + 1, peakLimiters);
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
             const QList<TreeItem *> eqs = c->children(kEq);
             if (eqs.size() > limiter.biquadCount())
-                doesNotFit("band peak limiter EQ count", eqs.size(), limiter.biquadCount());
+                Pxa::refuseImageLimit("band peak limiter EQ count", eqs.size(), limiter.biquadCount());
             for (int i = 0; i < eqs.size(); ++i)
                 writeEq(eqs.at(i), limiter.eqBiquad(i));
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
         } else if (tag == kRms) {
             if (r >= rmsLimiters)
-                doesNotFit("band RMS limiter count", r + 1, rmsLimiters);
+                Pxa::refuseImageLimit("band RMS limiter count", r + 1, rmsLimiters);
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
             const QList<TreeItem *> eqs = c->children(kEq);
             if (eqs.size() > limiter.biquadCount())
-                doesNotFit("band RMS limiter EQ count", eqs.size(), limiter.biquadCount());
+                Pxa::refuseImageLimit("band RMS limiter EQ count", eqs.size(), limiter.biquadCount());
             for (int i = 0; i < eqs.size(); ++i)
                 writeEq(eqs.at(i), limiter.eqBiquad(i));
             limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
@@ -351,7 +336,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     for (int k = 0; k < eqCount; ++k) {
         const Pxa::BiquadBlock b = view.eq(k);
         if (b.isValidEq())
-            readEq(addOrFail(input, kEq), b);
+            readEq(Pxa::addChildOrFail(input, kEq), b);
     }
 }
 
@@ -374,7 +359,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     for (int k = 0; k < BiquadsPerOutput; ++k) {
         const Pxa::BiquadBlock b = view.biquadSlot(k);
         if (b.isValidEq())
-            readEq(addOrFail(output, kEq), b);
+            readEq(Pxa::addChildOrFail(output, kEq), b);
     }
 
     output->removeChildren(kFilter);
@@ -382,7 +367,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     for (int k = 0; k < filters; ++k) {
         const Pxa::FilterBlock record = view.filter(k);
         if (record.isValid())
-            readFilter(addOrFail(output, kFilter), record);
+            readFilter(Pxa::addChildOrFail(output, kFilter), record);
     }
 
     const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);

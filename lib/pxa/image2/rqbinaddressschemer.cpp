@@ -1,21 +1,11 @@
 #include "rqbinaddressschemer.h"
 
-#include "core/exception.h"
+#include "image/imagelimits.h"
 #include "tree/presetdescription.h"
 
 namespace RqBin {
 
 namespace {
-
-quint8 count8(int n, const char *what)
-{
-    if (n < 0 || n > 255)
-        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
-                                         .arg(QLatin1String(what))
-                                         .arg(n)
-                                         .arg(255));
-    return quint8(n);
-}
 
 quint32 align4(quint64 n)
 {
@@ -43,13 +33,13 @@ AddressSchemer::AddressSchemer(const Pxa::PresetDescription &description, int nO
 
 AddressSchemer::AddressSchemer(const Counts &c, int nOut)
 {
-    m_nIn = count8(c.nIn, "input count");
-    m_nOut = count8(nOut, "output count");
-    m_nXhw = count8(c.nXhw, "hardware input count");
-    m_nBeam = count8(c.nBeam, "beam parameter count");
-    m_nMount = count8(c.nMount, "mount angle count");
-    m_eqIn = count8(c.eqIn, "input EQ count");
-    m_eqOut = count8(c.eqOut, "output EQ count");
+    m_nIn = quint8(Pxa::requireImageLimit("input count", c.nIn, 255));
+    m_nOut = quint8(Pxa::requireImageLimit("output count", nOut, 255));
+    m_nXhw = quint8(Pxa::requireImageLimit("hardware input count", c.nXhw, 255));
+    m_nBeam = quint8(Pxa::requireImageLimit("beam parameter count", c.nBeam, 255));
+    m_nMount = quint8(Pxa::requireImageLimit("mount angle count", c.nMount, 255));
+    m_eqIn = quint8(Pxa::requireImageLimit("input EQ count", c.eqIn, 255));
+    m_eqOut = quint8(Pxa::requireImageLimit("output EQ count", c.eqOut, 255));
 
     quint64 at = 60 + 36;
     auto section = [&at](quint64 size) {

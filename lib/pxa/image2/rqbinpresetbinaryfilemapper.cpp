@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "core/exception.h"
+#include "image/imagelimits.h"
 #include "image/bandlimiterblock.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
@@ -32,21 +33,13 @@ FloatVector firOf(const TreeItem *item)
     return Pxa::floatVectorOf(item->value());
 }
 
-TreeItem *addOrFail(TreeItem *parent, const QString &tag)
-{
-    TreeItem *c = parent->addChild(tag);
-    if (!c)
-        throw Pxa::TreeImportFailure(QStringLiteral("Failed to build tree."));
-    return c;
-}
-
 void readEqs(TreeItem *parent, const Pxa::ImageView &view, quint32 eqAddress, int count)
 {
     parent->removeChildren(kEq);
     for (int k = 0; k < count; ++k) {
         const Pxa::BiquadBlock b = view.biquadAt(eqAddress, k);
         if (b.isValidEq())
-            Pxa::BinaryMapperBase::readEq(addOrFail(parent, kEq), b);
+            Pxa::BinaryMapperBase::readEq(Pxa::addChildOrFail(parent, kEq), b);
     }
 }
 
@@ -233,13 +226,13 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
     for (int i = 0; i < header.inputCount(); ++i) {
         const InputBlock view = dev.input(i);
         if (view.status(InputBlock::Present))
-            readInput(addOrFail(device, kInput), view, header.inputEqCount(), version);
+            readInput(Pxa::addChildOrFail(device, kInput), view, header.inputEqCount(), version);
     }
     device->removeChildren(kOutput);
     for (int o = 0; o < header.outputCount(); ++o) {
         const OutputBlock view = dev.output(o);
         if (view.status(OutputBlock::Present))
-            readOutput(addOrFail(device, kOutput), view, header.outputEqCount(), header.limiterCount(),
+            readOutput(Pxa::addChildOrFail(device, kOutput), view, header.outputEqCount(), header.limiterCount(),
                        dev.biquadsPerBandLimiter(), version);
     }
     preset.setPresetTypeId(int(header.presetTypeId()));
