@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSet>
+#include <QtEndian>
+#include <functional>
 #include <QStringList>
 
 #include "preset/dpreset.h"
@@ -11,6 +13,29 @@
 
 // Tree helpers of the image mapper tests.
 namespace MapperTree {
+
+// Little-endian fields of an image, read where a test expects them.
+inline quint16 u16At(const QByteArray &image, int at)
+{
+    return qFromLittleEndian<quint16>(image.constData() + at);
+}
+
+inline quint32 u32At(const QByteArray &image, int at)
+{
+    return qFromLittleEndian<quint32>(image.constData() + at);
+}
+
+// The message of the exception of type E that f throws, or "<no failure>".
+template<typename E>
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const E &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
 
 inline void dump(const Pxa::TreeItem *item, const QString &prefix, const QSet<QString> &skipped, QStringList &out)
 {

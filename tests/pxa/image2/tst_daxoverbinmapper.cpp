@@ -22,28 +22,11 @@ const QSet<QString> notStored{"input",         "measurement-mic-distance", "spl-
                               "xover-lock",    "pre-fir-delay",            "post-fir-delay", "measurement-id",
                               "extgain",       "limiter-type",             "crossover-fir",  "is-eq-pre-fir"};
 
-quint16 u16At(const QByteArray &image, int at)
-{
-    return qFromLittleEndian<quint16>(image.constData() + at);
-}
-
-quint32 u32At(const QByteArray &image, int at)
-{
-    return qFromLittleEndian<quint32>(image.constData() + at);
-}
-
-template<typename E>
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 } // namespace
+
+using MapperTree::failureOf;
+using MapperTree::u16At;
+using MapperTree::u32At;
 
 class TestDAXoverBinMapper : public QObject
 {

@@ -20,28 +20,11 @@ const Pxa::TIAddr root{QStringLiteral("device")};
 // Items the GESK image has no field for.
 const QSet<QString> notStored{"powerlimiter", "hardwareoutput"};
 
-quint16 u16At(const QByteArray &image, int at)
-{
-    return qFromLittleEndian<quint16>(image.constData() + at);
-}
-
-quint32 u32At(const QByteArray &image, int at)
-{
-    return qFromLittleEndian<quint32>(image.constData() + at);
-}
-
-template<typename E>
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 } // namespace
+
+using MapperTree::failureOf;
+using MapperTree::u16At;
+using MapperTree::u32At;
 
 class TestGeskBinMapper : public QObject
 {
