@@ -200,15 +200,14 @@ SubmitPresetRequest *PresetListSyncer::submitPresetAtPosition(int position, cons
 {
     if (!m_device)
         return nullptr;
-    SubmitPresetRequest *request;
     if (position < 0 || position >= m_presetList.count(0)) {
         // There is no slot to overwrite: the request fails rather than
-        // writing over whatever the default slot holds.
+        // writing over whatever the default slot holds. Nothing was stored,
+        // so nothing is re-read either.
         qWarning().noquote() << logPrefix() << "No preset at position" << position;
-        request = m_device->createSubmitPresetRequest(QVector<QByteArray>(), liveSlot);
-    } else {
-        request = m_device->submitPreset(preset, m_presetList.indexAt(position));
+        return m_device->createSubmitPresetRequest(QVector<QByteArray>(), liveSlot);
     }
+    SubmitPresetRequest *request = m_device->submitPreset(preset, m_presetList.indexAt(position));
     watchUpload(request, false);
     return request;
 }

@@ -64,6 +64,7 @@ private slots:
     void uploadEnd();
     void uploadsReserveDistinctSlots();
     void fullListRefusesBeforeAnyRequest();
+    void submitAtUnknownPositionFails_data();
     void submitAtUnknownPositionFails();
     void currentPresetIndex_data();
     void currentPresetIndex();
@@ -401,16 +402,34 @@ void TestPresetListSyncer::fullListRefusesBeforeAnyRequest()
     QCOMPARE(rig.fresh(), QStringList());
 }
 
+void TestPresetListSyncer::submitAtUnknownPositionFails_data()
+{
+    QTest::addColumn<bool>("amp2");
+    QTest::newRow("user base") << false;
+    QTest::newRow("amp2") << true;
+}
+
 void TestPresetListSyncer::submitAtUnknownPositionFails()
 {
+    QFETCH(bool, amp2);
     SyncerRig rig;
-    PresetListSyncerUserBase syncer(&rig.device);
+    std::unique_ptr<PresetListSyncer> syncer;
+    if (amp2) {
+        auto *a = new PresetListSyncerAmp2(&rig.device);
+        syncer.reset(a);
+        // With the crossover list in demand, a spurious upload end would read it again.
+        a->setXoverListDemanded(true);
+        rig.fresh();
+    } else {
+        syncer.reset(new PresetListSyncerUserBase(&rig.device));
+    }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No preset at position 3$"));
-    SubmitPresetRequest *submit = syncer.submitPresetAtPosition(3, nullptr);
+    SubmitPresetRequest *submit = syncer->submitPresetAtPosition(3, nullptr);
     QSignalSpy failed(submit, &AbstractRequest::failed);
     QVERIFY(failed.wait(1000));
     QCOMPARE(failed.first().first().value<AbstractRequest::FailureReason>(), AbstractRequest::ApplicationError);
-    QVERIFY(!rig.fresh().contains("submit"));
+    // Nothing was written and nothing is re-read.
+    QCOMPARE(rig.fresh(), QStringList());
 }
 
 void TestPresetListSyncer::currentPresetIndex_data()
