@@ -39,13 +39,13 @@ char *DeviceBlock::amp(int k) const
 QString DeviceBlock::ampId(int k) const
 {
     (void)amp(k);
-    return Pxa::readImageText(*this, ampsAddress() + 36u * quint32(k), Pxa::tAmp::idWidth, Pxa::tAmp::name());
+    return Pxa::readImageText(*this, ampsAddress() + 36u * quint32(k), Pxa::tAmp::idWidth);
 }
 
 void DeviceBlock::setAmpId(int k, const QString &id)
 {
     (void)amp(k);
-    Pxa::writeImageText(*this, ampsAddress() + 36u * quint32(k), Pxa::tAmp::idWidth, Pxa::tAmp::name(), id);
+    Pxa::writeImageText(*this, ampsAddress() + 36u * quint32(k), Pxa::tAmp::idWidth, id);
 }
 
 quint8 DeviceBlock::ampOpMode(int k) const
@@ -65,12 +65,12 @@ qint64 DeviceBlock::nameOffset() const
 
 QString DeviceBlock::name() const
 {
-    return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());
+    return Pxa::readImageText(*this, nameAddress(), tName::size);
 }
 
 void DeviceBlock::setName(const QString &name)
 {
-    Pxa::writeImageText(*this, nameAddress(), tName::size, tName::name(), name);
+    Pxa::writeImageText(*this, nameAddress(), tName::size, name);
 }
 
 } // namespace DAGlobalBin

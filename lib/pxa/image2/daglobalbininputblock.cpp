@@ -21,12 +21,12 @@ char *InputBlock::speakerPresetRef() const
 
 QString InputBlock::name() const
 {
-    return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());
+    return Pxa::readImageText(*this, nameAddress(), tName::size);
 }
 
 void InputBlock::setName(const QString &name)
 {
-    Pxa::writeImageText(*this, nameAddress(), tName::size, tName::name(), name);
+    Pxa::writeImageText(*this, nameAddress(), tName::size, name);
 }
 
 } // namespace DAGlobalBin

@@ -52,14 +52,14 @@ QString DeviceBlock::speakerMetaText(const char *tag) const
 {
     const Pxa::tSpeakerMeta::Field &f = metaField(tag);
     (void)speakerMeta();
-    return Pxa::readImageText(*this, speakerMetaAddress() + quint32(f.offset), f.width, Pxa::tSpeakerMeta::name());
+    return Pxa::readImageText(*this, speakerMetaAddress() + quint32(f.offset), f.width);
 }
 
 void DeviceBlock::setSpeakerMetaText(const char *tag, const QString &text)
 {
     const Pxa::tSpeakerMeta::Field &f = metaField(tag);
     (void)speakerMeta();
-    Pxa::writeImageText(*this, speakerMetaAddress() + quint32(f.offset), f.width, Pxa::tSpeakerMeta::name(), text);
+    Pxa::writeImageText(*this, speakerMetaAddress() + quint32(f.offset), f.width, text);
 }
 
 quint16 DeviceBlock::nominalBand(int k) const
@@ -84,12 +84,12 @@ qint64 DeviceBlock::crcLength() const
 
 QString DeviceBlock::name() const
 {
-    return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());
+    return Pxa::readImageText(*this, nameAddress(), tName::size);
 }
 
 void DeviceBlock::setName(const QString &name)
 {
-    Pxa::writeImageText(*this, nameAddress(), tName::size, tName::name(), name);
+    Pxa::writeImageText(*this, nameAddress(), tName::size, name);
 }
 
 } // namespace DAXoverBin

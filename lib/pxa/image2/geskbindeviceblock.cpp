@@ -105,22 +105,22 @@ qint64 DeviceBlock::crcLength() const
 
 QString DeviceBlock::name() const
 {
-    return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name());
+    return Pxa::readImageText(*this, nameAddress(), tName::size);
 }
 
 void DeviceBlock::setName(const QString &name)
 {
-    Pxa::writeImageText(*this, nameAddress(), tName::size, tName::name(), name);
+    Pxa::writeImageText(*this, nameAddress(), tName::size, name);
 }
 
 QString DeviceBlock::filterSetId() const
 {
-    return Pxa::readImageText(*this, filterSetIdAddress(), tFilterSetId::size, tFilterSetId::name());
+    return Pxa::readImageText(*this, filterSetIdAddress(), tFilterSetId::size);
 }
 
 void DeviceBlock::setFilterSetId(const QString &id)
 {
-    Pxa::writeImageText(*this, filterSetIdAddress(), tFilterSetId::size, tFilterSetId::name(), id);
+    Pxa::writeImageText(*this, filterSetIdAddress(), tFilterSetId::size, id);
 }
 
 QString DeviceBlock::beamBlob() const
@@ -132,14 +132,14 @@ QString DeviceBlock::beamBlob(quint16 fieldLength) const
 {
     if (fieldLength == 0)
         return QString();
-    return Pxa::readImageText(*this, beamBlobAddress(), fieldLength, "GeskBin::tBeamBlob");
+    return Pxa::readImageText(*this, beamBlobAddress(), fieldLength);
 }
 
 void DeviceBlock::setBeamBlob(const QString &text)
 {
     if (beamBlobLength() == 0)
         return;
-    Pxa::writeImageText(*this, beamBlobAddress(), beamBlobLength(), "GeskBin::tBeamBlob", text);
+    Pxa::writeImageText(*this, beamBlobAddress(), beamBlobLength(), text);
 }
 
 } // namespace GeskBin

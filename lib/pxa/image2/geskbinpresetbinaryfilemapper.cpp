@@ -83,10 +83,11 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
     QVector<int> eqRms;
     int mostBiquads = 0;
     for (const TreeItem *output : device->children(kOutput)) {
-        taps.append(tapCountOf(output));
-        // An output that is off is written without its limiters, so its
-        // limiters claim no biquads that would stay unmarked.
+        // An output that is off is written without its FIR and limiters, so
+        // it claims no taps (zero words would read back as descrambled noise)
+        // and its limiters claim no biquads that would stay unmarked.
         const bool off = isOff(output);
+        taps.append(off ? 0 : tapCountOf(output));
         appendLimiterBiquadCounts(eqPeak, output->children(kPeak), maxima.peak, off, "band peak limiter count");
         appendLimiterBiquadCounts(eqRms, output->children(kRms), maxima.rms, off, "band RMS limiter count");
         int biquads = output->childCount(kEq);

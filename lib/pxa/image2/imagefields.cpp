@@ -8,9 +8,9 @@
 
 namespace Pxa {
 
-QString readImageText(const ImageView &view, quint32 address, qint64 width, const char *typeName)
+QString readImageText(const ImageView &view, quint32 address, qint64 width)
 {
-    const qint64 at = view.checkedPointer(address, width, typeName);
+    const qint64 at = view.arrayPointer<char>(address, width);
     const char *field = view.bounds().data + at;
     const void *nul = std::memchr(field, 0, size_t(width));
     if (!nul)
@@ -18,9 +18,9 @@ QString readImageText(const ImageView &view, quint32 address, qint64 width, cons
     return QString::fromLatin1(field, int(static_cast<const char *>(nul) - field));
 }
 
-void writeImageText(ImageView &view, quint32 address, qint64 width, const char *typeName, const QString &text)
+void writeImageText(ImageView &view, quint32 address, qint64 width, const QString &text)
 {
-    const qint64 at = view.checkedPointer(address, width, typeName);
+    const qint64 at = view.checkedPointer(address, width, ImageRecord<char>::name());
     const QByteArray bytes = text.toLatin1().left(int(width - 1));
     char *field = view.bounds().data + at;
     std::memset(field, 0, size_t(width));

@@ -9,9 +9,11 @@ namespace Pxa {
 
 // A Latin-1 text field at a stored address: read up to its zero byte
 // ("Name misses 0 termination" without one); written with at most width - 1
-// bytes so that the terminator stays, the rest zero.
-QString readImageText(const ImageView &view, quint32 address, qint64 width, const char *typeName);
-void writeImageText(ImageView &view, quint32 address, qint64 width, const char *typeName, const QString &text);
+// bytes so that the terminator stays, the rest zero. The whole field must
+// lie inside the image: "arrayPointer<char> out of bounds" when it is read,
+// "pointer<char> out of bounds" when it is written.
+QString readImageText(const ImageView &view, quint32 address, qint64 width);
+void writeImageText(ImageView &view, quint32 address, qint64 width, const QString &text);
 
 // Single-precision taps at a stored address: exactly count values are read;
 // writing refuses more than count values with Pxa::TreeExportFailure.

@@ -64,22 +64,22 @@ qint64 DeviceBlock::powerLimiterOffset() const
 
 QString DeviceBlock::name() const
 {
-    return Pxa::readImageText(*this, namesAddress(), tName::size, tName::name());
+    return Pxa::readImageText(*this, namesAddress(), tName::size);
 }
 
 void DeviceBlock::setName(const QString &name)
 {
-    Pxa::writeImageText(*this, namesAddress(), tName::size, tName::name(), name);
+    Pxa::writeImageText(*this, namesAddress(), tName::size, name);
 }
 
 QString DeviceBlock::beamBlob() const
 {
-    return Pxa::readImageText(*this, beamBlobAddress(), tBeamBlob::size, tBeamBlob::name());
+    return Pxa::readImageText(*this, beamBlobAddress(), tBeamBlob::size);
 }
 
 void DeviceBlock::setBeamBlob(const QString &text)
 {
-    Pxa::writeImageText(*this, beamBlobAddress(), tBeamBlob::size, tBeamBlob::name(), text);
+    Pxa::writeImageText(*this, beamBlobAddress(), tBeamBlob::size, text);
 }
 
 } // namespace RqBin

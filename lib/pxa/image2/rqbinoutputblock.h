@@ -50,8 +50,8 @@ public:
     }
     QVector<float> firTaps() const { return Pxa::readImageTaps(*this, firAddress(), OutputFirTaps); }
     void setFirTaps(const QVector<float> &taps) { Pxa::writeImageTaps(*this, firAddress(), OutputFirTaps, taps); }
-    QString name() const { return Pxa::readImageText(*this, nameAddress(), tName::size, tName::name()); }
-    void setName(const QString &name) { Pxa::writeImageText(*this, nameAddress(), tName::size, tName::name(), name); }
+    QString name() const { return Pxa::readImageText(*this, nameAddress(), tName::size); }
+    void setName(const QString &name) { Pxa::writeImageText(*this, nameAddress(), tName::size, name); }
 };
 
 } // namespace RqBin

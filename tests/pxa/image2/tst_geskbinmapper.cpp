@@ -207,6 +207,7 @@ private slots:
         QCOMPARE(output->childValue("delay").toInt(), 0);
         QCOMPARE(output->childCount("eq"), 0);
         QCOMPARE(output->child("band-peaklimiter")->childCount("eq"), 0);
+        QCOMPARE(Pxa::floatVectorOf(output->child("fir")->value()).size(), 0);
     }
 
     void oneModelIdWritesIndexZero()
@@ -240,6 +241,15 @@ private slots:
 
         QCOMPARE(failureOf<Pxa::TreeImportFailure>([&] { std::unique_ptr<Pxa::DPreset>(mapper.readImage(image.left(2000))); }),
                  QStringLiteral("arrayPointer<float> out of bounds"));
+
+        // A name field reaching past the end: read as an array, written as one object.
+        QByteArray name = image;
+        const int device = int(u32At(image, 24) - u32At(image, 0));
+        qToLittleEndian<quint32>(u32At(image, 0) + quint32(image.size()) - 4, name.data() + device);
+        QCOMPARE(failureOf<Pxa::TreeImportFailure>([&] { std::unique_ptr<Pxa::DPreset>(mapper.readImage(name)); }),
+                 QStringLiteral("arrayPointer<char> out of bounds"));
+        QCOMPARE(failureOf<Pxa::TreeImportFailure>([&] { mapper.patchPresetName(name, QStringLiteral("x")); }),
+                 QStringLiteral("pointer<char> out of bounds"));
 
         // Version 2: no component specification and no filter set id are read.
         QByteArray v2 = image;
