@@ -39,7 +39,7 @@ void OutputBlock::setChannelCategory(quint8 v)
     bounds().data[pointer<Pxa::tSpeakerChannelMeta>(channelMetaAddress())] = char(v);
 }
 
-QVector<quint32> OutputBlock::firWords() const
+QVector<quint32> OutputBlock::firTaps() const
 {
     const int n = tapCount();
     const qint64 at = arrayPointer<float>(firAddress(), n);
@@ -49,7 +49,7 @@ QVector<quint32> OutputBlock::firWords() const
     return words;
 }
 
-void OutputBlock::setFirWords(const QVector<quint32> &words)
+void OutputBlock::setFirTaps(const QVector<quint32> &words)
 {
     const qint64 at = arrayPointer<float>(firAddress(), words.size());
     for (int i = 0; i < words.size(); ++i)

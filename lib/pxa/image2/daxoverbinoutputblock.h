@@ -50,7 +50,7 @@ public:
     void setStatus(StatusBit bit, bool on) { setBit16(48, bit, on); }
 
     // EQ slot i, tested against the image (not against the 32 slots).
-    Pxa::BiquadBlock eqSlot(int i) const { return biquadAt(eqAddress(), i); }
+    Pxa::BiquadBlock biquad(int i) const { return biquadAt(eqAddress(), i); }
     Pxa::FilterBlock filter(int k) const { return Pxa::FilterBlock(bounds(), filtersAddress() + 8u * quint32(k)); }
     BandPeaklimiterBlock peakLimiter(int j) const
     {
@@ -65,10 +65,10 @@ public:
     void setChannelCategory(quint8 v);
 
     // The tapCount() stored words at the FIR address, as stored (scrambled).
-    QVector<quint32> firWords() const;
+    QVector<quint32> firTaps() const;
     // Copies the words to the FIR address; the whole range is bound-tested
     // before anything is written.
-    void setFirWords(const QVector<quint32> &words);
+    void setFirTaps(const QVector<quint32> &words);
 };
 
 } // namespace DAXoverBin

@@ -147,7 +147,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         } else if (tag == QLatin1String("phase-inversion")) {
             view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
         } else if (tag == kEq) {
-            writeEq(c, view.eqSlot(e++));
+            writeEq(c, view.biquad(e++));
         } else if (tag == kFilter) {
             writeFilter(c, view.filter(f++));
         } else if (tag == kPeak) {
@@ -176,7 +176,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                 if (taps.size() > view.tapCount())
                     Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
                 const QVector<quint32> words = Pxa::scrambledTapWords(taps);
-                view.setFirWords(words);
+                view.setFirTaps(words);
                 view.setFirCheck(Pxa::tapWordsCrc(words));
             }
         } else if (tag == kChannelMeta) {
@@ -188,7 +188,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     for (const TreeItem *filter : output->children(kFilter)) {
         const int first = e;
         e += Pxa::writeCrossoverSections(filter, *m_presetDescription, sampleRate,
-                                         [&view, first](int i) { return view.eqSlot(first + i); });
+                                         [&view, first](int i) { return view.biquad(first + i); });
     }
 }
 
@@ -220,7 +220,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
 
 void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots) const
 {
-    const FloatVector taps = Pxa::unscrambledTaps(view.firWords());
+    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps());
     output->setChildBinaryValue(QStringLiteral("delay"), int(view.delay()));
     output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
@@ -232,7 +232,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     // Crossover sections carry no EQ mark and are skipped.
     output->removeChildren(kEq);
     for (int k = 0; k < eqSlots; ++k) {
-        const Pxa::BiquadBlock b = view.eqSlot(k);
+        const Pxa::BiquadBlock b = view.biquad(k);
         if (b.isValidEq())
             readEq(Pxa::addChildOrFail(output, kEq), b);
     }

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int outputs = size > 57 ? data[57] % 8 : 0;
         for (int i = 0; i < outputs; ++i) {
             const DAXoverBin::OutputBlock out = dev.output(i);
-            (void)out.firWords();
+            (void)out.firTaps();
             (void)out.channelCategory();
             for (int e = 0; e < DAXoverBin::EqSlotsPerOutput; ++e)
-                (void)out.eqSlot(e).flags();
+                (void)out.biquad(e).flags();
             (void)out.filter(2);
             for (int j = 0; j < 2; ++j) {
                 (void)out.peakLimiter(j).eqBiquad(3).flags();

@@ -121,7 +121,7 @@ private slots:
         out.setImpedance(800);
         out.setStatus(DAXoverBin::OutputBlock::PhaseInversion, true);
         out.setChannelCategory(7);
-        out.setFirWords({0xdeadbeefu, 0x01020304u});
+        out.setFirTaps({0xdeadbeefu, 0x01020304u});
         auto peak = out.peakLimiter(1);
         peak.setAttackRate(5);
         peak.setHoldTime(9);
@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(back.speakerMetaText("description"), QString(280, QLatin1Char('d')));
         QCOMPARE(back.speakerMetaText("preset-id"), QString());
         const DAXoverBin::OutputBlock o = back.output(1);
-        QCOMPARE(o.firWords(), (QVector<quint32>{0xdeadbeefu, 0x01020304u}));
-        QCOMPARE(back.output(0).firWords().size(), 4);
+        QCOMPARE(o.firTaps(), (QVector<quint32>{0xdeadbeefu, 0x01020304u}));
+        QCOMPARE(back.output(0).firTaps().size(), 4);
         QCOMPARE(int(o.channelCategory()), 7);
         QCOMPARE(int(o.gain()), 1210);
         QVERIFY(o.status(DAXoverBin::OutputBlock::PhaseInversion));
@@ -165,7 +165,7 @@ private slots:
         DAXoverBin::DeviceBlock dev(image.bounds, quint32(60));
         // Three words more than the coefficient area holds: nothing is written.
         const QByteArray before(image.bytes.constData(), image.bytes.size()); // a deep copy: the views keep the buffer
-        QVERIFY_EXCEPTION_THROWN(dev.output(1).setFirWords(QVector<quint32>(5, 1u)), Pxa::TreeImportFailure);
+        QVERIFY_EXCEPTION_THROWN(dev.output(1).setFirTaps(QVector<quint32>(5, 1u)), Pxa::TreeImportFailure);
         QCOMPARE(image.bytes, before);
         // A description text that fills its field is refused on reading.
         for (int i = 0; i < 281; ++i)
@@ -178,7 +178,7 @@ private slots:
         }
         // A tap count claimed beyond the image end.
         image.bytes[100 + 46] = char(0xff);
-        QVERIFY_EXCEPTION_THROWN((void)dev.output(0).firWords(), Pxa::TreeImportFailure);
+        QVERIFY_EXCEPTION_THROWN((void)dev.output(0).firTaps(), Pxa::TreeImportFailure);
 
         QVERIFY_EXCEPTION_THROWN(AddressSchemer(*desc, {40000, 30000}), Pxa::TreeExportFailure);
         QVERIFY_EXCEPTION_THROWN(AddressSchemer(*desc, {70000}), Pxa::TreeExportFailure);
