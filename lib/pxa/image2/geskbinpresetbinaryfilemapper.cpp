@@ -201,6 +201,14 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, int filterRecords,
                                          int peakLimiters, int rmsLimiters) const
 {
+    // A band limiter's "eq" children into its biquads, as many as it has.
+    auto writeLimiterEqs = [this](const TreeItem *item, auto &limiter, const char *what) {
+        const QList<TreeItem *> eqs = item->children(kEq);
+        if (eqs.size() > limiter.biquadCount())
+            Pxa::refuseImageLimit(what, eqs.size(), limiter.biquadCount());
+        for (int i = 0; i < eqs.size(); ++i)
+            writeEq(eqs.at(i), limiter.eqBiquad(i));
+    };
     int e = 0;
     int f = 0;
     int p = 0;
@@ -238,22 +246,14 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             if (p >= peakLimiters)
                 Pxa::refuseImageLimit("band peak limiter count", p + 1, peakLimiters);
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
-            const QList<TreeItem *> eqs = c->children(kEq);
-            if (eqs.size() > limiter.biquadCount())
-                Pxa::refuseImageLimit("band peak limiter EQ count", eqs.size(), limiter.biquadCount());
-            for (int i = 0; i < eqs.size(); ++i)
-                writeEq(eqs.at(i), limiter.eqBiquad(i));
+            writeLimiterEqs(c, limiter, "band peak limiter EQ count");
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
         } else if (tag == kRms) {
             if (r >= rmsLimiters)
                 Pxa::refuseImageLimit("band RMS limiter count", r + 1, rmsLimiters);
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
-            const QList<TreeItem *> eqs = c->children(kEq);
-            if (eqs.size() > limiter.biquadCount())
-                Pxa::refuseImageLimit("band RMS limiter EQ count", eqs.size(), limiter.biquadCount());
-            for (int i = 0; i < eqs.size(); ++i)
-                writeEq(eqs.at(i), limiter.eqBiquad(i));
+            writeLimiterEqs(c, limiter, "band RMS limiter EQ count");
             limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
             limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
