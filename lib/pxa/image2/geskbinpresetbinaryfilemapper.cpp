@@ -63,6 +63,19 @@ void ignored(const QString &tag, const char *parent)
                        << QStringLiteral("(child of %1)").arg(QLatin1String(parent));
 }
 
+// Stores an FIR's taps scrambled, with the CRC of the stored words; an
+// empty FIR stores nothing.
+template<typename View>
+void writeFir(const TreeItem *fir, View &view)
+{
+    const FloatVector taps = Pxa::floatVectorOf(fir->value());
+    if (taps.isEmpty())
+        return;
+    const QVector<quint32> words = Pxa::scrambledTapWords(taps);
+    view.setFirWords(words);
+    view.setFirCrc(Pxa::tapWordsCrc(words));
+}
+
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -186,12 +199,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
                 Pxa::refuseImageLimit("input EQ count", k + 1, eqSlots);
             writeEq(c, view.eq(k++));
         } else if (tag == kFir) {
-            const FloatVector taps = Pxa::floatVectorOf(c->value());
-            if (!taps.isEmpty()) {
-                const QVector<quint32> words = Pxa::scrambledTapWords(taps);
-                view.setFirWords(words);
-                view.setFirCrc(Pxa::tapWordsCrc(words));
-            }
+            writeFir(c, view);
         } else {
             ignored(tag, "input");
         }
@@ -259,12 +267,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
         } else if (tag == kFir) {
-            const FloatVector taps = Pxa::floatVectorOf(c->value());
-            if (!taps.isEmpty()) {
-                const QVector<quint32> words = Pxa::scrambledTapWords(taps);
-                view.setFirWords(words);
-                view.setFirCrc(Pxa::tapWordsCrc(words));
-            }
+            writeFir(c, view);
         } else {
             ignored(tag, "output");
         }
