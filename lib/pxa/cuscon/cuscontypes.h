@@ -9,7 +9,8 @@ namespace Pxa {
 enum CusConCtlType { Gain = 0, Delay = 1, Mute = 2, LevelMeter = 3, EqParametric = 4, NOTSET = 255 };
 
 // Mute state of a mute control over its connected parameters.
-enum CusConMuteValue { NotMuted = 0, Muted = 1, PartiallyMuted = 2, NoState = 3 };
+// Fixed to a byte: a device may report any byte as its mute state.
+enum CusConMuteValue : quint8 { NotMuted = 0, Muted = 1, PartiallyMuted = 2, NoState = 3 };
 
 } // namespace Pxa
 

@@ -150,6 +150,14 @@ private slots:
         QVERIFY(!back->ctlValues[4].value.isValid());
     }
 
+    void muteStateKeepsAnyByte()
+    {
+        // A device may report a state this program has no name for.
+        const auto value = CusConValueCodec::ctlValueFromPayload(hex("73"), quint8(CusConCtlType::Mute), *repo);
+        QVERIFY(value.has_value());
+        QCOMPARE(int(value->value<CusConMuteValue>()), 0x73);
+    }
+
     void wrongVariantsEncodeDefaults()
     {
         const QList<CusConCtlValue> values{
