@@ -1,6 +1,7 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractaddressschemer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractaddressschemer.h
+  ${CMAKE_CURRENT_LIST_DIR}/mappertags.h
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.h
   ${CMAKE_CURRENT_LIST_DIR}/amplifiercharacteristic.cpp

@@ -6,6 +6,7 @@
 #include "core/crc16.h"
 #include "core/exception.h"
 #include "image/imagelimits.h"
+#include "image/mappertags.h"
 #include "dsp/iirfilter.h"
 #include "preset/dpreset.h"
 #include "tree/floatvector.h"
@@ -20,12 +21,9 @@ namespace ZorBin {
 
 namespace {
 
-const QString kDevice = QStringLiteral("device");
-const QString kInput = QStringLiteral("input");
-const QString kOutput = QStringLiteral("output");
+using namespace Pxa::MapperTags;
+
 const QString kHwOut = QStringLiteral("hardwareoutput");
-const QString kEq = QStringLiteral("eq");
-const QString kFilter = QStringLiteral("filter");
 const QString kStereoLink = QStringLiteral("stereo-link");
 const QString kIsSpecial = QStringLiteral("is-special");
 const QString kActive = QStringLiteral("active");

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "image/imagelimits.h"
+#include "image/mappertags.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
 #include "image2/daglobalbininputblock.h"
@@ -37,11 +38,9 @@ namespace DAGlobalBin {
 
 namespace {
 
-const QString kDevice = QStringLiteral("device");
-const QString kInput = QStringLiteral("input");
-const QString kOutput = QStringLiteral("output");
+using namespace Pxa::MapperTags;
+
 const QString kAmp = QStringLiteral("amp");
-const QString kEq = QStringLiteral("eq");
 const QString kRef = QStringLiteral("speaker-preset-ref");
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "core/exception.h"
 #include "image/imagelimits.h"
+#include "image/mappertags.h"
 #include "dsp/treefilters.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
@@ -25,13 +26,8 @@ namespace DAXoverBin {
 
 namespace {
 
-const QString kDevice = QStringLiteral("device");
-const QString kOutput = QStringLiteral("output");
-const QString kEq = QStringLiteral("eq");
-const QString kFilter = QStringLiteral("filter");
-const QString kFir = QStringLiteral("fir");
-const QString kPeak = QStringLiteral("band-peaklimiter");
-const QString kRms = QStringLiteral("band-rmslimiter");
+using namespace Pxa::MapperTags;
+
 const QString kSpeakerMeta = QStringLiteral("speaker-meta");
 const QString kNominalBand = QStringLiteral("nominal-band");
 const QString kChannelMeta = QStringLiteral("speaker-channel-meta");

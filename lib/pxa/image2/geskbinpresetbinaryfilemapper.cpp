@@ -5,6 +5,7 @@
 
 #include "core/exception.h"
 #include "image/imagelimits.h"
+#include "image/mappertags.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
 #include "image2/crossoversections.h"
@@ -24,14 +25,8 @@ namespace GeskBin {
 
 namespace {
 
-const QString kDevice = QStringLiteral("device");
-const QString kInput = QStringLiteral("input");
-const QString kOutput = QStringLiteral("output");
-const QString kEq = QStringLiteral("eq");
-const QString kFilter = QStringLiteral("filter");
-const QString kFir = QStringLiteral("fir");
-const QString kPeak = QStringLiteral("band-peaklimiter");
-const QString kRms = QStringLiteral("band-rmslimiter");
+using namespace Pxa::MapperTags;
+
 const QString kInputType = QStringLiteral("inputtype");
 
 int tapCountOf(const TreeItem *item)

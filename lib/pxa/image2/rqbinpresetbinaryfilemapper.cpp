@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "image/imagelimits.h"
+#include "image/mappertags.h"
 #include "image/bandlimiterblock.h"
 #include "image/biquadblock.h"
 #include "image/fileblock.h"
@@ -22,11 +23,9 @@ namespace RqBin {
 
 namespace {
 
-const QString kDevice = QStringLiteral("device");
-const QString kInput = QStringLiteral("input");
-const QString kOutput = QStringLiteral("output");
+using namespace Pxa::MapperTags;
+
 const QString kXhw = QStringLiteral("xhardwareinput");
-const QString kEq = QStringLiteral("eq");
 
 FloatVector firOf(const TreeItem *item)
 {
