@@ -14,4 +14,4 @@ build="${HALCYRA_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${HALCYRA_BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}"
