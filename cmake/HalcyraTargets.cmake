@@ -5,33 +5,64 @@ function(halcyra_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# The precompiled header of the libraries: Qt's most used headers plus the
-# standard library. Targets that reuse it must see the same compile definitions,
-# so every library target links the full Qt set (see halcyra_qt_common).
-add_library(halcyra_qt_common INTERFACE)
-target_link_libraries(halcyra_qt_common INTERFACE
-  Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Sql Qt5::Network Qt5::SerialPort
-  Qt5::Xml Qt5::Svg Qt5::Concurrent)
+option(HALCYRA_PCH "Precompile the Qt and standard headers of each layer" ON)
 
-set(HALCYRA_PCH_HEADERS
-  <QtCore/QtCore>
-  <QtNetwork/QtNetwork>
-  <QtXml/QtXml>
-  <vector> <memory> <functional> <algorithm> <cstring> <cstdint>)
+# The Qt modules of each layer. Targets of one layer share its precompiled
+# header, which needs the same compile definitions, so every target of a layer
+# links the layer's whole set. The libraries need no widgets: Gui only for the
+# colour and validator types of the parameter tree.
+add_library(halcyra_qt_lib INTERFACE)
+target_link_libraries(halcyra_qt_lib INTERFACE
+  Qt5::Core Qt5::Gui Qt5::Network Qt5::SerialPort Qt5::Xml Qt5::Sql Qt5::Concurrent)
+add_library(halcyra_qt_gui INTERFACE)
+target_link_libraries(halcyra_qt_gui INTERFACE halcyra_qt_lib Qt5::Widgets Qt5::Svg PkgConfig::QWT)
 
-add_library(halcyra_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
-target_link_libraries(halcyra_pch PUBLIC halcyra_qt_common)
-target_precompile_headers(halcyra_pch PRIVATE ${HALCYRA_PCH_HEADERS})
+# What each layer's precompiled header holds: the Qt and standard headers that
+# its sources include most, not Qt's umbrella headers. A header of a few hundred
+# megabytes costs every translation unit more to load than it saves.
+set(HALCYRA_PCH_LIB
+  <QByteArray> <QDebug> <QHash> <QHostAddress> <QList> <QMap> <QMetaType> <QObject>
+  <QPair> <QPointer> <QSet> <QSharedPointer> <QString> <QStringList> <QVariant> <QVector>
+  <QtEndian> <QtGlobal>
+  <algorithm> <cmath> <cstdint> <cstring> <functional> <memory> <optional> <vector>)
+set(HALCYRA_PCH_GUI ${HALCYRA_PCH_LIB} <QWidget> <QAbstractItemModel> <QColor>)
+
+# One precompiled header per layer, built once by a small holder target.
+function(halcyra_pch_holder name qtset)
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+  target_link_libraries(${name} PUBLIC ${qtset})
+  if(HALCYRA_PCH)
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
+halcyra_pch_holder(halcyra_pch_lib halcyra_qt_lib ${HALCYRA_PCH_LIB})
+# The windows' header is built only once a window folder exists.
+if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
+  halcyra_pch_holder(halcyra_pch_gui halcyra_qt_gui ${HALCYRA_PCH_GUI})
+endif()
 
 # Tests share one precompiled header of their own (QtTest on top).
 add_library(halcyra_test_common INTERFACE)
-target_link_libraries(halcyra_test_common INTERFACE halcyra_qt_common Qt5::Test)
-add_library(halcyra_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
-target_link_libraries(halcyra_test_pch PUBLIC halcyra_test_common)
-target_precompile_headers(halcyra_test_pch PRIVATE ${HALCYRA_PCH_HEADERS} <QtTest/QtTest>)
+target_link_libraries(halcyra_test_common INTERFACE halcyra_qt_lib Qt5::Test)
+halcyra_pch_holder(halcyra_test_pch halcyra_test_common ${HALCYRA_PCH_LIB} <QtTest/QtTest>)
 
-function(halcyra_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM halcyra_pch)
+# A target of the libraries (LAYER lib, the default) or of the windows (LAYER gui)
+# links its layer's Qt set and reuses its precompiled header.
+function(halcyra_use_layer target)
+  cmake_parse_arguments(L "" "LAYER" "" ${ARGN})
+  if(NOT L_LAYER)
+    set(L_LAYER lib)
+  endif()
+  target_link_libraries(${target} PUBLIC halcyra_qt_${L_LAYER})
+  if(HALCYRA_PCH)
+    target_precompile_headers(${target} REUSE_FROM halcyra_pch_${L_LAYER})
+  endif()
+endfunction()
+
+function(halcyra_reuse_pch target holder)
+  if(HALCYRA_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  endif()
 endfunction()
 
 # Adds one Qt Test executable registered with CTest.
@@ -47,7 +78,7 @@ function(halcyra_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE halcyra_test_common halcyra_resources ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_precompile_headers(${T_NAME} REUSE_FROM halcyra_test_pch)
+  halcyra_reuse_pch(${T_NAME} halcyra_test_pch)
   halcyra_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
@@ -60,8 +91,8 @@ endfunction()
 function(halcyra_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark halcyra_qt_common halcyra_resources ${B_LIBS})
-  target_precompile_headers(${B_NAME} REUSE_FROM halcyra_pch)
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark halcyra_qt_lib halcyra_resources ${B_LIBS})
+  halcyra_reuse_pch(${B_NAME} halcyra_pch_lib)
 endfunction()
 
 # Includes every <area>/sources*.cmake below a library folder; each one appends
@@ -94,16 +125,17 @@ function(halcyra_add_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(HALCYRA_BUILD_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
-    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_common ${F_LIBS})
+    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_lib ${F_LIBS})
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
     add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz/replay_main.cpp)
-    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_common ${F_LIBS})
-    target_precompile_headers(${F_NAME} REUSE_FROM halcyra_pch)
+    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_lib ${F_LIBS})
+    halcyra_reuse_pch(${F_NAME} halcyra_pch_lib)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
     set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_property(GLOBAL APPEND PROPERTY HALCYRA_FUZZ_CORPUS "${F_NAME}=${F_CORPUS}")
 endfunction()

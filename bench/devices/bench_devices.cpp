@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
-#include "devices/monitoringdata.h"
-#include "request/activepresetrecord.h"
+#include "pxa/deviceinterface/monitoringdata.h"
+#include "pxa/request/activepresetrecord.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Filter-chain evaluation on the simulation grid and real FFTs through the plan
 // interface, beside Armadillo's built-in FFT of the same input.
-#include "dsp/biquadfilter.h"
-#include "dsp/realfftplan.h"
-#include "dsp/serialfilter.h"
+#include "pxa/dsp/biquadfilter.h"
+#include "pxa/dsp/realfftplan.h"
+#include "pxa/dsp/serialfilter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
-#include "tree/treeitem.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
+#include "pxa/tree/treeitem.h"
 
 namespace {
 

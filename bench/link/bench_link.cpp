@@ -6,9 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "link/basicheader.h"
-#include "link/ipdataexchanger.h"
-#include "link/linktiming.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxa/link/linktiming.h"
 #include "support/emulateddevice.h"
 #include "support/udpemulator.h"
 

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "preset/dpreset.h"
-#include "registry/dcruniversal.h"
-#include "tree/presetdescription.h"
-#include "tree/tiaddr.h"
-#include "xmlpreset/xmlpresetreader.h"
-#include "xmlpreset/xmlpresetwriter.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
 
 // Reading the configuration files and building default trees is measured in
 // bench/fax; this benchmark covers the address operations only.

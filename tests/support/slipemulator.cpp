@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "link/slipudpport.h"
+#include "pxa/link/slipudpport.h"
 #include "support/emulateddevice.h"
 
 namespace Emu {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "link/slipdecoder.h"
+#include "pxa/link/slipdecoder.h"
 
 class QSocketNotifier;
 

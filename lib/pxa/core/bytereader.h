@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

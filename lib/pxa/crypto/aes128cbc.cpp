@@ -1,4 +1,4 @@
-#include "aes128cbc.h"
+#include "pxa/crypto/aes128cbc.h"
 
 #include <openssl/evp.h>
 

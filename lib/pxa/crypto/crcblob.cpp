@@ -1,13 +1,13 @@
-#include "crcblob.h"
+#include "pxa/crypto/crcblob.h"
 
 #include <QCryptographicHash>
 #include <QtDebug>
 #include <QtEndian>
 
-#include "core/crc16.h"
-#include "core/exception.h"
-#include "crypto/aes128cbc.h"
-#include "crypto/cryptosettings.h"
+#include "pxa/core/crc16.h"
+#include "pxa/core/exception.h"
+#include "pxa/crypto/aes128cbc.h"
+#include "pxa/crypto/cryptosettings.h"
 
 namespace Pxa {
 

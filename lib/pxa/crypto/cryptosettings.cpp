@@ -1,4 +1,4 @@
-#include "cryptosettings.h"
+#include "pxa/crypto/cryptosettings.h"
 
 #include <QSettings>
 #include <QtDebug>

@@ -1,16 +1,16 @@
-#include "cuscon/cusconeqvalue.h"
+#include "pxa/cuscon/cusconeqvalue.h"
 
 #include <QtDebug>
 
-#include "core/bytereader.h"
-#include "core/exception.h"
-#include "preset/dpreset.h"
-#include "repo/deviceconfigrepo.h"
-#include "tree/presetdescription.h"
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
-#include "tree/treeitem.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/bytereader.h"
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/repo/deviceconfigrepo.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

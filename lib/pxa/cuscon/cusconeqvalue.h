@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "cuscon/cuscontypes.h"
-#include "tree/treeutils.h"
+#include "pxa/cuscon/cuscontypes.h"
+#include "pxa/tree/treeutils.h"
 
 namespace Pxa {
 

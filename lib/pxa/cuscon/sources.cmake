@@ -1,5 +1,10 @@
 target_sources(pxa PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/cuscontypes.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqvalue.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqvalue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cuscontypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.h
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.h
+  ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.cpp
 )

@@ -1,10 +1,10 @@
-#include "devices/devicenotificationprocessor.h"
+#include "pxa/devices/devicenotificationprocessor.h"
 
 #include <QDebug>
 #include <QtEndian>
 #include <cstring>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QVector>
 
-#include "device/devicedata.h"
+#include "pxa/identity/devicedata.h"
 
 namespace Pxa {
 

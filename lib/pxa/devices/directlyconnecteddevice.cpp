@@ -1,16 +1,16 @@
-#include "devices/directlyconnecteddevice.h"
+#include "pxa/devices/directlyconnecteddevice.h"
 
 #include <QDebug>
 
-#include "devices/devicenotificationprocessor.h"
-#include "link/abstractdevicecommandfactory.h"
-#include "link/devicecommunicator.h"
-#include "request/activepresetidrequest.h"
-#include "request/activepresetrecord.h"
-#include "request/retrievedevicedatarequest.h"
-#include "request/retrievepresetrequest.h"
-#include "request/submitdevicedatarequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/devices/devicenotificationprocessor.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/link/devicecommunicator.h"
+#include "pxa/request/activepresetidrequest.h"
+#include "pxa/request/activepresetrecord.h"
+#include "pxa/request/retrievedevicedatarequest.h"
+#include "pxa/request/retrievepresetrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
 namespace Pxa {
 

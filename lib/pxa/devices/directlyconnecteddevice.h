@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <memory>
 
-#include "devices/device.h"
-#include "link/basicheader.h"
-#include "link/livecmdgroup.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/livecmdgroup.h"
 
 namespace Pxa {
 

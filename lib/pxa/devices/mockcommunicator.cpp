@@ -1,11 +1,11 @@
-#include "devices/mockcommunicator.h"
+#include "pxa/devices/mockcommunicator.h"
 
 #include <QDebug>
 
-#include "core/exception.h"
-#include "devices/mockdevice.h"
-#include "devices/mockdeviceerror.h"
-#include "link/basicheader.h"
+#include "pxa/core/exception.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxa/devices/mockdeviceerror.h"
+#include "pxa/link/basicheader.h"
 
 namespace Pxa {
 

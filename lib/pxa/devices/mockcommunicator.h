@@ -3,7 +3,7 @@
 #include <QList>
 #include <QTimer>
 
-#include "link/devicecommunicator.h"
+#include "pxa/link/devicecommunicator.h"
 
 namespace Pxa {
 

@@ -1,12 +1,12 @@
-#include "devices/mockdevice.h"
+#include "pxa/devices/mockdevice.h"
 
-#include "devices/mockcommunicator.h"
-#include "devices/presetlistsyncer.h"
-#include "link/v2devicecommandfactory.h"
-#include "request/activepresetidrequest.h"
-#include "request/retrievepresetrequest.h"
-#include "request/submitdevicedatarequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/devices/mockcommunicator.h"
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxa/link/v2devicecommandfactory.h"
+#include "pxa/request/activepresetidrequest.h"
+#include "pxa/request/retrievepresetrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
 namespace Pxa {
 

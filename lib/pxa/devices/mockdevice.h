@@ -3,8 +3,8 @@
 #include <QPair>
 #include <memory>
 
-#include "devices/device.h"
-#include "link/devicecommand.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/devicecommand.h"
 
 namespace Pxa {
 

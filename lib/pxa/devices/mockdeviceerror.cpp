@@ -1,4 +1,4 @@
-#include "devices/mockdeviceerror.h"
+#include "pxa/devices/mockdeviceerror.h"
 
 namespace Pxa {
 

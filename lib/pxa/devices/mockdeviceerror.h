@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <exception>
 
-#include "link/deviceerrorcode.h"
+#include "pxa/link/deviceerrorcode.h"
 
 namespace Pxa {
 

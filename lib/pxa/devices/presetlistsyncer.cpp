@@ -1,15 +1,15 @@
-#include "devices/presetlistsyncer.h"
+#include "pxa/devices/presetlistsyncer.h"
 
 #include <QDebug>
 #include <exception>
 
-#include "devices/device.h"
-#include "link/abstractdevicecommandfactory.h"
-#include "request/activepresetidrequest.h"
-#include "request/retrievepresetlistrequest.h"
-#include "request/retrievepresetrequest.h"
-#include "request/simplecommandrequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/request/activepresetidrequest.h"
+#include "pxa/request/retrievepresetlistrequest.h"
+#include "pxa/request/retrievepresetrequest.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
 namespace Pxa {
 

@@ -8,10 +8,10 @@
 #include <exception>
 #include <optional>
 
-#include "device/devicedata.h"
-#include "device/deviceidentity.h"
-#include "devices/device.h"
-#include "image/presetinfolist.h"
+#include "pxa/identity/devicedata.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/presetlist/presetinfolist.h"
 
 namespace Pxa {
 

@@ -1,14 +1,14 @@
-#include "devices/presetlistsynceramp2.h"
+#include "pxa/devices/presetlistsynceramp2.h"
 
 #include <QDebug>
 #include <exception>
 
-#include "request/presetuploadschedulerbank0.h"
-#include "request/presetuploadschedulerxover.h"
-#include "request/retrievexoverpresetinfolistrequest.h"
-#include "request/simplecommandrequest.h"
-#include "request/simplesequentialrequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/request/presetuploadschedulerbank0.h"
+#include "pxa/request/presetuploadschedulerxover.h"
+#include "pxa/request/retrievexoverpresetinfolistrequest.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/simplesequentialrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
 namespace Pxa {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "devices/presetlistsyncer.h"
-#include "image2/xoverpresetinfolist.h"
-#include "request/abstractrequest.h"
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxa/request/abstractrequest.h"
 
 namespace Pxa {
 

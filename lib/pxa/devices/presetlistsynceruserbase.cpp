@@ -1,8 +1,8 @@
-#include "devices/presetlistsynceruserbase.h"
+#include "pxa/devices/presetlistsynceruserbase.h"
 
-#include "request/presetuploadschedulerbank0.h"
-#include "request/simplecommandrequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/request/presetuploadschedulerbank0.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
 namespace Pxa {
 

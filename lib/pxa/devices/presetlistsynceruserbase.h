@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "devices/presetlistsyncer.h"
+#include "pxa/devices/presetlistsyncer.h"
 
 namespace Pxa {
 

@@ -1,22 +1,21 @@
 target_sources(pxa PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/monitoringdata.h
-  ${CMAKE_CURRENT_LIST_DIR}/monitoringdata.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/device.h
-  ${CMAKE_CURRENT_LIST_DIR}/device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.h
   ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicerequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/directlyconnecteddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/directlyconnecteddevice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mockdeviceerror.h
-  ${CMAKE_CURRENT_LIST_DIR}/mockdeviceerror.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockcommunicator.h
   ${CMAKE_CURRENT_LIST_DIR}/mockcommunicator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockdevice.h
   ${CMAKE_CURRENT_LIST_DIR}/mockdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockdeviceerror.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockdeviceerror.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsyncer.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsyncer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceruserbase.h
-  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceruserbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceramp2.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceramp2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceruserbase.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceruserbase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/renamepresetrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/renamepresetrequest.cpp
 )

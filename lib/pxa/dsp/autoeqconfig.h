@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/biquadparam.h"
+#include "pxa/dsp/biquadparam.h"
 
 #include <QVector>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "dsp/biquadfilter.h"
+#include "pxa/dsp/biquadfilter.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/biquadparam.h"
-#include "dsp/filter.h"
+#include "pxa/dsp/biquadparam.h"
+#include "pxa/dsp/filter.h"
 
 namespace Pxa {
 

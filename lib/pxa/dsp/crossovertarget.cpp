@@ -1,4 +1,4 @@
-#include "dsp/crossovertarget.h"
+#include "pxa/dsp/crossovertarget.h"
 
 namespace Pxa {
 

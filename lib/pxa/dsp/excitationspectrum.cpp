@@ -1,4 +1,4 @@
-#include "dsp/excitationspectrum.h"
+#include "pxa/dsp/excitationspectrum.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "dsp/excitationspectrumfilter.h"
+#include "pxa/dsp/excitationspectrumfilter.h"
 
 #include <cmath>
 #include <stdexcept>

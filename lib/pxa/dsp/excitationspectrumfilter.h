@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/excitationspectrum.h"
-#include "dsp/filter.h"
+#include "pxa/dsp/excitationspectrum.h"
+#include "pxa/dsp/filter.h"
 
 #include <memory>
 

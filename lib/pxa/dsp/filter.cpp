@@ -1,4 +1,4 @@
-#include "dsp/filter.h"
+#include "pxa/dsp/filter.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "dsp/fractionaloctavebands.h"
+#include "pxa/dsp/fractionaloctavebands.h"
 
 #include <cmath>
 #include <stdexcept>

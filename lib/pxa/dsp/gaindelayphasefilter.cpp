@@ -1,4 +1,4 @@
-#include "dsp/gaindelayphasefilter.h"
+#include "pxa/dsp/gaindelayphasefilter.h"
 
 namespace Pxa {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/filter.h"
+#include "pxa/dsp/filter.h"
 
 namespace Pxa {
 

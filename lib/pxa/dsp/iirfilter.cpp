@@ -1,4 +1,4 @@
-#include "dsp/iirfilter.h"
+#include "pxa/dsp/iirfilter.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/biquadfilter.h"
+#include "pxa/dsp/biquadfilter.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "dsp/parallelfilter.h"
+#include "pxa/dsp/parallelfilter.h"
 
 #include <limits>
 #include <stdexcept>

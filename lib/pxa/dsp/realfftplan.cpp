@@ -1,4 +1,4 @@
-#include "dsp/realfftplan.h"
+#include "pxa/dsp/realfftplan.h"
 
 #include <fftw3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/frequencygrid.h"
+#include "pxa/dsp/frequencygrid.h"
 
 #include <armadillo>
 

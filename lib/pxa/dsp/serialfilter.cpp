@@ -1,4 +1,4 @@
-#include "dsp/serialfilter.h"
+#include "pxa/dsp/serialfilter.h"
 
 #include <stdexcept>
 

@@ -4,8 +4,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h
-  ${CMAKE_CURRENT_LIST_DIR}/channelcrossovertarget.h
-  ${CMAKE_CURRENT_LIST_DIR}/channelcrossovertarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossoveredge.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.cpp
@@ -35,6 +33,4 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/spectrumhelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targetresponse.h
   ${CMAKE_CURRENT_LIST_DIR}/targetresponse.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/treefilters.h
-  ${CMAKE_CURRENT_LIST_DIR}/treefilters.cpp
 )

@@ -1,7 +1,7 @@
-#include "dsp/spectrumhelpers.h"
+#include "pxa/dsp/spectrumhelpers.h"
 
-#include "dsp/realfftplan.h"
-#include "dsp/targetresponse.h"
+#include "pxa/dsp/realfftplan.h"
+#include "pxa/dsp/targetresponse.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/autoeqconfig.h"
-#include "dsp/frequencygrid.h"
-#include "dsp/sampledresponse.h"
+#include "pxa/dsp/autoeqconfig.h"
+#include "pxa/dsp/frequencygrid.h"
+#include "pxa/dsp/sampledresponse.h"
 
 #include <armadillo>
 #include <complex>

@@ -1,4 +1,4 @@
-#include "dsp/targetresponse.h"
+#include "pxa/dsp/targetresponse.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/autoeqconfig.h"
-#include "dsp/iirfilter.h"
-#include "dsp/serialfilter.h"
+#include "pxa/dsp/autoeqconfig.h"
+#include "pxa/dsp/iirfilter.h"
+#include "pxa/dsp/serialfilter.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "image/abstractaddressschemer.h"
+#include "pxa/image/abstractaddressschemer.h"
 
 namespace Pxa {
 

@@ -3,10 +3,10 @@
 #include <QDebug>
 #include <memory>
 
-#include "core/exception.h"
-#include "image/genericbinaryfile.h"
-#include "image/presetbinaryfilemapperinterface.h"
-#include "preset/dpreset.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/genericbinaryfile.h"
+#include "pxa/image/presetbinaryfilemapperinterface.h"
+#include "pxa/preset/dpreset.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "image/abstractpresetpreprocessor.h"
+#include "pxa/image/abstractpresetpreprocessor.h"
 
 namespace Pxa {
 

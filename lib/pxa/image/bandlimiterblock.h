@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/structwrapperbase.h"
+#include "pxa/image/structwrapperbase.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "image/binarymapperbase.h"
+#include "pxa/image/binarymapperbase.h"
 
 #include <QSettings>
 

@@ -1,17 +1,17 @@
 // The record codecs of BinaryMapperBase that convert between tree items and
 // the shared records (EQ biquads, filters, limiters, band limiters).
-#include "image/binarymapperbase.h"
+#include "pxa/image/binarymapperbase.h"
 
 #include <QDebug>
 
-#include "core/exception.h"
-#include "image/bandlimiterblock.h"
-#include "image/biquadblock.h"
-#include "image/filterblock.h"
-#include "image/limiterblock.h"
-#include "preset/routingmatrix.h"
-#include "tree/treeitem.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/bandlimiterblock.h"
+#include "pxa/image/biquadblock.h"
+#include "pxa/image/filterblock.h"
+#include "pxa/image/limiterblock.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

@@ -1,9 +1,9 @@
-#include "image/fileblock.h"
+#include "pxa/image/fileblock.h"
 
 #include <QtEndian>
 
-#include "core/exception.h"
-#include "image/abstractaddressschemer.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/abstractaddressschemer.h"
 
 namespace Pxa {
 

@@ -1,6 +1,6 @@
-#include "image/genericbinaryfile.h"
+#include "pxa/image/genericbinaryfile.h"
 
-#include "core/crc16.h"
+#include "pxa/core/crc16.h"
 
 namespace Pxa {
 

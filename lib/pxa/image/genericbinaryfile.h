@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "image/fileblock.h"
+#include "pxa/image/fileblock.h"
 
 namespace Pxa {
 

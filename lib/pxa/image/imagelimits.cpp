@@ -1,7 +1,7 @@
-#include "image/imagelimits.h"
+#include "pxa/image/imagelimits.h"
 
-#include "core/exception.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxa {
 

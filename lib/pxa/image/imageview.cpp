@@ -1,7 +1,7 @@
-#include "image/imageview.h"
+#include "pxa/image/imageview.h"
 
-#include "core/exception.h"
-#include "image/biquadblock.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/biquadblock.h"
 
 namespace Pxa {
 

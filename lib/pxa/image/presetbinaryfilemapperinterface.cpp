@@ -1,4 +1,4 @@
-#include "image/presetbinaryfilemapperinterface.h"
+#include "pxa/image/presetbinaryfilemapperinterface.h"
 
 namespace Pxa {
 

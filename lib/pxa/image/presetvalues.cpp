@@ -1,7 +1,7 @@
-#include "image/presetvalues.h"
+#include "pxa/image/presetvalues.h"
 
-#include "preset/dpreset.h"
-#include "tree/tiaddr.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
 
 namespace Pxa {
 

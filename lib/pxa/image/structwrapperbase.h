@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/imageview.h"
+#include "pxa/image/imageview.h"
 
 namespace Pxa {
 
@@ -42,7 +42,7 @@ private:
 
 } // namespace Pxa
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 template<typename T>
 qint64 Pxa::StructWrapperBase<T>::checkOffset(const ImageBounds &bounds, qint64 p)

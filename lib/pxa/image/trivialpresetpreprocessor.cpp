@@ -1,6 +1,6 @@
-#include "image/trivialpresetpreprocessor.h"
+#include "pxa/image/trivialpresetpreprocessor.h"
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

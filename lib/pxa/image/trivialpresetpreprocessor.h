@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/abstractpresetpreprocessor.h"
+#include "pxa/image/abstractpresetpreprocessor.h"
 
 namespace Pxa {
 

@@ -1,10 +1,10 @@
-#include "jsonfile.h"
+#include "pxa/json/jsonfile.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "json/jsonpathobject.h"
+#include "pxa/json/jsonpathobject.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "jsonpath.h"
+#include "pxa/json/jsonpath.h"
 
 namespace Pxa {
 

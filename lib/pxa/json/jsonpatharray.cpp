@@ -1,8 +1,8 @@
-#include "jsonpatharray.h"
+#include "pxa/json/jsonpatharray.h"
 
-#include "core/exception.h"
-#include "json/jsonpathobject.h"
-#include "json/jsonvalues_p.h"
+#include "pxa/core/exception.h"
+#include "pxa/json/jsonpathobject.h"
+#include "pxa/json/jsonvalues_p.h"
 
 namespace Pxa {
 

@@ -4,7 +4,7 @@
 #include <QVector>
 #include <array>
 
-#include "json/jsonpath.h"
+#include "pxa/json/jsonpath.h"
 
 namespace Pxa {
 

@@ -1,9 +1,9 @@
-#include "jsonpathobject.h"
+#include "pxa/json/jsonpathobject.h"
 
 #include <QJsonArray>
 
-#include "core/exception.h"
-#include "json/jsonvalues_p.h"
+#include "pxa/core/exception.h"
+#include "pxa/json/jsonvalues_p.h"
 
 namespace Pxa {
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <optional>
 
-#include "device/devicetypeid.h"
-#include "device/vendorid.h"
-#include "json/jsonpath.h"
-#include "json/jsonpatharray.h"
+#include "pxa/identity/devicetypeid.h"
+#include "pxa/identity/vendorid.h"
+#include "pxa/json/jsonpath.h"
+#include "pxa/json/jsonpatharray.h"
 
 namespace Pxa {
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "link/devicecommand.h"
+#include "pxa/link/devicecommand.h"
 
 namespace Pxa {
 

@@ -1,8 +1,8 @@
-#include "link/abstractdeprotocol.h"
+#include "pxa/link/abstractdeprotocol.h"
 
 #include <QDebug>
 
-#include "link/linktiming.h"
+#include "pxa/link/linktiming.h"
 
 namespace Pxa {
 

@@ -6,9 +6,9 @@
 #include <QSharedPointer>
 #include <QTimer>
 
-#include "link/abstractdataexchanger.h"
-#include "link/abstractheader.h"
-#include "link/devicecommand.h"
+#include "pxa/link/abstractdataexchanger.h"
+#include "pxa/link/abstractheader.h"
+#include "pxa/link/devicecommand.h"
 
 namespace Pxa {
 

@@ -1,9 +1,9 @@
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 #include <QDebug>
 
-#include "link/v1devicecommandfactory.h"
-#include "link/v2devicecommandfactory.h"
+#include "pxa/link/v1devicecommandfactory.h"
+#include "pxa/link/v2devicecommandfactory.h"
 
 namespace Pxa {
 

@@ -4,9 +4,9 @@
 #include <QList>
 #include <optional>
 
-#include "image/presetinfolist.h"
-#include "link/connectioninfo.h"
-#include "link/devicecommand.h"
+#include "pxa/presetlist/presetinfolist.h"
+#include "pxa/link/connectioninfo.h"
+#include "pxa/link/devicecommand.h"
 
 namespace Pxa {
 

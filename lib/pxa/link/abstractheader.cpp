@@ -1,8 +1,8 @@
-#include "link/abstractheader.h"
+#include "pxa/link/abstractheader.h"
 
 #include <QtEndian>
 
-#include "core/crc16.h"
+#include "pxa/core/crc16.h"
 
 namespace Pxa {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "link/deviceerrorcode.h"
+#include "pxa/link/deviceerrorcode.h"
 
 namespace Pxa {
 

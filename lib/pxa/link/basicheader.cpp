@@ -1,4 +1,4 @@
-#include "link/basicheader.h"
+#include "pxa/link/basicheader.h"
 
 #include <QStringList>
 #include <QtEndian>

@@ -3,7 +3,7 @@
 #include <QMetaType>
 #include <optional>
 
-#include "link/abstractheader.h"
+#include "pxa/link/abstractheader.h"
 
 namespace Pxa {
 

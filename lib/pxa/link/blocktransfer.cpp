@@ -1,10 +1,10 @@
-#include "link/blocktransfer.h"
+#include "pxa/link/blocktransfer.h"
 
 #include <QDebug>
 #include <QtEndian>
 
-#include "link/abstractheader.h"
-#include "link/dataexchangerprotocol.h"
+#include "pxa/link/abstractheader.h"
+#include "pxa/link/dataexchangerprotocol.h"
 
 namespace Pxa {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <memory>
 
-#include "link/devicecommand.h"
+#include "pxa/link/devicecommand.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "link/connectioninfo.h"
+#include "pxa/link/connectioninfo.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
-#include "link/dataexchangerprotocol.h"
+#include "pxa/link/dataexchangerprotocol.h"
 
 #include <QDebug>
 #include <QtEndian>
 
-#include "link/responseheader.h"
+#include "pxa/link/responseheader.h"
 
 namespace Pxa {
 

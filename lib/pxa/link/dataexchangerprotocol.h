@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "link/abstractdeprotocol.h"
-#include "link/blocktransfer.h"
+#include "pxa/link/abstractdeprotocol.h"
+#include "pxa/link/blocktransfer.h"
 
 namespace Pxa {
 

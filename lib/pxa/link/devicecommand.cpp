@@ -1,7 +1,7 @@
-#include "link/devicecommand.h"
+#include "pxa/link/devicecommand.h"
 
-#include "link/basicheader.h"
-#include "link/linktiming.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/linktiming.h"
 
 namespace Pxa {
 

@@ -5,8 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
-#include "link/abstractheader.h"
-#include "link/connectioninfo.h"
+#include "pxa/link/abstractheader.h"
+#include "pxa/link/connectioninfo.h"
 
 namespace Pxa {
 

@@ -1,6 +1,6 @@
-#include "link/devicecommunicator.h"
+#include "pxa/link/devicecommunicator.h"
 
-#include "link/abstractdataexchanger.h"
+#include "pxa/link/abstractdataexchanger.h"
 
 namespace Pxa {
 

@@ -4,9 +4,9 @@
 #include <QHostAddress>
 #include <QObject>
 
-#include "link/abstractheader.h"
-#include "link/basicheader.h"
-#include "link/devicecommand.h"
+#include "pxa/link/abstractheader.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/devicecommand.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "link/deviceerrorcode.h"
+#include "pxa/link/deviceerrorcode.h"
 
 #include <QtEndian>
 

@@ -1,15 +1,15 @@
-#include "link/ipdataexchanger.h"
+#include "pxa/link/ipdataexchanger.h"
 
 #include <QDebug>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QtEndian>
 
-#include "link/basicheader.h"
-#include "link/dataexchangerprotocol.h"
-#include "link/linktiming.h"
-#include "link/v1commandheader.h"
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/dataexchangerprotocol.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/v1commandheader.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 
 namespace Pxa {
 

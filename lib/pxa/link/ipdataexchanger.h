@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include "link/abstractdataexchanger.h"
-#include "link/abstractdeprotocol.h"
-#include "link/devicecommunicator.h"
+#include "pxa/link/abstractdataexchanger.h"
+#include "pxa/link/abstractdeprotocol.h"
+#include "pxa/link/devicecommunicator.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "link/linktiming.h"
+#include "pxa/link/linktiming.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "link/livecmdgroup.h"
+#include "pxa/link/livecmdgroup.h"
 
 #include <QDebug>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "link/responseheader.h"
+#include "pxa/link/responseheader.h"
 
 #include <QtEndian>
 

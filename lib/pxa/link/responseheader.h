@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/abstractheader.h"
+#include "pxa/link/abstractheader.h"
 
 namespace Pxa {
 

@@ -1,11 +1,11 @@
-#include "link/slipdataexchanger.h"
+#include "pxa/link/slipdataexchanger.h"
 
 #include <QDebug>
 #include <QTimer>
 
-#include "link/basicheader.h"
-#include "link/slipudpport.h"
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/slipudpport.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 
 namespace Pxa {
 

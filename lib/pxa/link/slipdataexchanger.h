@@ -4,9 +4,9 @@
 #include <QSharedPointer>
 #include <QString>
 
-#include "link/abstractdataexchanger.h"
-#include "link/abstractdeprotocol.h"
-#include "link/devicecommunicator.h"
+#include "pxa/link/abstractdataexchanger.h"
+#include "pxa/link/abstractdeprotocol.h"
+#include "pxa/link/devicecommunicator.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "link/slipdecoder.h"
+#include "pxa/link/slipdecoder.h"
 
 namespace Pxa {
 

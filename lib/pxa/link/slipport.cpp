@@ -1,4 +1,4 @@
-#include "link/slipport.h"
+#include "pxa/link/slipport.h"
 
 #include <QDebug>
 #include <QMetaEnum>

@@ -4,7 +4,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
-#include "link/slipdecoder.h"
+#include "pxa/link/slipdecoder.h"
 
 namespace Pxa {
 

@@ -1,10 +1,10 @@
-#include "link/slipudpport.h"
+#include "pxa/link/slipudpport.h"
 
 #include <QDebug>
 #include <QtEndian>
 
-#include "link/slipdecoder.h"
-#include "link/slipport.h"
+#include "pxa/link/slipdecoder.h"
+#include "pxa/link/slipport.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "link/v1commandheader.h"
+#include "pxa/link/v1commandheader.h"
 
 #include <QtEndian>
 

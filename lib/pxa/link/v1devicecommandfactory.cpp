@@ -1,8 +1,8 @@
-#include "link/v1devicecommandfactory.h"
+#include "pxa/link/v1devicecommandfactory.h"
 
 #include <QtEndian>
 
-#include "link/v1commandheader.h"
+#include "pxa/link/v1commandheader.h"
 
 namespace Pxa {
 

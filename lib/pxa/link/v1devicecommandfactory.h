@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

@@ -1,9 +1,9 @@
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 
 #include <QDebug>
 #include <QtEndian>
 
-#include "link/linktiming.h"
+#include "pxa/link/linktiming.h"
 
 namespace Pxa {
 

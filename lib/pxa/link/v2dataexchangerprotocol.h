@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "link/abstractdeprotocol.h"
-#include "link/basicheader.h"
+#include "pxa/link/abstractdeprotocol.h"
+#include "pxa/link/basicheader.h"
 
 namespace Pxa {
 

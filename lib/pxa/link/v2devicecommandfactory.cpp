@@ -1,4 +1,4 @@
-#include "link/v2devicecommandfactory.h"
+#include "pxa/link/v2devicecommandfactory.h"
 
 #include <QString>
 #include <QtEndian>

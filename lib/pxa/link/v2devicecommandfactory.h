@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/abstractdevicecommandfactory.h"
-#include "link/basicheader.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/link/basicheader.h"
 
 namespace Pxa {
 

@@ -1,13 +1,13 @@
-#include "preset/dpreset.h"
+#include "pxa/preset/dpreset.h"
 
 #include <limits>
 
-#include "core/exception.h"
-#include "device/modellimits.h"
-#include "preset/presetcontext.h"
-#include "preset/routingmatrix.h"
-#include "tree/presetdescription.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "pxa/limits/modellimits.h"
+#include "pxa/preset/presetcontext.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

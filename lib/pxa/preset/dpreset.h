@@ -6,10 +6,10 @@
 #include <QSharedPointer>
 #include <QVariant>
 
-#include "tree/itemgroup.h"
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
-#include "tree/treeitem.h"
+#include "pxa/tree/itemgroup.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "preset/presetcontext.h"
+#include "pxa/preset/presetcontext.h"
 
 namespace Pxa {
 

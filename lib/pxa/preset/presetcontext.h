@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QVariant>
 
-#include "device/deviceidentity.h"
-#include "tree/tiaddr.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxa/tree/tiaddr.h"
 
 namespace Pxa {
 

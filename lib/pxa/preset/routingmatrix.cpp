@@ -1,6 +1,6 @@
-#include "preset/routingmatrix.h"
+#include "pxa/preset/routingmatrix.h"
 
-#include "tree/treeitem.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxa {
 

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "tree/tiaddr.h"
+#include "pxa/tree/tiaddr.h"
 
 namespace Pxa {
 

@@ -1,7 +1,7 @@
-#include "repo/deviceconfigrepo.h"
+#include "pxa/repo/deviceconfigrepo.h"
 
-#include "device/devicedata.h"
-#include "preset/dpreset.h"
+#include "pxa/identity/devicedata.h"
+#include "pxa/preset/dpreset.h"
 
 namespace Pxa {
 

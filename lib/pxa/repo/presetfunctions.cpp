@@ -1,11 +1,11 @@
-#include "repo/presetfunctions.h"
+#include "pxa/repo/presetfunctions.h"
 
 #include <QSet>
 
-#include "preset/dpreset.h"
-#include "tree/treeutils.h"
-#include "tree/treeitem.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/treeutils.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

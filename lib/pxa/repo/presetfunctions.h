@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
 
 namespace Pxa {
 

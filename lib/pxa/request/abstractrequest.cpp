@@ -1,4 +1,4 @@
-#include "request/abstractrequest.h"
+#include "pxa/request/abstractrequest.h"
 
 #include <QCoreApplication>
 

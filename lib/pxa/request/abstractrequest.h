@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "link/deviceerrorcode.h"
+#include "pxa/link/deviceerrorcode.h"
 
 namespace Pxa {
 

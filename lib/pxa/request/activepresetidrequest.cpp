@@ -1,9 +1,9 @@
-#include "request/activepresetidrequest.h"
+#include "pxa/request/activepresetidrequest.h"
 
 #include <QDebug>
 
-#include "link/abstractdevicecommandfactory.h"
-#include "request/activepresetrecord.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/request/activepresetrecord.h"
 
 namespace Pxa {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/presetinfolist.h"
-#include "request/devicerequest.h"
+#include "pxa/presetlist/presetinfolist.h"
+#include "pxa/request/devicerequest.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "request/activepresetrecord.h"
+#include "pxa/request/activepresetrecord.h"
 
 namespace Pxa {
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "image/presetinfolist.h"
+#include "pxa/presetlist/presetinfolist.h"
 
 namespace Pxa {
 

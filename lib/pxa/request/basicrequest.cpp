@@ -1,12 +1,12 @@
-#include "request/basicrequest.h"
+#include "pxa/request/basicrequest.h"
 
 #include <QDebug>
 #include <QMetaObject>
 #include <QTimer>
 #include <exception>
 
-#include "core/exception.h"
-#include "link/linktiming.h"
+#include "pxa/core/exception.h"
+#include "pxa/link/linktiming.h"
 
 namespace Pxa {
 

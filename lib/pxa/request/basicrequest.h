@@ -4,10 +4,10 @@
 #include <QList>
 #include <QPointer>
 
-#include "link/abstractheader.h"
-#include "link/devicecommand.h"
-#include "link/devicecommunicator.h"
-#include "request/abstractrequest.h"
+#include "pxa/link/abstractheader.h"
+#include "pxa/link/devicecommand.h"
+#include "pxa/link/devicecommunicator.h"
+#include "pxa/request/abstractrequest.h"
 
 namespace Pxa {
 

@@ -1,11 +1,11 @@
-#include "request/devicerequest.h"
+#include "pxa/request/devicerequest.h"
 
 #include <QDebug>
 #include <QThread>
 #include <exception>
 
-#include "devices/device.h"
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPointer>
 
-#include "request/basicrequest.h"
+#include "pxa/request/basicrequest.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "request/presetuploadscheduler.h"
+#include "pxa/request/presetuploadscheduler.h"
 
 namespace Pxa {
 

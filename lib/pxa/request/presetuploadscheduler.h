@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "image/presetinfolist.h"
+#include "pxa/presetlist/presetinfolist.h"
 
 namespace Pxa {
 

@@ -1,6 +1,6 @@
-#include "request/presetuploadschedulerbank0.h"
+#include "pxa/request/presetuploadschedulerbank0.h"
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

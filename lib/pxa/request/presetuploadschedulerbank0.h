@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "request/presetuploadscheduler.h"
+#include "pxa/request/presetuploadscheduler.h"
 
 namespace Pxa {
 

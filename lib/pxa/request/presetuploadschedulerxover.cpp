@@ -1,6 +1,6 @@
-#include "request/presetuploadschedulerxover.h"
+#include "pxa/request/presetuploadschedulerxover.h"
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

@@ -3,7 +3,7 @@
 #include <QVector>
 #include <functional>
 
-#include "request/presetuploadscheduler.h"
+#include "pxa/request/presetuploadscheduler.h"
 
 namespace Pxa {
 

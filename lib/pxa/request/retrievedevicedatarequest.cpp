@@ -1,9 +1,9 @@
-#include "request/retrievedevicedatarequest.h"
+#include "pxa/request/retrievedevicedatarequest.h"
 
 #include <QDebug>
 
-#include "devices/device.h"
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

@@ -2,8 +2,8 @@
 
 #include <QVector>
 
-#include "device/devicedata.h"
-#include "request/basicrequest.h"
+#include "pxa/identity/devicedata.h"
+#include "pxa/request/basicrequest.h"
 
 namespace Pxa {
 

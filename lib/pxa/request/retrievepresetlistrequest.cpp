@@ -1,10 +1,10 @@
-#include "request/retrievepresetlistrequest.h"
+#include "pxa/request/retrievepresetlistrequest.h"
 
 #include <QDebug>
 
-#include "core/bytereader.h"
-#include "devices/device.h"
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/core/bytereader.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "image/presetinfolist.h"
-#include "request/devicerequest.h"
+#include "pxa/presetlist/presetinfolist.h"
+#include "pxa/request/devicerequest.h"
 
 namespace Pxa {
 

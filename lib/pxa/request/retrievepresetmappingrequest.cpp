@@ -1,8 +1,8 @@
-#include "request/retrievepresetmappingrequest.h"
+#include "pxa/request/retrievepresetmappingrequest.h"
 
 #include <QDebug>
 
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

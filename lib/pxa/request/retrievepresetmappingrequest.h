@@ -2,7 +2,7 @@
 
 #include <QVector>
 
-#include "request/devicerequest.h"
+#include "pxa/request/devicerequest.h"
 
 namespace Pxa {
 

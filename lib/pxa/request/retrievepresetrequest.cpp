@@ -1,13 +1,13 @@
-#include "request/retrievepresetrequest.h"
+#include "pxa/request/retrievepresetrequest.h"
 
 #include <QDebug>
 
-#include "core/exception.h"
-#include "devices/device.h"
-#include "image/abstractpresetpreprocessor.h"
-#include "image/binaryconverter.h"
-#include "link/abstractdevicecommandfactory.h"
-#include "preset/dpreset.h"
+#include "pxa/core/exception.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/image/abstractpresetpreprocessor.h"
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/preset/dpreset.h"
 
 namespace Pxa {
 

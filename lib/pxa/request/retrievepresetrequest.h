@@ -3,8 +3,8 @@
 #include <QVector>
 #include <optional>
 
-#include "image/presetinfolist.h"
-#include "request/devicerequest.h"
+#include "pxa/presetlist/presetinfolist.h"
+#include "pxa/request/devicerequest.h"
 
 namespace Pxa {
 

@@ -1,10 +1,10 @@
-#include "request/retrievexoverpresetinfolistrequest.h"
+#include "pxa/request/retrievexoverpresetinfolistrequest.h"
 
 #include <QDebug>
 
-#include "core/exception.h"
-#include "devices/device.h"
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/core/exception.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image2/xoverpresetinfolist.h"
-#include "request/devicerequest.h"
+#include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxa/request/devicerequest.h"
 
 namespace Pxa {
 

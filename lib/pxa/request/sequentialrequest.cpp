@@ -1,4 +1,4 @@
-#include "request/sequentialrequest.h"
+#include "pxa/request/sequentialrequest.h"
 
 #include <QDebug>
 #include <exception>

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QVector>
 
-#include "request/abstractrequest.h"
+#include "pxa/request/abstractrequest.h"
 
 namespace Pxa {
 

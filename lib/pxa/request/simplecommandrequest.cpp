@@ -1,7 +1,7 @@
-#include "request/simplecommandrequest.h"
+#include "pxa/request/simplecommandrequest.h"
 
-#include "devices/device.h"
-#include "link/basicheader.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/basicheader.h"
 
 namespace Pxa {
 

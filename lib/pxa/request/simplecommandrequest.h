@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "request/devicerequest.h"
+#include "pxa/request/devicerequest.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "request/simplesequentialrequest.h"
+#include "pxa/request/simplesequentialrequest.h"
 
 namespace Pxa {
 

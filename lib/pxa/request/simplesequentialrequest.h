@@ -2,7 +2,7 @@
 
 #include <QVector>
 
-#include "request/sequentialrequest.h"
+#include "pxa/request/sequentialrequest.h"
 
 namespace Pxa {
 

@@ -1,40 +1,38 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/activepresetidrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/activepresetidrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/activepresetrecord.h
+  ${CMAKE_CURRENT_LIST_DIR}/activepresetrecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/basicrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/basicrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicerequest.h
   ${CMAKE_CURRENT_LIST_DIR}/devicerequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/simplecommandrequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/simplecommandrequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sequentialrequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/sequentialrequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/simplesequentialrequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/simplesequentialrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadscheduler.h
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadscheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerbank0.h
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerbank0.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerxover.h
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerxover.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/activepresetrecord.h
-  ${CMAKE_CURRENT_LIST_DIR}/activepresetrecord.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/activepresetidrequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/activepresetidrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievedevicedatarequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievedevicedatarequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetlistrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetlistrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetmappingrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetmappingrequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/submitdevicedatarequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/submitdevicedatarequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievexoverpresetinfolistrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievexoverpresetinfolistrequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/renamepresetrequest.h
-  ${CMAKE_CURRENT_LIST_DIR}/renamepresetrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sequentialrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/sequentialrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simplecommandrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/simplecommandrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simplesequentialrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/simplesequentialrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/submitdevicedatarequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/submitdevicedatarequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.cpp
 )

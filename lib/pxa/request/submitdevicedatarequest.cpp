@@ -1,11 +1,11 @@
-#include "request/submitdevicedatarequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
 
 #include <QDebug>
 #include <exception>
 
-#include "device/devicedata.h"
-#include "devices/device.h"
-#include "link/abstractdevicecommandfactory.h"
+#include "pxa/identity/devicedata.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "request/basicrequest.h"
+#include "pxa/request/basicrequest.h"
 
 namespace Pxa {
 

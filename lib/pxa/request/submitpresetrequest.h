@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QVector>
 
-#include "image/presetinfolist.h"
-#include "request/basicrequest.h"
+#include "pxa/presetlist/presetinfolist.h"
+#include "pxa/request/basicrequest.h"
 
 namespace Pxa {
 

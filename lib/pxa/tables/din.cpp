@@ -1,4 +1,4 @@
-#include "din.h"
+#include "pxa/tables/din.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,17 +1,11 @@
-#include "globaltables.h"
+#include "pxa/tables/globaltables.h"
 
-#include "tree/tiba.h"
+#include "pxa/tree/tiba.h"
 
 #include <cmath>
 #include <limits>
 
 namespace Pxa {
-
-const QStringList &eqBandValueTags()
-{
-    static const QStringList t{"eqtype", "frequency", "gain", "quality", "active"};
-    return t;
-}
 
 const QStringList &filterValueTags()
 {

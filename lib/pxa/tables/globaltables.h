@@ -9,8 +9,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include "tables/scenariocolumnlist.h"
-#include "tree/tiaddr.h"
+#include "pxa/tables/scenariocolumnlist.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeutils.h"
 
 namespace Pxa {
 
@@ -19,7 +20,6 @@ namespace Pxa {
 // read them.
 
 // Value tags that belong together, in this order.
-const QStringList &eqBandValueTags();
 const QStringList &filterValueTags();
 const QStringList &ampOutputValueTags();
 const QStringList &rmsLimiterValueTags();

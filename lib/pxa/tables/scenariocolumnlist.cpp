@@ -1,4 +1,4 @@
-#include "scenariocolumnlist.h"
+#include "pxa/tables/scenariocolumnlist.h"
 
 namespace Pxa {
 

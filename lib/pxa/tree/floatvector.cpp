@@ -1,4 +1,4 @@
-#include "tree/floatvector.h"
+#include "pxa/tree/floatvector.h"
 
 namespace Pxa {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tree/tiba.h"
+#include "pxa/tree/tiba.h"
 
 namespace Pxa {
 

@@ -1,4 +1,4 @@
-#include "tree/parametertagtable.h"
+#include "pxa/tree/parametertagtable.h"
 
 #include <QHash>
 #include <QVector>

@@ -1,11 +1,9 @@
-#include "tree/presetdescription.h"
+#include "pxa/tree/presetdescription.h"
 
 #include <functional>
 
-#include "core/exception.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxa {
 
@@ -83,40 +81,6 @@ bool PresetDescription::isAddressAllowed(const TIAddr &address) const
         current = child;
     }
     return true;
-}
-
-bool PresetDescription::setValue(DPreset &preset, const TIAddr &address, const QVariant &value)
-{
-    TreeItem *node = preset.item(address);
-    if (!node->description()->isValidValue(value))
-        throw IllegalItemData(value, address.lastTag());
-    return node->setValue(value);
-}
-
-void PresetDescription::setChildCount(DPreset &preset, const TIAddr &parentAddress, const QString &tag, int n)
-{
-    preset.item(parentAddress)->setChildCount(tag, n);
-    if (m_hasRoutingMatrix && parentAddress == TIAddr{"device"}
-        && (tag == QLatin1String("output") || tag == QLatin1String("input")))
-        preset.routingMatrix()->resizeToDevice(preset.deviceItem());
-}
-
-QList<ItemGroup> PresetDescription::itemGroups(const DPreset &preset) const
-{
-    QList<ItemGroup> groups;
-    std::function<void(const TreeItem *)> visit = [&](const TreeItem *node) {
-        if (!node->hasValidValue())
-            groups.append(ItemGroup{0, TIBA{TIAddr::fromTreeItem(node)}});
-        for (const TreeItem *child : node->children())
-            visit(child);
-    };
-    visit(preset.root());
-    return groups;
-}
-
-QPair<double, double> PresetDescription::recommendedRange(const DPreset &, const TIAddr &address) const
-{
-    return valueRange(address.lastTag());
 }
 
 TIBA PresetDescription::rangeDependents(const TIAddr &) const

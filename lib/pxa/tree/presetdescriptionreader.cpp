@@ -1,13 +1,13 @@
-#include "tree/presetdescriptionreader.h"
+#include "pxa/tree/presetdescriptionreader.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include "core/exception.h"
-#include "tree/floatvector.h"
-#include "tree/presetdescription.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

@@ -14,10 +14,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiba.h
   ${CMAKE_CURRENT_LIST_DIR}/tiba.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.h
-  ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.h
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeutils.h
   ${CMAKE_CURRENT_LIST_DIR}/treeutils.cpp
 )

@@ -1,9 +1,9 @@
-#include "tree/tiaddr.h"
+#include "pxa/tree/tiaddr.h"
 
 #include <QRegularExpression>
 
-#include "core/exception.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxa {
 

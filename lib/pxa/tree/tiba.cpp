@@ -1,9 +1,9 @@
-#include "tree/tiba.h"
+#include "pxa/tree/tiba.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVector>
 
-#include "tree/tiaddr.h"
+#include "pxa/tree/tiaddr.h"
 
 namespace Pxa {
 

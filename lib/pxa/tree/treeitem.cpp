@@ -1,10 +1,10 @@
-#include "tree/treeitem.h"
+#include "pxa/tree/treeitem.h"
 
 #include <QDebug>
 
-#include "core/exception.h"
-#include "tree/floatvector.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

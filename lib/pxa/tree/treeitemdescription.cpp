@@ -1,4 +1,4 @@
-#include "tree/treeitemdescription.h"
+#include "pxa/tree/treeitemdescription.h"
 
 #include <QColor>
 #include <QDebug>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 namespace Pxa {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "tree/childspec.h"
-#include "tree/floatvector.h"
+#include "pxa/tree/childspec.h"
+#include "pxa/tree/floatvector.h"
 
 class QRegularExpression;
 

@@ -1,9 +1,8 @@
-#include "tree/treeutils.h"
+#include "pxa/tree/treeutils.h"
 
-#include "core/exception.h"
-#include "tables/globaltables.h"
-#include "tree/treeitem.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 
@@ -53,6 +52,12 @@ void writeEqToItem(const EqBand &band, TreeItem *bandNode)
     bandNode->setChildValue(tagGain, band.gain);
     bandNode->setChildValue(tagQuality, band.quality);
     bandNode->setChildValue(tagActive, band.active);
+}
+
+const QStringList &eqBandValueTags()
+{
+    static const QStringList t{tagEqType, tagFrequency, tagGain, tagQuality, tagActive};
+    return t;
 }
 
 bool eqBandsEqual(const TreeItem *a, const TreeItem *b)

@@ -3,10 +3,11 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-#include "tree/eqband.h"
+#include "pxa/tree/eqband.h"
 
 namespace Pxa {
 
@@ -21,6 +22,8 @@ int eqTypeOf(const TreeItem *band);
 EqBand readEqBand(const TreeItem *band);
 QList<EqBand> readEqBands(const TreeItem *node);
 void writeEqToItem(const EqBand &band, TreeItem *bandNode);
+// The value tags of an EQ band, in the order they are compared and copied.
+const QStringList &eqBandValueTags();
 bool eqBandsEqual(const TreeItem *a, const TreeItem *b);
 // Containers compare child by child along their description's rules, leaves by
 // their (binary) values.

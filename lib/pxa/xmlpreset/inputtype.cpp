@@ -1,4 +1,4 @@
-#include "xmlpreset/inputtype.h"
+#include "pxa/xmlpreset/inputtype.h"
 
 #include <array>
 

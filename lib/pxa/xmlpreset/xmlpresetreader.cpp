@@ -1,4 +1,4 @@
-#include "xmlpreset/xmlpresetreader.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
 
 #include <QColor>
 #include <QFile>
@@ -8,14 +8,14 @@
 
 #include <memory>
 
-#include "core/exception.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "repo/deviceconfigrepo.h"
-#include "tree/floatvector.h"
-#include "tree/presetdescription.h"
-#include "tree/treeitem.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/repo/deviceconfigrepo.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 

@@ -1,14 +1,14 @@
-#include "xmlpreset/xmlpresetwriter.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
 
 #include <QBuffer>
 #include <QSaveFile>
 #include <QtDebug>
 
-#include "core/exception.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "tree/presetdescription.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxa {
 

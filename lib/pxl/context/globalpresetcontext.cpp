@@ -1,8 +1,8 @@
-#include "context/globalpresetcontext.h"
+#include "pxl/context/globalpresetcontext.h"
 
-#include "device/modellimits.h"
-#include "image/amplifiercharacteristic.h"
-#include "tree/tiaddr.h"
+#include "pxa/limits/modellimits.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/tree/tiaddr.h"
 
 namespace Pxl {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/deviceidentity.h"
-#include "preset/presetcontext.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxa/preset/presetcontext.h"
 
 namespace Pxa {
 class ModelLimits;

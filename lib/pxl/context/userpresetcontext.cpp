@@ -1,10 +1,10 @@
-#include "context/userpresetcontext.h"
+#include "pxl/context/userpresetcontext.h"
 
-#include "image/amplifiercharacteristic.h"
-#include "preset/dpreset.h"
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
-#include "tree/treeitem.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
+#include "pxa/tree/treeitem.h"
 
 namespace Pxl {
 

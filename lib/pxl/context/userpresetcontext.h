@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "device/deviceidentity.h"
-#include "preset/presetcontext.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxa/preset/presetcontext.h"
 
 namespace Pxa {
 class DPreset;

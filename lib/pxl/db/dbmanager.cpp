@@ -1,11 +1,11 @@
-#include "db/dbmanager.h"
+#include "pxl/db/dbmanager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "context/presetcontextdbman.h"
-#include "db/measurementlistmodel.h"
-#include "db/projectsettings.h"
+#include "pxl/db/presetcontextdbman.h"
+#include "pxl/db/measurementlistmodel.h"
+#include "pxl/db/projectsettings.h"
 
 namespace Pxl {
 

@@ -4,8 +4,8 @@
 #include <QSharedPointer>
 #include <QSqlDatabase>
 
-#include "image/amplifiercharacteristic.h"
-#include "rules/vendornames.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxl/rules/vendornames.h"
 
 namespace Pxl {
 

@@ -1,4 +1,4 @@
-#include "db/measurementlistmodel.h"
+#include "pxl/db/measurementlistmodel.h"
 
 #include <QSqlQuery>
 #include <QtDebug>

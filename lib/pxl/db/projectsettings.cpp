@@ -1,4 +1,4 @@
-#include "db/projectsettings.h"
+#include "pxl/db/projectsettings.h"
 
 #include <QSqlError>
 #include <QSqlField>

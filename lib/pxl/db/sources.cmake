@@ -3,6 +3,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dbmanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/measurementlistmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/measurementlistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetcontextdbman.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetcontextdbman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectsettings.h
   ${CMAKE_CURRENT_LIST_DIR}/projectsettings.cpp
 )

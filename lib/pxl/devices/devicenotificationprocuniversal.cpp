@@ -1,8 +1,8 @@
-#include "devices/devicenotificationprocuniversal.h"
+#include "pxl/devices/devicenotificationprocuniversal.h"
 
 #include <QDebug>
 
-#include "registry/devicecapabilities.h"
+#include "pxl/registry/devicecapabilities.h"
 
 namespace Pxl {
 

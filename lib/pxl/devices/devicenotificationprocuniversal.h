@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/devicenotificationprocessor.h"
+#include "pxa/devices/devicenotificationprocessor.h"
 
 namespace Pxl {
 

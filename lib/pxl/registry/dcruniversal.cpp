@@ -1,24 +1,24 @@
-#include "registry/dcruniversal.h"
+#include "pxl/registry/dcruniversal.h"
 
 #include <QMetaType>
 #include <QtDebug>
 
-#include "core/exception.h"
-#include "cuscon/cusconeqvalue.h"
-#include "device/modellimits.h"
-#include "image/binaryconverter.h"
-#include "image/presetimagemappers.h"
-#include "image/rqbinpresetpreprocessor.h"
-#include "image/trivialpresetpreprocessor.h"
-#include "preset/dpreset.h"
-#include "registry/devicetypes.h"
-#include "rules/developerpresetdescription.h"
-#include "rules/userpresetdescription.h"
-#include "tree/floatvector.h"
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
-#include "tree/tiaddr.h"
-#include "xmlpreset/xmlpresetwriter.h"
+#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconeqvalue.h"
+#include "pxa/limits/modellimits.h"
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/converter/presetimagemappers.h"
+#include "pxa/rqbin/rqbinpresetpreprocessor.h"
+#include "pxa/image/trivialpresetpreprocessor.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/registry/devicetypes.h"
+#include "pxl/rules/developerpresetdescription.h"
+#include "pxl/rules/userpresetdescription.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
 
 namespace Pxl {
 

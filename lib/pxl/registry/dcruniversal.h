@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "repo/deviceconfigrepo.h"
+#include "pxa/repo/deviceconfigrepo.h"
 
 namespace Pxa {
 class ModelLimits;

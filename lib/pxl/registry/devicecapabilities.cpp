@@ -1,7 +1,7 @@
-#include "registry/devicecapabilities.h"
+#include "pxl/registry/devicecapabilities.h"
 
-#include "device/devicedata.h"
-#include "registry/devicetypes.h"
+#include "pxa/identity/devicedata.h"
+#include "pxl/registry/devicetypes.h"
 
 namespace Pxl {
 

@@ -1,4 +1,4 @@
-#include "registry/devicetypes.h"
+#include "pxl/registry/devicetypes.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "rules/developerpresetdescription.h"
+#include "pxl/rules/developerpresetdescription.h"
 
 namespace Pxl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tree/presetdescription.h"
+#include "pxa/tree/presetdescription.h"
 
 namespace Pxl {
 

@@ -1,4 +1,4 @@
-#include "rules/userpresetdescription.h"
+#include "pxl/rules/userpresetdescription.h"
 
 UserPresetDescription::UserPresetDescription(const Pxa::ModelLimits *modelLimits)
     : Pxa::PresetDescription(modelLimits)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tree/presetdescription.h"
+#include "pxa/tree/presetdescription.h"
 
 // Description of user presets, created with the model limits and filled by the
 // configuration reader.

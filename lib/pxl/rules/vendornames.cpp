@@ -1,4 +1,4 @@
-#include "rules/vendornames.h"
+#include "pxl/rules/vendornames.h"
 
 namespace Pxl {
 

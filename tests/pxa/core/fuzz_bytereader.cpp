@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstddef>
 
-#include "core/bytereader.h"
+#include "pxa/core/bytereader.h"
 
 // Walks arbitrary bytes as a record stream: type, length, payload.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

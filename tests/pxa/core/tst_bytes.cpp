@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/bytereader.h"
-#include "core/crc16.h"
+#include "pxa/core/bytereader.h"
+#include "pxa/core/crc16.h"
 
 using namespace Pxa;
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <QtConcurrent>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 
 using namespace Pxa;
 

@@ -3,7 +3,7 @@
 
 #include <QtGlobal>
 
-#include "crypto/crcblob.h"
+#include "pxa/crypto/crcblob.h"
 
 namespace {
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}

@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "core/crc16.h"
-#include "core/exception.h"
-#include "crypto/aes128cbc.h"
-#include "crypto/crcblob.h"
-#include "crypto/cryptosettings.h"
+#include "pxa/core/crc16.h"
+#include "pxa/core/exception.h"
+#include "pxa/crypto/aes128cbc.h"
+#include "pxa/crypto/crcblob.h"
+#include "pxa/crypto/cryptosettings.h"
 
 using Pxa::Aes128Cbc;
 

@@ -1,12 +1,12 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "cuscon/cusconeqvalue.h"
-#include "preset/dpreset.h"
-#include "repo/deviceconfigrepo.h"
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
-#include "tree/tiaddr.h"
+#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconeqvalue.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/repo/deviceconfigrepo.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
+#include "pxa/tree/tiaddr.h"
 
 using namespace Pxa;
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "devices/devicenotificationprocessor.h"
-#include "devices/directlyconnecteddevice.h"
-#include "link/basicheader.h"
+#include "pxa/devices/devicenotificationprocessor.h"
+#include "pxa/devices/directlyconnecteddevice.h"
+#include "pxa/link/basicheader.h"
 
 namespace {
 

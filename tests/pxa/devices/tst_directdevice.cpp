@@ -1,12 +1,12 @@
 #include <QtTest>
 
-#include "devices/directlyconnecteddevice.h"
-#include "link/linktiming.h"
-#include "request/retrievedevicedatarequest.h"
-#include "request/submitdevicedatarequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/devices/directlyconnecteddevice.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/request/retrievedevicedatarequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
-#include "../request/fakes.h"
+#include "support/requestfakes.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;

@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "devices/mockcommunicator.h"
-#include "devices/mockdevice.h"
-#include "devices/mockdeviceerror.h"
-#include "devices/presetlistsynceruserbase.h"
-#include "link/abstractdevicecommandfactory.h"
-#include "link/basicheader.h"
-#include "request/simplecommandrequest.h"
+#include "pxa/core/exception.h"
+#include "pxa/devices/mockcommunicator.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxa/devices/mockdeviceerror.h"
+#include "pxa/devices/presetlistsynceruserbase.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/request/simplecommandrequest.h"
 
 using namespace Pxa;
 

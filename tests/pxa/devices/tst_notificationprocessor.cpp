@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "devices/devicenotificationprocessor.h"
+#include "pxa/devices/devicenotificationprocessor.h"
 
 using namespace Pxa;
 

@@ -1,16 +1,16 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "devices/presetlistsynceramp2.h"
-#include "devices/presetlistsynceruserbase.h"
-#include "link/linktiming.h"
-#include "request/activepresetidrequest.h"
-#include "request/retrievepresetlistrequest.h"
-#include "request/retrievexoverpresetinfolistrequest.h"
-#include "request/simplecommandrequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/core/exception.h"
+#include "pxa/devices/presetlistsynceramp2.h"
+#include "pxa/devices/presetlistsynceruserbase.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/request/activepresetidrequest.h"
+#include "pxa/request/retrievepresetlistrequest.h"
+#include "pxa/request/retrievexoverpresetinfolistrequest.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
-#include "syncerrig.h"
+#include "support/syncerrig.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;

@@ -1,12 +1,12 @@
 #include <QtTest>
 
-#include "devices/presetlistsynceruserbase.h"
-#include "link/linktiming.h"
-#include "request/renamepresetrequest.h"
-#include "request/simplecommandrequest.h"
+#include "pxa/devices/presetlistsynceruserbase.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/devices/renamepresetrequest.h"
+#include "pxa/request/simplecommandrequest.h"
 
-#include "syncerrig.h"
-#include "zorconverter.h"
+#include "support/syncerrig.h"
+#include "support/zorconverter.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;

@@ -1,15 +1,15 @@
 #include <QtTest>
 
-#include "devices/directlyconnecteddevice.h"
-#include "devices/presetlistsynceruserbase.h"
-#include "link/ipdataexchanger.h"
-#include "link/linktiming.h"
-#include "request/renamepresetrequest.h"
-#include "request/simplecommandrequest.h"
+#include "pxa/devices/directlyconnecteddevice.h"
+#include "pxa/devices/presetlistsynceruserbase.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/devices/renamepresetrequest.h"
+#include "pxa/request/simplecommandrequest.h"
 
 #include "support/emulateddevice.h"
 #include "support/udpemulator.h"
-#include "zorconverter.h"
+#include "support/zorconverter.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;

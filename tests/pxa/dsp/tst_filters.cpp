@@ -1,14 +1,14 @@
 // Frequency grids, the elementary filters, excitation weighting, fractional-octave
 // bands and the biquad section.
-#include "dsp/biquadfilter.h"
-#include "dsp/bypassfilter.h"
-#include "dsp/excitationspectrumfilter.h"
-#include "dsp/fractionaloctavebands.h"
-#include "dsp/gaindelayphasefilter.h"
-#include "dsp/mutefilter.h"
-#include "dsp/parallelfilter.h"
-#include "dsp/sampledresponse.h"
-#include "dsp/serialfilter.h"
+#include "pxa/dsp/biquadfilter.h"
+#include "pxa/dsp/bypassfilter.h"
+#include "pxa/dsp/excitationspectrumfilter.h"
+#include "pxa/dsp/fractionaloctavebands.h"
+#include "pxa/dsp/gaindelayphasefilter.h"
+#include "pxa/dsp/mutefilter.h"
+#include "pxa/dsp/parallelfilter.h"
+#include "pxa/dsp/sampledresponse.h"
+#include "pxa/dsp/serialfilter.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Crossover IIR filters and the auto-EQ target response, checked against
 // scipy.signal and against the analog prototypes' own properties.
-#include "dsp/iirfilter.h"
-#include "dsp/targetresponse.h"
+#include "pxa/dsp/iirfilter.h"
+#include "pxa/dsp/targetresponse.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The real-FFT plan (against Armadillo's own FFT) and the spectrum and window helpers.
-#include "dsp/realfftplan.h"
-#include "dsp/spectrumhelpers.h"
-#include "dsp/targetresponse.h"
+#include "pxa/dsp/realfftplan.h"
+#include "pxa/dsp/spectrumhelpers.h"
+#include "pxa/dsp/targetresponse.h"
 
 #include <QtTest>
 

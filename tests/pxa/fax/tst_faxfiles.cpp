@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "core/exception.h"
+#include "pxa/core/exception.h"
 #include "faxtables.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
-#include "tree/treeitem.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 using Pxa::PresetDescription;
 using Pxa::TreeItem;

@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "core/crc16.h"
-#include "core/exception.h"
-#include "image/bandlimiterblock.h"
-#include "image/biquadblock.h"
-#include "image/genericbinaryfile.h"
-#include "image/zorbinaddressschemer.h"
+#include "pxa/core/crc16.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/bandlimiterblock.h"
+#include "pxa/image/biquadblock.h"
+#include "pxa/image/genericbinaryfile.h"
+#include "pxa/zorbin/zorbinaddressschemer.h"
 
 using namespace Pxa;
 

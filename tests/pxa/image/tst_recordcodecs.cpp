@@ -1,14 +1,14 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "image/bandlimiterblock.h"
-#include "image/binarymapperbase.h"
-#include "image/biquadblock.h"
-#include "image/filterblock.h"
-#include "image/genericbinaryfile.h"
-#include "image/limiterblock.h"
-#include "imagetreefixture.h"
-#include "preset/routingmatrix.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/bandlimiterblock.h"
+#include "pxa/image/binarymapperbase.h"
+#include "pxa/image/biquadblock.h"
+#include "pxa/image/filterblock.h"
+#include "pxa/image/genericbinaryfile.h"
+#include "pxa/image/limiterblock.h"
+#include "support/imagetreefixture.h"
+#include "pxa/preset/routingmatrix.h"
 
 using namespace Pxa;
 

@@ -1,8 +1,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exception.h"
-#include "json/jsonfile.h"
+#include "pxa/core/exception.h"
+#include "pxa/json/jsonfile.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "core/exception.h"
-#include "json/jsonfile.h"
-#include "json/jsonpath.h"
-#include "json/jsonpathobject.h"
+#include "pxa/core/exception.h"
+#include "pxa/json/jsonfile.h"
+#include "pxa/json/jsonpath.h"
+#include "pxa/json/jsonpathobject.h"
 
 using Pxa::JsonPath;
 using Pxa::JsonPathArray;

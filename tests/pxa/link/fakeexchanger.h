@@ -3,8 +3,8 @@
 #include <QList>
 #include <functional>
 
-#include "link/abstractdataexchanger.h"
-#include "link/abstractdeprotocol.h"
+#include "pxa/link/abstractdataexchanger.h"
+#include "pxa/link/abstractdeprotocol.h"
 
 // An exchanger without wire: records what the engine sends and reports, and
 // can hand every sent packet to a peer function.

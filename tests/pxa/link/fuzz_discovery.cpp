@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "fuzzpackets.h"
-#include "link/dataexchangerprotocol.h"
-#include "link/ipdataexchanger.h"
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/dataexchangerprotocol.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

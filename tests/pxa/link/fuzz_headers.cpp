@@ -6,10 +6,10 @@
 #include <QtGlobal>
 
 #include "fuzzpackets.h"
-#include "link/abstractdataexchanger.h"
-#include "link/basicheader.h"
-#include "link/responseheader.h"
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/abstractdataexchanger.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/responseheader.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 
 namespace {
 

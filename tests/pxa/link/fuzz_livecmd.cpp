@@ -2,7 +2,7 @@
 #include <QtGlobal>
 
 #include "fuzzpackets.h"
-#include "link/livecmdgroup.h"
+#include "pxa/link/livecmdgroup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/slipdecoder.h"
-#include "link/slipudpport.h"
+#include "pxa/link/slipdecoder.h"
+#include "pxa/link/slipudpport.h"
 
 #include <QtGlobal>
 

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 #include "fuzzpackets.h"
-#include "link/dataexchangerprotocol.h"
-#include "link/v1commandheader.h"
+#include "pxa/link/dataexchangerprotocol.h"
+#include "pxa/link/v1commandheader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

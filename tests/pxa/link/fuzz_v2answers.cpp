@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 #include "fuzzpackets.h"
-#include "link/basicheader.h"
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

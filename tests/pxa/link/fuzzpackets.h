@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/abstractdataexchanger.h"
+#include "pxa/link/abstractdataexchanger.h"
 
 // Cuts a fuzz input into packets: a 16-bit little-endian length, then that
 // many bytes (fewer at the end).

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "fakeexchanger.h"
-#include "link/basicheader.h"
-#include "link/linktiming.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/linktiming.h"
 
 using namespace Pxa;
 

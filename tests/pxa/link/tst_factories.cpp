@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "link/abstractdevicecommandfactory.h"
-#include "link/v1commandheader.h"
-#include "link/v2devicecommandfactory.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/link/v1commandheader.h"
+#include "pxa/link/v2devicecommandfactory.h"
 
 using namespace Pxa;
 

@@ -1,12 +1,12 @@
 #include <QtTest>
 
-#include "link/basicheader.h"
-#include "link/connectioninfo.h"
-#include "link/devicecommand.h"
-#include "link/deviceerrorcode.h"
-#include "link/linktiming.h"
-#include "link/responseheader.h"
-#include "link/v1commandheader.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/connectioninfo.h"
+#include "pxa/link/devicecommand.h"
+#include "pxa/link/deviceerrorcode.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/responseheader.h"
+#include "pxa/link/v1commandheader.h"
 
 using namespace Pxa;
 

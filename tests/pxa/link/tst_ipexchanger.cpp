@@ -3,10 +3,10 @@
 // reaches the devices through its watch list.
 #include <QtTest>
 
-#include "link/basicheader.h"
-#include "link/ipdataexchanger.h"
-#include "link/linktiming.h"
-#include "link/v1commandheader.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/v1commandheader.h"
 #include "support/emulateddevice.h"
 #include "support/udpemulator.h"
 

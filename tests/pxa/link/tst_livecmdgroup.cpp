@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "link/livecmdgroup.h"
+#include "pxa/link/livecmdgroup.h"
 
 using namespace Pxa;
 

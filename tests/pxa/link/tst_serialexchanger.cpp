@@ -2,11 +2,11 @@
 // emulated device on the other side of the line.
 #include <QtTest>
 
-#include "link/basicheader.h"
-#include "link/linktiming.h"
-#include "link/slipdataexchanger.h"
-#include "link/slipdecoder.h"
-#include "link/slipudpport.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/slipdataexchanger.h"
+#include "pxa/link/slipdecoder.h"
+#include "pxa/link/slipudpport.h"
 #include "support/emulateddevice.h"
 #include "support/slipemulator.h"
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "link/slipdecoder.h"
-#include "link/slipudpport.h"
+#include "pxa/link/slipdecoder.h"
+#include "pxa/link/slipudpport.h"
 
 using namespace Pxa;
 

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "fakeexchanger.h"
-#include "link/dataexchangerprotocol.h"
-#include "link/v1commandheader.h"
+#include "pxa/link/dataexchangerprotocol.h"
+#include "pxa/link/v1commandheader.h"
 
 using namespace Pxa;
 

@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "fakeexchanger.h"
-#include "link/basicheader.h"
-#include "link/linktiming.h"
-#include "link/v2dataexchangerprotocol.h"
+#include "pxa/link/basicheader.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/v2dataexchangerprotocol.h"
 #include "support/emulateddevice.h"
 
 using namespace Pxa;

@@ -1,12 +1,12 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "device/modellimits.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "presetfixture.h"
-#include "pxa/tree/treetesthelpers.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/limits/modellimits.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/preset/routingmatrix.h"
+#include "support/presetfixture.h"
+#include "support/treetesthelpers.h"
+#include "pxa/tree/treeitem.h"
 
 using namespace Pxa;
 

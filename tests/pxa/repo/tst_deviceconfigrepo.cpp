@@ -1,14 +1,14 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "device/devicedata.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "repo/presetfunctions.h"
-#include "testrepository.h"
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/identity/devicedata.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/repo/presetfunctions.h"
+#include "support/testrepository.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
+#include "pxa/tree/treeitem.h"
 
 using namespace Pxa;
 

@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "link/abstractdevicecommandfactory.h"
-#include "link/linktiming.h"
-#include "request/simplecommandrequest.h"
+#include "pxa/core/exception.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/request/simplecommandrequest.h"
 
-#include "fakes.h"
+#include "support/requestfakes.h"
 
 using namespace Pxa;
 

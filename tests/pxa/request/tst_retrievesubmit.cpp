@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "request/activepresetidrequest.h"
-#include "request/retrievedevicedatarequest.h"
-#include "request/retrievepresetlistrequest.h"
-#include "request/retrievepresetmappingrequest.h"
-#include "request/submitdevicedatarequest.h"
-#include "request/submitpresetrequest.h"
+#include "pxa/request/activepresetidrequest.h"
+#include "pxa/request/retrievedevicedatarequest.h"
+#include "pxa/request/retrievepresetlistrequest.h"
+#include "pxa/request/retrievepresetmappingrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
-#include "fakes.h"
+#include "support/requestfakes.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;

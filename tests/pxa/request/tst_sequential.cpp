@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "core/bytereader.h"
-#include "core/exception.h"
-#include "request/presetuploadschedulerbank0.h"
-#include "request/presetuploadschedulerxover.h"
-#include "request/simplesequentialrequest.h"
+#include "pxa/core/bytereader.h"
+#include "pxa/core/exception.h"
+#include "pxa/request/presetuploadschedulerbank0.h"
+#include "pxa/request/presetuploadschedulerxover.h"
+#include "pxa/request/simplesequentialrequest.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tables/din.h"
+#include "pxa/tables/din.h"
 
 using namespace Pxa::Din;
 

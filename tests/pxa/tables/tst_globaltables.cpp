@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "tables/globaltables.h"
-#include "tree/tiba.h"
+#include "pxa/tables/globaltables.h"
+#include "pxa/tree/tiba.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/exception.h"
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
 
 // Parses arbitrary text as an address and as a pattern list; whatever parses
 // must print and parse back to the same value.

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exception.h"
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
 
 // Reads arbitrary bytes as a configuration file that inherits from a small base.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

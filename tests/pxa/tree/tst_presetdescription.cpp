@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "tree/presetdescription.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/treeitem.h"
 
 using namespace Pxa;
 

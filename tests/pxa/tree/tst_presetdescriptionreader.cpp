@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "logcapture.h"
-#include "tree/floatvector.h"
-#include "tree/presetdescription.h"
-#include "tree/presetdescriptionreader.h"
-#include "tree/treeitem.h"
+#include "pxa/core/exception.h"
+#include "support/logcapture.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
+#include "pxa/tree/treeitem.h"
 
 using namespace Pxa;
 

@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "tree/parametertagtable.h"
-#include "tree/tiaddr.h"
-#include "tree/tiba.h"
-#include "tree/treeitem.h"
-#include "treefixture.h"
+#include "pxa/core/exception.h"
+#include "pxa/tree/parametertagtable.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
+#include "pxa/tree/treeitem.h"
+#include "support/treefixture.h"
 
 using namespace Pxa;
 

@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "logcapture.h"
-#include "tree/treeitem.h"
-#include "treefixture.h"
-#include "treetesthelpers.h"
+#include "pxa/core/exception.h"
+#include "support/logcapture.h"
+#include "pxa/tree/treeitem.h"
+#include "support/treefixture.h"
+#include "support/treetesthelpers.h"
 
 using namespace Pxa;
 

@@ -1,10 +1,10 @@
 #include <QtTest>
 #include <QColor>
 
-#include "core/exception.h"
-#include "logcapture.h"
-#include "tree/floatvector.h"
-#include "tree/treeitemdescription.h"
+#include "pxa/core/exception.h"
+#include "support/logcapture.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/treeitemdescription.h"
 
 using namespace Pxa;
 

@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "core/exception.h"
-#include "preset/dpreset.h"
-#include "pxa/preset/presetfixture.h"
-#include "tree/treeitem.h"
-#include "tree/treeutils.h"
-#include "treetesthelpers.h"
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "support/presetfixture.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeutils.h"
+#include "support/treetesthelpers.h"
 
 using namespace Pxa;
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "../repo/testrepository.h"
-#include "preset/dpreset.h"
-#include "xmlpreset/xmlpresetreader.h"
-#include "xmlpreset/xmlpresetwriter.h"
+#include "support/testrepository.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
 
 namespace {
 

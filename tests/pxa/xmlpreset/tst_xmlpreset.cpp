@@ -1,16 +1,16 @@
 #include <QtTest>
 
-#include "../repo/testrepository.h"
-#include "core/exception.h"
-#include "preset/dpreset.h"
-#include "preset/routingmatrix.h"
-#include "tree/floatvector.h"
-#include "tree/treeutils.h"
-#include "tree/tiaddr.h"
-#include "tree/treeitem.h"
-#include "xmlpreset/inputtype.h"
-#include "xmlpreset/xmlpresetreader.h"
-#include "xmlpreset/xmlpresetwriter.h"
+#include "support/testrepository.h"
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/preset/routingmatrix.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/treeutils.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/xmlpreset/inputtype.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
 
 using namespace Pxa;
 

@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "context/globalpresetcontext.h"
-#include "context/userpresetcontext.h"
-#include "device/deviceidentity.h"
-#include "device/modellimits.h"
-#include "image/amplifiercharacteristic.h"
-#include "preset/dpreset.h"
-#include "registry/dcruniversal.h"
-#include "tree/tiaddr.h"
+#include "pxl/context/globalpresetcontext.h"
+#include "pxl/context/userpresetcontext.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxa/limits/modellimits.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxa/tree/tiaddr.h"
 
 using namespace Pxl;
 

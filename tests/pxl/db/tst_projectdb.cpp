@@ -2,9 +2,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include "db/measurementlistmodel.h"
-#include "db/projectsettings.h"
-#include "rules/vendornames.h"
+#include "pxl/db/measurementlistmodel.h"
+#include "pxl/db/projectsettings.h"
+#include "pxl/rules/vendornames.h"
 
 using namespace Pxl;
 

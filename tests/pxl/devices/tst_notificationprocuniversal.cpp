@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "devices/devicenotificationprocuniversal.h"
-#include "../registry/devicedatafixture.h"
+#include "pxl/devices/devicenotificationprocuniversal.h"
+#include "support/devicedatafixture.h"
 
 using Pxl::DeviceNotificationProcUniversal;
 

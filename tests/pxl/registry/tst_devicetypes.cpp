@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "devicedatafixture.h"
+#include "support/devicedatafixture.h"
 
-#include "device/devicedata.h"
-#include "registry/devicecapabilities.h"
-#include "registry/devicetypes.h"
+#include "pxa/identity/devicedata.h"
+#include "pxl/registry/devicecapabilities.h"
+#include "pxl/registry/devicetypes.h"
 
 using namespace Pxl;
 

@@ -1,0 +1,283 @@
+#include "pxa/daxoverbin/daxoverbinpresetbinaryfilemapper.h"
+
+#include <QDebug>
+#include <QSet>
+#include <algorithm>
+
+#include "pxa/core/exception.h"
+#include "pxa/image/imagelimits.h"
+#include "pxa/image/mappertags.h"
+#include "pxa/presetfilters/treefilters.h"
+#include "pxa/image/biquadblock.h"
+#include "pxa/image/fileblock.h"
+#include "pxa/image/crossoversections.h"
+#include "pxa/daxoverbin/daxoverbinoutputblock.h"
+#include "pxa/image/imagefields.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/tiba.h"
+#include "pxa/tree/treeitem.h"
+
+using Pxa::TreeItem;
+
+namespace DAXoverBin {
+
+namespace {
+
+using namespace Pxa::MapperTags;
+
+const QString kSpeakerMeta = QStringLiteral("speaker-meta");
+const QString kNominalBand = QStringLiteral("nominal-band");
+const QString kChannelMeta = QStringLiteral("speaker-channel-meta");
+const QString kCategory = QStringLiteral("speaker-channel-category");
+
+// Output children that the image has no field for and that are left out
+// without a message.
+const QSet<QString> &silentlyIgnored()
+{
+    static const QSet<QString> tags{QStringLiteral("pre-fir-delay"), QStringLiteral("post-fir-delay"),
+                                    QStringLiteral("measurement-id"), QStringLiteral("extgain"),
+                                    QStringLiteral("limiter-type"),   QStringLiteral("crossover-fir"),
+                                    QStringLiteral("is-eq-pre-fir")};
+    return tags;
+}
+
+QList<TreeItem *> outputsOf(const Pxa::DPreset &preset)
+{
+    return preset.itemsMatching(Pxa::makeAddressPatternList({kDevice, kOutput, Pxa::AnyIndex}));
+}
+
+void refuseExcess(const TreeItem *output, const QString &tag, int records, const char *what)
+{
+    const int n = output->childCount(tag);
+    if (n > records)
+        Pxa::refuseImageLimit(what, n, records);
+}
+
+} // namespace
+
+PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
+    : AbstractPresetBinaryFileMapper(description), BinaryMapperBase(description)
+{
+}
+
+PresetBinaryFileMapper::~PresetBinaryFileMapper() = default;
+
+AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
+{
+    const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
+    const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);
+    const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
+    QVector<int> taps;
+    for (const TreeItem *output : outputsOf(preset)) {
+        const TreeItem *fir = output->findChild(kFir);
+        taps.append(fir ? Pxa::floatVectorOf(fir->value()).size() : 0);
+
+        // Everything an output stores must fit its own records: a surplus
+        // would land in the next output's or limiter's.
+        refuseExcess(output, kFilter, filters, "filter count");
+        refuseExcess(output, kPeak, peaks, "band peak limiter count");
+        refuseExcess(output, kRms, rmss, "band RMS limiter count");
+        for (const TreeItem *limiter : output->children(kPeak))
+            refuseExcess(limiter, kEq, BiquadsPerLimiter, "band peak limiter EQ count");
+        for (const TreeItem *limiter : output->children(kRms))
+            refuseExcess(limiter, kEq, BiquadsPerLimiter, "band RMS limiter EQ count");
+        int biquads = output->childCount(kEq);
+        for (const TreeItem *filter : output->children(kFilter)) {
+            if (filter->childValue(QStringLiteral("active")).toBool())
+                biquads += (filter->childValue(QStringLiteral("order")).toInt() + 1) / 2;
+        }
+        if (biquads > EqSlotsPerOutput)
+            Pxa::refuseImageLimit("EQ and crossover biquad count of an output", biquads, EqSlotsPerOutput);
+    }
+    return AddressSchemer(filters, peaks, rmss, taps);
+}
+
+void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    DeviceBlock dev = image.deviceBlock();
+    const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+
+    dev.setName(device->childValue(QStringLiteral("name")).toString());
+    dev.setSampleRate(childBinary(device, QStringLiteral("samplerate")));
+    dev.setAutoPreDelay(childFlag(device, QStringLiteral("auto-pre-delay")));
+    dev.orXoverType(childBinary(device, QStringLiteral("xover-type")));
+
+    header.setPresetTypeId(quint32(preset.presetTypeId()));
+    header.setFormatVersion(FormatVersion);
+
+    const TreeItem *meta = device->child(kSpeakerMeta);
+    for (const Pxa::tSpeakerMeta::Field &f : Pxa::tSpeakerMeta::textFields)
+        dev.setSpeakerMetaText(f.tag, meta->childValue(QLatin1String(f.tag)).toString());
+    for (int k = 0; k < 2; ++k)
+        dev.setNominalBand(k, quint16(binaryOf(meta->child(kNominalBand, k))));
+
+    const double sampleRate = Pxa::sampleRateOf(&preset);
+    const QList<TreeItem *> outputs = outputsOf(preset);
+    for (int i = 0; i < outputs.size(); ++i)
+        writeOutput(outputs.at(i), dev.output(i), sampleRate);
+    header.orStatusWord(0x8000);
+}
+
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate) const
+{
+    int e = 0;
+    int f = 0;
+    int p = 0;
+    int r = 0;
+    for (const TreeItem *c : output->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay")) {
+            view.setDelay(binaryOf(c));
+        } else if (tag == QLatin1String("gain")) {
+            view.setGain(binaryOf(c));
+        } else if (tag == QLatin1String("impedance")) {
+            view.setImpedance(binaryOf(c));
+        } else if (tag == QLatin1String("fir-latency")) {
+            view.setFirLatency(binaryOf(c));
+        } else if (tag == QLatin1String("mute")) {
+            view.setStatus(OutputBlock::Mute, c->value().toBool());
+        } else if (tag == QLatin1String("phase-inversion")) {
+            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
+        } else if (tag == kEq) {
+            writeEq(c, view.biquad(e++));
+        } else if (tag == kFilter) {
+            writeFilter(c, view.filter(f++));
+        } else if (tag == kPeak) {
+            BandPeaklimiterBlock limiter = view.peakLimiter(p++);
+            const QList<TreeItem *> eqs = c->children(kEq);
+            for (int i = 0; i < eqs.size(); ++i)
+                writeEq(eqs.at(i), limiter.eqBiquad(i));
+            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
+            limiter.setHoldTime(childBinary(c, QStringLiteral("hold-time")));
+            limiter.setAttackRate(childBinary(c, QStringLiteral("attack-rate")));
+            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
+            limiter.setActive(childFlag(c, QStringLiteral("active")));
+            limiter.setLookahead(childFlag(c, QStringLiteral("lookahead")));
+        } else if (tag == kRms) {
+            BandRmslimiterBlock limiter = view.rmsLimiter(r++);
+            const QList<TreeItem *> eqs = c->children(kEq);
+            for (int i = 0; i < eqs.size(); ++i)
+                writeEq(eqs.at(i), limiter.eqBiquad(i));
+            limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
+            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
+            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
+            limiter.setActive(childFlag(c, QStringLiteral("active")));
+        } else if (tag == kFir) {
+            const FloatVector taps = Pxa::floatVectorOf(c->value());
+            if (!taps.isEmpty()) {
+                if (taps.size() > view.tapCount())
+                    Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
+                const QVector<quint32> words = Pxa::scrambledTapWords(taps);
+                view.setFirTaps(words);
+                view.setFirCheck(Pxa::tapWordsCrc(words));
+            }
+        } else if (tag == kChannelMeta) {
+            view.setChannelCategory(quint8(childBinary(c, kCategory)));
+        } else if (!silentlyIgnored().contains(tag)) {
+            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+        }
+    }
+    for (const TreeItem *filter : output->children(kFilter)) {
+        const int first = e;
+        e += Pxa::writeCrossoverSections(filter, *m_presetDescription, sampleRate,
+                                         [&view, first](int i) { return view.biquad(first + i); });
+    }
+}
+
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    const DeviceBlock dev = image.deviceBlock();
+    preset.setPresetTypeId(int(header.presetTypeId()));
+
+    TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+    if (!device)
+        throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
+    device->setChildValue(QStringLiteral("name"), dev.name());
+    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
+    device->setChildValue(QStringLiteral("auto-pre-delay"), dev.autoPreDelay());
+    device->setChildBinaryValue(QStringLiteral("xover-type"), dev.xoverType());
+
+    TreeItem *meta = device->child(kSpeakerMeta);
+    for (const Pxa::tSpeakerMeta::Field &f : Pxa::tSpeakerMeta::textFields)
+        meta->setChildValue(QLatin1String(f.tag), dev.speakerMetaText(f.tag));
+    for (int k = 0; k < 2; ++k)
+        meta->child(kNominalBand, k)->setBinaryValue(dev.nominalBand(k));
+
+    preset.setChildCount(Pxa::TIAddr{kDevice}, kOutput, header.outputCount());
+    const QList<TreeItem *> outputs = outputsOf(preset);
+    for (int i = 0; i < header.outputCount() && i < outputs.size(); ++i)
+        readOutput(outputs.at(i), dev.output(i), header.outputEqCount());
+}
+
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots) const
+{
+    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps());
+    output->setChildBinaryValue(QStringLiteral("delay"), int(view.delay()));
+    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
+    output->setChildValue(QStringLiteral("phase-inversion"), view.status(OutputBlock::PhaseInversion));
+    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
+    output->setChildValue(kFir, QVariant::fromValue(taps));
+    output->setChildBinaryValue(QStringLiteral("fir-latency"), view.firLatency());
+
+    // Crossover sections carry no EQ mark and are skipped.
+    output->removeChildren(kEq);
+    for (int k = 0; k < eqSlots; ++k) {
+        const Pxa::BiquadBlock b = view.biquad(k);
+        if (b.isValidEq())
+            readEq(Pxa::addChildOrFail(output, kEq), b);
+    }
+
+    output->removeChildren(kFilter);
+    const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
+    for (int k = 0; k < filters; ++k) {
+        const Pxa::FilterBlock record = view.filter(k);
+        if (record.isValid())
+            readFilter(Pxa::addChildOrFail(output, kFilter), record);
+    }
+
+    const int peakEqs = std::min(m_presetDescription->maxChildCount(kPeak, kEq), BiquadsPerLimiter);
+    const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);
+    for (int j = 0; j < peaks; ++j) {
+        TreeItem *item = output->child(kPeak, j);
+        const BandPeaklimiterBlock limiter = view.peakLimiter(j);
+        item->removeChildren(kEq);
+        for (int i = 0; i < peakEqs; ++i) {
+            const Pxa::BiquadBlock b = limiter.eqBiquad(i);
+            if (b.isValid())
+                readEq(Pxa::addChildOrFail(item, kEq), b);
+        }
+        item->setChildBinaryValue(QStringLiteral("attack-rate"), limiter.attackRate());
+        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
+        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
+        item->setChildBinaryValue(QStringLiteral("hold-time"), limiter.holdTime());
+        item->setChildValue(QStringLiteral("active"), limiter.active());
+        item->setChildValue(QStringLiteral("lookahead"), limiter.lookahead());
+    }
+
+    const int rmsEqs = std::min(m_presetDescription->maxChildCount(kRms, kEq), BiquadsPerLimiter);
+    const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
+    for (int j = 0; j < rmss; ++j) {
+        TreeItem *item = output->child(kRms, j);
+        const BandRmslimiterBlock limiter = view.rmsLimiter(j);
+        item->removeChildren(kEq);
+        for (int i = 0; i < rmsEqs; ++i) {
+            const Pxa::BiquadBlock b = limiter.eqBiquad(i);
+            if (b.isValid())
+                readEq(Pxa::addChildOrFail(item, kEq), b);
+        }
+        item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
+        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
+        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
+        item->setChildValue(QStringLiteral("active"), limiter.active());
+    }
+
+    output->child(kChannelMeta)->setChildBinaryValue(kCategory, view.channelCategory());
+}
+
+} // namespace DAXoverBin

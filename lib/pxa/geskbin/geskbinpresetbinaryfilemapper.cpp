@@ -1,0 +1,398 @@
+#include "pxa/geskbin/geskbinpresetbinaryfilemapper.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "pxa/core/exception.h"
+#include "pxa/image/imagelimits.h"
+#include "pxa/image/mappertags.h"
+#include "pxa/image/biquadblock.h"
+#include "pxa/image/fileblock.h"
+#include "pxa/image/crossoversections.h"
+#include "pxa/geskbin/geskbininputblock.h"
+#include "pxa/geskbin/geskbinoutputblock.h"
+#include "pxa/image/imagefields.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
+
+using Pxa::TreeItem;
+
+namespace GeskBin {
+
+namespace {
+
+using namespace Pxa::MapperTags;
+
+const QString kInputType = QStringLiteral("inputtype");
+
+int tapCountOf(const TreeItem *item)
+{
+    const TreeItem *fir = item ? item->findChild(kFir) : nullptr;
+    return fir ? Pxa::floatVectorOf(fir->value()).size() : 0;
+}
+
+bool isOff(const TreeItem *output)
+{
+    const TreeItem *type = output->findChild(kInputType);
+    return type && type->value().toInt() == PresetBinaryFileMapper::InputTypeOff;
+}
+
+// The "eq" counts of an output's band limiters of one kind, one per record
+// (records the output has no limiter for count 0).
+void appendLimiterBiquadCounts(QVector<int> &counts, const QList<TreeItem *> &limiters, int records, bool none,
+                               const char *what)
+{
+    if (limiters.size() > records)
+        Pxa::refuseImageLimit(what, limiters.size(), records);
+    for (int j = 0; j < records; ++j)
+        counts.append(!none && j < limiters.size() ? limiters.at(j)->childCount(kEq) : 0);
+}
+
+void ignored(const QString &tag, const char *parent)
+{
+    qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag)
+                       << QStringLiteral("(child of %1)").arg(QLatin1String(parent));
+}
+
+// Stores an FIR's taps scrambled, with the CRC of the stored words; an
+// empty FIR stores nothing.
+template<typename View>
+void writeFir(const TreeItem *fir, View &view)
+{
+    const FloatVector taps = Pxa::floatVectorOf(fir->value());
+    if (taps.isEmpty())
+        return;
+    const QVector<quint32> words = Pxa::scrambledTapWords(taps);
+    view.setFirWords(words);
+    view.setFirCrc(Pxa::tapWordsCrc(words));
+}
+
+} // namespace
+
+PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
+    : AbstractPresetBinaryFileMapper(description), BinaryMapperBase(description)
+{
+}
+
+PresetBinaryFileMapper::~PresetBinaryFileMapper() = default;
+
+AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
+{
+    const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+    const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    const int inputTaps = tapCountOf(device->findChild(kInput));
+
+    QVector<int> taps;
+    QVector<int> eqPeak;
+    QVector<int> eqRms;
+    int mostBiquads = 0;
+    for (const TreeItem *output : device->children(kOutput)) {
+        // An output that is off is written without its FIR and limiters, so
+        // it claims no taps (zero words would read back as descrambled noise)
+        // and its limiters claim no biquads that would stay unmarked.
+        const bool off = isOff(output);
+        taps.append(off ? 0 : tapCountOf(output));
+        appendLimiterBiquadCounts(eqPeak, output->children(kPeak), maxima.peak, off, "band peak limiter count");
+        appendLimiterBiquadCounts(eqRms, output->children(kRms), maxima.rms, off, "band RMS limiter count");
+        int biquads = output->childCount(kEq);
+        for (const TreeItem *filter : output->children(kFilter))
+            biquads += (filter->childValue(QStringLiteral("order")).toInt() + 1) / 2;
+        mostBiquads = std::max(mostBiquads, biquads);
+    }
+
+    const TreeItem *blob = device->findChild(QStringLiteral("beam-blob"));
+    int beamBlobLength = (blob ? blob->value().toString().size() : 0) + 1;
+    if (beamBlobLength > MaxBeamBlobLength) {
+        qWarning() << "beamBlobLength" << beamBlobLength << "exceeds max size" << MaxBeamBlobLength << ": omitting blob";
+        beamBlobLength = 0;
+    }
+    if (mostBiquads > BiquadsPerOutput)
+        throw Pxa::TreeImportFailure(QStringLiteral("Max number of biquads per output (%1) exceeded: %2")
+                                         .arg(BiquadsPerOutput)
+                                         .arg(mostBiquads));
+    return AddressSchemer(maxima, taps, inputTaps, beamBlobLength, eqPeak, eqRms, BiquadsPerOutput);
+}
+
+void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    DeviceBlock dev = image.deviceBlock();
+    const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+
+    dev.setName(device->childValue(QStringLiteral("name")).toString());
+    dev.setSampleRate(childBinary(device, QStringLiteral("samplerate")));
+    dev.setAnalogGain(childBinary(device, QStringLiteral("analog-gain")));
+    dev.setAesGain(childBinary(device, QStringLiteral("aes-gain")));
+    dev.setUltimoGain(childBinary(device, QStringLiteral("ultimo-gain")));
+    dev.setStatus(DeviceBlock::FallbackToAes, childFlag(device, QStringLiteral("fallback-to-aes")));
+    dev.setStatus(DeviceBlock::FallbackToAnalog, childFlag(device, QStringLiteral("fallback-to-analog")));
+    dev.setAlgorithmId(childBinary(device, QStringLiteral("algorithm-id")));
+    dev.setAlgorithmVersion(childBinary(device, QStringLiteral("algorithm-version")));
+    dev.setBeamBlob(device->childValue(QStringLiteral("beam-blob")).toString());
+    dev.setFilterSetId(device->childValue(QStringLiteral("filterset-id")).toString());
+
+    header.setPresetTypeId(quint32(preset.presetTypeId()));
+    header.setFormatVersion(FormatVersion);
+
+    const TreeItem *specItem = device->child(QStringLiteral("component-spec-mini"));
+    DeviceBlock::ComponentSpec spec;
+    spec.deviceTypeId = quint16(specItem->childValue(QStringLiteral("device-type-id")).toInt());
+    spec.vendorId = quint8(specItem->childValue(QStringLiteral("vendor-id")).toInt());
+    const QList<TreeItem *> modelIds = specItem->children(QStringLiteral("model-id"));
+    if (modelIds.size() > Pxa::tComponentSpecMini::maxModelIds)
+        Pxa::refuseImageLimit("model id count", modelIds.size(), Pxa::tComponentSpecMini::maxModelIds);
+    for (const TreeItem *id : modelIds)
+        spec.modelIds.append(quint16(id->value().toInt()));
+    spec.componentIndex = quint8(specItem->childValue(QStringLiteral("component-idx")).toInt());
+    dev.setComponentSpec(spec);
+
+    const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    int o = 0;
+    for (const TreeItem *c : device->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == kInput) {
+            writeInput(c, dev.input(), header.inputEqCount());
+        } else if (tag == kOutput) {
+            if (o >= header.outputCount())
+                Pxa::refuseImageLimit("output count", o + 1, header.outputCount());
+            OutputBlock view = dev.output(o++);
+            const int type = c->childValue(kInputType).toInt();
+            if (type < 0 || type > MaxInputType)
+                throw Pxa::TreeItemDataOutOfRange(type, kInputType);
+            if (type == InputTypeOff) {
+                view.setStatus(OutputBlock::Mute, true);
+                view.setInputType(childBinary(c, kInputType));
+            } else {
+                writeOutput(c, view, maxima.filters, maxima.peak, maxima.rms);
+            }
+        }
+    }
+    header.orStatusWord(0x8000);
+}
+
+void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots) const
+{
+    int k = 0;
+    for (const TreeItem *c : input->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay")) {
+            view.setDelay(binaryOf(c));
+        } else if (tag == QLatin1String("gain")) {
+            view.setGain(binaryOf(c));
+        } else if (tag == QLatin1String("mute")) {
+            view.setStatus(InputBlock::Mute, c->value().toBool());
+        } else if (tag == QLatin1String("phase-inversion")) {
+            view.setStatus(InputBlock::PhaseInversion, c->value().toBool());
+        } else if (tag == kInputType) {
+            view.setInputType(binaryOf(c));
+        } else if (tag == kEq) {
+            if (k >= eqSlots)
+                Pxa::refuseImageLimit("input EQ count", k + 1, eqSlots);
+            writeEq(c, view.eq(k++));
+        } else if (tag == kFir) {
+            writeFir(c, view);
+        } else {
+            ignored(tag, "input");
+        }
+    }
+}
+
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, int filterRecords,
+                                         int peakLimiters, int rmsLimiters) const
+{
+    // A band limiter's "eq" children into its biquads, as many as it has.
+    auto writeLimiterEqs = [this](const TreeItem *item, auto &limiter, const char *what) {
+        const QList<TreeItem *> eqs = item->children(kEq);
+        if (eqs.size() > limiter.biquadCount())
+            Pxa::refuseImageLimit(what, eqs.size(), limiter.biquadCount());
+        for (int i = 0; i < eqs.size(); ++i)
+            writeEq(eqs.at(i), limiter.eqBiquad(i));
+    };
+    int e = 0;
+    int f = 0;
+    int p = 0;
+    int r = 0;
+    for (const TreeItem *c : output->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay")) {
+            view.setDelay(binaryOf(c));
+        } else if (tag == QLatin1String("gain")) {
+            view.setGain(binaryOf(c));
+        } else if (tag == QLatin1String("impedance")) {
+            view.setImpedance(binaryOf(c));
+        } else if (tag == QLatin1String("maxv")) {
+            view.setMaxV(binaryOf(c));
+        } else if (tag == QLatin1String("maxw")) {
+            view.setMaxW(binaryOf(c));
+        } else if (tag == QLatin1String("extgain")) {
+            view.setExtGain(binaryOf(c));
+        } else if (tag == QLatin1String("mute")) {
+            view.setStatus(OutputBlock::Mute, c->value().toBool());
+        } else if (tag == QLatin1String("phase-inversion")) {
+            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
+        } else if (tag == QLatin1String("ignoredbypowerlimiter")) {
+            view.setStatus(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
+        } else if (tag == kInputType) {
+            view.setInputType(binaryOf(c));
+        } else if (tag == kEq) {
+            // The layout step has made sure that EQs and sections fit the slots.
+            writeEq(c, view.biquadSlot(e++));
+        } else if (tag == kFilter) {
+            if (f >= filterRecords)
+                Pxa::refuseImageLimit("filter count", f + 1, filterRecords);
+            writeFilter(c, view.filter(f++));
+        } else if (tag == kPeak) {
+            if (p >= peakLimiters)
+                Pxa::refuseImageLimit("band peak limiter count", p + 1, peakLimiters);
+            BandPeaklimiterBlock limiter = view.peakLimiter(p++);
+            writeLimiterEqs(c, limiter, "band peak limiter EQ count");
+            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
+            limiter.setActive(childFlag(c, QStringLiteral("active")));
+        } else if (tag == kRms) {
+            if (r >= rmsLimiters)
+                Pxa::refuseImageLimit("band RMS limiter count", r + 1, rmsLimiters);
+            BandRmslimiterBlock limiter = view.rmsLimiter(r++);
+            writeLimiterEqs(c, limiter, "band RMS limiter EQ count");
+            limiter.setTimeConstant(childBinary(c, QStringLiteral("timeconstant")));
+            limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
+            limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
+            limiter.setActive(childFlag(c, QStringLiteral("active")));
+        } else if (tag == kFir) {
+            writeFir(c, view);
+        } else {
+            ignored(tag, "output");
+        }
+    }
+    writeCrossoverSections(output, view, e);
+}
+
+void PresetBinaryFileMapper::writeCrossoverSections(const TreeItem *output, OutputBlock &view, int firstSlot) const
+{
+    int e = firstSlot;
+    for (const TreeItem *filter : output->children(kFilter))
+        e += Pxa::writeCrossoverSections(filter, *m_presetDescription, DesignSampleRate,
+                                         [&view, e](int i) { return view.biquadSlot(e + i); });
+}
+
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    const DeviceBlock dev = image.deviceBlock();
+    const quint32 version = header.formatVersion();
+    // Images before version 4 have a beam-blob field of 512 bytes; a field of
+    // length 0 (a blob left out on writing) reads as no blob.
+    const quint16 beamBlobLength = version < 4 ? 512 : dev.beamBlobLength();
+
+    preset.setPresetTypeId(int(header.presetTypeId()));
+    TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+    if (!device)
+        throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
+    device->setChildValue(QStringLiteral("name"), dev.name());
+    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
+    device->setChildValue(QStringLiteral("fallback-to-aes"), dev.status(DeviceBlock::FallbackToAes));
+    device->setChildValue(QStringLiteral("fallback-to-analog"), dev.status(DeviceBlock::FallbackToAnalog));
+    device->setChildBinaryValue(QStringLiteral("analog-gain"), dev.analogGain());
+    device->setChildBinaryValue(QStringLiteral("aes-gain"), dev.aesGain());
+    device->setChildBinaryValue(QStringLiteral("ultimo-gain"), dev.ultimoGain());
+    device->setChildBinaryValue(QStringLiteral("algorithm-id"), dev.algorithmId());
+    device->setChildBinaryValue(QStringLiteral("algorithm-version"), dev.algorithmVersion());
+    device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob(beamBlobLength));
+    if (version > 2)
+        device->setChildValue(QStringLiteral("filterset-id"), dev.filterSetId());
+    if (version > 4) {
+        const DeviceBlock::ComponentSpec spec = dev.componentSpec();
+        TreeItem *specItem = device->child(QStringLiteral("component-spec-mini"));
+        specItem->setChildBinaryValue(QStringLiteral("device-type-id"), spec.deviceTypeId);
+        specItem->setChildBinaryValue(QStringLiteral("vendor-id"), spec.vendorId);
+        specItem->setChildBinaryValue(QStringLiteral("component-idx"), spec.componentIndex);
+        specItem->setChildCount(QStringLiteral("model-id"), spec.modelIds.size());
+        for (int i = 0; i < spec.modelIds.size(); ++i)
+            specItem->child(QStringLiteral("model-id"), i)->setBinaryValue(spec.modelIds.at(i));
+    }
+
+    const Pxa::TIAddr root{kDevice};
+    preset.setChildCount(root, kInput, header.inputCount());
+    for (int i = 0; i < header.inputCount(); ++i)
+        readInput(device->child(kInput, i), dev.input(), header.inputEqCount());
+    preset.setChildCount(root, kOutput, header.outputCount());
+    for (int o = 0; o < header.outputCount(); ++o)
+        readOutput(device->child(kOutput, o), dev.output(o), version);
+}
+
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
+{
+    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
+    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
+    input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
+    input->setChildBinaryValue(kInputType, view.inputType());
+    input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords()))));
+    input->removeChildren(kEq);
+    for (int k = 0; k < eqCount; ++k) {
+        const Pxa::BiquadBlock b = view.eq(k);
+        if (b.isValidEq())
+            readEq(Pxa::addChildOrFail(input, kEq), b);
+    }
+}
+
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, quint32 version) const
+{
+    output->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords()))));
+    output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
+    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
+    output->setChildValue(QStringLiteral("phase-inversion"), view.status(OutputBlock::PhaseInversion));
+    output->setChildBinaryValue(QStringLiteral("extgain"), view.extGain());
+    output->setChildBinaryValue(QStringLiteral("maxv"), view.maxV());
+    output->setChildBinaryValue(QStringLiteral("maxw"), view.maxW());
+    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
+    output->setChildValue(QStringLiteral("ignoredbypowerlimiter"), view.status(OutputBlock::IgnoredByPowerLimiter));
+    output->setChildBinaryValue(kInputType, view.inputType());
+
+    // Crossover sections carry no EQ mark and are skipped.
+    output->removeChildren(kEq);
+    for (int k = 0; k < BiquadsPerOutput; ++k) {
+        const Pxa::BiquadBlock b = view.biquadSlot(k);
+        if (b.isValidEq())
+            readEq(Pxa::addChildOrFail(output, kEq), b);
+    }
+
+    output->removeChildren(kFilter);
+    const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
+    for (int k = 0; k < filters; ++k) {
+        const Pxa::FilterBlock record = view.filter(k);
+        if (record.isValid())
+            readFilter(Pxa::addChildOrFail(output, kFilter), record);
+    }
+
+    const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);
+    for (int j = 0; j < peaks; ++j) {
+        TreeItem *item = output->child(kPeak, j);
+        const BandPeaklimiterBlock limiter = view.peakLimiter(j);
+        const int count = version < 2 ? 1 : limiter.biquadCount();
+        item->setChildCount(kEq, count);
+        for (int m = 0; m < count; ++m)
+            readEq(item->child(kEq, m), limiter.eqBiquad(m));
+        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
+        item->setChildValue(QStringLiteral("active"), limiter.active());
+    }
+    const int rmss = m_presetDescription->maxChildCount(kOutput, kRms);
+    for (int j = 0; j < rmss; ++j) {
+        TreeItem *item = output->child(kRms, j);
+        const BandRmslimiterBlock limiter = view.rmsLimiter(j);
+        const int count = version < 2 ? 1 : limiter.biquadCount();
+        item->setChildCount(kEq, count);
+        for (int m = 0; m < count; ++m)
+            readEq(item->child(kEq, m), limiter.eqBiquad(m));
+        item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
+        item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
+        item->setChildBinaryValue(QStringLiteral("powerthreshold"), limiter.powerThreshold());
+        item->setChildValue(QStringLiteral("active"), limiter.active());
+    }
+}
+
+} // namespace GeskBin

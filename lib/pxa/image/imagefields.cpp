@@ -1,0 +1,105 @@
+#include "pxa/image/imagefields.h"
+
+#include <QVector>
+#include <QtEndian>
+#include <cstring>
+
+#include "pxa/core/exception.h"
+
+namespace Pxa {
+
+QString readImageText(const ImageView &view, quint32 address, qint64 width)
+{
+    const qint64 at = view.arrayPointer<char>(address, width);
+    const char *field = view.bounds().data + at;
+    const void *nul = std::memchr(field, 0, size_t(width));
+    if (!nul)
+        throw TreeImportFailure(QStringLiteral("Name misses 0 termination"));
+    return QString::fromLatin1(field, int(static_cast<const char *>(nul) - field));
+}
+
+void writeImageText(ImageView &view, quint32 address, qint64 width, const QString &text)
+{
+    const qint64 at = view.checkedPointer(address, width, ImageRecord<char>::name());
+    const QByteArray bytes = text.toLatin1().left(int(width - 1));
+    char *field = view.bounds().data + at;
+    std::memset(field, 0, size_t(width));
+    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+}
+
+QVector<float> readImageTaps(const ImageView &view, quint32 address, int count)
+{
+    const qint64 at = view.arrayPointer<float>(address, count);
+    QVector<float> taps(count);
+    const char *src = view.bounds().data + at;
+    for (int i = 0; i < count; ++i) {
+        const quint32 bits = qFromLittleEndian<quint32>(src + 4 * i);
+        std::memcpy(&taps[i], &bits, 4);
+    }
+    return taps;
+}
+
+void writeImageTaps(ImageView &view, quint32 address, int count, const QVector<float> &taps)
+{
+    if (taps.size() > count)
+        throw TreeExportFailure(
+            QStringLiteral("Preset does not fit the image: %1 FIR taps, at most %2 possible").arg(taps.size()).arg(count));
+    const qint64 at = view.arrayPointer<float>(address, count);
+    char *dst = view.bounds().data + at;
+    for (int i = 0; i < taps.size(); ++i) {
+        quint32 bits;
+        std::memcpy(&bits, &taps[i], 4);
+        qToLittleEndian(bits, dst + 4 * i);
+    }
+}
+
+QVector<quint32> readImageWords(const ImageView &view, quint32 address, int count)
+{
+    const qint64 at = view.arrayPointer<float>(address, count);
+    QVector<quint32> words(count);
+    for (int i = 0; i < count; ++i)
+        words[i] = qFromLittleEndian<quint32>(view.bounds().data + at + 4 * i);
+    return words;
+}
+
+void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &words)
+{
+    const qint64 at = view.arrayPointer<float>(address, words.size());
+    for (int i = 0; i < words.size(); ++i)
+        qToLittleEndian<quint32>(words.at(i), view.bounds().data + at + 4 * i);
+}
+
+} // namespace Pxa
+
+#include "pxa/core/crc16.h"
+#include "pxa/image/binarymapperbase.h"
+
+namespace Pxa {
+
+QVector<quint32> scrambledTapWords(const QVector<float> &taps)
+{
+    QVector<quint32> words(taps.size());
+    for (int i = 0; i < taps.size(); ++i)
+        std::memcpy(&words[i], &taps[i], 4);
+    BinaryMapperBase::scrambleWords(words);
+    return words;
+}
+
+QVector<float> unscrambledTaps(QVector<quint32> words)
+{
+    BinaryMapperBase::scrambleWords(words);
+    QVector<float> taps(words.size());
+    for (int i = 0; i < words.size(); ++i)
+        std::memcpy(&taps[i], &words[i], 4);
+    return taps;
+}
+
+quint16 tapWordsCrc(const QVector<quint32> &words)
+{
+    QByteArray bytes(4 * words.size(), '\0');
+    for (int i = 0; i < words.size(); ++i)
+        qToLittleEndian<quint32>(words.at(i), bytes.data() + 4 * i);
+    return Crc16CcittFalse::compute(bytes);
+}
+
+} // namespace Pxa

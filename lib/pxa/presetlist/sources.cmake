@@ -1,0 +1,7 @@
+target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/presetinfolist.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetinfolist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfolist.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfolist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfoprovider.h
+)

@@ -1,0 +1,296 @@
+#include "pxa/rqbin/rqbinpresetbinaryfilemapper.h"
+
+#include <QDebug>
+
+#include "pxa/core/exception.h"
+#include "pxa/image/imagelimits.h"
+#include "pxa/image/mappertags.h"
+#include "pxa/image/bandlimiterblock.h"
+#include "pxa/image/biquadblock.h"
+#include "pxa/image/fileblock.h"
+#include "pxa/image/limiterblock.h"
+#include "pxa/rqbin/rqbininputblock.h"
+#include "pxa/rqbin/rqbinoutputblock.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeitem.h"
+
+using Pxa::TreeItem;
+
+namespace RqBin {
+
+namespace {
+
+using namespace Pxa::MapperTags;
+
+const QString kXhw = QStringLiteral("xhardwareinput");
+
+FloatVector firOf(const TreeItem *item)
+{
+    return Pxa::floatVectorOf(item->value());
+}
+
+void readEqs(TreeItem *parent, const Pxa::ImageView &view, quint32 eqAddress, int count)
+{
+    parent->removeChildren(kEq);
+    for (int k = 0; k < count; ++k) {
+        const Pxa::BiquadBlock b = view.biquadAt(eqAddress, k);
+        if (b.isValidEq())
+            Pxa::BinaryMapperBase::readEq(Pxa::addChildOrFail(parent, kEq), b);
+    }
+}
+
+} // namespace
+
+PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
+    : AbstractPresetBinaryFileMapper(description), BinaryMapperBase(description)
+{
+}
+
+PresetBinaryFileMapper::~PresetBinaryFileMapper() = default;
+
+AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
+{
+    return AddressSchemer(*m_presetDescription, preset.item(Pxa::TIAddr{kDevice})->childCount(kOutput));
+}
+
+void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    DeviceBlock dev = image.deviceBlock();
+    header.setPresetTypeId(quint32(preset.presetTypeId()));
+    header.setFormatVersion(FormatVersion);
+    const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+    for (const TreeItem *c : device->children()) {
+        const QString tag = c->xmlTag();
+        const int index = c->indexAmongSiblings();
+        if (tag == kInput) {
+            writeInput(c, dev.input(index));
+        } else if (tag == kOutput) {
+            writeOutput(c, dev.output(index));
+        } else if (tag == kXhw) {
+            if (index >= dev.hardwareInputCount())
+                throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 is %2, at most %3 possible")
+                                                 .arg(QStringLiteral("hardware input count"))
+                                                 .arg(index + 1)
+                                                 .arg(dev.hardwareInputCount()));
+            const qint64 at = dev.hardwareInputOffset(index);
+            char *rec = dev.bounds().data + at;
+            const int stereo = c->childValue(QStringLiteral("stereo-channel")).toInt();
+            const quint16 flags = quint16((childFlag(c, QStringLiteral("active")) ? 1 : 0)
+                                          | (childFlag(c, QStringLiteral("aesspdifswitch")) ? 2 : 0)
+                                          | (stereo == 1 ? 4 : 0) | (stereo == 2 ? 8 : 0));
+            qToLittleEndian<quint16>(quint16(childBinary(c, QStringLiteral("gain"))), rec);
+            qToLittleEndian<quint16>(flags, rec + 2);
+            rec[4] = char(childBinary(c, QStringLiteral("rq-inputtype")));
+        } else if (tag == QLatin1String("name")) {
+            dev.setName(c->value().toString());
+        } else if (tag == QLatin1String("samplerate")) {
+            dev.setSampleRate(binaryOf(c));
+        } else if (tag == QLatin1String("powerlimiter")) {
+            writeLimiter(c, Pxa::LimiterBlock(dev.bounds(), dev.powerLimiterOffset()));
+        } else if (tag == QLatin1String("algorithm-id")) {
+            dev.setAlgorithmId(binaryOf(c));
+        } else if (tag == QLatin1String("algorithm-version")) {
+            dev.setAlgorithmVersion(binaryOf(c));
+        } else if (tag == QLatin1String("beam-blob")) {
+            dev.setBeamBlob(c->value().toString());
+        } else {
+            qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of device)";
+        }
+    }
+    header.orStatusWord(0x8000);
+}
+
+void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) const
+{
+    view.setStatus(InputBlock::Present, true);
+    int eq = filterBiquadCount(input);
+    int limiter = 0;
+    for (const TreeItem *c : input->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay"))
+            view.setDelay(binaryOf(c));
+        else if (tag == QLatin1String("gain"))
+            view.setGain(binaryOf(c));
+        else if (tag == QLatin1String("mute"))
+            view.setStatus(InputBlock::Mute, c->value().toBool());
+        else if (tag == QLatin1String("phase-inversion"))
+            view.setStatus(InputBlock::PhaseInversion, c->value().toBool());
+        else if (tag == QLatin1String("phantom-power"))
+            view.setStatus(InputBlock::PhantomPower, c->value().toBool());
+        else if (tag == QLatin1String("highpass"))
+            view.setStatus(InputBlock::Highpass, c->value().toBool());
+        else if (tag == QLatin1String("attenuate"))
+            view.setStatus(InputBlock::Attenuate, c->value().toBool());
+        else if (tag == QLatin1String("pilot-active"))
+            view.setStatus(InputBlock::PilotActive, c->value().toBool());
+        else if (tag == kEq)
+            writeEq(c, view.eq(eq++));
+        else if (tag == QLatin1String("fir"))
+            view.setFirTaps(firOf(c));
+        else if (tag == QLatin1String("peaklimiter") || tag == QLatin1String("rmslimiter"))
+            writeLimiter(c, Pxa::LimiterBlock(view.bounds(), view.limiterOffset(limiter++)));
+        else if (tag == QLatin1String("pilot-frequency"))
+            view.setPilotFrequency(binaryOf(c));
+        else if (tag == QLatin1String("pilot-threshold"))
+            view.setPilotThreshold(binaryOf(c));
+        else if (tag == QLatin1String("nr"))
+            continue;
+        else
+            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
+    }
+}
+
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view) const
+{
+    view.setStatus(OutputBlock::Present, true);
+    int eq = filterBiquadCount(output);
+    int bandLimiter = 0;
+    for (const TreeItem *c : output->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay"))
+            view.setDelay(binaryOf(c));
+        else if (tag == QLatin1String("gain"))
+            view.setGain(binaryOf(c));
+        else if (tag == QLatin1String("extgain"))
+            view.setExtGain(binaryOf(c));
+        else if (tag == QLatin1String("maxv"))
+            view.setMaxV(binaryOf(c));
+        else if (tag == QLatin1String("impedance"))
+            view.setImpedance(binaryOf(c));
+        else if (tag == QLatin1String("maxw"))
+            view.setMaxW(binaryOf(c));
+        else if (tag == QLatin1String("mute"))
+            view.setStatus(OutputBlock::Mute, c->value().toBool());
+        else if (tag == QLatin1String("phase-inversion"))
+            view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
+        else if (tag == QLatin1String("ignoredbypowerlimiter"))
+            view.setStatus(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
+        else if (tag == kEq)
+            writeEq(c, view.eq(eq++));
+        else if (tag == QLatin1String("fir"))
+            view.setFirTaps(firOf(c));
+        else if (tag == QLatin1String("name"))
+            view.setName(c->value().toString());
+        else if (tag == QLatin1String("band-peaklimiter") || tag == QLatin1String("band-rmslimiter"))
+            writeBandLimiter(c, Pxa::BandLimiterBlock(view.bounds(), view.bandLimiterOffset(bandLimiter++)));
+        else if (tag == QLatin1String("nr"))
+            continue;
+        else
+            qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+    }
+}
+
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    if (!(header.statusWord() & 0x8000))
+        throw Pxa::TreeImportFailure(QStringLiteral("File not valid"));
+    if (header.statusWord() & 0x4000)
+        throw Pxa::TreeImportFailure(QStringLiteral("Biquads already calculated"));
+    const DeviceBlock dev = image.deviceBlock();
+    const quint32 version = header.formatVersion();
+    qDebug().noquote() << "Reading binary file version" << version << "...";
+    TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+    if (!device)
+        throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
+
+    device->setChildBinaryValue(QStringLiteral("samplerate"), dev.sampleRate());
+    device->setChildValue(QStringLiteral("name"), dev.name());
+    device->setChildBinaryValue(QStringLiteral("algorithm-id"), dev.algorithmId());
+    device->setChildBinaryValue(QStringLiteral("algorithm-version"), dev.algorithmVersion());
+    device->setChildValue(QStringLiteral("beam-blob"), dev.beamBlob());
+    readLimiter(device->child(QStringLiteral("powerlimiter")), Pxa::LimiterBlock(dev.bounds(), dev.powerLimiterOffset()));
+
+    device->removeChildren(kXhw);
+    for (int h = 0; h < dev.hardwareInputCount(); ++h) {
+        const char *rec = dev.bounds().data + dev.hardwareInputOffset(h);
+        TreeItem *x = device->addChild(kXhw);
+        if (!x) {
+            qCritical() << "Failed to create xhardwareinput.";
+            continue;
+        }
+        const quint16 flags = qFromLittleEndian<quint16>(rec + 2);
+        x->setChildBinaryValue(QStringLiteral("gain"), qFromLittleEndian<quint16>(rec));
+        x->setChildBinaryValue(QStringLiteral("rq-inputtype"), quint8(rec[4]));
+        x->setChildValue(QStringLiteral("active"), bool(flags & 1));
+        x->setChildValue(QStringLiteral("aesspdifswitch"), bool(flags & 2));
+        x->setChildValue(QStringLiteral("stereo-channel"), (flags & 8) ? 2 : int((flags >> 2) & 1));
+    }
+
+    device->removeChildren(kInput);
+    for (int i = 0; i < header.inputCount(); ++i) {
+        const InputBlock view = dev.input(i);
+        if (view.status(InputBlock::Present))
+            readInput(Pxa::addChildOrFail(device, kInput), view, header.inputEqCount(), version);
+    }
+    device->removeChildren(kOutput);
+    for (int o = 0; o < header.outputCount(); ++o) {
+        const OutputBlock view = dev.output(o);
+        if (view.status(OutputBlock::Present))
+            readOutput(Pxa::addChildOrFail(device, kOutput), view, header.outputEqCount(), header.limiterCount(),
+                       dev.biquadsPerBandLimiter(), version);
+    }
+    preset.setPresetTypeId(int(header.presetTypeId()));
+}
+
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount, quint32 version) const
+{
+    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
+    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
+    input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
+    input->setChildValue(QStringLiteral("attenuate"), view.status(InputBlock::Attenuate));
+    // Written by every writer, so read back as well.
+    if (input->description()->allowsChild(QStringLiteral("phantom-power")))
+        input->setChildValue(QStringLiteral("phantom-power"), view.status(InputBlock::PhantomPower));
+    if (input->description()->allowsChild(QStringLiteral("highpass")))
+        input->setChildValue(QStringLiteral("highpass"), view.status(InputBlock::Highpass));
+    input->setChildValue(QStringLiteral("fir"), QVariant::fromValue(FloatVector(view.firTaps())));
+    if (version > 1) {
+        input->setChildValue(QStringLiteral("pilot-active"), view.status(InputBlock::PilotActive));
+        input->setChildBinaryValue(QStringLiteral("pilot-frequency"), view.pilotFrequency());
+        input->setChildBinaryValue(QStringLiteral("pilot-threshold"), view.pilotThreshold());
+    }
+    readEqs(input, view, view.eqAddress(), eqCount);
+}
+
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount, int limiterCount,
+                                        int biquadsPerLimiter, quint32 version) const
+{
+    output->setChildValue(QStringLiteral("name"), view.name());
+    output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
+    output->setChildBinaryValue(QStringLiteral("maxw"), view.maxW());
+    output->setChildBinaryValue(QStringLiteral("maxv"), view.maxV());
+    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
+    output->setChildBinaryValue(QStringLiteral("extgain"), view.extGain());
+    output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));
+    // Written by every writer, so read back as well.
+    if (output->description()->allowsChild(QStringLiteral("gain")))
+        output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    if (output->description()->allowsChild(QStringLiteral("phase-inversion")))
+        output->setChildValue(QStringLiteral("phase-inversion"), view.status(OutputBlock::PhaseInversion));
+    if (output->description()->allowsChild(QStringLiteral("ignoredbypowerlimiter")))
+        output->setChildValue(QStringLiteral("ignoredbypowerlimiter"), view.status(OutputBlock::IgnoredByPowerLimiter));
+    output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(FloatVector(view.firTaps())));
+    readEqs(output, view, view.eqAddress(), eqCount);
+    if (version == 0)
+        return;
+    int peak = 0;
+    int rms = 0;
+    for (int j = 0; j < limiterCount; ++j) {
+        const Pxa::BandLimiterBlock block(view.bounds(), view.bandLimiterOffset(j));
+        if (block.kind() == Pxa::BandLimiterBlock::BandPeakLimiter) {
+            readBandLimiter(biquadsPerLimiter, block, output->child(QStringLiteral("band-peaklimiter"), peak++));
+        } else if (block.kind() == Pxa::BandLimiterBlock::BandRmsLimiter) {
+            readBandLimiter(biquadsPerLimiter, block, output->child(QStringLiteral("band-rmslimiter"), rms++));
+        } else {
+            qWarning() << "Could not identify type of limiter! I will skip this outputItem!";
+        }
+    }
+}
+
+} // namespace RqBin

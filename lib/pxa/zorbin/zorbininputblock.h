@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pxa/image/structwrapperbase.h"
+#include "pxa/zorbin/zorbinrecords.h"
+
+namespace ZorBin {
+
+// One input record: first biquad u32 at 0, gain u16 at 20, delay u16 at 22,
+// flags u16 at 24 (bit 0 mute, bit 1 phase inversion), input source u8 at 26.
+class InputBlock : public Pxa::StructWrapperBase<tInput>
+{
+public:
+    InputBlock(const Pxa::ImageBounds &bounds, quint32 address) : StructWrapperBase(bounds, address) {}
+    InputBlock(const Pxa::ImageBounds &bounds, qint64 offset) : StructWrapperBase(bounds, offset, 0) {}
+    ~InputBlock() override = default;
+
+    quint32 eqAddress() const { return u32(0); }
+    void setEqAddress(quint32 v) { setU32(0, v); }
+    quint16 gain() const { return u16(20); }
+    void setGain(quint32 v) { setU16(20, v); }
+    quint16 delay() const { return u16(22); }
+    void setDelay(quint32 v) { setU16(22, v); }
+    bool mute() const { return bit16(24, 0); }
+    void setMute(bool on) { setBit16(24, 0, on); }
+    bool phaseInversion() const { return bit16(24, 1); }
+    void setPhaseInversion(bool on) { setBit16(24, 1, on); }
+    quint8 inputType() const { return u8(26); }
+    void setInputType(quint32 v) { setU8(26, v); }
+};
+
+} // namespace ZorBin

@@ -1,0 +1,590 @@
+#include "pxa/zorbin/zorbinpresetbinaryfilemapper.h"
+
+#include <QDebug>
+#include <memory>
+
+#include "pxa/core/crc16.h"
+#include "pxa/core/exception.h"
+#include "pxa/image/imagelimits.h"
+#include "pxa/image/mappertags.h"
+#include "pxa/dsp/iirfilter.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
+
+using Pxa::TreeItem;
+
+namespace ZorBin {
+
+namespace {
+
+using namespace Pxa::MapperTags;
+
+const QString kHwOut = QStringLiteral("hardwareoutput");
+const QString kStereoLink = QStringLiteral("stereo-link");
+const QString kIsSpecial = QStringLiteral("is-special");
+const QString kActive = QStringLiteral("active");
+
+bool allows(const TreeItem *item, const QString &tag)
+{
+    return item->description()->allowsChild(tag);
+}
+
+// The child's stored form, for a child that the description has.
+bool binaryIfAllowed(const TreeItem *item, const QString &tag, quint32 *out)
+{
+    if (!allows(item, tag))
+        return false;
+    *out = Pxa::BinaryMapperBase::childBinary(item, tag);
+    return true;
+}
+
+void loadBinary(TreeItem *item, const QString &tag, quint32 binary)
+{
+    if (allows(item, tag))
+        item->setChildBinaryValue(tag, int(binary));
+}
+
+void loadFlag(TreeItem *item, const QString &tag, bool on)
+{
+    if (allows(item, tag))
+        item->setChildValue(tag, on);
+}
+
+bool flagOf(const TreeItem *item, const QString &tag)
+{
+    return allows(item, tag) && item->childValue(tag).toBool();
+}
+
+FloatVector firOf(const TreeItem *output)
+{
+    return Pxa::floatVectorOf(output->childValue(QStringLiteral("fir")));
+}
+
+QVector<quint32> wordsOf(const FloatVector &taps)
+{
+    QVector<quint32> words(taps.size());
+    std::memcpy(words.data(), taps.constData(), std::size_t(taps.size()) * 4);
+    return words;
+}
+
+FloatVector floatsOf(const QVector<quint32> &words)
+{
+    FloatVector taps(words.size());
+    std::memcpy(taps.data(), words.constData(), std::size_t(words.size()) * 4);
+    return taps;
+}
+
+int sectionCount(const TreeItem *filter)
+{
+    const bool special = flagOf(filter, kIsSpecial);
+    const bool active = filter->childValue(kActive).toBool();
+    if (!special && !active)
+        return 0;
+    const QString orderTag = special && allows(filter, QStringLiteral("max-order")) ? QStringLiteral("max-order")
+                                                                                      : QStringLiteral("order");
+    return (filter->childValue(orderTag).toInt() + 1) / 2;
+}
+
+// The second-order sections of a crossover filter item at 48 kHz.
+std::unique_ptr<Pxa::IirFilter> designOf(const TreeItem *filter)
+{
+    const int type = filter->childValue(QStringLiteral("filtertype")).toInt();
+    if (type != 0 && type != 1)
+        throw Pxa::TreeItemDataOutOfRange(type, QStringLiteral("filtertype"));
+    const TreeItem *characteristic = filter->child(QStringLiteral("characteristic"));
+    try {
+        return std::make_unique<Pxa::IirFilter>(filter->childValue(QStringLiteral("frequency")).toDouble(), type,
+                                                Pxa::BinaryMapperBase::binaryOf(characteristic),
+                                                filter->childValue(QStringLiteral("order")).toInt());
+    } catch (const std::exception &e) {
+        // An order that the characteristic does not define (an odd
+        // Linkwitz-Riley order, Bessel above 10) has no sections to store.
+        throw Pxa::TreeExportFailure(QStringLiteral("Filter cannot be stored: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace
+
+PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
+    : AbstractPresetBinaryFileMapper(description), BinaryMapperBase(description)
+{
+}
+
+PresetBinaryFileMapper::~PresetBinaryFileMapper() = default;
+
+int PresetBinaryFileMapper::outputBiquadCount(const TreeItem *output)
+{
+    int n = output->childCount(kEq);
+    for (const TreeItem *f : output->children(kFilter))
+        n += sectionCount(f);
+    return n;
+}
+
+AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset) const
+{
+    const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+    const Pxa::PresetDescription *d = m_presetDescription;
+    AddressSchemer::Maxima m;
+    m.eqIn = d->maxChildCount(kInput, kEq);
+    m.filt = d->maxChildCount(kOutput, kFilter);
+    m.rms = (d->maxChildCount(kOutput, QStringLiteral("rmslimiter")) +
+             d->maxChildCount(kOutput, QStringLiteral("band-rmslimiter"))) % 256;
+    m.peak = (d->maxChildCount(kOutput, QStringLiteral("peaklimiter")) +
+              d->maxChildCount(kOutput, QStringLiteral("band-peaklimiter"))) % 256;
+
+    // Refuse what the records cannot hold before anything is written.
+    for (const TreeItem *in : device->children(kInput))
+        Pxa::requireImageLimit("EQ count of an input", in->childCount(kEq), m.eqIn);
+    QVector<int> taps;
+    for (int o = 0; o < device->childCount(kOutput); ++o) {
+        const TreeItem *out = device->child(kOutput, o);
+        if (out->childValue(QStringLiteral("virtual")).toBool())
+            continue;
+        taps.append(firOf(out).size());
+        Pxa::requireImageLimit("biquad count of an output", outputBiquadCount(out), 32);
+        Pxa::requireImageLimit("filter count of an output", out->childCount(kFilter), m.filt);
+        Pxa::requireImageLimit("peak limiter count of an output", out->childCount(QStringLiteral("band-peaklimiter")), m.peak);
+        Pxa::requireImageLimit("RMS limiter count of an output", out->childCount(QStringLiteral("band-rmslimiter")), m.rms);
+    }
+    Pxa::requireImageLimit("stereo link count", device->childCount(kStereoLink), 8);
+    return AddressSchemer(m, device->childCount(kInput), taps.size(), device->childCount(kHwOut), taps);
+}
+
+void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &image) const
+{
+    DeviceBlock dev = image.deviceBlock();
+    const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
+
+    dev.setName(preset.value(Pxa::TIAddr{kDevice, QStringLiteral("name")}).toString());
+    quint32 v = 0;
+    if (binaryIfAllowed(device, QStringLiteral("samplerate"), &v))
+        dev.setSampleRate(v);
+    dev.setAutoPreDelay(flagOf(device, QStringLiteral("auto-pre-delay")));
+    if (binaryIfAllowed(device, QStringLiteral("gain"), &v))
+        dev.setGain(v);
+    if (binaryIfAllowed(device, QStringLiteral("analog-gain"), &v))
+        dev.setAnalogGain(v);
+    if (binaryIfAllowed(device, QStringLiteral("aes-gain"), &v))
+        dev.setAesGain(v);
+    if (binaryIfAllowed(device, QStringLiteral("ultimo-gain"), &v))
+        dev.setUltimoGain(v);
+    if (binaryIfAllowed(device, QStringLiteral("xover-type"), &v))
+        dev.orXoverType(v);
+    dev.setFallbackToAes(flagOf(device, QStringLiteral("fallback-to-aes")));
+    dev.setFallbackToAnalog(flagOf(device, QStringLiteral("fallback-to-analog")));
+
+    Pxa::FileBlock header = image.fileBlock();
+    header.setPresetTypeId(quint32(preset.presetTypeId()));
+    header.setFormatVersion(FormatVersion);
+
+    int link = 0;
+    for (const TreeItem *l : device->children(kStereoLink))
+        dev.setStereoLink(link++, l->value().toBool());
+
+    int nIn = 0, nOut = 0, nHw = 0;
+    for (const TreeItem *c : device->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == kInput) {
+            writeInput(c, dev.input(nIn++));
+        } else if (tag == kOutput) {
+            if (c->childValue(QStringLiteral("virtual")).toBool())
+                continue;
+            OutputBlock out = dev.output(nOut++);
+            const int source = c->childValue(QStringLiteral("inputtype")).toInt();
+            if (source < 0 || source > 25)
+                throw Pxa::TreeItemDataOutOfRange(source, QStringLiteral("inputtype"));
+            if (source == 16) {
+                out.setFlag(OutputBlock::Mute, true);
+                out.setInputType(childBinary(c, QStringLiteral("inputtype")));
+            } else {
+                writeOutput(c, out);
+            }
+        } else if (tag == kHwOut) {
+            Pxa::HardwareOutputBlock hw = dev.hardwareOutput(nHw++);
+            const qint32 map = qint32(childBinary(c, QStringLiteral("output-map")));
+            hw.setOutputMap(map < 0 ? 255u : quint32(map));
+            hw.setPhaseInversion(flagOf(c, QStringLiteral("phase-inversion")));
+        }
+    }
+    image.fileBlock().orStatusWord(Pxa::FileBlock::StatusComplete);
+}
+
+void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) const
+{
+    int k = 0;
+    QList<const TreeItem *> normal;
+    for (const TreeItem *c : input->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay"))
+            view.setDelay(binaryOf(c));
+        else if (tag == QLatin1String("gain"))
+            view.setGain(binaryOf(c));
+        else if (tag == QLatin1String("mute"))
+            view.setMute(c->value().toBool());
+        else if (tag == QLatin1String("phase-inversion"))
+            view.setPhaseInversion(c->value().toBool());
+        else if (tag == QLatin1String("inputtype"))
+            view.setInputType(binaryOf(c));
+        else if (tag == kEq) {
+            if (c->childValue(kIsSpecial).toBool())
+                writeEq(c, view.biquad(k++));
+            else
+                normal.append(c);
+        } else
+            qDebug() << "Ignoring item with tag" << tag << "(child of input)";
+    }
+    for (const TreeItem *eq : normal)
+        writeEq(eq, view.biquad(k++));
+}
+
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view) const
+{
+    int k = 0, f = 0, p = 0, r = 0;
+    for (const TreeItem *c : output->children()) {
+        const QString tag = c->xmlTag();
+        if (tag == QLatin1String("delay"))
+            view.setDelay(binaryOf(c));
+        else if (tag == QLatin1String("post-fir-delay"))
+            view.setPostFirDelay(binaryOf(c));
+        else if (tag == QLatin1String("gain"))
+            view.setGain(binaryOf(c));
+        else if (tag == QLatin1String("extgain"))
+            view.setExtGain(binaryOf(c));
+        else if (tag == QLatin1String("maxv"))
+            view.setMaxVoltage(binaryOf(c));
+        else if (tag == QLatin1String("impedance"))
+            view.setImpedance(binaryOf(c));
+        else if (tag == QLatin1String("maxw"))
+            view.setMaxPower(binaryOf(c));
+        else if (tag == QLatin1String("measurement-id"))
+            view.setMeasurementId(binaryOf(c));
+        else if (tag == QLatin1String("inputtype"))
+            view.setInputType(binaryOf(c));
+        else if (tag == QLatin1String("mute"))
+            view.setFlag(OutputBlock::Mute, c->value().toBool());
+        else if (tag == QLatin1String("phase-inversion"))
+            view.setFlag(OutputBlock::PhaseInversion, c->value().toBool());
+        else if (tag == QLatin1String("ignoredbypowerlimiter"))
+            view.setFlag(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
+        else if (tag == kIsSpecial)
+            view.setFlag(OutputBlock::IsSpecial, c->value().toBool());
+        else if (tag == QLatin1String("limiter-configurable"))
+            view.setFlag(OutputBlock::LimiterConfigurable, c->value().toBool());
+        else if (tag == QLatin1String("limiter-type"))
+            view.orLimiterType(binaryOf(c));
+        else if (tag == kEq) {
+            if (c->childValue(kIsSpecial).toBool())
+                writeEq(c, view.biquad(k++));
+        } else if (tag == kFilter)
+            writeFilter(c, view.filter(f++));
+        else if (tag == QLatin1String("band-peaklimiter"))
+            writePeakLimiter(c, view.peakLimiter(p++));
+        else if (tag == QLatin1String("band-rmslimiter"))
+            writeRmsLimiter(c, view.rmsLimiter(r++));
+        else if (tag == QLatin1String("fir")) {
+            const FloatVector taps = firOf(output);
+            if (!taps.isEmpty()) {
+                QVector<quint32> words = wordsOf(taps);
+                scrambleWords(words);
+                view.setFirTaps(words);
+                const qint64 at = view.arrayPointer<float>(view.firAddress(), words.size());
+                view.setFirCrc(Pxa::Crc16CcittFalse::compute(view.bounds().data + at, std::size_t(words.size()) * 4));
+            }
+        } else if (tag == QLatin1String("crossover-fir"))
+            writeCrossoverFir(c, view.crossoverFir());
+        else if (tag == kActive || tag == QLatin1String("pre-fir-delay") || tag == QLatin1String("virtual") ||
+                 tag == QLatin1String("iirs-configurable"))
+            continue;
+        else
+            qDebug() << "Ignoring item with tag" << tag << "(child of output)";
+    }
+    for (const TreeItem *filter : output->children(kFilter))
+        if (flagOf(filter, kIsSpecial))
+            k += writeFilterSections(filter, view, k);
+    for (const TreeItem *eq : output->children(kEq))
+        if (!eq->childValue(kIsSpecial).toBool())
+            writeEq(eq, view.biquad(k++));
+    for (const TreeItem *filter : output->children(kFilter))
+        if (!flagOf(filter, kIsSpecial))
+            k += writeFilterSections(filter, view, k);
+}
+
+int PresetBinaryFileMapper::writeFilterSections(const TreeItem *filter, OutputBlock view, int first) const
+{
+    const bool special = flagOf(filter, kIsSpecial);
+    const bool active = filter->childValue(kActive).toBool();
+    const int count = sectionCount(filter);
+    if (count == 0)
+        return 0;
+    std::unique_ptr<Pxa::IirFilter> design;
+    if (active)
+        design = designOf(filter);
+    const Pxa::TreeItemDescription *freq = m_presetDescription->itemDescription(QStringLiteral("frequency"));
+    const Pxa::TreeItemDescription *quality = m_presetDescription->itemDescription(QStringLiteral("quality"));
+    for (int s = 0; s < count; ++s) {
+        Pxa::BiquadBlock b = view.biquad(first + s);
+        b.or16(4, Pxa::BiquadBlock::Valid);
+        b.setSpecial(special);
+        if (active && design && std::size_t(s) < design->sections().size()) {
+            const Pxa::BiquadFilter &section = design->sections().at(std::size_t(s));
+            b.setActive(true);
+            b.setFrequency(quint32(freq->binaryValueFromVariant(section.frequency())));
+            b.setQuality(quint32(quality->binaryValueFromVariant(section.q())));
+            b.orEqType(quint32(section.type()) & 0xFu);
+        } else {
+            b.setActive(false);
+        }
+    }
+    return count;
+}
+
+void PresetBinaryFileMapper::writePeakLimiter(const TreeItem *limiter, BandPeaklimiterBlock view) const
+{
+    writeEq(limiter->child(kEq), view.biquad());
+    view.setAttackRate(childBinary(limiter, QStringLiteral("attack-rate")));
+    view.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
+    view.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
+    view.setActive(childFlag(limiter, kActive));
+    view.setLookahead(childFlag(limiter, QStringLiteral("lookahead")));
+}
+
+void PresetBinaryFileMapper::writeRmsLimiter(const TreeItem *limiter, BandRmslimiterBlock view) const
+{
+    writeEq(limiter->child(kEq), view.biquad());
+    view.setTimeConstant(childBinary(limiter, QStringLiteral("timeconstant")));
+    view.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));
+    view.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
+    view.setActive(childFlag(limiter, kActive));
+}
+
+void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::CrossoverFirBlock record) const
+{
+    for (const TreeItem *c : item->children()) {
+        const QString tag = c->xmlTag();
+        const int n = c->indexAmongSiblings();
+        if (tag == kActive)
+            record.setFlag(0, c->value().toBool());
+        else if (tag == QLatin1String("equalize-measurement"))
+            record.setFlag(1, c->value().toBool());
+        else if (tag == QLatin1String("use-optimizer"))
+            record.setFlag(2, c->value().toBool());
+        else if (tag == QLatin1String("low-pass-only"))
+            record.setFlag(3, c->value().toBool());
+        else if (tag == QLatin1String("characteristic") || tag == QLatin1String("order") ||
+                 tag == QLatin1String("frequency")) {
+            if (n < 0 || n > 1) {
+                qWarning() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+                continue;
+            }
+            if (tag == QLatin1String("characteristic"))
+                record.setCharacteristic(n, binaryOf(c));
+            else if (tag == QLatin1String("order"))
+                record.setOrder(n, binaryOf(c));
+            else
+                record.setFrequency(n, binaryOf(c));
+        } else if (tag == QLatin1String("target-delay"))
+            record.setTargetDelay(binaryOf(c));
+        else if (tag == QLatin1String("target-spl"))
+            record.setTargetSpl(binaryOf(c));
+        else if (tag == QLatin1String("smoothing-oct-fraction"))
+            record.setSmoothing(binaryOf(c));
+        else if (tag == QLatin1String("algorithm-id"))
+            record.setAlgorithmId(binaryOf(c));
+        else if (tag == QLatin1String("taps") || tag == QLatin1String("ir-windowing") ||
+                 tag == QLatin1String("window-type") || tag == QLatin1String("window-parameter"))
+            continue;
+        else
+            qWarning() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+    }
+}
+
+void PresetBinaryFileMapper::checkHeaderCounts(const Pxa::DPreset &preset, const Pxa::FileBlock &header) const
+{
+    const Pxa::PresetDescription *d = m_presetDescription;
+    const struct
+    {
+        const QString &tag;
+        int count;
+    } counts[] = {{kInput, header.inputCount()}, {kOutput, header.outputCount()}, {kHwOut, header.hardwareOutputCount()}};
+    for (const auto &c : counts) {
+        if (c.count == 0 && c.tag == kHwOut)
+            continue;
+        const Pxa::ChildSpec spec = d->itemDescription(kDevice)->childSpec(c.tag);
+        if (c.count < spec.minCount || c.count > spec.maxCount)
+            throw Pxa::TreeImportFailure(QStringLiteral("Image holds %1 %2 items, the preset type allows %3 to %4")
+                                             .arg(c.count)
+                                             .arg(c.tag)
+                                             .arg(spec.minCount)
+                                             .arg(spec.maxCount));
+    }
+    Q_UNUSED(preset);
+}
+
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+{
+    Pxa::FileBlock header = image.fileBlock();
+    DeviceBlock dev = image.deviceBlock();
+    checkHeaderCounts(preset, header);
+    const Pxa::TIAddr root = Pxa::TIAddr{kDevice};
+    TreeItem *device = preset.item(root);
+    preset.setPresetTypeId(int(header.presetTypeId()));
+
+    device->setChildValue(QStringLiteral("name"), dev.name());
+    loadBinary(device, QStringLiteral("samplerate"), dev.sampleRate());
+    loadFlag(device, QStringLiteral("auto-pre-delay"), dev.autoPreDelay());
+    loadFlag(device, QStringLiteral("fallback-to-aes"), dev.fallbackToAes());
+    loadFlag(device, QStringLiteral("fallback-to-analog"), dev.fallbackToAnalog());
+    loadBinary(device, QStringLiteral("gain"), dev.gain());
+    loadBinary(device, QStringLiteral("analog-gain"), dev.analogGain());
+    loadBinary(device, QStringLiteral("aes-gain"), dev.aesGain());
+    loadBinary(device, QStringLiteral("ultimo-gain"), dev.ultimoGain());
+
+    if (allows(device, kStereoLink)) {
+        const int links = qMax(0, header.inputCount() - 1);
+        preset.setChildCount(root, kStereoLink, links);
+        for (int i = 0; i < links; ++i)
+            preset.setValue(root.child(kStereoLink, i), dev.stereoLink(i));
+    }
+    loadBinary(device, QStringLiteral("xover-type"), 4);
+
+    preset.setChildCount(root, kInput, header.inputCount());
+    for (int i = 0; i < header.inputCount(); ++i)
+        readInput(device->child(kInput, i), dev.input(i), header.inputEqCount());
+
+    preset.setChildCount(root, kOutput, header.outputCount());
+    for (int i = 0; i < header.outputCount(); ++i)
+        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount());
+
+    if (header.hardwareOutputCount() != 0 && allows(device, kHwOut)) {
+        preset.setChildCount(root, kHwOut, header.hardwareOutputCount());
+        for (int i = 0; i < header.hardwareOutputCount(); ++i) {
+            TreeItem *hw = device->child(kHwOut, i);
+            const Pxa::HardwareOutputBlock rec = dev.hardwareOutput(i);
+            hw->setChildBinaryValue(QStringLiteral("output-map"), rec.outputMap() == 255 ? -1 : rec.outputMap());
+            loadFlag(hw, QStringLiteral("phase-inversion"), rec.phaseInversion());
+        }
+    }
+}
+
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
+{
+    input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
+    input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    loadFlag(input, QStringLiteral("mute"), view.mute());
+    loadFlag(input, QStringLiteral("phase-inversion"), view.phaseInversion());
+    input->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
+    input->removeChildren(kEq);
+    for (int i = 0; i < eqCount; ++i) {
+        const Pxa::BiquadBlock b = view.biquad(i);
+        if (!b.isValidEq())
+            continue;
+        TreeItem *eq = input->addChild(kEq);
+        if (!eq)
+            throw Pxa::IllegalChildArraySizeError(input->childCount(kEq) + 1, input->xmlTag(), kEq, 0,
+                                                  input->description()->childSpec(kEq).maxCount);
+        readEq(eq, b);
+    }
+}
+
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount) const
+{
+    QVector<quint32> words = view.firTaps();
+    scrambleWords(words);
+
+    output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
+    output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
+    output->setChildBinaryValue(QStringLiteral("pre-fir-delay"), int(view.delay()) - int(view.postFirDelay()));
+    output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
+    loadFlag(output, QStringLiteral("mute"), view.flag(OutputBlock::Mute));
+    loadFlag(output, QStringLiteral("phase-inversion"), view.flag(OutputBlock::PhaseInversion));
+    loadFlag(output, kIsSpecial, view.flag(OutputBlock::IsSpecial));
+    loadFlag(output, QStringLiteral("limiter-configurable"), view.flag(OutputBlock::LimiterConfigurable));
+    output->setChildBinaryValue(QStringLiteral("extgain"), view.extGain());
+    output->setChildBinaryValue(QStringLiteral("maxv"), view.maxVoltage());
+    output->setChildBinaryValue(QStringLiteral("maxw"), view.maxPower());
+    output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
+    loadFlag(output, QStringLiteral("ignoredbypowerlimiter"), view.flag(OutputBlock::IgnoredByPowerLimiter));
+    output->setChildBinaryValue(QStringLiteral("measurement-id"), view.measurementId());
+    output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(floatsOf(words)));
+    output->setChildBinaryValue(QStringLiteral("limiter-type"), view.limiterType());
+    output->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
+
+    output->removeChildren(kEq);
+    for (int i = 0; i < eqCount; ++i) {
+        const Pxa::BiquadBlock b = view.biquad(i);
+        if (!b.isValidEq())
+            continue;
+        TreeItem *eq = output->addChild(kEq);
+        if (!eq)
+            throw Pxa::IllegalChildArraySizeError(output->childCount(kEq) + 1, output->xmlTag(), kEq, 0,
+                                                  output->description()->childSpec(kEq).maxCount);
+        readEq(eq, b);
+    }
+
+    const int filters = output->description()->childSpec(kFilter).maxCount;
+    output->removeChildren(kFilter);
+    for (int i = 0; i < filters; ++i) {
+        const Pxa::FilterBlock rec = view.filter(i);
+        if (!rec.isValid())
+            continue;
+        TreeItem *f = output->addChild(kFilter);
+        if (!f)
+            throw Pxa::IllegalChildArraySizeError(output->childCount(kFilter) + 1, output->xmlTag(), kFilter, 0, filters);
+        readFilter(f, rec);
+    }
+
+    const int peaks = output->description()->childSpec(QStringLiteral("band-peaklimiter")).maxCount;
+    // A limiter biquad without its valid bit holds nothing: the writer leaves
+    // it so for an output that is off.
+    for (int j = 0; j < peaks; ++j) {
+        TreeItem *l = output->child(QStringLiteral("band-peaklimiter"), j);
+        const BandPeaklimiterBlock rec = view.peakLimiter(j);
+        if (rec.biquad().isValid())
+            readEq(l->child(kEq), rec.biquad());
+        l->setChildBinaryValue(QStringLiteral("attack-rate"), rec.attackRate());
+        l->setChildBinaryValue(QStringLiteral("release-rate"), rec.releaseRate());
+        l->setChildBinaryValue(QStringLiteral("powerthreshold"), rec.powerThreshold());
+        l->setChildValue(kActive, rec.active());
+        l->setChildValue(QStringLiteral("lookahead"), rec.lookahead());
+    }
+    const int rmss = output->description()->childSpec(QStringLiteral("band-rmslimiter")).maxCount;
+    for (int j = 0; j < rmss; ++j) {
+        TreeItem *l = output->child(QStringLiteral("band-rmslimiter"), j);
+        const BandRmslimiterBlock rec = view.rmsLimiter(j);
+        if (rec.biquad().isValid())
+            readEq(l->child(kEq), rec.biquad());
+        l->setChildBinaryValue(QStringLiteral("timeconstant"), rec.timeConstant());
+        l->setChildBinaryValue(QStringLiteral("release-rate"), rec.releaseRate());
+        l->setChildBinaryValue(QStringLiteral("powerthreshold"), rec.powerThreshold());
+        l->setChildValue(kActive, rec.active());
+    }
+
+    TreeItem *xf = output->child(QStringLiteral("crossover-fir"));
+    if (view.tapCount() != 0)
+        xf->setChildValue(QStringLiteral("taps"), int(view.tapCount()));
+    readCrossoverFir(xf, view.crossoverFir());
+}
+
+void PresetBinaryFileMapper::readCrossoverFir(TreeItem *item, const Pxa::CrossoverFirBlock &record) const
+{
+    item->setChildValue(kActive, record.flag(0));
+    item->setChildValue(QStringLiteral("equalize-measurement"), record.flag(1));
+    item->setChildValue(QStringLiteral("use-optimizer"), record.flag(2));
+    item->setChildValue(QStringLiteral("low-pass-only"), record.flag(3));
+    const int n = qMin(2, item->childCount(QStringLiteral("characteristic")));
+    for (int i = 0; i < n; ++i) {
+        item->child(QStringLiteral("characteristic"), i)->setBinaryValue(record.characteristic(i));
+        item->child(QStringLiteral("order"), i)->setBinaryValue(record.order(i));
+        item->child(QStringLiteral("frequency"), i)->setBinaryValue(record.frequency(i));
+    }
+    item->setChildBinaryValue(QStringLiteral("target-delay"), record.targetDelay());
+    item->setChildBinaryValue(QStringLiteral("smoothing-oct-fraction"), record.smoothing());
+    item->setChildBinaryValue(QStringLiteral("algorithm-id"), record.algorithmId());
+    item->setChildBinaryValue(QStringLiteral("target-spl"), record.targetSpl());
+}
+
+} // namespace ZorBin

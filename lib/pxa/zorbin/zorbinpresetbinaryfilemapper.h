@@ -1,0 +1,48 @@
+#pragma once
+
+#include "pxa/image/abstractpresetbinaryfilemapper.h"
+#include "pxa/image/binarymapperbase.h"
+#include "pxa/zorbin/zorbinaddressschemer.h"
+#include "pxa/zorbin/zorbindeviceblock.h"
+
+namespace Pxa {
+class TreeItem;
+}
+
+namespace ZorBin {
+
+using BinaryFile = Pxa::ExtendedBinaryFile<AddressSchemer, DeviceBlock>;
+
+// Full presets of the main amplifier family (preset types 6401 and 6500)
+// to and from ZorBin images. Items that the preset type's description does
+// not have are skipped in both directions.
+class PresetBinaryFileMapper : public Pxa::AbstractPresetBinaryFileMapper<BinaryFile>, public Pxa::BinaryMapperBase
+{
+public:
+    static constexpr quint32 FormatVersion = 4;
+
+    explicit PresetBinaryFileMapper(Pxa::PresetDescription *description);
+    ~PresetBinaryFileMapper() override;
+
+    AddressSchemer computeLayout(const Pxa::DPreset &preset) const override;
+    void buildTree(Pxa::DPreset &preset, BinaryFile &image) const override;
+    void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
+
+    void writeInput(const Pxa::TreeItem *input, InputBlock view) const;
+    void writeOutput(const Pxa::TreeItem *output, OutputBlock view) const;
+    int writeFilterSections(const Pxa::TreeItem *filter, OutputBlock view, int first) const;
+    void writePeakLimiter(const Pxa::TreeItem *limiter, BandPeaklimiterBlock view) const;
+    void writeRmsLimiter(const Pxa::TreeItem *limiter, BandRmslimiterBlock view) const;
+    void writeCrossoverFir(const Pxa::TreeItem *item, Pxa::CrossoverFirBlock record) const;
+
+    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount) const;
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqCount) const;
+    void readCrossoverFir(Pxa::TreeItem *item, const Pxa::CrossoverFirBlock &record) const;
+
+private:
+    // Biquads an output fills: its EQs and the sections of its filters.
+    static int outputBiquadCount(const Pxa::TreeItem *output);
+    void checkHeaderCounts(const Pxa::DPreset &preset, const Pxa::FileBlock &header) const;
+};
+
+} // namespace ZorBin

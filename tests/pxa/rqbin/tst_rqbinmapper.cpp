@@ -1,0 +1,199 @@
+#include <QtTest>
+
+#include <memory>
+
+#include "pxa/core/exception.h"
+#include "pxa/rqbin/rqbinpresetbinaryfilemapper.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/presetdescriptionreader.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
+
+using Pxa::TreeItem;
+
+namespace {
+
+void dump(const TreeItem *item, const QString &prefix, QStringList &out)
+{
+    const QString here =
+        prefix + QLatin1Char('/') + item->xmlTag() + QLatin1Char('[') + QString::number(item->indexAmongSiblings()) + ']';
+    const QVariant v = item->value();
+    if (v.userType() == Pxa::floatVectorTypeId()) {
+        const FloatVector f = v.value<FloatVector>();
+        QString text = QStringLiteral("FloatVector(%1)").arg(f.size());
+        for (float x : f)
+            text += QLatin1Char(' ') + QString::number(double(x), 'g', 9);
+        out.append(here + QLatin1Char('=') + text);
+    } else {
+        out.append(here + QLatin1Char('=') + item->valueToString());
+    }
+    for (const TreeItem *c : item->children())
+        dump(c, here, out);
+}
+
+QStringList dumpOf(const Pxa::DPreset &preset)
+{
+    QStringList out;
+    dump(preset.item(Pxa::TIAddr{QStringLiteral("device")}), QString(), out);
+    // Reading appends the inputs and outputs after the device's other children.
+    out.sort();
+    return out;
+}
+
+// Moves every leaf value off its default by one binary step (flags flipped,
+// list indexes moved, texts and taps filled), so that no field can pass a
+// round trip by staying zero.
+void perturb(TreeItem *item, int salt)
+{
+    const Pxa::TreeItemDescription *d = item->description();
+    const QString tag = item->xmlTag();
+    if (tag == QLatin1String("fir")) {
+        const int n = item->parentItem()->xmlTag() == QLatin1String("input") ? 1024 : 512;
+        FloatVector taps(n);
+        for (int i = 0; i < n; ++i)
+            taps[i] = float(0.001 * (i % 97) - 0.03 * salt);
+        item->setValue(QVariant::fromValue(taps));
+    } else if (d->valueType() == QMetaType::Bool) {
+        item->setValue(!item->value().toBool());
+    } else if (d->isEnum() || !d->valueList().isEmpty()) {
+        const int n = d->valueList().size();
+        const int b = d->binaryValueFromVariant(item->value());
+        item->setBinaryValue(b + 1 < n ? b + 1 : b - 1);
+    } else if (d->valueType() == QMetaType::Int || d->valueType() == QMetaType::Double) {
+        const int b = d->binaryValueFromVariant(item->value());
+        item->setBinaryValue(b > 0 ? b - 1 - salt % 2 : b + 1 + salt % 2);
+    } else if (d->valueType() == QMetaType::QString) {
+        item->setValue(QStringLiteral("%1 %2").arg(tag.left(8)).arg(salt));
+    }
+    int i = 0;
+    for (TreeItem *c : item->children())
+        perturb(c, salt * 7 + ++i);
+}
+
+} // namespace
+
+class TestRqBinMapper : public QObject
+{
+    Q_OBJECT
+
+    Pxa::PresetDescription desc;
+
+    Pxa::DPreset *makePreset(RqBin::PresetBinaryFileMapper &mapper, int outputs, int hardwareInputs)
+    {
+        Pxa::DPreset *preset = mapper.newPreset();
+        preset->setPresetTypeId(251);
+        const Pxa::TIAddr root{QStringLiteral("device")};
+        preset->setChildCount(root, "output", outputs);
+        preset->setChildCount(root, "xhardwareinput", hardwareInputs);
+        perturb(preset->item(root), 1);
+        return preset;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Pxa::PresetDescriptionReader reader;
+        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
+        reader.readFile(QStringLiteral(":/fax/rq.fax"), &desc);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<int>("size");
+        QTest::newRow("one output") << 1 << 6948;
+        QTest::newRow("two outputs") << 2 << 9244;
+    }
+    void roundTrip()
+    {
+        QFETCH(int, outputs);
+        QFETCH(int, size);
+        RqBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, outputs, 3));
+        const QByteArray image = mapper.writeImage(*preset);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(quint8(image[44]), quint8(0xFF)); // CRC of no bytes
+        QCOMPARE(quint8(image[45]), quint8(0xFF));
+        QCOMPARE(quint8(image[51]) & 0xC0, 0x80);  // valid, biquads not calculated
+        QCOMPARE(int(quint8(image[56])), 1);
+        QCOMPARE(int(quint8(image[57])), outputs);
+
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        QCOMPARE(back->presetTypeId(), 251);
+        QCOMPARE(dumpOf(*back), dumpOf(*preset));
+        QCOMPARE(mapper.writeImage(*back), image);
+    }
+
+    void ignoredByPowerLimiterReadsBack()
+    {
+        RqBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, 1, 3));
+        TreeItem *out = preset->item(Pxa::TIAddr{QStringLiteral("device")})->child("output");
+        for (bool on : {true, false}) {
+            out->setChildValue("ignoredbypowerlimiter", on);
+            std::unique_ptr<Pxa::DPreset> back(mapper.readImage(mapper.writeImage(*preset)));
+            QCOMPARE(back->item(Pxa::TIAddr{QStringLiteral("device")})->child("output")->childValue(
+                         "ignoredbypowerlimiter").toBool(),
+                     on);
+        }
+    }
+
+    void twoHardwareInputsReadBackAsThree()
+    {
+        RqBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, 1, 2));
+        const QByteArray image = mapper.writeImage(*preset);
+        QCOMPARE(int(quint8(image[60 + 33])), 3);
+        QCOMPARE(image.mid(164 + 16, 8), QByteArray(8, '\0'));
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        QCOMPARE(back->item(Pxa::TIAddr{QStringLiteral("device")})->childCount("xhardwareinput"), 3);
+    }
+
+    void olderVersionsAndRefusals()
+    {
+        RqBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, 1, 3));
+        const QByteArray image = mapper.writeImage(*preset);
+        std::unique_ptr<Pxa::DPreset> defaults(mapper.newPreset());
+        const TreeItem *def = defaults->item(Pxa::TIAddr{QStringLiteral("device")});
+
+        QByteArray v1 = image;
+        v1[8] = 1;
+        std::unique_ptr<Pxa::DPreset> back1(mapper.readImage(v1));
+        const TreeItem *in1 = back1->item(Pxa::TIAddr{QStringLiteral("device")})->child("input");
+        QCOMPARE(in1->childValue("pilot-frequency"), def->child("input")->childValue("pilot-frequency"));
+        QVERIFY(back1->item(Pxa::TIAddr{QStringLiteral("device")})->child("output")->childValue("mute")
+                != def->child("output")->childValue("mute"));
+
+        QByteArray v0 = image;
+        v0[8] = 0;
+        std::unique_ptr<Pxa::DPreset> back0(mapper.readImage(v0));
+        const TreeItem *lim = back0->item(Pxa::TIAddr{QStringLiteral("device")})->child("output")->child(
+            "band-peaklimiter");
+        QCOMPARE(lim->childValue("attack-rate"), def->child("output")->child("band-peaklimiter")->childValue("attack-rate"));
+
+        QByteArray invalid = image;
+        invalid[51] = char(quint8(invalid[51]) & 0x7F);
+        try {
+            mapper.readImage(invalid);
+            QFAIL("no exception");
+        } catch (const Pxa::TreeImportFailure &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("File not valid"));
+        }
+        QByteArray calculated = image;
+        calculated[51] = char(quint8(calculated[51]) | 0x40);
+        try {
+            mapper.readImage(calculated);
+            QFAIL("no exception");
+        } catch (const Pxa::TreeImportFailure &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Biquads already calculated"));
+        }
+        QVERIFY_EXCEPTION_THROWN(mapper.readImage(image.left(5000)), Pxa::TreeImportFailure);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRqBinMapper)
+#include "tst_rqbinmapper.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "pxa/core/exception.h"
+#include "pxa/tree/tiaddr.h"
+
+// An address from its text form, e.g. A("/device/output[1]/gain").
+inline Pxa::TIAddr A(const char *text)
+{
+    return Pxa::TIAddr::fromString(QString::fromLatin1(text));
+}
+
+// Runs f and returns the text of the tree error it throws, or "" when it does not throw.
+inline QString treeError(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Pxa::TreeItemError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
