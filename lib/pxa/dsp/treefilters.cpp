@@ -40,6 +40,13 @@ int checkedInt(const TreeItem *node, const QString &tag, int n, int lo, int hi)
     return v;
 }
 
+// A FIR length as the binary formats hold it (16 bits); the tree item itself has
+// no range, and a window of that many taps is allocated from it.
+int checkedTaps(const TreeItem *node)
+{
+    return checkedInt(node, QStringLiteral("taps"), 0, 1, 65535);
+}
+
 } // namespace
 
 double sampleRateOf(const DPreset *preset)
@@ -106,7 +113,7 @@ FirDesignParameters firDesignParametersFromTreeItem(const TreeItem *node)
     if (node->hasChild("target-delay"))
         p.targetDelay = node->childValue("target-delay", 0).toDouble() / 1000.0;
     if (node->hasChild("taps"))
-        p.taps = node->childValue("taps", 0).toInt();
+        p.taps = checkedTaps(node);
     if (node->hasChild("equalize-measurement"))
         p.equalizeMeasurement = node->childValue("equalize-measurement", 0).toBool();
     if (node->hasChild("target-spl"))
@@ -124,7 +131,7 @@ FirDesignParameters firDesignParametersFromTreeItem(const TreeItem *node)
             break;
         case 2: {
             p.irWindowing = true;
-            const arma::uword n = node->childValue("taps", 0).toUInt();
+            const arma::uword n = arma::uword(checkedTaps(node));
             const float rise = node->childValue("window-parameter", 0).toFloat();
             const float fall = node->childValue("window-parameter", 1).toFloat();
             p.window = taperWindow(n, windowTypeAt(node, 0), rise, windowTypeAt(node, 1), fall);

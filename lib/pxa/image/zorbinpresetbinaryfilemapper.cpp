@@ -27,6 +27,8 @@ const QString kHwOut = QStringLiteral("hardwareoutput");
 const QString kStereoLink = QStringLiteral("stereo-link");
 const QString kIsSpecial = QStringLiteral("is-special");
 const QString kActive = QStringLiteral("active");
+// The output source that switches an output off.
+const int kInputTypeOff = 16;
 
 bool allows(const TreeItem *item, const QString &tag)
 {
@@ -197,7 +199,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             const int source = c->childValue(QStringLiteral("inputtype")).toInt();
             if (source < 0 || source > 25)
                 throw Pxa::TreeItemDataOutOfRange(source, QStringLiteral("inputtype"));
-            if (source == 16) {
+            if (source == kInputTypeOff) {
                 out.setFlag(OutputBlock::Mute, true);
                 out.setInputType(childBinary(c, QStringLiteral("inputtype")));
             } else {
@@ -492,8 +494,14 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
 
 void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount) const
 {
+    // An output that is off reserves its taps but the writer leaves them zero:
+    // they are no FIR, and unscrambling them would make one of huge values.
+    const bool off = view.inputType() == kInputTypeOff;
     QVector<quint32> words = view.firTaps();
-    scrambleWords(words);
+    if (off)
+        words.clear();
+    else
+        scrambleWords(words);
 
     output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
@@ -564,7 +572,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     }
 
     TreeItem *xf = output->child(QStringLiteral("crossover-fir"));
-    if (view.tapCount() != 0)
+    if (view.tapCount() != 0 && !off)
         xf->setChildValue(QStringLiteral("taps"), int(view.tapCount()));
     readCrossoverFir(xf, view.crossoverFir());
 }

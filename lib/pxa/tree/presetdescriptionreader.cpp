@@ -36,6 +36,24 @@ double toDouble(const QString &text)
     return value;
 }
 
+// The value types a tree item can hold, by the names the configuration files use.
+// Any other registered type is unknown here: its default value may need more of
+// Qt than the program has started.
+int valueTypeOfName(const QString &name)
+{
+    static const QHash<QString, int> types{
+        {QStringLiteral("void"), QMetaType::Void},
+        {QStringLiteral("bool"), QMetaType::Bool},
+        {QStringLiteral("int"), QMetaType::Int},
+        {QStringLiteral("double"), QMetaType::Double},
+        {QStringLiteral("QString"), QMetaType::QString},
+        {QStringLiteral("QColor"), QMetaType::QColor},
+    };
+    if (name == QLatin1String("FloatVector"))
+        return floatVectorTypeId();
+    return types.value(name, QMetaType::UnknownType);
+}
+
 void throwXmlError(const QXmlStreamReader &xml)
 {
     throw PresetDescriptionError(QStringLiteral("xmlreader"), xml.errorString());
@@ -141,7 +159,7 @@ void PresetDescriptionReader::readTreeItemProperties(QXmlStreamReader &xml, Pres
                 if (typeName == QLatin1String("enum")) {
                     type = TreeItemDescription::EnumType;
                 } else {
-                    type = QMetaType::type(typeName.toLatin1().constData());
+                    type = valueTypeOfName(typeName);
                     if (type == QMetaType::UnknownType)
                         qCritical().noquote() << "Unknown type in Config file:" << typeName;
                 }
@@ -203,7 +221,13 @@ void PresetDescriptionReader::readValueList(QXmlStreamReader &xml, TreeItemDescr
         if (name.startsWith(QLatin1String("value"))) {
             values.append(elementText(xml).trimmed());
         } else if (name.startsWith(QLatin1String("alt-value"))) {
-            altValues.insert(elementText(xml).trimmed(), values.size() - 1);
+            const QString text = elementText(xml).trimmed();
+            if (values.isEmpty())
+                throw PresetDescriptionError(
+                    QStringLiteral("xmlread"),
+                    QStringLiteral("Error in config file: <alt-value> %1 of %2 defined before any value.")
+                        .arg(text, item->xmlTag()));
+            altValues.insert(text, values.size() - 1);
         } else {
             const QString text = elementText(xml);
             qCritical().noquote() << "Unknown element in value list:" << name << text << "Ignoring.";

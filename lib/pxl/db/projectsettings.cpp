@@ -21,6 +21,8 @@ ProjectSettings::ProjectSettings(const QSqlDatabase &database, QObject *parent)
         m_columns.append(record.fieldName(i));
     m_hasModelColumns = m_columns.contains(QStringLiteral("vendor_id"));
     m_hasHardwareFeatures = m_columns.contains(QStringLiteral("required_hw_features"));
+    // Connected first, so that every later receiver of a change reads the new values.
+    connect(this, &ProjectSettings::somethingChanged, this, [this] { m_cache.clear(); });
 }
 
 ProjectSettings::~ProjectSettings() = default;
