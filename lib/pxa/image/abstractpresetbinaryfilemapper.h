@@ -27,7 +27,8 @@ public:
     DPreset *readImage(const QByteArray &bytes) override
     {
         std::unique_ptr<DPreset> preset(newPreset());
-        Image image(bytes);
+        // Read in place: the image shares the caller's bytes.
+        const Image image(bytes);
         try {
             buildTree(*preset, image);
         } catch (const TreeItemError &e) {
@@ -67,7 +68,7 @@ public:
 
 protected:
     virtual Schemer computeLayout(const DPreset &preset) const = 0;
-    virtual void buildTree(DPreset &preset, Image &image) const = 0;
+    virtual void buildTree(DPreset &preset, const Image &image) const = 0;
     virtual void fillImage(const DPreset &preset, Image &image) const = 0;
 
     PresetDescription *m_presetDescription = nullptr;

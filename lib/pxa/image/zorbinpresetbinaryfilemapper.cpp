@@ -426,7 +426,7 @@ void PresetBinaryFileMapper::checkHeaderCounts(const Pxa::DPreset &preset, const
     Q_UNUSED(preset);
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     DeviceBlock dev = image.deviceBlock();

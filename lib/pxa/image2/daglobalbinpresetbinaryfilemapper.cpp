@@ -154,7 +154,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
     view.setStatus(InputBlock::Taken, taken);
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();

@@ -117,12 +117,14 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
+    const quint32 seed = scramblerSeed();
     for (int i = 0; i < outputs.size(); ++i)
-        writeOutput(outputs.at(i), dev.output(i), sampleRate);
+        writeOutput(outputs.at(i), dev.output(i), sampleRate, seed);
     header.orStatusWord(0x8000);
 }
 
-void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate) const
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate,
+                                         quint32 seed) const
 {
     int e = 0;
     int f = 0;
@@ -171,7 +173,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             if (!taps.isEmpty()) {
                 if (taps.size() > view.tapCount())
                     Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
-                const QVector<quint32> words = Pxa::scrambledTapWords(taps);
+                const QVector<quint32> words = Pxa::scrambledTapWords(taps, seed);
                 view.setFirTaps(words);
                 view.setFirCheck(Pxa::tapWordsCrc(words));
             }
@@ -188,7 +190,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     }
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();
@@ -210,13 +212,14 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
 
     preset.setChildCount(Pxa::TIAddr{kDevice}, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = outputsOf(preset);
+    const quint32 seed = scramblerSeed();
     for (int i = 0; i < header.outputCount() && i < outputs.size(); ++i)
-        readOutput(outputs.at(i), dev.output(i), header.outputEqCount());
+        readOutput(outputs.at(i), dev.output(i), header.outputEqCount(), seed);
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const
 {
-    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps());
+    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps(), seed);
     output->setChildBinaryValue(QStringLiteral("delay"), int(view.delay()));
     output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));

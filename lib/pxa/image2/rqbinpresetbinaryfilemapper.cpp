@@ -184,7 +184,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     }
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     if (!(header.statusWord() & 0x8000))
