@@ -190,7 +190,10 @@ void IpDataExchanger::sendPing()
     QUdpSocket *extra = nullptr;
     for (const SocketEntry &s : qAsConst(m_sockets)) {
         if (s.entry.ip().isNull()) {
-            extra = s.socket;
+            // An extra socket that could not be bound reaches nothing (and
+            // must not bind itself elsewhere by sending).
+            if (s.socket->state() == QAbstractSocket::BoundState)
+                extra = s.socket;
             continue;
         }
         if (s.entry.broadcast().isNull())
@@ -250,15 +253,30 @@ void IpDataExchanger::readDatagrams(QUdpSocket *socket)
             if (ok)
                 sender = QHostAddress(v4);
         }
-        const PacketInfo info = parsePacketInfo(data, sender);
-        if (!info.hasUniqueId) {
-            qWarning().noquote() << "Received unexpected message (" << data.size() << "bytes) from"
-                                 << sender.toString() << ":" << firstBytesHex(data);
-            continue;
-        }
-        noteBestSocket(socket, sender, info.seqNumber);
-        dispatch(data, info);
+        handleDatagram(socket, data, sender);
     }
+}
+
+void IpDataExchanger::handleDatagram(QUdpSocket *socket, const QByteArray &data, const QHostAddress &sender)
+{
+    const PacketInfo info = parsePacketInfo(data, sender);
+    if (!info.hasUniqueId) {
+        // Version-1 block packets carry neither a unique id nor flags: they
+        // belong to the transfer of the version-1 engine of their sender.
+        const HeaderType kind = detectHeaderType(data);
+        if (kind == HeaderType::V1BlockData || kind == HeaderType::V1BlockTxResponse) {
+            const QSharedPointer<AbstractDEProtocol> engine = m_engines.value(sender);
+            if (engine && engine->protocolVersionIndex() == 0) {
+                engine->processPacket(data);
+                return;
+            }
+        }
+        qWarning().noquote() << "Received unexpected message (" << data.size() << "bytes) from" << sender.toString()
+                             << ":" << firstBytesHex(data);
+        return;
+    }
+    noteBestSocket(socket, sender, info.seqNumber);
+    dispatch(data, info);
 }
 
 // --- routing ---------------------------------------------------------------

@@ -52,6 +52,8 @@ public:
     AbstractDEProtocol *engineFor(const QHostAddress &address) const { return m_engines.value(address).data(); }
     QList<QHostAddress> knownAddresses() const { return m_engines.keys(); }
     QList<QUdpSocket *> sockets() const;
+    // What the receive loop does with one datagram that arrived on socket.
+    void handleDatagram(QUdpSocket *socket, const QByteArray &datagram, const QHostAddress &sender);
 
     bool sendData(AbstractDEProtocol *engine, const QByteArray &bytes) override;
     bool isReadyToSend(AbstractDEProtocol *engine) override;

@@ -13,7 +13,10 @@ SlipDataExchanger::SlipDataExchanger(QObject *parent) : DeviceCommunicator(paren
 
 SlipDataExchanger::~SlipDataExchanger()
 {
-    // Engines report their pending commands while this object is still whole.
+    // Engines report their pending commands while this object is still whole;
+    // a time-out posted to the event loop now would never fire, so the
+    // commands end here and then.
+    m_closing = true;
     m_engines.clear();
     m_ports.clear();
 }
@@ -65,6 +68,10 @@ void SlipDataExchanger::reportCmdSent(const DeviceCommand &command)
 
 void SlipDataExchanger::reportCmdTimedOut(const DeviceCommand &command)
 {
+    if (m_closing) {
+        emit cmdTimedOut(command);
+        return;
+    }
     QTimer::singleShot(0, this, [this, command] {
         emit cmdTimedOut(command);
         emit portBusyChanged(command.connectionInfo.serialLocation());

@@ -215,6 +215,18 @@ AbstractHeaderPtr V2DataExchangerProtocol::handleIncoming(const QByteArray &byte
         return header;
     }
 
+    // Block messages belong to the command in flight: a late copy of an
+    // earlier command's transfer must neither start nor feed this one.
+    if (header->flag(BasicHeader::BLS) || header->flag(BasicHeader::BLO)) {
+        const int current = currentCommand().seqNumber();
+        if (int(header->seqNumber()) != current) {
+            qDebug().noquote() << "Ignoring block message" << QStringLiteral("0x%1").arg(header->seqNumber(), 0, 16)
+                               << "from" << peer() << ", the command in flight is"
+                               << QStringLiteral("0x%1").arg(current, 0, 16);
+            return header;
+        }
+    }
+
     m_waitTimeout = LinkTiming::current().v2AttemptTimeoutMs;
     if (header->flag(BasicHeader::BLS)) {
         if (!m_state->isIdle()) {
