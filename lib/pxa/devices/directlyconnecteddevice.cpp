@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "devices/devicenotificationprocessor.h"
+#include "devices/presetlistsyncer.h"
 #include "link/abstractdevicecommandfactory.h"
 #include "link/devicecommunicator.h"
 #include "request/activepresetidrequest.h"
@@ -231,6 +232,9 @@ void DirectlyConnectedDevice::handleNotification(const AbstractHeader &header)
             qDebug().noquote() << "Ignoring unsupported live cmd from" << displayName();
             return;
         }
+        // The running preset now differs from the stored one it came from.
+        if (presetListSyncer)
+            presetListSyncer->markActivePresetDirty();
         emit liveCmdGroupReceived(group);
         return;
     }

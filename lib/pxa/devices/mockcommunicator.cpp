@@ -61,17 +61,25 @@ void MockCommunicator::answerNext()
     if (!m_device->isOnline()) {
         emit cmdTimedOut(command);
     } else {
-        // The handler's errors become the device's refusal; nothing thrown
-        // may leave this timer slot.
+        // The handler's own errors become the device's refusal. Anything
+        // else it throws is a fault of the program, not an answer of the
+        // device: it is answered with no header at all, which ends the
+        // request as unusable. Nothing thrown may leave this timer slot.
         MockDevice::Answer answer;
         try {
             answer = m_device->handleMockCommand(command);
         } catch (const MockDeviceError &e) {
             qDebug().noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
             answer = {errorHeader(e.errorCode()), QByteArray()};
-        } catch (const std::exception &e) {
-            qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.what();
+        } catch (const Exception &e) {
+            qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.message();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Simulated device cannot answer" << command.toString() << ":" << e.what();
+            answer = {AbstractHeaderPtr(), QByteArray()};
+        } catch (...) {
+            qWarning().noquote() << "Simulated device cannot answer" << command.toString();
+            answer = {AbstractHeaderPtr(), QByteArray()};
         }
         emit receivedResponse(command, answer.first, answer.second);
     }

@@ -43,8 +43,15 @@ void BasicRequest::queueCommand(DeviceCommand command)
     command.timeout = effectiveTimeout();
     m_pendingCommands.append(command);
     qDebug().noquote() << "Queueing" << command.toString();
-    if (!m_communicator)
+    if (!m_communicator) {
+        // Nobody would ever answer or time out the command: the request ends
+        // as unusable, after its creator has made its connections.
+        if (!m_endScheduled) {
+            qWarning().noquote() << "Request has no communicator";
+            failLater(ApplicationError);
+        }
         return;
+    }
     const auto queuedUnique = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
     connect(m_communicator, &DeviceCommunicator::receivedResponse, this, &BasicRequest::onResponse, queuedUnique);
     connect(m_communicator, &DeviceCommunicator::cmdTimedOut, this, &BasicRequest::onTimedOut, queuedUnique);
@@ -91,6 +98,7 @@ void BasicRequest::fail(FailureReason reason)
 
 void BasicRequest::failLater(FailureReason reason)
 {
+    m_endScheduled = true;
     QTimer::singleShot(0, this, [this, reason]() { fail(reason); });
 }
 

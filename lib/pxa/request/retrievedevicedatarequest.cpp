@@ -18,19 +18,12 @@ DeviceCommunicator *communicatorOf(Device *device)
     return device ? qobject_cast<DeviceCommunicator *>(device->communicator()) : nullptr;
 }
 
-AbstractDeviceCommandFactory *factoryOf(Device *device)
-{
-    if (!device)
-        return nullptr;
-    const auto factories = device->commandFactories();
-    return factories.isEmpty() ? nullptr : factories.first();
-}
-
 } // namespace
 
 RetrieveDeviceDataRequest::RetrieveDeviceDataRequest(Device *device)
     : BasicRequest(communicatorOf(device))
-    , m_commandFactory(factoryOf(device))
+    , m_device(device)
+    , m_forDevice(true)
     , m_expectedUniqueId(device ? device->uniqueId() : 0)
 {
 }
@@ -42,9 +35,20 @@ RetrieveDeviceDataRequest::RetrieveDeviceDataRequest(AbstractDeviceCommandFactor
 {
 }
 
+AbstractDeviceCommandFactory *RetrieveDeviceDataRequest::commandFactory() const
+{
+    if (!m_forDevice)
+        return m_commandFactory;
+    if (!m_device)
+        return nullptr;
+    const auto factories = m_device->commandFactories();
+    return factories.isEmpty() ? nullptr : factories.first();
+}
+
 QHostAddress RetrieveDeviceDataRequest::targetAddress() const
 {
-    return m_commandFactory ? m_commandFactory->connectionInfo().address : QHostAddress();
+    const AbstractDeviceCommandFactory *factory = commandFactory();
+    return factory ? factory->connectionInfo().address : QHostAddress();
 }
 
 void RetrieveDeviceDataRequest::send()
@@ -52,8 +56,8 @@ void RetrieveDeviceDataRequest::send()
     if (isFinished())
         return;
     m_expectedAnswers = 0;
-    if (m_commandFactory) {
-        for (const DeviceCommand &command : m_commandFactory->retrieveDeviceData()) {
+    if (AbstractDeviceCommandFactory *factory = commandFactory()) {
+        for (const DeviceCommand &command : factory->retrieveDeviceData()) {
             queueCommand(command);
             ++m_expectedAnswers;
         }
