@@ -1,7 +1,6 @@
 #include "link/ipdataexchanger.h"
 
 #include <QDebug>
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QtEndian>
 
@@ -26,7 +25,8 @@ IpDataExchanger::IpDataExchanger(const QHostAddress &listenAddress, int pingVers
     : DeviceCommunicator(parent),
       m_pingVersionIndex(pingVersionIndex),
       m_listenAddress(listenAddress),
-      m_devicePort(devicePort)
+      m_devicePort(devicePort),
+      m_receiveBuffer(MaxDatagramSize, Qt::Uninitialized)
 {
     qRegisterMetaType<QHostAddress>("QHostAddress");
     qCDebug(lcLink).noquote() << "New DataExchanger listening on" << listenAddress.toString();
@@ -161,6 +161,10 @@ void IpDataExchanger::updateSockets()
 
 void IpDataExchanger::registerSocket(const QNetworkAddressEntry &entry, QUdpSocket *socket)
 {
+    // Every device answers each discovery message at about the same time;
+    // the system's default buffer holds the answers of a few hundred only.
+    // The system may grant less than asked.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferSize);
     connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readDatagrams(socket); });
     connect(
         socket, &QAbstractSocket::errorOccurred, this,
@@ -241,25 +245,28 @@ IpDataExchanger::PacketInfo IpDataExchanger::parsePacketInfo(const QByteArray &d
 
 void IpDataExchanger::readDatagrams(QUdpSocket *socket)
 {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        const QByteArray data = datagram.data();
-        QHostAddress sender = datagram.senderAddress();
-        if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
-            bool ok = false;
-            const quint32 v4 = sender.toIPv4Address(&ok);
-            if (ok)
-                sender = QHostAddress(v4);
-        }
-        const PacketInfo info = parsePacketInfo(data, sender);
-        if (!info.hasUniqueId) {
-            qCWarning(lcLink).noquote() << "Received unexpected message (" << data.size() << "bytes) from"
-                                 << sender.toString() << ":" << firstBytesHex(data);
-            continue;
-        }
-        noteBestSocket(socket, sender, info.seqNumber);
-        dispatch(data, info);
+    // The socket signals readyRead once it has seen a datagram pending, and
+    // again while more are waiting: each signal takes one datagram, read once
+    // into the buffer that all sockets share.
+    QHostAddress sender;
+    const qint64 size = socket->readDatagram(m_receiveBuffer.data(), m_receiveBuffer.size(), &sender);
+    if (size < 0)
+        return;
+    const QByteArray data(m_receiveBuffer.constData(), int(size));
+    if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
+        bool ok = false;
+        const quint32 v4 = sender.toIPv4Address(&ok);
+        if (ok)
+            sender = QHostAddress(v4);
     }
+    const PacketInfo info = parsePacketInfo(data, sender);
+    if (!info.hasUniqueId) {
+        qCWarning(lcLink).noquote() << "Received unexpected message (" << data.size() << "bytes) from"
+                                << sender.toString() << ":" << firstBytesHex(data);
+        return;
+    }
+    noteBestSocket(socket, sender, info.seqNumber);
+    dispatch(data, info);
 }
 
 // --- routing ---------------------------------------------------------------
