@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "devices/mockdevice.h"
 #include "devices/mockdeviceerror.h"
 #include "link/basicheader.h"
@@ -67,10 +68,10 @@ void MockCommunicator::answerNext()
         try {
             answer = m_device->handleMockCommand(command);
         } catch (const MockDeviceError &e) {
-            qDebug().noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
+            qCDebug(lcDevices).noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
             answer = {errorHeader(e.errorCode()), QByteArray()};
         } catch (const std::exception &e) {
-            qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.what();
+            qCDebug(lcDevices).noquote() << "Simulated device failed on" << command.toString() << ":" << e.what();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
         }
         emit receivedResponse(command, answer.first, answer.second);
