@@ -199,6 +199,8 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             m_size = u32(command, 12);
             m_nBlocks = m_size == 0 ? 0 : int((m_size - 1) / BlockSize + 1);
             m_expected = 0;
+            // The blocks are collected in place (bounded: a command can announce any size).
+            m_data.reserve(int(qMin<quint32>(m_size, 64u << 20)));
             if (m_nBlocks == 0) {
                 m_written.insert(type, QByteArray());
                 m_transfer = Transfer::Done;

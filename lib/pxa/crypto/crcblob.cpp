@@ -6,6 +6,7 @@
 
 #include "core/crc16.h"
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "crypto/aes128cbc.h"
 #include "crypto/cryptosettings.h"
 
@@ -23,7 +24,7 @@ QByteArray keyOf(const QByteArray &passPhrase)
 
 QByteArray corrupted()
 {
-    qWarning("CRC mismatch. Preset is corrupted.");
+    qCWarning(lcCrypto, "CRC mismatch. Preset is corrupted.");
     return QByteArray();
 }
 

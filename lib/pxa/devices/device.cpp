@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "devices/presetlistsyncer.h"
 #include "image/binaryconverter.h"
 #include "link/abstractdevicecommandfactory.h"
@@ -104,7 +105,7 @@ SubmitPresetRequest *Device::submitPreset(const DPreset *preset, const PresetInf
             throw Exception(QStringLiteral("no preset converter for this device"));
         images = binaryConverter->binariesFromPreset(*preset, deviceData(), *presetPreprocessor);
     } catch (const std::exception &e) {
-        qWarning().noquote() << toString() << ":" << e.what();
+        qCWarning(lcDevices).noquote() << toString() << ":" << e.what();
         images.clear();
     }
     return createSubmitPresetRequest(images, idx);

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "devices/mockdevice.h"
 #include "devices/mockdeviceerror.h"
 #include "link/basicheader.h"
@@ -69,10 +70,10 @@ void MockCommunicator::answerNext()
         try {
             answer = m_device->handleMockCommand(command);
         } catch (const MockDeviceError &e) {
-            qDebug().noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
+            qCDebug(lcDevices).noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
             answer = {errorHeader(e.errorCode()), QByteArray()};
         } catch (const Exception &e) {
-            qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.message();
+            qCDebug(lcDevices).noquote() << "Simulated device failed on" << command.toString() << ":" << e.message();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
         } catch (const std::exception &e) {
             qWarning().noquote() << "Simulated device cannot answer" << command.toString() << ":" << e.what();

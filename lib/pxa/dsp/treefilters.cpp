@@ -1,6 +1,7 @@
 #include "dsp/treefilters.h"
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "dsp/bypassfilter.h"
 #include "dsp/spectrumhelpers.h"
 #include "preset/dpreset.h"
@@ -176,7 +177,7 @@ CrossoverEdge crossoverEdgeFromTreeItem(const TreeItem *node, int i)
     CrossoverEdge e;
     e.characteristic = valueIndexOf(node, "characteristic", i);
     if (e.characteristic < 0 || e.characteristic > 3) {
-        qWarning() << "Unknown filter type encountered:" << e.characteristic;
+        qCWarning(lcDsp) << "Unknown filter type encountered:" << e.characteristic;
         e.characteristic = 2;
     }
     e.frequency = node->childValue("frequency", i).toDouble();

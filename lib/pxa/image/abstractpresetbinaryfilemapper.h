@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "image/genericbinaryfile.h"
 #include "image/presetbinaryfilemapperinterface.h"
 #include "preset/dpreset.h"
@@ -32,7 +33,7 @@ public:
         try {
             buildTree(*preset, image);
         } catch (const TreeItemError &e) {
-            qWarning() << "Failed to read binary:" << e.message();
+            qCWarning(lcImage) << "Failed to read binary:" << e.message();
             throw TreeImportFailure(QStringLiteral("Failed to build tree."));
         }
         return preset.release();

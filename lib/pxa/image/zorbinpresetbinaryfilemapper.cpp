@@ -5,6 +5,7 @@
 
 #include "core/crc16.h"
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "image/imagelimits.h"
 #include "image/mappertags.h"
 #include "dsp/iirfilter.h"
@@ -237,7 +238,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
             else
                 normal.append(c);
         } else
-            qDebug() << "Ignoring item with tag" << tag << "(child of input)";
+            qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of input)";
     }
     for (const TreeItem *eq : normal)
         writeEq(eq, view.biquad(k++));
@@ -302,7 +303,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                  tag == QLatin1String("iirs-configurable"))
             continue;
         else
-            qDebug() << "Ignoring item with tag" << tag << "(child of output)";
+            qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of output)";
     }
     for (const TreeItem *filter : output->children(kFilter))
         if (flagOf(filter, kIsSpecial))
@@ -379,7 +380,7 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
         else if (tag == QLatin1String("characteristic") || tag == QLatin1String("order") ||
                  tag == QLatin1String("frequency")) {
             if (n < 0 || n > 1) {
-                qWarning() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+                qCWarning(Pxa::lcImage) << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
                 continue;
             }
             if (tag == QLatin1String("characteristic"))
@@ -400,7 +401,7 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
                  tag == QLatin1String("window-type") || tag == QLatin1String("window-parameter"))
             continue;
         else
-            qWarning() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+            qCWarning(Pxa::lcImage) << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
     }
 }
 

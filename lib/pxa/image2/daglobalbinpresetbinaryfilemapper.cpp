@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDebug>
 
+#include "core/logcategories.h"
 #include "image/imagelimits.h"
 #include "image/mappertags.h"
 #include "image/biquadblock.h"
@@ -114,7 +115,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         else if (tag == QLatin1String("amp-channel"))
             view.setAmpChannel(binaryOf(c));
         else
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
     }
 }
 
@@ -148,7 +149,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
         else if (tag == QLatin1String("phase-inversion"))
             view.setStatus(InputBlock::PhaseInversion, binaryOf(c) != 0);
         else
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
     }
     view.setStatus(InputBlock::Present, true);
     view.setStatus(InputBlock::Taken, taken);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "image/imagelimits.h"
 #include "image/mappertags.h"
 #include "dsp/treefilters.h"
@@ -180,7 +181,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         } else if (tag == kChannelMeta) {
             view.setChannelCategory(quint8(childBinary(c, kCategory)));
         } else if (!silentlyIgnored().contains(tag)) {
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
         }
     }
     for (const TreeItem *filter : output->children(kFilter)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "image/imagelimits.h"
 #include "image/mappertags.h"
 #include "image/biquadblock.h"
@@ -54,7 +55,7 @@ void appendLimiterBiquadCounts(QVector<int> &counts, const QList<TreeItem *> &li
 
 void ignored(const QString &tag, const char *parent)
 {
-    qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag)
+    qCDebug(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag)
                        << QStringLiteral("(child of %1)").arg(QLatin1String(parent));
 }
 
@@ -107,7 +108,7 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
     const TreeItem *blob = device->findChild(QStringLiteral("beam-blob"));
     int beamBlobLength = (blob ? blob->value().toString().size() : 0) + 1;
     if (beamBlobLength > MaxBeamBlobLength) {
-        qWarning() << "beamBlobLength" << beamBlobLength << "exceeds max size" << MaxBeamBlobLength << ": omitting blob";
+        qCWarning(Pxa::lcImage2) << "beamBlobLength" << beamBlobLength << "exceeds max size" << MaxBeamBlobLength << ": omitting blob";
         beamBlobLength = 0;
     }
     if (mostBiquads > BiquadsPerOutput)

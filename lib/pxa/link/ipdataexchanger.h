@@ -24,6 +24,10 @@ class IpDataExchanger : public DeviceCommunicator, public AbstractDataExchanger
     Q_OBJECT
 public:
     static constexpr quint16 DefaultDevicePort = 5001;
+    // The largest UDP payload over IPv4; longer datagrams cannot arrive.
+    static constexpr int MaxDatagramSize = 65507;
+    // Receive buffer asked of the system for every socket.
+    static constexpr int ReceiveBufferSize = 2 << 20;
 
     // What a received datagram is (parsePacketInfo).
     struct PacketInfo
@@ -109,6 +113,7 @@ private:
     QHash<QHostAddress, BestSocket> m_best;
     QHash<QHostAddress, QPointer<QUdpSocket>> m_locked;
     QTimer *m_pollTimer = nullptr;
+    QByteArray m_receiveBuffer;
 };
 
 } // namespace Pxa

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "link/linktiming.h"
 
 namespace Pxa {
@@ -42,12 +43,12 @@ void BasicRequest::queueCommand(DeviceCommand command)
         m_state = Queued;
     command.timeout = effectiveTimeout();
     m_pendingCommands.append(command);
-    qDebug().noquote() << "Queueing" << command.toString();
+    qCDebug(lcRequest).noquote() << "Queueing" << command.toString();
     if (!m_communicator) {
         // Nobody would ever answer or time out the command: the request ends
         // as unusable, after its creator has made its connections.
         if (!m_endScheduled) {
-            qWarning().noquote() << "Request has no communicator";
+            qCWarning(lcRequest).noquote() << "Request has no communicator";
             failLater(ApplicationError);
         }
         return;
@@ -111,7 +112,7 @@ bool BasicRequest::checkCrtFlags(quint8 flags, const QList<int> &allowedBits)
     }
     if (rest == 0)
         return true;
-    qDebug().noquote() << "Received unsupported CRT flags" << QStringLiteral("0b%1").arg(flags, 0, 2);
+    qCDebug(lcRequest).noquote() << "Received unsupported CRT flags" << QStringLiteral("0b%1").arg(flags, 0, 2);
     fail(ApplicationError);
     return false;
 }
@@ -144,7 +145,7 @@ void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr
         return;
     if (header && header->isError()) {
         m_errorCode = header->errorCode();
-        qDebug().noquote() << command.toString() << "rejected by device:" << m_errorCode.toString();
+        qCDebug(lcRequest).noquote() << command.toString() << "rejected by device:" << m_errorCode.toString();
         fail(Rejected);
         return;
     }
@@ -158,10 +159,10 @@ void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr
     try {
         handleResponse(header, data);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error handling answer to" << command.toString() << ":" << e.what();
+        qCWarning(lcRequest).noquote() << "Error handling answer to" << command.toString() << ":" << e.what();
         fail(ApplicationError);
     } catch (...) {
-        qWarning().noquote() << "Error handling answer to" << command.toString();
+        qCWarning(lcRequest).noquote() << "Error handling answer to" << command.toString();
         fail(ApplicationError);
     }
 }

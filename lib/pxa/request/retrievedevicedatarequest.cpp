@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/logcategories.h"
 #include "devices/device.h"
 #include "link/abstractdevicecommandfactory.h"
 
@@ -63,7 +64,7 @@ void RetrieveDeviceDataRequest::send()
         }
     }
     if (m_expectedAnswers == 0) {
-        qWarning().noquote() << "Request queued no command";
+        qCWarning(lcRequest).noquote() << "Request queued no command";
         failLater(ApplicationError);
     }
 }
@@ -73,7 +74,7 @@ void RetrieveDeviceDataRequest::handleResponse(const AbstractHeaderPtr &header, 
     const QByteArray data = blockData.isEmpty() ? header->payload() : blockData;
     const bool v2 = header->protocolVersionIndex() == 1;
     if (data.size() < EntrySize || (v2 && data.size() < EntrySize + 2)) {
-        qWarning().noquote() << "Size of received data is too small:" << data.size();
+        qCWarning(lcRequest).noquote() << "Size of received data is too small:" << data.size();
         fail(ApplicationError);
         return;
     }
@@ -88,7 +89,7 @@ void RetrieveDeviceDataRequest::handleResponse(const AbstractHeaderPtr &header, 
     }
     const quint32 uid = header->uniqueId();
     if (m_expectedUniqueId != 0 && m_expectedUniqueId != uid) {
-        qWarning().noquote() << "The request sent to" << QStringLiteral("0x%1").arg(m_expectedUniqueId, 0, 16)
+        qCWarning(lcRequest).noquote() << "The request sent to" << QStringLiteral("0x%1").arg(m_expectedUniqueId, 0, 16)
                              << "was answered by" << QStringLiteral("0x%1").arg(uid, 0, 16)
                              << ". Is there an IP conflict?";
         fail(ApplicationError);
@@ -97,7 +98,7 @@ void RetrieveDeviceDataRequest::handleResponse(const AbstractHeaderPtr &header, 
     if (m_expectedUniqueId == 0)
         m_expectedUniqueId = uid;
     if (!entry.mid(NameOffset, NameWidth).contains('\0')) {
-        qWarning().noquote() << "Received invalid data.";
+        qCWarning(lcRequest).noquote() << "Received invalid data.";
         fail(ApplicationError);
         return;
     }

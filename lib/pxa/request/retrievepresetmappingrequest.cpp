@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/logcategories.h"
 #include "link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
@@ -20,7 +21,7 @@ void RetrievePresetMappingRequest::handleResponse(const AbstractHeaderPtr &heade
 {
     Q_UNUSED(header);
     if (!m_mapping.isEmpty()) {
-        qWarning().noquote() << "Received extra response for mapping request";
+        qCWarning(lcRequest).noquote() << "Received extra response for mapping request";
         return;
     }
     if (blockData.size() < 4) {

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <exception>
 
+#include "core/logcategories.h"
 #include "device/devicedata.h"
 #include "devices/device.h"
 #include "link/abstractdevicecommandfactory.h"
@@ -54,10 +55,10 @@ void SubmitDeviceDataRequest::send()
             }
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Could not build the commands of a request:" << e.what();
+        qCWarning(lcRequest).noquote() << "Could not build the commands of a request:" << e.what();
     }
     if (m_expectedAnswers == 0) {
-        qWarning().noquote() << "Request queued no command";
+        qCWarning(lcRequest).noquote() << "Request queued no command";
         failLater(ApplicationError);
     }
 }

@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "tree/floatvector.h"
 #include "tree/presetdescription.h"
 #include "tree/treeitemdescription.h"
@@ -85,7 +86,7 @@ void PresetDescriptionReader::readBaseFile(const QString &path)
 
 void PresetDescriptionReader::readFile(const QString &path, PresetDescription *description)
 {
-    qDebug().noquote() << "Reading" << path << "...";
+    qCDebug(lcTree).noquote() << "Reading" << path << "...";
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PresetDescriptionError(path, QStringLiteral("Could not open"));
@@ -161,7 +162,7 @@ void PresetDescriptionReader::readTreeItemProperties(QXmlStreamReader &xml, Pres
                 } else {
                     type = valueTypeOfName(typeName);
                     if (type == QMetaType::UnknownType)
-                        qCritical().noquote() << "Unknown type in Config file:" << typeName;
+                        qCCritical(lcTree).noquote() << "Unknown type in Config file:" << typeName;
                 }
                 typeResolved = true;
             } else {
@@ -207,7 +208,7 @@ QVariant PresetDescriptionReader::readData(QXmlStreamReader &xml, int type)
     case TreeItemDescription::EnumType:
         return text.trimmed();
     default:
-        qCritical().noquote() << "readData called for unsupported type" << type << ":" << elementName;
+        qCCritical(lcTree).noquote() << "readData called for unsupported type" << type << ":" << elementName;
         return QVariant();
     }
 }
@@ -230,7 +231,7 @@ void PresetDescriptionReader::readValueList(QXmlStreamReader &xml, TreeItemDescr
             altValues.insert(text, values.size() - 1);
         } else {
             const QString text = elementText(xml);
-            qCritical().noquote() << "Unknown element in value list:" << name << text << "Ignoring.";
+            qCCritical(lcTree).noquote() << "Unknown element in value list:" << name << text << "Ignoring.";
         }
     }
     if (!values.isEmpty())
@@ -271,7 +272,7 @@ void PresetDescriptionReader::readFamily(QXmlStreamReader &xml, PresetDescriptio
         } else if (name == QLatin1String("helper")) {
             skipElement(xml);
         } else {
-            qWarning().noquote() << "Unknown element tag in family:" << name;
+            qCWarning(lcTree).noquote() << "Unknown element tag in family:" << name;
             skipElement(xml);
         }
     }

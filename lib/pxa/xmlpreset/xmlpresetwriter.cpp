@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include "core/exception.h"
+#include "core/logcategories.h"
 #include "preset/dpreset.h"
 #include "preset/routingmatrix.h"
 #include "tree/presetdescription.h"
@@ -91,7 +92,7 @@ bool XmlPresetWriter::writeFile(const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
         || !file.commit()) {
-        qDebug().noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
+        qCDebug(lcXmlPreset).noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
         file.cancelWriting();
         return false;
     }

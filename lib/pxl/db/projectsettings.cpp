@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QtDebug>
 
+#include "rules/logcategories.h"
+
 namespace Pxl {
 
 namespace {
@@ -37,7 +39,7 @@ QVariant ProjectSettings::value(const QString &column) const
         return *cached;
     QSqlQuery query(m_database);
     if (!query.exec(QStringLiteral("SELECT %1 FROM %2;").arg(column, QString::fromLatin1(kTable))) || !query.next()) {
-        qWarning().noquote() << "Failed to execute query:" << query.lastQuery() << query.lastError().text();
+        qCWarning(lcDb).noquote() << "Failed to execute query:" << query.lastQuery() << query.lastError().text();
         return QVariant();
     }
     const QVariant v = query.value(0);

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include "rules/logcategories.h"
+
 namespace Pxl {
 
 namespace {
@@ -134,7 +136,7 @@ void loadDeviceTypeNames()
         return;
     QFile file(QString::fromLatin1(kNamesResource));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Device type names not available:" << file.errorString();
+        qCWarning(lcRegistry) << "Device type names not available:" << file.errorString();
         return;
     }
     table = readDeviceTypeNames(file.readAll());

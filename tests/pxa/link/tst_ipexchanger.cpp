@@ -43,6 +43,9 @@ private slots:
     void failedSocketIsReplaced();
     void bestAndLockedSocket();
     void actionGlitchOverIp();
+    void emulatorInEitherThread_data();
+    void emulatorInEitherThread();
+    void manyDevicesAnswerOneDiscovery();
 
 private:
     DeviceCommand v2Command(const QHostAddress &to, quint8 type, bool request, const QByteArray &block = {});
@@ -608,6 +611,71 @@ void TestIpExchanger::actionGlitchOverIp()
     d->sendNotification(0x23, QByteArray());
     QTRY_COMPARE(notes.size(), 3);
     QCOMPARE(glitches.size(), 1);
+void TestIpExchanger::emulatorInEitherThread_data()
+{
+    QTest::addColumn<bool>("ownThread");
+    QTest::newRow("caller's thread") << false;
+    QTest::newRow("own thread") << true;
+}
+
+// Block transfers both ways to devices on 127.0.0.2 and 127.0.3.7, served by
+// the emulator from the test's thread or from a thread of its own.
+void TestIpExchanger::emulatorInEitherThread()
+{
+    QFETCH(bool, ownThread);
+    if (ownThread)
+        QVERIFY(emu->runInOwnThread());
+    const QList<QHostAddress> addresses{Emu::UdpEmulator::address(2), QHostAddress("127.0.3.7")};
+    QVERIFY(emu->addDevice(2, 0xF2));
+    QVERIFY(emu->addDevice(addresses.at(1), 0xF3));
+    // Only loopback addresses, each once; a thread is taken before any device.
+    QVERIFY(!emu->addDevice(QHostAddress("192.0.2.1"), 0xF4));
+    QVERIFY(!emu->addDevice(addresses.at(1), 0xF5));
+    QVERIFY(!emu->runInOwnThread());
+    QCOMPARE(emu->hasOwnThread(), ownThread);
+    QCOMPARE(emu->device(addresses.at(1))->thread() != QThread::currentThread(), ownThread);
+    QCOMPARE(emu->addresses(), addresses);
+    startExchanger(emu->addresses());
+    QTRY_COMPARE(ex->knownAddresses().size(), 2);
+
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    for (int i = 0; i < addresses.size(); ++i) {
+        QByteArray data(3000 + i, '\0');
+        for (int k = 0; k < data.size(); ++k)
+            data[k] = char((k * 13 + i) & 0xFF);
+        Emu::EmulatedDevice *d = emu->device(addresses.at(i));
+        emu->run([d, data] { d->setReadData(0x03, data); });
+        ex->queueCmd(v2Command(addresses.at(i), 0x06, false, data));
+        ex->queueCmd(v2Command(addresses.at(i), 0x03, true));
+        QTRY_COMPARE(responses.size(), 2 * (i + 1));
+        QCOMPARE(responses.last().at(2).toByteArray(), data);
+        QByteArray written;
+        emu->run([d, &written] { written = d->writtenData(0x06); });
+        QCOMPARE(written, data);
+    }
+    QCOMPARE(timedOut.size(), 0);
+}
+
+// Hundreds of devices answer one discovery message at about the same time:
+// all answers fit into the socket, so that every device is known after the
+// first round.
+void TestIpExchanger::manyDevicesAnswerOneDiscovery()
+{
+    LinkTiming t = LinkTiming::current();
+    t.discoveryIntervalMs = 600000; // one round only
+    LinkTiming::setCurrent(t);
+    QVERIFY(emu->runInOwnThread());
+    constexpr int count = 600;
+    for (int i = 0; i < count; ++i) {
+        const QHostAddress a(quint32((127u << 24) | (quint32(1 + i / 200) << 8) | quint32(1 + i % 200)));
+        QVERIFY(emu->addDevice(a, 0xD0000000u + quint32(i)));
+    }
+    startExchanger(emu->addresses());
+    const int granted = ex->sockets().first()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    if (granted < IpDataExchanger::ReceiveBufferSize)
+        QSKIP("The system grants a smaller receive buffer (net.core.rmem_max).");
+    QTRY_COMPARE_WITH_TIMEOUT(ex->knownAddresses().size(), count, 20000);
 }
 
 QTEST_GUILESS_MAIN(TestIpExchanger)

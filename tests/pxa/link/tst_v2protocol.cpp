@@ -92,6 +92,8 @@ private slots:
     void actionNumbers();
     void transfersWithEmulatedDevice_data();
     void transfersWithEmulatedDevice();
+    void trafficTrace_data();
+    void trafficTrace();
 
 private:
     FakeExchanger *ex = nullptr;
@@ -516,6 +518,56 @@ void TestV2Protocol::transfersWithEmulatedDevice()
     if (size > 0 || withWait)
         QVERIFY(!progressed.isEmpty());
     QVERIFY(ex->timedOut.isEmpty());
+}
+
+namespace {
+QList<QPair<QByteArray, QString>> &capturedMessages()
+{
+    static QList<QPair<QByteArray, QString>> messages;
+    return messages;
+}
+} // namespace
+
+void TestV2Protocol::trafficTrace_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("off by default") << QString() << false;
+    QTest::newRow("switched on") << QStringLiteral("pxa.link.packet.debug=true") << true;
+    QTest::newRow("switched off") << QStringLiteral("pxa.link.packet.debug=false") << false;
+}
+
+// Ordinary traffic is traced in its own category, whose debug messages are
+// off unless switched on.
+void TestV2Protocol::trafficTrace()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, traced);
+    engine->noteAlive(uid);
+    const DeviceCommand cmd = readCommand(5, 0x02);
+    const QByteArray answer = deviceMessage(cmd, RES, QByteArray::fromHex("01020304"));
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+
+    QLoggingCategory::setFilterRules(rules);
+    capturedMessages().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            capturedMessages().append({QByteArray(context.category), message});
+        });
+    engine->queueCmd(cmd);
+    engine->processPacket(answer);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QCOMPARE(responses.size(), 1);
+    QList<QPair<QByteArray, QString>> expected;
+    if (traced) {
+        const QString header = BasicHeader(answer).toString();
+        expected = {{"pxa.link.packet", "Sending (actually) " + cmd.toString()},
+                    {"pxa.link.packet", "Incoming packet " + header + " , msgData: 4 bytes from 0xa0b0c0d"},
+                    {"pxa.link.packet", "Reporting response: " + header}};
+    }
+    QCOMPARE(capturedMessages(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestV2Protocol)
