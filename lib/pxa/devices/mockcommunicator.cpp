@@ -76,10 +76,10 @@ void MockCommunicator::answerNext()
             qCDebug(lcDevices).noquote() << "Simulated device failed on" << command.toString() << ":" << e.message();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
         } catch (const std::exception &e) {
-            qWarning().noquote() << "Simulated device cannot answer" << command.toString() << ":" << e.what();
+            qCWarning(lcDevices).noquote() << "Simulated device cannot answer" << command.toString() << ":" << e.what();
             answer = {AbstractHeaderPtr(), QByteArray()};
         } catch (...) {
-            qWarning().noquote() << "Simulated device cannot answer" << command.toString();
+            qCWarning(lcDevices).noquote() << "Simulated device cannot answer" << command.toString();
             answer = {AbstractHeaderPtr(), QByteArray()};
         }
         emit receivedResponse(command, answer.first, answer.second);

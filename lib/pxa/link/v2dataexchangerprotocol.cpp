@@ -221,7 +221,7 @@ AbstractHeaderPtr V2DataExchangerProtocol::handleIncoming(const QByteArray &byte
     if (header->flag(BasicHeader::BLS) || header->flag(BasicHeader::BLO)) {
         const int current = currentCommand().seqNumber();
         if (int(header->seqNumber()) != current) {
-            qDebug().noquote() << "Ignoring block message" << QStringLiteral("0x%1").arg(header->seqNumber(), 0, 16)
+            qCDebug(lcLink).noquote() << "Ignoring block message" << QStringLiteral("0x%1").arg(header->seqNumber(), 0, 16)
                                << "from" << peer() << ", the command in flight is"
                                << QStringLiteral("0x%1").arg(current, 0, 16);
             return header;

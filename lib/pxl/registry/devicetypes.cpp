@@ -148,7 +148,7 @@ QHash<int, QString> readDeviceTypeNames(const QByteArray &json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning() << "Device type names not available:" << error.errorString();
+        qCWarning(lcRegistry) << "Device type names not available:" << error.errorString();
         return table;
     }
     const QJsonObject names = document.object();
