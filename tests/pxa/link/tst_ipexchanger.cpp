@@ -611,6 +611,8 @@ void TestIpExchanger::actionGlitchOverIp()
     d->sendNotification(0x23, QByteArray());
     QTRY_COMPARE(notes.size(), 3);
     QCOMPARE(glitches.size(), 1);
+}
+
 void TestIpExchanger::emulatorInEitherThread_data()
 {
     QTest::addColumn<bool>("ownThread");
