@@ -1,15 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 
 #include "pxa/identity/modelrecords.h"
+#include "pxa/daglobalbin/daglobalbinpresetbinaryfilemapper.h"
 #include "pxa/daxoverbin/daxoverbinpresetbinaryfilemapper.h"
 #include "pxa/geskbin/geskbinaddressschemer.h"
 #include "pxa/geskbin/geskbindeviceblock.h"
 #include "pxa/geskbin/geskbinpresetbinaryfilemapper.h"
+#include "pxa/rqbin/rqbinpresetbinaryfilemapper.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
@@ -17,6 +21,7 @@
 #include "pxa/tree/presetdescriptionreader.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
+#include "imageanchor.h"
 
 namespace {
 
@@ -99,6 +104,8 @@ BENCHMARK(BM_GeskLayoutWrite);
 
 Pxa::PresetDescription *description(const char *faxFile)
 {
+    // The writers note every child they have no field for; keep the report clean.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     auto *d = new Pxa::PresetDescription;
     Pxa::PresetDescriptionReader reader;
     reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
@@ -130,49 +137,124 @@ std::unique_ptr<Pxa::DPreset> fullPreset(Pxa::PresetDescription *d, int pti, int
     return preset;
 }
 
-template<typename Mapper>
-void presetToImage(benchmark::State &state, const char *faxFile, int pti, int eqs)
+// Up to six of each listed device child (as many as the description allows),
+// and below each of them every listed child count at its most.
+std::unique_ptr<Pxa::DPreset> sixChannelPreset(Pxa::PresetDescription *d, int pti, const QStringList &deviceTags,
+                                               const QStringList &channelTags)
 {
-    std::unique_ptr<Pxa::PresetDescription> d(description(faxFile));
-    const std::unique_ptr<Pxa::DPreset> preset = fullPreset(d.get(), pti, eqs);
-    Mapper mapper(d.get());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mapper.writeImage(*preset));
+    std::unique_ptr<Pxa::DPreset> preset(new Pxa::DPreset(d, nullptr));
+    preset->setPresetTypeId(pti);
+    const QString device = QStringLiteral("device");
+    Pxa::TreeItem *root = preset->item(Pxa::TIAddr{device});
+    for (const QString &tag : deviceTags)
+        root->setChildCount(tag, std::min(6, d->maxChildCount(device, tag)));
+    for (Pxa::TreeItem *channel : root->children()) {
+        for (const QString &tag : channelTags) {
+            const int most = d->maxChildCount(channel->xmlTag(), tag);
+            if (most > 0)
+                channel->setChildCount(tag, most);
+        }
+    }
+    return preset;
+}
+
+// Both directions beside their anchor: memcpy + CRC over the image's bytes.
+template<typename Mapper>
+void presetToImage(benchmark::State &state, Pxa::PresetDescription *d, const Pxa::DPreset &preset)
+{
+    Mapper mapper(d);
+    const QByteArray image = mapper.writeImage(preset);
+    HalcyraBench::runAgainstAnchor(state, image, [&] { benchmark::DoNotOptimize(mapper.writeImage(preset)); });
 }
 
 template<typename Mapper>
-void imageToPreset(benchmark::State &state, const char *faxFile, int pti, int eqs)
+void imageToPreset(benchmark::State &state, Pxa::PresetDescription *d, const Pxa::DPreset &preset)
+{
+    Mapper mapper(d);
+    const QByteArray image = mapper.writeImage(preset);
+    HalcyraBench::runAgainstAnchor(state, image, [&] {
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        benchmark::DoNotOptimize(back.get());
+    });
+}
+
+template<typename Mapper>
+void sixOutputs(benchmark::State &state, const char *faxFile, int pti, int eqs, bool write)
 {
     std::unique_ptr<Pxa::PresetDescription> d(description(faxFile));
-    Mapper mapper(d.get());
-    const QByteArray image = mapper.writeImage(*fullPreset(d.get(), pti, eqs));
-    for (auto _ : state)
-        std::unique_ptr<Pxa::DPreset>(mapper.readImage(image));
+    const std::unique_ptr<Pxa::DPreset> preset = fullPreset(d.get(), pti, eqs);
+    if (write)
+        presetToImage<Mapper>(state, d.get(), *preset);
+    else
+        imageToPreset<Mapper>(state, d.get(), *preset);
 }
 
 void BM_GeskPresetToImageSixOutputs(benchmark::State &state)
 {
-    presetToImage<GeskBin::PresetBinaryFileMapper>(state, ":/fax/gesk.fax", 252, 6);
+    sixOutputs<GeskBin::PresetBinaryFileMapper>(state, ":/fax/gesk.fax", 252, 6, true);
 }
-BENCHMARK(BM_GeskPresetToImageSixOutputs);
+BENCHMARK(BM_GeskPresetToImageSixOutputs)->UseManualTime();
 
 void BM_GeskImageToPresetSixOutputs(benchmark::State &state)
 {
-    imageToPreset<GeskBin::PresetBinaryFileMapper>(state, ":/fax/gesk.fax", 252, 6);
+    sixOutputs<GeskBin::PresetBinaryFileMapper>(state, ":/fax/gesk.fax", 252, 6, false);
 }
-BENCHMARK(BM_GeskImageToPresetSixOutputs);
+BENCHMARK(BM_GeskImageToPresetSixOutputs)->UseManualTime();
 
 void BM_XoverPresetToImageSixOutputs(benchmark::State &state)
 {
-    presetToImage<DAXoverBin::PresetBinaryFileMapper>(state, ":/fax/dsp_amp_xover.fax", 4000, 20);
+    sixOutputs<DAXoverBin::PresetBinaryFileMapper>(state, ":/fax/dsp_amp_xover.fax", 4000, 20, true);
 }
-BENCHMARK(BM_XoverPresetToImageSixOutputs);
+BENCHMARK(BM_XoverPresetToImageSixOutputs)->UseManualTime();
 
 void BM_XoverImageToPresetSixOutputs(benchmark::State &state)
 {
-    imageToPreset<DAXoverBin::PresetBinaryFileMapper>(state, ":/fax/dsp_amp_xover.fax", 4000, 20);
+    sixOutputs<DAXoverBin::PresetBinaryFileMapper>(state, ":/fax/dsp_amp_xover.fax", 4000, 20, false);
 }
-BENCHMARK(BM_XoverImageToPresetSixOutputs);
+BENCHMARK(BM_XoverImageToPresetSixOutputs)->UseManualTime();
+
+// RQ presets (type 251): six outputs, every hardware input and EQ slot used.
+std::unique_ptr<Pxa::DPreset> sixOutputRqPreset(Pxa::PresetDescription *d)
+{
+    return sixChannelPreset(d, 251, {QStringLiteral("input"), QStringLiteral("output"), QStringLiteral("xhardwareinput")},
+                         {QStringLiteral("eq")});
+}
+
+void BM_RqPresetToImageSixOutputs(benchmark::State &state)
+{
+    std::unique_ptr<Pxa::PresetDescription> d(description(":/fax/rq.fax"));
+    presetToImage<RqBin::PresetBinaryFileMapper>(state, d.get(), *sixOutputRqPreset(d.get()));
+}
+BENCHMARK(BM_RqPresetToImageSixOutputs)->UseManualTime();
+
+void BM_RqImageToPresetSixOutputs(benchmark::State &state)
+{
+    std::unique_ptr<Pxa::PresetDescription> d(description(":/fax/rq.fax"));
+    imageToPreset<RqBin::PresetBinaryFileMapper>(state, d.get(), *sixOutputRqPreset(d.get()));
+}
+BENCHMARK(BM_RqImageToPresetSixOutputs)->UseManualTime();
+
+// Global presets (type 4001): six outputs, as many inputs and amplifier
+// modules as allowed up to six, every input EQ slot used.
+std::unique_ptr<Pxa::DPreset> sixOutputGlobalPreset(Pxa::PresetDescription *d)
+{
+    return sixChannelPreset(d, 4001, {QStringLiteral("input"), QStringLiteral("output"), QStringLiteral("amp")},
+                         {QStringLiteral("eq")});
+}
+
+void BM_GlobalPresetToImageSixOutputs(benchmark::State &state)
+{
+    std::unique_ptr<Pxa::PresetDescription> d(description(":/fax/dsp_amp_global.fax"));
+    presetToImage<DAGlobalBin::PresetBinaryFileMapper>(state, d.get(), *sixOutputGlobalPreset(d.get()));
+}
+BENCHMARK(BM_GlobalPresetToImageSixOutputs)->UseManualTime();
+
+void BM_GlobalImageToPresetSixOutputs(benchmark::State &state)
+{
+    std::unique_ptr<Pxa::PresetDescription> d(description(":/fax/dsp_amp_global.fax"));
+    imageToPreset<DAGlobalBin::PresetBinaryFileMapper>(state, d.get(), *sixOutputGlobalPreset(d.get()));
+}
+BENCHMARK(BM_GlobalImageToPresetSixOutputs)->UseManualTime();
 
 } // namespace
 

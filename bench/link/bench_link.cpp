@@ -1,4 +1,6 @@
 // Device link throughput and discovery against emulated devices on loopback.
+// The emulators serve their devices from threads of their own; the program's
+// side runs in the benchmark's thread and waits by blocking in its event loop.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -6,9 +8,23 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/link/basicheader.h"
 #include "pxa/link/ipdataexchanger.h"
 #include "pxa/link/linktiming.h"
+#include "pxa/request/retrievedevicedatarequest.h"
+#include "pxa/request/retrievepresetlistrequest.h"
 #include "support/emulateddevice.h"
 #include "support/udpemulator.h"
 
@@ -16,17 +32,106 @@ using namespace Pxa;
 
 namespace {
 
-// Runs the event loop until done() holds or the time is up.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+constexpr int MiB = 1 << 20;
+
+// Runs the event loop of the calling thread, asleep while nothing happens,
+// until done() holds or the time is up. Whatever can make done() true calls
+// check() (from a slot of the same thread).
+class Waiter
 {
+public:
+    bool wait(const std::function<bool()> &done, int timeoutMs)
+    {
+        if (done())
+            return true;
+        m_done = done;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        while (!done() && timer.isActive())
+            m_loop.exec();
+        m_done = nullptr;
+        return done();
+    }
+    void check()
+    {
+        if (m_done && m_done())
+            m_loop.quit();
+    }
+
+private:
+    QEventLoop m_loop;
+    std::function<bool()> m_done;
+};
+
+// A plain UDP socket of the system bound to a loopback address, port picked
+// by the system.
+struct PlainSocket
+{
+    int fd = -1;
+    sockaddr_in address{};
+
+    explicit PlainSocket(const char *ip)
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, ip, &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            close();
+            return;
+        }
+        // A lost datagram ends the exchange instead of blocking for ever.
+        timeval timeout{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~PlainSocket() { close(); }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool sendTo(const PlainSocket &to, const char *data, size_t size) const
+    {
+        return ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr *>(&to.address), sizeof to.address)
+            == ssize_t(size);
+    }
+    ssize_t receive(char *data, size_t size) const { return ::recv(fd, data, size, 0); }
+};
+
+// The bound of a block transfer over loopback: plain blocking UDP ping-pong
+// between two threads, a full block message out (512 data bytes and 16 bytes
+// of header) and a 16-byte answer back per round, as many rounds as a
+// transfer of `bytes` has blocks. Returns the
+// seconds it took, or a negative value when the exchange failed.
+double pingPongSeconds(int bytes)
+{
+    PlainSocket program("127.0.0.3");
+    PlainSocket device("127.0.0.4");
+    if (program.fd < 0 || device.fd < 0)
+        return -1;
+    const int rounds = (bytes + 511) / 512;
+    std::thread echo([&] {
+        char buffer[2048];
+        const char answer[16] = {};
+        for (int i = 0; i < rounds; ++i) {
+            if (device.receive(buffer, sizeof buffer) < 0 || !device.sendTo(program, answer, sizeof answer))
+                return;
+        }
+    });
+    char block[528] = {};
+    char answer[2048];
+    bool ok = true;
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    for (int i = 0; i < rounds && ok; ++i)
+        ok = program.sendTo(device, block, sizeof block) && program.receive(answer, sizeof answer) == 16;
+    const double seconds = double(t.nsecsElapsed()) * 1e-9;
+    echo.join();
+    return ok ? seconds : -1;
 }
 
 DeviceCommand writeCommand(const QHostAddress &to, quint16 seq, const QByteArray &data)
@@ -51,49 +156,114 @@ LinkTiming benchTiming()
 
 } // namespace
 
+// The anchor of the write below: blocking UDP ping-pong moving 1 MiB in
+// 512-byte blocks between two threads.
+static void BM_UdpPingPong1MiBIn512ByteBlocksOverLoopback(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double s = pingPongSeconds(MiB);
+        if (s < 0) {
+            state.SkipWithError("ping-pong failed");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * MiB);
+}
+BENCHMARK(BM_UdpPingPong1MiBIn512ByteBlocksOverLoopback)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(5);
+
+// Version-2 block write of 1 MiB to an emulated device (in a thread of its
+// own). Each round brackets the write with two runs of the ping-pong anchor,
+// untimed, so that both meet the same load: vs_pingpong is the median over
+// the rounds of the anchor's time over the write's (1.0 would be the speed
+// of plain blocking sockets), pingpong_MBps the anchor's mean rate.
 static void BM_V2Write1MiBToEmulatedDeviceOverLoopback(benchmark::State &state)
 {
     const double loss = double(state.range(0)) / 100.0;
     LinkTiming::setCurrent(benchTiming());
     Emu::UdpEmulator emu;
+    emu.runInOwnThread();
     Emu::EmulatedDevice *device = emu.addDevice(2, 0xBE0C);
     IpDataExchanger ex(QHostAddress::LocalHost, 1, nullptr, emu.port());
+    Waiter waiter;
+    QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&] { waiter.check(); });
     ex.setWatchlist(emu.addresses());
     ex.init();
-    if (!device || !spinUntil([&] { return ex.engineFor(Emu::UdpEmulator::address(2)) != nullptr; }, 5000)) {
+    if (!device
+        || !waiter.wait([&] { return ex.engineFor(Emu::UdpEmulator::address(2)) != nullptr; }, 5000)) {
         state.SkipWithError("emulated device not found");
         return;
     }
-    device->faults().dropIncoming = loss;
-    device->faults().dropOutgoing = loss;
-    QByteArray data(1 << 20, '\0');
+    emu.run([&] {
+        device->faults().dropIncoming = loss;
+        device->faults().dropOutgoing = loss;
+    });
+    QByteArray data(MiB, '\0');
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i * 7);
     int responses = 0;
     int failures = 0;
-    QObject::connect(&ex, &DeviceCommunicator::receivedResponse, [&] { ++responses; });
-    QObject::connect(&ex, &DeviceCommunicator::cmdTimedOut, [&] { ++failures; });
+    QObject::connect(&ex, &DeviceCommunicator::receivedResponse, [&] {
+        ++responses;
+        waiter.check();
+    });
+    QObject::connect(&ex, &DeviceCommunicator::cmdTimedOut, [&] {
+        ++failures;
+        waiter.check();
+    });
     quint16 seq = 0;
+    double pingPongTotal = 0;
+    std::vector<double> ratios;
+    double pingPong = 0;
+    auto runPingPong = [&] {
+        const double p = pingPongSeconds(MiB);
+        pingPong += p;
+        pingPongTotal += p;
+        return p >= 0;
+    };
     for (auto _ : state) {
+        state.PauseTiming();
+        pingPong = 0;
+        if (!runPingPong()) {
+            state.SkipWithError("ping-pong failed");
+            return;
+        }
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         const int before = responses;
         // A write that fails is written again, as a request would retry it.
         while (responses == before) {
             const int f = failures;
             ex.queueCmd(writeCommand(Emu::UdpEmulator::address(2), seq++, data));
-            if (!spinUntil([&] { return responses > before || failures > f; }, 600000)) {
+            if (!waiter.wait([&] { return responses > before || failures > f; }, 600000)) {
                 state.SkipWithError("transfer stalled");
                 return;
             }
         }
+        const double write = double(t.nsecsElapsed()) * 1e-9;
+        state.PauseTiming();
+        if (!runPingPong()) {
+            state.SkipWithError("ping-pong failed");
+            return;
+        }
+        ratios.push_back(pingPong / 2 / write);
+        state.ResumeTiming();
     }
-    if (device->writtenData(0x06) != data)
+    QByteArray written;
+    emu.run([&] { written = device->writtenData(0x06); });
+    if (written != data)
         state.SkipWithError("device holds other bytes");
+    std::sort(ratios.begin(), ratios.end());
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
     state.counters["retries"] = failures;
+    state.counters["pingpong_MBps"] = 2.0 * double(state.iterations()) * MiB / pingPongTotal / 1e6;
+    state.counters["vs_pingpong"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
     LinkTiming::setCurrent(LinkTiming::defaults());
 }
 BENCHMARK(BM_V2Write1MiBToEmulatedDeviceOverLoopback)->Arg(0)->Arg(5)->ArgName("loss_percent")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 static void BM_DiscoverAndAnswer100EmulatedDevices(benchmark::State &state)
 {
@@ -102,15 +272,20 @@ static void BM_DiscoverAndAnswer100EmulatedDevices(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         Emu::UdpEmulator emu;
+        emu.runInOwnThread();
         for (int n = 2; n < 2 + count; ++n)
             emu.addDevice(n, 0xD0000000u + quint32(n));
         IpDataExchanger ex(QHostAddress::LocalHost, 1, nullptr, emu.port());
         ex.setWatchlist(emu.addresses());
         int known = 0;
-        QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&] { ++known; });
+        Waiter waiter;
+        QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&] {
+            ++known;
+            waiter.check();
+        });
         state.ResumeTiming();
         ex.init();
-        if (!spinUntil([&] { return known == count; }, 10000)) {
+        if (!waiter.wait([&] { return known == count; }, 10000)) {
             state.SkipWithError("not every device was found");
             return;
         }
@@ -122,6 +297,130 @@ static void BM_DiscoverAndAnswer100EmulatedDevices(benchmark::State &state)
 }
 BENCHMARK(BM_DiscoverAndAnswer100EmulatedDevices)->Arg(100)->ArgName("devices")->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+namespace {
+
+QByteArray deviceDataEntry(const QByteArray &name)
+{
+    QByteArray e(68, '\0');
+    e[0] = 0x1f;
+    e.replace(33, name.size(), name);
+    return e;
+}
+
+// A preset list: CRT word with the 32-byte entry flag, then two entries.
+QByteArray presetList()
+{
+    QByteArray entries(64, '\0');
+    entries[0] = 1;
+    entries[2] = 4;
+    entries.replace(9, 5, "Vocal");
+    entries[32 + 2] = 9;
+    return QByteArray::fromHex("10000000") + entries;
+}
+
+} // namespace
+
+// From the first discovery message to the device data and the preset list of
+// every one of `devices` emulated devices (addresses 127.0.x.y, 250 devices
+// per emulator thread), with the default timing: discovery every 2 s and
+// 500 ms attempts. Reads that fail are started again. The counters tell when
+// the last device was known, when the last device data and the last preset
+// list arrived (ms after the first discovery), and how many reads failed.
+static void BM_Discover1000EmulatedDevicesAndReadDeviceDataAndPresetList(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    constexpr int perEmulator = 250;
+    LinkTiming::setCurrent(LinkTiming::defaults());
+    double knownMs = 0, dataMs = 0, listMs = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<Emu::UdpEmulator>> emulators;
+        QList<QHostAddress> addresses;
+        quint16 port = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i % perEmulator == 0) {
+                emulators.push_back(std::make_unique<Emu::UdpEmulator>(port));
+                emulators.back()->runInOwnThread();
+            }
+            Emu::UdpEmulator &emu = *emulators.back();
+            const QHostAddress a(quint32((127u << 24) | (quint32(1 + i / perEmulator) << 8) | quint32(1 + i % perEmulator)));
+            Emu::EmulatedDevice *d = emu.addDevice(a, 0xD0000000u + quint32(i));
+            if (!d) {
+                state.SkipWithError("cannot bind an emulated device");
+                return;
+            }
+            port = emu.port();
+            emu.run([d, i] {
+                d->setReadData(0x02, QByteArray::fromHex("0000") + deviceDataEntry("Device " + QByteArray::number(i)));
+                d->setReadData(0x03, presetList());
+            });
+            addresses.append(a);
+        }
+        IpDataExchanger ex(QHostAddress::LocalHost, 1, nullptr, port);
+        ex.setWatchlist(addresses);
+        std::vector<std::unique_ptr<DirectlyConnectedDevice>> devices;
+        devices.reserve(size_t(count));
+        int known = 0, withData = 0, withList = 0;
+        Waiter waiter;
+        QElapsedTimer clock;
+        std::function<void(DirectlyConnectedDevice *)> readList = [&](DirectlyConnectedDevice *device) {
+            auto *request = new RetrievePresetListRequest(device);
+            QObject::connect(request, &AbstractRequest::finished, [&] {
+                if (++withList == count)
+                    listMs += double(clock.nsecsElapsed()) * 1e-6;
+                waiter.check();
+            });
+            QObject::connect(request, &AbstractRequest::failed, device, [&, device] {
+                ++failures;
+                readList(device);
+            });
+            request->send();
+        };
+        std::function<void(DirectlyConnectedDevice *)> readData = [&](DirectlyConnectedDevice *device) {
+            RetrieveDeviceDataRequest *request = device->retrieveDeviceData();
+            QObject::connect(request, &AbstractRequest::failed, device, [&, device] {
+                ++failures;
+                readData(device);
+            });
+        };
+        QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&](QHostAddress a, uint uid, int version) {
+            devices.push_back(std::make_unique<DirectlyConnectedDevice>(&ex, ConnectionInfo(a), uid, version));
+            DirectlyConnectedDevice *device = devices.back().get();
+            QObject::connect(device, &Device::receivedDeviceData, [&, device] {
+                if (++withData == count)
+                    dataMs += double(clock.nsecsElapsed()) * 1e-6;
+                readList(device);
+            });
+            if (++known == count)
+                knownMs += double(clock.nsecsElapsed()) * 1e-6;
+            readData(device);
+        });
+        state.ResumeTiming();
+        clock.start();
+        ex.init();
+        if (!waiter.wait([&] { return withList == count; }, 60000)) {
+            static std::string error;
+            error = QStringLiteral("not every device was read: %1 known, %2 with device data, %3 with preset list")
+                        .arg(known).arg(withData).arg(withList).toStdString();
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.PauseTiming();
+        ex.stopSendingPing();
+        devices.clear();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["devices"] = count;
+    state.counters["known_ms"] = knownMs / n;
+    state.counters["device_data_ms"] = dataMs / n;
+    state.counters["preset_list_ms"] = listMs / n;
+    state.counters["failed_reads"] = failures / n;
+}
+BENCHMARK(BM_Discover1000EmulatedDevicesAndReadDeviceDataAndPresetList)->Arg(250)->Arg(1000)->ArgName("devices")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 
 #include "pxa/core/crc16.h"
 #include "pxa/image/binarymapperbase.h"
+#include "imageanchor.h"
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
 #include "pxa/zorbin/zorbindeviceblock.h"
@@ -106,26 +107,27 @@ std::unique_ptr<Pxa::DPreset> maximalPreset()
     return p;
 }
 
+// Both directions beside their anchor: memcpy + CRC over the image's bytes.
 void BM_ZorBinPresetToImageMaximal(benchmark::State &state)
 {
     const auto preset = maximalPreset();
     ZorBin::PresetBinaryFileMapper mapper(description6500());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mapper.writeImage(*preset).constData());
+    const QByteArray image = mapper.writeImage(*preset);
+    HalcyraBench::runAgainstAnchor(state, image,
+                                   [&] { benchmark::DoNotOptimize(mapper.writeImage(*preset).constData()); });
 }
-BENCHMARK(BM_ZorBinPresetToImageMaximal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZorBinPresetToImageMaximal)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ZorBinImageToPresetMaximal(benchmark::State &state)
 {
     ZorBin::PresetBinaryFileMapper mapper(description6500());
     const QByteArray image = mapper.writeImage(*maximalPreset());
-    for (auto _ : state) {
+    HalcyraBench::runAgainstAnchor(state, image, [&] {
         std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
         benchmark::DoNotOptimize(back.get());
-    }
-    state.SetBytesProcessed(state.iterations() * image.size());
+    });
 }
-BENCHMARK(BM_ZorBinImageToPresetMaximal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZorBinImageToPresetMaximal)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

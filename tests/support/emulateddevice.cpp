@@ -199,6 +199,8 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             m_size = u32(command, 12);
             m_nBlocks = m_size == 0 ? 0 : int((m_size - 1) / BlockSize + 1);
             m_expected = 0;
+            // The blocks are collected in place (bounded: a command can announce any size).
+            m_data.reserve(int(qMin<quint32>(m_size, 64u << 20)));
             if (m_nBlocks == 0) {
                 m_written.insert(type, QByteArray());
                 m_transfer = Transfer::Done;
@@ -251,35 +253,145 @@ void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, in
 
 void EmulatedDevice::receiveV1(const QByteArray &packet)
 {
+    // Block packets of the program: block transfer responses (DC FE, mask,
+    // 00 80) and block data (marker, block number, data).
+    static const QByteArray marker = QByteArray::fromHex("DEADBABE0815FF");
+    if (packet.size() == 12 && u16(packet, 0) == 0xFEDC) {
+        receiveV1Block(packet, false);
+        return;
+    }
+    if (packet.size() >= 8 && packet.startsWith(marker)) {
+        receiveV1Block(packet, true);
+        return;
+    }
     QByteArray message = packet;
     if (message.size() == 16 && quint8(message.at(0)) == 0xDB && quint8(message.at(1)) == 0xDA)
         message = message.mid(4);
     if (message.size() != 12 || (u16(message, 2) & 0x8000))
         return;
     const quint16 type = u16(message, 0);
+    const quint16 status = u16(message, 2);
     const quint16 seq = u16(message, 10);
-    QByteArray r(12, '\0');
-    put16(r, 0, type);
-    put32(r, 4, m_uniqueId);
-    put16(r, 8, seq);
     if (type == 0 && u16(message, 8) == 0) {
         ++m_discoveries;
+        QByteArray r(12, '\0');
+        put16(r, 0, type);
         put16(r, 2, 0xC000);
+        put32(r, 4, m_uniqueId);
+        put16(r, 8, seq);
         r[10] = static_cast<char>(m_versionIndex);
         emitPacket(r);
         return;
     }
     if (m_versionIndex != 0)
         return;
+    if (m_v1Transfer != V1Transfer::None && seq == m_v1Seq) {
+        // The program resent the command: repeat what was sent last.
+        if (!m_lastSent.isEmpty())
+            send(m_lastSent);
+        return;
+    }
     m_commands.append(message);
     emit commandReceived(message);
+    m_v1Transfer = V1Transfer::None;
+    m_lastSent.clear();
     const bool error = m_faults.errorCode != 0 && m_faults.errorCount != 0;
     if (error && m_faults.errorCount > 0)
         --m_faults.errorCount;
+    if (error || !(status & 0x0004)) {
+        sendV1Response(type, seq, error);
+        return;
+    }
+    // A block transfer: the device names the blocks it sends or wants in a
+    // block transfer response and answers the command once they have moved.
+    m_v1Type = type;
+    m_v1Seq = seq;
+    m_v1Data.clear();
+    if (status & 0x0001) {
+        m_v1Data = m_readData.value(type);
+        m_v1Transfer = V1Transfer::Reading;
+    } else {
+        m_v1Size = u16(message, 8);
+        m_v1Transfer = V1Transfer::Writing;
+    }
+    const int size = m_v1Transfer == V1Transfer::Reading ? m_v1Data.size() : m_v1Size;
+    const int blocks = qMin((size + V1BlockSize - 1) / V1BlockSize, 64);
+    m_v1Pending = blocks >= 64 ? ~quint64(0) : (quint64(1) << blocks) - 1;
+    if (m_v1Transfer == V1Transfer::Writing)
+        m_v1Data = QByteArray(blocks * V1BlockSize, '\0');
+    sendV1Mask(m_v1Pending);
+    if (m_v1Pending == 0 && m_v1Transfer == V1Transfer::Writing) {
+        m_written.insert(type, QByteArray());
+        m_v1Transfer = V1Transfer::None;
+        sendV1Response(type, seq, false);
+    }
+}
+
+void EmulatedDevice::receiveV1Block(const QByteArray &packet, bool blockData)
+{
+    if (m_versionIndex != 0)
+        return;
+    if (m_v1Transfer == V1Transfer::None) {
+        // The program missed the answer that ended the transfer.
+        if (!m_lastSent.isEmpty())
+            send(m_lastSent);
+        return;
+    }
+    if (m_v1Transfer == V1Transfer::Reading && !blockData) {
+        // The program's mask names the blocks it still needs; an empty mask
+        // ends the read with the response.
+        const quint64 mask = quint64(u32(packet, 2)) | (quint64(u32(packet, 6)) << 32);
+        if (mask == 0) {
+            m_v1Transfer = V1Transfer::None;
+            sendV1Response(m_v1Type, m_v1Seq, false);
+            return;
+        }
+        int k = 0;
+        while (!(mask & (quint64(1) << k)))
+            ++k;
+        QByteArray block = QByteArray::fromHex("DEADBABE0815FF");
+        block.append(static_cast<char>(k));
+        block.append(m_v1Data.mid(k * V1BlockSize, V1BlockSize));
+        send(block);
+    } else if (m_v1Transfer == V1Transfer::Writing && blockData) {
+        const int k = quint8(packet.at(7));
+        if (k >= 64 || !(m_v1Pending & (quint64(1) << k))) {
+            sendV1Mask(m_v1Pending); // a copy: the program missed the mask
+            return;
+        }
+        const QByteArray data = packet.mid(8, V1BlockSize);
+        m_v1Data.replace(k * V1BlockSize, data.size(), data);
+        m_v1Pending &= ~(quint64(1) << k);
+        sendV1Mask(m_v1Pending);
+        if (m_v1Pending == 0) {
+            m_v1Data.truncate(m_v1Size);
+            m_written.insert(m_v1Type, m_v1Data);
+            m_v1Transfer = V1Transfer::None;
+            sendV1Response(m_v1Type, m_v1Seq, false);
+        }
+    }
+}
+
+void EmulatedDevice::sendV1Mask(quint64 mask)
+{
+    QByteArray r(12, '\0');
+    put16(r, 0, 0xFEDC);
+    put32(r, 2, quint32(mask & 0xFFFFFFFFu));
+    put32(r, 6, quint32(mask >> 32));
+    put16(r, 10, 0x8000);
+    send(r);
+}
+
+void EmulatedDevice::sendV1Response(quint16 type, quint16 seq, bool error)
+{
+    QByteArray r(12, '\0');
+    put16(r, 0, type);
     // The device echoes bit 0 in its responses: the program reads bit 0 of
     // every answer it routes as the response flag.
     put16(r, 2, error ? 0xA001 : 0xC001);
-    emitPacket(r);
+    put32(r, 4, m_uniqueId);
+    put16(r, 8, seq);
+    send(r);
 }
 
 // --- output with faults ----------------------------------------------------

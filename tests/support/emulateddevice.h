@@ -26,13 +26,14 @@ struct Faults
 
 // The device side of the packet protocol, independent of the transport: it
 // answers discovery, version-2 commands (with block transfers in both
-// directions) and plain version-1 commands. Packets leave through the sender
-// set by the transport.
+// directions) and version-1 commands (with version-1 block transfers in both
+// directions). Packets leave through the sender set by the transport.
 class EmulatedDevice : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int BlockSize = 512;
+    static constexpr int V1BlockSize = 504;
 
     EmulatedDevice(quint32 uniqueId, int protocolVersionIndex = 1, QObject *parent = nullptr);
 
@@ -43,12 +44,15 @@ public:
     void setSeed(quint32 seed) { m_random.seed(seed); }
 
     // Data a command of this type with REQ reads, sent by block transfer.
-    // Types without data are answered at once with four zero bytes.
+    // Types without data are answered at once with four zero bytes. A
+    // version-1 device serves its block reads (status bits 0 and 2) from the
+    // same table, by the command's type; without data it announces no blocks.
     void setReadData(int type, const QByteArray &data) { m_readData.insert(type, data); }
     // What a command of this type with REQ and without read data is answered
     // with at once, in place of the four zero bytes.
     void setAnswerPayload(int type, const QByteArray &payload) { m_answerPayload.insert(type, payload); }
-    // The block data of the last completed write of a command type.
+    // The block data of the last completed write of a command type (for a
+    // version-1 device: of a block write, status bit 2 without bit 0).
     QByteArray writtenData(int type) const { return m_written.value(type); }
     bool hasWritten(int type) const { return m_written.contains(type); }
     // Every command message the device took (repeats excluded), as received.
@@ -72,6 +76,9 @@ private:
 
     void receiveV2(const QByteArray &packet);
     void receiveV1(const QByteArray &packet);
+    void receiveV1Block(const QByteArray &packet, bool blockData);
+    void sendV1Response(quint16 type, quint16 seq, bool error);
+    void sendV1Mask(quint64 mask);
     void answerCommand(const QByteArray &command);
     QByteArray answerHeader(const QByteArray &command, quint16 flags) const;
     QByteArray blockMessage(const QByteArray &command, quint16 flags, quint16 n, quint16 count,
@@ -103,6 +110,15 @@ private:
     int m_lastBlockSent = -1;
     QByteArray m_lastSent;
     QList<QByteArray> m_held; // packets held back for reordering
+
+    // The version-1 block transfer being served.
+    enum class V1Transfer { None, Reading, Writing };
+    V1Transfer m_v1Transfer = V1Transfer::None;
+    quint16 m_v1Type = 0;
+    quint16 m_v1Seq = 0;
+    quint64 m_v1Pending = 0;
+    int m_v1Size = 0;
+    QByteArray m_v1Data;
 };
 
 } // namespace Emu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 #include <cstddef>
@@ -32,12 +33,28 @@ inline Pxa::PresetDescription *description(const QString &faxFile)
     return cache.emplace(faxFile, std::move(p)).first->second.get();
 }
 
+// Tree items that a mapper removes are deleted later, by the event loop; a run
+// without one drains them after each input, or they pile up for the whole run.
+struct DeferredDeleteDrain
+{
+    DeferredDeleteDrain()
+    {
+        static int argc = 1;
+        static char name[] = "mapperfuzz";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+    ~DeferredDeleteDrain() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
 // The bytes are an image of the mapper's family; a preset read from it must
 // write and read again.
 template<typename Mapper>
 int roundTrip(const QString &faxFile, const uint8_t *data, size_t size)
 {
     qInstallMessageHandler(quiet);
+    const DeferredDeleteDrain drain; // last to go, after the presets of this input
     Mapper mapper(description(faxFile));
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     std::unique_ptr<Pxa::DPreset> preset;

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <functional>
 
+class QThread;
 class QUdpSocket;
 
 namespace Emu {
 
 class EmulatedDevice;
 
-// Emulated devices on loopback: one device per address 127.0.0.N, all on the
-// same device port (given, or picked by the system for the first device).
+// Emulated devices on loopback: one device per address 127.0.0.N (or any
+// other address of 127/8), all on the same device port (given, or picked by
+// the system for the first device).
+//
+// The emulator runs in the thread that creates it unless runInOwnThread() is
+// called before the first device is added. It then serves its devices from a
+// thread of its own, so that the program under test and the devices do not
+// share one event loop; its devices live in that thread and are touched only
+// through run().
 class UdpEmulator : public QObject
 {
     Q_OBJECT
@@ -20,9 +30,20 @@ public:
     explicit UdpEmulator(quint16 devicePort = 0, QObject *parent = nullptr);
     ~UdpEmulator() override;
 
+    // Moves the emulator into a thread of its own. Only an emulator without
+    // parent and without devices can move; false otherwise.
+    bool runInOwnThread();
+    bool hasOwnThread() const { return m_thread != nullptr; }
+    // Runs f in the emulator's thread and returns when it is done.
+    void run(const std::function<void()> &f);
+
     // A device answering on 127.0.0.n; null when the address cannot be bound.
     EmulatedDevice *addDevice(int n, quint32 uniqueId, int protocolVersionIndex = 1);
-    EmulatedDevice *device(int n) const { return m_devices.value(n).device; }
+    // A device answering on a loopback address; null for other addresses, an
+    // address already taken or one that cannot be bound.
+    EmulatedDevice *addDevice(const QHostAddress &address, quint32 uniqueId, int protocolVersionIndex = 1);
+    EmulatedDevice *device(int n) const { return device(address(n)); }
+    EmulatedDevice *device(const QHostAddress &address) const;
     static QHostAddress address(int n) { return QHostAddress(quint32((127u << 24) | quint32(n))); }
     QList<QHostAddress> addresses() const;
     quint16 port() const { return m_port; }
@@ -33,8 +54,14 @@ private:
         EmulatedDevice *device = nullptr;
         QUdpSocket *socket = nullptr;
     };
+    Entry createDevice(const QHostAddress &address, quint32 uniqueId, int protocolVersionIndex);
+
     quint16 m_port;
-    QMap<int, Entry> m_devices;
+    QMap<quint32, Entry> m_devices; // by IPv4 address
+    QThread *m_thread = nullptr;
+    // Every datagram is read once into this buffer (all sockets share it:
+    // they are served by one thread).
+    QByteArray m_receiveBuffer;
 };
 
 } // namespace Emu

@@ -6,6 +6,7 @@
 
 #include "pxa/core/crc16.h"
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/crypto/aes128cbc.h"
 #include "pxa/crypto/cryptosettings.h"
 
@@ -23,7 +24,7 @@ QByteArray keyOf(const QByteArray &passPhrase)
 
 QByteArray corrupted()
 {
-    qWarning("CRC mismatch. Preset is corrupted.");
+    qCWarning(lcCrypto, "CRC mismatch. Preset is corrupted.");
     return QByteArray();
 }
 

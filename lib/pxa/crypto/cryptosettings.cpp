@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QtDebug>
 
+#include "pxa/core/logcategories.h"
+
 namespace Pxa {
 
 namespace {
@@ -30,7 +32,7 @@ QByteArray textSetting(const char *key, const char *defaultValue)
         return QByteArray(defaultValue);
     const QByteArray value = v.toString().toUtf8();
     if (value.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Ignoring empty setting %1/%2").arg(QLatin1String(Group), QLatin1String(key));
+        qCWarning(lcCrypto).noquote() << QStringLiteral("Ignoring empty setting %1/%2").arg(QLatin1String(Group), QLatin1String(key));
         return QByteArray(defaultValue);
     }
     return value;
@@ -64,7 +66,7 @@ QByteArray CryptoSettings::blobInitVector()
         const QByteArray hex = v.toString().toLatin1();
         if (hex.size() == 32 && isHex(hex))
             return QByteArray::fromHex(hex);
-        qWarning().noquote() << QStringLiteral("Ignoring setting %1/blob_iv: expected 32 hexadecimal digits")
+        qCWarning(lcCrypto).noquote() << QStringLiteral("Ignoring setting %1/blob_iv: expected 32 hexadecimal digits")
                                     .arg(QLatin1String(Group));
     }
     return QByteArray::fromHex(DefaultBlobInitVector);
@@ -80,7 +82,7 @@ QByteArray CryptoSettings::definitionSignatureConstant()
             printable = printable && c.unicode() >= 0x20 && c.unicode() <= 0x7E;
         if (printable)
             return text.toLatin1();
-        qWarning().noquote() << QStringLiteral("Ignoring setting %1/definition_signature: expected 20 printable ASCII characters")
+        qCWarning(lcCrypto).noquote() << QStringLiteral("Ignoring setting %1/definition_signature: expected 20 printable ASCII characters")
                                     .arg(QLatin1String(Group));
     }
     return QByteArray(DefaultDefinitionSignature);

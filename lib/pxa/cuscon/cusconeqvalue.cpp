@@ -38,6 +38,15 @@ BandDescriptions bandDescriptions(const DeviceConfigRepo &repository)
     return d;
 }
 
+// The binary value of a band field, refused when it does not fit the record's field.
+quint32 binaryField(const TreeItemDescription &d, const QVariant &value, qint64 maximum)
+{
+    const int b = d.binaryValueFromVariant(value);
+    if (b < 0 || b > maximum)
+        throw IllegalItemData(value, d.xmlTag());
+    return quint32(b);
+}
+
 TIBA firstInputEqPattern()
 {
     return makeAddressPatternList(
@@ -129,10 +138,10 @@ std::vector<CusConEqRecord> cusConEqToBinary(const CusConEqValue &value, const D
         const quint16 flags = quint16(0xC000 | (band.active ? 0x1000 : 0) | ((band.eqType & 0xF) << 8));
         QByteArray bytes;
         ByteWriter writer(&bytes);
-        writer.u32(quint32(d.quality->binaryValueFromVariant(band.quality)))
+        writer.u32(binaryField(*d.quality, band.quality, 0xFFFFFFFF))
             .u16(flags)
-            .u16(quint16(d.gain->binaryValueFromVariant(band.gain)))
-            .u16(quint16(d.frequency->binaryValueFromVariant(band.frequency)))
+            .u16(quint16(binaryField(*d.gain, band.gain, 0xFFFF)))
+            .u16(quint16(binaryField(*d.frequency, band.frequency, 0xFFFF)))
             .u16(0);
         CusConEqRecord record;
         std::copy(bytes.cbegin(), bytes.cend(), record.begin());

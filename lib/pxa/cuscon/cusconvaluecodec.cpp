@@ -5,6 +5,7 @@
 
 #include "pxa/core/bytereader.h"
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
@@ -40,22 +41,22 @@ bool lengthSuits(CusConCtlType type, int length)
     case Gain:
         if (length == 3)
             return true;
-        qDebug() << "Unsupported gain format of" << length << "bytes";
+        qCDebug(lcImage2) << "Unsupported gain format of" << length << "bytes";
         return false;
     case Delay:
         if (length == 4)
             return true;
-        qDebug() << "Unsupported" << "delay192" << "format of" << length << "bytes";
+        qCDebug(lcImage2) << "Unsupported" << "delay192" << "format of" << length << "bytes";
         return false;
     case Mute:
         if (length == 1)
             return true;
-        qDebug() << "Unsupported mute-format:" << length << "bytes";
+        qCDebug(lcImage2) << "Unsupported mute-format:" << length << "bytes";
         return false;
     case EqParametric:
         if (length % CusConValueCodec::BiquadSize == 0)
             return true;
-        qDebug() << "Unsupported EQ format of" << length << "bytes";
+        qCDebug(lcImage2) << "Unsupported EQ format of" << length << "bytes";
         return false;
     default:
         return true;
@@ -121,7 +122,7 @@ std::optional<CusConEqValue> CusConValueCodec::eqBandsFromBinary(const QByteArra
     try {
         return cusConEqFromBinary(records, repository);
     } catch (const IllegalCusConValue &e) {
-        qDebug().noquote() << "Failed reading CusConEqValue:" << QString::fromUtf8(e.what());
+        qCDebug(lcImage2).noquote() << "Failed reading CusConEqValue:" << QString::fromUtf8(e.what());
         return std::nullopt;
     }
 }
@@ -188,7 +189,7 @@ std::optional<QList<CusConCtlValue>> CusConValueCodec::ctlValuesFromBinary(const
         value.isBypass = r.u8() & 1;
         const int length = r.u8();
         if (length > r.remaining()) {
-            qDebug() << "Received bogus length in TLV:" << length << ", but only" << r.remaining() << "bytes left";
+            qCDebug(lcImage2) << "Received bogus length in TLV:" << length << ", but only" << r.remaining() << "bytes left";
             return std::nullopt;
         }
         const QByteArray payload = r.bytes(length);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/biquadblock.h"
@@ -114,7 +115,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         else if (tag == QLatin1String("amp-channel"))
             view.setAmpChannel(binaryOf(c));
         else
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
     }
 }
 
@@ -148,13 +149,13 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
         else if (tag == QLatin1String("phase-inversion"))
             view.setStatus(InputBlock::PhaseInversion, binaryOf(c) != 0);
         else
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
     }
     view.setStatus(InputBlock::Present, true);
     view.setStatus(InputBlock::Taken, taken);
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();

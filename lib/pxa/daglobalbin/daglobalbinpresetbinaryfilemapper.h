@@ -34,7 +34,7 @@ public:
     ~PresetBinaryFileMapper() override;
 
     AddressSchemer computeLayout(const Pxa::DPreset &preset) const override;
-    void buildTree(Pxa::DPreset &preset, BinaryFile &image) const override;
+    void buildTree(Pxa::DPreset &preset, const BinaryFile &image) const override;
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
 private:

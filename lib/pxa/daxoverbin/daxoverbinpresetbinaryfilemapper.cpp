@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/presetfilters/treefilters.h"
@@ -117,12 +118,14 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
+    const quint32 seed = scramblerSeed();
     for (int i = 0; i < outputs.size(); ++i)
-        writeOutput(outputs.at(i), dev.output(i), sampleRate);
+        writeOutput(outputs.at(i), dev.output(i), sampleRate, seed);
     header.orStatusWord(0x8000);
 }
 
-void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate) const
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate,
+                                         quint32 seed) const
 {
     int e = 0;
     int f = 0;
@@ -171,14 +174,14 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             if (!taps.isEmpty()) {
                 if (taps.size() > view.tapCount())
                     Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
-                const QVector<quint32> words = Pxa::scrambledTapWords(taps);
+                const QVector<quint32> words = Pxa::scrambledTapWords(taps, seed);
                 view.setFirTaps(words);
                 view.setFirCheck(Pxa::tapWordsCrc(words));
             }
         } else if (tag == kChannelMeta) {
             view.setChannelCategory(quint8(childBinary(c, kCategory)));
         } else if (!silentlyIgnored().contains(tag)) {
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
         }
     }
     for (const TreeItem *filter : output->children(kFilter)) {
@@ -188,7 +191,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     }
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();
@@ -210,13 +213,14 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
 
     preset.setChildCount(Pxa::TIAddr{kDevice}, kOutput, header.outputCount());
     const QList<TreeItem *> outputs = outputsOf(preset);
+    const quint32 seed = scramblerSeed();
     for (int i = 0; i < header.outputCount() && i < outputs.size(); ++i)
-        readOutput(outputs.at(i), dev.output(i), header.outputEqCount());
+        readOutput(outputs.at(i), dev.output(i), header.outputEqCount(), seed);
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const
 {
-    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps());
+    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps(), seed);
     output->setChildBinaryValue(QStringLiteral("delay"), int(view.delay()));
     output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));

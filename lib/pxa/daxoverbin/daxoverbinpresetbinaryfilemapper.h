@@ -32,12 +32,13 @@ public:
     // filters or band limiters than their records, more than four EQs in a
     // band limiter, tap counts beyond 16 bits.
     AddressSchemer computeLayout(const Pxa::DPreset &preset) const override;
-    void buildTree(Pxa::DPreset &preset, BinaryFile &image) const override;
+    void buildTree(Pxa::DPreset &preset, const BinaryFile &image) const override;
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
 private:
-    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, double sampleRate) const;
-    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqSlots) const;
+    // seed: the scrambler seed of the conversion's FIR taps.
+    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, double sampleRate, quint32 seed) const;
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const;
 };
 
 } // namespace DAXoverBin

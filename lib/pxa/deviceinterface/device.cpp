@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/link/devicecommunicator.h"
 #include "pxa/tree/treeitem.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 
 namespace Pxa {
 
@@ -87,18 +88,18 @@ bool DeviceNotificationProcessor::applyNotification(const QByteArray &payload, D
         return false;
     const quint8 low = static_cast<quint8>(payload.at(0));
     if (low & ~0x81u) {
-        qDebug().noquote() << "Skipping device data notification due to unknown crt flags:"
+        qCDebug(lcDevices).noquote() << "Skipping device data notification due to unknown crt flags:"
                            << QStringLiteral("0b%1").arg(low, 0, 2);
         return false;
     }
-    qDebug().noquote() << payload.toHex();
+    qCDebug(lcDevices).noquote() << payload.toHex();
     int start = 2;
     if (!(low & 0x01)) {
         if (payload.size() < 2 + DeviceData::EntrySize) {
-            qDebug().noquote() << "Skipping device data notification: entry incomplete";
+            qCDebug(lcDevices).noquote() << "Skipping device data notification: entry incomplete";
             return false;
         }
-        qDebug().noquote() << "Setting device data.";
+        qCDebug(lcDevices).noquote() << "Setting device data.";
         DeviceData fresh;
         fresh.append(payload.mid(2, DeviceData::EntrySize));
         deviceData = fresh;
@@ -115,14 +116,14 @@ bool DeviceNotificationProcessor::applyNotification(const QByteArray &payload, D
             rec[1] = char(spec.length);
             switch (spec.tag) {
             case 1:
-                qDebug().noquote() << "Setting input to" << int(quint8(rec.at(2)));
+                qCDebug(lcDevices).noquote() << "Setting input to" << int(quint8(rec.at(2)));
                 break;
             case 3:
-                qDebug().noquote() << "Setting master gain to" << at<quint16>(rec, 2) << ", status:"
+                qCDebug(lcDevices).noquote() << "Setting master gain to" << at<quint16>(rec, 2) << ", status:"
                                    << QStringLiteral("0x%1").arg(at<quint16>(rec, 4), 0, 16);
                 break;
             case 4:
-                qDebug().noquote() << "Setting modelName:" << QString::fromLatin1(rec.mid(2, 24).constData())
+                qCDebug(lcDevices).noquote() << "Setting modelName:" << QString::fromLatin1(rec.mid(2, 24).constData())
                                    << "modelId:" << at<quint16>(rec, 26);
                 break;
             case 2: {
@@ -130,7 +131,7 @@ bool DeviceNotificationProcessor::applyNotification(const QByteArray &payload, D
                 const quint16 type = at<quint16>(rec, 6);
                 const quint16 serial = at<quint16>(rec, 8);
                 const quint8 vendor = static_cast<quint8>(rec.at(10));
-                qDebug().noquote() << "Setting vendorId:" << QStringLiteral("0x%1").arg(vendor, 0, 16)
+                qCDebug(lcDevices).noquote() << "Setting vendorId:" << QStringLiteral("0x%1").arg(vendor, 0, 16)
                                    << "hwFeatures:" << QStringLiteral("0b%1").arg(features, 0, 2)
                                    << "deviceTypeId:" << QStringLiteral("0x%1").arg(type, 0, 16)
                                    << "serial:" << serial;
@@ -148,7 +149,7 @@ bool DeviceNotificationProcessor::applyNotification(const QByteArray &payload, D
                     deviceData.setFlag(DeviceData::PinSet, (flags & 0x04) != 0);
                 if (flags & 0x02)
                     deviceData.setFlag(DeviceData::UiLocked, (flags & 0x08) != 0);
-                qDebug().noquote() << "Setting PW/locking state. flags:" << QStringLiteral("0b%1").arg(flags, 0, 2);
+                qCDebug(lcDevices).noquote() << "Setting PW/locking state. flags:" << QStringLiteral("0b%1").arg(flags, 0, 2);
                 break;
             }
             default:
@@ -158,7 +159,7 @@ bool DeviceNotificationProcessor::applyNotification(const QByteArray &payload, D
                 replaceStored(extensions, rec, spec.tag, spec.length);
         }
     } catch (const Exception &e) {
-        qWarning().noquote() << e.message() + QStringLiteral(" - Message may have been partially applied!");
+        qCWarning(lcDevices).noquote() << e.message() + QStringLiteral(" - Message may have been partially applied!");
     }
     return true;
 }

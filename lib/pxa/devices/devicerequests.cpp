@@ -6,6 +6,7 @@
 
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/preset/dpreset.h"
@@ -32,7 +33,7 @@ SubmitPresetRequest *Device::submitPreset(const DPreset *preset, const PresetInf
             throw Exception(QStringLiteral("no preset converter for this device"));
         images = binaryConverter->binariesFromPreset(*preset, deviceData(), *presetPreprocessor);
     } catch (const std::exception &e) {
-        qWarning().noquote() << toString() << ":" << e.what();
+        qCWarning(lcDevices).noquote() << toString() << ":" << e.what();
         images.clear();
     }
     return createSubmitPresetRequest(images, idx);

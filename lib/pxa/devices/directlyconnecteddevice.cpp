@@ -2,7 +2,9 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/devices/devicenotificationprocessor.h"
+#include "pxa/devices/presetlistsyncer.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/link/devicecommunicator.h"
 #include "pxa/request/activepresetidrequest.h"
@@ -130,7 +132,7 @@ void DirectlyConnectedDevice::init(const DeviceData &deviceData, BinaryConverter
                                    AbstractPresetPreprocessor *preprocessor, int componentCount,
                                    const QVector<QByteArray> &extensions, PresetListSyncer *syncer)
 {
-    qDebug().noquote() << "Init device: uniqueId" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << ", FW"
+    qCDebug(lcDevices).noquote() << "Init device: uniqueId" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << ", FW"
                        << deviceData.firmwareVersion().toString();
     binaryConverter = converter;
     presetPreprocessor = preprocessor;
@@ -203,7 +205,7 @@ void DirectlyConnectedDevice::onNonResponse(Pxa::BasicHeader header)
         handleNotification(header);
         return;
     }
-    qDebug().noquote() << "Ignoring non-response non-notification from" << displayName() << ":"
+    qCDebug(lcDevices).noquote() << "Ignoring non-response non-notification from" << displayName() << ":"
                        << hexType(header.type());
 }
 
@@ -217,7 +219,7 @@ void DirectlyConnectedDevice::onAncillaryNotification(const AbstractHeaderPtr &h
 {
     if (!header)
         return;
-    qDebug().noquote() << "Received ancillary notification from" << toString() << ":" << hexType(header->type());
+    qCDebug(lcDevices).noquote() << "Received ancillary notification from" << toString() << ":" << hexType(header->type());
     handleNotification(*header);
 }
 
@@ -228,30 +230,33 @@ void DirectlyConnectedDevice::handleNotification(const AbstractHeader &header)
     case 1: {
         const LiveCmdGroup group = LiveCmdGroup::parse(payload);
         if (group.isEmpty()) {
-            qDebug().noquote() << "Ignoring unsupported live cmd from" << displayName();
+            qCDebug(lcDevices).noquote() << "Ignoring unsupported live cmd from" << displayName();
             return;
         }
+        // The running preset now differs from the stored one it came from.
+        if (presetListSyncer)
+            presetListSyncer->markActivePresetDirty();
         emit liveCmdGroupReceived(group);
         return;
     }
     case 2:
         if (!m_notificationProcessor) {
-            qDebug().noquote() << "Ignoring MsgDeviceData notification: no processor installed";
+            qCDebug(lcDevices).noquote() << "Ignoring MsgDeviceData notification: no processor installed";
             return;
         }
         if (m_notificationProcessor->processNotification(payload, m_deviceData, m_deviceDataExtensions))
             emit deviceDataChanged(this);
         else
-            qDebug().noquote() << "Ignoring unsupported Pxa::DeviceData notification from" << displayName();
+            qCDebug(lcDevices).noquote() << "Ignoring unsupported Pxa::DeviceData notification from" << displayName();
         return;
     case 4: {
         ActivePresetRecord record;
         switch (ActivePresetRecord::parse(payload, record)) {
         case ActivePresetRecord::TooShort:
-            qWarning().noquote() << "Received presetRecall notification too small" << payload.size();
+            qCWarning(lcDevices).noquote() << "Received presetRecall notification too small" << payload.size();
             return;
         case ActivePresetRecord::TooShortForBanks:
-            qWarning().noquote() << "Received presetRecallWithBanks notification too small" << payload.size();
+            qCWarning(lcDevices).noquote() << "Received presetRecallWithBanks notification too small" << payload.size();
             return;
         case ActivePresetRecord::Ok:
             break;
@@ -264,11 +269,11 @@ void DirectlyConnectedDevice::handleNotification(const AbstractHeader &header)
         if (monitoring.valid)
             emit receivedMonitoringData(this, monitoring, header.component());
         else
-            qWarning().noquote() << "Received invalid MonitoringData from" << displayName();
+            qCWarning(lcDevices).noquote() << "Received invalid MonitoringData from" << displayName();
         return;
     }
     default:
-        qDebug().noquote() << "Ignoring unsupported notification from" << displayName() << ":"
+        qCDebug(lcDevices).noquote() << "Ignoring unsupported notification from" << displayName() << ":"
                            << hexType(header.type());
         return;
     }

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/devices/mockdeviceerror.h"
 #include "pxa/link/basicheader.h"
@@ -61,17 +62,25 @@ void MockCommunicator::answerNext()
     if (!m_device->isOnline()) {
         emit cmdTimedOut(command);
     } else {
-        // The handler's errors become the device's refusal; nothing thrown
-        // may leave this timer slot.
+        // The handler's own errors become the device's refusal. Anything
+        // else it throws is a fault of the program, not an answer of the
+        // device: it is answered with no header at all, which ends the
+        // request as unusable. Nothing thrown may leave this timer slot.
         MockDevice::Answer answer;
         try {
             answer = m_device->handleMockCommand(command);
         } catch (const MockDeviceError &e) {
-            qDebug().noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
+            qCDebug(lcDevices).noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
             answer = {errorHeader(e.errorCode()), QByteArray()};
-        } catch (const std::exception &e) {
-            qDebug().noquote() << "Simulated device failed on" << command.toString() << ":" << e.what();
+        } catch (const Exception &e) {
+            qCDebug(lcDevices).noquote() << "Simulated device failed on" << command.toString() << ":" << e.message();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
+        } catch (const std::exception &e) {
+            qCWarning(lcDevices).noquote() << "Simulated device cannot answer" << command.toString() << ":" << e.what();
+            answer = {AbstractHeaderPtr(), QByteArray()};
+        } catch (...) {
+            qCWarning(lcDevices).noquote() << "Simulated device cannot answer" << command.toString();
+            answer = {AbstractHeaderPtr(), QByteArray()};
         }
         emit receivedResponse(command, answer.first, answer.second);
     }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <exception>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/request/activepresetidrequest.h"
@@ -204,7 +205,7 @@ SubmitPresetRequest *PresetListSyncer::submitPresetAtPosition(int position, cons
         // There is no slot to overwrite: the request fails rather than
         // writing over whatever the default slot holds. Nothing was stored,
         // so nothing is re-read either.
-        qWarning().noquote() << logPrefix() << "No preset at position" << position;
+        qCWarning(lcDevices).noquote() << logPrefix() << "No preset at position" << position;
         return m_device->createSubmitPresetRequest(QVector<QByteArray>(), liveSlot);
     }
     SubmitPresetRequest *request = m_device->submitPreset(preset, m_presetList.indexAt(position));
@@ -286,7 +287,7 @@ QString PresetListSyncer::logPrefix() const
 
 void PresetListSyncer::reportHandlerError(const std::exception &e) const
 {
-    qWarning().noquote() << logPrefix() << "Error while handling an answer:" << e.what();
+    qCWarning(lcDevices).noquote() << logPrefix() << "Error while handling an answer:" << e.what();
 }
 
 void PresetListSyncer::attach(SimpleCommandRequest *request, QObject *follower)

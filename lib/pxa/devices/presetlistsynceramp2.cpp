@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <exception>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/request/presetuploadschedulerbank0.h"
 #include "pxa/request/presetuploadschedulerxover.h"
 #include "pxa/request/retrievexoverpresetinfolistrequest.h"
@@ -22,7 +23,7 @@ void runCallback(const QString &prefix, F &&f)
     try {
         f();
     } catch (const std::exception &e) {
-        qWarning().noquote() << prefix << "Error in a crossover list callback:" << e.what();
+        qCWarning(lcDevices).noquote() << prefix << "Error in a crossover list callback:" << e.what();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QMetaEnum>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/converter/binaryconverter.h"
@@ -55,7 +56,7 @@ void RenamePresetRequest::onSubRequestFinished(AbstractRequest *request)
     case Failed:
         break;
     }
-    qWarning().noquote() << "Received unexpected response in state"
+    qCWarning(lcRequest).noquote() << "Received unexpected response in state"
                          << QMetaEnum::fromType<State>().valueToKey(m_state);
 }
 
@@ -70,7 +71,7 @@ void RenamePresetRequest::presetReceived(AbstractRequest *request)
             throw Exception(QStringLiteral("no binary converter for this device"));
         patched = m_device->binaryConverter->patchPresetName(receive->images().first(), m_name);
     } catch (const Exception &e) {
-        qWarning().noquote() << "Failed to patch the name of the received preset:" << e.message();
+        qCWarning(lcRequest).noquote() << "Failed to patch the name of the received preset:" << e.message();
         m_state = Failed;
         fail(ApplicationError);
         return;

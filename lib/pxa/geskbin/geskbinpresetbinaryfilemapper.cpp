@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/biquadblock.h"
@@ -54,19 +55,19 @@ void appendLimiterBiquadCounts(QVector<int> &counts, const QList<TreeItem *> &li
 
 void ignored(const QString &tag, const char *parent)
 {
-    qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag)
+    qCDebug(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag)
                        << QStringLiteral("(child of %1)").arg(QLatin1String(parent));
 }
 
 // Stores an FIR's taps scrambled, with the CRC of the stored words; an
 // empty FIR stores nothing.
 template<typename View>
-void writeFir(const TreeItem *fir, View &view)
+void writeFir(const TreeItem *fir, View &view, quint32 seed)
 {
     const FloatVector taps = Pxa::floatVectorOf(fir->value());
     if (taps.isEmpty())
         return;
-    const QVector<quint32> words = Pxa::scrambledTapWords(taps);
+    const QVector<quint32> words = Pxa::scrambledTapWords(taps, seed);
     view.setFirWords(words);
     view.setFirCrc(Pxa::tapWordsCrc(words));
 }
@@ -107,7 +108,7 @@ AddressSchemer PresetBinaryFileMapper::computeLayout(const Pxa::DPreset &preset)
     const TreeItem *blob = device->findChild(QStringLiteral("beam-blob"));
     int beamBlobLength = (blob ? blob->value().toString().size() : 0) + 1;
     if (beamBlobLength > MaxBeamBlobLength) {
-        qWarning() << "beamBlobLength" << beamBlobLength << "exceeds max size" << MaxBeamBlobLength << ": omitting blob";
+        qCWarning(Pxa::lcImage2) << "beamBlobLength" << beamBlobLength << "exceeds max size" << MaxBeamBlobLength << ": omitting blob";
         beamBlobLength = 0;
     }
     if (mostBiquads > BiquadsPerOutput)
@@ -151,11 +152,12 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     dev.setComponentSpec(spec);
 
     const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
+    const quint32 seed = scramblerSeed();
     int o = 0;
     for (const TreeItem *c : device->children()) {
         const QString tag = c->xmlTag();
         if (tag == kInput) {
-            writeInput(c, dev.input(), header.inputEqCount());
+            writeInput(c, dev.input(), header.inputEqCount(), seed);
         } else if (tag == kOutput) {
             if (o >= header.outputCount())
                 Pxa::refuseImageLimit("output count", o + 1, header.outputCount());
@@ -167,14 +169,14 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                 view.setStatus(OutputBlock::Mute, true);
                 view.setInputType(childBinary(c, kInputType));
             } else {
-                writeOutput(c, view, maxima.filters, maxima.peak, maxima.rms);
+                writeOutput(c, view, maxima.filters, maxima.peak, maxima.rms, seed);
             }
         }
     }
     header.orStatusWord(0x8000);
 }
 
-void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots) const
+void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots, quint32 seed) const
 {
     int k = 0;
     for (const TreeItem *c : input->children()) {
@@ -194,7 +196,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
                 Pxa::refuseImageLimit("input EQ count", k + 1, eqSlots);
             writeEq(c, view.eq(k++));
         } else if (tag == kFir) {
-            writeFir(c, view);
+            writeFir(c, view, seed);
         } else {
             ignored(tag, "input");
         }
@@ -202,7 +204,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, 
 }
 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, int filterRecords,
-                                         int peakLimiters, int rmsLimiters) const
+                                         int peakLimiters, int rmsLimiters, quint32 seed) const
 {
     // A band limiter's "eq" children into its biquads, as many as it has.
     auto writeLimiterEqs = [this](const TreeItem *item, auto &limiter, const char *what) {
@@ -262,7 +264,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
         } else if (tag == kFir) {
-            writeFir(c, view);
+            writeFir(c, view, seed);
         } else {
             ignored(tag, "output");
         }
@@ -278,7 +280,7 @@ void PresetBinaryFileMapper::writeCrossoverSections(const TreeItem *output, Outp
                                          [&view, e](int i) { return view.biquadSlot(e + i); });
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     const DeviceBlock dev = image.deviceBlock();
@@ -315,22 +317,23 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
     }
 
     const Pxa::TIAddr root{kDevice};
+    const quint32 seed = scramblerSeed();
     preset.setChildCount(root, kInput, header.inputCount());
     for (int i = 0; i < header.inputCount(); ++i)
-        readInput(device->child(kInput, i), dev.input(), header.inputEqCount());
+        readInput(device->child(kInput, i), dev.input(), header.inputEqCount(), seed);
     preset.setChildCount(root, kOutput, header.outputCount());
     for (int o = 0; o < header.outputCount(); ++o)
-        readOutput(device->child(kOutput, o), dev.output(o), version);
+        readOutput(device->child(kOutput, o), dev.output(o), version, seed);
 }
 
-void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount) const
+void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, int eqCount, quint32 seed) const
 {
     input->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     input->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
     input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
     input->setChildBinaryValue(kInputType, view.inputType());
-    input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords()))));
+    input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords(), seed))));
     input->removeChildren(kEq);
     for (int k = 0; k < eqCount; ++k) {
         const Pxa::BiquadBlock b = view.eq(k);
@@ -339,9 +342,10 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     }
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, quint32 version) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, quint32 version,
+                                        quint32 seed) const
 {
-    output->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords()))));
+    output->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords(), seed))));
     output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));

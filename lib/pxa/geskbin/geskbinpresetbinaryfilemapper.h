@@ -39,16 +39,17 @@ public:
     // than 16 slots; a beam blob longer than 4095 characters is left out
     // with a warning.
     AddressSchemer computeLayout(const Pxa::DPreset &preset) const override;
-    void buildTree(Pxa::DPreset &preset, BinaryFile &image) const override;
+    void buildTree(Pxa::DPreset &preset, const BinaryFile &image) const override;
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
 private:
-    void writeInput(const Pxa::TreeItem *input, InputBlock view, int eqSlots) const;
+    // seed: the scrambler seed of the conversion's FIR taps.
+    void writeInput(const Pxa::TreeItem *input, InputBlock view, int eqSlots, quint32 seed) const;
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view, int filterRecords, int peakLimiters,
-                     int rmsLimiters) const;
+                     int rmsLimiters, quint32 seed) const;
     void writeCrossoverSections(const Pxa::TreeItem *output, OutputBlock &view, int firstSlot) const;
-    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount) const;
-    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, quint32 version) const;
+    void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount, quint32 seed) const;
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, quint32 version, quint32 seed) const;
 };
 
 } // namespace GeskBin

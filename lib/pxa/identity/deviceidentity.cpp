@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QHash>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/identity/modelrecords.h"
 
@@ -21,7 +22,7 @@ DeviceIdentity DeviceIdentity::fromDeviceData(const DeviceData &data, const QVec
     id.vendor = data.vendorId();
     id.deviceTypeId = data.deviceTypeId();
     if (id.deviceTypeId >= 256 && elements.size() != data.ddeCount()) {
-        qDebug().noquote() << QStringLiteral("DDEs incomplete: %1 claimed, %2 received")
+        qCDebug(lcDevice).noquote() << QStringLiteral("DDEs incomplete: %1 claimed, %2 received")
                                   .arg(data.ddeCount())
                                   .arg(elements.size());
         return id;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/image/presetbinaryfilemapperinterface.h"
 #include "pxa/preset/dpreset.h"
@@ -27,11 +28,12 @@ public:
     DPreset *readImage(const QByteArray &bytes) override
     {
         std::unique_ptr<DPreset> preset(newPreset());
-        Image image(bytes);
+        // Read in place: the image shares the caller's bytes.
+        const Image image(bytes);
         try {
             buildTree(*preset, image);
         } catch (const TreeItemError &e) {
-            qWarning() << "Failed to read binary:" << e.message();
+            qCWarning(lcImage) << "Failed to read binary:" << e.message();
             throw TreeImportFailure(QStringLiteral("Failed to build tree."));
         }
         return preset.release();
@@ -67,7 +69,7 @@ public:
 
 protected:
     virtual Schemer computeLayout(const DPreset &preset) const = 0;
-    virtual void buildTree(DPreset &preset, Image &image) const = 0;
+    virtual void buildTree(DPreset &preset, const Image &image) const = 0;
     virtual void fillImage(const DPreset &preset, Image &image) const = 0;
 
     PresetDescription *m_presetDescription = nullptr;

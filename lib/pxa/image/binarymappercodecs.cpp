@@ -1,5 +1,6 @@
 // The record codecs of BinaryMapperBase that convert between tree items and
 // the shared records (EQ biquads, filters, limiters, band limiters).
+#include "pxa/core/logcategories.h"
 #include "pxa/image/binarymapperbase.h"
 
 #include <QDebug>
@@ -94,7 +95,7 @@ void BinaryMapperBase::writeEq(const TreeItem *eq, BiquadBlock b)
         else if (tag == QLatin1String("is-special"))
             b.setSpecial(c->value().toBool());
         else
-            qWarning() << "Ignoring item of tag" << tag << "in EQ.";
+            qCWarning(lcImage) << "Ignoring item of tag" << tag << "in EQ.";
     }
     b.markValidEq();
 }
@@ -132,7 +133,7 @@ void BinaryMapperBase::writeFilter(const TreeItem *filter, FilterBlock f)
         else if (tag == QLatin1String("is-special"))
             f.setSpecial(c->value().toBool());
         else
-            qWarning() << "Ignoring item of tag" << tag << "in filter.";
+            qCWarning(lcImage) << "Ignoring item of tag" << tag << "in filter.";
     }
     f.markValid();
 }

@@ -11,7 +11,6 @@ GenericBinaryFile::GenericBinaryFile(qint64 size)
 
 GenericBinaryFile::GenericBinaryFile(const QByteArray &bytes) : m_bytes(bytes)
 {
-    m_bytes.detach();
 }
 
 GenericBinaryFile::~GenericBinaryFile() = default;
@@ -19,6 +18,13 @@ GenericBinaryFile::~GenericBinaryFile() = default;
 FileBlock GenericBinaryFile::fileBlock()
 {
     return FileBlock(m_bytes.data(), m_bytes.size());
+}
+
+FileBlock GenericBinaryFile::fileBlock() const
+{
+    // The shared bytes themselves: the readers that get a const image only
+    // read through its views.
+    return FileBlock(const_cast<char *>(m_bytes.constData()), m_bytes.size());
 }
 
 quint16 GenericBinaryFile::computeCrc(quint32 length) const

@@ -6,13 +6,16 @@
 
 namespace Pxa {
 
-// The bytes of one preset image, contiguous and owned.
+// The bytes of one preset image, contiguous. An image made from given bytes
+// shares them (implicitly, as QByteArray does): the const accessors read the
+// shared bytes in place, the non-const ones make the image's own copy first,
+// so a change never reaches the caller's bytes.
 class GenericBinaryFile
 {
 public:
     // An image of size bytes, all zero.
     explicit GenericBinaryFile(qint64 size);
-    // A copy of the given bytes.
+    // The given bytes, shared until the image is first changed.
     explicit GenericBinaryFile(const QByteArray &bytes);
     virtual ~GenericBinaryFile();
 
@@ -21,8 +24,10 @@ public:
     char *end() { return m_bytes.data() + m_bytes.size(); }
     const QByteArray &bytes() const { return m_bytes; }
 
-    // The header view; "Filesize too small (...)" below 60 bytes.
+    // The header view; "Filesize too small (...)" below 60 bytes. The view
+    // of a const image, and every view made from it, is for reading only.
     FileBlock fileBlock();
+    FileBlock fileBlock() const;
 
     // CRC-16/CCITT-FALSE over bytes [0, length) with the CRC field at 44
     // taken as 0; a length of 0 gives 0xFFFF.
@@ -44,10 +49,14 @@ public:
     using GenericBinaryFile::GenericBinaryFile;
     ~ExtendedBinaryFile() override = default;
 
-    // The family's device block at the header's device-block address.
-    DeviceBlock deviceBlock()
+    // The family's device block at the header's device-block address; of a
+    // const image, for reading only.
+    DeviceBlock deviceBlock() { return deviceBlockOf(fileBlock()); }
+    DeviceBlock deviceBlock() const { return deviceBlockOf(fileBlock()); }
+
+private:
+    static DeviceBlock deviceBlockOf(const FileBlock &header)
     {
-        FileBlock header = fileBlock();
         return DeviceBlock(header.bounds(), header.deviceBlockAddress(DeviceBlock::Record::size));
     }
 };

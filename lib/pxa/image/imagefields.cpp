@@ -76,30 +76,27 @@ void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &w
 
 namespace Pxa {
 
-QVector<quint32> scrambledTapWords(const QVector<float> &taps)
+QVector<quint32> scrambledTapWords(const QVector<float> &taps, quint32 seed)
 {
     QVector<quint32> words(taps.size());
-    for (int i = 0; i < taps.size(); ++i)
-        std::memcpy(&words[i], &taps[i], 4);
-    BinaryMapperBase::scrambleWords(words);
+    if (!taps.isEmpty())
+        std::memcpy(words.data(), taps.constData(), std::size_t(taps.size()) * 4);
+    BinaryMapperBase::scrambleWords(words, seed);
     return words;
 }
 
-QVector<float> unscrambledTaps(QVector<quint32> words)
+QVector<float> unscrambledTaps(QVector<quint32> words, quint32 seed)
 {
-    BinaryMapperBase::scrambleWords(words);
+    BinaryMapperBase::scrambleWords(words, seed);
     QVector<float> taps(words.size());
-    for (int i = 0; i < words.size(); ++i)
-        std::memcpy(&taps[i], &words[i], 4);
+    if (!words.isEmpty())
+        std::memcpy(taps.data(), words.constData(), std::size_t(words.size()) * 4);
     return taps;
 }
 
 quint16 tapWordsCrc(const QVector<quint32> &words)
 {
-    QByteArray bytes(4 * words.size(), '\0');
-    for (int i = 0; i < words.size(); ++i)
-        qToLittleEndian<quint32>(words.at(i), bytes.data() + 4 * i);
-    return Crc16CcittFalse::compute(bytes);
+    return Crc16CcittFalse::computeWords(words.constData(), std::size_t(words.size()));
 }
 
 } // namespace Pxa

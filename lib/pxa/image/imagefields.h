@@ -31,9 +31,11 @@ void writeImageWords(ImageView &view, quint32 address, const QVector<quint32> &w
 namespace Pxa {
 
 // FIR coefficients as the GESK and crossover images store them: the float
-// bits of each tap, scrambled (BinaryMapperBase::scrambleWords); and back.
-QVector<quint32> scrambledTapWords(const QVector<float> &taps);
-QVector<float> unscrambledTaps(QVector<quint32> words);
+// bits of each tap, scrambled with the given seed (BinaryMapperBase::
+// scrambleWords; a conversion reads BinaryMapperBase::scramblerSeed() once
+// and passes it to every FIR); and back.
+QVector<quint32> scrambledTapWords(const QVector<float> &taps, quint32 seed);
+QVector<float> unscrambledTaps(QVector<quint32> words, quint32 seed);
 // CRC-16/CCITT-FALSE over the words' stored (little-endian) bytes.
 quint16 tapWordsCrc(const QVector<quint32> &words);
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/linktiming.h"
 
 namespace Pxa {
@@ -47,7 +48,7 @@ void AbstractDEProtocol::sendNext()
 
     const int n = actionNo();
     if (n >= 0 && (!m_current.header || !m_current.header->isRequest())) {
-        qDebug().noquote() << "Setting action no in cmd to" << n;
+        qCDebug(lcLink).noquote() << "Setting action no in cmd to" << n;
         m_current.setActionNo(n);
     }
 
@@ -59,11 +60,11 @@ void AbstractDEProtocol::sendNext()
         m_cmdTimer.start(t);
         const int connectionTimeout = LinkTiming::current().connectionTimeoutMs;
         if (m_supervising && t > connectionTimeout) {
-            qDebug().noquote() << "Extending connection timeout to" << t / 1000 << "seconds";
+            qCDebug(lcLink).noquote() << "Extending connection timeout to" << t / 1000 << "seconds";
             m_connectionTimer.start(t);
         }
     } else {
-        qWarning().noquote() << "Forcing timeout, not ready for" << m_current.connectionInfo.toString();
+        qCWarning(lcLink).noquote() << "Forcing timeout, not ready for" << m_current.connectionInfo.toString();
         m_tries = MaxResends;
         m_cmdTimer.start(LinkTiming::current().forcedTimeoutMs);
     }
@@ -71,7 +72,7 @@ void AbstractDEProtocol::sendNext()
 
 void AbstractDEProtocol::sendActually()
 {
-    qDebug().noquote() << "Sending (actually)" << m_current.toString();
+    qCDebug(lcLinkPacket).noquote() << "Sending (actually)" << m_current.toString();
     const QByteArray bytes = m_current.header ? m_current.header->toByteArray() : QByteArray();
     m_exchanger.sendData(this, bytes);
     m_exchanger.reportCmdSent(m_current);
@@ -79,7 +80,7 @@ void AbstractDEProtocol::sendActually()
 
 void AbstractDEProtocol::onCmdTimeout()
 {
-    qDebug().noquote() << m_current.toString() << "timed out after" << m_cmdTimer.interval() << "ms.";
+    qCDebug(lcLink).noquote() << m_current.toString() << "timed out after" << m_cmdTimer.interval() << "ms.";
     ++m_tries;
     if (m_tries > MaxResends) {
         m_exchanger.reportCmdTimedOut(m_current);
@@ -88,7 +89,7 @@ void AbstractDEProtocol::onCmdTimeout()
     }
     if (m_exchanger.isReadyToSend(this)) {
         const bool block = m_current.header && m_current.header->isBlockTransfer() ? resendBlock() : false;
-        qDebug().noquote() << "Resend" << m_current.toString() << "(try #" << m_tries << (block ? "blk" : "cmd")
+        qCDebug(lcLink).noquote() << "Resend" << m_current.toString() << "(try #" << m_tries << (block ? "blk" : "cmd")
                            << ")";
         if (!block)
             sendActually();
@@ -146,7 +147,7 @@ bool AbstractDEProtocol::checkUniqueId(quint32 u)
 {
     bool ok = true;
     if (m_uniqueId != UnknownUniqueId && m_uniqueId != u) {
-        qWarning().noquote() << "uniqueId changed from" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "to"
+        qCWarning(lcLink).noquote() << "uniqueId changed from" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "to"
                              << QStringLiteral("0x%1").arg(u, 0, 16)
                              << ". It seems we're not talking to the device we addressed.";
         m_connectionTimer.stop();
@@ -163,18 +164,18 @@ void AbstractDEProtocol::reportHeader(const AbstractHeaderPtr &header)
 {
     const int currentSeq = m_current.seqNumber();
     if (currentSeq == int(header->seqNumber())) {
-        qDebug().noquote() << "Reporting response:" << header->toString();
+        qCDebug(lcLinkPacket).noquote() << "Reporting response:" << header->toString();
         const QByteArray data = blockTransferData(header->seqNumber());
         emit receivedResponse(m_current, header, data);
         finishCurrent();
     } else if (header->type() != 0) {
-        qDebug().noquote() << "Reporting unasked response:" << header->toString();
+        qCDebug(lcLink).noquote() << "Reporting unasked response:" << header->toString();
     }
 }
 
 void AbstractDEProtocol::onConnectionTimeout()
 {
-    qDebug().noquote() << "Connection to" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "timed out";
+    qCDebug(lcLink).noquote() << "Connection to" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << "timed out";
     m_connectionTimer.stop(); // already expired, unless called directly
     if (m_cmdTimer.isActive())
         m_exchanger.reportCmdTimedOut(m_current);
@@ -191,16 +192,16 @@ void AbstractDEProtocol::cancelCmd(const DeviceCommand &command)
     for (int i = 0; i < m_queue.size(); ++i) {
         if (m_queue.at(i) == command) {
             const DeviceCommand removed = m_queue.takeAt(i);
-            qDebug().noquote() << "Cancelled cmd seqNumber:" << QStringLiteral("0x%1").arg(removed.seqNumber(), 0, 16);
+            qCDebug(lcLink).noquote() << "Cancelled cmd seqNumber:" << QStringLiteral("0x%1").arg(removed.seqNumber(), 0, 16);
             return;
         }
     }
     if (command == m_current && m_cmdTimer.isActive()) {
         if (abortBlockTransfer()) {
-            qDebug().noquote() << "Successfully aborted" << m_current.toString();
+            qCDebug(lcLink).noquote() << "Successfully aborted" << m_current.toString();
             finishCurrent();
         } else {
-            qDebug().noquote() << m_current.toString() << "could not be aborted.";
+            qCDebug(lcLink).noquote() << m_current.toString() << "could not be aborted.";
             m_tries = MaxResends;
         }
     }

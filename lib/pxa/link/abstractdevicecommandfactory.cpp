@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/v1devicecommandfactory.h"
 #include "pxa/link/v2devicecommandfactory.h"
 
@@ -11,13 +12,13 @@ AbstractDeviceCommandFactory::~AbstractDeviceCommandFactory() = default;
 
 DeviceCommand AbstractDeviceCommandFactory::unimplemented() const
 {
-    qCritical().noquote() << "Unimplemented protocol message for" << protocolVersion();
+    qCCritical(lcLink).noquote() << "Unimplemented protocol message for" << protocolVersion();
     return DeviceCommand();
 }
 
 AbstractDeviceCommandFactory::Commands AbstractDeviceCommandFactory::unimplementedList() const
 {
-    qCritical().noquote() << "Unimplemented protocol message for" << protocolVersion();
+    qCCritical(lcLink).noquote() << "Unimplemented protocol message for" << protocolVersion();
     return Commands();
 }
 

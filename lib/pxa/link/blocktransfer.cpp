@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/abstractheader.h"
 #include "pxa/link/dataexchangerprotocol.h"
 
@@ -27,11 +28,11 @@ public:
     using State::State;
     void onBlockTxResponse() override
     {
-        qWarning().noquote() << "Received BlockTxResponse from" << t.from() << "in FinishedTransferState. Ignoring.";
+        qCWarning(lcLink).noquote() << "Received BlockTxResponse from" << t.from() << "in FinishedTransferState. Ignoring.";
     }
     void onBlockData(const QByteArray &) override
     {
-        qWarning().noquote() << "Received BlockData from" << t.from() << "in FinishedTransferState. Ignoring.";
+        qCWarning(lcLink).noquote() << "Received BlockData from" << t.from() << "in FinishedTransferState. Ignoring.";
     }
     bool isFinished() const override { return true; }
     double progress() const override { return 1.0; }
@@ -57,7 +58,7 @@ public:
     }
     void onBlockData(const QByteArray &) override
     {
-        qWarning().noquote() << "Received BlockData from" << t.from() << "in SendingTransferState. Ignoring.";
+        qCWarning(lcLink).noquote() << "Received BlockData from" << t.from() << "in SendingTransferState. Ignoring.";
     }
     double progress() const override { return double(t.lowestPending()) / double(t.m_nBlocks); }
 };
@@ -68,7 +69,7 @@ public:
     using State::State;
     void onBlockTxResponse() override
     {
-        qWarning().noquote() << "Received BlockTxResponse from" << t.from() << "in ReceivingTransferState. Ignoring.";
+        qCWarning(lcLink).noquote() << "Received BlockTxResponse from" << t.from() << "in ReceivingTransferState. Ignoring.";
     }
     void onBlockData(const QByteArray &packet) override
     {
@@ -78,13 +79,13 @@ public:
         // A block the transfer does not have, or a second copy of the last
         // block (which would cut the buffer again), must not touch the data.
         if (k >= n) {
-            qWarning().noquote() << "Received block" << k << "beyond the" << n << "blocks of the transfer from"
+            qCWarning(lcLink).noquote() << "Received block" << k << "beyond the" << n << "blocks of the transfer from"
                                  << t.from() << ". Ignoring.";
             return;
         }
         const bool last = k + 1 == n;
         if (last && !(t.m_pending & (quint64(1) << k))) {
-            qWarning().noquote() << "Received last block" << k << "again from" << t.from() << ". Ignoring.";
+            qCWarning(lcLink).noquote() << "Received last block" << k << "again from" << t.from() << ". Ignoring.";
             return;
         }
         const int dataSize = s - 8;
@@ -94,7 +95,7 @@ public:
             t.m_data.resize(int(qint64(n) * BlockTransfer::BlockSize - BlockTransfer::BlockSize + dataSize));
         } else {
             if (s != 512)
-                qWarning().noquote() << "Received block with unexpected size:" << dataSize << "(expected"
+                qCWarning(lcLink).noquote() << "Received block with unexpected size:" << dataSize << "(expected"
                                      << BlockTransfer::BlockSize << ")";
             copy = qMin(copy, BlockTransfer::BlockSize);
         }
@@ -127,7 +128,7 @@ public:
     }
     void onBlockData(const QByteArray &) override
     {
-        qWarning().noquote() << "Received BlockData from" << t.from() << "in InitialTransferState. Ignoring.";
+        qCWarning(lcLink).noquote() << "Received BlockData from" << t.from() << "in InitialTransferState. Ignoring.";
     }
     double progress() const override { return 0.0; }
 };
@@ -176,7 +177,7 @@ void BlockTransfer::send(const QByteArray &bytes)
     if (m_sender.sendData(&m_engine, bytes))
         m_lastSent = bytes;
     else
-        qCritical().noquote() << "sendData called while udpSocket unavailable.";
+        qCCritical(lcLink).noquote() << "sendData called while udpSocket unavailable.";
 }
 
 bool BlockTransfer::resendLast()

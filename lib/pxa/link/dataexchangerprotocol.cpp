@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/responseheader.h"
 
 namespace Pxa {
@@ -40,12 +41,12 @@ AbstractHeaderPtr DataExchangerProtocol::handleIncoming(const QByteArray &bytes)
 {
     auto sizeCheck = [&bytes] {
         if (bytes.size() != 12)
-            qWarning().noquote() << "Command size differs from the size of received data:" << 12 << "vs."
+            qCWarning(lcLink).noquote() << "Command size differs from the size of received data:" << 12 << "vs."
                                  << bytes.size();
     };
     switch (detectHeaderType(bytes)) {
     case HeaderType::V1Command:
-        qWarning().noquote() << "Received cmdHeader. Not supported.";
+        qCWarning(lcLink).noquote() << "Received cmdHeader. Not supported.";
         return AbstractHeaderPtr();
     case HeaderType::V1Response:
         sizeCheck();
@@ -58,7 +59,7 @@ AbstractHeaderPtr DataExchangerProtocol::handleIncoming(const QByteArray &bytes)
             m_transfer->onBlockTxResponse();
             checkProgress();
         } else {
-            qWarning().noquote() << "Received BlockTxResponse, but no BlockTransfer going on here.";
+            qCWarning(lcLink).noquote() << "Received BlockTxResponse, but no BlockTransfer going on here.";
         }
         return AbstractHeaderPtr();
     case HeaderType::V1BlockData:
@@ -66,11 +67,11 @@ AbstractHeaderPtr DataExchangerProtocol::handleIncoming(const QByteArray &bytes)
             m_transfer->onBlockData(bytes);
             checkProgress();
         } else {
-            qWarning().noquote() << "Received BlockData, but no BlockTransfer going on here.";
+            qCWarning(lcLink).noquote() << "Received BlockData, but no BlockTransfer going on here.";
         }
         return AbstractHeaderPtr();
     default:
-        qWarning().noquote() << "Failed to determine header type of received data."
+        qCWarning(lcLink).noquote() << "Failed to determine header type of received data."
                              << "Ignoring block of size:" << bytes.size();
         return AbstractHeaderPtr();
     }
@@ -81,12 +82,12 @@ QByteArray DataExchangerProtocol::blockTransferData(quint16 seqNumber)
     if (!m_transfer)
         return QByteArray();
     if (!m_transfer->isFinished()) {
-        qWarning().noquote() << "Attempt to access blockTransferData, but block transfer isn't finished yet.";
+        qCWarning(lcLink).noquote() << "Attempt to access blockTransferData, but block transfer isn't finished yet.";
         return QByteArray();
     }
     if (m_transfer->command().seqNumber() != int(seqNumber)) {
-        qWarning().noquote() << "BlockTransfer: Checksum mismatch";
-        qWarning().noquote() << "Attempt to access blockTranferData, but checksum doesn't match";
+        qCWarning(lcLink).noquote() << "BlockTransfer: Checksum mismatch";
+        qCWarning(lcLink).noquote() << "Attempt to access blockTranferData, but checksum doesn't match";
         return QByteArray();
     }
     return m_transfer->data();

@@ -1,10 +1,10 @@
 #include "pxa/link/ipdataexchanger.h"
 
 #include <QDebug>
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QtEndian>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/basicheader.h"
 #include "pxa/link/dataexchangerprotocol.h"
 #include "pxa/link/linktiming.h"
@@ -25,10 +25,11 @@ IpDataExchanger::IpDataExchanger(const QHostAddress &listenAddress, int pingVers
     : DeviceCommunicator(parent),
       m_pingVersionIndex(pingVersionIndex),
       m_listenAddress(listenAddress),
-      m_devicePort(devicePort)
+      m_devicePort(devicePort),
+      m_receiveBuffer(MaxDatagramSize, Qt::Uninitialized)
 {
     qRegisterMetaType<QHostAddress>("QHostAddress");
-    qDebug().noquote() << "New DataExchanger listening on" << listenAddress.toString();
+    qCDebug(lcLink).noquote() << "New DataExchanger listening on" << listenAddress.toString();
 }
 
 IpDataExchanger::~IpDataExchanger()
@@ -99,7 +100,7 @@ void IpDataExchanger::stopSendingPing()
 
 void IpDataExchanger::setWatchlist(QList<QHostAddress> list)
 {
-    qDebug().noquote() << "Setting IP watchlist:" << list;
+    qCDebug(lcLink).noquote() << "Setting IP watchlist:" << list;
     m_watchlist = list;
 }
 
@@ -111,7 +112,7 @@ void IpDataExchanger::updateSockets()
         if (s->isValid() && error != QAbstractSocket::NetworkError
             && error != QAbstractSocket::SocketAddressNotAvailableError)
             continue;
-        qDebug().noquote() << "Removing socket" << s->localAddress().toString() << ":" << s->localPort() << "("
+        qCDebug(lcLink).noquote() << "Removing socket" << s->localAddress().toString() << ":" << s->localPort() << "("
                            << m_sockets.at(i).entry.ip().toString() << ")"
                            << "due to" << error << ", valid:" << s->isValid();
         m_sockets.removeAt(i);
@@ -136,11 +137,11 @@ void IpDataExchanger::updateSockets()
                 continue;
             auto *socket = new QUdpSocket(this);
             if (socket->bind(entry.ip(), 0)) {
-                qDebug().noquote() << "Inserting socket for ip" << entry.ip().toString() << iface.humanReadableName()
+                qCDebug(lcLink).noquote() << "Inserting socket for ip" << entry.ip().toString() << iface.humanReadableName()
                                    << ", broadcast:" << entry.broadcast().toString();
                 registerSocket(entry, socket);
             } else {
-                qWarning().noquote() << "Failed binding to socket" << entry.ip().toString()
+                qCWarning(lcLink).noquote() << "Failed binding to socket" << entry.ip().toString()
                                      << iface.humanReadableName() << ":" << socket->errorString();
                 socket->deleteLater();
             }
@@ -152,7 +153,7 @@ void IpDataExchanger::updateSockets()
         // Without a listen address the extra socket takes any IPv4 address, so
         // that it reaches watch-list addresses that lie in no interface's subnet.
         socket->bind(m_listenAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : m_listenAddress, 0);
-        qDebug().noquote() << "Inserting extra socket bound to" << socket->localAddress().toString() << "("
+        qCDebug(lcLink).noquote() << "Inserting extra socket bound to" << socket->localAddress().toString() << "("
                            << m_listenAddress.toString() << ") :" << socket->localPort();
         registerSocket(QNetworkAddressEntry(), socket);
     }
@@ -160,11 +161,15 @@ void IpDataExchanger::updateSockets()
 
 void IpDataExchanger::registerSocket(const QNetworkAddressEntry &entry, QUdpSocket *socket)
 {
+    // Every device answers each discovery message at about the same time;
+    // the system's default buffer holds the answers of a few hundred only.
+    // The system may grant less than asked.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferSize);
     connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readDatagrams(socket); });
     connect(
         socket, &QAbstractSocket::errorOccurred, this,
         [socket](QAbstractSocket::SocketError error) {
-            qWarning().noquote() << "socket" << socket->localAddress().toString() << "has" << error
+            qCWarning(lcLink).noquote() << "socket" << socket->localAddress().toString() << "has" << error
                                  << ", that is:" << socket->errorString() << ", state is" << socket->state();
         },
         Qt::DirectConnection);
@@ -190,7 +195,10 @@ void IpDataExchanger::sendPing()
     QUdpSocket *extra = nullptr;
     for (const SocketEntry &s : qAsConst(m_sockets)) {
         if (s.entry.ip().isNull()) {
-            extra = s.socket;
+            // An extra socket that could not be bound reaches nothing (and
+            // must not bind itself elsewhere by sending).
+            if (s.socket->state() == QAbstractSocket::BoundState)
+                extra = s.socket;
             continue;
         }
         if (s.entry.broadcast().isNull())
@@ -207,7 +215,7 @@ void IpDataExchanger::sendPing()
         for (const QHostAddress &w : qAsConst(remaining))
             extra->writeDatagram(message, w, m_devicePort);
     } else if (!remaining.isEmpty()) {
-        qWarning().noquote() << "Cannot reach IPs" << remaining;
+        qCWarning(lcLink).noquote() << "Cannot reach IPs" << remaining;
     }
 }
 
@@ -231,7 +239,7 @@ IpDataExchanger::PacketInfo IpDataExchanger::parsePacketInfo(const QByteArray &d
         if (info.isDiscoveryAnswer) {
             info.versionIndex = quint8(d.at(10));
             if (info.versionIndex >= 2)
-                qWarning().noquote() << "Unknown Protocol version" << info.versionIndex << "from"
+                qCWarning(lcLink).noquote() << "Unknown Protocol version" << info.versionIndex << "from"
                                      << sender.toString();
         }
     }
@@ -240,25 +248,43 @@ IpDataExchanger::PacketInfo IpDataExchanger::parsePacketInfo(const QByteArray &d
 
 void IpDataExchanger::readDatagrams(QUdpSocket *socket)
 {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        const QByteArray data = datagram.data();
-        QHostAddress sender = datagram.senderAddress();
-        if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
-            bool ok = false;
-            const quint32 v4 = sender.toIPv4Address(&ok);
-            if (ok)
-                sender = QHostAddress(v4);
-        }
-        const PacketInfo info = parsePacketInfo(data, sender);
-        if (!info.hasUniqueId) {
-            qWarning().noquote() << "Received unexpected message (" << data.size() << "bytes) from"
-                                 << sender.toString() << ":" << firstBytesHex(data);
-            continue;
-        }
-        noteBestSocket(socket, sender, info.seqNumber);
-        dispatch(data, info);
+    // The socket signals readyRead once it has seen a datagram pending, and
+    // again while more are waiting: each signal takes one datagram, read once
+    // into the buffer that all sockets share.
+    QHostAddress sender;
+    const qint64 size = socket->readDatagram(m_receiveBuffer.data(), m_receiveBuffer.size(), &sender);
+    if (size < 0)
+        return;
+    const QByteArray data(m_receiveBuffer.constData(), int(size));
+    if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
+        bool ok = false;
+        const quint32 v4 = sender.toIPv4Address(&ok);
+        if (ok)
+            sender = QHostAddress(v4);
     }
+    handleDatagram(socket, data, sender);
+}
+
+void IpDataExchanger::handleDatagram(QUdpSocket *socket, const QByteArray &data, const QHostAddress &sender)
+{
+    const PacketInfo info = parsePacketInfo(data, sender);
+    if (!info.hasUniqueId) {
+        // Version-1 block packets carry neither a unique id nor flags: they
+        // belong to the transfer of the version-1 engine of their sender.
+        const HeaderType kind = detectHeaderType(data);
+        if (kind == HeaderType::V1BlockData || kind == HeaderType::V1BlockTxResponse) {
+            const QSharedPointer<AbstractDEProtocol> engine = m_engines.value(sender);
+            if (engine && engine->protocolVersionIndex() == 0) {
+                engine->processPacket(data);
+                return;
+            }
+        }
+        qCWarning(lcLink).noquote() << "Received unexpected message (" << data.size() << "bytes) from" << sender.toString()
+                             << ":" << firstBytesHex(data);
+        return;
+    }
+    noteBestSocket(socket, sender, info.seqNumber);
+    dispatch(data, info);
 }
 
 // --- routing ---------------------------------------------------------------
@@ -268,7 +294,7 @@ void IpDataExchanger::noteBestSocket(QUdpSocket *socket, const QHostAddress &add
     BestSocket &r = m_best[address];
     if (int(seq) != r.seq) {
         if (r.socket.data() != socket) {
-            qDebug().noquote() << "Best socket for" << address.toString() << "->" << socket->localAddress().toString()
+            qCDebug(lcLink).noquote() << "Best socket for" << address.toString() << "->" << socket->localAddress().toString()
                                << "#" << seq;
             r.socket = socket;
         }
@@ -290,13 +316,13 @@ AbstractDEProtocol *IpDataExchanger::engineForVersion(const QHostAddress &a, int
     if (!existing || existing->protocolVersionIndex() != v) {
         AbstractDEProtocol *engine = nullptr;
         if (v == 0) {
-            qDebug().noquote() << "Creating v1 protocol for IP" << a.toString();
+            qCDebug(lcLink).noquote() << "Creating v1 protocol for IP" << a.toString();
             engine = new DataExchangerProtocol(*this, this);
         } else if (v == 1) {
-            qDebug().noquote() << "Creating v2 protocol for IP" << a.toString();
+            qCDebug(lcLink).noquote() << "Creating v2 protocol for IP" << a.toString();
             engine = new V2DataExchangerProtocol(*this, this);
         } else {
-            qWarning().noquote() << "Unsupported protocol version" << v;
+            qCWarning(lcLink).noquote() << "Unsupported protocol version" << v;
         }
         if (engine) {
             connect(engine, &AbstractDEProtocol::newProtocolStarted, this,
@@ -322,7 +348,7 @@ void IpDataExchanger::dispatch(const QByteArray &datagram, const PacketInfo &inf
 {
     AbstractDEProtocol *engine = engineForVersion(info.sender, info.versionIndex);
     if (!engine) {
-        qDebug().noquote() << "No protocol for msg (" << datagram.size() << "bytes) from" << info.sender.toString()
+        qCDebug(lcLink).noquote() << "No protocol for msg (" << datagram.size() << "bytes) from" << info.sender.toString()
                            << ":" << firstBytesHex(datagram);
         return;
     }
@@ -333,7 +359,7 @@ void IpDataExchanger::dispatch(const QByteArray &datagram, const PacketInfo &inf
         return;
     }
     if (engine->protocolVersionIndex() == 1 && !isBasicHeader(datagram)) {
-        qWarning().noquote() << "Received a packet without BasicHeader for pv# 1 protocol from"
+        qCWarning(lcLink).noquote() << "Received a packet without BasicHeader for pv# 1 protocol from"
                              << info.sender.toString() << ". Ignoring.";
         return;
     }
@@ -358,7 +384,7 @@ void IpDataExchanger::queueCmd(Pxa::DeviceCommand command)
     const auto engine = m_engines.value(address);
     if (!engine) {
         // The command ends here, as every queued command must: as timed out.
-        qCritical().noquote() << "Command goes to unknown host." << address.toString() << "Ignoring.";
+        qCCritical(lcLink).noquote() << "Command goes to unknown host." << address.toString() << "Ignoring.";
         emit cmdTimedOut(command);
         return;
     }
@@ -366,7 +392,7 @@ void IpDataExchanger::queueCmd(Pxa::DeviceCommand command)
     if (commandVersion == engine->protocolVersionIndex()) {
         engine->queueCmd(command);
     } else {
-        qWarning().noquote() << "pv mismatch for IP" << address.toString() << "... protocol has pv#"
+        qCWarning(lcLink).noquote() << "pv mismatch for IP" << address.toString() << "... protocol has pv#"
                              << engine->protocolVersionIndex() << ", cmd has pv#" << commandVersion
                              << "... Faking timeout.";
         emit cmdTimedOut(command);
@@ -382,14 +408,14 @@ void IpDataExchanger::cancelCmd(Pxa::DeviceCommand command)
 void IpDataExchanger::lockIp(QHostAddress address)
 {
     QUdpSocket *s = m_best.value(address).socket.data();
-    qDebug().noquote() << "Locking socket for" << address.toString() << "to"
+    qCDebug(lcLink).noquote() << "Locking socket for" << address.toString() << "to"
                        << (s ? s->localAddress().toString() : QString());
     m_locked.insert(address, s);
 }
 
 void IpDataExchanger::unlockIp(QHostAddress address)
 {
-    qDebug().noquote() << "Unlocking socket for" << address.toString();
+    qCDebug(lcLink).noquote() << "Unlocking socket for" << address.toString();
     m_locked.remove(address);
 }
 
@@ -401,7 +427,7 @@ QUdpSocket *IpDataExchanger::udpSocketForIpAddr(const QHostAddress &address)
     else if (m_best.contains(address))
         s = m_best.value(address).socket.data();
     if (!s || !s->isValid())
-        qWarning().noquote() << "udpSocketForIpAddr has to return invalid socket for" << address.toString();
+        qCWarning(lcLink).noquote() << "udpSocketForIpAddr has to return invalid socket for" << address.toString();
     return s;
 }
 

@@ -24,6 +24,10 @@ class IpDataExchanger : public DeviceCommunicator, public AbstractDataExchanger
     Q_OBJECT
 public:
     static constexpr quint16 DefaultDevicePort = 5001;
+    // The largest UDP payload over IPv4; longer datagrams cannot arrive.
+    static constexpr int MaxDatagramSize = 65507;
+    // Receive buffer asked of the system for every socket.
+    static constexpr int ReceiveBufferSize = 2 << 20;
 
     // What a received datagram is (parsePacketInfo).
     struct PacketInfo
@@ -52,6 +56,8 @@ public:
     AbstractDEProtocol *engineFor(const QHostAddress &address) const { return m_engines.value(address).data(); }
     QList<QHostAddress> knownAddresses() const { return m_engines.keys(); }
     QList<QUdpSocket *> sockets() const;
+    // What the receive loop does with one datagram that arrived on socket.
+    void handleDatagram(QUdpSocket *socket, const QByteArray &datagram, const QHostAddress &sender);
 
     bool sendData(AbstractDEProtocol *engine, const QByteArray &bytes) override;
     bool isReadyToSend(AbstractDEProtocol *engine) override;
@@ -107,6 +113,7 @@ private:
     QHash<QHostAddress, BestSocket> m_best;
     QHash<QHostAddress, QPointer<QUdpSocket>> m_locked;
     QTimer *m_pollTimer = nullptr;
+    QByteArray m_receiveBuffer;
 };
 
 } // namespace Pxa

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include "pxa/core/logcategories.h"
+
 namespace Pxa {
 
 qint32 LiveCmdGroup::Record::value() const
@@ -20,14 +22,14 @@ LiveCmdGroup LiveCmdGroup::parse(const QByteArray &bytes)
         r.bytes = bytes.mid(int(pos), RecordSize);
         pos += RecordSize;
         if (r.flags() & ~quint8(0x81)) {
-            qWarning().noquote() << "Live cmd contains unsupported crt flags";
+            qCWarning(lcLink).noquote() << "Live cmd contains unsupported crt flags";
             return LiveCmdGroup();
         }
         if (r.isString()) {
             const quint32 length = qFromLittleEndian<quint32>(r.bytes.constData() + 12);
             const qint64 rest = size - pos;
             if (qint64(length) > rest) {
-                qWarning().noquote() << "Live cmd advertises string of length" << length << "but only" << rest
+                qCWarning(lcLink).noquote() << "Live cmd advertises string of length" << length << "but only" << rest
                                      << "bytes are left";
                 return LiveCmdGroup();
             }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/basicheader.h"
 #include "pxa/link/slipudpport.h"
 #include "pxa/link/v2dataexchangerprotocol.h"
@@ -13,7 +14,10 @@ SlipDataExchanger::SlipDataExchanger(QObject *parent) : DeviceCommunicator(paren
 
 SlipDataExchanger::~SlipDataExchanger()
 {
-    // Engines report their pending commands while this object is still whole.
+    // Engines report their pending commands while this object is still whole;
+    // a time-out posted to the event loop now would never fire, so the
+    // commands end here and then.
+    m_closing = true;
     m_engines.clear();
     m_ports.clear();
 }
@@ -65,6 +69,10 @@ void SlipDataExchanger::reportCmdSent(const DeviceCommand &command)
 
 void SlipDataExchanger::reportCmdTimedOut(const DeviceCommand &command)
 {
+    if (m_closing) {
+        emit cmdTimedOut(command);
+        return;
+    }
     QTimer::singleShot(0, this, [this, command] {
         emit cmdTimedOut(command);
         emit portBusyChanged(command.connectionInfo.serialLocation());
@@ -79,11 +87,11 @@ void SlipDataExchanger::queueCmd(Pxa::DeviceCommand command)
     auto engine = m_engines.value(location);
     if (!engine) {
         if (!openPort(location)) {
-            qDebug().noquote() << "Unable to connect to" << command.connectionInfo.serialPortName();
+            qCDebug(lcLink).noquote() << "Unable to connect to" << command.connectionInfo.serialPortName();
             emit cmdTimedOut(command);
             return;
         }
-        qDebug().noquote() << "Creating protocol for port" << command.connectionInfo.serialPortName();
+        qCDebug(lcLink).noquote() << "Creating protocol for port" << command.connectionInfo.serialPortName();
         auto *v2 = new V2DataExchangerProtocol(*this, this);
         v2->stopConnectionSupervision();
         connect(v2, &AbstractDEProtocol::cmdProgressed, this, &DeviceCommunicator::cmdProgressed);
@@ -128,16 +136,16 @@ void SlipDataExchanger::onPacket(const SlipUdpPort *origin, const QByteArray &da
         }
     }
     if (location.isEmpty()) {
-        qCritical().noquote() << "Received packet (size=" << data.size() << ") from port which shouldn't even exist.";
+        qCCritical(lcLink).noquote() << "Received packet (size=" << data.size() << ") from port which shouldn't even exist.";
         return;
     }
     const auto engine = m_engines.value(location);
     if (!engine) {
-        qCritical().noquote() << "Received packet from port for which there is no protocol.";
+        qCCritical(lcLink).noquote() << "Received packet from port for which there is no protocol.";
         return;
     }
     if (!isBasicHeader(data)) {
-        qDebug().noquote() << "Received packet (size=" << data.size() << ") has no BasicHeader. Ignoring.";
+        qCDebug(lcLink).noquote() << "Received packet (size=" << data.size() << ") has no BasicHeader. Ignoring.";
         return;
     }
     const BasicHeader header(data);
@@ -161,11 +169,11 @@ void SlipDataExchanger::onEngineOnlineStateChanged(AbstractDEProtocol *engine, u
 {
     if (online)
         return;
-    qCritical().noquote() << "Unexpected onlineStateChanged:" << QStringLiteral("0x%1").arg(uniqueId, 0, 16);
+    qCCritical(lcLink).noquote() << "Unexpected onlineStateChanged:" << QStringLiteral("0x%1").arg(uniqueId, 0, 16);
     const QString location = locationOfEngine(engine);
     if (location.isEmpty())
         return;
-    qDebug().noquote() << "Lost connection to" << ConnectionInfo::fromSerialLocation(location).serialPortName();
+    qCDebug(lcLink).noquote() << "Lost connection to" << ConnectionInfo::fromSerialLocation(location).serialPortName();
     m_ports.remove(location);
     m_engines.remove(location);
 }

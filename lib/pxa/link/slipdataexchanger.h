@@ -53,6 +53,7 @@ private:
 
     QHash<QString, QSharedPointer<SlipUdpPort>> m_ports;
     QHash<QString, QSharedPointer<AbstractDEProtocol>> m_engines;
+    bool m_closing = false;
 };
 
 } // namespace Pxa

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QMetaEnum>
 
+#include "pxa/core/logcategories.h"
+
 namespace Pxa {
 
 SlipPort::SlipPort(const QSerialPortInfo &port, QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
@@ -25,7 +27,7 @@ void SlipPort::open()
     connect(m_port, &QSerialPort::errorOccurred, this, &SlipPort::error);
     if (!m_port->open(QIODevice::ReadWrite)) {
         const QMetaEnum e = QMetaEnum::fromType<QSerialPort::SerialPortError>();
-        qWarning().noquote() << "Open failed:" << e.valueToKey(m_port->error())
+        qCWarning(lcLink).noquote() << "Open failed:" << e.valueToKey(m_port->error())
                              << QStringLiteral("(%1)").arg(m_port->errorString());
     }
 }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/slipdecoder.h"
 #include "pxa/link/slipport.h"
 
@@ -65,12 +66,12 @@ std::optional<SlipUdpPort::Datagram> SlipUdpPort::checkDatagram(const QByteArray
     const char *d = frame.constData();
     const quint16 destination = qFromBigEndian<quint16>(d + 2);
     if (destination != ownPort) {
-        qDebug().noquote() << "Ignoring packet on port" << destination;
+        qCDebug(lcLink).noquote() << "Ignoring packet on port" << destination;
         return std::nullopt;
     }
     const quint16 length = qFromBigEndian<quint16>(d + 4);
     if (length != frame.size()) {
-        qDebug().noquote() << "Ignoring packet with wrong length header:" << length << ", actual size is"
+        qCDebug(lcLink).noquote() << "Ignoring packet with wrong length header:" << length << ", actual size is"
                            << frame.size();
         return std::nullopt;
     }
@@ -78,7 +79,7 @@ std::optional<SlipUdpPort::Datagram> SlipUdpPort::checkDatagram(const QByteArray
         const quint16 sum = onesComplementSum(frame);
         if (sum != 0xFFFF) {
             const quint16 swapped = static_cast<quint16>((sum >> 8) | (sum << 8));
-            qDebug().noquote() << QStringLiteral("Bad UDP checksum (0x%1), dropping packet.").arg(swapped, 0, 16);
+            qCDebug(lcLink).noquote() << QStringLiteral("Bad UDP checksum (0x%1), dropping packet.").arg(swapped, 0, 16);
             return std::nullopt;
         }
     }

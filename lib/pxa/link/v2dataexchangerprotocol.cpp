@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/linktiming.h"
 
 namespace Pxa {
@@ -15,7 +16,7 @@ public:
     using BlockTransferState::BlockTransferState;
     void onBlockMessage(const QByteArray &) override
     {
-        qWarning().noquote() << "Received BlockData from" << e.peer() << "in NoTransferState. Ignoring.";
+        qCWarning(lcLink).noquote() << "Received BlockData from" << e.peer() << "in NoTransferState. Ignoring.";
     }
     bool isActive() const override { return false; }
     bool abort() override { return false; }
@@ -34,11 +35,11 @@ public:
     {
         if (m_received) {
             const int n = payload.size() >= 2 ? qFromLittleEndian<quint16>(payload.constData()) : -1;
-            qDebug().noquote() << "Received tBlock from" << e.peer() << "indexed as blockNo" << n
+            qCDebug(lcLink).noquote() << "Received tBlock from" << e.peer() << "indexed as blockNo" << n
                                << ", although transfer is finished. Repeating last ACK.";
             e.sendBlockRequest();
         } else {
-            qWarning().noquote() << "Received BlockData from" << e.peer()
+            qCWarning(lcLink).noquote() << "Received BlockData from" << e.peer()
                                  << "in FinishedTransferState (Sending). Ignoring.";
         }
     }
@@ -58,7 +59,7 @@ public:
     void onBlockMessage(const QByteArray &payload) override
     {
         if (payload.size() <= 3) {
-            qWarning().noquote() << "tBlock Request missing in message from" << e.peer();
+            qCWarning(lcLink).noquote() << "tBlock Request missing in message from" << e.peer();
             return;
         }
         const int n = qFromLittleEndian<quint16>(payload.constData());
@@ -68,7 +69,7 @@ public:
             if (e.m_blockNo < e.m_nBlocks)
                 e.sendBlock();
         } else {
-            qDebug().noquote() << "Received block request from" << e.peer() << "for blockNo" << n
+            qCDebug(lcLink).noquote() << "Received block request from" << e.peer() << "for blockNo" << n
                                << ", but we are at" << e.m_blockNo << "Ignoring.";
         }
     }
@@ -99,7 +100,7 @@ public:
     void onBlockMessage(const QByteArray &payload) override
     {
         if (payload.size() <= 3) {
-            qWarning().noquote() << "tBlock Request missing in message from" << e.peer();
+            qCWarning(lcLink).noquote() << "tBlock Request missing in message from" << e.peer();
             return;
         }
         const int n = qFromLittleEndian<quint16>(payload.constData());
@@ -107,20 +108,20 @@ public:
         if (payload.size() - 4 > V2DataExchangerProtocol::BlockSize) {
             // A block never carries more than one block's bytes; anything larger
             // would let a faulty peer grow the receive buffer without bound.
-            qWarning().noquote() << "Oversized tBlock of" << payload.size() - 4 << "bytes from" << e.peer()
+            qCWarning(lcLink).noquote() << "Oversized tBlock of" << payload.size() - 4 << "bytes from" << e.peer()
                                  << "dropped";
             return;
         }
         if (n == e.m_blockNo) {
             if (e.m_nBlocks >= 0 && m != e.m_nBlocks)
-                qDebug().noquote() << "nBlocks changed during block transfer from" << e.peer() << ":" << e.m_nBlocks
+                qCDebug(lcLink).noquote() << "nBlocks changed during block transfer from" << e.peer() << ":" << e.m_nBlocks
                                    << "->" << m;
             e.m_nBlocks = m;
             e.m_data.append(payload.constData() + 4, payload.size() - 4);
             e.m_blockNo = n + 1;
             e.progress();
         } else {
-            qDebug().noquote() << "Received tBlock from" << e.peer() << "indexed as blockNo" << n
+            qCDebug(lcLink).noquote() << "Received tBlock from" << e.peer() << "indexed as blockNo" << n
                                << ", but I need blockNo" << e.m_blockNo << ". Repeating request.";
         }
         e.sendBlockRequest();
@@ -193,20 +194,20 @@ AbstractHeaderPtr V2DataExchangerProtocol::handleIncoming(const QByteArray &byte
 {
     auto header = QSharedPointer<BasicHeader>::create(bytes);
     const QByteArray payload = header->payload();
-    qDebug().noquote() << "Incoming packet" << header->toString() << ", msgData:" << payload.size() << "bytes"
+    qCDebug(lcLinkPacket).noquote() << "Incoming packet" << header->toString() << ", msgData:" << payload.size() << "bytes"
                        << "from" << peer();
 
     if (header->flag(BasicHeader::WAI)) {
         if (payload.size() < 4) {
-            qWarning().noquote() << "Received WAI packet with" << payload.size() << "payload bytes from" << peer()
+            qCWarning(lcLink).noquote() << "Received WAI packet with" << payload.size() << "payload bytes from" << peer()
                                  << ". Ignoring.";
             return AbstractHeaderPtr();
         }
         if (payload.at(0) != 0) {
-            qDebug().noquote() << "Received WAI packet with unsupported flags" << int(quint8(payload.at(0)));
+            qCDebug(lcLink).noquote() << "Received WAI packet with unsupported flags" << int(quint8(payload.at(0)));
         } else {
             m_waitTimeout = qFromLittleEndian<quint16>(payload.constData() + 2) * LinkTiming::current().waitUnitMs;
-            qDebug().noquote() << "WAI packet: Setting timeout to" << m_waitTimeout << "ms";
+            qCDebug(lcLink).noquote() << "WAI packet: Setting timeout to" << m_waitTimeout << "ms";
             // A wait request for a command that is no longer in flight must
             // not bring that command back to life.
             if (isBusy())
@@ -215,22 +216,34 @@ AbstractHeaderPtr V2DataExchangerProtocol::handleIncoming(const QByteArray &byte
         return header;
     }
 
+    // Block messages belong to the command in flight: a late copy of an
+    // earlier command's transfer must neither start nor feed this one.
+    if (header->flag(BasicHeader::BLS) || header->flag(BasicHeader::BLO)) {
+        const int current = currentCommand().seqNumber();
+        if (int(header->seqNumber()) != current) {
+            qCDebug(lcLink).noquote() << "Ignoring block message" << QStringLiteral("0x%1").arg(header->seqNumber(), 0, 16)
+                               << "from" << peer() << ", the command in flight is"
+                               << QStringLiteral("0x%1").arg(current, 0, 16);
+            return header;
+        }
+    }
+
     m_waitTimeout = LinkTiming::current().v2AttemptTimeoutMs;
     if (header->flag(BasicHeader::BLS)) {
         if (!m_state->isIdle()) {
-            qWarning().noquote() << "Received StartBlockTx (BLS) from" << peer()
+            qCWarning(lcLink).noquote() << "Received StartBlockTx (BLS) from" << peer()
                                  << "but transfer is already in progress. Ignoring packet.";
             return header;
         }
         if (payload.size() < 4) {
-            qWarning().noquote() << "Received StartBlockTx (BLS) with" << payload.size() << "payload bytes from"
+            qCWarning(lcLink).noquote() << "Received StartBlockTx (BLS) with" << payload.size() << "payload bytes from"
                                  << peer() << ". Ignoring.";
             return AbstractHeaderPtr();
         }
         const quint32 size = qFromLittleEndian<quint32>(payload.constData());
         if (size == 0)
             m_nBlocks = 0;
-        qDebug().noquote() << "Expecting transfer of" << size << "bytes"
+        qCDebug(lcLinkPacket).noquote() << "Expecting transfer of" << size << "bytes"
                            << "from" << header->toString();
         m_blockNo = 0;
         m_data.clear();
@@ -274,7 +287,7 @@ bool V2DataExchangerProtocol::checkActionNo(const BasicHeader &header)
     }
     if (a == e)
         return true;
-    qDebug().noquote() << "Action glitch detected in msg of type" << QStringLiteral("0x%1").arg(header.type(), 0, 16)
+    qCDebug(lcLink).noquote() << "Action glitch detected in msg of type" << QStringLiteral("0x%1").arg(header.type(), 0, 16)
                        << ", seqNo:" << QStringLiteral("0x%1").arg(header.seqNumber(), 0, 16)
                        << ", actionNo:" << QStringLiteral("0x%1").arg(e, 0, 16) << "->"
                        << QStringLiteral("0x%1").arg(a, 0, 16);
@@ -291,14 +304,14 @@ BasicHeader V2DataExchangerProtocol::currentHeaderCopy() const
 void V2DataExchangerProtocol::send(const QByteArray &bytes)
 {
     if (!exchanger().sendData(this, bytes))
-        qCritical().noquote() << "sendData called while udpSocket unavailable";
+        qCCritical(lcLink).noquote() << "sendData called while udpSocket unavailable";
 }
 
 void V2DataExchangerProtocol::sendBlockRequest()
 {
     BasicHeader h = currentHeaderCopy();
     h.makeBlockMessage(static_cast<quint16>(m_blockNo), static_cast<quint16>(m_nBlocks), QByteArray());
-    qDebug().noquote() << "Sending block request for (" << m_blockNo << m_nBlocks << "):" << h.toString();
+    qCDebug(lcLinkPacket).noquote() << "Sending block request for (" << m_blockNo << m_nBlocks << "):" << h.toString();
     send(h.toByteArray());
 }
 
@@ -309,7 +322,7 @@ void V2DataExchangerProtocol::sendBlock()
     const QByteArray chunk = offset < m_data.size() ? m_data.mid(int(offset), BlockSize) : QByteArray();
     h.makeBlockMessage(static_cast<quint16>(m_blockNo), static_cast<quint16>(m_nBlocks), chunk);
     h.setFlag(BasicHeader::BLS, false);
-    qDebug().noquote() << "Sending block (" << m_blockNo << m_nBlocks << "):" << h.toString()
+    qCDebug(lcLinkPacket).noquote() << "Sending block (" << m_blockNo << m_nBlocks << "):" << h.toString()
                        << "block size:" << chunk.size();
     send(h.toByteArray());
 }

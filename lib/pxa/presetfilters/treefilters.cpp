@@ -1,6 +1,7 @@
 #include "pxa/presetfilters/treefilters.h"
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/dsp/bypassfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/preset/dpreset.h"
@@ -38,6 +39,13 @@ int checkedInt(const TreeItem *node, const QString &tag, int n, int lo, int hi)
     if (v < lo || v > hi)
         throw TreeItemDataOutOfRange(v, tag);
     return v;
+}
+
+// A FIR length as the binary formats hold it (16 bits); the tree item itself has
+// no range, and a window of that many taps is allocated from it.
+int checkedTaps(const TreeItem *node)
+{
+    return checkedInt(node, QStringLiteral("taps"), 0, 1, 65535);
 }
 
 } // namespace
@@ -106,7 +114,7 @@ FirDesignParameters firDesignParametersFromTreeItem(const TreeItem *node)
     if (node->hasChild("target-delay"))
         p.targetDelay = node->childValue("target-delay", 0).toDouble() / 1000.0;
     if (node->hasChild("taps"))
-        p.taps = node->childValue("taps", 0).toInt();
+        p.taps = checkedTaps(node);
     if (node->hasChild("equalize-measurement"))
         p.equalizeMeasurement = node->childValue("equalize-measurement", 0).toBool();
     if (node->hasChild("target-spl"))
@@ -124,7 +132,7 @@ FirDesignParameters firDesignParametersFromTreeItem(const TreeItem *node)
             break;
         case 2: {
             p.irWindowing = true;
-            const arma::uword n = node->childValue("taps", 0).toUInt();
+            const arma::uword n = arma::uword(checkedTaps(node));
             const float rise = node->childValue("window-parameter", 0).toFloat();
             const float fall = node->childValue("window-parameter", 1).toFloat();
             p.window = taperWindow(n, windowTypeAt(node, 0), rise, windowTypeAt(node, 1), fall);
@@ -169,7 +177,7 @@ CrossoverEdge crossoverEdgeFromTreeItem(const TreeItem *node, int i)
     CrossoverEdge e;
     e.characteristic = valueIndexOf(node, "characteristic", i);
     if (e.characteristic < 0 || e.characteristic > 3) {
-        qWarning() << "Unknown filter type encountered:" << e.characteristic;
+        qCWarning(lcDsp) << "Unknown filter type encountered:" << e.characteristic;
         e.characteristic = 2;
     }
     e.frequency = node->childValue("frequency", i).toDouble();

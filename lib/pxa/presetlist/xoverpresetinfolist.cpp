@@ -4,6 +4,7 @@
 
 #include "pxa/core/bytereader.h"
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 
 namespace Pxa {
 
@@ -55,7 +56,7 @@ XoverPresetInfoList::XoverPresetInfoList(const QByteArray &bytes)
         try {
             add(info);
         } catch (const DuplicateInfoException &e) {
-            qWarning().noquote() << "Ignoring duplicate meta:" << e.first() << e.second();
+            qCWarning(lcImage2).noquote() << "Ignoring duplicate meta:" << e.first() << e.second();
         }
     }
 }

@@ -115,10 +115,25 @@ void copyItemsByPatterns(const DPreset *source, DPreset *destination, const TIBA
         if (!below && !tops.contains(item))
             tops.append(item);
     }
-    qDeleteAll(tops);
+    // The empty pattern matches the root, which belongs to the preset and stays:
+    // the whole tree below it is replaced instead.
+    TreeItem *destinationRoot = destination->root();
+    for (TreeItem *item : tops) {
+        if (item == destinationRoot) {
+            const QList<TreeItem *> children = destinationRoot->children();
+            qDeleteAll(children); // the destructor detaches each from the root
+        } else {
+            delete item;
+        }
+    }
 
     const QList<TreeItem *> items = source->itemsMatching(patterns);
     for (const TreeItem *item : items) {
+        if (!item->parentItem()) {
+            for (const TreeItem *child : item->children())
+                destinationRoot->appendChild(child->clone());
+            continue;
+        }
         const TIAddr parentAddress = TIAddr::fromTreeItem(item).parent();
         destination->item(parentAddress)->appendChild(item->clone());
     }

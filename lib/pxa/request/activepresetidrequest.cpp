@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/request/activepresetrecord.h"
 
@@ -24,7 +25,7 @@ void ActivePresetIdRequest::handleResponse(const AbstractHeaderPtr &header, cons
     if (header->protocolVersionIndex() == 1) {
         ActivePresetRecord record;
         if (ActivePresetRecord::parse(payload, record) != ActivePresetRecord::Ok) {
-            qWarning().noquote() << "Size of received msg too small" << payload.size();
+            qCWarning(lcRequest).noquote() << "Size of received msg too small" << payload.size();
             fail(ApplicationError);
             return;
         }
@@ -33,7 +34,7 @@ void ActivePresetIdRequest::handleResponse(const AbstractHeaderPtr &header, cons
         m_dirty = record.dirty;
     } else {
         if (payload.size() < 2) {
-            qWarning().noquote() << "Size of received msg too small" << payload.size();
+            qCWarning(lcRequest).noquote() << "Size of received msg too small" << payload.size();
             fail(ApplicationError);
             return;
         }

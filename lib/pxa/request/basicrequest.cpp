@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/link/linktiming.h"
 
 namespace Pxa {
@@ -42,9 +43,16 @@ void BasicRequest::queueCommand(DeviceCommand command)
         m_state = Queued;
     command.timeout = effectiveTimeout();
     m_pendingCommands.append(command);
-    qDebug().noquote() << "Queueing" << command.toString();
-    if (!m_communicator)
+    qCDebug(lcRequest).noquote() << "Queueing" << command.toString();
+    if (!m_communicator) {
+        // Nobody would ever answer or time out the command: the request ends
+        // as unusable, after its creator has made its connections.
+        if (!m_endScheduled) {
+            qCWarning(lcRequest).noquote() << "Request has no communicator";
+            failLater(ApplicationError);
+        }
         return;
+    }
     const auto queuedUnique = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
     connect(m_communicator, &DeviceCommunicator::receivedResponse, this, &BasicRequest::onResponse, queuedUnique);
     connect(m_communicator, &DeviceCommunicator::cmdTimedOut, this, &BasicRequest::onTimedOut, queuedUnique);
@@ -91,6 +99,7 @@ void BasicRequest::fail(FailureReason reason)
 
 void BasicRequest::failLater(FailureReason reason)
 {
+    m_endScheduled = true;
     QTimer::singleShot(0, this, [this, reason]() { fail(reason); });
 }
 
@@ -103,7 +112,7 @@ bool BasicRequest::checkCrtFlags(quint8 flags, const QList<int> &allowedBits)
     }
     if (rest == 0)
         return true;
-    qDebug().noquote() << "Received unsupported CRT flags" << QStringLiteral("0b%1").arg(flags, 0, 2);
+    qCDebug(lcRequest).noquote() << "Received unsupported CRT flags" << QStringLiteral("0b%1").arg(flags, 0, 2);
     fail(ApplicationError);
     return false;
 }
@@ -136,7 +145,7 @@ void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr
         return;
     if (header && header->isError()) {
         m_errorCode = header->errorCode();
-        qDebug().noquote() << command.toString() << "rejected by device:" << m_errorCode.toString();
+        qCDebug(lcRequest).noquote() << command.toString() << "rejected by device:" << m_errorCode.toString();
         fail(Rejected);
         return;
     }
@@ -150,10 +159,10 @@ void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr
     try {
         handleResponse(header, data);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error handling answer to" << command.toString() << ":" << e.what();
+        qCWarning(lcRequest).noquote() << "Error handling answer to" << command.toString() << ":" << e.what();
         fail(ApplicationError);
     } catch (...) {
-        qWarning().noquote() << "Error handling answer to" << command.toString();
+        qCWarning(lcRequest).noquote() << "Error handling answer to" << command.toString();
         fail(ApplicationError);
     }
 }

@@ -76,6 +76,7 @@ private:
     State m_state = Init;
     double m_progress = 0.0;
     DeviceErrorCode m_errorCode;
+    bool m_endScheduled = false;
 };
 
 } // namespace Pxa

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <exception>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
@@ -36,14 +37,14 @@ void DeviceRequest::send()
             }
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Could not build the commands of a request:" << e.what();
+        qCWarning(lcRequest).noquote() << "Could not build the commands of a request:" << e.what();
         // Commands already queued are answered without effect.
         failLater(ApplicationError);
         return;
     }
     // Nothing to wait for: no answer would ever end the request.
     if (m_commandCount == 0) {
-        qWarning().noquote() << "Request queued no command";
+        qCWarning(lcRequest).noquote() << "Request queued no command";
         failLater(ApplicationError);
     }
 }
@@ -52,7 +53,7 @@ void DeviceRequest::retainLocalIp()
 {
     const QHostAddress ip = m_device ? m_device->ipAddress() : QHostAddress();
     if (ip.isNull()) {
-        qDebug().noquote() << "No IP to retain.";
+        qCDebug(lcRequest).noquote() << "No IP to retain.";
         return;
     }
     QObject *comm = m_device->communicator();
@@ -63,10 +64,10 @@ void DeviceRequest::retainLocalIp()
         comm->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
     if (!QMetaObject::invokeMethod(comm, "localIpForIpAddr", type, Q_RETURN_ARG(QHostAddress, local),
                                    Q_ARG(QHostAddress, ip))) {
-        qWarning().noquote() << "Communicator cannot tell its local address";
+        qCWarning(lcRequest).noquote() << "Communicator cannot tell its local address";
         return;
     }
-    qDebug().noquote() << "Fixing local ip for DeviceRequest to" << local.toString();
+    qCDebug(lcRequest).noquote() << "Fixing local ip for DeviceRequest to" << local.toString();
     m_localAddress = local;
 }
 

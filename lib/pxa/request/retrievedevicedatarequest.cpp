@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
@@ -18,19 +19,12 @@ DeviceCommunicator *communicatorOf(Device *device)
     return device ? qobject_cast<DeviceCommunicator *>(device->communicator()) : nullptr;
 }
 
-AbstractDeviceCommandFactory *factoryOf(Device *device)
-{
-    if (!device)
-        return nullptr;
-    const auto factories = device->commandFactories();
-    return factories.isEmpty() ? nullptr : factories.first();
-}
-
 } // namespace
 
 RetrieveDeviceDataRequest::RetrieveDeviceDataRequest(Device *device)
     : BasicRequest(communicatorOf(device))
-    , m_commandFactory(factoryOf(device))
+    , m_device(device)
+    , m_forDevice(true)
     , m_expectedUniqueId(device ? device->uniqueId() : 0)
 {
 }
@@ -42,9 +36,20 @@ RetrieveDeviceDataRequest::RetrieveDeviceDataRequest(AbstractDeviceCommandFactor
 {
 }
 
+AbstractDeviceCommandFactory *RetrieveDeviceDataRequest::commandFactory() const
+{
+    if (!m_forDevice)
+        return m_commandFactory;
+    if (!m_device)
+        return nullptr;
+    const auto factories = m_device->commandFactories();
+    return factories.isEmpty() ? nullptr : factories.first();
+}
+
 QHostAddress RetrieveDeviceDataRequest::targetAddress() const
 {
-    return m_commandFactory ? m_commandFactory->connectionInfo().address : QHostAddress();
+    const AbstractDeviceCommandFactory *factory = commandFactory();
+    return factory ? factory->connectionInfo().address : QHostAddress();
 }
 
 void RetrieveDeviceDataRequest::send()
@@ -52,14 +57,14 @@ void RetrieveDeviceDataRequest::send()
     if (isFinished())
         return;
     m_expectedAnswers = 0;
-    if (m_commandFactory) {
-        for (const DeviceCommand &command : m_commandFactory->retrieveDeviceData()) {
+    if (AbstractDeviceCommandFactory *factory = commandFactory()) {
+        for (const DeviceCommand &command : factory->retrieveDeviceData()) {
             queueCommand(command);
             ++m_expectedAnswers;
         }
     }
     if (m_expectedAnswers == 0) {
-        qWarning().noquote() << "Request queued no command";
+        qCWarning(lcRequest).noquote() << "Request queued no command";
         failLater(ApplicationError);
     }
 }
@@ -69,7 +74,7 @@ void RetrieveDeviceDataRequest::handleResponse(const AbstractHeaderPtr &header, 
     const QByteArray data = blockData.isEmpty() ? header->payload() : blockData;
     const bool v2 = header->protocolVersionIndex() == 1;
     if (data.size() < EntrySize || (v2 && data.size() < EntrySize + 2)) {
-        qWarning().noquote() << "Size of received data is too small:" << data.size();
+        qCWarning(lcRequest).noquote() << "Size of received data is too small:" << data.size();
         fail(ApplicationError);
         return;
     }
@@ -84,7 +89,7 @@ void RetrieveDeviceDataRequest::handleResponse(const AbstractHeaderPtr &header, 
     }
     const quint32 uid = header->uniqueId();
     if (m_expectedUniqueId != 0 && m_expectedUniqueId != uid) {
-        qWarning().noquote() << "The request sent to" << QStringLiteral("0x%1").arg(m_expectedUniqueId, 0, 16)
+        qCWarning(lcRequest).noquote() << "The request sent to" << QStringLiteral("0x%1").arg(m_expectedUniqueId, 0, 16)
                              << "was answered by" << QStringLiteral("0x%1").arg(uid, 0, 16)
                              << ". Is there an IP conflict?";
         fail(ApplicationError);
@@ -93,7 +98,7 @@ void RetrieveDeviceDataRequest::handleResponse(const AbstractHeaderPtr &header, 
     if (m_expectedUniqueId == 0)
         m_expectedUniqueId = uid;
     if (!entry.mid(NameOffset, NameWidth).contains('\0')) {
-        qWarning().noquote() << "Received invalid data.";
+        qCWarning(lcRequest).noquote() << "Received invalid data.";
         fail(ApplicationError);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QVector>
 
 #include "pxa/identity/devicedata.h"
@@ -12,7 +13,9 @@ class Device;
 
 // Reads the device data entries of every component. Built on a command
 // factory directly, so that a device can be read before its device object
-// exists; every answer must come from the same unique id.
+// exists; every answer must come from the same unique id. A request made for
+// a device asks the device for its factory whenever it needs one, since the
+// device replaces its factory when its protocol version changes.
 class RetrieveDeviceDataRequest : public BasicRequest
 {
     Q_OBJECT
@@ -31,6 +34,10 @@ protected:
     void handleResponse(const AbstractHeaderPtr &header, const QByteArray &blockData) override;
 
 private:
+    AbstractDeviceCommandFactory *commandFactory() const;
+
+    QPointer<Device> m_device;
+    bool m_forDevice = false;
     AbstractDeviceCommandFactory *m_commandFactory = nullptr;
     DeviceData m_deviceData;
     QVector<QByteArray> m_deviceDataExtensions;

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/bytereader.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
@@ -25,7 +26,7 @@ void RetrievePresetListRequest::handleResponse(const AbstractHeaderPtr &header, 
     bool extended = false;
     if (header->protocolVersionIndex() == 1) {
         if (r.remaining() < 4) {
-            qWarning().noquote() << "PresetListRequest block data size too small" << r.remaining();
+            qCWarning(lcRequest).noquote() << "PresetListRequest block data size too small" << r.remaining();
             fail(ApplicationError);
             return;
         }
@@ -37,20 +38,20 @@ void RetrievePresetListRequest::handleResponse(const AbstractHeaderPtr &header, 
             return;
         if (flags & 0x40) {
             if (r.remaining() < 4) {
-                qWarning().noquote() << "PresetListRequest: missing announced version info" << r.remaining();
+                qCWarning(lcRequest).noquote() << "PresetListRequest: missing announced version info" << r.remaining();
                 fail(ApplicationError);
                 return;
             }
             const quint32 version = r.u32();
             const int size = version & 0xFF;
             if (size < 4) {
-                qWarning().noquote() << "PresetListRequest: unexexpected version info byteSize" << size;
+                qCWarning(lcRequest).noquote() << "PresetListRequest: unexexpected version info byteSize" << size;
                 fail(ApplicationError);
                 return;
             }
             m_listVersion = static_cast<quint8>((version >> 8) & 0xFF);
             if (r.remaining() < size - 4) {
-                qWarning().noquote() << "PresetListRequest: missing anounced version info byteSize" << size
+                qCWarning(lcRequest).noquote() << "PresetListRequest: missing anounced version info byteSize" << size
                                      << ", remaining =" << r.remaining();
                 fail(ApplicationError);
                 return;

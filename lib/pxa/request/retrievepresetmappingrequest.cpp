@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
 namespace Pxa {
@@ -20,7 +21,7 @@ void RetrievePresetMappingRequest::handleResponse(const AbstractHeaderPtr &heade
 {
     Q_UNUSED(header);
     if (!m_mapping.isEmpty()) {
-        qWarning().noquote() << "Received extra response for mapping request";
+        qCWarning(lcRequest).noquote() << "Received extra response for mapping request";
         return;
     }
     if (blockData.size() < 4) {

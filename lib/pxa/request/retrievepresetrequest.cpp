@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/image/abstractpresetpreprocessor.h"
 #include "pxa/converter/binaryconverter.h"
@@ -31,18 +32,18 @@ void RetrievePresetRequest::handleResponse(const AbstractHeaderPtr &header, cons
     if (!m_rawOnly) {
         Device *dev = device();
         if (!dev || !dev->binaryConverter) {
-            qWarning().noquote() << "Failed to import the received preset:" << "no binary converter";
+            qCWarning(lcRequest).noquote() << "Failed to import the received preset:" << "no binary converter";
             fail(ApplicationError);
             return;
         }
         try {
             DPreset *part = dev->binaryConverter->presetFromBinary(blockData);
             part->setParent(this);
-            qDebug().noquote() << "Received preset: type=" << QStringLiteral("PTI%1").arg(part->presetTypeId())
+            qCDebug(lcRequest).noquote() << "Received preset: type=" << QStringLiteral("PTI%1").arg(part->presetTypeId())
                                << ", part" << m_receivedCount + 1 << "of" << commandCount();
             m_presets.append(part);
         } catch (const TreeImportFailure &e) {
-            qWarning().noquote() << "Failed to import the received preset:" << e.message();
+            qCWarning(lcRequest).noquote() << "Failed to import the received preset:" << e.message();
             fail(ApplicationError);
             return;
         }
@@ -62,7 +63,7 @@ void RetrievePresetRequest::handleResponse(const AbstractHeaderPtr &header, cons
             m_preset = m_presets.first();
             finish();
         } else {
-            qWarning().noquote() << "Failed to re-assemble Preset:" << "no preset preprocessor";
+            qCWarning(lcRequest).noquote() << "Failed to re-assemble Preset:" << "no preset preprocessor";
             fail(ApplicationError);
         }
         return;
@@ -72,7 +73,7 @@ void RetrievePresetRequest::handleResponse(const AbstractHeaderPtr &header, cons
         if (m_preset && !m_presets.contains(m_preset))
             m_preset->setParent(this);
     } catch (const Exception &e) {
-        qWarning().noquote() << "Failed to re-assemble Preset:" << e.message();
+        qCWarning(lcRequest).noquote() << "Failed to re-assemble Preset:" << e.message();
         fail(ApplicationError);
         return;
     }

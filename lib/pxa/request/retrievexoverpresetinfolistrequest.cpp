@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
@@ -22,7 +23,7 @@ void RetrieveXoverPresetInfoListRequest::handleResponse(const AbstractHeaderPtr 
 {
     Q_UNUSED(header);
     if (m_list.presetCount() > 0) {
-        qWarning().noquote() << "Received extra response for RetrieveXoverPresetInfoListRequest";
+        qCWarning(lcRequest).noquote() << "Received extra response for RetrieveXoverPresetInfoListRequest";
         return;
     }
     if (blockData.size() < 4) {
@@ -35,7 +36,7 @@ void RetrieveXoverPresetInfoListRequest::handleResponse(const AbstractHeaderPtr 
         m_list = XoverPresetInfoList(blockData.mid(4));
     } catch (const Exception &e) {
         const Device *dev = device();
-        qWarning().noquote() << "Receviced broken XoverPresetInfoList from" << (dev ? dev->toString() : QString())
+        qCWarning(lcRequest).noquote() << "Receviced broken XoverPresetInfoList from" << (dev ? dev->toString() : QString())
                              << ":" << e.message();
         fail(ApplicationError);
         return;

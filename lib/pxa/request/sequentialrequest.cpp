@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <exception>
 
+#include "pxa/core/logcategories.h"
+
 namespace Pxa {
 
 SequentialRequest::SequentialRequest() = default;
@@ -66,7 +68,7 @@ void SequentialRequest::addRequest(AbstractRequest *request, double weight)
         try {
             onSubRequestFinished(request);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "Error in a step of a sequential request:" << e.what();
+            qCWarning(lcRequest).noquote() << "Error in a step of a sequential request:" << e.what();
             fail(ApplicationError);
             return;
         }

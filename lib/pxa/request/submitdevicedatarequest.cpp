@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <exception>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
@@ -54,10 +55,10 @@ void SubmitDeviceDataRequest::send()
             }
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Could not build the commands of a request:" << e.what();
+        qCWarning(lcRequest).noquote() << "Could not build the commands of a request:" << e.what();
     }
     if (m_expectedAnswers == 0) {
-        qWarning().noquote() << "Request queued no command";
+        qCWarning(lcRequest).noquote() << "Request queued no command";
         failLater(ApplicationError);
     }
 }

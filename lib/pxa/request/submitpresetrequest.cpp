@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
@@ -45,7 +46,7 @@ void SubmitPresetRequest::sendCurrentImage()
         }
     }
     if (m_remainingAnswers == 0) {
-        qWarning().noquote() << "Request queued no command";
+        qCWarning(lcRequest).noquote() << "Request queued no command";
         failLater(ApplicationError);
     }
 }
@@ -61,7 +62,7 @@ void SubmitPresetRequest::handleResponse(const AbstractHeaderPtr &header, const 
     Q_UNUSED(blockData);
     --m_remainingAnswers;
     if (m_remainingAnswers > 0) {
-        qDebug().noquote() << m_remainingAnswers << "members left to answer...";
+        qCDebug(lcRequest).noquote() << m_remainingAnswers << "members left to answer...";
         return;
     }
     ++m_currentImage;

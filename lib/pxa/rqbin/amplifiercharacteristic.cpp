@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "pxa/core/logcategories.h"
+
 namespace Pxa {
 
 namespace {
@@ -197,7 +199,7 @@ bool AmplifierCharacteristic::hasNoPowerMap() const
 double AmplifierCharacteristic::dacOutputLevelDbu(int i) const
 {
     if (i < 0 || i >= channels().size()) {
-        qWarning() << "Trying to access DAC out" << i;
+        qCWarning(lcImage) << "Trying to access DAC out" << i;
         return 0.0;
     }
     return channels().at(i).dacLevelDbu;

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/bandlimiterblock.h"
@@ -98,7 +99,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
         } else if (tag == QLatin1String("beam-blob")) {
             dev.setBeamBlob(c->value().toString());
         } else {
-            qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of device)";
+            qCDebug(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of device)";
         }
     }
     header.orStatusWord(0x8000);
@@ -140,7 +141,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
         else if (tag == QLatin1String("nr"))
             continue;
         else
-            qWarning().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
     }
 }
 
@@ -180,11 +181,11 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         else if (tag == QLatin1String("nr"))
             continue;
         else
-            qDebug().noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+            qCDebug(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
     }
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     if (!(header.statusWord() & 0x8000))
@@ -193,7 +194,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
         throw Pxa::TreeImportFailure(QStringLiteral("Biquads already calculated"));
     const DeviceBlock dev = image.deviceBlock();
     const quint32 version = header.formatVersion();
-    qDebug().noquote() << "Reading binary file version" << version << "...";
+    qCDebug(Pxa::lcImage2).noquote() << "Reading binary file version" << version << "...";
     TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
     if (!device)
         throw Pxa::TreeImportFailure(QStringLiteral("Subtree root not found"));
@@ -210,7 +211,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) 
         const char *rec = dev.bounds().data + dev.hardwareInputOffset(h);
         TreeItem *x = device->addChild(kXhw);
         if (!x) {
-            qCritical() << "Failed to create xhardwareinput.";
+            qCCritical(Pxa::lcImage2) << "Failed to create xhardwareinput.";
             continue;
         }
         const quint16 flags = qFromLittleEndian<quint16>(rec + 2);
@@ -288,7 +289,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         } else if (block.kind() == Pxa::BandLimiterBlock::BandRmsLimiter) {
             readBandLimiter(biquadsPerLimiter, block, output->child(QStringLiteral("band-rmslimiter"), rms++));
         } else {
-            qWarning() << "Could not identify type of limiter! I will skip this outputItem!";
+            qCWarning(Pxa::lcImage2) << "Could not identify type of limiter! I will skip this outputItem!";
         }
     }
 }

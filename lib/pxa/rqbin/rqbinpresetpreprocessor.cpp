@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/image/presetvalues.h"
 #include "pxa/rqbin/rqbinpresetcontext.h"
@@ -75,7 +76,7 @@ PresetPreprocessor::~PresetPreprocessor() = default;
 QList<DPreset *> PresetPreprocessor::split(const DPreset &preset)
 {
     const QVector<int> division = outDivisionOf(preset);
-    qDebug() << "split Out Division:" << division;
+    qCDebug(Pxa::lcImage) << "split Out Division:" << division;
     PartsGuard guard;
     int offset = 0;
     for (int i = 0; i < division.size(); ++i) {
@@ -87,7 +88,7 @@ QList<DPreset *> PresetPreprocessor::split(const DPreset &preset)
             const Pxa::TreeItem *source = preset.item(TIAddr{"device", "output", offset + k});
             Pxa::TreeItem *copy = source->clone();
             device->appendChild(copy);
-            qDebug() << "part" << i << ", output:" << k + 1 << ", delay:"
+            qCDebug(Pxa::lcImage) << "part" << i << ", output:" << k + 1 << ", delay:"
                      << copy->childValue(QStringLiteral("delay")).toDouble();
         }
         part->setPresetTypeId(preset.presetTypeId());

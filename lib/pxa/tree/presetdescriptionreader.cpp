@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitemdescription.h"
@@ -34,6 +35,24 @@ double toDouble(const QString &text)
     if (!ok)
         throw PresetDescriptionError(QStringLiteral("xmlread"), QStringLiteral("readDouble failed on: %1").arg(text));
     return value;
+}
+
+// The value types a tree item can hold, by the names the configuration files use.
+// Any other registered type is unknown here: its default value may need more of
+// Qt than the program has started.
+int valueTypeOfName(const QString &name)
+{
+    static const QHash<QString, int> types{
+        {QStringLiteral("void"), QMetaType::Void},
+        {QStringLiteral("bool"), QMetaType::Bool},
+        {QStringLiteral("int"), QMetaType::Int},
+        {QStringLiteral("double"), QMetaType::Double},
+        {QStringLiteral("QString"), QMetaType::QString},
+        {QStringLiteral("QColor"), QMetaType::QColor},
+    };
+    if (name == QLatin1String("FloatVector"))
+        return floatVectorTypeId();
+    return types.value(name, QMetaType::UnknownType);
 }
 
 void throwXmlError(const QXmlStreamReader &xml)
@@ -67,7 +86,7 @@ void PresetDescriptionReader::readBaseFile(const QString &path)
 
 void PresetDescriptionReader::readFile(const QString &path, PresetDescription *description)
 {
-    qDebug().noquote() << "Reading" << path << "...";
+    qCDebug(lcTree).noquote() << "Reading" << path << "...";
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PresetDescriptionError(path, QStringLiteral("Could not open"));
@@ -141,9 +160,9 @@ void PresetDescriptionReader::readTreeItemProperties(QXmlStreamReader &xml, Pres
                 if (typeName == QLatin1String("enum")) {
                     type = TreeItemDescription::EnumType;
                 } else {
-                    type = QMetaType::type(typeName.toLatin1().constData());
+                    type = valueTypeOfName(typeName);
                     if (type == QMetaType::UnknownType)
-                        qCritical().noquote() << "Unknown type in Config file:" << typeName;
+                        qCCritical(lcTree).noquote() << "Unknown type in Config file:" << typeName;
                 }
                 typeResolved = true;
             } else {
@@ -189,7 +208,7 @@ QVariant PresetDescriptionReader::readData(QXmlStreamReader &xml, int type)
     case TreeItemDescription::EnumType:
         return text.trimmed();
     default:
-        qCritical().noquote() << "readData called for unsupported type" << type << ":" << elementName;
+        qCCritical(lcTree).noquote() << "readData called for unsupported type" << type << ":" << elementName;
         return QVariant();
     }
 }
@@ -203,10 +222,16 @@ void PresetDescriptionReader::readValueList(QXmlStreamReader &xml, TreeItemDescr
         if (name.startsWith(QLatin1String("value"))) {
             values.append(elementText(xml).trimmed());
         } else if (name.startsWith(QLatin1String("alt-value"))) {
-            altValues.insert(elementText(xml).trimmed(), values.size() - 1);
+            const QString text = elementText(xml).trimmed();
+            if (values.isEmpty())
+                throw PresetDescriptionError(
+                    QStringLiteral("xmlread"),
+                    QStringLiteral("Error in config file: <alt-value> %1 of %2 defined before any value.")
+                        .arg(text, item->xmlTag()));
+            altValues.insert(text, values.size() - 1);
         } else {
             const QString text = elementText(xml);
-            qCritical().noquote() << "Unknown element in value list:" << name << text << "Ignoring.";
+            qCCritical(lcTree).noquote() << "Unknown element in value list:" << name << text << "Ignoring.";
         }
     }
     if (!values.isEmpty())
@@ -247,7 +272,7 @@ void PresetDescriptionReader::readFamily(QXmlStreamReader &xml, PresetDescriptio
         } else if (name == QLatin1String("helper")) {
             skipElement(xml);
         } else {
-            qWarning().noquote() << "Unknown element tag in family:" << name;
+            qCWarning(lcTree).noquote() << "Unknown element tag in family:" << name;
             skipElement(xml);
         }
     }

@@ -151,7 +151,7 @@ TIAddr TIAddr::fromString(const QString &text)
 {
     if (!text.startsWith(QLatin1Char('/')))
         throw TreeItemAddressError(text, QStringLiteral("must begin with '/'"));
-    static const QRegularExpression partPattern(QStringLiteral("^([\\w-]+)(?:\\[(\\d+)\\])?$"));
+    static const QRegularExpression partPattern(QStringLiteral("\\A([\\w-]+)(?:\\[(\\d+)\\])?\\z"));
     const QString rest = text.mid(1);
     TIAddr address;
     const QStringList pieces = rest.split(QLatin1Char('/'), Qt::KeepEmptyParts);

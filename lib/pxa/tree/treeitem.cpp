@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitemdescription.h"
 
@@ -154,7 +155,7 @@ TreeItem *TreeItem::createChild(const TreeItemDescription *description)
         m_children.append(node);
         return node;
     }
-    qWarning().noquote() << "Item xmlTag:" << xmlTag() << ", failed to add child:" << description->xmlTag();
+    qCWarning(lcTree).noquote() << "Item xmlTag:" << xmlTag() << ", failed to add child:" << description->xmlTag();
     throw FailedChildCreationError(name(), description->xmlTag(), QStringLiteral("Add not allowed."));
 }
 
@@ -296,10 +297,10 @@ void TreeItem::fixChildCounts()
         const QString tag = spec.description->xmlTag();
         int count = childCount(tag);
         if (count > spec.maxCount) {
-            qWarning().noquote() << "Too many children of type " << tag << ", found:" << count
+            qCWarning(lcTree).noquote() << "Too many children of type " << tag << ", found:" << count
                                  << ", allowed:" << spec.maxCount << "Ignoring.";
         } else if (count < spec.minCount) {
-            qDebug().noquote() << "Not enough children of type " << tag << ", found: " << count
+            qCDebug(lcTree).noquote() << "Not enough children of type " << tag << ", found: " << count
                                << ", required:" << spec.minCount << "Correcting.";
             while (count < spec.minCount) {
                 createChild(spec.description);

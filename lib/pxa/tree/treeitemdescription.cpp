@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 
 namespace Pxa {
 
@@ -145,7 +146,7 @@ bool TreeItemDescription::isValidValue(const QVariant &value) const
 
     const int testType = isEnum() ? int(QMetaType::Int) : m_valueType;
     if (!value.canConvert(testType)) {
-        qDebug().noquote() << "Wrong type:" << m_xmlTag << "(expected" << typeNameOf(m_valueType) << ")";
+        qCDebug(lcTree).noquote() << "Wrong type:" << m_xmlTag << "(expected" << typeNameOf(m_valueType) << ")";
         return false;
     }
 
@@ -156,7 +157,7 @@ bool TreeItemDescription::isValidValue(const QVariant &value) const
     }
 
     if (!m_valueList.isEmpty() && !m_valueList.contains(value.toString())) {
-        qDebug().noquote() << "Missing value:" << m_xmlTag;
+        qCDebug(lcTree).noquote() << "Missing value:" << m_xmlTag;
         return false;
     }
 
@@ -164,11 +165,11 @@ bool TreeItemDescription::isValidValue(const QVariant &value) const
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || std::isnan(number)) {
-            qDebug().noquote() << value.toString() << "is not a number (in" << m_xmlTag << ")";
+            qCDebug(lcTree).noquote() << value.toString() << "is not a number (in" << m_xmlTag << ")";
             return false;
         }
         if (number > maximum || number < minimum) {
-            qDebug().noquote() << "Out of range:" << m_xmlTag;
+            qCDebug(lcTree).noquote() << "Out of range:" << m_xmlTag;
             return false;
         }
         return true;
@@ -177,11 +178,11 @@ bool TreeItemDescription::isValidValue(const QVariant &value) const
     if (m_valueType == QMetaType::QString) {
         const QString text = value.toString();
         if (text.contains(illegalCharacters())) {
-            qDebug().noquote() << "Illegal characters in" << m_xmlTag << ":" << text;
+            qCDebug(lcTree).noquote() << "Illegal characters in" << m_xmlTag << ":" << text;
             return false;
         }
         if (double(text.size()) > maximum) {
-            qDebug().noquote() << "String too long for" << m_xmlTag << ":" << text.size() << ">" << maximum;
+            qCDebug(lcTree).noquote() << "String too long for" << m_xmlTag << ":" << text.size() << ">" << maximum;
             return false;
         }
     }
@@ -231,13 +232,13 @@ QVariant TreeItemDescription::variantFromBinaryValue(int binary) const
         case EnumType:
             return binary;
         default:
-            qWarning().noquote() << "variantFromBinaryValue: Unsupported qtype:" << m_valueType;
+            qCWarning(lcTree).noquote() << "variantFromBinaryValue: Unsupported qtype:" << m_valueType;
             return QVariant();
         }
     }
     if (binary >= 0 && binary < m_valueList.size())
         return m_valueList.at(binary);
-    qCritical().noquote() << "binaryValue" << binary << "not in list for" << m_xmlTag;
+    qCCritical(lcTree).noquote() << "binaryValue" << binary << "not in list for" << m_xmlTag;
     return QVariant();
 }
 
@@ -252,7 +253,7 @@ QVariant TreeItemDescription::normalizedValue(const QVariant &value) const
             const auto alt = m_altValues.constFind(text);
             if (alt != m_altValues.constEnd() && alt.value() >= 0 && alt.value() < m_valueList.size()) {
                 const QString patched = m_valueList.at(alt.value());
-                qDebug().noquote() << "Patching old value" << text << "->" << patched;
+                qCDebug(lcTree).noquote() << "Patching old value" << text << "->" << patched;
                 return patched;
             }
             return value;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/repo/deviceconfigrepo.h"
@@ -47,7 +48,7 @@ void XmlPresetReader::readHeader(QIODevice *device)
     m_connections.clear();
     const bool open = device->isOpen() ? device->isReadable() : device->open(QIODevice::ReadOnly);
     if (!open) {
-        qWarning().noquote() << "Failed to open inputStream for reading:" << device->errorString();
+        qCWarning(lcXmlPreset).noquote() << "Failed to open inputStream for reading:" << device->errorString();
         return;
     }
     m_presetTypeId = DeviceOpen;
@@ -81,7 +82,7 @@ bool XmlPresetReader::readInto(DPreset *preset)
     preset->replaceDevice(item);
     for (const RoutingConnection &c : qAsConst(m_connections)) {
         if (!preset->routingMatrix()->setEntry(c.input - 1, c.output - 1, c.gain, c.delay, c.active, c.exclude))
-            qCritical() << "Failed to write data to RoutingModel";
+            qCCritical(lcXmlPreset) << "Failed to write data to RoutingModel";
     }
     return true;
 }
@@ -92,15 +93,15 @@ TreeItem *XmlPresetReader::readSubTree(const PresetDescription *description)
     try {
         item.reset(readDevice(description));
     } catch (const TreeItemError &e) {
-        qWarning().noquote() << "Failed to readSubTree (Pxa::TreeItemError):" << e.message();
+        qCWarning(lcXmlPreset).noquote() << "Failed to readSubTree (Pxa::TreeItemError):" << e.message();
         return nullptr;
     } catch (const ParsingError &e) {
         // A routing connection with a number that does not convert.
-        qWarning().noquote() << "Failed to readSubTree (Pxa::ParsingError):" << QString::fromUtf8(e.what());
+        qCWarning(lcXmlPreset).noquote() << "Failed to readSubTree (Pxa::ParsingError):" << QString::fromUtf8(e.what());
         return nullptr;
     }
     if (m_xml.hasError()) {
-        qWarning().noquote() << "Failed to readSubTree:" << m_xml.errorString();
+        qCWarning(lcXmlPreset).noquote() << "Failed to readSubTree:" << m_xml.errorString();
         return nullptr;
     }
     return item.release();
@@ -123,7 +124,7 @@ TreeItem *XmlPresetReader::readDevice(const PresetDescription *description)
         if (!itemDescription || !rootDescription || !rootDescription->allowsChild(tag))
             return nullptr;
         if (item) {
-            qWarning() << "There seems to be more than one device defined in the file. Cannot parse.";
+            qCWarning(lcXmlPreset) << "There seems to be more than one device defined in the file. Cannot parse.";
             return nullptr;
         }
         item.reset(new TreeItem(itemDescription, false, nullptr));
@@ -197,10 +198,10 @@ QVariant XmlPresetReader::readValue(const TreeItemDescription *description)
             return QVariant::fromValue(vector);
         }
     } catch (const ParsingError &) {
-        qWarning().noquote() << "Error while parsing item:" << name << text;
+        qCWarning(lcXmlPreset).noquote() << "Error while parsing item:" << name << text;
         return QVariant();
     }
-    qWarning().noquote() << "Unknown data type in" << name << ":" << type;
+    qCWarning(lcXmlPreset).noquote() << "Unknown data type in" << name << ":" << type;
     return QVariant();
 }
 
@@ -222,7 +223,7 @@ void XmlPresetReader::readRoutingConnection()
         else if (name == QLatin1String("routing-exclude"))
             c.exclude = parseInt(m_xml.readElementText()) != 0;
         else {
-            qWarning().noquote() << "Skipping unknown element in routing matrix" << name;
+            qCWarning(lcXmlPreset).noquote() << "Skipping unknown element in routing matrix" << name;
             m_xml.skipCurrentElement();
         }
     }

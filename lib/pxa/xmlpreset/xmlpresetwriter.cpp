@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/tree/presetdescription.h"
@@ -91,7 +92,7 @@ bool XmlPresetWriter::writeFile(const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
         || !file.commit()) {
-        qDebug().noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
+        qCDebug(lcXmlPreset).noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
         file.cancelWriting();
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "pxa/core/crc16.h"
 #include "pxa/core/exception.h"
+#include "pxa/core/logcategories.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/dsp/iirfilter.h"
@@ -27,6 +28,8 @@ const QString kHwOut = QStringLiteral("hardwareoutput");
 const QString kStereoLink = QStringLiteral("stereo-link");
 const QString kIsSpecial = QStringLiteral("is-special");
 const QString kActive = QStringLiteral("active");
+// The output source that switches an output off.
+const int kInputTypeOff = 16;
 
 bool allows(const TreeItem *item, const QString &tag)
 {
@@ -197,7 +200,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
             const int source = c->childValue(QStringLiteral("inputtype")).toInt();
             if (source < 0 || source > 25)
                 throw Pxa::TreeItemDataOutOfRange(source, QStringLiteral("inputtype"));
-            if (source == 16) {
+            if (source == kInputTypeOff) {
                 out.setFlag(OutputBlock::Mute, true);
                 out.setInputType(childBinary(c, QStringLiteral("inputtype")));
             } else {
@@ -235,7 +238,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
             else
                 normal.append(c);
         } else
-            qDebug() << "Ignoring item with tag" << tag << "(child of input)";
+            qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of input)";
     }
     for (const TreeItem *eq : normal)
         writeEq(eq, view.biquad(k++));
@@ -300,7 +303,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                  tag == QLatin1String("iirs-configurable"))
             continue;
         else
-            qDebug() << "Ignoring item with tag" << tag << "(child of output)";
+            qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of output)";
     }
     for (const TreeItem *filter : output->children(kFilter))
         if (flagOf(filter, kIsSpecial))
@@ -377,7 +380,7 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
         else if (tag == QLatin1String("characteristic") || tag == QLatin1String("order") ||
                  tag == QLatin1String("frequency")) {
             if (n < 0 || n > 1) {
-                qWarning() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+                qCWarning(Pxa::lcImage) << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
                 continue;
             }
             if (tag == QLatin1String("characteristic"))
@@ -398,7 +401,7 @@ void PresetBinaryFileMapper::writeCrossoverFir(const TreeItem *item, Pxa::Crosso
                  tag == QLatin1String("window-type") || tag == QLatin1String("window-parameter"))
             continue;
         else
-            qWarning() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+            qCWarning(Pxa::lcImage) << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
     }
 }
 
@@ -424,7 +427,7 @@ void PresetBinaryFileMapper::checkHeaderCounts(const Pxa::DPreset &preset, const
     Q_UNUSED(preset);
 }
 
-void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, BinaryFile &image) const
+void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();
     DeviceBlock dev = image.deviceBlock();
@@ -492,8 +495,14 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
 
 void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount) const
 {
+    // An output that is off reserves its taps but the writer leaves them zero:
+    // they are no FIR, and unscrambling them would make one of huge values.
+    const bool off = view.inputType() == kInputTypeOff;
     QVector<quint32> words = view.firTaps();
-    scrambleWords(words);
+    if (off)
+        words.clear();
+    else
+        scrambleWords(words);
 
     output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
@@ -564,7 +573,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     }
 
     TreeItem *xf = output->child(QStringLiteral("crossover-fir"));
-    if (view.tapCount() != 0)
+    if (view.tapCount() != 0 && !off)
         xf->setChildValue(QStringLiteral("taps"), int(view.tapCount()));
     readCrossoverFir(xf, view.crossoverFir());
 }

@@ -25,7 +25,7 @@ public:
     ~PresetBinaryFileMapper() override;
 
     AddressSchemer computeLayout(const Pxa::DPreset &preset) const override;
-    void buildTree(Pxa::DPreset &preset, BinaryFile &image) const override;
+    void buildTree(Pxa::DPreset &preset, const BinaryFile &image) const override;
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
     void writeInput(const Pxa::TreeItem *input, InputBlock view) const;

@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include "pxl/rules/logcategories.h"
+
 namespace Pxl {
 
 MeasurementListModel::MeasurementListModel(const QString &table, const QSqlDatabase &database, QObject *parent)
@@ -13,7 +15,7 @@ MeasurementListModel::MeasurementListModel(const QString &table, const QSqlDatab
     if (table == QLatin1String("measurements") || table == QLatin1String("extra_measurements"))
         m_table = table;
     else
-        qWarning() << "Unknown measurement table" << table;
+        qCWarning(lcDb) << "Unknown measurement table" << table;
     refresh();
 }
 

@@ -32,8 +32,11 @@ quint8 vendorIdFromSettings(const ProjectSettings *settings)
 {
     if (!settings || !settings->hasModelColumns())
         return 255;
-    const int id = settings->vendorId();
-    return (id < 0 || id > 255) ? quint8(255) : quint8(id);
+    // A missing row or an empty column is no vendor, not vendor 0.
+    const QVariant column = settings->value(QStringLiteral("vendor_id"));
+    bool ok = false;
+    const int id = column.isNull() ? -1 : column.toInt(&ok);
+    return (!ok || id < 0 || id > 255) ? quint8(255) : quint8(id);
 }
 
 PresetContextDbMan::PresetContextDbMan(const VendorNameMap *vendorNames, DbManager *database)

@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QtDebug>
 
+#include "pxl/rules/logcategories.h"
+
 namespace Pxl {
 
 namespace {
@@ -21,6 +23,8 @@ ProjectSettings::ProjectSettings(const QSqlDatabase &database, QObject *parent)
         m_columns.append(record.fieldName(i));
     m_hasModelColumns = m_columns.contains(QStringLiteral("vendor_id"));
     m_hasHardwareFeatures = m_columns.contains(QStringLiteral("required_hw_features"));
+    // Connected first, so that every later receiver of a change reads the new values.
+    connect(this, &ProjectSettings::somethingChanged, this, [this] { m_cache.clear(); });
 }
 
 ProjectSettings::~ProjectSettings() = default;
@@ -35,7 +39,7 @@ QVariant ProjectSettings::value(const QString &column) const
         return *cached;
     QSqlQuery query(m_database);
     if (!query.exec(QStringLiteral("SELECT %1 FROM %2;").arg(column, QString::fromLatin1(kTable))) || !query.next()) {
-        qWarning().noquote() << "Failed to execute query:" << query.lastQuery() << query.lastError().text();
+        qCWarning(lcDb).noquote() << "Failed to execute query:" << query.lastQuery() << query.lastError().text();
         return QVariant();
     }
     const QVariant v = query.value(0);

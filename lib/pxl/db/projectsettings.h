@@ -17,8 +17,8 @@ public:
     explicit ProjectSettings(const QSqlDatabase &database, QObject *parent = nullptr);
     ~ProjectSettings() override;
 
-    // The value of a column of the row, read once and cached; invalid for a
-    // column the table does not have.
+    // The value of a column of the row, read once and cached until the table
+    // signals a change; invalid for a column the table does not have.
     QVariant value(const QString &column) const;
 
     bool hasModelColumns() const { return m_hasModelColumns; }

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxl/registry/devicecapabilities.h"
+#include "pxl/rules/logcategories.h"
 
 namespace Pxl {
 
@@ -10,7 +11,7 @@ bool DeviceNotificationProcUniversal::processNotification(const QByteArray &payl
                                                           QVector<QByteArray> &extensions)
 {
     if (!supportsDeviceDataNotifications(deviceData)) {
-        qDebug().noquote() << "Ignoring Pxa::DeviceData notification from dti"
+        qCDebug(lcDevices).noquote() << "Ignoring Pxa::DeviceData notification from dti"
                            << QStringLiteral("0x%1").arg(deviceData.deviceTypeId(), 0, 16) << "FW version:"
                            << deviceData.firmwareVersion().toString();
         return false;

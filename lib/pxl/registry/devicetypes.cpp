@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include "pxl/rules/logcategories.h"
+
 namespace Pxl {
 
 namespace {
@@ -134,16 +136,29 @@ void loadDeviceTypeNames()
         return;
     QFile file(QString::fromLatin1(kNamesResource));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Device type names not available:" << file.errorString();
+        qCWarning(lcRegistry) << "Device type names not available:" << file.errorString();
         return;
     }
-    const QJsonObject names = QJsonDocument::fromJson(file.readAll()).object();
+    table = readDeviceTypeNames(file.readAll());
+}
+
+QHash<int, QString> readDeviceTypeNames(const QByteArray &json)
+{
+    QHash<int, QString> table;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCWarning(lcRegistry) << "Device type names not available:" << error.errorString();
+        return table;
+    }
+    const QJsonObject names = document.object();
     for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
         bool ok = false;
         const int dti = it.key().toInt(&ok);
         if (ok && it.value().isString())
             table.insert(dti, it.value().toString());
     }
+    return table;
 }
 
 const QRegularExpression &deviceNameRegex(int dti)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class QRegularExpression;
@@ -28,6 +29,9 @@ QString stringTableText(int deviceTypeId);
 // Fills the table of device-type names from the shipped name list. Called once
 // by the device-type registry; later calls change nothing.
 void loadDeviceTypeNames();
+// The names of a name list, a JSON object from type id to name. A list that does
+// not parse gives no names and a warning with the parser's error.
+QHash<int, QString> readDeviceTypeNames(const QByteArray &json);
 
 // Patterns of device names (1 to 22 characters) and of other device strings
 // (1 to 31 characters). Validators match them against whole strings.

@@ -3,7 +3,33 @@
 #include "pxa/core/bytereader.h"
 #include "pxa/core/crc16.h"
 
+#include <QRandomGenerator>
+
 using namespace Pxa;
+
+namespace {
+
+// The byte-at-a-time register update every CRC of the program used before
+// it folded eight bytes per step: the reference for the faster form.
+template<std::uint16_t Poly>
+quint16 bytewiseUpdate(quint16 crc, const uchar *p, int size)
+{
+    static const auto table = [] {
+        std::array<quint16, 256> t{};
+        for (unsigned n = 0; n < 256; ++n) {
+            quint16 c = quint16(n << 8);
+            for (int k = 0; k < 8; ++k)
+                c = quint16((c & 0x8000) ? (c << 1) ^ Poly : (c << 1));
+            t[n] = c;
+        }
+        return t;
+    }();
+    for (int i = 0; i < size; ++i)
+        crc = quint16((crc << 8) ^ table[((crc >> 8) ^ p[i]) & 0xFF]);
+    return crc;
+}
+
+} // namespace
 
 class TestBytes : public QObject
 {
@@ -11,6 +37,9 @@ class TestBytes : public QObject
 private slots:
     void crcCheckValues();
     void crcIncremental();
+    void crcMatchesBytewise_data();
+    void crcMatchesBytewise();
+    void crcOverWords();
     void readsLittleEndian();
     void refusesShortReads();
     void fixedTextKeepsTerminator();
@@ -31,6 +60,65 @@ void TestBytes::crcIncremental()
     s = Crc16CcittFalse::update(s, check.constData(), 4);
     s = Crc16CcittFalse::update(s, check.constData() + 4, 5);
     QCOMPARE(Crc16CcittFalse::finish(s), quint16(0x29B1));
+}
+
+void TestBytes::crcMatchesBytewise_data()
+{
+    QTest::addColumn<bool>("t10dif");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("length");
+    // Every start alignment of the eight-byte steps, lengths around the step
+    // and odd lengths up to a few kilobytes.
+    for (const bool t10 : {false, true}) {
+        for (int offset = 0; offset < 8; ++offset) {
+            for (const int length : {0, 1, 2, 7, 8, 9, 15, 17, 63, 255, 1001, 4099}) {
+                QTest::addRow("%s offset %d length %d", t10 ? "T10-DIF" : "CCITT-FALSE", offset, length)
+                    << t10 << offset << length;
+            }
+        }
+    }
+}
+
+void TestBytes::crcMatchesBytewise()
+{
+    QFETCH(bool, t10dif);
+    QFETCH(int, offset);
+    QFETCH(int, length);
+    QRandomGenerator random(quint32(offset * 7919 + length));
+    QByteArray buffer(offset + length, '\0');
+    for (char &c : buffer)
+        c = char(random.generate());
+    const char *p = buffer.constData() + offset;
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    if (t10dif) {
+        QCOMPARE(Crc16T10Dif::compute(p, std::size_t(length)), bytewiseUpdate<0x8BB7>(0x0000, u, length));
+    } else {
+        QCOMPARE(Crc16CcittFalse::compute(p, std::size_t(length)), bytewiseUpdate<0x1021>(0xFFFF, u, length));
+        // Split anywhere, the incremental form gives the same register.
+        const int split = length / 3;
+        quint16 s = Crc16CcittFalse::update(Crc16CcittFalse::initial, p, std::size_t(split));
+        s = Crc16CcittFalse::update(s, p + split, std::size_t(length - split));
+        QCOMPARE(Crc16CcittFalse::finish(s), bytewiseUpdate<0x1021>(0xFFFF, u, length));
+    }
+}
+
+void TestBytes::crcOverWords()
+{
+    // "123456789" and three zero bytes, stored as little-endian words.
+    const QVector<quint32> check{0x34333231u, 0x38373635u, 0x00000039u};
+    QCOMPARE(Crc16CcittFalse::computeWords(check.constData(), 0), quint16(0xFFFF));
+    QCOMPARE(Crc16CcittFalse::computeWords(check.constData(), 3),
+             Crc16CcittFalse::compute(QByteArray("123456789\0\0\0", 12)));
+
+    QRandomGenerator random(5);
+    QVector<quint32> words(1027);
+    for (quint32 &w : words)
+        w = random.generate();
+    QByteArray stored(4 * words.size(), '\0');
+    for (int i = 0; i < words.size(); ++i)
+        qToLittleEndian<quint32>(words.at(i), stored.data() + 4 * i);
+    QCOMPARE(Crc16CcittFalse::computeWords(words.constData(), std::size_t(words.size())),
+             bytewiseUpdate<0x1021>(0xFFFF, reinterpret_cast<const uchar *>(stored.constData()), stored.size()));
 }
 
 void TestBytes::readsLittleEndian()

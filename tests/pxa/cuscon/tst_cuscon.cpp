@@ -71,6 +71,8 @@ private slots:
     void badRecords_data();
     void badRecords();
     void encode();
+    void encodeOutOfField_data();
+    void encodeOutOfField();
     void emptyValue();
     void presetRoundTrip();
     void valueHeader_data();
@@ -145,6 +147,42 @@ void TestCusCon::encode()
     QCOMPARE(records[0], record(280, 0xC400, 770, 2000));
     QCOMPARE(records[1], record(400, 0xD200, 800, 40));
     QCOMPARE(cusConEqFromBinary(records, *m_repo), value);
+
+    // The last values that fit their fields still encode.
+    const CusConEqValue edges({band(32767.5, 4, 0.0, -80.0, true), band(0.0, 4, 1.0, 6473.5, true)});
+    const std::vector<CusConEqRecord> edgeRecords = cusConEqToBinary(edges, *m_repo);
+    QCOMPARE(edgeRecords[0], record(0, 0xD400, 0, 65535));
+    QCOMPARE(edgeRecords[1], record(400, 0xD400, 65535, 0));
+}
+
+void TestCusCon::encodeOutOfField_data()
+{
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("quality");
+    QTest::addColumn<double>("gain");
+    QTest::addColumn<QString>("message");
+    // Shipped transforms: frequency x 2, quality x 400, gain x 10 + 800, in 16- and 32-bit fields.
+    QTest::newRow("gain -90 dB") << 1000.0 << 0.7 << -90.0 << "Illegal data -90 (double) for item of tag gain.";
+    QTest::newRow("gain above field") << 1000.0 << 0.7 << 6474.0 << "Illegal data 6474 (double) for item of tag gain.";
+    QTest::newRow("frequency 40000 Hz") << 40000.0 << 0.7 << 0.0
+                                        << "Illegal data 40000 (double) for item of tag frequency.";
+    QTest::newRow("negative frequency") << -1.0 << 0.7 << 0.0 << "Illegal data -1 (double) for item of tag frequency.";
+    QTest::newRow("negative quality") << 1000.0 << -0.5 << 0.0 << "Illegal data -0.5 (double) for item of tag quality.";
+}
+
+void TestCusCon::encodeOutOfField()
+{
+    QFETCH(double, frequency);
+    QFETCH(double, quality);
+    QFETCH(double, gain);
+    QFETCH(QString, message);
+    const CusConEqValue value({band(1000, 4, 0.7, 0, true), band(frequency, 4, quality, gain, true)});
+    try {
+        cusConEqToBinary(value, *m_repo);
+        QFAIL("a value outside its field must be refused");
+    } catch (const IllegalItemData &e) {
+        QCOMPARE(e.message(), message);
+    }
 }
 
 void TestCusCon::emptyValue()

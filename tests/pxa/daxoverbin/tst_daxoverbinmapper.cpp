@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 #include "pxa/core/crc16.h"
@@ -66,9 +67,48 @@ class TestDAXoverBinMapper : public QObject
 private slots:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kelvorn"));
+        QCoreApplication::setApplicationName(QStringLiteral("HalcyraXoverTest"));
+        QSettings().clear();
         Pxa::PresetDescriptionReader reader;
         reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
         reader.readFile(QStringLiteral(":/fax/dsp_amp_xover.fax"), &desc);
+    }
+
+    // Both directions scramble with the seed of the settings at the time of
+    // the conversion, the program's own value when there is none; every
+    // output's taps start the generator anew.
+    void tapsUseTheSeedSetting_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("default") << false << quint32(Pxa::BinaryMapperBase::DefaultScramblerSeed);
+        QTest::newRow("setting") << true << 0x2468ACE1u;
+    }
+    void tapsUseTheSeedSetting()
+    {
+        QFETCH(bool, set);
+        QFETCH(quint32, seed);
+        const QString key = QStringLiteral("crypto/firScramblerSeed");
+        if (set)
+            QSettings().setValue(key, seed);
+        DAXoverBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper, {512, 256}));
+        const QByteArray image = mapper.writeImage(*preset);
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        const QList<TreeItem *> written = preset->item(root)->children("output");
+        const QList<TreeItem *> read = back->item(root)->children("output");
+        for (int i = 0; i < 2; ++i) {
+            const FloatVector taps = written.at(i)->childValue("fir").value<FloatVector>();
+            const int at = int(u32At(image, 100 + 52 * i));
+            quint32 bits[2];
+            std::memcpy(bits, taps.constData(), 8);
+            QCOMPARE(u32At(image, at), bits[0] ^ seed);
+            QCOMPARE(u32At(image, at + 4), bits[1] ^ (seed * 1664525u + 1013904223u));
+            QCOMPARE(read.at(i)->childValue("fir").value<FloatVector>(), taps);
+        }
+        QSettings().remove(key);
     }
 
     void roundTrip_data()

@@ -181,10 +181,12 @@ void TestDevicesEndToEnd::failureReasons_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<AbstractRequest::FailureReason>("reason");
     QTest::addColumn<int>("errorCode");
-    QTest::newRow("rejected") << "reject" << AbstractRequest::Rejected << 3;
-    QTest::newRow("timed out") << "drop" << AbstractRequest::TimedOut << 0xFFFF;
-    QTest::newRow("aborted") << "cancel" << AbstractRequest::Aborted << 0xFFFF;
-    QTest::newRow("application error") << "garbage" << AbstractRequest::ApplicationError << 0xFFFF;
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rejected") << "reject" << AbstractRequest::Rejected << 3 << "Request rejected by device.";
+    QTest::newRow("timed out") << "drop" << AbstractRequest::TimedOut << 0xFFFF << "Request timed out.";
+    QTest::newRow("aborted") << "cancel" << AbstractRequest::Aborted << 0xFFFF << "The request has been aborted.";
+    QTest::newRow("application error") << "garbage" << AbstractRequest::ApplicationError << 0xFFFF
+                                       << "Error processing request.";
 }
 
 void TestDevicesEndToEnd::failureReasons()
@@ -192,6 +194,7 @@ void TestDevicesEndToEnd::failureReasons()
     QFETCH(QString, fault);
     QFETCH(AbstractRequest::FailureReason, reason);
     QFETCH(int, errorCode);
+    QFETCH(QString, text);
     if (fault == "reject") {
         emuDevice->faults().errorCode = 3;
         emuDevice->faults().errorCount = -1;
@@ -212,7 +215,7 @@ void TestDevicesEndToEnd::failureReasons()
     QCOMPARE(o.finished, 0);
     QCOMPARE(o.reason, reason);
     QCOMPARE(o.errorCode, errorCode);
-    QVERIFY(!AbstractRequest::failureReasonText(reason).isEmpty());
+    QCOMPARE(AbstractRequest::failureReasonText(o.reason), text);
 }
 
 void TestDevicesEndToEnd::notificationsBecomeSignals()
@@ -256,10 +259,14 @@ void TestDevicesEndToEnd::notificationsBecomeSignals()
     QTest::ignoreMessage(QtWarningMsg, "Live cmd contains unsupported crt flags");
     QTest::ignoreMessage(QtDebugMsg, "Ignoring unsupported live cmd from Renamed");
     emuDevice->sendNotification(1, QByteArray(1, char(0x02)) + QByteArray(15, 0));
-    emuDevice->sendNotification(1, QByteArray(16, 0));
+    const QByteArray record = hex("00 00 0102 0304 0506 0708 090a 11223344");
+    emuDevice->sendNotification(1, record);
     QVERIFY(live.wait(20000));
     QCOMPARE(live.count(), 1);
-    QVERIFY(!live.first().first().value<LiveCmdGroup>().isEmpty());
+    const QList<LiveCmdGroup::Record> records = live.first().first().value<LiveCmdGroup>().records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().bytes, record);
+    QCOMPARE(records.first().value(), 0x44332211);
 
     // An invalid monitoring payload emits nothing.
     QTest::ignoreMessage(QtWarningMsg, "Received invalid MonitoringData from Renamed");

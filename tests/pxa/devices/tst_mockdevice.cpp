@@ -7,14 +7,20 @@
 #include "pxa/devices/presetlistsynceruserbase.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/link/basicheader.h"
+#include "pxa/link/linktiming.h"
 #include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
+
+#include <stdexcept>
 
 using namespace Pxa;
 
 namespace {
 
 // Answers every command with an empty response; identify (type 0x11) of
-// component 7 fails inside the handler, of component 8 is refused as busy.
+// component 7 fails inside the handler, of component 8 is refused as busy,
+// of component 9 and 10 fails with an error from outside the program's own.
 class TestDevice : public MockDevice
 {
     Q_OBJECT
@@ -24,6 +30,7 @@ public:
     {
     }
     QList<int> handled;
+    QList<DeviceCommand> commands;
 
     DeviceData deviceData() const override { return DeviceData(); }
     QVector<QByteArray> deviceDataExtensions() const override { return {}; }
@@ -31,10 +38,15 @@ public:
     Answer handleMockCommand(const DeviceCommand &command) override
     {
         handled.append(command.seqNumber());
+        commands.append(command);
         if (command.header->component() == 7)
             throw Pxa::Exception(QStringLiteral("cannot identify component 7"));
         if (command.header->component() == 8)
             throw MockDeviceError(DeviceErrorCode::Busy);
+        if (command.header->component() == 9)
+            throw std::runtime_error("vector too long");
+        if (command.header->component() == 10)
+            throw 42;
         auto h = QSharedPointer<BasicHeader>::create();
         h->setSeqNumber(static_cast<quint16>(command.seqNumber()));
         h->setFlag(BasicHeader::RES);
@@ -56,7 +68,13 @@ private slots:
     void answersInQueueOrderNeverAtOnce();
     void onlineStateIsReadWhenItsTurnComes();
     void onlineSignals();
+    void answersAreSpacedByTheResponseDelay();
     void handlerErrorsBecomeRefusals();
+    void foreignErrorsEndTheRequest_data();
+    void foreignErrorsEndTheRequest();
+    void presetUploadThroughAMockDevice();
+    void deviceDataWriteThroughAMockDevice_data();
+    void deviceDataWriteThroughAMockDevice();
     void cancelledCommandsGetNoAnswer();
     void identityOfASimulatedDevice();
     void requestsRunAgainstIt();
@@ -79,6 +97,36 @@ void TestMockDevice::answersInQueueOrderNeverAtOnce()
     QCOMPARE(answers.at(1).at(0).value<DeviceCommand>(), b);
     QCOMPARE(answers.at(2).at(0).value<DeviceCommand>(), c);
     QCOMPARE(a.seqNumber(), 1); // a fresh factory numbers from 1
+}
+
+void TestMockDevice::answersAreSpacedByTheResponseDelay()
+{
+    // One answer per delay, counted from the previous answer; the bounds are
+    // lower bounds only, so a slow machine cannot fail them.
+    constexpr int delay = 60;
+    constexpr int atLeast = delay - 10; // coarse timers may fire a little early
+    TestDevice d;
+    d.setResponseDelay(delay);
+    auto *comm = qobject_cast<MockCommunicator *>(d.communicator());
+    QElapsedTimer clock;
+    QList<qint64> at;
+    connect(comm, &DeviceCommunicator::receivedResponse, this, [&]() { at.append(clock.elapsed()); });
+    clock.start();
+    comm->queueCmd(identify(d, 0));
+    comm->queueCmd(identify(d, 1));
+    comm->queueCmd(identify(d, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(at.size(), 3, 10000);
+    QVERIFY2(at.at(0) >= atLeast, qPrintable(QString::number(at.at(0))));
+    QVERIFY2(at.at(1) - at.at(0) >= atLeast, qPrintable(QString::number(at.at(1) - at.at(0))));
+    QVERIFY2(at.at(2) - at.at(1) >= atLeast, qPrintable(QString::number(at.at(2) - at.at(1))));
+
+    // A command queued when the queue has run dry waits a whole delay too.
+    clock.restart();
+    at.clear();
+    comm->queueCmd(identify(d, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(at.size(), 1, 10000);
+    QVERIFY2(at.at(0) >= atLeast, qPrintable(QString::number(at.at(0))));
+    QCOMPARE(d.handled.size(), 4);
 }
 
 void TestMockDevice::onlineStateIsReadWhenItsTurnComes()
@@ -148,6 +196,121 @@ void TestMockDevice::handlerErrorsBecomeRefusals()
     QCOMPARE(busy->errorCode(), DeviceErrorCode(DeviceErrorCode::Busy, 0));
     QCOMPARE(busy->toByteArray().mid(12), QByteArray::fromHex("03000000"));
     QCOMPARE(QByteArray(MockDeviceError(3).what()), QByteArray("BUSY"));
+}
+
+void TestMockDevice::foreignErrorsEndTheRequest_data()
+{
+    QTest::addColumn<int>("component");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("standard exception") << 9 << " : vector too long$";
+    QTest::newRow("not an exception class") << 10 << "$";
+}
+
+void TestMockDevice::foreignErrorsEndTheRequest()
+{
+    // An error outside the program's own family is no answer of the device:
+    // the request ends as unusable, and the simulated device goes on.
+    QFETCH(int, component);
+    QFETCH(QString, log);
+    TestDevice d;
+    auto *broken = new SimpleCommandRequest(&d, [component](AbstractDeviceCommandFactory *f) {
+        return QList<DeviceCommand>{f->identify(quint8(component))};
+    });
+    auto *next = new SimpleCommandRequest(&d, [](AbstractDeviceCommandFactory *f) {
+        return QList<DeviceCommand>{f->identify(0)};
+    });
+    QSignalSpy brokenFailed(broken, &AbstractRequest::failed);
+    QSignalSpy brokenFinished(broken, &AbstractRequest::finished);
+    QSignalSpy nextFinished(next, &AbstractRequest::finished);
+    int code = -1;
+    connect(broken, &AbstractRequest::failed, this, [&]() { code = broken->errorCode().code; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Simulated device cannot answer .*") + log));
+    broken->send();
+    next->send();
+    QTRY_COMPARE(brokenFailed.count(), 1);
+    QCOMPARE(brokenFailed.first().first().value<AbstractRequest::FailureReason>(),
+             AbstractRequest::ApplicationError);
+    QCOMPARE(code, 0xFFFF); // not a refusal by the device
+    QTRY_COMPARE(nextFinished.count(), 1);
+    QCOMPARE(brokenFinished.count(), 0);
+}
+
+void TestMockDevice::presetUploadThroughAMockDevice()
+{
+    using Index = PresetInfoList::Index;
+    LinkTiming::setCurrent(LinkTiming::defaults());
+    TestDevice d;
+    d.setResponseDelay(5);
+    const QByteArray first(40, 'a'), second(24, 'b');
+    SubmitPresetRequest *upload = d.createSubmitPresetRequest({first, second}, Index(4, true, 0));
+    QVERIFY(upload->isStarted());
+    QSignalSpy finished(upload, &AbstractRequest::finished);
+    QSignalSpy failed(upload, &AbstractRequest::failed);
+    QList<double> progress;
+    connect(upload, &AbstractRequest::progressed, this, [&](double p) { progress.append(p); });
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    // The images go one after the other into the slot, as preset writes.
+    QCOMPARE(d.commands.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const DeviceCommand &c = d.commands.at(i);
+        QCOMPARE(c.header->type(), 0x06);
+        QVERIFY(!c.header->isRequest());
+        QCOMPARE(int(c.header->component()), i);
+        QCOMPARE(c.header->payload().mid(4), QByteArray::fromHex("01000400"));
+        QCOMPARE(c.payload, i == 0 ? first : second);
+        QCOMPARE(c.timeout, 500);
+    }
+
+    // The live slot keeps the default time-out on a simulated device.
+    SubmitPresetRequest *live = d.createSubmitPresetRequest({first}, Index(255, false, 0));
+    QSignalSpy liveFinished(live, &AbstractRequest::finished);
+    QTRY_COMPARE(liveFinished.count(), 1);
+    QCOMPARE(d.commands.size(), 3);
+    QCOMPARE(d.commands.last().timeout, 500);
+    QCOMPARE(d.commands.last().header->payload().mid(4), QByteArray::fromHex("0000ff00"));
+}
+
+void TestMockDevice::deviceDataWriteThroughAMockDevice_data()
+{
+    QTest::addColumn<bool>("rawOnly");
+    QTest::addColumn<QByteArray>("payload");
+    QByteArray entry(68, 0);
+    entry[33] = 'M';
+    QTest::newRow("entry and extra bytes") << false << (QByteArray::fromHex("0000") + entry + QByteArray::fromHex("0104"));
+    QTest::newRow("extra bytes only") << true << QByteArray::fromHex("01000104");
+}
+
+void TestMockDevice::deviceDataWriteThroughAMockDevice()
+{
+    QFETCH(bool, rawOnly);
+    QFETCH(QByteArray, payload);
+    TestDevice d;
+    DeviceData data;
+    QByteArray entry(68, 0);
+    entry[33] = 'M';
+    data.append(entry);
+    data.append(QByteArray(68, 'z')); // only the first entry is written
+    SubmitDeviceDataRequest *write = d.createSubmitDeviceDataRequest(data, QByteArray::fromHex("0104"), rawOnly, 255);
+    QSignalSpy finished(write, &AbstractRequest::finished);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(d.commands.size(), 1);
+    const DeviceCommand &c = d.commands.first();
+    QCOMPARE(c.header->type(), 0x02);
+    QVERIFY(!c.header->isRequest());
+    QCOMPARE(int(c.header->component()), 255);
+    QCOMPARE(c.header->payload(), payload);
+
+    // Nothing reads the device data again: the next command answered is the
+    // one queued now.
+    auto *after = new SimpleCommandRequest(&d, [](AbstractDeviceCommandFactory *f) {
+        return QList<DeviceCommand>{f->identify(0)};
+    });
+    QSignalSpy afterFinished(after, &AbstractRequest::finished);
+    after->send();
+    QTRY_COMPARE(afterFinished.count(), 1);
+    QCOMPARE(d.commands.size(), 2);
+    QCOMPARE(d.commands.last().header->type(), 0x11);
 }
 
 void TestMockDevice::cancelledCommandsGetNoAnswer()

@@ -50,6 +50,9 @@ private slots:
     void pinAndLockFlags();
     void zeroLengthEndsTheRecords();
     void identityRecord();
+    void modelAndTag5Records();
+    void storedRecordCannotBeReplaced_data();
+    void storedRecordCannotBeReplaced();
 };
 
 void TestNotificationProcessor::inputRecordOnly()
@@ -156,6 +159,74 @@ void TestNotificationProcessor::identityRecord()
     QCOMPARE(data.hardwareOptions(), 5u);
     QCOMPARE(int(data.vendorId()), 7);
     QCOMPARE(data.count(), 2);
+}
+
+void TestNotificationProcessor::modelAndTag5Records()
+{
+    // Stored: input, model (tag 4, 50 bytes), tag 5 (66 bytes), in this order.
+    QByteArray model(50, 0);
+    model[0] = 4;
+    model[1] = 50;
+    model.replace(2, 3, "Old");
+    const QByteArray tag5 = hex("0542") + QByteArray(64, 'o');
+    const QByteArray stored = hex("01 04 02 00") + model + tag5;
+    DeviceData data = twoComponents();
+    QVector<QByteArray> ext{stored};
+
+    // The notification sends tag 5 first and a cut model record: records
+    // are applied in their fixed order, a short one as far as it goes with
+    // the rest zero, and both replace their stored record whole.
+    QByteArray newTag5 = hex("0542") + QByteArray(64, 'n');
+    QByteArray newModel = hex("041e") + QByteArray("Mk2") + QByteArray(21, 0) + hex("3412") + hex("ffff");
+    QCOMPARE(newModel.size(), 30);
+    QByteArray expectedModel = newModel + QByteArray(20, 0);
+    expectedModel[1] = 50; // stored with its full length
+    Processor p;
+    QTest::ignoreMessage(QtDebugMsg, "Setting modelName: Mk2 modelId: 4660");
+    QVERIFY(p.processNotification(hex("8100") + newTag5 + newModel, data, ext));
+    QCOMPARE(ext.at(0), hex("01 04 02 00") + expectedModel + newTag5);
+    QCOMPARE(data.count(), 2);
+}
+
+void TestNotificationProcessor::storedRecordCannotBeReplaced_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray gain = hex("03 06 20 00 01 00");
+    const QByteArray pin = hex("0a 0e 05") + QByteArray(11, 0);
+    QTest::newRow("stored gain record of another size")
+        << (hex("01 04 02 00") + hex("03 08 10 00 00 00 00 00")) << (hex("01 04 07 00") + gain + pin)
+        << "size mismatch" << (hex("01 04 07 00") + hex("03 08 10 00 00 00 00 00"));
+    QTest::newRow("stored gain record cut off")
+        << (hex("01 04 02 00") + hex("03 06 10 00")) << (hex("01 04 07 00") + gain + pin)
+        << "current value incomplete" << (hex("01 04 07 00") + hex("03 06 10 00"));
+    QTest::newRow("stored tag 5 of another size")
+        << (hex("05 04 00 00")) << (hex("05 42") + QByteArray(64, 'n') + pin) << "size mismatch"
+        << hex("05 04 00 00");
+    QTest::newRow("no stored extensions at all")
+        << QByteArray() << (hex("04 32") + QByteArray(48, 0) + pin) << "not available" << QByteArray();
+}
+
+void TestNotificationProcessor::storedRecordCannotBeReplaced()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, records);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, after);
+    DeviceData data = twoComponents();
+    QVector<QByteArray> ext;
+    if (!stored.isEmpty())
+        ext.append(stored);
+    Processor p;
+    const QString warning =
+        QStringLiteral("Failed to replace extension: %1. - Message may have been partially applied!").arg(reason);
+    QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
+    // Still taken: what came before stays applied, the PIN flags after it not.
+    QVERIFY(p.processNotification(hex("0100") + records, data, ext));
+    QCOMPARE(ext.value(0), after);
+    QVERIFY(!(data.flags() & (1u << DeviceData::PinSet)));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationProcessor)

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 #include "pxa/core/crc16.h"
@@ -70,9 +71,49 @@ class TestGeskBinMapper : public QObject
 private slots:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kelvorn"));
+        QCoreApplication::setApplicationName(QStringLiteral("HalcyraGeskTest"));
+        QSettings().clear();
         Pxa::PresetDescriptionReader reader;
         reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
         reader.readFile(QStringLiteral(":/fax/gesk.fax"), &desc);
+    }
+
+    // Both directions scramble with the seed of the settings at the time of
+    // the conversion, the program's own value when there is none.
+    void tapsUseTheSeedSetting_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("default") << false << quint32(Pxa::BinaryMapperBase::DefaultScramblerSeed);
+        QTest::newRow("setting") << true << 0x13572468u;
+    }
+    void tapsUseTheSeedSetting()
+    {
+        QFETCH(bool, set);
+        QFETCH(quint32, seed);
+        const QString key = QStringLiteral("crypto/firScramblerSeed");
+        if (set)
+            QSettings().setValue(key, seed);
+        GeskBin::PresetBinaryFileMapper mapper(&desc);
+        std::unique_ptr<Pxa::DPreset> preset(makePreset(mapper));
+        const QByteArray image = mapper.writeImage(*preset);
+        // The input's taps at 768, the output's at 2816.
+        const FloatVector inputTaps = MapperTree::taps(512, 1);
+        const FloatVector outputTaps = MapperTree::taps(512, 2);
+        quint32 bits[2];
+        std::memcpy(bits, inputTaps.constData(), 8);
+        QCOMPARE(u32At(image, 768), bits[0] ^ seed);
+        QCOMPARE(u32At(image, 772), bits[1] ^ (seed * 1664525u + 1013904223u));
+        // Every FIR starts the generator anew.
+        std::memcpy(bits, outputTaps.constData(), 4);
+        QCOMPARE(u32At(image, 2816), bits[0] ^ seed);
+
+        std::unique_ptr<Pxa::DPreset> back(mapper.readImage(image));
+        QCOMPARE(back->item(root)->child("input")->childValue("fir").value<FloatVector>(), inputTaps);
+        QCOMPARE(back->item(root)->child("output")->childValue("fir").value<FloatVector>(), outputTaps);
+        QSettings().remove(key);
     }
 
     void exampleRoundTrip()

@@ -39,6 +39,7 @@ private slots:
     void deviceBlockBounds_data();
     void deviceBlockBounds();
     void baseAddressMovesOrigin();
+    void sharesBytesUntilChanged();
     void writeLayoutFillsHeader();
     void imageCrc();
     void arrayAndBiquadBounds();
@@ -99,6 +100,28 @@ void TestImagePrimitives::baseAddressMovesOrigin()
     putU32(bytes, 24, base - 4);
     GenericBinaryFile below(bytes);
     QCOMPARE(failureOf([&] { below.fileBlock().deviceBlockAddress(4); }), QStringLiteral("pointer<char> out of bounds"));
+}
+
+void TestImagePrimitives::sharesBytesUntilChanged()
+{
+    QByteArray bytes(100, '\0');
+    putU32(bytes, 24, 60);
+    putU32(bytes, 28, 252);
+    const QByteArray original = bytes;
+
+    // Read through a const image: the caller's bytes themselves, no copy.
+    const GenericBinaryFile reading(bytes);
+    QCOMPARE(reading.bytes().constData(), bytes.constData());
+    QCOMPARE(static_cast<const char *>(reading.fileBlock().bounds().data), bytes.constData());
+    QCOMPARE(reading.fileBlock().presetTypeId(), 252u);
+
+    // Changed through a non-const image: its own copy, the caller's bytes stay.
+    GenericBinaryFile changing(bytes);
+    changing.fileBlock().setPresetTypeId(77);
+    QCOMPARE(changing.fileBlock().presetTypeId(), 77u);
+    QVERIFY(changing.bytes().constData() != bytes.constData());
+    QCOMPARE(bytes, original);
+    QCOMPARE(reading.fileBlock().presetTypeId(), 252u);
 }
 
 void TestImagePrimitives::writeLayoutFillsHeader()

@@ -23,6 +23,7 @@ private slots:
     void firstCommandOpensPortAndEngine();
     void blockTransfersOverTheLine_data();
     void blockTransfersOverTheLine();
+    void checksumWithZeroComplement();
     void notificationsBypassTheEngine();
     void discoveryAnswerOnlyRefreshesId();
     void garbageOnTheLineIsSkipped();
@@ -30,6 +31,7 @@ private slots:
     void changedUniqueIdGivesUpThePort();
     void unopenablePortFailsAtOnce();
     void cancelQueuedCommand();
+    void destructionEndsPendingCommands();
 
 private:
     DeviceCommand command(quint8 type, bool request, const QByteArray &block = {});
@@ -122,6 +124,32 @@ void TestSerialExchanger::blockTransfersOverTheLine()
     QTRY_COMPARE(responses.size(), 2);
     QCOMPARE(responses.at(1).at(2).toByteArray(), data);
     QVERIFY(!progressed.isEmpty());
+    // Every frame the program wrote passed the device's own framing and
+    // checksum check.
+    QVERIFY(line->framesReceived() > 2);
+    QCOMPARE(line->badFrames(), 0);
+}
+
+void TestSerialExchanger::checksumWithZeroComplement()
+{
+    QSignalSpy notes(ex, &DeviceCommunicator::receivedNonResponse);
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    ex->queueCmd(command(0x11, false));
+    QTRY_COMPARE(responses.size(), 1);
+    // A notification whose last payload word brings the one's-complement sum
+    // of the whole frame to 0xFFFF: its checksum is sent as FF FF.
+    QByteArray message = QByteArray::fromHex("21018000") + QByteArray(4, '\0') + QByteArray(4, '\0')
+        + QByteArray::fromHex("a1b2c3d4") + QByteArray(2, '\0');
+    qToLittleEndian<quint32>(uid, message.data() + 4);
+    QByteArray udpHeader = QByteArray::fromHex("1389138a") + QByteArray(4, '\0');
+    qToBigEndian<quint16>(quint16(8 + message.size()), udpHeader.data() + 4);
+    const quint16 rest = quint16(~Emu::SlipEmulator::onesComplementSum(udpHeader + message));
+    qToBigEndian<quint16>(rest, message.data() + message.size() - 2);
+    const QByteArray frame = Emu::SlipEmulator::frame(message, 5001, 5002);
+    QCOMPARE(frame.mid(7, 2), QByteArray::fromHex("ffff"));
+    line->writeRaw(frame);
+    QTRY_COMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).at(0).value<BasicHeader>().toByteArray(), message);
 }
 
 void TestSerialExchanger::notificationsBypassTheEngine()
@@ -168,9 +196,9 @@ void TestSerialExchanger::garbageOnTheLineIsSkipped()
     QTRY_COMPARE(responses.size(), 1);
     // Noise, a frame for another port and a frame that is no version-2 message.
     line->writeRaw(QByteArray::fromHex("C0C0AABBCCDDC0"));
-    line->writeRaw(SlipDecoder::encode(SlipUdpPort::makeDatagram(QByteArray(12, '\x01'), 5001, 5001)));
+    line->writeRaw(Emu::SlipEmulator::frame(QByteArray(12, '\x01'), 5001, 5001));
     QTest::ignoreMessage(QtDebugMsg, "Received packet (size= 4 ) has no BasicHeader. Ignoring.");
-    line->writeRaw(SlipDecoder::encode(SlipUdpPort::makeDatagram(QByteArray::fromHex("01020304"), 5001, 5002)));
+    line->writeRaw(Emu::SlipEmulator::frame(QByteArray::fromHex("01020304"), 5001, 5002));
     QTest::qWait(20);
     ex->queueCmd(command(0x11, false));
     QTRY_COMPARE(responses.size(), 2);
@@ -240,6 +268,26 @@ void TestSerialExchanger::cancelQueuedCommand()
     QCOMPARE(responses.size(), 1);
     QCOMPARE(timedOut.size(), 0);
     QCOMPARE(device->commands().size(), 1);
+}
+
+void TestSerialExchanger::destructionEndsPendingCommands()
+{
+    QSignalSpy timedOut(ex, &DeviceCommunicator::cmdTimedOut);
+    QSignalSpy responses(ex, &DeviceCommunicator::receivedResponse);
+    device->faults().dropIncoming = 1.0;
+    const DeviceCommand first = command(0x11, false);
+    const DeviceCommand second = command(0x12, false);
+    ex->queueCmd(first);
+    ex->queueCmd(second);
+    QVERIFY(ex->isPortBusy(line->portLocation()));
+    // The one in flight and the one queued behind it both end before the
+    // exchanger is gone, in their order.
+    delete ex;
+    ex = nullptr;
+    QCOMPARE(timedOut.size(), 2);
+    QCOMPARE(timedOut.at(0).at(0).value<DeviceCommand>(), first);
+    QCOMPARE(timedOut.at(1).at(0).value<DeviceCommand>(), second);
+    QCOMPARE(responses.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSerialExchanger)

@@ -78,6 +78,12 @@ private slots:
     void shortWaitAndStartAreIgnored();
     void emptyReadFinishesAtOnce();
     void outOfOrderBlockRequestIgnored();
+    void lateBlocksOfPreviousCommandIgnored_data();
+    void lateBlocksOfPreviousCommandIgnored();
+    void outOfOrderBlockIsRequestedAgain();
+    void repeatedAcknowledgementAfterTheEnd();
+    void secondBlockStartIgnored();
+    void blockCountChangesMidTransfer();
     void abortWrite_data();
     void abortWrite();
     void abortRead();
@@ -86,6 +92,8 @@ private slots:
     void actionNumbers();
     void transfersWithEmulatedDevice_data();
     void transfersWithEmulatedDevice();
+    void trafficTrace_data();
+    void trafficTrace();
 
 private:
     FakeExchanger *ex = nullptr;
@@ -197,6 +205,145 @@ void TestV2Protocol::outOfOrderBlockRequestIgnored()
     QCOMPARE(engine->blockNo(), 1);
     engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(2, 5)));
     QCOMPARE(engine->blockNo(), 2);
+}
+
+void TestV2Protocol::lateBlocksOfPreviousCommandIgnored_data()
+{
+    QTest::addColumn<bool>("withStart");
+    QTest::addColumn<bool>("withBlock");
+    QTest::newRow("start and block") << true << true;
+    QTest::newRow("start alone") << true << false;
+    QTest::newRow("block alone") << false << true;
+}
+
+void TestV2Protocol::lateBlocksOfPreviousCommandIgnored()
+{
+    QFETCH(bool, withStart);
+    QFETCH(bool, withBlock);
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    // A one-block read completes.
+    const DeviceCommand first = readCommand(0x21);
+    const QByteArray stale = pattern(100);
+    engine->queueCmd(first);
+    const QByteArray start = deviceMessage(first, RES | EXP | BLS, QByteArray::fromHex("64000000"));
+    const QByteArray block = deviceMessage(first, RES | EXP | BLO, le16pair(0, 1) + stale);
+    engine->processPacket(start);
+    engine->processPacket(block);
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), stale);
+
+    // The next read is sent; late copies of the first read's messages arrive
+    // before the device answers it.
+    const DeviceCommand second = readCommand(0x22);
+    engine->queueCmd(second);
+    const int sent = ex->sent.size();
+    if (withStart) {
+        QTest::ignoreMessage(QtDebugMsg, "Ignoring block message 0x21 from 0xa0b0c0d , the command in flight is 0x22");
+        engine->processPacket(start);
+    }
+    if (withBlock) {
+        QTest::ignoreMessage(QtDebugMsg, "Ignoring block message 0x21 from 0xa0b0c0d , the command in flight is 0x22");
+        engine->processPacket(block);
+    }
+    QCOMPARE(ex->sent.size(), sent); // nothing acknowledged for the device
+    QCOMPARE(QString(engine->stateName()), QString("NoTransfer"));
+    QCOMPARE(responses.size(), 1);
+    QVERIFY(engine->isBusy());
+
+    // The real answer delivers the second read's own data.
+    const QByteArray fresh = pattern(600).mid(100, 300);
+    engine->processPacket(deviceMessage(second, RES | EXP | BLS, QByteArray::fromHex("2c010000")));
+    engine->processPacket(deviceMessage(second, RES | EXP | BLO, le16pair(0, 1) + fresh));
+    QCOMPARE(responses.size(), 2);
+    QCOMPARE(responses.at(1).at(0).value<DeviceCommand>(), second);
+    QCOMPARE(responses.at(1).at(2).toByteArray(), fresh);
+    const BasicHeader last(ex->sent.last());
+    QCOMPARE(last.seqNumber(), quint16(0x22));
+    QCOMPARE(last.payload(), le16pair(1, 1));
+}
+
+void TestV2Protocol::outOfOrderBlockIsRequestedAgain()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(7);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("00060000")));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 3) + pattern(512)));
+    // Block 2 comes before block 1: it is not taken, and block 1 is asked for again.
+    QTest::ignoreMessage(QtDebugMsg,
+                         "Received tBlock from 0xa0b0c0d indexed as blockNo 2 , but I need blockNo 1 . Repeating request.");
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(2, 3) + pattern(512)));
+    QCOMPARE(engine->blockNo(), 1);
+    QCOMPARE(BasicHeader(ex->sent.last()).payload(), le16pair(1, 3));
+    QVERIFY(BasicHeader(ex->sent.last()).flag(BasicHeader::EXP));
+    const QByteArray one = pattern(1024).mid(512);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(1, 3) + one));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(2, 3) + pattern(3)));
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), pattern(512) + one + pattern(3));
+}
+
+void TestV2Protocol::repeatedAcknowledgementAfterTheEnd()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = writeCommand(8, pattern(600));
+    engine->queueCmd(cmd);
+    for (int n = 0; n <= 2; ++n)
+        engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(n, 2)));
+    QCOMPARE(QString(engine->stateName()), QString("Finished (sent)"));
+    const int sent = ex->sent.size();
+    // The device repeats its final acknowledgement: nothing is sent again.
+    QTest::ignoreMessage(QtWarningMsg, "Received BlockData from 0xa0b0c0d in FinishedTransferState (Sending). Ignoring.");
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(2, 2)));
+    QCOMPARE(ex->sent.size(), sent);
+    QCOMPARE(responses.size(), 0);
+    QVERIFY(engine->isBusy());
+    engine->processPacket(deviceMessage(cmd, RES, QByteArray()));
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), QByteArray());
+    // A copy arriving after the answer is not taken for a new transfer either.
+    QTest::ignoreMessage(QtWarningMsg, "Received BlockData from 0xa0b0c0d in NoTransferState. Ignoring.");
+    engine->processPacket(deviceMessage(cmd, RES | BLO | EXP, le16pair(2, 2)));
+    QCOMPARE(ex->sent.size(), sent);
+    QCOMPARE(responses.size(), 1);
+}
+
+void TestV2Protocol::secondBlockStartIgnored()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(9);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("00040000")));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 2) + pattern(512)));
+    const int sent = ex->sent.size();
+    QTest::ignoreMessage(QtWarningMsg, "Received StartBlockTx (BLS) from 0xa0b0c0d but transfer is already in "
+                                       "progress. Ignoring packet.");
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("10000000")));
+    QCOMPARE(ex->sent.size(), sent);
+    QCOMPARE(engine->blockNo(), 1);
+    QCOMPARE(engine->blockCount(), 2);
+    QCOMPARE(responses.size(), 0);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(1, 2) + pattern(20)));
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), pattern(512) + pattern(20));
+}
+
+void TestV2Protocol::blockCountChangesMidTransfer()
+{
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+    const DeviceCommand cmd = readCommand(10);
+    engine->queueCmd(cmd);
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLS, QByteArray::fromHex("00060000")));
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(0, 3) + pattern(512)));
+    QCOMPARE(engine->blockCount(), 3);
+    QTest::ignoreMessage(QtDebugMsg, "nBlocks changed during block transfer from 0xa0b0c0d : 3 -> 2");
+    engine->processPacket(deviceMessage(cmd, RES | EXP | BLO, le16pair(1, 2) + pattern(7)));
+    // The device's new count ends the transfer after this block.
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), pattern(512) + pattern(7));
+    const BasicHeader last(ex->sent.last());
+    QCOMPARE(last.payload(), le16pair(2, 2));
+    QVERIFY(!last.flag(BasicHeader::EXP));
 }
 
 void TestV2Protocol::abortWrite_data()
@@ -371,6 +518,56 @@ void TestV2Protocol::transfersWithEmulatedDevice()
     if (size > 0 || withWait)
         QVERIFY(!progressed.isEmpty());
     QVERIFY(ex->timedOut.isEmpty());
+}
+
+namespace {
+QList<QPair<QByteArray, QString>> &capturedMessages()
+{
+    static QList<QPair<QByteArray, QString>> messages;
+    return messages;
+}
+} // namespace
+
+void TestV2Protocol::trafficTrace_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("off by default") << QString() << false;
+    QTest::newRow("switched on") << QStringLiteral("pxa.link.packet.debug=true") << true;
+    QTest::newRow("switched off") << QStringLiteral("pxa.link.packet.debug=false") << false;
+}
+
+// Ordinary traffic is traced in its own category, whose debug messages are
+// off unless switched on.
+void TestV2Protocol::trafficTrace()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, traced);
+    engine->noteAlive(uid);
+    const DeviceCommand cmd = readCommand(5, 0x02);
+    const QByteArray answer = deviceMessage(cmd, RES, QByteArray::fromHex("01020304"));
+    QSignalSpy responses(engine, &AbstractDEProtocol::receivedResponse);
+
+    QLoggingCategory::setFilterRules(rules);
+    capturedMessages().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            capturedMessages().append({QByteArray(context.category), message});
+        });
+    engine->queueCmd(cmd);
+    engine->processPacket(answer);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QCOMPARE(responses.size(), 1);
+    QList<QPair<QByteArray, QString>> expected;
+    if (traced) {
+        const QString header = BasicHeader(answer).toString();
+        expected = {{"pxa.link.packet", "Sending (actually) " + cmd.toString()},
+                    {"pxa.link.packet", "Incoming packet " + header + " , msgData: 4 bytes from 0xa0b0c0d"},
+                    {"pxa.link.packet", "Reporting response: " + header}};
+    }
+    QCOMPARE(capturedMessages(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestV2Protocol)

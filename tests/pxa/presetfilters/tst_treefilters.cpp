@@ -199,6 +199,10 @@ void TestTreeFilters::outOfRangeEnumerations_data()
     QTest::newRow("window-type 2") << "crossover-fir" << "window-type" << 2;
     QTest::newRow("ir-windowing 3") << "crossover-fir" << "ir-windowing" << 3;
     QTest::newRow("ir-windowing -1") << "crossover-fir" << "ir-windowing" << -1;
+    // A FIR window is allocated from the tap count.
+    QTest::newRow("taps 0") << "crossover-fir" << "taps" << 0;
+    QTest::newRow("taps -1") << "crossover-fir" << "taps" << -1;
+    QTest::newRow("taps 65536") << "crossover-fir" << "taps" << 65536;
 }
 
 void TestTreeFilters::outOfRangeEnumerations()
@@ -208,7 +212,7 @@ void TestTreeFilters::outOfRangeEnumerations()
     QFETCH(int, value);
     auto n = m_nodes.make(node);
     n->setChildValue(tag, value);
-    if (tag == "window-type")
+    if (tag == "window-type" || tag == "taps")
         n->setChildValue("ir-windowing", 2);
     try {
         if (node == "raw-eq")
@@ -347,6 +351,14 @@ void TestTreeFilters::firDesignParameters()
     QVERIFY(q.irWindowing);
     QCOMPARE(windowTypeAt(x.get(), 0), 1);
     QVERIFY(arma::all(q.window == taperWindow(300, PlanckTaper, 0.2f, CosineTaper, 0.7f)));
+
+    // The ends of the 16-bit tap count are accepted.
+    for (int taps : {1, 65535}) {
+        x->setChildValue("taps", taps);
+        q = firDesignParametersFromTreeItem(x.get());
+        QCOMPARE(q.taps, taps);
+        QCOMPARE(q.window.n_elem, arma::uword(taps));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTreeFilters)

@@ -9,6 +9,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeutils.h"
 
 using namespace Pxa;
 
@@ -49,6 +50,7 @@ private slots:
     void copyValuesByPatterns();
     void copyValuesStopsAtMissingAddress();
     void copyItemsByPatterns();
+    void copyWholeTreeByEmptyPattern();
     void copyChildItems();
     void copyChildrenByPatterns_data();
     void copyChildrenByPatterns();
@@ -246,6 +248,26 @@ void TestDeviceConfigRepo::copyItemsByPatterns()
     // The items after "gain" and "mute" keep their place at the end of the input.
     const QList<TreeItem *> children = destination->item(addr("/device/input"))->children();
     QCOMPARE(children.last()->xmlTag(), QString("eq"));
+}
+
+// The empty pattern names the root: the destination's root stays and everything
+// below it is replaced by copies.
+void TestDeviceConfigRepo::copyWholeTreeByEmptyPattern()
+{
+    std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
+    std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
+    source->setChildCount(addr("/device/input"), "eq", 3);
+    source->setValue(addr("/device/input/eq[2]/gain"), 6.0, false);
+    destination->setChildCount(addr("/device/input"), "eq", 5);
+    TreeItem *const root = destination->root();
+    QSignalSpy structure(destination.get(), &DPreset::structureChanged);
+    Pxa::copyItemsByPatterns(source.get(), destination.get(), TIBA{TIAddr()});
+    QCOMPARE(destination->root(), root);
+    QVERIFY(subtreesEqual(destination->root(), source->root()));
+    QCOMPARE(destination->childCount(addr("/device/input"), "eq"), 3);
+    QCOMPARE(destination->value(addr("/device/input/eq[2]/gain")).toDouble(), 6.0);
+    QVERIFY(destination->deviceItem() != source->deviceItem());
+    QCOMPARE(structure.count(), source->root()->children().size()); // one addition per copied child
 }
 
 void TestDeviceConfigRepo::copyChildItems()

@@ -1,9 +1,13 @@
 #include <QtTest>
 
 #include "pxa/core/exception.h"
+#include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/link/linktiming.h"
+#include "pxa/request/retrievedevicedatarequest.h"
 #include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
 
 #include "support/requestfakes.h"
 
@@ -56,6 +60,8 @@ private slots:
     void finishesAfterEveryFactoryAnswered();
     void endsOnceWithItsReason_data();
     void endsOnceWithItsReason();
+    void endsWithoutCommunicator_data();
+    void endsWithoutCommunicator();
     void ignoresOtherRequestsCommands();
     void cancelBeforeSendDoesNothing();
     void progressIsMappedAndOneWhenFinished();
@@ -227,6 +233,54 @@ void TestRequests::endsOnceWithItsReason()
         comm->answer(c);
         emit comm->cmdTimedOut(c);
     }
+    QTRY_VERIFY(request.isNull());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestRequests::endsWithoutCommunicator_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("exchangerGone");
+    QTest::newRow("simple command, no communicator") << "simple" << false;
+    QTest::newRow("simple command, exchanger gone") << "simple" << true;
+    QTest::newRow("device-data read, exchanger gone") << "readDeviceData" << true;
+    QTest::newRow("device-data read on a factory, no communicator") << "readOnFactory" << false;
+    QTest::newRow("device-data write, exchanger gone") << "writeDeviceData" << true;
+    QTest::newRow("preset upload, no communicator") << "submitPreset" << false;
+}
+
+void TestRequests::endsWithoutCommunicator()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, exchangerGone);
+    // The device's communicator is null from the start or deleted under it.
+    QPointer<FakeCommunicator> exchanger = new FakeCommunicator;
+    DirectlyConnectedDevice dev(exchangerGone ? exchanger.data() : nullptr, ConnectionInfo(deviceIp), 0x42, 1);
+    delete exchanger.data();
+    QVERIFY(!dev.communicator());
+    V2DeviceCommandFactory factory(ConnectionInfo(deviceIp), 1);
+
+    QPointer<BasicRequest> request;
+    if (kind == QLatin1String("simple"))
+        request = new SimpleCommandRequest(&dev, identifyBuilder());
+    else if (kind == QLatin1String("readDeviceData"))
+        request = new RetrieveDeviceDataRequest(&dev);
+    else if (kind == QLatin1String("readOnFactory"))
+        request = new RetrieveDeviceDataRequest(&factory, nullptr);
+    else if (kind == QLatin1String("writeDeviceData"))
+        request = new SubmitDeviceDataRequest(&dev, QByteArray::fromHex("0102"), 255);
+    else
+        request = new SubmitPresetRequest(&dev, {QByteArray(8, 'a'), QByteArray(8, 'b')},
+                                          PresetInfoList::Index(3, true, 0));
+    QTest::ignoreMessage(QtWarningMsg, "Request has no communicator");
+    request->send();
+    QVERIFY(request->isStarted());
+    // Connected after send: the end comes one turn later, never inside send.
+    QSignalSpy finished(request.data(), &AbstractRequest::finished);
+    QSignalSpy failed(request.data(), &AbstractRequest::failed);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().value<AbstractRequest::FailureReason>(), AbstractRequest::ApplicationError);
     QTRY_VERIFY(request.isNull());
     QCOMPARE(failed.count(), 1);
     QCOMPARE(finished.count(), 0);

@@ -96,6 +96,8 @@ private slots:
     void defaultValues();
     void valueListOrder();
     void logsAndSkips();
+    void valueTypes_data();
+    void valueTypes();
     void embeddedFiles();
 
 private:
@@ -211,6 +213,10 @@ void TestPresetDescriptionReader::failures_data()
     QTest::newRow("readDouble factor") << derived(R"(<tree-item-properties><name>X</name><xml-tag>x</xml-tag><type>double</type>
                                               <transform-factor></transform-factor></tree-item-properties>)")
                                        << "PresetDescriptionError in xmlread: readDouble failed on: ";
+    QTest::newRow("alt-value first") << derived(R"(<tree-item-properties><name>X</name><xml-tag>x</xml-tag><type>QString</type>
+                                                   <value-list><alt-value>false</alt-value><value0>Off</value0></value-list>
+                                                   </tree-item-properties>)")
+                                     << "PresetDescriptionError in xmlread: Error in config file: <alt-value> false of x defined before any value.";
     QTest::newRow("unknown base") << QByteArray("<configuration name=\"zor\"><inherit> dsp-base </inherit></configuration>")
                                   << "PresetDescriptionError in zor: Base dsp-base not available";
     QTest::newRow("late inherit") << QByteArray("<configuration name=\"zor\">" + containers
@@ -422,6 +428,43 @@ void TestPresetDescriptionReader::logsAndSkips()
     QVERIFY(!d.itemDescription("colour")->defaultValue().isValid());
     QCOMPARE(d.itemDescription("m")->valueList(), QStringList{"A"});
     QCOMPARE(d.maxChildCount("device", "m"), 1);
+}
+
+void TestPresetDescriptionReader::valueTypes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type"); // 0: unknown
+    QTest::newRow("void") << "void" << int(QMetaType::Void);
+    QTest::newRow("bool") << "bool" << int(QMetaType::Bool);
+    QTest::newRow("int") << "int" << int(QMetaType::Int);
+    QTest::newRow("double") << "double" << int(QMetaType::Double);
+    QTest::newRow("QString") << "QString" << int(QMetaType::QString);
+    QTest::newRow("QColor") << "QColor" << int(QMetaType::QColor);
+    QTest::newRow("FloatVector") << "FloatVector" << floatVectorTypeId();
+    QTest::newRow("enum") << "enum" << int(TreeItemDescription::EnumType);
+    // Types Qt knows by name that a tree item cannot hold.
+    QTest::newRow("QPixmap") << "QPixmap" << 0;
+    QTest::newRow("QBitmap") << "QBitmap" << 0;
+    QTest::newRow("QVariantMap") << "QVariantMap" << 0;
+    QTest::newRow("QByteArray") << "QByteArray" << 0;
+    QTest::newRow("float") << "float" << 0;
+    QTest::newRow("QObject*") << "QObject*" << 0;
+    QTest::newRow("lower case string") << "qstring" << 0;
+}
+
+void TestPresetDescriptionReader::valueTypes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    PresetDescriptionReader reader;
+    PresetDescription d;
+    LogCapture log;
+    readInto(reader, QString("<configuration><tree-item-properties><name>X</name><xml-tag>x</xml-tag>"
+                             "<type> %1 </type></tree-item-properties></configuration>")
+                         .arg(name.toHtmlEscaped()).toUtf8(), &d);
+    QCOMPARE(log.lines(), type ? QStringList() : QStringList{"critical: Unknown type in Config file: " + name});
+    QVERIFY(d.itemDescription("x"));
+    QCOMPARE(d.itemDescription("x")->valueType(), type);
 }
 
 void TestPresetDescriptionReader::embeddedFiles()

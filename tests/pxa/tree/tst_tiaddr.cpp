@@ -83,6 +83,9 @@ void TestTIAddr::refusedAddresses_data()
     QTest::newRow("wildcard") << "/device/output[-1]" << "Address \"device/output[-1]\" invalid: TIA parse error";
     QTest::newRow("star") << "/device/output[*]" << "Address \"device/output[*]\" invalid: TIA parse error";
     QTest::newRow("empty brackets") << "/device/output[]" << "Address \"device/output[]\" invalid: TIA parse error";
+    QTest::newRow("trailing newline") << "/device\n" << "Address \"device\n\" invalid: TIA parse error";
+    QTest::newRow("newline after index") << "/device/output[2]\n"
+                                         << "Address \"device/output[2]\n\" invalid: TIA parse error";
     QTest::newRow("index overflow") << "/device/output[99999999999]"
                                     << "Address \"device/output[99999999999]\" invalid: TIA parse error";
 }

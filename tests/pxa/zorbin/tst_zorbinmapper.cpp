@@ -285,6 +285,12 @@ void TestZorBinMapper::outputThatIsOff()
     QCOMPARE(output(*back, 0)->childValue("inputtype").toInt(), 16);
     QCOMPARE(output(*back, 0)->childValue("mute").toBool(), true);
     QCOMPARE(output(*back, 0)->childCount("eq"), 0);
+    // Its reserved taps are no FIR: it reads back empty and "taps" keeps its default.
+    const auto fresh = storablePreset(&d.zor6500, 6500);
+    QCOMPARE(output(*back, 0)->childValue("fir").value<FloatVector>(), FloatVector());
+    QCOMPARE(output(*back, 0)->child("crossover-fir")->childValue("taps"),
+             output(*fresh, 0)->child("crossover-fir")->childValue("taps"));
+    QVERIFY(output(*back, 0)->child("crossover-fir")->childValue("taps") != QVariant(8));
 }
 
 void TestZorBinMapper::inputEqOrder()

@@ -49,6 +49,23 @@ QSqlDatabase projectDatabase(const QString &connection, int vendor, bool modelCo
     return db;
 }
 
+// A project whose settings table allows an empty vendor: one row without a
+// vendor, or no row at all.
+QSqlDatabase projectDatabaseWithoutVendor(const QString &connection, bool withRow)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    db.setDatabaseName(":memory:");
+    db.open();
+    QSqlQuery q(db);
+    q.exec("CREATE TABLE project_settings (id INTEGER PRIMARY KEY, device_type_id INTEGER NOT NULL, "
+           "device_configuration TEXT, vendor_id INTEGER, required_hw_features INTEGER NOT NULL DEFAULT 0)");
+    if (withRow)
+        q.exec("INSERT INTO project_settings VALUES (1, 176, '{}', NULL, 0)");
+    q.exec("CREATE TABLE measurements (id INTEGER PRIMARY KEY, name TEXT NOT NULL, spk BLOB NOT NULL, "
+           "offset_ms REAL NOT NULL, measurement_voltage REAL NOT NULL DEFAULT 2.83)");
+    return db;
+}
+
 } // namespace
 
 class TestPresetContextDbMan : public QObject
@@ -60,6 +77,8 @@ private slots:
     void vendorPrefix_data();
     void vendorPrefix();
     void notifications();
+    void missingVendor();
+    void changedSettingsAreReadAgain();
 
 private:
     const VendorNameMap m_vendors{{4, "Kelvorn"}, {49, "Partner"}};
@@ -148,6 +167,45 @@ void TestPresetContextDbMan::notifications()
     QCOMPARE(addresses(spy), (QList<Pxa::TIAddr>{addr("/context/amplifier-characteristic"),
                                                  addr("/context/device-type-id"), addr("/context/available-inputs")}));
     QCOMPARE(manager.amplifierCharacteristic().hardwareId(), 176);
+}
+
+void TestPresetContextDbMan::missingVendor()
+{
+    {
+        QSqlDatabase db = projectDatabaseWithoutVendor("empty vendor", true);
+        ProjectSettings settings(db);
+        QCOMPARE(int(vendorIdFromSettings(&settings)), 255);
+    }
+    {
+        QSqlDatabase db = projectDatabaseWithoutVendor("no row", false);
+        ProjectSettings settings(db);
+        QTest::ignoreMessage(QtWarningMsg, "Failed to execute query: SELECT vendor_id FROM project_settings; ");
+        QCOMPARE(int(vendorIdFromSettings(&settings)), 255);
+    }
+}
+
+void TestPresetContextDbMan::changedSettingsAreReadAgain()
+{
+    QSqlDatabase db = projectDatabase("changes", 4);
+    DbManager manager(db, &m_vendors);
+    PresetContextDbMan &context = *manager.presetContext();
+    QCOMPARE(context.value(addr("/context/vendor-prefix")).toString(), QString("Kelvorn"));
+    QCOMPARE(context.value(addr("/context/required-hw-features")).toUInt(), 5u);
+
+    QSqlQuery q(db);
+    QVERIFY(q.exec("UPDATE project_settings SET vendor_id = 49, required_hw_features = 9"));
+    // Until the table signals the change, the values read before stay.
+    QCOMPARE(context.value(addr("/context/vendor-prefix")).toString(), QString("Kelvorn"));
+
+    // A receiver of the change already reads the new value.
+    QString prefixSeen;
+    connect(&context, &Pxa::PresetContext::valueChanged, this, [&](const Pxa::TIAddr &address) {
+        prefixSeen = context.value(address).toString();
+    });
+    emit manager.projectSettings()->somethingChanged("vendor_id");
+    QCOMPARE(prefixSeen, QString("Partner"));
+    QCOMPARE(int(vendorIdFromSettings(manager.projectSettings())), 49);
+    QCOMPARE(context.value(addr("/context/required-hw-features")).toUInt(), 9u);
 }
 
 QTEST_GUILESS_MAIN(TestPresetContextDbMan)

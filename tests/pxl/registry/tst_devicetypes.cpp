@@ -22,6 +22,9 @@ private slots:
     void otherStrings_data();
     void otherStrings();
     void typeNames();
+    void nameListFailures_data();
+    void nameListFailures();
+    void nameList();
     void capabilities_data();
     void capabilities();
     void vendorTests();
@@ -165,6 +168,29 @@ void TestDeviceTypes::typeNames()
     }
     QVERIFY(deviceTypeName(999).isEmpty());
     QVERIFY(deviceTypeName(0).isEmpty());
+}
+
+void TestDeviceTypes::nameListFailures_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("unterminated") << QByteArray("{\"64\": \"A\"") << "Device type names not available: \"unterminated string\"";
+    QTest::newRow("not JSON") << QByteArray("names") << "Device type names not available: \"illegal value\"";
+    QTest::newRow("empty") << QByteArray() << "Device type names not available: \"illegal value\"";
+}
+
+void TestDeviceTypes::nameListFailures()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, warning);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QVERIFY(readDeviceTypeNames(json).isEmpty());
+}
+
+void TestDeviceTypes::nameList()
+{
+    const QHash<int, QString> names = readDeviceTypeNames(R"({"64": "Alpha", "x": "No id", "65": 3, "1025": "Beta"})");
+    QCOMPARE(names, (QHash<int, QString>{{64, "Alpha"}, {1025, "Beta"}}));
 }
 
 void TestDeviceTypes::capabilities_data()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Logging categories of the library, one per area. A message's text is only
+// built when its category is enabled for the message's level; rules such as
+// QT_LOGGING_RULES="pxa.link.packet.debug=true" switch them at run time.
+namespace Pxa {
+
+Q_DECLARE_LOGGING_CATEGORY(lcCrypto)
+Q_DECLARE_LOGGING_CATEGORY(lcDevice)
+Q_DECLARE_LOGGING_CATEGORY(lcDevices)
+Q_DECLARE_LOGGING_CATEGORY(lcDsp)
+Q_DECLARE_LOGGING_CATEGORY(lcImage)
+Q_DECLARE_LOGGING_CATEGORY(lcImage2)
+// The device link: sockets, engines, time-outs, resends and faults.
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+// The device link's trace of ordinary traffic: every packet sent and received
+// and every response reported. Debug messages are off unless enabled.
+Q_DECLARE_LOGGING_CATEGORY(lcLinkPacket)
+Q_DECLARE_LOGGING_CATEGORY(lcRequest)
+Q_DECLARE_LOGGING_CATEGORY(lcTree)
+Q_DECLARE_LOGGING_CATEGORY(lcXmlPreset)
+
+} // namespace Pxa

@@ -1,0 +1,9 @@
+#include "pxl/rules/logcategories.h"
+
+namespace Pxl {
+
+Q_LOGGING_CATEGORY(lcDb, "pxl.db")
+Q_LOGGING_CATEGORY(lcDevices, "pxl.devices")
+Q_LOGGING_CATEGORY(lcRegistry, "pxl.registry")
+
+} // namespace Pxl

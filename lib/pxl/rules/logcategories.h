@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Logging categories of the library, one per area that logs. A message's
+// text is only built when its category is enabled for the message's level.
+namespace Pxl {
+
+Q_DECLARE_LOGGING_CATEGORY(lcDb)
+Q_DECLARE_LOGGING_CATEGORY(lcDevices)
+Q_DECLARE_LOGGING_CATEGORY(lcRegistry)
+
+} // namespace Pxl
