@@ -1,6 +1,7 @@
 // The IP exchanger end to end against emulated devices on 127.0.0.N. Every
 // packet stays on loopback: the exchanger listens on 127.0.0.1 only and
 // reaches the devices through its watch list.
+#include <QNetworkDatagram>
 #include <QtTest>
 
 #include "pxa/link/basicheader.h"
