@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/tiaddr.h"
 
 // An address from its text form, e.g. A("/device/output[1]/gain").

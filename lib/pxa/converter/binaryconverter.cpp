@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconerrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/abstractpresetpreprocessor.h"
 #include "pxa/image/binarymapperbase.h"
 #include "pxa/image/genericbinaryfile.h"

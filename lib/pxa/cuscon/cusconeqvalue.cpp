@@ -3,7 +3,8 @@
 #include <QtDebug>
 
 #include "pxa/core/bytereader.h"
-#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconerrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/presetdescription.h"

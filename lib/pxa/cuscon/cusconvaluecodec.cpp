@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "pxa/core/bytereader.h"
-#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconerrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/presetdescription.h"

@@ -1,7 +1,7 @@
 #include "pxa/cuscon/hardwareinputlist.h"
 
 #include "pxa/core/bytereader.h"
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitemdescription.h"
 

@@ -1,6 +1,8 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqvalue.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqvalue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cusconerrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/cusconerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cuscontypes.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.cpp

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/daglobalbin/daglobalbinrecords.h"
 #include "pxa/tree/treeitem.h"
 

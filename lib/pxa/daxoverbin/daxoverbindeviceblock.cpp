@@ -3,7 +3,7 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/daxoverbin/daxoverbinaddressschemer.h"
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"
 #include "pxa/image/imagefields.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pxa/core/exception.h"
+#include "pxa/devices/deviceserrors.h"
 #include "pxa/core/logcategories.h"
 
 namespace Pxa {

@@ -2,6 +2,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.h
   ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicerequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceserrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceserrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/directlyconnecteddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/directlyconnecteddevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockcommunicator.h

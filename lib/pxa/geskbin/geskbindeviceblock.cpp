@@ -3,7 +3,7 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/geskbin/geskbinaddressschemer.h"
 #include "pxa/geskbin/geskbininputblock.h"
 #include "pxa/geskbin/geskbinoutputblock.h"

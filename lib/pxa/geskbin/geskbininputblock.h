@@ -2,7 +2,7 @@
 
 #include <QVector>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/structwrapperbase.h"
 #include "pxa/geskbin/geskbinrecords.h"

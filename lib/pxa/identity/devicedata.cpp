@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pxa/core/exception.h"
+#include "pxa/identity/identityerrors.h"
 
 namespace Pxa {
 

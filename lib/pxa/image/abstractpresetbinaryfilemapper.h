@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <memory>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/image/presetbinaryfilemapperinterface.h"

@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/bandlimiterblock.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/filterblock.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"

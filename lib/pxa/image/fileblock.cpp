@@ -2,7 +2,7 @@
 
 #include <QtEndian>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/abstractaddressschemer.h"
 
 namespace Pxa {

@@ -4,7 +4,7 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 
 namespace Pxa {
 

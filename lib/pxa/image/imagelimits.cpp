@@ -1,6 +1,6 @@
 #include "pxa/image/imagelimits.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 
 namespace Pxa {

@@ -1,6 +1,6 @@
 #include "pxa/image/imageview.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/biquadblock.h"
 
 namespace Pxa {

@@ -42,7 +42,7 @@ private:
 
 } // namespace Pxa
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 
 template<typename T>
 qint64 Pxa::StructWrapperBase<T>::checkOffset(const ImageBounds &bounds, qint64 p)

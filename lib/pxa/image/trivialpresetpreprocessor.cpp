@@ -1,6 +1,6 @@
 #include "pxa/image/trivialpresetpreprocessor.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/image/imageerrors.h"
 
 namespace Pxa {
 

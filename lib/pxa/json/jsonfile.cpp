@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include "pxa/core/exception.h"
+#include "pxa/json/jsonerrors.h"
 
 namespace Pxa {
 

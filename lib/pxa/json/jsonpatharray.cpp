@@ -1,6 +1,6 @@
 #include "pxa/json/jsonpatharray.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonpathobject.h"
 #include "pxa/json/jsonvalues_p.h"
 

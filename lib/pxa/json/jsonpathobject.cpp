@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 
-#include "pxa/core/exception.h"
+#include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonvalues_p.h"
 
 namespace Pxa {

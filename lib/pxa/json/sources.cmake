@@ -1,4 +1,6 @@
 target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/jsonerrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/jsonerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jsonfile.h
   ${CMAKE_CURRENT_LIST_DIR}/jsonfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jsonpath.h

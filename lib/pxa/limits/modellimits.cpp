@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "pxa/core/exception.h"
+#include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
 
 namespace Pxa {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/tree/tiba.h"

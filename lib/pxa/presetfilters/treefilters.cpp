@@ -1,6 +1,6 @@
 #include "pxa/presetfilters/treefilters.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/dsp/bypassfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"

@@ -1,4 +1,5 @@
 #include "pxa/presetlist/presetinfolist.h"
+#include "pxa/tree/treeerrors.h"
 
 #include <QTextCodec>
 

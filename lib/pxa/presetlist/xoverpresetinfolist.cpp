@@ -3,7 +3,8 @@
 #include <QDebug>
 
 #include "pxa/core/bytereader.h"
-#include "pxa/core/exception.h"
+#include "pxa/presetlist/presetlisterrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 
 namespace Pxa {

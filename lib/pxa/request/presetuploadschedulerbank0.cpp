@@ -1,6 +1,6 @@
 #include "pxa/request/presetuploadschedulerbank0.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/request/requesterrors.h"
 
 namespace Pxa {
 

@@ -1,6 +1,6 @@
 #include "pxa/request/presetuploadschedulerxover.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/request/requesterrors.h"
 
 namespace Pxa {
 

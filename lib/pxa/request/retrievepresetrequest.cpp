@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/image/abstractpresetpreprocessor.h"

@@ -15,6 +15,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerbank0.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerxover.h
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerxover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/requesterrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/requesterrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievedevicedatarequest.h
   ${CMAKE_CURRENT_LIST_DIR}/retrievedevicedatarequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retrievepresetlistrequest.h

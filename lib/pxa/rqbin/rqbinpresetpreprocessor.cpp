@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <memory>
 
-#include "pxa/core/exception.h"
+#include "pxa/image/imageerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/image/presetvalues.h"

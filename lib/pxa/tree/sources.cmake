@@ -14,6 +14,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiba.h
   ${CMAKE_CURRENT_LIST_DIR}/tiba.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/treeerrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/treeerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.h
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.h

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 
 namespace Pxa {

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 
 namespace Pxa {
 

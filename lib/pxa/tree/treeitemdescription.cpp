@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 
 namespace Pxa {

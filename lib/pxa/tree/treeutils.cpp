@@ -1,6 +1,6 @@
 #include "pxa/tree/treeutils.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 

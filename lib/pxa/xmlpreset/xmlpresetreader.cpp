@@ -8,7 +8,8 @@
 
 #include <memory>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
+#include "pxa/xmlpreset/xmlpreseterrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QtDebug>
 
-#include "pxa/core/exception.h"
+#include "pxa/xmlpreset/xmlpreseterrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"

@@ -1,6 +1,6 @@
 #include "pxa/zorbin/zorbindeviceblock.h"
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
 
 namespace ZorBin {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "pxa/core/crc16.h"
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"

@@ -3,7 +3,7 @@
 #include <QMetaType>
 #include <QtDebug>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/cuscon/cusconeqvalue.h"
 #include "pxa/limits/modellimits.h"
 #include "pxa/converter/binaryconverter.h"

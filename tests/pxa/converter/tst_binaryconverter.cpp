@@ -1,6 +1,7 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconerrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/cuscon/cusconvaluecodec.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/image/imageerrors.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/image/presetvalues.h"
 #include "pxa/rqbin/rqbinpresetcontext.h"

@@ -2,6 +2,12 @@
 #include <QtConcurrent>
 
 #include "pxa/core/exception.h"
+#include "pxa/identity/identityerrors.h"
+#include "pxa/image/imageerrors.h"
+#include "pxa/json/jsonerrors.h"
+#include "pxa/presetlist/presetlisterrors.h"
+#include "pxa/tree/treeerrors.h"
+#include "pxa/xmlpreset/xmlpreseterrors.h"
 
 using namespace Pxa;
 

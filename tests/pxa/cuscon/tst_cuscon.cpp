@@ -1,6 +1,7 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconerrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/cuscon/cusconeqvalue.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/deviceconfigrepo.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/daglobalbin/daglobalbinaddressschemer.h"
 #include "pxa/daglobalbin/daglobalbindeviceblock.h"
 #include "pxa/daglobalbin/daglobalbininputblock.h"

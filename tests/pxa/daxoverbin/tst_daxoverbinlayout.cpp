@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/daxoverbin/daxoverbinaddressschemer.h"
 #include "pxa/daxoverbin/daxoverbindeviceblock.h"
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"

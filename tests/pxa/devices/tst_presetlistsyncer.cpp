@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "pxa/core/exception.h"
+#include "pxa/request/requesterrors.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxa/devices/presetlistsynceruserbase.h"
 #include "pxa/link/linktiming.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/geskbin/geskbinaddressschemer.h"
 #include "pxa/geskbin/geskbindeviceblock.h"
 #include "pxa/geskbin/geskbininputblock.h"

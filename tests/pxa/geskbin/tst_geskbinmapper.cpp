@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "pxa/core/crc16.h"
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/geskbin/geskbinpresetbinaryfilemapper.h"
 #include "support/mappertree.h"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "pxa/core/exception.h"
+#include "pxa/identity/identityerrors.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/identity/deviceidentity.h"
 #include "pxa/identity/firmwareversionnumber.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "pxa/core/crc16.h"
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/bandlimiterblock.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/genericbinaryfile.h"

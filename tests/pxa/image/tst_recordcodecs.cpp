@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/bandlimiterblock.h"
 #include "pxa/image/binarymapperbase.h"
 #include "pxa/image/biquadblock.h"

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "pxa/core/exception.h"
+#include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
 #include "pxa/json/jsonpath.h"
 #include "pxa/json/jsonpathobject.h"

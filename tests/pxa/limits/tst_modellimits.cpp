@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "pxa/core/exception.h"
+#include "pxa/json/jsonerrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/limits/modellimits.h"
 #include "pxa/tree/tiaddr.h"
 

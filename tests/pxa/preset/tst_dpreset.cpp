@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/limits/modellimits.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"

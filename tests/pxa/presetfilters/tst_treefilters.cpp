@@ -1,5 +1,5 @@
 // Filters read from parameter nodes of a preset tree, and written back.
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/dsp/bypassfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/presetfilters/treefilters.h"

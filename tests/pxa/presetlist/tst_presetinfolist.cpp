@@ -2,6 +2,7 @@
 
 #include "pxa/core/bytereader.h"
 #include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/presetlist/presetinfolist.h"
 
 using namespace Pxa;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/presetlist/presetlisterrors.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/idcheck.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
 

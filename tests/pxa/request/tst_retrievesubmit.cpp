@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/image/imageerrors.h"
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/link/responseheader.h"
 #include "pxa/request/activepresetidrequest.h"

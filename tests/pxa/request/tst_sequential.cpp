@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "pxa/core/bytereader.h"
-#include "pxa/core/exception.h"
+#include "pxa/request/requesterrors.h"
 #include "pxa/request/presetuploadschedulerbank0.h"
 #include "pxa/request/presetuploadschedulerxover.h"
 #include "pxa/request/simplesequentialrequest.h"

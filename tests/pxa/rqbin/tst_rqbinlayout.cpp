@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/rqbin/rqbinaddressschemer.h"
 #include "pxa/rqbin/rqbindeviceblock.h"
 #include "pxa/rqbin/rqbininputblock.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/rqbin/rqbinpresetbinaryfilemapper.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"

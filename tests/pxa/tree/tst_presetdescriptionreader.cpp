@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "support/logcapture.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/tree/parametertagtable.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <QColor>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "support/logcapture.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitemdescription.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/preset/dpreset.h"
 #include "support/presetfixture.h"
 #include "pxa/tree/treeitem.h"

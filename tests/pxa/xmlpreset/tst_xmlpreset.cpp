@@ -1,7 +1,8 @@
 #include <QtTest>
 
 #include "support/testrepository.h"
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
+#include "pxa/xmlpreset/xmlpreseterrors.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/tree/floatvector.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
 #include "pxa/zorbin/zorbindeviceblock.h"

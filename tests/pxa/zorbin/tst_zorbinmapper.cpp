@@ -2,6 +2,7 @@
 
 #include "pxa/core/crc16.h"
 #include "pxa/core/exception.h"
+#include "pxa/tree/treeerrors.h"
 #include "pxa/converter/presetimagemappers.h"
 #include "pxa/zorbin/zorbinpresetbinaryfilemapper.h"
 #include "pxa/daxoverbin/daxoverbinpresetbinaryfilemapper.h"
