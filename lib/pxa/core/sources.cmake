@@ -5,4 +5,5 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/exception.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/metatypes.h
 )

@@ -205,12 +205,4 @@ QByteArray cusConValueHeader(CusConCtlType type, const QVariant &value)
     return header;
 }
 
-void registerCusConMetaTypes()
-{
-    qRegisterMetaType<CusConEqValue>("Pxa::CusConEqValue");
-    qRegisterMetaType<CusConCtlType>("Pxa::CusConCtlType");
-    qRegisterMetaType<CusConMuteValue>("CusConMuteValue");
-    qRegisterMetaType<CusConGainValue>("CusConGainValue");
-}
-
 } // namespace Pxa

@@ -54,9 +54,6 @@ DPreset *cusConEqToPreset(const CusConEqValue &value, const DeviceConfigRepo &re
 // Control type, a zero byte and the payload length of the control's value.
 QByteArray cusConValueHeader(CusConCtlType type, const QVariant &value);
 
-// Registers the custom-controller value types with Qt's type registry.
-void registerCusConMetaTypes();
-
 } // namespace Pxa
 
 Q_DECLARE_METATYPE(Pxa::CusConEqValue)

@@ -98,12 +98,6 @@ std::optional<QVariant> decodePayload(const QByteArray &payload, CusConCtlType t
 
 } // namespace
 
-void registerCusConValueTypes()
-{
-    registerCusConMetaTypes();
-    qRegisterMetaType<CusConGainValue>();
-}
-
 QByteArray CusConValueCodec::eqBandsToBinary(const CusConEqValue &bands, const DeviceConfigRepo &repository)
 {
     QByteArray bytes;

@@ -48,7 +48,5 @@ public:
 // outside the list.
 bool writeCusConEqBand(const CusConEqValue &bands, int index, TreeItem *eq);
 
-// Registers the value types, the gain pair with its conversion to the generic pair interface.
-void registerCusConValueTypes();
 
 } // namespace Pxa

@@ -1,4 +1,5 @@
 #include "pxa/deviceinterface/device.h"
+#include "pxa/core/metatypes.h"
 
 #include <QMetaObject>
 
@@ -12,16 +13,10 @@
 
 namespace Pxa {
 
-namespace {
-const int registeredIndex = qRegisterMetaType<PresetInfoList::Index>("Pxa::PresetInfoList::Index");
-const int registeredMonitoring = qRegisterMetaType<MonitoringData>("Pxa::MonitoringData");
-} // namespace
-
 Device::Device(QObject *parent)
     : QObject(parent)
 {
-    Q_UNUSED(registeredIndex);
-    Q_UNUSED(registeredMonitoring);
+    registerMetaTypes();
 }
 
 Device::~Device() = default;

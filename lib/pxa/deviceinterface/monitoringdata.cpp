@@ -7,8 +7,6 @@ namespace Pxa {
 
 namespace {
 
-const int registered = qRegisterMetaType<MonitoringData>("Pxa::MonitoringData");
-
 template<typename T>
 T readAt(const QByteArray &bytes, int offset)
 {
@@ -22,7 +20,6 @@ T readAt(const QByteArray &bytes, int offset)
 MonitoringData::MonitoringData(const QByteArray &payload)
     : data(payload)
 {
-    Q_UNUSED(registered);
     if (data.size() < 4)
         return;
     const int nBlocks = static_cast<quint8>(data.at(3));

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "pxa/core/logcategories.h"
+#include "pxa/core/metatypes.h"
 #include "pxa/devices/devicenotificationprocessor.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
@@ -17,9 +18,6 @@
 namespace Pxa {
 
 namespace {
-
-const int registeredBasicHeader = qRegisterMetaType<BasicHeader>("Pxa::BasicHeader");
-const int registeredLiveCmds = qRegisterMetaType<LiveCmdGroup>("Pxa::LiveCmdGroup");
 
 QString hexType(int type)
 {
@@ -36,8 +34,7 @@ DirectlyConnectedDevice::DirectlyConnectedDevice(DeviceCommunicator *communicato
     , m_uniqueId(uniqueId)
     , m_commandFactory(createDeviceCommandFactory(protocolVersionIndex, info, 1, 0))
 {
-    Q_UNUSED(registeredBasicHeader);
-    Q_UNUSED(registeredLiveCmds);
+    registerMetaTypes();
     connectCommunicator();
 }
 

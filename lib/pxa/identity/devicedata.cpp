@@ -10,8 +10,6 @@ namespace Pxa {
 
 namespace {
 
-[[maybe_unused]] const int registeredTypeId = qRegisterMetaType<DeviceTypeId>("Pxa::DeviceTypeId");
-
 enum Offset {
     DeviceTypeIdAt = 0,
     NetmaskAt = 2,

@@ -4,10 +4,6 @@
 
 namespace Pxa {
 
-namespace {
-[[maybe_unused]] const int registered = qRegisterMetaType<FirmwareVersionNumber>("Pxa::FirmwareVersionNumber");
-}
-
 FirmwareVersionNumber::FirmwareVersionNumber(int major, int minor, int patch, int build)
     : m_major(major), m_minor(minor), m_patch(patch), m_build(build)
 {

@@ -196,13 +196,5 @@ QString BasicHeader::toString() const
         .arg(component());
 }
 
-namespace {
-void registerHeaders()
-{
-    qRegisterMetaType<Pxa::BasicHeader>("Pxa::BasicHeader");
-    qRegisterMetaType<Pxa::AbstractHeaderPtr>("Pxa::AbstractHeaderPtr");
-}
-} // namespace
-Q_CONSTRUCTOR_FUNCTION(registerHeaders)
 
 } // namespace Pxa

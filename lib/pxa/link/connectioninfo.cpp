@@ -43,12 +43,5 @@ uint qHash(const ConnectionInfo &info, uint seed)
     return qHash(info.address, seed) ^ qHash(info.serialLocation(), seed);
 }
 
-namespace {
-void registerConnectionInfo()
-{
-    qRegisterMetaType<Pxa::ConnectionInfo>("Pxa::ConnectionInfo");
-}
-} // namespace
-Q_CONSTRUCTOR_FUNCTION(registerConnectionInfo)
 
 } // namespace Pxa

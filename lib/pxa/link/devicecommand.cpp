@@ -46,12 +46,5 @@ QString DeviceCommand::toString() const
         .arg(connectionInfo.toString(), header ? header->toString() : QStringLiteral("no header"));
 }
 
-namespace {
-void registerDeviceCommand()
-{
-    qRegisterMetaType<Pxa::DeviceCommand>("Pxa::DeviceCommand");
-}
-} // namespace
-Q_CONSTRUCTOR_FUNCTION(registerDeviceCommand)
 
 } // namespace Pxa

@@ -1,4 +1,5 @@
 #include "pxa/link/devicecommunicator.h"
+#include "pxa/core/metatypes.h"
 
 #include "pxa/link/abstractdataexchanger.h"
 
@@ -8,10 +9,7 @@ AbstractDataExchanger::~AbstractDataExchanger() = default;
 
 DeviceCommunicator::DeviceCommunicator(QObject *parent) : QObject(parent)
 {
-    qRegisterMetaType<Pxa::AbstractHeaderPtr>("Pxa::AbstractHeaderPtr");
-    qRegisterMetaType<Pxa::DeviceCommand>("Pxa::DeviceCommand");
-    qRegisterMetaType<Pxa::BasicHeader>("Pxa::BasicHeader");
-    qRegisterMetaType<Pxa::ConnectionInfo>("Pxa::ConnectionInfo");
+    registerMetaTypes();
 }
 
 DeviceCommunicator::~DeviceCommunicator() = default;

@@ -1,4 +1,5 @@
 #include "pxa/link/ipdataexchanger.h"
+#include "pxa/core/metatypes.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
@@ -28,7 +29,7 @@ IpDataExchanger::IpDataExchanger(const QHostAddress &listenAddress, int pingVers
       m_devicePort(devicePort),
       m_receiveBuffer(MaxDatagramSize, Qt::Uninitialized)
 {
-    qRegisterMetaType<QHostAddress>("QHostAddress");
+    registerMetaTypes();
     qCDebug(lcLink).noquote() << "New DataExchanger listening on" << listenAddress.toString();
 }
 

@@ -41,12 +41,5 @@ LiveCmdGroup LiveCmdGroup::parse(const QByteArray &bytes)
     return group;
 }
 
-namespace {
-void registerLiveCmdGroup()
-{
-    qRegisterMetaType<Pxa::LiveCmdGroup>("Pxa::LiveCmdGroup");
-}
-} // namespace
-Q_CONSTRUCTOR_FUNCTION(registerLiveCmdGroup)
 
 } // namespace Pxa

@@ -1,4 +1,5 @@
 #include "pxa/preset/dpreset.h"
+#include "pxa/core/metatypes.h"
 
 #include <limits>
 
@@ -37,7 +38,7 @@ DPreset::DPreset(PresetDescription *description, QObject *parent)
     : QObject(parent)
     , m_description(description)
 {
-    qRegisterMetaType<Pxa::TIAddr>("Pxa::TIAddr");
+    registerMetaTypes();
     m_root = buildRoot();
     m_routingMatrix = new RoutingMatrix(this);
     bindMatrix();

@@ -1,4 +1,5 @@
 #include "pxa/preset/routingmatrix.h"
+#include "pxa/core/metatypes.h"
 
 #include "pxa/tree/treeitem.h"
 
@@ -21,8 +22,7 @@ bool RoutingItem::operator==(const RoutingItem &other) const
 RoutingMatrix::RoutingMatrix(QObject *parent)
     : QObject(parent)
 {
-    static const int typeId = qRegisterMetaType<RoutingItem>("Pxa::RoutingItem");
-    Q_UNUSED(typeId)
+    registerMetaTypes();
 }
 
 void RoutingMatrix::resize(int inputCount, int outputCount)

@@ -11,11 +11,6 @@ namespace Pxa {
 
 namespace {
 
-const int infoMetaTypes = [] {
-    qRegisterMetaType<XoverPresetInfoList::Info>("Pxa::XoverPresetInfoList::Info");
-    return qRegisterMetaType<QVector<XoverPresetInfoList::Info>>("QVector<Pxa::XoverPresetInfoList::Info>");
-}();
-
 // A Latin-1 text field that must hold its terminating zero within the width.
 QString terminatedText(const char *head, int offset, int width)
 {
@@ -30,7 +25,6 @@ QString terminatedText(const char *head, int offset, int width)
 
 XoverPresetInfoList::XoverPresetInfoList(const QByteArray &bytes)
 {
-    Q_UNUSED(infoMetaTypes)
     ByteReader reader(bytes);
     while (reader.remaining() >= RecordHeadSize) {
         const QByteArray headBytes = reader.bytes(RecordHeadSize);

@@ -1,17 +1,15 @@
 #include "pxa/request/abstractrequest.h"
 
+#include "pxa/core/metatypes.h"
+
 #include <QCoreApplication>
 
 namespace Pxa {
 
-namespace {
-const int registeredReason = qRegisterMetaType<AbstractRequest::FailureReason>("Pxa::AbstractRequest::FailureReason");
-} // namespace
-
 AbstractRequest::AbstractRequest()
     : QObject(nullptr)
 {
-    Q_UNUSED(registeredReason);
+    registerMetaTypes();
 }
 
 AbstractRequest::~AbstractRequest() = default;

@@ -11,16 +11,9 @@
 
 namespace Pxa {
 
-namespace {
-const int registeredCommand = qRegisterMetaType<DeviceCommand>("Pxa::DeviceCommand");
-const int registeredHeader = qRegisterMetaType<AbstractHeaderPtr>("Pxa::AbstractHeaderPtr");
-} // namespace
-
 BasicRequest::BasicRequest(DeviceCommunicator *communicator)
     : m_communicator(communicator)
 {
-    Q_UNUSED(registeredCommand);
-    Q_UNUSED(registeredHeader);
 }
 
 BasicRequest::~BasicRequest() = default;

@@ -279,10 +279,4 @@ int AmplifierCharacteristic::outputCountLimit() const
     return m_hardwareId == 154 ? 4 : std::numeric_limits<int>::max();
 }
 
-void AmplifierCharacteristic::registerMetaType()
-{
-    static const int id = qRegisterMetaType<const Pxa::AmplifierCharacteristic *>("const Pxa::AmplifierCharacteristic*");
-    Q_UNUSED(id);
-}
-
 } // namespace Pxa

@@ -50,9 +50,6 @@ public:
     bool isFlaggedId() const;
     int outputCountLimit() const;
 
-    // Registers "const Pxa::AmplifierCharacteristic*" with the meta-type system.
-    static void registerMetaType();
-
 private:
     const QList<Channel> &channels() const;
 

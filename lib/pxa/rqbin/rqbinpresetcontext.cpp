@@ -1,4 +1,5 @@
 #include "pxa/rqbin/rqbinpresetcontext.h"
+#include "pxa/core/metatypes.h"
 
 #include "pxa/tree/tiaddr.h"
 
@@ -39,11 +40,7 @@ PresetContext::~PresetContext() = default;
 
 void PresetContext::registerMetaTypes()
 {
-    Pxa::AmplifierCharacteristic::registerMetaType();
-    // Registering the vector also registers its conversion to the
-    // sequential iterable form.
-    static const int vectorId = qRegisterMetaType<QVector<int>>("QVector<int>");
-    Q_UNUSED(vectorId);
+    Pxa::registerMetaTypes();
 }
 
 QVariant PresetContext::value(const Pxa::TIAddr &address) const

@@ -8,10 +8,6 @@ namespace Din {
 
 namespace {
 
-[[maybe_unused]] const int registeredBandType = qRegisterMetaType<BandType>("Pxa::Din::BandType");
-[[maybe_unused]] const int registeredOptionalBandType =
-    qRegisterMetaType<std::optional<BandType>>("std::optional<Pxa::Din::BandType>");
-
 constexpr int GridSize = 241;
 constexpr int TypeCount = 7;
 

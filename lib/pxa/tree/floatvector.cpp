@@ -1,16 +1,12 @@
 #include "pxa/tree/floatvector.h"
+#include "pxa/core/metatypes.h"
 
 namespace Pxa {
 
 int floatVectorTypeId()
 {
-    static const int id = [] {
-        const int typeId = qRegisterMetaType<FloatVector>("FloatVector");
-        if (!QMetaType::hasRegisteredComparators(typeId))
-            QMetaType::registerComparators<FloatVector>();
-        return typeId;
-    }();
-    return id;
+    registerMetaTypes();
+    return qMetaTypeId<FloatVector>();
 }
 
 FloatVector floatVectorOf(const QVariant &value)

@@ -9,8 +9,8 @@ using FloatVector = QVector<float>;
 
 namespace Pxa {
 
-// Registers "FloatVector" with Qt's type registry (with equality and ordering
-// comparators) on the first call and returns its meta-type id.
+// The meta-type id of "FloatVector"; registers the library's meta types (with
+// the comparators of this one) on the first call.
 int floatVectorTypeId();
 
 // The value as a FloatVector; empty when it neither is one nor converts to one.

@@ -7,12 +7,6 @@
 
 namespace Pxa {
 
-namespace {
-
-const int tiaddrTypeId = qRegisterMetaType<Pxa::TIAddr>("Pxa::TIAddr");
-
-} // namespace
-
 TIAddr::TIAddr(std::initializer_list<Element> elements)
 {
     for (const Element &e : elements) {

@@ -1,4 +1,5 @@
 #include "pxa/tree/treeitem.h"
+#include "pxa/core/metatypes.h"
 
 #include <QDebug>
 
@@ -11,24 +12,13 @@ namespace Pxa {
 
 namespace {
 
-void registerTreeTypes()
-{
-    static const bool registered = [] {
-        qRegisterMetaType<Pxa::ChangeType>("Pxa::ChangeType");
-        qRegisterMetaType<Pxa::TreeItem *>("Pxa::TreeItem*");
-        qRegisterMetaType<QList<Pxa::TreeItem *>>("QList<Pxa::TreeItem*>");
-        return true;
-    }();
-    Q_UNUSED(registered)
-}
-
 } // namespace
 
 TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent)
     : m_description(description)
     , m_parent(parent)
 {
-    registerTreeTypes();
+    registerMetaTypes();
     const QVariant defaultValue = description->defaultValue();
     if (defaultValue.isValid())
         m_value = defaultValue;

@@ -1,4 +1,5 @@
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/core/metatypes.h"
 
 #include <QMetaType>
 #include <QtDebug>
@@ -22,43 +23,6 @@
 
 namespace Pxl {
 
-namespace {
-
-template<typename T>
-bool ensureComparators()
-{
-    const int id = qMetaTypeId<T>();
-    if (QMetaType::hasRegisteredComparators(id))
-        return true;
-    return QMetaType::registerComparators<T>();
-}
-
-template<typename T>
-bool ensureEqualsComparator()
-{
-    const int id = qMetaTypeId<T>();
-    if (QMetaType::hasRegisteredComparators(id))
-        return true;
-    return QMetaType::registerEqualsComparator<T>();
-}
-
-} // namespace
-
-void registerValueTypeComparators()
-{
-    Pxa::registerCusConMetaTypes();
-    qRegisterMetaType<Pxa::TIAddr>("Pxa::TIAddr");
-    if (!ensureComparators<Pxa::TIAddr>())
-        qFatal("Failed to register comparators for TIA");
-    if (!ensureComparators<CusConGainValue>())
-        qFatal("Failed to register comparators for CusConGainValue");
-    if (!ensureEqualsComparator<Pxa::CusConEqValue>())
-        qFatal("Failed to register comparators for CusConEqValue");
-    Pxa::floatVectorTypeId();
-    if (!ensureComparators<FloatVector>())
-        qFatal("Failed to register comparators for FloatVector");
-}
-
 DCRUniversal::DCRUniversal(const ConfigFiles &files, const QDir &directory, QObject *parent)
     : Pxa::DeviceConfigRepo(parent)
     , m_modelLimits(std::make_unique<Pxa::ModelLimits>())
@@ -78,7 +42,7 @@ DCRUniversal::DCRUniversal(const ConfigFiles &files, const QDir &directory, QObj
     m_rqPreprocessor = std::make_unique<RqBin::PresetPreprocessor>(this);
     m_converter = new Pxa::BinaryConverter(this, this);
 
-    registerValueTypeComparators();
+    registerMetaTypes();
 
     if (!files.modelLimits.isEmpty())
         m_modelLimits->load(directory.absoluteFilePath(files.modelLimits));

@@ -73,8 +73,4 @@ private:
     Pxa::BinaryConverter *m_converter = nullptr;
 };
 
-// Registers the value types that travel in QVariants and queued signals, with
-// their comparators. A failed registration ends the program.
-void registerValueTypeComparators();
-
 } // namespace Pxl

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pxa/core/metatypes.h"
 #include "pxa/cuscon/cusconerrors.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/identity/devicedata.h"
@@ -198,7 +199,7 @@ void TestBinaryConverter::exportsFiles()
 
 void TestBinaryConverter::carriesCustomControllerValues()
 {
-    registerCusConValueTypes();
+    Pxa::registerMetaTypes();
     CusConRepo repo;
     const BinaryConverter converter(&repo);
 

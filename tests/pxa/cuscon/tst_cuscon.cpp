@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pxa/core/metatypes.h"
 #include "pxa/cuscon/cusconerrors.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/cuscon/cusconeqvalue.h"
@@ -87,7 +88,7 @@ private:
 void TestCusCon::initTestCase()
 {
     m_repo = std::make_unique<VirtualMatrixRepo>();
-    registerCusConMetaTypes();
+    Pxa::registerMetaTypes();
     QMetaType::registerEqualsComparator<CusConEqValue>();
 }
 

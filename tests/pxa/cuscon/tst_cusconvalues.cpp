@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pxa/core/metatypes.h"
 #include "pxa/cuscon/cusconerrors.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/cuscon/cusconvaluecodec.h"
@@ -81,7 +82,7 @@ class TestCusConValues : public QObject
 private slots:
     void initTestCase()
     {
-        registerCusConValueTypes();
+        Pxa::registerMetaTypes();
         desc.reset(makeDescription());
         repo.reset(new ValueRepo(makeDescription()));
     }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/monitoringdata.h"
 
 using Pxa::MonitoringData;
@@ -194,6 +195,8 @@ void TestMonitoringData::accessorsStayInsideThePayload()
 
 void TestMonitoringData::travelsThroughQueuedSignals()
 {
+    // The library registers its types once, as the program does at start-up.
+    Pxa::registerMetaTypes();
     QVERIFY(QMetaType::type("Pxa::MonitoringData") != QMetaType::UnknownType);
     const MonitoringData m(hex("01 00 00 00"));
     const QVariant v = QVariant::fromValue(m);

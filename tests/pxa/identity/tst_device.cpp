@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pxa/core/metatypes.h"
 #include "pxa/core/exception.h"
 #include "pxa/identity/identityerrors.h"
 #include "pxa/identity/devicedata.h"
@@ -187,6 +188,8 @@ void TestDevice::firmwareOrdering()
 
 void TestDevice::firmwareMetaType()
 {
+    // The library registers its types once, as the program does at start-up.
+    Pxa::registerMetaTypes();
     QVERIFY(QMetaType::type("Pxa::FirmwareVersionNumber") != QMetaType::UnknownType);
     QVERIFY(QMetaType::type("Pxa::DeviceTypeId") != QMetaType::UnknownType);
     const QVariant v = QVariant::fromValue(FirmwareVersionNumber(1, 2, 3, 4));

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pxa/core/metatypes.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
 
 using namespace Pxa;
@@ -152,7 +153,7 @@ void TestAmplifierCharacteristic::dacBeyondChannels()
 
 void TestAmplifierCharacteristic::metaType()
 {
-    AmplifierCharacteristic::registerMetaType();
+    Pxa::registerMetaTypes();
     QCOMPARE(QByteArray(QMetaType::typeName(qMetaTypeId<const AmplifierCharacteristic *>())),
              QByteArray("const Pxa::AmplifierCharacteristic*"));
     const AmplifierCharacteristic a(145, 1);

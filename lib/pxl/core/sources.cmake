@@ -1,0 +1,3 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/metatypes.h
+)
