@@ -1,5 +1,6 @@
 #include "pxa/link/blocktransfer.h"
 
+#include <cstring>
 #include <QDebug>
 #include <QtEndian>
 

@@ -2,6 +2,8 @@
 // area of it.
 #include "pxl/core/metatypes.h"
 
+#include <QtGlobal>
+
 #include "pxa/core/metatypes.h"
 
 namespace Pxl {
