@@ -13,10 +13,9 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
+#include "support/fuzz/fuzzapp.h"
 
 namespace MapperFuzz {
-
-inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // The description read once from a shipped configuration file; owned by the
 // cache, so that it is released at exit and no leak check reports it.
@@ -39,11 +38,7 @@ struct DeferredDeleteDrain
 {
     DeferredDeleteDrain()
     {
-        static int argc = 1;
-        static char name[] = "mapperfuzz";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        FuzzSupport::startQuietApplication();
     }
     ~DeferredDeleteDrain() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
@@ -53,7 +48,6 @@ struct DeferredDeleteDrain
 template<typename Mapper>
 int roundTrip(const QString &faxFile, const uint8_t *data, size_t size)
 {
-    qInstallMessageHandler(quiet);
     const DeferredDeleteDrain drain; // last to go, after the presets of this input
     Mapper mapper(description(faxFile));
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));

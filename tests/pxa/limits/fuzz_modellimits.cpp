@@ -9,20 +9,11 @@
 #include "pxa/core/exception.h"
 #include "pxa/limits/modellimits.h"
 #include "pxa/tree/tiaddr.h"
-
-namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
+#include "support/fuzz/fuzzapp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool quiet = [] {
-        qInstallMessageHandler(quietMessages);
-        return true;
-    }();
-    Q_UNUSED(quiet)
+    FuzzSupport::startQuietApplication();
     // The limits are read from a file only.
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("model_config.json"));

@@ -16,6 +16,7 @@
 #include "pxa/request/simplecommandrequest.h"
 
 #include "support/requestfakes.h"
+#include "support/fuzz/fuzzapp.h"
 
 namespace {
 
@@ -53,16 +54,7 @@ Pxa::AbstractHeaderPtr answerHeader(const Pxa::DeviceCommand &command, bool v1, 
 // byte 2 the message type of the answer; the rest is the answer's data.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    static bool quiet = [] {
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return true;
-    }();
-    Q_UNUSED(quiet);
+    FuzzSupport::startQuietApplication();
     if (size < 3)
         return 0;
     const int kind = data[0] % 6;

@@ -6,12 +6,12 @@
 #include "pxa/core/exception.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
+#include "support/fuzz/fuzzapp.h"
 
 // Reads arbitrary bytes as a configuration file that inherits from a small base.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QtMessageHandler quiet = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    Q_UNUSED(quiet)
+    FuzzSupport::startQuietApplication();
     Pxa::PresetDescriptionReader reader;
     {
         QByteArray baseXml("<configuration name=\"system-base\"><root-item>configuration</root-item>"

@@ -10,25 +10,11 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxa/xmlpreset/xmlpresetwriter.h"
-
-namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
+#include "support/fuzz/fuzzapp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_xmlpreset";
-    static char *argv[] = {name, nullptr};
-    static const bool ready = [] {
-        qInstallMessageHandler(quietMessages);
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        return true;
-    }();
-    Q_UNUSED(ready)
+    FuzzSupport::startQuietApplication();
     static TestRepository repository;
 
     QByteArray bytes(reinterpret_cast<const char *>(data), int(size));

@@ -11,10 +11,10 @@
 #include "pxl/db/presetcontextdbman.h"
 #include "pxl/db/dbmanager.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/fuzz/fuzzapp.h"
 
 namespace {
 
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 QSqlDatabase projectDatabase()
 {
@@ -35,16 +35,7 @@ QSqlDatabase projectDatabase()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_deviceconfiguration";
-    static char *argv[] = {name, nullptr};
-    static const bool ready = [] {
-        qInstallMessageHandler(quietMessages);
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        return true;
-    }();
-    Q_UNUSED(ready)
+    FuzzSupport::startQuietApplication();
     static QSqlDatabase db = projectDatabase();
     if (size < 2)
         return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pxl/devices/devicenotificationprocuniversal.h"
+#include "support/fuzz/fuzzapp.h"
 
 // Input: byte 0 the length n of the stored extensions of component 0, then
 // those n bytes (fewer when the input ends), then the notification payload.
@@ -11,11 +12,7 @@
 // second component whose entry and extensions must stay as they are.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool quiet = [] {
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return true;
-    }();
-    Q_UNUSED(quiet);
+    FuzzSupport::startQuietApplication();
     if (size < 1)
         return 0;
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, static_cast<int>(size - 1));

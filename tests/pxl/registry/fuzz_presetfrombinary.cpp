@@ -12,25 +12,11 @@
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/registry/dcruniversal.h"
-
-namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
+#include "support/fuzz/fuzzapp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_presetfrombinary";
-    static char *argv[] = {name, nullptr};
-    static const bool ready = [] {
-        qInstallMessageHandler(quietMessages);
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        return true;
-    }();
-    Q_UNUSED(ready)
+    FuzzSupport::startQuietApplication();
     static const Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
     const Pxa::BinaryConverter &converter = *registry.binaryConverter();
 
