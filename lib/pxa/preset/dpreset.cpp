@@ -204,6 +204,11 @@ QPair<double, double> DPreset::valueRange(const TIAddr &address) const
     return range;
 }
 
+QList<PresetError> DPreset::presetErrors() const
+{
+    return m_description->presetErrors(*this);
+}
+
 QPair<double, double> DPreset::recommendedRange(const TIAddr &address) const
 {
     return m_description->recommendedRange(*this, address);

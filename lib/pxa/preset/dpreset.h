@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "pxa/tree/itemgroup.h"
+#include "pxa/tree/preseterror.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
@@ -56,6 +57,7 @@ public:
     QList<TIAddr> addressesMatching(const TIBA &patterns) const;
     QPair<double, double> valueRange(const TIAddr &address) const;
     QPair<double, double> recommendedRange(const TIAddr &address) const;
+    QList<PresetError> presetErrors() const;
     QList<ItemGroup> itemGroups() const;
     void setChildCount(const TIAddr &parentAddress, const QString &tag, int n);
 

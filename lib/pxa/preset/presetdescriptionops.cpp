@@ -42,6 +42,11 @@ QList<ItemGroup> PresetDescription::itemGroups(const DPreset &preset) const
     return groups;
 }
 
+QList<PresetError> PresetDescription::presetErrors(const DPreset &) const
+{
+    return {};
+}
+
 QPair<double, double> PresetDescription::recommendedRange(const DPreset &, const TIAddr &address) const
 {
     return valueRange(address.lastTag());

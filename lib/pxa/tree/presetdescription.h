@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "pxa/tree/itemgroup.h"
+#include "pxa/tree/preseterror.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitemdescription.h"
@@ -32,6 +33,9 @@ public:
     virtual void setChildCount(DPreset &preset, const TIAddr &parentAddress, const QString &tag, int n);
     virtual QList<ItemGroup> itemGroups(const DPreset &preset) const;
     virtual QPair<double, double> recommendedRange(const DPreset &preset, const TIAddr &address) const;
+    // Every inconsistency of the preset; here one record of code 0 per item whose
+    // value its item description refuses.
+    virtual QList<PresetError> presetErrors(const DPreset &preset) const;
     // Patterns of the nodes whose recommended range depends on the value at the address.
     virtual TIBA rangeDependents(const TIAddr &address) const;
 

@@ -4,6 +4,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/floatvector.h
   ${CMAKE_CURRENT_LIST_DIR}/floatvector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/itemgroup.h
+  ${CMAKE_CURRENT_LIST_DIR}/preseterror.h
   ${CMAKE_CURRENT_LIST_DIR}/parametertagtable.h
   ${CMAKE_CURRENT_LIST_DIR}/parametertagtable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetdescription.h

@@ -1,10 +1,32 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/amplifierchecks.h
+  ${CMAKE_CURRENT_LIST_DIR}/amplifierchecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/amplifierlevels.h
+  ${CMAKE_CURRENT_LIST_DIR}/amplifierlevels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delayrules.h
+  ${CMAKE_CURRENT_LIST_DIR}/delayrules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/developerpresetdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/developerpresetdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filterrules.h
+  ${CMAKE_CURRENT_LIST_DIR}/filterrules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inputtyperules.h
+  ${CMAKE_CURRENT_LIST_DIR}/inputtyperules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/limiterrules.h
+  ${CMAKE_CURRENT_LIST_DIR}/limiterrules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/outputlayout.h
+  ${CMAKE_CURRENT_LIST_DIR}/outputlayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetaddresses.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetaddresses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetrepair.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetrepair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/userpresetdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vendornames.h
   ${CMAKE_CURRENT_LIST_DIR}/vendornames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverlocks.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverlocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverrules.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverrules.cpp
 )
