@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QtGlobal>
 
 #include "pxa/tree/tiaddr.h"
@@ -12,19 +14,46 @@ class PresetDescription;
 
 namespace Pxl {
 
-// The amplifier characteristic of the preset's context, or null.
+// Device types, defined with the device-type registry above this area and
+// declared here for the rules.
+int presetTypeIdForDeviceType(int deviceTypeId);
+bool isZorAmpType(int deviceTypeId);
+
+// One entry per hardware output: the amplifier channel (-1 for none) and its
+// phase inversion.
+using HardwareOutputMap = QList<QPair<int, bool>>;
+
+// The amplifier characteristic of the preset's context, or null when the context
+// holds none.
 const Pxa::AmplifierCharacteristic *amplifierCharacteristic(const Pxa::DPreset &preset);
 int contextDeviceTypeId(const Pxa::DPreset &preset);
 quint64 requiredHardwareFeatures(const Pxa::DPreset &preset);
+// The number of FIR taps the preset may use.
 int firTapCapacity(const Pxa::DPreset &preset);
+// The largest number of outputs the preset may have: the schema's maximum,
+// limited by the amplifier (no amplifier, no limit beyond the schema).
 int effectiveOutputCount(const Pxa::DPreset &preset);
 int effectiveOutputCount(const Pxa::PresetDescription &description,
                          const Pxa::AmplifierCharacteristic *characteristic);
+// The amplifier output that the output at outputAddress drives.
 int dacOutputIndex(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress);
+// Writes impedance (raised to the amplifier's minimum), maxw, extgain and maxv of
+// every output that an amplifier output drives, on the items. Changes nothing
+// (and logs why) without an amplifier or when an output is missing.
 void updateOutputAmplifierData(Pxa::DPreset &preset);
+// Shapes device/hardwareoutput after the amplifier.
 void adaptHardwareOutputs(Pxa::DPreset &preset);
+// Sets the number of hardware outputs to the map's length and writes each pair,
+// through the preset. Changes nothing (and logs why) when the schema cannot hold
+// the map.
+void applyHardwareOutputMap(Pxa::DPreset &preset, const HardwareOutputMap &map);
+// The output's maximum level in dBu: from its maxv when it has one, else the
+// amplifier's DAC level.
 double amplifierMaxLevelDbu(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress);
+// extgain - the amplifier's ADC full scale + the maximum level, in dB.
 double outputOverallGainDb(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress);
+// Writes the maxv that gives the level, through the preset; the inverse of the
+// first case of amplifierMaxLevelDbu.
 void setAmplifierMaxLevelDbu(Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress, double levelDbu);
 
 } // namespace Pxl
