@@ -201,6 +201,9 @@ void TestDeveloperPresetDescription::refusedWriteLeavesPresetUnchanged()
             preset->setValue(special, true);
     }
     preset->setValue(TIAddr{out(1), "crossover-fir", "order", 1}, 12);
+    // A state that the crossover types 0 to 3 would change.
+    preset->item(TIAddr{out(0), "crossover-fir", "active"})->setValue(true);
+    preset->item(TIAddr{out(1), "crossover-fir", "algorithm-id"})->setValue(3);
     const auto before = presetSnapshot(*preset);
 
     const TIAddr a = TIAddr::fromString(address);
