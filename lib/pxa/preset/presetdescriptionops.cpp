@@ -2,6 +2,8 @@
 // with the presets, one level above the tree that the description itself needs.
 #include "pxa/tree/presetdescription.h"
 
+#include <QVector>
+
 #include <functional>
 
 #include "pxa/tree/treeerrors.h"
@@ -42,9 +44,21 @@ QList<ItemGroup> PresetDescription::itemGroups(const DPreset &preset) const
     return groups;
 }
 
-QList<PresetError> PresetDescription::presetErrors(const DPreset &) const
+QList<PresetError> PresetDescription::presetErrors(const DPreset &preset) const
 {
-    return {};
+    // Pre-order walk, so that the records come in tree order; the address is
+    // only built for the rare item that fails.
+    QList<PresetError> errors;
+    QVector<const TreeItem *> pending{preset.root()};
+    while (!pending.isEmpty()) {
+        const TreeItem *node = pending.takeLast();
+        if (!node->hasValidValue())
+            errors.append(PresetError(PresetError::RefusedValue, {TIAddr::fromTreeItem(node)}));
+        const QList<TreeItem *> &children = node->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            pending.append(*it);
+    }
+    return errors;
 }
 
 QPair<double, double> PresetDescription::recommendedRange(const DPreset &, const TIAddr &address) const
