@@ -30,15 +30,15 @@ QVector<int> intValuesAt(const Pxa::DPreset &preset, const Pxa::TIBA &patterns)
 const Pxa::TIBA &lockPatterns()
 {
     static const Pxa::TIBA patterns = Pxa::parseAddressPatterns(QStringLiteral(
-        "device/delay-locked,device/spl-locked,device/xover-lock[*]/frequency-locked,"
-        "device/xover-lock[*]/order-locked,device/xover-lock[*]/characteristic-locked"));
+        "/device/delay-locked,/device/spl-locked,/device/xover-lock[*]/frequency-locked,"
+        "/device/xover-lock[*]/order-locked,/device/xover-lock[*]/characteristic-locked"));
     return patterns;
 }
 
 const Pxa::TIBA &recommendedRangePatterns()
 {
     static const Pxa::TIBA patterns =
-        Pxa::parseAddressPatterns(QStringLiteral("device/output[*]/crossover-fir/target-delay"));
+        Pxa::parseAddressPatterns(QStringLiteral("/device/output[*]/crossover-fir/target-delay"));
     return patterns;
 }
 
