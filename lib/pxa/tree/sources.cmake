@@ -11,6 +11,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetdescriptionreader.h
   ${CMAKE_CURRENT_LIST_DIR}/presetdescriptionreader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/propertyasbool.h
+  ${CMAKE_CURRENT_LIST_DIR}/propertyasbool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.h
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiba.h

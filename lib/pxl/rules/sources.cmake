@@ -9,6 +9,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/developerpresetdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filterrules.h
   ${CMAKE_CURRENT_LIST_DIR}/filterrules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inputsources.h
+  ${CMAKE_CURRENT_LIST_DIR}/inputsources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inputtyperules.h
   ${CMAKE_CURRENT_LIST_DIR}/inputtyperules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/limiterrules.h
