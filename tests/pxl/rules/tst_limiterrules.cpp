@@ -2,8 +2,10 @@
 
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeerrors.h"
+#include "pxa/tree/treeitemdescription.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeutils.h"
+#include "pxl/rules/developerpresetdescription.h"
 #include "pxl/rules/limiterrules.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
@@ -21,6 +23,7 @@ private slots:
     void consistency();
     void adaptLogsTheChange();
     void outputWithoutBandLimitersStaysAsItWas();
+    void twoBandNeedsOneFilterPerLimiter();
 
 private:
     std::unique_ptr<DeveloperPresets> m_presets;
@@ -240,6 +243,45 @@ void TestLimiterRules::outputWithoutBandLimitersStaysAsItWas()
                                  Pxa::ChildNotFoundError);
         QVERIFY(Pxa::subtreesEqual(before->deviceItem(), preset->deviceItem()));
     }
+}
+
+void TestLimiterRules::twoBandNeedsOneFilterPerLimiter()
+{
+    // A schema whose RMS limiters hold two to four band filters: the two-band
+    // type, one filter per limiter, cannot apply, not even to the peak limiters.
+    Pxl::DeveloperPresetDescription description;
+    description.setRootTag(QStringLiteral("configuration"));
+    for (const char *tag : {"configuration", "device", "output", "band-peaklimiter", "band-rmslimiter", "eq"})
+        description.addItemDescription(QString::fromLatin1(tag), QString::fromLatin1(tag), QMetaType::Void);
+    for (const char *tag : {"active", "limiter-configurable"})
+        description.addItemDescription(QString::fromLatin1(tag), QString::fromLatin1(tag), QMetaType::Bool);
+    description
+        .addItemDescription(QStringLiteral("EQ-Type"), QStringLiteral("eqtype"), Pxa::TreeItemDescription::EnumType)
+        ->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell", "Low Shelf 6",
+                        "Low Shelf 12", "High Shelf 6", "High Shelf 12", "Allpass 6", "Allpass 12"});
+    description.connectChild(QStringLiteral("configuration"), QStringLiteral("device"), 1, 1);
+    description.connectChild(QStringLiteral("device"), QStringLiteral("output"), 1, 1);
+    description.connectChild(QStringLiteral("output"), QStringLiteral("limiter-configurable"), 1, 1);
+    for (const QString &limiter : limiterTags) {
+        description.connectChild(QStringLiteral("output"), limiter, 2, 2);
+        description.connectChild(limiter, QStringLiteral("active"), 1, 1);
+        description.connectChild(limiter, QStringLiteral("eq"), limiter == limiterTags[1] ? 2 : 0, 4);
+    }
+    description.connectChild(QStringLiteral("eq"), QStringLiteral("active"), 1, 1);
+    description.connectChild(QStringLiteral("eq"), QStringLiteral("eqtype"), 1, 1);
+    description.setHasRoutingMatrix(false);
+
+    Pxa::DPreset preset(&description);
+    prepare(preset, 2);
+    const QStringList limiters = describeLimiters(preset);
+    QCOMPARE(limiters.first(), QStringLiteral("peak0 on: on 4, on 4"));
+
+    QTest::ignoreMessage(QtWarningMsg, "Limiter type 1 needs one filter per limiter; "
+                                       "\"/device[0]/output[0]/band-rmslimiter[0]\" allows 2 to 4");
+    QVERIFY_EXCEPTION_THROWN(Pxl::adaptOutputToLimiterType(preset, Pxl::outputAddr(0), 1),
+                             Pxa::IllegalChildArraySizeError);
+    QCOMPARE(describeLimiters(preset), limiters);
+    QCOMPARE(preset.value(Pxl::outputAddr(0).child(QStringLiteral("limiter-configurable"))).toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(TestLimiterRules)
