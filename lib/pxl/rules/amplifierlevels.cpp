@@ -39,7 +39,7 @@ const Pxa::AmplifierCharacteristic &characteristicOrUnknown(const Pxa::DPreset &
 {
     if (const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset))
         return *characteristic;
-    qCWarning(lcRegistry) << operation << ": no amplifier characteristic in the preset context";
+    qCWarning(lcRegistry).nospace() << operation << ": no amplifier characteristic in the preset context";
     return unknownAmplifier();
 }
 

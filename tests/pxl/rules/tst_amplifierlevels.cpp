@@ -263,7 +263,7 @@ void TestAmplifierLevels::withoutAmplifier()
 
     // Reading one counts with an amplifier that no table lists (gain factor 1,
     // ADC 22.88 dBu): 20 log10(7.75 / 0.7746) = 20.00448 dBu.
-    QTest::ignoreMessage(QtWarningMsg, "amplifierMaxLevelDbu : no amplifier characteristic in the preset context");
+    QTest::ignoreMessage(QtWarningMsg, "amplifierMaxLevelDbu: no amplifier characteristic in the preset context");
     QVERIFY(qAbs(Pxl::amplifierMaxLevelDbu(*preset, address) - 20.00448) < 1e-5);
 
     // Data and hardware outputs stay as they are.
