@@ -106,6 +106,20 @@ static void BM_SetValueThroughRules_Maximal6500(benchmark::State &state)
 }
 BENCHMARK(BM_SetValueThroughRules_Maximal6500)->Unit(benchmark::kMicrosecond);
 
+// The most frequent write: one eq gain, which no rule but the locks looks at.
+static void BM_SetValueThroughRules_EqGain_Maximal6500(benchmark::State &state)
+{
+    std::unique_ptr<Pxa::DPreset> preset = maximalPreset();
+    const Pxa::TIAddr gain{"device", "output", 2, "eq", 7, "gain"};
+    bool flip = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(preset->setValue(gain, flip ? 3.0 : -3.0));
+        flip = !flip;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SetValueThroughRules_EqGain_Maximal6500)->Unit(benchmark::kMicrosecond);
+
 // The full error list of the largest preset.
 static void BM_PresetErrors_Maximal6500(benchmark::State &state)
 {
