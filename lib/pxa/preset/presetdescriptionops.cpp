@@ -18,7 +18,7 @@ namespace Pxa {
 bool PresetDescription::setValue(DPreset &preset, const TIAddr &address, const QVariant &value)
 {
     TreeItem *node = preset.item(address);
-    if (!node->description()->isValidValue(value))
+    if (!node->description()->acceptsWrite(value))
         throw IllegalItemData(value, address.lastTag());
     return node->setValue(value);
 }

@@ -189,6 +189,11 @@ bool TreeItemDescription::isValidValue(const QVariant &value) const
     return true;
 }
 
+bool TreeItemDescription::acceptsWrite(const QVariant &value) const
+{
+    return isValidValue(value) && isValidValue(normalizedValue(value));
+}
+
 int TreeItemDescription::binaryValueFromVariant(const QVariant &value) const
 {
     if (isEnum()) {

@@ -65,6 +65,9 @@ public:
 
     int indexOfValue(const QString &text) const;
     bool isValidValue(const QVariant &value) const;
+    // Whether a write of the value leaves the item valid: the value itself and
+    // the form in which the item stores it are both accepted.
+    bool acceptsWrite(const QVariant &value) const;
     int binaryValueFromVariant(const QVariant &value) const;
     QVariant variantFromBinaryValue(int binary) const;
     QVariant normalizedValue(const QVariant &value) const;

@@ -39,7 +39,7 @@ const Pxa::AmplifierCharacteristic &characteristicOrUnknown(const Pxa::DPreset &
 {
     if (const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset))
         return *characteristic;
-    qCWarning(lcRegistry).nospace() << operation << ": no amplifier characteristic in the preset context";
+    qCWarning(lcRules).nospace() << operation << ": no amplifier characteristic in the preset context";
     return unknownAmplifier();
 }
 
@@ -98,7 +98,7 @@ void updateOutputAmplifierData(Pxa::DPreset &preset)
 {
     const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset);
     if (!characteristic) {
-        qCWarning(lcRegistry) << "Output amplifier data not updated: no amplifier characteristic in the preset context";
+        qCWarning(lcRules) << "Output amplifier data not updated: no amplifier characteristic in the preset context";
         return;
     }
     const int dacOutputs = characteristic->dacOutputCount();
@@ -111,7 +111,7 @@ void updateOutputAmplifierData(Pxa::DPreset &preset)
         const Pxa::TreeItem *output = preset.findItem(outputAddr(n + leading));
         if (!output || !output->findChild(QStringLiteral("impedance"))
             || !output->findChild(QStringLiteral("extgain"))) {
-            qCWarning(lcRegistry) << "Output amplifier data not updated: the amplifier has" << dacOutputs
+            qCWarning(lcRules) << "Output amplifier data not updated: the amplifier has" << dacOutputs
                                   << "outputs, the preset has no output" << outputAddr(n + leading).toString()
                                   << "with impedance and extgain";
             return;
@@ -138,7 +138,7 @@ void adaptHardwareOutputs(Pxa::DPreset &preset)
 {
     const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset);
     if (!characteristic) {
-        qCWarning(lcRegistry) << "Hardware outputs not adapted: no amplifier characteristic in the preset context";
+        qCWarning(lcRules) << "Hardware outputs not adapted: no amplifier characteristic in the preset context";
         return;
     }
     const HardwareOutputMap map = characteristic->hardwareOutputMap();
@@ -165,14 +165,14 @@ void applyHardwareOutputMap(Pxa::DPreset &preset, const HardwareOutputMap &map)
         device ? device->childSpec(QStringLiteral("hardwareoutput")) : Pxa::ChildSpec();
     if (!description->isAddressAllowed(hardwareOutputAddr()) || !outputMap || !phaseInversion
         || map.size() < spec.minCount || map.size() > spec.maxCount) {
-        qCWarning(lcRegistry) << "Hardware output map of" << map.size()
+        qCWarning(lcRules) << "Hardware output map of" << map.size()
                               << "outputs not applied: the preset allows" << spec.minCount << "to"
                               << spec.maxCount << "hardware outputs";
         return;
     }
     for (const QPair<int, bool> &entry : map) {
         if (!outputMap->isValidValue(entry.first)) {
-            qCWarning(lcRegistry) << "Hardware output map not applied: output map" << entry.first
+            qCWarning(lcRules) << "Hardware output map not applied: output map" << entry.first
                                   << "is outside" << outputMap->minimum << "to" << outputMap->maximum;
             return;
         }
@@ -208,12 +208,12 @@ void setAmplifierMaxLevelDbu(Pxa::DPreset &preset, const Pxa::TIAddr &outputAddr
 {
     const Pxa::AmplifierCharacteristic *characteristic = amplifierCharacteristic(preset);
     if (!characteristic) {
-        qCWarning(lcRegistry) << "Maximum level not set: no amplifier characteristic in the preset context";
+        qCWarning(lcRules) << "Maximum level not set: no amplifier characteristic in the preset context";
         return;
     }
     const Pxa::TIAddr maxv = outputAddress.child(QStringLiteral("maxv"));
     if (!preset.exists(maxv)) {
-        qCWarning(lcRegistry) << "Maximum level not set:" << maxv.toString() << "does not exist";
+        qCWarning(lcRules) << "Maximum level not set:" << maxv.toString() << "does not exist";
         return;
     }
     preset.setValue(maxv, std::exp(levelDbu * dbToNeper) * zeroDbuVolts / characteristic->gainFactor());

@@ -107,7 +107,7 @@ void applyAutoPreDelay(Pxa::DPreset &preset, int output)
     // its recommended range.
     if (!std::isfinite(samples) || samples > maximumOf(preset, preAddress)
         || samples + postDelay > maximumOf(preset, outputAddress.child(tagDelay))) {
-        qCWarning(lcRegistry) << "Automatic pre-delay not applied:" << samples << "samples do not fit"
+        qCWarning(lcRules) << "Automatic pre-delay not applied:" << samples << "samples do not fit"
                               << preAddress.toString() << "beside a post-FIR delay of" << postDelay;
         return;
     }
@@ -131,7 +131,7 @@ void updateDelaySum(Pxa::DPreset &preset, int output)
                     + intAt(preset, outputAddress.child(tagPostFirDelay));
     const Pxa::TIAddr delayAddress = outputAddress.child(tagDelay);
     if (sum > maximumOf(preset, delayAddress)) {
-        qCWarning(lcRegistry) << "Delay sum not applied:" << sum << "samples do not fit"
+        qCWarning(lcRules) << "Delay sum not applied:" << sum << "samples do not fit"
                               << delayAddress.toString();
         return;
     }
@@ -141,7 +141,7 @@ void updateDelaySum(Pxa::DPreset &preset, int output)
 void rescaleDelaysForSampleRate(Pxa::DPreset &preset, double ratio)
 {
     if (!std::isfinite(ratio) || ratio <= 0.0) {
-        qCWarning(lcRegistry) << "Delays not rescaled for the sample-rate ratio" << ratio;
+        qCWarning(lcRules) << "Delays not rescaled for the sample-rate ratio" << ratio;
         return;
     }
     const int outputs = outputCount(preset);
@@ -156,7 +156,7 @@ void rescaleDelaysForSampleRate(Pxa::DPreset &preset, double ratio)
             Pxa::TreeItem *node = preset.item(address);
             const double scaled = std::floor(ratio * node->value().toInt());
             if (scaled > maximumOf(preset, address)) {
-                qCWarning(lcRegistry) << "Sample-rate change refused:" << address.toString() << "would need"
+                qCWarning(lcRules) << "Sample-rate change refused:" << address.toString() << "would need"
                                       << scaled << "samples";
                 throw Pxa::IllegalItemData(QVariant(qlonglong(scaled)), tag);
             }
@@ -177,7 +177,7 @@ void rescaleDelaysForSampleRate(Pxa::DPreset &preset, double ratio)
         }
         const Pxa::TIAddr delayAddress = address.child(tagDelay);
         if (sum > maximumOf(preset, delayAddress)) {
-            qCWarning(lcRegistry) << "Sample-rate change refused:" << delayAddress.toString() << "would need"
+            qCWarning(lcRules) << "Sample-rate change refused:" << delayAddress.toString() << "would need"
                                   << sum << "samples";
             throw Pxa::IllegalItemData(QVariant(sum), tagDelay);
         }

@@ -65,7 +65,7 @@ QVariant evenWhereRequired(const QString &tag, const QVariant &value)
 void requireAccepted(const Pxa::DPreset &preset, const Pxa::TIAddr &address, const QVariant &value)
 {
     const Pxa::TreeItem *node = preset.item(address);
-    if (!node->description()->isValidValue(value))
+    if (!node->description()->acceptsWrite(value))
         throw Pxa::IllegalItemData(value, address.lastTag());
 }
 

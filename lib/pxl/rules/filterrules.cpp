@@ -52,7 +52,7 @@ void raiseMaxOrder(Pxa::DPreset &preset, const Pxa::TIAddr &filterAddress, int o
     // The maximum order has a short list of values; an order beyond the largest
     // stays reported as above its maximum instead of breaking the maximum.
     if (!preset.item(maxOrder)->description()->isValidValue(raised)) {
-        qCWarning(lcRegistry) << "No maximum order" << raised << "for" << maxOrder.toString();
+        qCWarning(lcRules) << "No maximum order" << raised << "for" << maxOrder.toString();
         return;
     }
     preset.setValue(maxOrder, raised);

@@ -64,7 +64,7 @@ void rebuildInputsFromOutputTypes(Pxa::DPreset &preset, const Pxa::TIAddr &input
     if (!outputTypes.contains(inputTypeAddress)) {
         // The inputs follow the outputs; a type written straight to an input is
         // stored as it is and reported when no output uses it.
-        qCDebug(lcRegistry) << "Inputs not rebuilt:" << inputTypeAddress.toString()
+        qCDebug(lcRules) << "Inputs not rebuilt:" << inputTypeAddress.toString()
                             << "is not the input type of an output";
         return;
     }
@@ -73,7 +73,7 @@ void rebuildInputsFromOutputTypes(Pxa::DPreset &preset, const Pxa::TIAddr &input
     const Pxa::TreeItemDescription *typeDescription = preset.itemDescription(tagInputType);
     if (typeDescription && typeDescription->isEnum()
         && (inputType < 0 || inputType >= typeDescription->valueList().size())) {
-        qCWarning(lcRegistry) << "Input type" << inputType << "refused for" << inputTypeAddress.toString();
+        qCWarning(lcRules) << "Input type" << inputType << "refused for" << inputTypeAddress.toString();
         throw Pxa::IllegalItemData(inputType, tagInputType);
     }
 
@@ -85,14 +85,14 @@ void rebuildInputsFromOutputTypes(Pxa::DPreset &preset, const Pxa::TIAddr &input
     const Pxa::TreeItem *device = preset.deviceItem();
     const Pxa::ChildSpec inputs = device->description()->childSpec(tagInput);
     if (types.size() < inputs.minCount || types.size() > inputs.maxCount) {
-        qCWarning(lcRegistry) << "Input type" << inputType << "for" << inputTypeAddress.toString() << "needs"
+        qCWarning(lcRules) << "Input type" << inputType << "for" << inputTypeAddress.toString() << "needs"
                               << types.size() << "inputs; the device allows" << inputs.minCount << "to"
                               << inputs.maxCount;
         throw Pxa::IllegalChildArraySizeError(types.size(), device->xmlTag(), tagInput, inputs.minCount,
                                               inputs.maxCount);
     }
     if (!inputs.description || !inputs.description->allowsChild(tagInputType)) {
-        qCWarning(lcRegistry) << "Inputs not rebuilt for" << inputTypeAddress.toString()
+        qCWarning(lcRules) << "Inputs not rebuilt for" << inputTypeAddress.toString()
                               << "- the inputs of this preset have no input type";
         return;
     }

@@ -91,7 +91,7 @@ void adaptOutputToLimiterType(Pxa::DPreset &preset, const Pxa::TIAddr &outputAdd
     const QList<Pxa::TreeItem *> limiters{peak0, peak1, rms0, rms1};
 
     const Pxa::TIAddr nameAddress{"device", "name"};
-    qCDebug(lcRegistry) << "Adapting preset"
+    qCDebug(lcRules) << "Adapting preset"
                         << (preset.exists(nameAddress) ? preset.value(nameAddress).toString() : QString())
                         << outputAddress.toString() << "to limiter type" << limiterType;
 
@@ -108,7 +108,7 @@ void adaptOutputToLimiterType(Pxa::DPreset &preset, const Pxa::TIAddr &outputAdd
         for (const Pxa::TreeItem *limiter : limiters) {
             const Pxa::ChildSpec spec = limiter->description()->childSpec(tagEq);
             if (spec.minCount > 1 || spec.maxCount < 1) {
-                qCWarning(lcRegistry) << "Limiter type" << limiterType << "needs one filter per limiter;"
+                qCWarning(lcRules) << "Limiter type" << limiterType << "needs one filter per limiter;"
                                       << Pxa::TIAddr::fromTreeItem(limiter).toString() << "allows"
                                       << spec.minCount << "to" << spec.maxCount;
                 throw Pxa::IllegalChildArraySizeError(1, limiter->xmlTag(), tagEq, spec.minCount,
@@ -162,7 +162,7 @@ bool limiterTypeConsistent(const Pxa::DPreset &preset, int output)
         }
         return true;
     default:
-        qCCritical(lcRegistry) << "Unknown limiterType" << limiterType;
+        qCCritical(lcRules) << "Unknown limiterType" << limiterType;
         return false;
     }
 }

@@ -107,7 +107,7 @@ bool presetRulesApplicable(const Pxa::DPreset &preset)
 {
     if (preset.itemsMatching(outputInputTypePatterns()).isEmpty() || !availableInputTypes(preset).isEmpty())
         return true;
-    qCWarning(lcRegistry).noquote()
+    qCWarning(lcRules).noquote()
         << "Cannot reapply the preset rules: the preset context offers no input types for the outputs";
     return false;
 }
@@ -268,7 +268,7 @@ void addPhysicalOutput(Pxa::DPreset &preset)
 void appendVirtualOutput(Pxa::DPreset &preset)
 {
     if (!outputsCanBeVirtual(preset)) {
-        qCWarning(lcRegistry).noquote() << "Cannot add a virtual output: outputs of preset type"
+        qCWarning(lcRules).noquote() << "Cannot add a virtual output: outputs of preset type"
                                         << preset.presetTypeId() << "have no virtual flag";
         return;
     }
@@ -281,7 +281,7 @@ void appendVirtualOutput(Pxa::DPreset &preset)
 void prependVirtualOutput(Pxa::DPreset &preset)
 {
     if (!outputsCanBeVirtual(preset)) {
-        qCWarning(lcRegistry).noquote() << "Cannot add a virtual output: outputs of preset type"
+        qCWarning(lcRules).noquote() << "Cannot add a virtual output: outputs of preset type"
                                         << preset.presetTypeId() << "have no virtual flag";
         return;
     }
@@ -302,7 +302,7 @@ void removePhysicalOutput(Pxa::DPreset &preset)
             break;
     }
     if (!lastPhysical) {
-        qCWarning(lcRegistry).noquote() << "Cannot remove a physical output: the preset has none";
+        qCWarning(lcRules).noquote() << "Cannot remove a physical output: the preset has none";
         return;
     }
     preset.deviceItem()->removeChild(lastPhysical);
@@ -329,7 +329,7 @@ void removeFirstOutput(Pxa::DPreset &preset)
 void setPhysicalOutputCount(Pxa::DPreset &preset, int n)
 {
     if (n < 0) {
-        qCWarning(lcRegistry).noquote() << "Cannot set" << n << "physical outputs";
+        qCWarning(lcRules).noquote() << "Cannot set" << n << "physical outputs";
         return;
     }
     int physical = physicalOutputCount(preset);
@@ -339,7 +339,7 @@ void setPhysicalOutputCount(Pxa::DPreset &preset, int n)
     // Checked before anything changes, so that a count the preset cannot take
     // leaves it as it was.
     if (physical > n && !outputsCanBeVirtual(preset)) {
-        qCWarning(lcRegistry).noquote() << "Cannot keep only" << n << "physical outputs: outputs of preset type"
+        qCWarning(lcRules).noquote() << "Cannot keep only" << n << "physical outputs: outputs of preset type"
                                         << preset.presetTypeId() << "have no virtual flag";
         return;
     }

@@ -67,7 +67,7 @@ QList<Pxa::PresetError> repairPresetErrors(Pxa::DPreset &preset, const QList<Pxa
     QList<Pxa::PresetError> treated;
     for (const Pxa::PresetError &error : errors) {
         if (error.addresses.isEmpty()) {
-            qCWarning(lcRegistry) << "Preset error of code" << error.code << "names no item; not repaired";
+            qCWarning(lcRules) << "Preset error of code" << error.code << "names no item; not repaired";
             continue;
         }
         switch (error.code) {
@@ -99,15 +99,15 @@ void repairValueRange(Pxa::DPreset &preset, const Pxa::TIAddr &address)
     const Pxa::TreeItemDescription *description = preset.itemDescription(address.lastTag());
     const double value = preset.value(address).toDouble();
     if (description && value > description->maximum) {
-        qCWarning(lcRegistry) << "Value" << address.toString() << "to high:" << value << ", max ="
+        qCWarning(lcRules) << "Value" << address.toString() << "to high:" << value << ", max ="
                               << description->maximum << ". Repairing.";
         preset.setValue(address, description->maximum);
     } else if (description && value < description->minimum) {
-        qCWarning(lcRegistry) << "Value" << address.toString() << "to low:" << value << ", min ="
+        qCWarning(lcRules) << "Value" << address.toString() << "to low:" << value << ", min ="
                               << description->minimum << ". Repairing.";
         preset.setValue(address, description->minimum);
     } else {
-        qCWarning(lcRegistry) << "Despite error report," << address.toString() << "=" << value
+        qCWarning(lcRules) << "Despite error report," << address.toString() << "=" << value
                               << "is in proper range";
     }
 }
@@ -126,7 +126,7 @@ bool repairRuleError(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addresses)
 
     if (first == characteristicAddr()) {
         if (addresses.size() < 2) {
-            qCWarning(lcRegistry) << "Amplifier error names no item; not repaired";
+            qCWarning(lcRules) << "Amplifier error names no item; not repaired";
             return false;
         }
         return repairAmplifierItem(preset, addresses.at(1));
@@ -139,18 +139,18 @@ bool repairRuleError(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addresses)
 
     if (first == availableInputsAddr()) {
         if (addresses.size() < 2) {
-            qCWarning(lcRegistry) << "Input error names no item; not repaired";
+            qCWarning(lcRules) << "Input error names no item; not repaired";
             return false;
         }
         const QList<int> available = intList(preset.value(first));
         const int value = intValueAtOr(preset, addresses.at(1), 0);
         if (available.isEmpty()) {
-            qCWarning(lcRegistry) << "No available inputs for" << addresses.at(1).toString() << ":" << value
+            qCWarning(lcRules) << "No available inputs for" << addresses.at(1).toString() << ":" << value
                                   << "; not repaired";
             return false;
         }
         if (available.contains(value)) {
-            qCWarning(lcRegistry) << "Seemingly false positive for" << addresses.at(1).toString() << ":" << value;
+            qCWarning(lcRules) << "Seemingly false positive for" << addresses.at(1).toString() << ":" << value;
             return false;
         }
         preset.setValue(addresses.at(1), available.first());
@@ -193,7 +193,7 @@ bool repairAmplifierItem(Pxa::DPreset &preset, const Pxa::TIAddr &address)
 {
     const Pxa::AmplifierCharacteristic *amplifier = amplifierCharacteristic(preset);
     if (!amplifier) {
-        qCWarning(lcRegistry) << "Cannot repair" << address.toString()
+        qCWarning(lcRules) << "Cannot repair" << address.toString()
                               << ": no amplifier characteristic in the preset context";
         return false;
     }
@@ -205,7 +205,7 @@ bool repairAmplifierItem(Pxa::DPreset &preset, const Pxa::TIAddr &address)
 
     const int n = address.indexOfTag(QStringLiteral("output")) - leadingVirtualOutputCount(preset);
     if (!address.containsTag(QStringLiteral("output")) || n < 0 || n >= amplifier->dacOutputCount()) {
-        qCWarning(lcRegistry) << "Cannot repair" << address.toString() << ": the amplifier has"
+        qCWarning(lcRules) << "Cannot repair" << address.toString() << ": the amplifier has"
                               << amplifier->dacOutputCount() << "outputs";
         return false;
     }
@@ -218,13 +218,13 @@ bool repairAmplifierItem(Pxa::DPreset &preset, const Pxa::TIAddr &address)
             item->setValue(minimum);
             return true;
         }
-        qCWarning(lcRegistry) << "Got an error report about" << address.toString()
+        qCWarning(lcRules) << "Got an error report about" << address.toString()
                               << ", but it seems to be fine:" << impedance << ">" << minimum;
         return false;
     }
     if (tag == QLatin1String("maxw")) {
         if (amplifier->hasNoPowerMap()) {
-            qCWarning(lcRegistry) << "Cannot repair" << address.toString() << ": the amplifier has no power map";
+            qCWarning(lcRules) << "Cannot repair" << address.toString() << ": the amplifier has no power map";
             return false;
         }
         Pxa::TreeItem *item = preset.item(address);
@@ -258,7 +258,7 @@ bool repairStructureError(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addres
     Pxa::TIAddr item;
     if (first == characteristicAddr()) {
         if (addresses.size() < 2) {
-            qCWarning(lcRegistry) << "Cannot repair the structure: no amplifier characteristic in the preset context";
+            qCWarning(lcRules) << "Cannot repair the structure: no amplifier characteristic in the preset context";
             return false;
         }
         item = addresses.at(1);
@@ -267,14 +267,14 @@ bool repairStructureError(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addres
         item = first;
     } else {
         if (first == Pxa::TIAddr{"device"})
-            qCWarning(lcRegistry) << "Cannot repair" << first.toString()
+            qCWarning(lcRules) << "Cannot repair" << first.toString()
                                   << ": the amplifier belongs to another preset type";
         return false;
     }
 
     const Pxa::AmplifierCharacteristic *amplifier = amplifierCharacteristic(preset);
     if (!amplifier) {
-        qCWarning(lcRegistry) << "Cannot repair" << item.toString()
+        qCWarning(lcRules) << "Cannot repair" << item.toString()
                               << ": no amplifier characteristic in the preset context";
         return false;
     }
@@ -291,7 +291,7 @@ bool repairMissingReference(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addr
 {
     for (const Pxa::TIAddr &address : addresses) {
         if (address.lastTag() == QLatin1String("measurement-id")) {
-            qCWarning(lcRegistry) << "Preset pointed to non-existing measurement. Setting to Flat.";
+            qCWarning(lcRules) << "Preset pointed to non-existing measurement. Setting to Flat.";
             preset.setValue(address, 0);
             return true;
         }

@@ -81,7 +81,7 @@ bool sameStoredValue(const Pxa::TreeItem *item, const QVariant &value)
 bool acceptedByAll(const Pxa::DPreset &preset, const QList<Pxa::TIAddr> &tied, const QVariant &value)
 {
     for (const Pxa::TIAddr &address : tied) {
-        if (!preset.item(address)->description()->isValidValue(value))
+        if (!preset.item(address)->description()->acceptsWrite(value))
             return false;
     }
     return true;
@@ -146,12 +146,8 @@ QList<LockRequirement> lockRequiredValues(const Pxa::TIAddr &lockAddress, const 
 
 void lockErrors(const Pxa::DPreset &preset, QList<Pxa::PresetError> &errors)
 {
-    // -1 is the one value below the first output that an output map may hold.
-    const Pxa::TIBA mapPatterns{Pxa::TIAddr{"device", "xover-lock", Pxa::AnyIndex, "output-map", Pxa::AnyIndex}};
-    for (const Pxa::TIAddr &address : preset.addressesMatching(mapPatterns)) {
-        if (preset.value(address).toInt() < noOutput)
-            errors.append(Pxa::PresetError(Pxa::PresetError::MissingReference, {address}));
-    }
+    // Output maps that name no output (below -1, or past the last output) are
+    // reported by the error list itself, before the locks are tested.
     for (const Pxa::TIAddr &lock : brokenLocks(preset))
         errors.append(Pxa::PresetError(Pxa::PresetError::RuleBroken, {lock}));
 }
@@ -178,7 +174,7 @@ void rebuildXoverLocks(Pxa::DPreset &preset, const QVector<int> &inputTypes)
 
     const int maximum = preset.description()->maxChildCount(QStringLiteral("device"), tagXoverLock);
     if (lockCount > maximum) {
-        qCWarning(lcRegistry).noquote() << "Cannot rebuild the crossover locks:" << lockCount
+        qCWarning(lcRules).noquote() << "Cannot rebuild the crossover locks:" << lockCount
                                         << "locks needed, the preset holds at most" << maximum;
         return;
     }
@@ -221,14 +217,14 @@ bool DeveloperPresetDescription::applyLock(Pxa::DPreset &preset, const Pxa::TIAd
         const QList<Pxa::TIAddr> tied = preset.addressesMatching(patternList);
         if (tied.isEmpty()) {
             if (lockAddress.containsTag(tagXoverLock))
-                qCWarning(lcRegistry).noquote()
+                qCWarning(lcRules).noquote()
                     << "Crossover lock" << lockAddress.toString()
                     << "ties nothing: its output map does not name two existing outputs";
             return false;
         }
         const QVariant first = preset.value(tied.first());
         if (!acceptedByAll(preset, tied, first)) {
-            qCWarning(lcRegistry).noquote() << "Lock" << lockAddress.toString() << "not applied: the value of"
+            qCWarning(lcRules).noquote() << "Lock" << lockAddress.toString() << "not applied: the value of"
                                             << tied.first().toString() << "does not fit every tied item";
             return false;
         }

@@ -67,7 +67,7 @@ bool xoverTypeConsistent(const Pxa::DPreset &preset)
 {
     const int type = preset.value(Pxa::TIAddr{"device", "xover-type"}).toInt();
     if (!isKnownXoverType(type)) {
-        qCCritical(lcRegistry) << "Unknown xoverType" << type;
+        qCCritical(lcRules) << "Unknown xoverType" << type;
         return false;
     }
     const QList<Pxa::TreeItem *> outputs = preset.deviceItem()->children(QStringLiteral("output"));
@@ -136,7 +136,7 @@ bool invalidatesFir(const Pxa::TIAddr &address)
 void DeveloperPresetDescription::adaptToXoverType(Pxa::DPreset &preset, int xoverType)
 {
     if (!isKnownXoverType(xoverType)) {
-        qCCritical(lcRegistry) << "Unknown xoverType" << xoverType;
+        qCCritical(lcRules) << "Unknown xoverType" << xoverType;
         return;
     }
     if (xoverType == Custom)

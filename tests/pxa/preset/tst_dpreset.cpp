@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "pxa/tree/treeerrors.h"
 #include "pxa/limits/modellimits.h"
 #include "pxa/preset/dpreset.h"
@@ -48,6 +50,8 @@ private slots:
     void exists_data();
     void exists();
     void values();
+    void writeStoredInAnotherFormIsRefused_data();
+    void writeStoredInAnotherFormIsRefused();
     void setValueAdjusting_data();
     void setValueAdjusting();
     void modelLimits_data();
@@ -147,6 +151,37 @@ void TestDPreset::values()
              QString("ChildNotFoundError: DEVICE has not enough children named output"));
     QCOMPARE(treeError([&] { preset.childCount(A("/device/input[9]"), "eq"); }),
              QString("ChildNotFoundError: DEVICE has not enough children named input"));
+}
+
+// A number written to a text item is stored as a clamped number (NaN as the
+// lowest double), which the item then refuses: the write must be refused, not
+// leave a value that the error list reports afterwards.
+void TestDPreset::writeStoredInAnotherFormIsRefused_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("NaN into a text") << QVariant(std::nan("")) << false;
+    QTest::newRow("text") << QVariant(QString("Main")) << true;
+}
+
+void TestDPreset::writeStoredInAnotherFormIsRefused()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, accepted);
+    PresetDescription d;
+    buildPresetSchema(d);
+    DPreset preset(&d);
+    const QVariant before = preset.value(A("/device/name"));
+    bool refused = false;
+    try {
+        preset.setValue(A("/device/name"), value);
+    } catch (const IllegalItemData &) {
+        refused = true;
+    }
+    QCOMPARE(refused, !accepted);
+    QVERIFY(preset.item(A("/device/name"))->hasValidValue());
+    if (!accepted)
+        QCOMPARE(preset.value(A("/device/name")), before);
 }
 
 void TestDPreset::setValueAdjusting_data()

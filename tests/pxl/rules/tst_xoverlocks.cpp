@@ -363,8 +363,7 @@ void TestXoverLocks::lockErrorsAndRelease_data()
                                           << QStringList{};
     QTest::newRow("output map below none")
         << 6500 << LockMaps{{-2, 1}, {0, -5}} << QVariantMap{}
-        << QStringList{"4 /device[0]/xover-lock[0]/output-map[0]", "4 /device[0]/xover-lock[1]/output-map[1]"}
-        << QStringList{};
+        << QStringList{} << QStringList{};
     // The flags are tested in the order of the lock patterns: every frequency
     // lock before every order lock.
     QTest::newRow("order of the records")
@@ -377,7 +376,7 @@ void TestXoverLocks::lockErrorsAndRelease_data()
                        {"/device/output[1]/crossover-fir/frequency[1]", 300.0},
                        {"/device/output[2]/crossover-fir/frequency[0]", 400.0},
                        {"/device/output[2]/crossover-fir/target-delay", 9.0}}
-        << QStringList{"4 /device[0]/xover-lock[2]/output-map[0]", "1 /device[0]/delay-locked[0]",
+        << QStringList{"1 /device[0]/delay-locked[0]",
                        "1 /device[0]/xover-lock[1]/frequency-locked[0]",
                        "1 /device[0]/xover-lock[0]/order-locked[0]"}
         << QStringList{"/device[0]/delay-locked[0]", "/device[0]/xover-lock[1]/frequency-locked[0]",
@@ -423,8 +422,7 @@ void TestXoverLocks::lockErrorsAndRelease()
     // Released locks hold; what stays on is not reported.
     QList<Pxa::PresetError> after;
     Pxl::lockErrors(*preset, after);
-    for (const Pxa::PresetError &error : qAsConst(after))
-        QCOMPARE(error.code, int(Pxa::PresetError::MissingReference));
+    QVERIFY(after.isEmpty());
 }
 
 void TestXoverLocks::rebuildXoverLocks_data()
