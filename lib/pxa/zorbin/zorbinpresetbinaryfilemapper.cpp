@@ -188,6 +188,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     for (const TreeItem *l : device->children(kStereoLink))
         dev.setStereoLink(link++, l->value().toBool());
 
+    const quint32 seed = scramblerSeed();
     int nIn = 0, nOut = 0, nHw = 0;
     for (const TreeItem *c : device->children()) {
         const QString tag = c->xmlTag();
@@ -204,7 +205,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                 out.setFlag(OutputBlock::Mute, true);
                 out.setInputType(childBinary(c, QStringLiteral("inputtype")));
             } else {
-                writeOutput(c, out);
+                writeOutput(c, out, seed);
             }
         } else if (tag == kHwOut) {
             Pxa::HardwareOutputBlock hw = dev.hardwareOutput(nHw++);
@@ -244,7 +245,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
         writeEq(eq, view.biquad(k++));
 }
 
-void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view) const
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed) const
 {
     int k = 0, f = 0, p = 0, r = 0;
     for (const TreeItem *c : output->children()) {
@@ -292,7 +293,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             const FloatVector taps = firOf(output);
             if (!taps.isEmpty()) {
                 QVector<quint32> words = wordsOf(taps);
-                scrambleWords(words);
+                scrambleWords(words, seed);
                 view.setFirTaps(words);
                 const qint64 at = view.arrayPointer<float>(view.firAddress(), words.size());
                 view.setFirCrc(Pxa::Crc16CcittFalse::compute(view.bounds().data + at, std::size_t(words.size()) * 4));
@@ -459,8 +460,9 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
         readInput(device->child(kInput, i), dev.input(i), header.inputEqCount());
 
     preset.setChildCount(root, kOutput, header.outputCount());
+    const quint32 seed = scramblerSeed();
     for (int i = 0; i < header.outputCount(); ++i)
-        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount());
+        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount(), seed);
 
     if (header.hardwareOutputCount() != 0 && allows(device, kHwOut)) {
         preset.setChildCount(root, kHwOut, header.hardwareOutputCount());
@@ -493,7 +495,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     }
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed) const
 {
     // An output that is off reserves its taps but the writer leaves them zero:
     // they are no FIR, and unscrambling them would make one of huge values.
@@ -502,7 +504,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     if (off)
         words.clear();
     else
-        scrambleWords(words);
+        scrambleWords(words, seed);
 
     output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
