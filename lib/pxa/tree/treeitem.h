@@ -77,8 +77,12 @@ signals:
     void structureChanged(Pxa::TreeItem *node, Pxa::ChangeType type, const QString &tag, int index);
 
 private:
+    void createDefaultChildren();
+    TreeItem *rootItem();
     void reportStructureChange(ChangeType type, const QString &tag, int index);
-    void reportValueChange(QList<TreeItem *> chain);
+    // Reports node's index among its siblings (worked out only when reported).
+    void reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node);
+    void reportValueChange();
     void takeForDeletion(TreeItem *node);
 
     const TreeItemDescription *m_description;
