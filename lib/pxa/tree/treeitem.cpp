@@ -200,7 +200,15 @@ void TreeItem::takeForDeletion(TreeItem *node)
 {
     m_children.removeOne(node);
     node->m_parent = nullptr;
-    node->deleteLater();
+    dispose(node);
+}
+
+void TreeItem::dispose(TreeItem *node)
+{
+    if (rootItem()->m_quietBuilds > 0)
+        delete node;
+    else
+        node->deleteLater();
 }
 
 void TreeItem::removeChild(TreeItem *node)
@@ -250,7 +258,7 @@ void TreeItem::resetChild(const QString &tag, int n)
     const int position = m_children.indexOf(old);
     m_children[position] = fresh;
     old->m_parent = nullptr;
-    old->deleteLater();
+    dispose(old);
     reportStructureChange(Other, tag, n);
 }
 
@@ -432,26 +440,26 @@ TreeItem *TreeItem::rootItem()
     return root;
 }
 
-// A root whose signals are blocked would drop the signal: then neither the
-// signal's arguments are worked out.
+// A quiet tree reports nothing; a root whose signals are blocked would drop
+// the signal: then neither are the signal's arguments worked out.
 void TreeItem::reportStructureChange(ChangeType type, const QString &tag, int index)
 {
     TreeItem *root = rootItem();
-    if (!root->signalsBlocked())
+    if (!isQuiet(root))
         emit root->structureChanged(this, type, tag, index);
 }
 
 void TreeItem::reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node)
 {
     TreeItem *root = rootItem();
-    if (!root->signalsBlocked())
+    if (!isQuiet(root))
         emit root->structureChanged(this, type, tag, node->indexAmongSiblings());
 }
 
 void TreeItem::reportValueChange()
 {
     TreeItem *root = rootItem();
-    if (root->signalsBlocked())
+    if (isQuiet(root))
         return;
     // The chain runs from this node up to the root.
     QList<TreeItem *> chain;
