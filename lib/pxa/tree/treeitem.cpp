@@ -10,6 +10,18 @@
 
 namespace Pxa {
 
+namespace {
+
+// Children are looked up by tag all the time: tags of another length are
+// told apart without a call into the string comparison.
+inline bool hasTag(const TreeItem *node, const QString &tag)
+{
+    const QString &own = node->description()->xmlTag();
+    return own.size() == tag.size() && own == tag;
+}
+
+} // namespace
+
 TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent)
     : m_description(description)
     , m_parent(parent)
@@ -71,7 +83,7 @@ TreeItem *TreeItem::findChild(const QString &tag, int n) const
     if (n < 0)
         return nullptr;
     for (TreeItem *c : m_children) {
-        if (c->m_description->xmlTag() == tag) {
+        if (hasTag(c, tag)) {
             if (n == 0)
                 return c;
             --n;
@@ -84,7 +96,7 @@ int TreeItem::childCount(const QString &tag) const
 {
     int count = 0;
     for (const TreeItem *c : m_children) {
-        if (c->m_description->xmlTag() == tag)
+        if (hasTag(c, tag))
             ++count;
     }
     return count;
@@ -104,7 +116,7 @@ QList<TreeItem *> TreeItem::children(const QString &tag) const
 {
     QList<TreeItem *> result;
     for (TreeItem *c : m_children) {
-        if (c->m_description->xmlTag() == tag)
+        if (hasTag(c, tag))
             result.append(c);
     }
     return result;
