@@ -16,9 +16,10 @@ namespace Pxa {
 
 namespace {
 
+// Reads the header in place: the image keeps sharing the caller's bytes.
 quint32 presetTypeIdOf(const QByteArray &image)
 {
-    GenericBinaryFile file(image);
+    const GenericBinaryFile file(image);
     return file.fileBlock().presetTypeId();
 }
 

@@ -174,9 +174,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             if (!taps.isEmpty()) {
                 if (taps.size() > view.tapCount())
                     Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
-                const QVector<quint32> words = Pxa::scrambledTapWords(taps, seed);
-                view.setFirTaps(words);
-                view.setFirCheck(Pxa::tapWordsCrc(words));
+                view.setFirCheck(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
             }
         } else if (tag == kChannelMeta) {
             view.setChannelCategory(quint8(childBinary(c, kCategory)));
@@ -220,7 +218,7 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
 
 void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const
 {
-    const FloatVector taps = Pxa::unscrambledTaps(view.firTaps(), seed);
+    const FloatVector taps = Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed);
     output->setChildBinaryValue(QStringLiteral("delay"), int(view.delay()));
     output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));

@@ -67,9 +67,11 @@ void writeFir(const TreeItem *fir, View &view, quint32 seed)
     const FloatVector taps = Pxa::floatVectorOf(fir->value());
     if (taps.isEmpty())
         return;
-    const QVector<quint32> words = Pxa::scrambledTapWords(taps, seed);
-    view.setFirWords(words);
-    view.setFirCrc(Pxa::tapWordsCrc(words));
+    if (taps.size() > view.tapCount())
+        throw Pxa::TreeExportFailure(QStringLiteral("Preset does not fit the image: %1 FIR taps, at most %2 possible")
+                                         .arg(taps.size())
+                                         .arg(view.tapCount()));
+    view.setFirCrc(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
 }
 
 } // namespace
@@ -333,7 +335,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     input->setChildValue(QStringLiteral("mute"), view.status(InputBlock::Mute));
     input->setChildValue(QStringLiteral("phase-inversion"), view.status(InputBlock::PhaseInversion));
     input->setChildBinaryValue(kInputType, view.inputType());
-    input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords(), seed))));
+    input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed))));
     input->removeChildren(kEq);
     for (int k = 0; k < eqCount; ++k) {
         const Pxa::BiquadBlock b = view.eq(k);
@@ -345,7 +347,7 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
 void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, quint32 version,
                                         quint32 seed) const
 {
-    output->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::unscrambledTaps(view.firWords(), seed))));
+    output->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed))));
     output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     output->setChildBinaryValue(QStringLiteral("gain"), view.gain());
     output->setChildValue(QStringLiteral("mute"), view.status(OutputBlock::Mute));

@@ -31,6 +31,9 @@ public:
         // Read in place: the image shares the caller's bytes.
         const Image image(bytes);
         try {
+            // Nothing watches a preset that is still being read: its tree
+            // is built quietly.
+            const TreeItem::QuietBuild quiet(preset->root());
             buildTree(*preset, image);
         } catch (const TreeItemError &e) {
             qCWarning(lcImage) << "Failed to read binary:" << e.message();

@@ -99,4 +99,47 @@ quint16 tapWordsCrc(const QVector<quint32> &words)
     return Crc16CcittFalse::computeWords(words.constData(), std::size_t(words.size()));
 }
 
+namespace {
+
+// The scrambler's key stream (BinaryMapperBase::scrambleWords).
+struct KeyStream
+{
+    quint32 state;
+    quint32 next()
+    {
+        const quint32 key = state;
+        state = state * 1664525u + 1013904223u;
+        return key;
+    }
+};
+
+} // namespace
+
+quint16 writeScrambledTaps(ImageView &view, quint32 address, const QVector<float> &taps, quint32 seed)
+{
+    const qint64 at = view.arrayPointer<float>(address, taps.size());
+    char *dst = view.bounds().data + at;
+    KeyStream keys{seed};
+    for (int i = 0; i < taps.size(); ++i) {
+        quint32 bits;
+        std::memcpy(&bits, &taps.at(i), 4);
+        qToLittleEndian<quint32>(bits ^ keys.next(), dst + 4 * i);
+    }
+    return Crc16CcittFalse::compute(dst, std::size_t(taps.size()) * 4);
+}
+
+QVector<float> readScrambledTaps(const ImageView &view, quint32 address, int count, quint32 seed)
+{
+    const qint64 at = view.arrayPointer<float>(address, count);
+    const char *src = view.bounds().data + at;
+    QVector<float> taps(count);
+    float *out = taps.data();
+    KeyStream keys{seed};
+    for (int i = 0; i < count; ++i) {
+        const quint32 bits = qFromLittleEndian<quint32>(src + 4 * i) ^ keys.next();
+        std::memcpy(out + i, &bits, 4);
+    }
+    return taps;
+}
+
 } // namespace Pxa

@@ -39,4 +39,12 @@ QVector<float> unscrambledTaps(QVector<quint32> words, quint32 seed);
 // CRC-16/CCITT-FALSE over the words' stored (little-endian) bytes.
 quint16 tapWordsCrc(const QVector<quint32> &words);
 
+// The same in one pass over the image, without intermediate word vectors:
+// writeScrambledTaps stores scrambledTapWords(taps, seed) at a stored
+// address (as writeImageWords does) and returns their tapWordsCrc;
+// readScrambledTaps gives unscrambledTaps(readImageWords(view, address,
+// count), seed).
+quint16 writeScrambledTaps(ImageView &view, quint32 address, const QVector<float> &taps, quint32 seed);
+QVector<float> readScrambledTaps(const ImageView &view, quint32 address, int count, quint32 seed);
+
 } // namespace Pxa

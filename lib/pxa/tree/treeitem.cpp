@@ -12,20 +12,40 @@ namespace Pxa {
 
 namespace {
 
+// Children are looked up by tag all the time: tags of another length are
+// told apart without a call into the string comparison.
+inline bool hasTag(const TreeItem *node, const QString &tag)
+{
+    const QString &own = node->description()->xmlTag();
+    return own.size() == tag.size() && own == tag;
+}
+
 } // namespace
 
 TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent)
     : m_description(description)
     , m_parent(parent)
+    , m_value(description->defaultValue())
 {
     registerMetaTypes();
-    const QVariant defaultValue = description->defaultValue();
-    if (defaultValue.isValid())
-        m_value = defaultValue;
-    if (createDefaults) {
-        const auto defaults = description->defaultChildDescriptions();
-        for (const TreeItemDescription *childDescription : defaults)
-            createChild(childDescription);
+    if (createDefaults)
+        createDefaultChildren();
+}
+
+// Each child rule's description minCount times, rules in order (as
+// TreeItemDescription::defaultChildDescriptions() lists them).
+void TreeItem::createDefaultChildren()
+{
+    const std::vector<ChildSpec> &specs = m_description->childSpecs();
+    int total = 0;
+    for (const ChildSpec &spec : specs)
+        total += qMax(0, spec.minCount);
+    if (total == 0)
+        return;
+    m_children.reserve(total);
+    for (const ChildSpec &spec : specs) {
+        for (int i = 0; i < spec.minCount; ++i)
+            createChild(spec.description);
     }
 }
 
@@ -63,7 +83,7 @@ TreeItem *TreeItem::findChild(const QString &tag, int n) const
     if (n < 0)
         return nullptr;
     for (TreeItem *c : m_children) {
-        if (c->xmlTag() == tag) {
+        if (hasTag(c, tag)) {
             if (n == 0)
                 return c;
             --n;
@@ -76,7 +96,7 @@ int TreeItem::childCount(const QString &tag) const
 {
     int count = 0;
     for (const TreeItem *c : m_children) {
-        if (c->xmlTag() == tag)
+        if (hasTag(c, tag))
             ++count;
     }
     return count;
@@ -96,7 +116,7 @@ QList<TreeItem *> TreeItem::children(const QString &tag) const
 {
     QList<TreeItem *> result;
     for (TreeItem *c : m_children) {
-        if (c->xmlTag() == tag)
+        if (hasTag(c, tag))
             result.append(c);
     }
     return result;
@@ -160,14 +180,14 @@ TreeItem *TreeItem::addChild(const QString &tag)
 TreeItem *TreeItem::addChild(const TreeItemDescription *description)
 {
     TreeItem *node = createChild(description);
-    reportStructureChange(Add, node->xmlTag(), node->indexAmongSiblings());
+    reportStructureChange(Add, node->m_description->xmlTag(), node);
     return node;
 }
 
 void TreeItem::appendChild(TreeItem *node)
 {
     adoptChild(node);
-    reportStructureChange(Add, node->xmlTag(), node->indexAmongSiblings());
+    reportStructureChange(Add, node->m_description->xmlTag(), node);
 }
 
 void TreeItem::adoptChild(TreeItem *node)
@@ -185,14 +205,22 @@ void TreeItem::insertChild(TreeItem *node, TreeItem *before)
         const int position = m_children.indexOf(before);
         m_children.insert(position < 0 ? 0 : position, node);
     }
-    reportStructureChange(Other, node->xmlTag(), node->indexAmongSiblings());
+    reportStructureChange(Other, node->m_description->xmlTag(), node);
 }
 
 void TreeItem::takeForDeletion(TreeItem *node)
 {
     m_children.removeOne(node);
     node->m_parent = nullptr;
-    node->deleteLater();
+    dispose(node);
+}
+
+void TreeItem::dispose(TreeItem *node)
+{
+    if (rootItem()->m_quietBuilds > 0)
+        delete node;
+    else
+        node->deleteLater();
 }
 
 void TreeItem::removeChild(TreeItem *node)
@@ -242,7 +270,7 @@ void TreeItem::resetChild(const QString &tag, int n)
     const int position = m_children.indexOf(old);
     m_children[position] = fresh;
     old->m_parent = nullptr;
-    old->deleteLater();
+    dispose(old);
     reportStructureChange(Other, tag, n);
 }
 
@@ -318,7 +346,7 @@ bool TreeItem::setValue(const QVariant &value)
     if (normalized == m_value)
         return false;
     m_value = normalized;
-    reportValueChange({});
+    reportValueChange();
     return true;
 }
 
@@ -329,7 +357,7 @@ bool TreeItem::setBinaryValue(int binary)
     if (m_description->isEnum() && (binary < 0 || binary >= m_description->valueList().size()))
         throw IllegalItemData(QVariant(binary), xmlTag());
     m_value = m_description->variantFromBinaryValue(binary);
-    reportValueChange({});
+    reportValueChange();
     return true;
 }
 
@@ -416,21 +444,40 @@ void TreeItem::detachFromParent()
     }
 }
 
-void TreeItem::reportStructureChange(ChangeType type, const QString &tag, int index)
+TreeItem *TreeItem::rootItem()
 {
     TreeItem *root = this;
     while (root->m_parent)
         root = root->m_parent;
-    emit root->structureChanged(this, type, tag, index);
+    return root;
 }
 
-void TreeItem::reportValueChange(QList<TreeItem *> chain)
+// A quiet tree reports nothing; a root whose signals are blocked would drop
+// the signal: then neither are the signal's arguments worked out.
+void TreeItem::reportStructureChange(ChangeType type, const QString &tag, int index)
 {
-    chain.append(this);
-    if (m_parent)
-        m_parent->reportValueChange(std::move(chain));
-    else
-        emit itemChanged(chain);
+    TreeItem *root = rootItem();
+    if (!isQuiet(root))
+        emit root->structureChanged(this, type, tag, index);
+}
+
+void TreeItem::reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node)
+{
+    TreeItem *root = rootItem();
+    if (!isQuiet(root))
+        emit root->structureChanged(this, type, tag, node->indexAmongSiblings());
+}
+
+void TreeItem::reportValueChange()
+{
+    TreeItem *root = rootItem();
+    if (isQuiet(root))
+        return;
+    // The chain runs from this node up to the root.
+    QList<TreeItem *> chain;
+    for (TreeItem *node = this; node; node = node->m_parent)
+        chain.append(node);
+    emit root->itemChanged(chain);
 }
 
 } // namespace Pxa

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -17,10 +18,32 @@ enum ChangeType { Add = 0, Remove = 1, Other = 2 };
 
 // One node of a parameter tree: an xml-tag (from its description), a typed value
 // and an ordered list of owned children. Only the root emits the signals.
+// Removed children are deleted later, from the event loop, so that whoever
+// handles the change may still look at them.
 class TreeItem : public QObject
 {
     Q_OBJECT
 public:
+    // While a QuietBuild of a root lives, the tree below that root is built
+    // quietly: it reports no changes, and children removed from it are
+    // deleted at once. For trees that nothing watches yet, such as a preset
+    // that is being read from an image. Scopes may nest.
+    class QuietBuild
+    {
+    public:
+        explicit QuietBuild(TreeItem *root) : m_root(root) { ++root->m_quietBuilds; }
+        ~QuietBuild()
+        {
+            if (m_root)
+                --m_root->m_quietBuilds;
+        }
+        QuietBuild(const QuietBuild &) = delete;
+        QuietBuild &operator=(const QuietBuild &) = delete;
+
+    private:
+        QPointer<TreeItem> m_root;
+    };
+
     TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent = nullptr);
     ~TreeItem() override;
 
@@ -77,14 +100,22 @@ signals:
     void structureChanged(Pxa::TreeItem *node, Pxa::ChangeType type, const QString &tag, int index);
 
 private:
+    void createDefaultChildren();
+    TreeItem *rootItem();
+    // Whether changes of this tree go unreported: built quietly or the root's signals blocked.
+    static bool isQuiet(const TreeItem *root) { return root->m_quietBuilds > 0 || root->signalsBlocked(); }
+    void dispose(TreeItem *node);
     void reportStructureChange(ChangeType type, const QString &tag, int index);
-    void reportValueChange(QList<TreeItem *> chain);
+    // Reports node's index among its siblings (worked out only when reported).
+    void reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node);
+    void reportValueChange();
     void takeForDeletion(TreeItem *node);
 
     const TreeItemDescription *m_description;
     TreeItem *m_parent;
     QList<TreeItem *> m_children;
     QVariant m_value;
+    int m_quietBuilds = 0;
 };
 
 } // namespace Pxa

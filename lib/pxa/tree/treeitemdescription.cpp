@@ -48,6 +48,7 @@ TreeItemDescription::TreeItemDescription(const QString &name, const QString &xml
         m_defaultValue = QVariant::fromValue(FloatVector());
     else if (valueType >= 0 && valueType != QMetaType::Void)
         m_defaultValue = QVariant(valueType, nullptr);
+    resolveDefaultValue();
 }
 
 void TreeItemDescription::setValueList(const QStringList &values, const QHash<QString, int> &altValues)
@@ -56,9 +57,35 @@ void TreeItemDescription::setValueList(const QStringList &values, const QHash<QS
     m_altValues = altValues;
     if (!m_defaultValue.isValid() && !values.isEmpty())
         m_defaultValue = values.first();
+    resolveDefaultValue();
+}
+
+void TreeItemDescription::setDefaultValue(const QVariant &value)
+{
+    m_defaultValue = value;
+    resolveDefaultValue();
+}
+
+void TreeItemDescription::resolveDefaultValue()
+{
+    m_defaultValueResolved = false;
+    m_resolvedDefaultValue = QVariant();
+    try {
+        m_resolvedDefaultValue = defaultValueFromStored();
+        m_defaultValueResolved = true;
+    } catch (const IllegalItemData &) {
+        // A default text outside the value list: reported by defaultValue().
+    }
 }
 
 QVariant TreeItemDescription::defaultValue() const
+{
+    if (m_defaultValueResolved)
+        return m_resolvedDefaultValue;
+    return defaultValueFromStored();
+}
+
+QVariant TreeItemDescription::defaultValueFromStored() const
 {
     if (isEnum() && m_defaultValue.isValid()) {
         if (m_defaultValue.userType() == QMetaType::QString)

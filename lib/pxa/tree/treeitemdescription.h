@@ -43,7 +43,7 @@ public:
     // For an enumeration the index of the stored default text, otherwise the stored default.
     QVariant defaultValue() const;
     const QVariant &storedDefaultValue() const { return m_defaultValue; }
-    void setDefaultValue(const QVariant &value) { m_defaultValue = value; }
+    void setDefaultValue(const QVariant &value);
 
     double minimum = -1.7976931348623157e308;
     double maximum = 1.7976931348623157e308;
@@ -76,6 +76,12 @@ public:
     static const QRegularExpression &illegalCharacters();
 
 private:
+    // The default value as every new node takes it, worked out whenever the
+    // stored default or the value list changes (an enumeration's default text
+    // becomes its index); when that fails, defaultValue() fails the same way.
+    void resolveDefaultValue();
+    QVariant defaultValueFromStored() const;
+
     std::vector<ChildSpec> m_childSpecs;
     int m_valueType;
     QString m_name;
@@ -84,6 +90,8 @@ private:
     QStringList m_valueList;
     QHash<QString, int> m_altValues;
     QVariant m_defaultValue;
+    QVariant m_resolvedDefaultValue;
+    bool m_defaultValueResolved = false;
     double m_transformFactor = 1.0;
     double m_transformOffset = 0.0;
 };

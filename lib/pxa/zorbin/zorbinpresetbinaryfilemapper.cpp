@@ -6,6 +6,7 @@
 #include "pxa/core/crc16.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefields.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/dsp/iirfilter.h"
@@ -65,20 +66,6 @@ bool flagOf(const TreeItem *item, const QString &tag)
 FloatVector firOf(const TreeItem *output)
 {
     return Pxa::floatVectorOf(output->childValue(QStringLiteral("fir")));
-}
-
-QVector<quint32> wordsOf(const FloatVector &taps)
-{
-    QVector<quint32> words(taps.size());
-    std::memcpy(words.data(), taps.constData(), std::size_t(taps.size()) * 4);
-    return words;
-}
-
-FloatVector floatsOf(const QVector<quint32> &words)
-{
-    FloatVector taps(words.size());
-    std::memcpy(taps.data(), words.constData(), std::size_t(words.size()) * 4);
-    return taps;
 }
 
 int sectionCount(const TreeItem *filter)
@@ -188,6 +175,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     for (const TreeItem *l : device->children(kStereoLink))
         dev.setStereoLink(link++, l->value().toBool());
 
+    const quint32 seed = scramblerSeed();
     int nIn = 0, nOut = 0, nHw = 0;
     for (const TreeItem *c : device->children()) {
         const QString tag = c->xmlTag();
@@ -204,7 +192,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                 out.setFlag(OutputBlock::Mute, true);
                 out.setInputType(childBinary(c, QStringLiteral("inputtype")));
             } else {
-                writeOutput(c, out);
+                writeOutput(c, out, seed);
             }
         } else if (tag == kHwOut) {
             Pxa::HardwareOutputBlock hw = dev.hardwareOutput(nHw++);
@@ -244,7 +232,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
         writeEq(eq, view.biquad(k++));
 }
 
-void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view) const
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed) const
 {
     int k = 0, f = 0, p = 0, r = 0;
     for (const TreeItem *c : output->children()) {
@@ -291,11 +279,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
         else if (tag == QLatin1String("fir")) {
             const FloatVector taps = firOf(output);
             if (!taps.isEmpty()) {
-                QVector<quint32> words = wordsOf(taps);
-                scrambleWords(words);
-                view.setFirTaps(words);
-                const qint64 at = view.arrayPointer<float>(view.firAddress(), words.size());
-                view.setFirCrc(Pxa::Crc16CcittFalse::compute(view.bounds().data + at, std::size_t(words.size()) * 4));
+                view.setFirCrc(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
             }
         } else if (tag == QLatin1String("crossover-fir"))
             writeCrossoverFir(c, view.crossoverFir());
@@ -459,8 +443,9 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
         readInput(device->child(kInput, i), dev.input(i), header.inputEqCount());
 
     preset.setChildCount(root, kOutput, header.outputCount());
+    const quint32 seed = scramblerSeed();
     for (int i = 0; i < header.outputCount(); ++i)
-        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount());
+        readOutput(device->child(kOutput, i), dev.output(i), header.outputEqCount(), seed);
 
     if (header.hardwareOutputCount() != 0 && allows(device, kHwOut)) {
         preset.setChildCount(root, kHwOut, header.hardwareOutputCount());
@@ -493,16 +478,16 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     }
 }
 
-void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount) const
+void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed) const
 {
     // An output that is off reserves its taps but the writer leaves them zero:
     // they are no FIR, and unscrambling them would make one of huge values.
     const bool off = view.inputType() == kInputTypeOff;
-    QVector<quint32> words = view.firTaps();
+    FloatVector taps;
     if (off)
-        words.clear();
+        view.arrayPointer<float>(view.firAddress(), view.tapCount());
     else
-        scrambleWords(words);
+        taps = FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed));
 
     output->setChildBinaryValue(QStringLiteral("delay"), view.delay());
     output->setChildBinaryValue(QStringLiteral("post-fir-delay"), view.postFirDelay());
@@ -518,7 +503,7 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     output->setChildBinaryValue(QStringLiteral("impedance"), view.impedance());
     loadFlag(output, QStringLiteral("ignoredbypowerlimiter"), view.flag(OutputBlock::IgnoredByPowerLimiter));
     output->setChildBinaryValue(QStringLiteral("measurement-id"), view.measurementId());
-    output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(floatsOf(words)));
+    output->setChildValue(QStringLiteral("fir"), QVariant::fromValue(taps));
     output->setChildBinaryValue(QStringLiteral("limiter-type"), view.limiterType());
     output->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
 

@@ -29,14 +29,15 @@ public:
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
     void writeInput(const Pxa::TreeItem *input, InputBlock view) const;
-    void writeOutput(const Pxa::TreeItem *output, OutputBlock view) const;
+    // The FIR taps are scrambled with seed (scramblerSeed(), read once per conversion).
+    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, quint32 seed) const;
     int writeFilterSections(const Pxa::TreeItem *filter, OutputBlock view, int first) const;
     void writePeakLimiter(const Pxa::TreeItem *limiter, BandPeaklimiterBlock view) const;
     void writeRmsLimiter(const Pxa::TreeItem *limiter, BandRmslimiterBlock view) const;
     void writeCrossoverFir(const Pxa::TreeItem *item, Pxa::CrossoverFirBlock record) const;
 
     void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount) const;
-    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqCount) const;
+    void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqCount, quint32 seed) const;
     void readCrossoverFir(Pxa::TreeItem *item, const Pxa::CrossoverFirBlock &record) const;
 
 private:

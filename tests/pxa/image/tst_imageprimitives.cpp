@@ -5,6 +5,7 @@
 #include "pxa/image/bandlimiterblock.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/genericbinaryfile.h"
+#include "pxa/image/imagefields.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
 
 using namespace Pxa;
@@ -44,6 +45,8 @@ private slots:
     void imageCrc();
     void arrayAndBiquadBounds();
     void bandLimiterBiquads();
+    void scrambledTapsInOnePass_data();
+    void scrambledTapsInOnePass();
 };
 
 void TestImagePrimitives::headerNeedsSixtyBytes_data()
@@ -212,3 +215,55 @@ void TestImagePrimitives::bandLimiterBiquads()
 
 QTEST_GUILESS_MAIN(TestImagePrimitives)
 #include "tst_imageprimitives.moc"
+
+void TestImagePrimitives::scrambledTapsInOnePass_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("none") << 0 << 0x4B2D7C19u;
+    QTest::newRow("one") << 1 << 0x4B2D7C19u;
+    QTest::newRow("odd count, seed 0") << 7 << 0u;
+    QTest::newRow("1024 taps") << 1024 << 0x12345678u;
+}
+
+void TestImagePrimitives::scrambledTapsInOnePass()
+{
+    QFETCH(int, count);
+    QFETCH(quint32, seed);
+    QVector<float> taps(count);
+    for (int i = 0; i < count; ++i)
+        taps[i] = float(i % 97) * 0.01f - 0.3f;
+
+    // The taps end the image exactly: at address 64 (header plus 4 bytes).
+    const QByteArray zero(64 + 4 * count, '\0');
+    GenericBinaryFile fused(zero);
+    FileBlock fusedHeader = fused.fileBlock();
+    const quint16 crc = writeScrambledTaps(fusedHeader, 64, taps, seed);
+    GenericBinaryFile stepwise(zero);
+    FileBlock stepwiseHeader = stepwise.fileBlock();
+    const QVector<quint32> words = scrambledTapWords(taps, seed);
+    writeImageWords(stepwiseHeader, 64, words);
+    QCOMPARE(fused.bytes(), stepwise.bytes());
+    QCOMPARE(crc, tapWordsCrc(words));
+    QCOMPARE(crc, Crc16CcittFalse::compute(fused.bytes().constData() + 64, std::size_t(4 * count)));
+
+    // The key stream starts with the seed itself.
+    if (count >= 2) {
+        quint32 bits[2];
+        std::memcpy(bits, taps.constData(), 8);
+        QCOMPARE(qFromLittleEndian<quint32>(fused.bytes().constData() + 64), bits[0] ^ seed);
+        QCOMPARE(qFromLittleEndian<quint32>(fused.bytes().constData() + 68), bits[1] ^ (seed * 1664525u + 1013904223u));
+    }
+
+    const GenericBinaryFile &stored = fused;
+    QCOMPARE(readScrambledTaps(stored.fileBlock(), 64, count, seed), taps);
+    QCOMPARE(readScrambledTaps(stored.fileBlock(), 64, count, seed),
+             unscrambledTaps(readImageWords(stored.fileBlock(), 64, count), seed));
+
+    QCOMPARE(failureOf([&] { readScrambledTaps(stored.fileBlock(), 68, count, seed); }),
+             QStringLiteral("arrayPointer<float> out of bounds"));
+    QVector<float> more = taps;
+    more.append(1.0f);
+    QCOMPARE(failureOf([&] { writeScrambledTaps(fusedHeader, 64, more, seed); }),
+             QStringLiteral("arrayPointer<float> out of bounds"));
+}

@@ -15,6 +15,15 @@ void flushDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Tags and values of a whole tree, one line per node, depth first.
+QStringList dump(const TreeItem *node, const QString &indent = QString())
+{
+    QStringList lines{indent + node->xmlTag() + QLatin1Char('=') + node->valueToString()};
+    for (const TreeItem *c : node->children())
+        lines += dump(c, indent + QLatin1String("  "));
+    return lines;
+}
+
 QStringList tagsOf(const TreeItem *node)
 {
     QStringList tags;
@@ -47,6 +56,7 @@ private slots:
     void reorderAndReset();
     void fixChildCounts();
     void removedNodesDieLater();
+    void quietBuildEqualsReportedBuild();
 };
 
 void TestTreeItem::defaultTree()
@@ -527,3 +537,76 @@ void TestTreeItem::removedNodesDieLater()
 
 QTEST_GUILESS_MAIN(TestTreeItem)
 #include "tst_treeitem.moc"
+
+void TestTreeItem::quietBuildEqualsReportedBuild()
+{
+    // A tree built quietly ends up exactly as one that reports every change;
+    // it only skips the reports and deletes what it drops at once.
+    TreeFixture f;
+    auto build = [&](TreeItem &root) {
+        TreeItem *device = root.child("device");
+        device->setChildValue("name", QString("Quiet"));
+        device->setChildCount("output", 3);
+        TreeItem *output = device->child("output", 1);
+        output->setChildValue("gain", -12.5);
+        TreeItem *eq = output->addChild("eq");
+        eq->setChildBinaryValue("eqtype", 7);
+        eq->setChildValue("frequency", 250.0);
+        output->insertChild(new TreeItem(f["eq"], true), eq);
+        output->appendChild(new TreeItem(f["eq"], true));
+        output->removeChild(output->child("eq", 2));
+        device->child("input")->addChild("eq")->setChildValue("active", false);
+        device->child("input")->resetChild("eq", 0);
+        device->removeChild(device->child("output", 2));
+    };
+    TreeItem reported(f["configuration"], true);
+    QSignalSpy reportedStructure(&reported, &TreeItem::structureChanged);
+    QSignalSpy reportedValues(&reported, &TreeItem::itemChanged);
+    build(reported);
+    QVERIFY(reportedStructure.count() > 0);
+    QVERIFY(reportedValues.count() > 0);
+
+    TreeItem quiet(f["configuration"], true);
+    QSignalSpy quietStructure(&quiet, &TreeItem::structureChanged);
+    QSignalSpy quietValues(&quiet, &TreeItem::itemChanged);
+    TreeItem *device = quiet.child("device");
+    {
+        const TreeItem::QuietBuild outer(&quiet);
+        {
+            const TreeItem::QuietBuild inner(&quiet);
+            build(quiet);
+        }
+        // Replacing the first EQ by a new one leaves the same tree.
+        TreeItem *output = device->child("output", 1);
+        QPointer<TreeItem> dropped = output->child("eq", 0);
+        output->removeChild(dropped);
+        QVERIFY(dropped.isNull());
+        output->insertChild(new TreeItem(f["eq"], true), output->child("eq", 0));
+    }
+    QCOMPARE(quietStructure.count(), 0);
+    QCOMPARE(quietValues.count(), 0);
+    QCOMPARE(dump(&quiet), dump(&reported));
+
+    // Once the scopes end, the tree reports and defers deletion as before.
+    TreeItem *output = device->child("output", 1);
+    TreeItem *gain = output->child("gain");
+    QVERIFY(gain->setValue(-3.0));
+    QCOMPARE(quietValues.count(), 1);
+    QCOMPARE(quietValues.first().first().value<QList<TreeItem *>>(),
+             (QList<TreeItem *>{gain, output, device, &quiet}));
+    device->addChild("output");
+    QCOMPARE(quietStructure.count(), 1);
+    QCOMPARE(quietStructure.first().at(3).toInt(), 2);
+    QPointer<TreeItem> later = output->child("eq", 0);
+    output->removeChild(later);
+    QVERIFY(!later.isNull());
+    flushDeferredDeletes();
+    QVERIFY(later.isNull());
+
+    // A scope whose root dies first ends without touching it.
+    auto *gone = new TreeItem(f["configuration"], true);
+    {
+        const TreeItem::QuietBuild scope(gone);
+        delete gone;
+    }
+}

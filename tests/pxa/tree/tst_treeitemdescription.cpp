@@ -4,7 +4,10 @@
 #include "pxa/tree/treeerrors.h"
 #include "support/logcapture.h"
 #include "pxa/tree/floatvector.h"
+#include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+
+#include <algorithm>
 
 using namespace Pxa;
 
@@ -33,6 +36,7 @@ private slots:
     void defaults_data();
     void defaults();
     void enumeration();
+    void defaultFollowsLaterChanges();
     void binaryForm_data();
     void binaryForm();
     void binaryFormOfOtherTypes();
@@ -105,6 +109,31 @@ void TestTreeItemDescription::enumeration()
     TreeItemDescription first("EQ Type", "eqtype", TreeItemDescription::EnumType);
     first.setValueList(eqTypes);
     QCOMPARE(first.defaultValue(), QVariant(0));
+}
+
+void TestTreeItemDescription::defaultFollowsLaterChanges()
+{
+    // The default of new nodes is worked out when the description changes;
+    // every later change of the list or the default text must show in it.
+    TreeItemDescription d("EQ Type", "eqtype", TreeItemDescription::EnumType);
+    d.setValueList(eqTypes);
+    d.setDefaultValue(QString("Bell"));
+    QCOMPARE(d.defaultValue(), QVariant(4));
+    QStringList reversed = eqTypes;
+    std::reverse(reversed.begin(), reversed.end());
+    d.setValueList(reversed);
+    QCOMPARE(d.defaultValue(), QVariant(6));
+    d.setDefaultValue(QString("Notch"));
+    QCOMPARE(thrownBy([&] { d.defaultValue(); }),
+             QString("Illegal data Notch (QString) for item of tag eqtype."));
+    d.setValueList(eqTypes, {{"Notch", 2}});
+    QCOMPARE(d.defaultValue(), QVariant(2));
+    QCOMPARE(TreeItem(&d, false).value(), QVariant(2));
+
+    TreeItemDescription gain("Gain", "gain", QMetaType::Double);
+    QCOMPARE(TreeItem(&gain, false).value(), QVariant(0.0));
+    gain.setDefaultValue(-6.0);
+    QCOMPARE(TreeItem(&gain, false).value(), QVariant(-6.0));
 }
 
 void TestTreeItemDescription::binaryForm_data()
