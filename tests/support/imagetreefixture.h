@@ -7,6 +7,7 @@
 
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/eqtypes.h"
 
 // Item descriptions of the shared records with the base configuration's
 // binary forms: "eq", "filter", the limiters and the band limiters.
@@ -29,8 +30,7 @@ struct ImageTreeFixture
         auto *eq = add("eq", QMetaType::Void);
         auto *filter = add("filter", QMetaType::Void);
         auto *eqtype = add("eqtype", Pxa::TreeItemDescription::EnumType);
-        eqtype->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell", "Low Shelf 6",
-                              "Low Shelf 12", "High Shelf 6", "High Shelf 12", "Allpass 6", "Allpass 12"});
+        eqtype->setValueList(eqTypeNames());
         eqtype->setDefaultValue(QString("Bell"));
         auto *gain = add("gain", QMetaType::Double, 10, 800);
         gain->minimum = -80;

@@ -14,6 +14,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "support/fuzz/fuzzapp.h"
+#include "support/faxdescription.h"
 
 namespace MapperFuzz {
 
@@ -26,9 +27,7 @@ inline Pxa::PresetDescription *description(const QString &faxFile)
     if (it != cache.end())
         return it->second.get();
     auto p = std::make_unique<Pxa::PresetDescription>();
-    Pxa::PresetDescriptionReader reader;
-    reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-    reader.readFile(faxFile, p.get());
+    readFaxDescription(faxFile, p.get());
     return cache.emplace(faxFile, std::move(p)).first->second.get();
 }
 

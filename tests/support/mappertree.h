@@ -10,20 +10,10 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/imagebytes.h"
 
 // Tree helpers of the image mapper tests.
 namespace MapperTree {
-
-// Little-endian fields of an image, read where a test expects them.
-inline quint16 u16At(const QByteArray &image, int at)
-{
-    return qFromLittleEndian<quint16>(image.constData() + at);
-}
-
-inline quint32 u32At(const QByteArray &image, int at)
-{
-    return qFromLittleEndian<quint32>(image.constData() + at);
-}
 
 // The message of the exception of type E that f throws, or "<no failure>".
 template<typename E>

@@ -6,6 +6,7 @@
 #include "pxa/preset/presetcontext.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"
+#include "support/eqtypes.h"
 
 // A small preset schema:
 // configuration > device (1..1) > name (1..1, text of at most 22), input (2..8), output (4..999)
@@ -30,8 +31,7 @@ inline void buildPresetSchema(Pxa::PresetDescription &d, bool withMatrix = true)
     level->maximum = 10;
     auto *eqtype = d.addItemDescription("EQ Type", "eqtype", Pxa::TreeItemDescription::EnumType);
     eqtype->setDefaultValue(QString("Bell"));
-    eqtype->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell", "Low Shelf 6",
-                          "Low Shelf 12", "High Shelf 6", "High Shelf 12", "Allpass 6", "Allpass 12"});
+    eqtype->setValueList(eqTypeNames());
     auto *frequency = d.addItemDescription("Frequency", "frequency", QMetaType::Double);
     frequency->minimum = 20;
     frequency->maximum = 20000;

@@ -4,6 +4,7 @@
 
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/eqtypes.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ void addEqBand(Pxa::PresetDescription &d)
 {
     container(d, "eq");
     auto *type = d.addItemDescription("Type", "eqtype", Pxa::TreeItemDescription::EnumType);
-    type->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell", "Low Shelf 6",
-                        "Low Shelf 12", "High Shelf 6", "High Shelf 12", "Allpass 6", "Allpass 12"});
+    type->setValueList(eqTypeNames());
     type->setDefaultValue(QStringLiteral("Bell"));
     auto *frequency = d.addItemDescription("Frequency", "frequency", QMetaType::Double);
     frequency->minimum = 20;

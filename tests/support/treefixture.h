@@ -6,6 +6,7 @@
 
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/eqtypes.h"
 
 // A small preset schema built by hand:
 // configuration > device (1..1) > name (1..1), input (1..1), output (1..999)
@@ -41,9 +42,7 @@ struct TreeFixture
         gain->setTransformOffset(800);
         auto *eqtype = add("eqtype", Pxa::TreeItemDescription::EnumType);
         eqtype->setDefaultValue(QString("Bell"));
-        eqtype->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell",
-                              "Low Shelf 6", "Low Shelf 12", "High Shelf 6", "High Shelf 12",
-                              "Allpass 6", "Allpass 12"});
+        eqtype->setValueList(eqTypeNames());
         auto *frequency = add("frequency", QMetaType::Double);
         frequency->minimum = 20;
         frequency->maximum = 24000;

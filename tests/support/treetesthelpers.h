@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSignalSpy>
 #include <QString>
 
 #include <functional>
@@ -22,4 +24,13 @@ inline QString treeError(const std::function<void()> &f)
         return QString::fromUtf8(e.what());
     }
     return QString();
+}
+
+// The addresses, in order, that a spy caught as the first argument of its signal.
+inline QList<Pxa::TIAddr> spiedAddresses(const QSignalSpy &spy)
+{
+    QList<Pxa::TIAddr> list;
+    for (const QList<QVariant> &args : spy)
+        list.append(args.at(0).value<Pxa::TIAddr>());
+    return list;
 }

@@ -6,6 +6,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "pxa/tree/treeitem.h"
+#include "support/faxdescription.h"
 
 // The shipped descriptions of the main amplifier family, read from the
 // embedded configuration files.
@@ -16,12 +17,8 @@ struct ZorBinDescriptions
 
     ZorBinDescriptions()
     {
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/dsp.fax"), &zor6500);
-        Pxa::PresetDescriptionReader reader2;
-        reader2.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader2.readFile(QStringLiteral(":/fax/dsp2.fax"), &zor6401);
+        readFaxDescription(QStringLiteral(":/fax/dsp.fax"), &zor6500);
+        readFaxDescription(QStringLiteral(":/fax/dsp2.fax"), &zor6401);
     }
 };
 

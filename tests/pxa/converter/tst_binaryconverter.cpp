@@ -15,6 +15,7 @@
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/tiaddr.h"
 #include "support/zorbinpresets.h"
+#include "support/faxdescription.h"
 
 using namespace Pxa;
 
@@ -79,27 +80,6 @@ QString failure(const std::function<void()> &f)
     }
     return QString();
 }
-
-// A repository with the shipped custom-controller value type only.
-class CusConRepo : public DeviceConfigRepo
-{
-public:
-    CusConRepo()
-    {
-        PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/virtual_matrix.fax"), &m_values);
-    }
-    PresetDescription *presetDescriptionForPti(int pti) const override
-    {
-        return pti == CusConValueCodec::ValuePresetTypeId ? const_cast<PresetDescription *>(&m_values) : nullptr;
-    }
-    BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
-    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
-
-private:
-    PresetDescription m_values;
-};
 
 } // namespace
 
@@ -200,7 +180,7 @@ void TestBinaryConverter::exportsFiles()
 void TestBinaryConverter::carriesCustomControllerValues()
 {
     Pxa::registerMetaTypes();
-    CusConRepo repo;
+    VirtualMatrixRepo repo;
     const BinaryConverter converter(&repo);
 
     QCOMPARE(converter.cusConValuesFromBinary(QByteArray::fromHex("0100"))->isBypass, false);

@@ -10,6 +10,7 @@
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/tiaddr.h"
 #include "support/zorbinpresets.h"
+#include "support/faxdescription.h"
 
 using namespace Pxa;
 
@@ -203,9 +204,7 @@ void TestPresetPreprocessors::joinChecksComponentIndexes()
     // The shipped user-preset configuration has no component index; build
     // parts whose description has one.
     PresetDescription desc;
-    PresetDescriptionReader reader;
-    reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-    reader.readFile(QStringLiteral(":/fax/gesk.fax"), &desc);
+    readFaxDescription(QStringLiteral(":/fax/gesk.fax"), &desc);
     RqBin::PresetPreprocessor pre(&m_repo);
     auto make = [&](int idx) {
         auto p = new DPreset(&desc);

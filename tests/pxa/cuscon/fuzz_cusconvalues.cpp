@@ -7,48 +7,13 @@
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/cusconvaluefixture.h"
 
 namespace {
 
-class ValueRepo : public Pxa::DeviceConfigRepo
-{
-public:
-    explicit ValueRepo(Pxa::PresetDescription *d) : m_description(d) {}
-    Pxa::PresetDescription *presetDescriptionForPti(int pti) const override
-    {
-        return pti == Pxa::CusConValueCodec::ValuePresetTypeId ? m_description : nullptr;
-    }
-    Pxa::BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
-    Pxa::AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
-
-private:
-    Pxa::PresetDescription *m_description;
-};
-
-const Pxa::PresetDescription &description()
-{
-    static Pxa::PresetDescription *d = [] {
-        auto *p = new Pxa::PresetDescription;
-        auto add = [p](const char *tag, int type, double factor, double offset) {
-            Pxa::TreeItemDescription *item = p->addItemDescription(QLatin1String(tag), QLatin1String(tag), type);
-            item->setTransformFactor(factor);
-            item->setTransformOffset(offset);
-            return item;
-        };
-        add("gain", QMetaType::Double, 10, 800);
-        add("delay192", QMetaType::Int, 1, 0);
-        add("frequency", QMetaType::Double, 1, 0);
-        add("quality", QMetaType::Double, 1000, 0);
-        add("eqtype", Pxa::TreeItemDescription::EnumType, 1, 0)
-            ->setValueList({"peak", "lowshelf", "highshelf", "lowpass", "highpass"});
-        return p;
-    }();
-    return *d;
-}
-
 const Pxa::DeviceConfigRepo &repository()
 {
-    static ValueRepo *repo = new ValueRepo(const_cast<Pxa::PresetDescription *>(&description()));
+    static CusConValueRepo *repo = new CusConValueRepo;
     return *repo;
 }
 

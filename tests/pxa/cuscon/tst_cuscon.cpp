@@ -9,31 +9,12 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/cusconvaluefixture.h"
+#include "support/faxdescription.h"
 
 using namespace Pxa;
 
 namespace {
-
-// The virtual-matrix configuration as shipped, under preset type 6502.
-class VirtualMatrixRepo : public DeviceConfigRepo
-{
-public:
-    VirtualMatrixRepo()
-    {
-        PresetDescriptionReader reader;
-        reader.readBaseFile(":/fax/system_base.fax");
-        reader.readFile(":/fax/virtual_matrix.fax", &m_description);
-    }
-    PresetDescription *presetDescriptionForPti(int pti) const override
-    {
-        return pti == 6502 ? const_cast<PresetDescription *>(&m_description) : nullptr;
-    }
-    BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
-    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
-
-private:
-    PresetDescription m_description;
-};
 
 CusConEqRecord record(quint32 quality, quint16 flags, quint16 gain, quint16 frequency, quint16 tail = 0)
 {
@@ -46,17 +27,6 @@ CusConEqRecord record(quint32 quality, quint16 flags, quint16 gain, quint16 freq
         r[size_t(5 + 2 * w)] = quint8(words[w] >> 8);
     }
     return r;
-}
-
-EqBand band(double frequency, int type, double quality, double gain, bool active)
-{
-    EqBand b;
-    b.frequency = frequency;
-    b.eqType = type;
-    b.quality = quality;
-    b.gain = gain;
-    b.active = active;
-    return b;
 }
 
 } // namespace
@@ -143,7 +113,7 @@ void TestCusCon::badRecords()
 
 void TestCusCon::encode()
 {
-    const CusConEqValue value({band(1000, 4, 0.7, -3, false), band(20, 2, 1.0, 0.0, true)});
+    const CusConEqValue value({eqBand(1000, 4, 0.7, -3, false), eqBand(20, 2, 1.0, 0.0, true)});
     const std::vector<CusConEqRecord> records = cusConEqToBinary(value, *m_repo);
     QCOMPARE(records.size(), size_t(2));
     QCOMPARE(records[0], record(280, 0xC400, 770, 2000));
@@ -151,7 +121,7 @@ void TestCusCon::encode()
     QCOMPARE(cusConEqFromBinary(records, *m_repo), value);
 
     // The last values that fit their fields still encode.
-    const CusConEqValue edges({band(32767.5, 4, 0.0, -80.0, true), band(0.0, 4, 1.0, 6473.5, true)});
+    const CusConEqValue edges({eqBand(32767.5, 4, 0.0, -80.0, true), eqBand(0.0, 4, 1.0, 6473.5, true)});
     const std::vector<CusConEqRecord> edgeRecords = cusConEqToBinary(edges, *m_repo);
     QCOMPARE(edgeRecords[0], record(0, 0xD400, 0, 65535));
     QCOMPARE(edgeRecords[1], record(400, 0xD400, 65535, 0));
@@ -178,7 +148,7 @@ void TestCusCon::encodeOutOfField()
     QFETCH(double, quality);
     QFETCH(double, gain);
     QFETCH(QString, message);
-    const CusConEqValue value({band(1000, 4, 0.7, 0, true), band(frequency, 4, quality, gain, true)});
+    const CusConEqValue value({eqBand(1000, 4, 0.7, 0, true), eqBand(frequency, 4, quality, gain, true)});
     try {
         cusConEqToBinary(value, *m_repo);
         QFAIL("a value outside its field must be refused");
@@ -201,8 +171,8 @@ void TestCusCon::emptyValue()
 
 void TestCusCon::presetRoundTrip()
 {
-    const CusConEqValue value({band(1000, 4, 0.7, -3, true), band(120.5, 6, 2.5, 4.5, false),
-                               band(8000, 9, 0.5, 0, true)});
+    const CusConEqValue value({eqBand(1000, 4, 0.7, -3, true), eqBand(120.5, 6, 2.5, 4.5, false),
+                               eqBand(8000, 9, 0.5, 0, true)});
     std::unique_ptr<DPreset> preset(cusConEqToPreset(value, *m_repo));
     QVERIFY(!preset->parent());
     QCOMPARE(preset->childCount(TIAddr::fromString("/device/input"), "eq"), 3);
@@ -236,12 +206,12 @@ void TestCusCon::valueHeader()
 
 void TestCusCon::equalityInVariants()
 {
-    const CusConEqValue a({band(1000, 4, 0.7, -3, true)});
-    CusConEqValue sameContent({band(1000, 4, 0.7, -3, true)});
+    const CusConEqValue a({eqBand(1000, 4, 0.7, -3, true)});
+    CusConEqValue sameContent({eqBand(1000, 4, 0.7, -3, true)});
     const CusConEqValue copy = a;
     QCOMPARE(&copy.bands(), &a.bands()); // copies share the bands
     QVERIFY(QVariant::fromValue(a) == QVariant::fromValue(sameContent));
-    QVERIFY(QVariant::fromValue(a) != QVariant::fromValue(CusConEqValue({band(1000, 4, 0.7, -3, false)})));
+    QVERIFY(QVariant::fromValue(a) != QVariant::fromValue(CusConEqValue({eqBand(1000, 4, 0.7, -3, false)})));
     QVERIFY(QVariant::fromValue(a) != QVariant::fromValue(CusConEqValue()));
     const EqBand fresh = defaultCusConEqBand();
     QCOMPARE(fresh.frequency, 1000.0);

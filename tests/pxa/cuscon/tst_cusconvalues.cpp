@@ -8,64 +8,13 @@
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/cusconvaluefixture.h"
 
 using namespace Pxa;
 
 namespace {
 
-// The items the custom-controller values and hardware inputs take their
-// binary form from, with the factors of the base configuration.
-PresetDescription *makeDescription()
-{
-    auto *d = new PresetDescription;
-    auto add = [d](const char *tag, int type, double factor, double offset) {
-        TreeItemDescription *item = d->addItemDescription(QLatin1String(tag), QLatin1String(tag), type);
-        item->setTransformFactor(factor);
-        item->setTransformOffset(offset);
-        return item;
-    };
-    add("gain", QMetaType::Double, 10, 800);
-    add("delay192", QMetaType::Int, 1, 0);
-    add("frequency", QMetaType::Double, 1, 0);
-    add("quality", QMetaType::Double, 1000, 0);
-    add("eqtype", TreeItemDescription::EnumType, 1, 0)
-        ->setValueList({"peak", "lowshelf", "highshelf", "lowpass", "highpass", "allpass", "notch", "bandpass",
-                        "lp1", "hp1", "ap1"});
-    add("aes-gain", QMetaType::Double, 10, 1200);
-    add("ultimo-gain", QMetaType::Double, 10, 1200);
-    add("analog-gain", QMetaType::Double, 10, 600);
-    add("fallback-threshold", QMetaType::Double, 10, 10000);
-    return d;
-}
-
-// A repository that knows only the custom-controller value type.
-class ValueRepo : public DeviceConfigRepo
-{
-public:
-    explicit ValueRepo(PresetDescription *d) : m_description(d) {}
-    PresetDescription *presetDescriptionForPti(int pti) const override
-    {
-        return pti == CusConValueCodec::ValuePresetTypeId ? m_description.data() : nullptr;
-    }
-    BinaryMapperBase *binaryMapperForPti(int) const override { return nullptr; }
-    AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
-
-private:
-    QScopedPointer<PresetDescription> m_description;
-};
-
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
-
-EqBand band(double f, int type, double q, double g, bool active)
-{
-    EqBand b;
-    b.frequency = f;
-    b.eqType = type;
-    b.quality = q;
-    b.gain = g;
-    b.active = active;
-    return b;
-}
 
 // 1000 Hz, type 2, Q 0.7, -3 dB, active: quality 700, flags D200, gain 770, frequency 1000.
 const char *bandHex = "bc020000" "00d2" "0203" "e803" "0000";
@@ -77,14 +26,14 @@ class TestCusConValues : public QObject
     Q_OBJECT
 
     QScopedPointer<PresetDescription> desc;
-    QScopedPointer<ValueRepo> repo;
+    QScopedPointer<CusConValueRepo> repo;
 
 private slots:
     void initTestCase()
     {
         Pxa::registerMetaTypes();
-        desc.reset(makeDescription());
-        repo.reset(new ValueRepo(makeDescription()));
+        desc.reset(cusConValueDescription());
+        repo.reset(new CusConValueRepo);
     }
 
     void valueBlockFlags_data()
@@ -121,7 +70,7 @@ private slots:
             {quint8(CusConCtlType::Gain), QVariant::fromValue(CusConGainValue(true, 0.0)), false},
             {quint8(CusConCtlType::Delay), 192, true},
             {quint8(CusConCtlType::Mute), QVariant::fromValue(CusConMuteValue::Muted), false},
-            {quint8(CusConCtlType::EqParametric), QVariant::fromValue(CusConEqValue({band(1000, 2, 0.7, -3, true)})),
+            {quint8(CusConCtlType::EqParametric), QVariant::fromValue(CusConEqValue({eqBand(1000, 2, 0.7, -3, true)})),
              false},
             {quint8(CusConCtlType::LevelMeter), QVariant(), true},
         };
@@ -210,7 +159,7 @@ private slots:
 
     void eqBandLimit()
     {
-        const CusConEqValue full(std::vector<EqBand>(CusConValueCodec::MaxEqBands, band(1000, 2, 0.7, -3, true)));
+        const CusConEqValue full(std::vector<EqBand>(CusConValueCodec::MaxEqBands, eqBand(1000, 2, 0.7, -3, true)));
         const QByteArray bytes = CusConValueCodec::ctlValuesToBinary(
             {{quint8(CusConCtlType::EqParametric), QVariant::fromValue(full), false}}, *repo);
         QCOMPARE(bytes.size(), 3 + 21 * 12);
@@ -219,7 +168,7 @@ private slots:
         QVERIFY(back.has_value());
         QCOMPARE(back->at(0).value.value<CusConEqValue>().bandCount(), 21);
 
-        const CusConEqValue tooMany(std::vector<EqBand>(22, band(1000, 2, 0.7, -3, true)));
+        const CusConEqValue tooMany(std::vector<EqBand>(22, eqBand(1000, 2, 0.7, -3, true)));
         QVERIFY_EXCEPTION_THROWN(CusConValueCodec::ctlValuesToBinary(
                                      {{quint8(CusConCtlType::EqParametric), QVariant::fromValue(tooMany), false}},
                                      *repo),

@@ -6,16 +6,15 @@
 #include "pxa/daglobalbin/daglobalbininputblock.h"
 #include "pxa/daglobalbin/daglobalbinoutputblock.h"
 #include "pxa/daglobalbin/speakerpresetref.h"
+#include "support/imagebytes.h"
 
 // The bytes are a global preset image of the DSP amplifier; four input and
 // output records, the amplifier records the device record counts and 24 EQ
 // slots per input are walked.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    Pxa::ImageBounds bounds;
-    bounds.data = bytes.data();
-    bounds.size = bytes.size();
+    ImageBuffer image(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const Pxa::ImageBounds &bounds = image.bounds;
     try {
         const DAGlobalBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();

@@ -9,8 +9,10 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/imagebytes.h"
 
 using DAGlobalBin::AddressSchemer;
+using Image = LaidOutImage<DAGlobalBin::DeviceBlock>;
 
 namespace {
 
@@ -30,25 +32,6 @@ Pxa::PresetDescription *globalDescription()
     d->connectChild("speaker-preset-ref", "speaker-component-id", 1, 1);
     d->connectChild("speaker-preset-ref", "preset-id", 0, 1);
     return d;
-}
-
-struct Image
-{
-    explicit Image(const AddressSchemer &s) : bytes(int(s.imageSize()), '\0')
-    {
-        bounds.data = bytes.data();
-        bounds.size = bytes.size();
-        DAGlobalBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
-    }
-    quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-    QByteArray bytes;
-    Pxa::ImageBounds bounds;
-};
-
-void putU32(QByteArray &bytes, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "pxa/tree/presetdescriptionreader.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
+#include "support/faxdescription.h"
 
 using Pxa::TreeItem;
 
@@ -100,9 +101,7 @@ class TestDAGlobalBinMapper : public QObject
 private slots:
     void initTestCase()
     {
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/dsp_amp_global.fax"), &desc);
+        readFaxDescription(QStringLiteral(":/fax/dsp_amp_global.fax"), &desc);
     }
 
     void roundTrip()

@@ -4,15 +4,14 @@
 #include "pxa/core/exception.h"
 #include "pxa/daxoverbin/daxoverbindeviceblock.h"
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"
+#include "support/imagebytes.h"
 
 // The bytes are a crossover preset image of the DSP amplifier; the header's
 // output count (byte 57) says how many output records are walked.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    Pxa::ImageBounds bounds;
-    bounds.data = bytes.data();
-    bounds.size = bytes.size();
+    ImageBuffer image(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const Pxa::ImageBounds &bounds = image.bounds;
     try {
         const DAXoverBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();

@@ -5,8 +5,10 @@
 #include "pxa/daxoverbin/daxoverbindeviceblock.h"
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"
 #include "pxa/tree/presetdescription.h"
+#include "support/imagebytes.h"
 
 using DAXoverBin::AddressSchemer;
+using Image = LaidOutImage<DAXoverBin::DeviceBlock>;
 
 namespace {
 
@@ -22,20 +24,6 @@ Pxa::PresetDescription *xoverDescription()
     d->connectChild("output", "band-rmslimiter", 2, 2);
     return d;
 }
-
-struct Image
-{
-    explicit Image(const AddressSchemer &s) : bytes(int(s.imageSize()), '\0')
-    {
-        bounds.data = bytes.data();
-        bounds.size = bytes.size();
-        DAXoverBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
-    }
-    quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-    quint16 u16At(int at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
-    QByteArray bytes;
-    Pxa::ImageBounds bounds;
-};
 
 } // namespace
 

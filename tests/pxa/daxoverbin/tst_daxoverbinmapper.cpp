@@ -11,6 +11,8 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
+#include "support/faxdescription.h"
+#include "support/testsettings.h"
 
 using Pxa::TreeItem;
 
@@ -26,8 +28,6 @@ const QSet<QString> notStored{"input",         "measurement-mic-distance", "spl-
 } // namespace
 
 using MapperTree::failureOf;
-using MapperTree::u16At;
-using MapperTree::u32At;
 
 class TestDAXoverBinMapper : public QObject
 {
@@ -67,13 +67,8 @@ class TestDAXoverBinMapper : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Kelvorn"));
-        QCoreApplication::setApplicationName(QStringLiteral("HalcyraXoverTest"));
-        QSettings().clear();
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/dsp_amp_xover.fax"), &desc);
+        useEmptyTestSettings(QStringLiteral("HalcyraXoverTest"));
+        readFaxDescription(QStringLiteral(":/fax/dsp_amp_xover.fax"), &desc);
     }
 
     // Both directions scramble with the seed of the settings at the time of

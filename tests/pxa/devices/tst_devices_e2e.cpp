@@ -2,8 +2,6 @@
 
 #include "pxa/devices/devicenotificationprocessor.h"
 #include "pxa/devices/directlyconnecteddevice.h"
-#include "pxa/link/ipdataexchanger.h"
-#include "pxa/link/linktiming.h"
 #include "pxa/request/retrievedevicedatarequest.h"
 #include "pxa/request/retrievepresetlistrequest.h"
 #include "pxa/request/retrievepresetrequest.h"
@@ -12,7 +10,7 @@
 #include "pxa/request/submitpresetrequest.h"
 
 #include "support/emulateddevice.h"
-#include "support/udpemulator.h"
+#include "support/emulateddevicelink.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -80,34 +78,24 @@ private slots:
     void flashReset();
 
 private:
-    Emu::UdpEmulator *emu = nullptr;
+    std::unique_ptr<Emu::EmulatedDeviceLink> link;
     Emu::EmulatedDevice *emuDevice = nullptr;
-    IpDataExchanger *ex = nullptr;
     DirectlyConnectedDevice *device = nullptr;
 };
 
 void TestDevicesEndToEnd::init()
 {
-    LinkTiming timing = LinkTiming::shrunk(10);
-    timing.v2AttemptTimeoutMs = 40;
-    LinkTiming::setCurrent(timing);
-    emu = new Emu::UdpEmulator;
-    emuDevice = emu->addDevice(2, Uid, 1);
+    link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    emuDevice = link->emulated;
     QVERIFY(emuDevice);
     emuDevice->setReadData(0x02, hex("0000") + entryNamed("Stage left"));
-    ex = new IpDataExchanger(QHostAddress::LocalHost, 1, nullptr, emu->port());
-    ex->setWatchlist({Emu::UdpEmulator::address(2)});
-    ex->init();
-    QTRY_VERIFY_WITH_TIMEOUT(ex->engineFor(Emu::UdpEmulator::address(2)), 10000);
-    device = new DirectlyConnectedDevice(ex, ConnectionInfo(Emu::UdpEmulator::address(2)), Uid, 1);
+    QVERIFY(link->start());
+    device = link->device;
 }
 
 void TestDevicesEndToEnd::cleanup()
 {
-    delete device;
-    delete ex;
-    delete emu;
-    LinkTiming::setCurrent(LinkTiming::defaults());
+    link.reset();
 }
 
 void TestDevicesEndToEnd::readsDeviceDataListAndPresets()

@@ -7,6 +7,7 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
 
+#include "support/linktimingguard.h"
 #include "support/requestfakes.h"
 #include "support/logcapture.h"
 
@@ -40,8 +41,10 @@ BasicHeader unasked(quint8 type, quint32 uid, bool ntf, const QByteArray &payloa
 class TestDirectDevice : public QObject
 {
     Q_OBJECT
+    // The tests expect the default timing profile.
+    const LinkTimingGuard timing{LinkTiming::defaults()};
+
 private slots:
-    void init() { LinkTiming::setCurrent(LinkTiming::defaults()); }
     void initReadsEveryComponent_data();
     void initReadsEveryComponent();
     void updateConnection();

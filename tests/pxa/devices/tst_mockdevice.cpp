@@ -11,6 +11,7 @@
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "support/linktimingguard.h"
 
 #include <stdexcept>
 
@@ -238,7 +239,7 @@ void TestMockDevice::foreignErrorsEndTheRequest()
 void TestMockDevice::presetUploadThroughAMockDevice()
 {
     using Index = PresetInfoList::Index;
-    LinkTiming::setCurrent(LinkTiming::defaults());
+    const LinkTimingGuard timing(LinkTiming::defaults());
     TestDevice d;
     d.setResponseDelay(5);
     const QByteArray first(40, 'a'), second(24, 'b');

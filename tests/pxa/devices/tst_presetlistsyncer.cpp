@@ -11,6 +11,7 @@
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitpresetrequest.h"
 
+#include "support/linktimingguard.h"
 #include "support/syncerrig.h"
 
 using namespace Pxa;
@@ -43,8 +44,10 @@ const QString none;
 class TestPresetListSyncer : public QObject
 {
     Q_OBJECT
+    // The tests expect the default timing profile.
+    const LinkTimingGuard timing{LinkTiming::defaults()};
+
 private slots:
-    void init() { LinkTiming::setCurrent(LinkTiming::defaults()); }
 
     void recallNotification_data();
     void recallNotification();

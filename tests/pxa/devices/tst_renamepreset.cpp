@@ -5,6 +5,7 @@
 #include "pxa/devices/renamepresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
 
+#include "support/linktimingguard.h"
 #include "support/syncerrig.h"
 #include "support/zorconverter.h"
 
@@ -62,8 +63,10 @@ struct RenameRig : SyncerRig
 class TestRenamePreset : public QObject
 {
     Q_OBJECT
+    // The tests expect the default timing profile.
+    const LinkTimingGuard timing{LinkTiming::defaults()};
+
 private slots:
-    void init() { LinkTiming::setCurrent(LinkTiming::defaults()); }
     void renames_data();
     void renames();
     void unpatchableImageFails();

@@ -2,13 +2,11 @@
 
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/devices/presetlistsynceruserbase.h"
-#include "pxa/link/ipdataexchanger.h"
-#include "pxa/link/linktiming.h"
 #include "pxa/devices/renamepresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
 
 #include "support/emulateddevice.h"
-#include "support/udpemulator.h"
+#include "support/emulateddevicelink.h"
 #include "support/zorconverter.h"
 
 using namespace Pxa;
@@ -52,9 +50,8 @@ private slots:
     void flashResetRefreshes();
 
 private:
-    Emu::UdpEmulator *emu = nullptr;
+    std::unique_ptr<Emu::EmulatedDeviceLink> link;
     Emu::EmulatedDevice *emuDevice = nullptr;
-    IpDataExchanger *ex = nullptr;
     DirectlyConnectedDevice *device = nullptr;
     PresetListSyncerUserBase *syncer = nullptr;
     ZorConverter *zor = nullptr;
@@ -62,18 +59,12 @@ private:
 
 void TestSyncersEndToEnd::init()
 {
-    LinkTiming timing = LinkTiming::shrunk(10);
-    timing.v2AttemptTimeoutMs = 40;
-    LinkTiming::setCurrent(timing);
-    emu = new Emu::UdpEmulator;
-    emuDevice = emu->addDevice(2, Uid, 1);
+    link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    emuDevice = link->emulated;
     QVERIFY(emuDevice);
-    ex = new IpDataExchanger(QHostAddress::LocalHost, 1, nullptr, emu->port());
-    ex->setWatchlist({Emu::UdpEmulator::address(2)});
-    ex->init();
-    QTRY_VERIFY_WITH_TIMEOUT(ex->engineFor(Emu::UdpEmulator::address(2)), 10000);
+    QVERIFY(link->start());
     zor = new ZorConverter;
-    device = new DirectlyConnectedDevice(ex, ConnectionInfo(Emu::UdpEmulator::address(2)), Uid, 1);
+    device = link->device;
     syncer = new PresetListSyncerUserBase(device);
     QByteArray entry(68, '\0');
     entry[0] = 0x1f;
@@ -85,11 +76,8 @@ void TestSyncersEndToEnd::init()
 
 void TestSyncersEndToEnd::cleanup()
 {
-    delete device;
-    delete ex;
-    delete emu;
+    link.reset();
     delete zor;
-    LinkTiming::setCurrent(LinkTiming::defaults());
 }
 
 void TestSyncersEndToEnd::syncerReadsListAndActivePreset()

@@ -5,15 +5,14 @@
 #include "pxa/geskbin/geskbindeviceblock.h"
 #include "pxa/geskbin/geskbininputblock.h"
 #include "pxa/geskbin/geskbinoutputblock.h"
+#include "support/imagebytes.h"
 
 // The bytes are a GESK image; the header's output count (byte 57) says how
 // many output records are walked.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    Pxa::ImageBounds bounds;
-    bounds.data = bytes.data();
-    bounds.size = bytes.size();
+    ImageBuffer image(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const Pxa::ImageBounds &bounds = image.bounds;
     try {
         const GeskBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();

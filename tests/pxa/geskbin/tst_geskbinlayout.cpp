@@ -5,8 +5,10 @@
 #include "pxa/geskbin/geskbindeviceblock.h"
 #include "pxa/geskbin/geskbininputblock.h"
 #include "pxa/geskbin/geskbinoutputblock.h"
+#include "support/imagebytes.h"
 
 using GeskBin::AddressSchemer;
+using Image = LaidOutImage<GeskBin::DeviceBlock>;
 
 namespace {
 
@@ -35,20 +37,6 @@ QVector<quint32> sectionStarts(const AddressSchemer &s)
             s.beamBlobOffset(),
             s.firOffset()};
 }
-
-struct Image
-{
-    explicit Image(const AddressSchemer &s) : bytes(int(s.imageSize()), '\0')
-    {
-        bounds.data = bytes.data();
-        bounds.size = bytes.size();
-        GeskBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
-    }
-    quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-    quint16 u16At(int at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
-    QByteArray bytes;
-    Pxa::ImageBounds bounds;
-};
 
 } // namespace
 

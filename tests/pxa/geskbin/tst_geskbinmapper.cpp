@@ -11,6 +11,8 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
+#include "support/faxdescription.h"
+#include "support/testsettings.h"
 
 using Pxa::TreeItem;
 
@@ -24,8 +26,6 @@ const QSet<QString> notStored{"powerlimiter", "hardwareoutput"};
 } // namespace
 
 using MapperTree::failureOf;
-using MapperTree::u16At;
-using MapperTree::u32At;
 
 class TestGeskBinMapper : public QObject
 {
@@ -71,13 +71,8 @@ class TestGeskBinMapper : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Kelvorn"));
-        QCoreApplication::setApplicationName(QStringLiteral("HalcyraGeskTest"));
-        QSettings().clear();
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/gesk.fax"), &desc);
+        useEmptyTestSettings(QStringLiteral("HalcyraGeskTest"));
+        readFaxDescription(QStringLiteral(":/fax/gesk.fax"), &desc);
     }
 
     // Both directions scramble with the seed of the settings at the time of

@@ -7,17 +7,11 @@
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/image/imagefields.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
+#include "support/imagebytes.h"
 
 using namespace Pxa;
 
 namespace {
-
-void putU32(QByteArray &b, int at, quint32 v)
-{
-    char bytes[4];
-    qToLittleEndian(v, bytes);
-    b.replace(at, 4, bytes, 4);
-}
 
 QString failureOf(const std::function<void()> &f)
 {

@@ -9,6 +9,7 @@
 #include "pxa/image/limiterblock.h"
 #include "support/imagetreefixture.h"
 #include "pxa/preset/routingmatrix.h"
+#include "support/testsettings.h"
 
 using namespace Pxa;
 
@@ -66,10 +67,7 @@ private:
 
 void TestRecordCodecs::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kelvorn"));
-    QCoreApplication::setApplicationName(QStringLiteral("HalcyraImageTest"));
-    QSettings().clear();
+    useEmptyTestSettings(QStringLiteral("HalcyraImageTest"));
 }
 
 void TestRecordCodecs::writeEqBell()

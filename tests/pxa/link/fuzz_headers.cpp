@@ -13,16 +13,6 @@
 
 namespace {
 
-class NullExchanger : public Pxa::AbstractDataExchanger
-{
-public:
-    bool sendData(Pxa::AbstractDEProtocol *, const QByteArray &) override { return true; }
-    bool isReadyToSend(Pxa::AbstractDEProtocol *) override { return true; }
-    void reportCmdSent(const Pxa::DeviceCommand &) override {}
-    void reportCmdTimedOut(const Pxa::DeviceCommand &) override {}
-    void prepareCommand(Pxa::AbstractDEProtocol *, const Pxa::DeviceCommand &) override {}
-};
-
 void touch(const Pxa::AbstractHeader &h)
 {
     h.toString();
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     basic.payloadWord();
 
     // The engine, idle and in the middle of a read, takes the packet.
-    static NullExchanger exchanger;
+    static NullFuzzExchanger exchanger;
     Pxa::V2DataExchangerProtocol engine(exchanger);
     engine.handleIncoming(bytes);
     auto h = QSharedPointer<Pxa::BasicHeader>::create();

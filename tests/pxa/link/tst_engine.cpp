@@ -1,10 +1,12 @@
 // The protocol engine against a fake exchanger. Attempt expiries are driven by
 // calling the time-out slots, so nothing depends on real time.
 #include <QtTest>
+#include <optional>
 
 #include "fakeexchanger.h"
 #include "pxa/link/basicheader.h"
 #include "pxa/link/linktiming.h"
+#include "support/linktimingguard.h"
 
 using namespace Pxa;
 
@@ -75,6 +77,7 @@ private slots:
     void supervisionOff();
 
 private:
+    std::optional<LinkTimingGuard> timing;
     FakeExchanger *ex = nullptr;
     PlainEngine *engine = nullptr;
 };
@@ -83,7 +86,7 @@ void TestEngine::init()
 {
     LinkTiming t = LinkTiming::defaults();
     t.connectionTimeoutMs = 5000;
-    LinkTiming::setCurrent(t);
+    timing.emplace(t);
     ex = new FakeExchanger;
     engine = new PlainEngine(*ex);
 }
@@ -92,7 +95,7 @@ void TestEngine::cleanup()
 {
     delete engine;
     delete ex;
-    LinkTiming::setCurrent(LinkTiming::defaults());
+    timing.reset();
 }
 
 void TestEngine::neverAnsweredIsSentFourTimes()

@@ -7,6 +7,7 @@
 #include "pxa/link/linktiming.h"
 #include "pxa/link/responseheader.h"
 #include "pxa/link/v1commandheader.h"
+#include "support/linktimingguard.h"
 
 using namespace Pxa;
 
@@ -109,9 +110,10 @@ void TestHeaders::commandDefaults()
     LinkTiming t = LinkTiming::defaults();
     t.commandTimeoutMs = 30;
     t.blockTimeoutMs = 40;
-    LinkTiming::setCurrent(t);
-    const DeviceCommand quick = v2Command(1, 0, {});
-    LinkTiming::setCurrent(LinkTiming::defaults());
+    const DeviceCommand quick = [&] {
+        const LinkTimingGuard timing(t);
+        return v2Command(1, 0, {});
+    }();
     QCOMPARE(quick.timeout, 30);
     QCOMPARE(quick.blockTimeout, 40);
 }

@@ -3,6 +3,7 @@
 // reaches the devices through its watch list.
 #include <QNetworkDatagram>
 #include <QtTest>
+#include <optional>
 
 #include "pxa/link/basicheader.h"
 #include "pxa/link/ipdataexchanger.h"
@@ -10,7 +11,9 @@
 #include "pxa/link/v1commandheader.h"
 #include "pxa/link/v1devicecommandfactory.h"
 #include "support/emulateddevice.h"
+#include "support/linktimingguard.h"
 #include "support/udpemulator.h"
+#include "v2wirecommand.h"
 
 using namespace Pxa;
 
@@ -52,6 +55,7 @@ private:
     DeviceCommand v2Command(const QHostAddress &to, quint8 type, bool request, const QByteArray &block = {});
     void startExchanger(const QList<QHostAddress> &watch);
 
+    std::optional<LinkTimingGuard> timing;
     Emu::UdpEmulator *emu = nullptr;
     IpDataExchanger *ex = nullptr;
     quint16 seq = 0;
@@ -64,7 +68,7 @@ void TestIpExchanger::init()
     LinkTiming t = LinkTiming::shrunk(10);
     t.v2AttemptTimeoutMs = 250;
     t.connectionTimeoutMs = 1500;
-    LinkTiming::setCurrent(t);
+    timing.emplace(t);
     emu = new Emu::UdpEmulator;
 }
 
@@ -73,7 +77,7 @@ void TestIpExchanger::cleanup()
     delete ex;
     ex = nullptr;
     delete emu;
-    LinkTiming::setCurrent(LinkTiming::defaults());
+    timing.reset();
 }
 
 void TestIpExchanger::startExchanger(const QList<QHostAddress> &watch)
@@ -85,17 +89,7 @@ void TestIpExchanger::startExchanger(const QList<QHostAddress> &watch)
 
 DeviceCommand TestIpExchanger::v2Command(const QHostAddress &to, quint8 type, bool request, const QByteArray &block)
 {
-    auto h = QSharedPointer<BasicHeader>::create();
-    h->setType(type);
-    h->setFlag(BasicHeader::EXP);
-    h->setFlag(BasicHeader::REQ, request);
-    h->appendPayload(QByteArray(4, '\0'));
-    if (!block.isEmpty()) {
-        h->setFlag(BasicHeader::BLS);
-        h->insertPayloadWord(quint32(block.size()));
-    }
-    h->setSeqNumber(seq++);
-    return DeviceCommand(ConnectionInfo(to), h, block);
+    return v2WireCommand(ConnectionInfo(to), type, request, seq++, block);
 }
 
 void TestIpExchanger::discoveryMessages_data()
@@ -288,7 +282,7 @@ void TestIpExchanger::transfersSurviveLossAndDuplicates()
     QFETCH(quint32, seed);
     LinkTiming t = LinkTiming::current();
     t.v2AttemptTimeoutMs = 40;
-    LinkTiming::setCurrent(t);
+    const LinkTimingGuard profile(t);
     Emu::EmulatedDevice *d = emu->addDevice(2, 0xE2);
     QVERIFY(d);
     startExchanger(emu->addresses());
@@ -388,7 +382,7 @@ void TestIpExchanger::versionOneBlockTransfers()
     LinkTiming t = LinkTiming::current();
     t.commandTimeoutMs = 250;
     t.blockTimeoutMs = loss > 0 ? 40 : 250;
-    LinkTiming::setCurrent(t);
+    const LinkTimingGuard profile(t);
     Emu::EmulatedDevice *d = emu->addDevice(4, 0x0104, 0);
     QVERIFY(d);
     startExchanger(emu->addresses());
@@ -481,7 +475,7 @@ void TestIpExchanger::cannotReachIps()
     // watch list cannot be reached.
     LinkTiming t = LinkTiming::current();
     t.discoveryIntervalMs = 60000;
-    LinkTiming::setCurrent(t);
+    const LinkTimingGuard profile(t);
     ex = new IpDataExchanger(QHostAddress("192.0.2.1"), 1, nullptr, emu->port());
     ex->setWatchlist({QHostAddress("127.0.0.2"), QHostAddress("127.0.0.3")});
     QTest::ignoreMessage(QtWarningMsg,
@@ -502,7 +496,7 @@ void TestIpExchanger::watchListGetsDiscovery()
     QVERIFY(other.bind(QHostAddress("127.0.0.4"), a.localPort()));
     LinkTiming t = LinkTiming::current();
     t.discoveryIntervalMs = 60000;
-    LinkTiming::setCurrent(t);
+    const LinkTimingGuard profile(t);
     ex = new IpDataExchanger(QHostAddress::LocalHost, 1, nullptr, a.localPort());
     ex->setWatchlist({QHostAddress("127.0.0.2"), QHostAddress("127.0.0.3")});
     ex->init();
@@ -523,7 +517,7 @@ void TestIpExchanger::failedSocketIsReplaced()
     QVERIFY(emu->addDevice(2, 0xF2));
     LinkTiming t = LinkTiming::current();
     t.discoveryIntervalMs = 60000;
-    LinkTiming::setCurrent(t);
+    const LinkTimingGuard profile(t);
     startExchanger(emu->addresses());
     QTRY_VERIFY(ex->engineFor(Emu::UdpEmulator::address(2)));
     QPointer<QUdpSocket> failed = ex->sockets().first();
@@ -667,7 +661,7 @@ void TestIpExchanger::manyDevicesAnswerOneDiscovery()
 {
     LinkTiming t = LinkTiming::current();
     t.discoveryIntervalMs = 600000; // one round only
-    LinkTiming::setCurrent(t);
+    const LinkTimingGuard profile(t);
     QVERIFY(emu->runInOwnThread());
     constexpr int count = 600;
     for (int i = 0; i < count; ++i) {

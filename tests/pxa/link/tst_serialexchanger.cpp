@@ -1,6 +1,7 @@
 // The serial exchanger end to end over a pseudo-terminal pair, against the
 // emulated device on the other side of the line.
 #include <QtTest>
+#include <optional>
 
 #include "pxa/link/basicheader.h"
 #include "pxa/link/linktiming.h"
@@ -8,7 +9,9 @@
 #include "pxa/link/slipdecoder.h"
 #include "pxa/link/slipudpport.h"
 #include "support/emulateddevice.h"
+#include "support/linktimingguard.h"
 #include "support/slipemulator.h"
+#include "v2wirecommand.h"
 
 using namespace Pxa;
 
@@ -36,6 +39,7 @@ private slots:
 private:
     DeviceCommand command(quint8 type, bool request, const QByteArray &block = {});
 
+    std::optional<LinkTimingGuard> timing;
     Emu::EmulatedDevice *device = nullptr;
     Emu::SlipEmulator *line = nullptr;
     SlipDataExchanger *ex = nullptr;
@@ -44,7 +48,7 @@ private:
 
 void TestSerialExchanger::init()
 {
-    LinkTiming::setCurrent(LinkTiming::shrunk(2)); // 250 ms attempts
+    timing.emplace(LinkTiming::shrunk(2)); // 250 ms attempts
     device = new Emu::EmulatedDevice(uid);
     line = new Emu::SlipEmulator(device);
     QVERIFY(line->isOpen());
@@ -56,22 +60,12 @@ void TestSerialExchanger::cleanup()
     delete ex;
     delete line;
     delete device;
-    LinkTiming::setCurrent(LinkTiming::defaults());
+    timing.reset();
 }
 
 DeviceCommand TestSerialExchanger::command(quint8 type, bool request, const QByteArray &block)
 {
-    auto h = QSharedPointer<BasicHeader>::create();
-    h->setType(type);
-    h->setFlag(BasicHeader::EXP);
-    h->setFlag(BasicHeader::REQ, request);
-    h->appendPayload(QByteArray(4, '\0'));
-    if (!block.isEmpty()) {
-        h->setFlag(BasicHeader::BLS);
-        h->insertPayloadWord(quint32(block.size()));
-    }
-    h->setSeqNumber(seq++);
-    return DeviceCommand(ConnectionInfo::fromSerialLocation(line->portLocation()), h, block);
+    return v2WireCommand(ConnectionInfo::fromSerialLocation(line->portLocation()), type, request, seq++, block);
 }
 
 void TestSerialExchanger::firstCommandOpensPortAndEngine()

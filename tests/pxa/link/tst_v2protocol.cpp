@@ -4,7 +4,6 @@
 
 #include "fakeexchanger.h"
 #include "pxa/link/basicheader.h"
-#include "pxa/link/linktiming.h"
 #include "pxa/link/v2dataexchangerprotocol.h"
 #include "support/emulateddevice.h"
 
@@ -111,7 +110,6 @@ void TestV2Protocol::cleanup()
 {
     delete engine;
     delete ex;
-    LinkTiming::setCurrent(LinkTiming::defaults());
 }
 
 void TestV2Protocol::blockCounts_data()

@@ -4,6 +4,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
+#include "support/eqtypes.h"
 
 #include <QtTest>
 
@@ -39,8 +40,7 @@ void buildSchema(PresetDescription &d, SampleRateItem sampleRate)
     frequency->setDefaultValue(1000.0);
     d.addItemDescription("Low Pass Only", "low-pass-only", QMetaType::Bool)->setDefaultValue(false);
     auto *eqtype = d.addItemDescription("EQ Type", "eqtype", TreeItemDescription::EnumType);
-    eqtype->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell", "Low Shelf 6",
-                          "Low Shelf 12", "High Shelf 6", "High Shelf 12", "Allpass 6", "Allpass 12"});
+    eqtype->setValueList(eqTypeNames());
     eqtype->setDefaultValue(4);
     auto *gain = d.addItemDescription("Gain", "gain", QMetaType::Double);
     gain->minimum = -30;

@@ -5,6 +5,7 @@
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/eqtypes.h"
 
 #include <QtTest>
 
@@ -51,8 +52,7 @@ struct FilterNodes
         auto *rawCharacteristic = add("raw-characteristic", "characteristic", QMetaType::Int, 2);
 
         auto *eqtype = add("eqtype", "eqtype", TreeItemDescription::EnumType, 4);
-        eqtype->setValueList({"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell", "Low Shelf 6",
-                              "Low Shelf 12", "High Shelf 6", "High Shelf 12", "Allpass 6", "Allpass 12"});
+        eqtype->setValueList(eqTypeNames());
         auto *frequency = add("frequency", "frequency", QMetaType::Double, 1000.0);
         auto *gain = add("gain", "gain", QMetaType::Double, 0.0);
         auto *quality = add("quality", "quality", QMetaType::Double, 1.0);

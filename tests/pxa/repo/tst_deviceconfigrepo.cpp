@@ -10,6 +10,7 @@
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeutils.h"
+#include "support/treetesthelpers.h"
 
 using namespace Pxa;
 
@@ -24,11 +25,6 @@ DeviceData deviceData(quint16 type, quint8 ddeCount)
     DeviceData data;
     data.append(entry);
     return data;
-}
-
-TIAddr addr(const char *text)
-{
-    return TIAddr::fromString(QString::fromLatin1(text));
 }
 
 } // namespace
@@ -100,9 +96,9 @@ void TestDeviceConfigRepo::createPreset()
     DPreset *preset = m_repo.createPreset(TestRepository::AmpPti, &parent);
     QCOMPARE(preset->parent(), &parent);
     QCOMPARE(preset->presetTypeId(), int(TestRepository::AmpPti));
-    QCOMPARE(preset->childCount(addr("/device"), "input"), 1);
-    QCOMPARE(preset->childCount(addr("/device/output"), "eq"), 2);
-    QCOMPARE(preset->value(addr("/device/name")).toString(), QString("Preset"));
+    QCOMPARE(preset->childCount(A("/device"), "input"), 1);
+    QCOMPARE(preset->childCount(A("/device/output"), "eq"), 2);
+    QCOMPARE(preset->value(A("/device/name")).toString(), QString("Preset"));
     QCOMPARE(preset->routingMatrix()->inputCount(), 1);
     QCOMPARE(preset->routingMatrix()->outputCount(), 1);
 }
@@ -110,33 +106,33 @@ void TestDeviceConfigRepo::createPreset()
 void TestDeviceConfigRepo::findAndTrySet()
 {
     std::unique_ptr<DPreset> preset(m_repo.createPreset(TestRepository::AmpPti));
-    QVERIFY(!findPresetItem(nullptr, addr("/device/name")));
+    QVERIFY(!findPresetItem(nullptr, A("/device/name")));
     QVERIFY(!findPresetItem(preset.get(), TIAddr())); // the root is not handed out
-    QVERIFY(!findPresetItem(preset.get(), addr("/device/input[1]")));
-    QCOMPARE(findPresetItem(preset.get(), addr("/device/name"))->xmlTag(), QString("name"));
+    QVERIFY(!findPresetItem(preset.get(), A("/device/input[1]")));
+    QCOMPARE(findPresetItem(preset.get(), A("/device/name"))->xmlTag(), QString("name"));
 
     QSignalSpy changed(preset.get(), &DPreset::valueChanged);
-    QVERIFY(!trySetValue(preset.get(), addr("/device/input[1]/gain"), -3.0));
+    QVERIFY(!trySetValue(preset.get(), A("/device/input[1]/gain"), -3.0));
     QCOMPARE(changed.count(), 0);
-    QVERIFY(trySetValue(preset.get(), addr("/device/input/gain"), -3.0));
+    QVERIFY(trySetValue(preset.get(), A("/device/input/gain"), -3.0));
     QCOMPARE(changed.count(), 1);
-    QVERIFY(trySetValue(preset.get(), addr("/device/input/gain"), -3.0)); // unchanged still counts
+    QVERIFY(trySetValue(preset.get(), A("/device/input/gain"), -3.0)); // unchanged still counts
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(preset->value(addr("/device/input/gain")).toDouble(), -3.0);
+    QCOMPARE(preset->value(A("/device/input/gain")).toDouble(), -3.0);
     // Not adjusted: a value outside the item's range is refused.
-    QVERIFY_EXCEPTION_THROWN(trySetValue(preset.get(), addr("/device/input/gain"), 99.0), IllegalItemData);
+    QVERIFY_EXCEPTION_THROWN(trySetValue(preset.get(), A("/device/input/gain"), 99.0), IllegalItemData);
 }
 
 void TestDeviceConfigRepo::patternsReadAndWrite()
 {
     std::unique_ptr<DPreset> preset(m_repo.createPreset(TestRepository::AmpPti));
-    preset->setChildCount(addr("/device"), "input", 3);
+    preset->setChildCount(A("/device"), "input", 3);
     const TIBA gains = parseAddressPatterns("/device/input[*]/gain");
     setValueAtPatterns(preset.get(), gains, -6.0);
     QCOMPARE(valuesMatching(preset.get(), gains), (QVariantList{-6.0, -6.0, -6.0}));
-    QCOMPARE(preset->value(addr("/device/output/gain")).toDouble(), 0.0);
+    QCOMPARE(preset->value(A("/device/output/gain")).toDouble(), 0.0);
 
-    preset->setValue(addr("/device/input[1]/mute"), true, false);
+    preset->setValue(A("/device/input[1]/mute"), true, false);
     const TIBA mutes = parseAddressPatterns("/device/input[*]/mute");
     QCOMPARE(valuesMatching(preset.get(), mutes), (QVariantList{false, true, false}));
     int calls = 0;
@@ -185,11 +181,11 @@ void TestDeviceConfigRepo::presetsEqualAt()
     std::unique_ptr<DPreset> a(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> b(m_repo.createPreset(TestRepository::AmpPti));
     if (change == "input gain")
-        b->setValue(addr("/device/input/gain"), -1.0, false);
+        b->setValue(A("/device/input/gain"), -1.0, false);
     else if (change == "input count")
-        b->setChildCount(addr("/device"), "input", 2);
+        b->setChildCount(A("/device"), "input", 2);
     else if (change == "output eq count")
-        b->setChildCount(addr("/device/output"), "eq", 3);
+        b->setChildCount(A("/device/output"), "eq", 3);
     QCOMPARE(Pxa::presetsEqualAt(a.get(), b.get(), parseAddressPatterns(patterns)), equal);
 }
 
@@ -197,7 +193,7 @@ void TestDeviceConfigRepo::sampleRateIndex()
 {
     std::unique_ptr<DPreset> amp(m_repo.createPreset(TestRepository::AmpPti));
     QCOMPARE(presetSampleRateIndex(amp.get()), quint8(1));
-    amp->setValue(addr("/device/samplerate"), QStringLiteral("96000"), false);
+    amp->setValue(A("/device/samplerate"), QStringLiteral("96000"), false);
     QCOMPARE(presetSampleRateIndex(amp.get()), quint8(2));
     std::unique_ptr<DPreset> tiny(m_repo.createPreset(TestRepository::TinyPti));
     QCOMPARE(presetSampleRateIndex(tiny.get()), quint8(0));
@@ -208,45 +204,45 @@ void TestDeviceConfigRepo::copyValuesByPatterns()
 {
     std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
-    source->setChildCount(addr("/device"), "output", 2);
-    destination->setChildCount(addr("/device"), "output", 2);
-    source->setValue(addr("/device/output[0]/eq[1]/frequency"), 250.0, false);
-    source->setValue(addr("/device/output[1]/eq[0]/frequency"), 4000.0, false);
-    source->setValue(addr("/device/output[1]/gain"), -12.0, false);
+    source->setChildCount(A("/device"), "output", 2);
+    destination->setChildCount(A("/device"), "output", 2);
+    source->setValue(A("/device/output[0]/eq[1]/frequency"), 250.0, false);
+    source->setValue(A("/device/output[1]/eq[0]/frequency"), 4000.0, false);
+    source->setValue(A("/device/output[1]/gain"), -12.0, false);
     Pxa::copyValuesByPatterns(source.get(), destination.get(), parseAddressPatterns("/device/output[*]/eq[*]/frequency"));
-    QCOMPARE(destination->value(addr("/device/output[0]/eq[1]/frequency")).toDouble(), 250.0);
-    QCOMPARE(destination->value(addr("/device/output[1]/eq[0]/frequency")).toDouble(), 4000.0);
-    QCOMPARE(destination->value(addr("/device/output[1]/gain")).toDouble(), 0.0);
+    QCOMPARE(destination->value(A("/device/output[0]/eq[1]/frequency")).toDouble(), 250.0);
+    QCOMPARE(destination->value(A("/device/output[1]/eq[0]/frequency")).toDouble(), 4000.0);
+    QCOMPARE(destination->value(A("/device/output[1]/gain")).toDouble(), 0.0);
 }
 
 void TestDeviceConfigRepo::copyValuesStopsAtMissingAddress()
 {
     std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
-    source->setChildCount(addr("/device"), "input", 2);
-    source->setValue(addr("/device/input[0]/gain"), -3.0, false);
-    source->setValue(addr("/device/input[1]/gain"), -4.0, false);
+    source->setChildCount(A("/device"), "input", 2);
+    source->setValue(A("/device/input[0]/gain"), -3.0, false);
+    source->setValue(A("/device/input[1]/gain"), -4.0, false);
     QVERIFY_EXCEPTION_THROWN(Pxa::copyValuesByPatterns(source.get(), destination.get(),
                                                        parseAddressPatterns("/device/input[*]/gain")),
                              ChildNotFoundError);
-    QCOMPARE(destination->value(addr("/device/input[0]/gain")).toDouble(), -3.0); // not undone
+    QCOMPARE(destination->value(A("/device/input[0]/gain")).toDouble(), -3.0); // not undone
 }
 
 void TestDeviceConfigRepo::copyItemsByPatterns()
 {
     std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
-    source->setChildCount(addr("/device/input"), "eq", 3);
-    source->setValue(addr("/device/input/eq[2]/gain"), 6.0, false);
-    destination->setChildCount(addr("/device/input"), "eq", 5);
+    source->setChildCount(A("/device/input"), "eq", 3);
+    source->setValue(A("/device/input/eq[2]/gain"), 6.0, false);
+    destination->setChildCount(A("/device/input"), "eq", 5);
     QSignalSpy structure(destination.get(), &DPreset::structureChanged);
     Pxa::copyItemsByPatterns(source.get(), destination.get(), parseAddressPatterns("/device/input[*]/eq[*]"));
-    QCOMPARE(destination->childCount(addr("/device/input"), "eq"), 3);
-    QCOMPARE(destination->value(addr("/device/input/eq[2]/gain")).toDouble(), 6.0);
+    QCOMPARE(destination->childCount(A("/device/input"), "eq"), 3);
+    QCOMPARE(destination->value(A("/device/input/eq[2]/gain")).toDouble(), 6.0);
     QCOMPARE(structure.count(), 3); // one addition per copied item
     QCOMPARE(structure.at(0).at(1).value<ChangeType>(), Add);
     // The items after "gain" and "mute" keep their place at the end of the input.
-    const QList<TreeItem *> children = destination->item(addr("/device/input"))->children();
+    const QList<TreeItem *> children = destination->item(A("/device/input"))->children();
     QCOMPARE(children.last()->xmlTag(), QString("eq"));
 }
 
@@ -256,16 +252,16 @@ void TestDeviceConfigRepo::copyWholeTreeByEmptyPattern()
 {
     std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
-    source->setChildCount(addr("/device/input"), "eq", 3);
-    source->setValue(addr("/device/input/eq[2]/gain"), 6.0, false);
-    destination->setChildCount(addr("/device/input"), "eq", 5);
+    source->setChildCount(A("/device/input"), "eq", 3);
+    source->setValue(A("/device/input/eq[2]/gain"), 6.0, false);
+    destination->setChildCount(A("/device/input"), "eq", 5);
     TreeItem *const root = destination->root();
     QSignalSpy structure(destination.get(), &DPreset::structureChanged);
     Pxa::copyItemsByPatterns(source.get(), destination.get(), TIBA{TIAddr()});
     QCOMPARE(destination->root(), root);
     QVERIFY(subtreesEqual(destination->root(), source->root()));
-    QCOMPARE(destination->childCount(addr("/device/input"), "eq"), 3);
-    QCOMPARE(destination->value(addr("/device/input/eq[2]/gain")).toDouble(), 6.0);
+    QCOMPARE(destination->childCount(A("/device/input"), "eq"), 3);
+    QCOMPARE(destination->value(A("/device/input/eq[2]/gain")).toDouble(), 6.0);
     QVERIFY(destination->deviceItem() != source->deviceItem());
     QCOMPARE(structure.count(), source->root()->children().size()); // one addition per copied child
 }
@@ -274,12 +270,12 @@ void TestDeviceConfigRepo::copyChildItems()
 {
     std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
-    source->setChildCount(addr("/device"), "output", 2);
-    source->setChildCount(addr("/device/output[1]"), "eq", 4);
-    source->setValue(addr("/device/output[1]/eq[3]/quality"), 2.0, false);
-    Pxa::copyChildItems(source.get(), addr("/device/output[1]"), destination.get(), addr("/device/output[0]"), "eq");
-    QCOMPARE(destination->childCount(addr("/device/output"), "eq"), 4);
-    QCOMPARE(destination->value(addr("/device/output/eq[3]/quality")).toDouble(), 2.0);
+    source->setChildCount(A("/device"), "output", 2);
+    source->setChildCount(A("/device/output[1]"), "eq", 4);
+    source->setValue(A("/device/output[1]/eq[3]/quality"), 2.0, false);
+    Pxa::copyChildItems(source.get(), A("/device/output[1]"), destination.get(), A("/device/output[0]"), "eq");
+    QCOMPARE(destination->childCount(A("/device/output"), "eq"), 4);
+    QCOMPARE(destination->value(A("/device/output/eq[3]/quality")).toDouble(), 2.0);
 }
 
 void TestDeviceConfigRepo::copyChildrenByPatterns_data()
@@ -299,17 +295,17 @@ void TestDeviceConfigRepo::copyChildrenByPatterns()
     QFETCH(int, result);
     std::unique_ptr<DPreset> source(m_repo.createPreset(TestRepository::AmpPti));
     std::unique_ptr<DPreset> destination(m_repo.createPreset(TestRepository::AmpPti));
-    source->setChildCount(addr("/device"), "output", sourceOutputs);
-    destination->setChildCount(addr("/device"), "output", destinationOutputs);
+    source->setChildCount(A("/device"), "output", sourceOutputs);
+    destination->setChildCount(A("/device"), "output", destinationOutputs);
     for (int i = 0; i < sourceOutputs; ++i) {
-        source->setChildCount(addr("/device/output").withLastIndex(i), "eq", 3 + i);
-        source->setValue(addr("/device/output").withLastIndex(i).child("eq", 0).child("gain"), -1.0 - i, false);
+        source->setChildCount(A("/device/output").withLastIndex(i), "eq", 3 + i);
+        source->setValue(A("/device/output").withLastIndex(i).child("eq", 0).child("gain"), -1.0 - i, false);
     }
     QCOMPARE(Pxa::copyChildrenByPatterns(source.get(), destination.get(), parseAddressPatterns("/device/output[*]"), "eq"),
              result);
     const int pairs = qMin(sourceOutputs, destinationOutputs);
     for (int i = 0; i < destinationOutputs; ++i) {
-        const TIAddr output = addr("/device/output").withLastIndex(i);
+        const TIAddr output = A("/device/output").withLastIndex(i);
         QCOMPARE(destination->childCount(output, "eq"), i < pairs ? 3 + i : 2);
         QCOMPARE(destination->value(output.child("eq", 0).child("gain")).toDouble(), i < pairs ? -1.0 - i : 0.0);
     }
@@ -318,19 +314,19 @@ void TestDeviceConfigRepo::copyChildrenByPatterns()
 void TestDeviceConfigRepo::removePresetItem()
 {
     std::unique_ptr<DPreset> preset(m_repo.createPreset(TestRepository::AmpPti));
-    preset->setChildCount(addr("/device"), "input", 2);
+    preset->setChildCount(A("/device"), "input", 2);
     QSignalSpy structure(preset.get(), &DPreset::structureChanged);
-    Pxa::removePresetItem(preset.get(), addr("/device/input[0]"));
-    QCOMPARE(preset->childCount(addr("/device"), "input"), 1);
+    Pxa::removePresetItem(preset.get(), A("/device/input[0]"));
+    QCOMPARE(preset->childCount(A("/device"), "input"), 1);
     QCOMPARE(structure.count(), 1);
     QCOMPARE(structure.at(0).at(1).value<ChangeType>(), Remove);
     try {
-        Pxa::removePresetItem(preset.get(), addr("/device/input[0]"));
+        Pxa::removePresetItem(preset.get(), A("/device/input[0]"));
         QFAIL("removing the last input must fail");
     } catch (const IllegalChildArraySizeError &e) {
         QCOMPARE(e.message(), QString("Size 0 forbidden device > input, allowed range is 1..4"));
     }
-    QVERIFY_EXCEPTION_THROWN(Pxa::removePresetItem(preset.get(), addr("/device/input[3]")), ChildNotFoundError);
+    QVERIFY_EXCEPTION_THROWN(Pxa::removePresetItem(preset.get(), A("/device/input[3]")), ChildNotFoundError);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceConfigRepo)

@@ -9,6 +9,7 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
 
+#include "support/linktimingguard.h"
 #include "support/requestfakes.h"
 
 using namespace Pxa;
@@ -79,14 +80,12 @@ void TestRequests::init()
 {
     comm = new FakeCommunicator;
     device = new FakeDevice(comm, ConnectionInfo(deviceIp), 1);
-    LinkTiming::setCurrent(LinkTiming::defaults());
 }
 
 void TestRequests::cleanup()
 {
     delete device;
     delete comm;
-    LinkTiming::setCurrent(LinkTiming::defaults());
 }
 
 void TestRequests::failureReasonTexts_data()
@@ -348,7 +347,7 @@ void TestRequests::timeoutAppliesToLaterCommandsAndFollowsTheProfile()
     QTRY_COMPARE(comm->queued.size(), 1);
     QCOMPARE(comm->queued.first().timeout, 2000);
 
-    LinkTiming::setCurrent(LinkTiming::shrunk(10));
+    const LinkTimingGuard timing(LinkTiming::shrunk(10));
     auto *flashReset = new SimpleCommandRequest(device, identifyBuilder());
     flashReset->setTimeout(20000);
     flashReset->send();
@@ -430,7 +429,7 @@ void TestRequests::deviceOperations()
     recall->cancel();
 
     // The flash reset waits 20 s per attempt, shrunk with the timing profile.
-    LinkTiming::setCurrent(LinkTiming::shrunk(10));
+    const LinkTimingGuard timing(LinkTiming::shrunk(10));
     SimpleCommandRequest *reset = device->resetFlash(10);
     QTRY_COMPARE(comm->queued.size(), 2);
     QCOMPARE(comm->queued.at(1).timeout, 2000);

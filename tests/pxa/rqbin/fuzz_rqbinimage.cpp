@@ -5,15 +5,14 @@
 #include "pxa/rqbin/rqbindeviceblock.h"
 #include "pxa/rqbin/rqbininputblock.h"
 #include "pxa/rqbin/rqbinoutputblock.h"
+#include "support/imagebytes.h"
 
 // The bytes are an RQ image; the first byte of the device record's padding
 // (offset 88) is taken as the number of outputs to walk.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    Pxa::ImageBounds bounds;
-    bounds.data = bytes.data();
-    bounds.size = bytes.size();
+    ImageBuffer image(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const Pxa::ImageBounds &bounds = image.bounds;
     try {
         const RqBin::DeviceBlock dev(bounds, quint32(60));
         (void)dev.name();

@@ -6,8 +6,10 @@
 #include "pxa/rqbin/rqbininputblock.h"
 #include "pxa/rqbin/rqbinoutputblock.h"
 #include "pxa/tree/presetdescription.h"
+#include "support/imagebytes.h"
 
 using RqBin::AddressSchemer;
+using Image = LaidOutImage<RqBin::DeviceBlock>;
 
 namespace {
 
@@ -43,25 +45,6 @@ QVector<quint32> sectionStarts(const AddressSchemer &s)
             s.inputFirOffset(0),
             s.outputFirOffset(0),
             s.namesOffset()};
-}
-
-struct Image
-{
-    explicit Image(const AddressSchemer &s) : bytes(int(s.imageSize()), '\0')
-    {
-        bounds.data = bytes.data();
-        bounds.size = bytes.size();
-        RqBin::DeviceBlock(bounds, quint32(60)).writeLayout(s);
-    }
-    quint32 u32At(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-    QByteArray bytes;
-    Pxa::ImageBounds bounds;
-};
-
-void putU32(QByteArray &bytes, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 } // namespace

@@ -11,37 +11,13 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/faxdescription.h"
+#include "support/mappertree.h"
 
+using MapperTree::dumpOf;
 using Pxa::TreeItem;
 
 namespace {
-
-void dump(const TreeItem *item, const QString &prefix, QStringList &out)
-{
-    const QString here =
-        prefix + QLatin1Char('/') + item->xmlTag() + QLatin1Char('[') + QString::number(item->indexAmongSiblings()) + ']';
-    const QVariant v = item->value();
-    if (v.userType() == Pxa::floatVectorTypeId()) {
-        const FloatVector f = v.value<FloatVector>();
-        QString text = QStringLiteral("FloatVector(%1)").arg(f.size());
-        for (float x : f)
-            text += QLatin1Char(' ') + QString::number(double(x), 'g', 9);
-        out.append(here + QLatin1Char('=') + text);
-    } else {
-        out.append(here + QLatin1Char('=') + item->valueToString());
-    }
-    for (const TreeItem *c : item->children())
-        dump(c, here, out);
-}
-
-QStringList dumpOf(const Pxa::DPreset &preset)
-{
-    QStringList out;
-    dump(preset.item(Pxa::TIAddr{QStringLiteral("device")}), QString(), out);
-    // Reading appends the inputs and outputs after the device's other children.
-    out.sort();
-    return out;
-}
 
 // Moves every leaf value off its default by one binary step (flags flipped,
 // list indexes moved, texts and taps filled), so that no field can pass a
@@ -95,9 +71,7 @@ class TestRqBinMapper : public QObject
 private slots:
     void initTestCase()
     {
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/rq.fax"), &desc);
+        readFaxDescription(QStringLiteral(":/fax/rq.fax"), &desc);
     }
 
     void roundTrip_data()

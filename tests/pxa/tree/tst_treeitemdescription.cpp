@@ -6,6 +6,7 @@
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/eqtypes.h"
 
 #include <algorithm>
 
@@ -13,9 +14,7 @@ using namespace Pxa;
 
 namespace {
 
-const QStringList eqTypes = {"Low Pass 6", "Low Pass 12", "High Pass 6", "High Pass 12", "Bell",
-                             "Low Shelf 6", "Low Shelf 12", "High Shelf 6", "High Shelf 12",
-                             "Allpass 6", "Allpass 12"};
+const QStringList eqTypes = eqTypeNames();
 
 QString thrownBy(const std::function<void()> &f)
 {

@@ -12,15 +12,11 @@
 #include "pxa/xmlpreset/inputtype.h"
 #include "pxa/xmlpreset/xmlpresetreader.h"
 #include "pxa/xmlpreset/xmlpresetwriter.h"
+#include "support/treetesthelpers.h"
 
 using namespace Pxa;
 
 namespace {
-
-TIAddr addr(const char *text)
-{
-    return TIAddr::fromString(QString::fromLatin1(text));
-}
 
 std::unique_ptr<DPreset> readBytes(const QByteArray &bytes, const DeviceConfigRepo &repo)
 {
@@ -71,7 +67,7 @@ private:
 void TestXmlPreset::documentLayout()
 {
     std::unique_ptr<DPreset> preset(m_repo.createPreset(TestRepository::TinyPti));
-    preset->setValue(addr("/device/input/gain"), -3.04, false);
+    preset->setValue(A("/device/input/gain"), -3.04, false);
     const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 "<configuration preset-type-id=\"101\">\n"
                                 "    <device>\n"
@@ -91,17 +87,17 @@ void TestXmlPreset::documentLayout()
 void TestXmlPreset::roundTrip()
 {
     std::unique_ptr<DPreset> preset(m_repo.createPreset(TestRepository::AmpPti));
-    preset->setChildCount(addr("/device"), "input", 3);
-    preset->setChildCount(addr("/device"), "output", 2);
-    preset->setChildCount(addr("/device/input[2]"), "eq", 4);
-    preset->setValue(addr("/device/name"), QStringLiteral("K\u00e4fer & <Co>"), false);
-    preset->setValue(addr("/device/samplerate"), QStringLiteral("96000"), false);
-    preset->setValue(addr("/device/input[1]/mute"), true, false);
-    preset->setValue(addr("/device/input[2]/eq[3]/eqtype"), 9, false);
-    preset->setValue(addr("/device/input[2]/eq[3]/quality"), 0.7, false);
-    preset->setValue(addr("/device/output[1]/colour"), QColor(0x12, 0x34, 0x56), false);
-    preset->setValue(addr("/device/output[1]/fir"), QVariant::fromValue(FloatVector{1.0f, 0.5f, -1e-7f}), false);
-    preset->setValue(addr("/device/output[0]/fir"), QVariant::fromValue(FloatVector{}), false);
+    preset->setChildCount(A("/device"), "input", 3);
+    preset->setChildCount(A("/device"), "output", 2);
+    preset->setChildCount(A("/device/input[2]"), "eq", 4);
+    preset->setValue(A("/device/name"), QStringLiteral("K\u00e4fer & <Co>"), false);
+    preset->setValue(A("/device/samplerate"), QStringLiteral("96000"), false);
+    preset->setValue(A("/device/input[1]/mute"), true, false);
+    preset->setValue(A("/device/input[2]/eq[3]/eqtype"), 9, false);
+    preset->setValue(A("/device/input[2]/eq[3]/quality"), 0.7, false);
+    preset->setValue(A("/device/output[1]/colour"), QColor(0x12, 0x34, 0x56), false);
+    preset->setValue(A("/device/output[1]/fir"), QVariant::fromValue(FloatVector{1.0f, 0.5f, -1e-7f}), false);
+    preset->setValue(A("/device/output[0]/fir"), QVariant::fromValue(FloatVector{}), false);
     QVERIFY(preset->routingMatrix()->setEntry(2, 1, -6.5, 0.25, true, true));
 
     const QByteArray bytes = presetToXmlBytes(preset.get());
@@ -109,8 +105,8 @@ void TestXmlPreset::roundTrip()
     QVERIFY(read);
     QCOMPARE(read->presetTypeId(), int(TestRepository::AmpPti));
     QVERIFY(subtreesEqual(preset->deviceItem(), read->deviceItem()));
-    QCOMPARE(read->value(addr("/device/name")).toString(), QStringLiteral("K\u00e4fer & <Co>"));
-    QCOMPARE(read->value(addr("/device/output[1]/fir")).value<FloatVector>(), (FloatVector{1.0f, 0.5f, -1e-7f}));
+    QCOMPARE(read->value(A("/device/name")).toString(), QStringLiteral("K\u00e4fer & <Co>"));
+    QCOMPARE(read->value(A("/device/output[1]/fir")).value<FloatVector>(), (FloatVector{1.0f, 0.5f, -1e-7f}));
     QCOMPARE(read->routingMatrix()->inputCount(), 3);
     QCOMPARE(read->routingMatrix()->outputCount(), 2);
     for (int i = 0; i < 3; ++i) {
@@ -243,11 +239,11 @@ void TestXmlPreset::defaultsFillMissingChildren()
 {
     std::unique_ptr<DPreset> preset = readBytes(ampDocument("<output><gain>-1</gain></output>"), m_repo);
     QVERIFY(preset);
-    QCOMPARE(preset->value(addr("/device/name")).toString(), QString("Preset"));
-    QCOMPARE(preset->childCount(addr("/device"), "input"), 1);
-    QCOMPARE(preset->childCount(addr("/device/output"), "eq"), 2);
-    QCOMPARE(preset->value(addr("/device/output/eq[1]/frequency")).toDouble(), 1000.0);
-    QCOMPARE(preset->value(addr("/device/output/gain")).toDouble(), -1.0);
+    QCOMPARE(preset->value(A("/device/name")).toString(), QString("Preset"));
+    QCOMPARE(preset->childCount(A("/device"), "input"), 1);
+    QCOMPARE(preset->childCount(A("/device/output"), "eq"), 2);
+    QCOMPARE(preset->value(A("/device/output/eq[1]/frequency")).toDouble(), 1000.0);
+    QCOMPARE(preset->value(A("/device/output/gain")).toDouble(), -1.0);
     QCOMPARE(preset->routingMatrix()->inputCount(), 1);
     QCOMPARE(preset->routingMatrix()->outputCount(), 1);
 }
@@ -260,12 +256,12 @@ void TestXmlPreset::fileElementsOverwriteDefaultsInOrder()
                                        "<output><eq><frequency>50</frequency></eq></output>");
     std::unique_ptr<DPreset> preset = readBytes(doc, m_repo);
     QVERIFY(preset);
-    QCOMPARE(preset->childCount(addr("/device/input"), "eq"), 2);
-    QCOMPARE(preset->value(addr("/device/input/eq[1]/gain")).toDouble(), 2.0);
-    QCOMPARE(preset->value(addr("/device/input/eq[1]/eqtype")).toInt(), 4);
-    QCOMPARE(preset->childCount(addr("/device/output"), "eq"), 2);
-    QCOMPARE(preset->value(addr("/device/output/eq[0]/frequency")).toDouble(), 50.0);
-    QCOMPARE(preset->value(addr("/device/output/eq[1]/frequency")).toDouble(), 1000.0);
+    QCOMPARE(preset->childCount(A("/device/input"), "eq"), 2);
+    QCOMPARE(preset->value(A("/device/input/eq[1]/gain")).toDouble(), 2.0);
+    QCOMPARE(preset->value(A("/device/input/eq[1]/eqtype")).toInt(), 4);
+    QCOMPARE(preset->childCount(A("/device/output"), "eq"), 2);
+    QCOMPARE(preset->value(A("/device/output/eq[0]/frequency")).toDouble(), 50.0);
+    QCOMPARE(preset->value(A("/device/output/eq[1]/frequency")).toDouble(), 1000.0);
 }
 
 void TestXmlPreset::routingConnections()
@@ -301,7 +297,7 @@ void TestXmlPreset::files()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     std::unique_ptr<DPreset> preset(m_repo.createPreset(TestRepository::AmpPti));
-    preset->setValue(addr("/device/name"), QStringLiteral("Stage left"), false);
+    preset->setValue(A("/device/name"), QStringLiteral("Stage left"), false);
     const QString path = dir.filePath("preset.xml");
     writePresetXml(preset.get(), path);
     QObject parent;
@@ -312,7 +308,7 @@ void TestXmlPreset::files()
     }
     QVERIFY(read);
     QCOMPARE(read->parent(), &parent);
-    QCOMPARE(read->value(addr("/device/name")).toString(), QString("Stage left"));
+    QCOMPARE(read->value(A("/device/name")).toString(), QString("Stage left"));
     std::unique_ptr<DPreset> again(readPresetXmlFile(path, &m_repo));
     QVERIFY(again);
 

@@ -10,6 +10,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
+#include "support/faxdescription.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ Pxa::PresetDescription *description6500()
     static Pxa::PresetDescription *d = [] {
         qSetMessagePattern(QString());
         auto *desc = new Pxa::PresetDescription;
-        Pxa::PresetDescriptionReader reader;
-        reader.readBaseFile(QStringLiteral(":/fax/system_base.fax"));
-        reader.readFile(QStringLiteral(":/fax/dsp.fax"), desc);
+        readFaxDescription(QStringLiteral(":/fax/dsp.fax"), desc);
         return desc;
     }();
     return d;

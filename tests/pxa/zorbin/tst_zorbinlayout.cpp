@@ -4,6 +4,7 @@
 #include "pxa/image/genericbinaryfile.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
 #include "pxa/zorbin/zorbindeviceblock.h"
+#include "support/imagebytes.h"
 
 using namespace Pxa;
 
@@ -19,16 +20,6 @@ ZorBin::AddressSchemer::Maxima maxima(int eqIn, int filt, int peak, int rms)
     m.peak = peak;
     m.rms = rms;
     return m;
-}
-
-quint32 u32At(const QByteArray &b, qint64 at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
-
-quint16 u16At(const QByteArray &b, qint64 at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
 }
 
 // A laid-out image as the writer creates it before any value is filled.

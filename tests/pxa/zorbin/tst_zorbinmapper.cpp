@@ -11,36 +11,11 @@
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiaddr.h"
 #include "support/zorbinpresets.h"
+#include "support/imagebytes.h"
 
 using namespace Pxa;
 
 namespace {
-
-quint8 u8At(const QByteArray &b, qint64 at)
-{
-    return quint8(b[int(at)]);
-}
-quint16 u16At(const QByteArray &b, qint64 at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
-quint32 u32At(const QByteArray &b, qint64 at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
-
-void putU16(QByteArray &b, qint64 at, quint16 v)
-{
-    char bytes[2];
-    qToLittleEndian(v, bytes);
-    b.replace(int(at), 2, bytes, 2);
-}
-void putU32(QByteArray &b, qint64 at, quint32 v)
-{
-    char bytes[4];
-    qToLittleEndian(v, bytes);
-    b.replace(int(at), 4, bytes, 4);
-}
 
 const TIAddr device{"device"};
 

@@ -8,25 +8,9 @@
 #include "pxa/preset/dpreset.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/treetesthelpers.h"
 
 using namespace Pxl;
-
-namespace {
-
-Pxa::TIAddr addr(const char *text)
-{
-    return Pxa::TIAddr::fromString(QString::fromLatin1(text));
-}
-
-QList<Pxa::TIAddr> addresses(const QSignalSpy &spy)
-{
-    QList<Pxa::TIAddr> list;
-    for (const QList<QVariant> &args : spy)
-        list.append(args.at(0).value<Pxa::TIAddr>());
-    return list;
-}
-
-} // namespace
 
 class TestPresetContexts : public QObject
 {
@@ -72,22 +56,22 @@ void TestPresetContexts::globalValues()
     GlobalPresetContext context(m_repo->modelLimits());
     context.setDeviceInfo(Pxa::DeviceIdentity(quint8(vendor), 176, {1}));
     QCOMPARE(context.value(Pxa::TIAddr::fromString(address)).toDouble(), expected);
-    QCOMPARE(context.value(addr("/context/device-type-id")).toInt(), 176);
+    QCOMPARE(context.value(A("/context/device-type-id")).toInt(), 176);
 }
 
 void TestPresetContexts::globalAccepts()
 {
     GlobalPresetContext context(m_repo->modelLimits());
-    QVERIFY(context.accepts(addr("/context/device-type-id")));
-    QVERIFY(context.accepts(addr("/context/adc-in-dbu")));
-    QVERIFY(!context.accepts(addr("/context/adc-in-dbu[1]")));
-    QVERIFY(!context.accepts(addr("/context/amp-ref[0]/amp-channel[0]/extgain")));
+    QVERIFY(context.accepts(A("/context/device-type-id")));
+    QVERIFY(context.accepts(A("/context/adc-in-dbu")));
+    QVERIFY(!context.accepts(A("/context/adc-in-dbu[1]")));
+    QVERIFY(!context.accepts(A("/context/amp-ref[0]/amp-channel[0]/extgain")));
     QCOMPARE(context.deviceIdentity(), Pxa::DeviceIdentity());
     // Without limits for the identity's amplifier channel: the hardware default.
     context.setDeviceInfo(Pxa::DeviceIdentity(4, 176, {1}));
-    const QVariant beyond = context.value(addr("/context/amp-ref[0]/amp-channel[4]/extgain"));
+    const QVariant beyond = context.value(A("/context/amp-ref[0]/amp-channel[4]/extgain"));
     QVERIFY(beyond.isValid());
-    QCOMPARE(beyond.toDouble(), context.value(addr("/context/amp-ref[1]/amp-channel[0]/extgain")).toDouble());
+    QCOMPARE(beyond.toDouble(), context.value(A("/context/amp-ref[1]/amp-channel[0]/extgain")).toDouble());
 }
 
 void TestPresetContexts::globalNotifications()
@@ -95,10 +79,10 @@ void TestPresetContexts::globalNotifications()
     GlobalPresetContext context(m_repo->modelLimits());
     QSignalSpy spy(&context, &Pxa::PresetContext::valueChanged);
     context.setDeviceInfo(Pxa::DeviceIdentity(4, 176, {1}));
-    QCOMPARE(addresses(spy), (QList<Pxa::TIAddr>{addr("/context/device-type-id"), addr("/context/adc-in-dbu")}));
+    QCOMPARE(spiedAddresses(spy), (QList<Pxa::TIAddr>{A("/context/device-type-id"), A("/context/adc-in-dbu")}));
     spy.clear();
     context.setDeviceInfo(Pxa::DeviceIdentity(4, 176, {2})); // new model, same type
-    QCOMPARE(addresses(spy), (QList<Pxa::TIAddr>{addr("/context/adc-in-dbu")}));
+    QCOMPARE(spiedAddresses(spy), (QList<Pxa::TIAddr>{A("/context/adc-in-dbu")}));
     spy.clear();
     context.setDeviceInfo(Pxa::DeviceIdentity(4, 176, {2}));
     QCOMPARE(spy.count(), 0);
@@ -113,10 +97,10 @@ void TestPresetContexts::globalThroughPreset()
     QSignalSpy changed(preset.get(), &Pxa::DPreset::valueChanged);
     context->setDeviceInfo(Pxa::DeviceIdentity(4, 176, {1}));
     QCOMPARE(changed.count(), 2);
-    QVERIFY(preset->exists(addr("/context/adc-in-dbu")));
-    QCOMPARE(preset->value(addr("/context/adc-in-dbu")).toDouble(), 22.6);
+    QVERIFY(preset->exists(A("/context/adc-in-dbu")));
+    QCOMPARE(preset->value(A("/context/adc-in-dbu")).toDouble(), 22.6);
     // The model limits narrow the gain of the input EQ bands of this vendor to -25..15.
-    const auto range = preset->valueRange(addr("/device/input[0]/eq[0]/gain"));
+    const auto range = preset->valueRange(A("/device/input[0]/eq[0]/gain"));
     QCOMPARE(range.first, -25.0);
     QCOMPARE(range.second, 15.0);
 }
@@ -126,8 +110,8 @@ void TestPresetContexts::userWithoutBase()
     UserPresetContext context;
     for (const char *a : {"/context/base-preset", "/context/input-types", "/context/user-amp",
                           "/context/base-preset/device/name"}) {
-        QVERIFY2(!context.accepts(addr(a)), a);
-        QVERIFY2(!context.value(addr(a)).isValid(), a);
+        QVERIFY2(!context.accepts(A(a)), a);
+        QVERIFY2(!context.value(A(a)).isValid(), a);
     }
 }
 
@@ -136,29 +120,29 @@ void TestPresetContexts::userWithBase()
     UserPresetContext context;
     QSignalSpy spy(&context, &Pxa::PresetContext::valueChanged);
     Pxa::DPreset *base = m_repo->createPreset(6500);
-    base->setValue(addr("/device/name"), QStringLiteral("Base 7"), false);
-    base->setChildCount(addr("/device"), "input", 2);
-    base->setValue(addr("/device/input[1]/inputtype"), 16, false);
+    base->setValue(A("/device/name"), QStringLiteral("Base 7"), false);
+    base->setChildCount(A("/device"), "input", 2);
+    base->setValue(A("/device/input[1]/inputtype"), 16, false);
     QPointer<Pxa::DPreset> guard(base);
     context.setBasePreset(base);
-    QCOMPARE(addresses(spy), (QList<Pxa::TIAddr>{addr("/context/base-preset"), addr("/context/input-types")}));
+    QCOMPARE(spiedAddresses(spy), (QList<Pxa::TIAddr>{A("/context/base-preset"), A("/context/input-types")}));
 
-    QVERIFY(context.accepts(addr("/context/base-preset")));
-    QCOMPARE(context.value(addr("/context/base-preset")).value<Pxa::DPreset *>(), base);
-    QVERIFY(context.accepts(addr("/context/input-types")));
-    const QList<int> types = context.value(addr("/context/input-types")).value<QList<int>>();
+    QVERIFY(context.accepts(A("/context/base-preset")));
+    QCOMPARE(context.value(A("/context/base-preset")).value<Pxa::DPreset *>(), base);
+    QVERIFY(context.accepts(A("/context/input-types")));
+    const QList<int> types = context.value(A("/context/input-types")).value<QList<int>>();
     QCOMPARE(types.size(), 2);
     QCOMPARE(types.at(1), 16);
-    QVERIFY(context.accepts(addr("/context/base-preset/device/name")));
-    QCOMPARE(context.value(addr("/context/base-preset/device/name")).toString(), QString("Base 7"));
-    QVERIFY(!context.accepts(addr("/context/base-preset/device/input[2]")));
-    QVERIFY(!context.accepts(addr("/context/user-amp")));
-    QVERIFY(context.value(addr("/context/user-amp")).isValid());
+    QVERIFY(context.accepts(A("/context/base-preset/device/name")));
+    QCOMPARE(context.value(A("/context/base-preset/device/name")).toString(), QString("Base 7"));
+    QVERIFY(!context.accepts(A("/context/base-preset/device/input[2]")));
+    QVERIFY(!context.accepts(A("/context/user-amp")));
+    QVERIFY(context.value(A("/context/user-amp")).isValid());
 
     context.setBasePreset(m_repo->createPreset(6500));
     QVERIFY(guard.isNull()); // the replaced base preset is deleted
-    QCOMPARE(context.value(addr("/context/base-preset/device/name")).toString(),
-             context.basePreset()->value(addr("/device/name")).toString());
+    QCOMPARE(context.value(A("/context/base-preset/device/name")).toString(),
+             context.basePreset()->value(A("/device/name")).toString());
 }
 
 void TestPresetContexts::userDeviceInfo()
@@ -169,7 +153,7 @@ void TestPresetContexts::userDeviceInfo()
     context.setDeviceInfo(Pxa::DeviceIdentity());
     QCOMPARE(spy.count(), 0);
     context.setDeviceInfo(Pxa::DeviceIdentity(4, 130, {1}));
-    QCOMPARE(addresses(spy), (QList<Pxa::TIAddr>{addr("/context/user-amp")}));
+    QCOMPARE(spiedAddresses(spy), (QList<Pxa::TIAddr>{A("/context/user-amp")}));
     QCOMPARE(context.deviceIdentity(), Pxa::DeviceIdentity(4, 130, {1}));
 }
 

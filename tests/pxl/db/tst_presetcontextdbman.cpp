@@ -7,23 +7,11 @@
 #include "pxl/db/projectsettings.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/treetesthelpers.h"
 
 using namespace Pxl;
 
 namespace {
-
-Pxa::TIAddr addr(const char *text)
-{
-    return Pxa::TIAddr::fromString(QString::fromLatin1(text));
-}
-
-QList<Pxa::TIAddr> addresses(const QSignalSpy &spy)
-{
-    QList<Pxa::TIAddr> list;
-    for (const QList<QVariant> &args : spy)
-        list.append(args.at(0).value<Pxa::TIAddr>());
-    return list;
-}
 
 QSqlDatabase projectDatabase(const QString &connection, int vendor, bool modelColumns = true)
 {
@@ -96,28 +84,28 @@ void TestPresetContextDbMan::values()
     DbManager manager(db, &m_vendors);
     PresetContextDbMan &context = *manager.presetContext();
 
-    QVERIFY(!context.accepts(addr("/context/device-type-id")));
-    QCOMPARE(context.value(addr("/context/device-type-id")).toInt(), 176);
+    QVERIFY(!context.accepts(A("/context/device-type-id")));
+    QCOMPARE(context.value(A("/context/device-type-id")).toInt(), 176);
 
     const Pxa::AmplifierCharacteristic hardware(176, 0);
     for (const char *a : {"/context/available-inputs", "/context/available-inputs[2]"}) {
-        QVERIFY2(context.accepts(addr(a)), a);
-        QCOMPARE(context.value(addr(a)).value<QList<int>>(), hardware.inputSources());
+        QVERIFY2(context.accepts(A(a)), a);
+        QCOMPARE(context.value(A(a)).value<QList<int>>(), hardware.inputSources());
     }
-    QVERIFY(context.accepts(addr("/context/amplifier-characteristic")));
-    QCOMPARE(context.value(addr("/context/amplifier-characteristic")).value<const Pxa::AmplifierCharacteristic *>(),
+    QVERIFY(context.accepts(A("/context/amplifier-characteristic")));
+    QCOMPARE(context.value(A("/context/amplifier-characteristic")).value<const Pxa::AmplifierCharacteristic *>(),
              &manager.amplifierCharacteristic());
-    QVERIFY(context.accepts(addr("/context/adc-in-dbu[1]")));
-    QCOMPARE(context.value(addr("/context/adc-in-dbu")).toDouble(), 23.0);
+    QVERIFY(context.accepts(A("/context/adc-in-dbu[1]")));
+    QCOMPARE(context.value(A("/context/adc-in-dbu")).toDouble(), 23.0);
 
-    QVERIFY(context.accepts(addr("/context/measurement-delay[3]")));
-    QCOMPARE(context.value(addr("/context/measurement-delay[3]")).toDouble(), 1.25);
-    QVERIFY(context.accepts(addr("/context/output[1]/measurement-voltage[7]")));
-    QCOMPARE(context.value(addr("/context/output[1]/measurement-voltage[7]")).toDouble(), 4.0);
-    QVERIFY(!context.accepts(addr("/context/measurement-delay[5]")));
+    QVERIFY(context.accepts(A("/context/measurement-delay[3]")));
+    QCOMPARE(context.value(A("/context/measurement-delay[3]")).toDouble(), 1.25);
+    QVERIFY(context.accepts(A("/context/output[1]/measurement-voltage[7]")));
+    QCOMPARE(context.value(A("/context/output[1]/measurement-voltage[7]")).toDouble(), 4.0);
+    QVERIFY(!context.accepts(A("/context/measurement-delay[5]")));
 
-    QVERIFY(!context.accepts(addr("/context/required-hw-features")));
-    QCOMPARE(context.value(addr("/context/required-hw-features")).toUInt(), 5u);
+    QVERIFY(!context.accepts(A("/context/required-hw-features")));
+    QCOMPARE(context.value(A("/context/required-hw-features")).toUInt(), 5u);
     QCOMPARE(context.deviceIdentity(), Pxa::DeviceIdentity());
 }
 
@@ -144,11 +132,11 @@ void TestPresetContextDbMan::vendorPrefix()
     QSqlDatabase db = projectDatabase("vendor", vendor, modelColumns);
     DbManager manager(db, &m_vendors);
     QCOMPARE(int(vendorIdFromSettings(manager.projectSettings())), vendorId);
-    QCOMPARE(manager.presetContext()->value(addr("/context/vendor-prefix")).toString(), prefix);
-    QVERIFY(!manager.presetContext()->accepts(addr("/context/vendor-prefix")));
+    QCOMPARE(manager.presetContext()->value(A("/context/vendor-prefix")).toString(), prefix);
+    QVERIFY(!manager.presetContext()->accepts(A("/context/vendor-prefix")));
 
     DbManager withoutNames(db, nullptr);
-    QVERIFY(!withoutNames.presetContext()->value(addr("/context/vendor-prefix")).isValid());
+    QVERIFY(!withoutNames.presetContext()->value(A("/context/vendor-prefix")).isValid());
     QCOMPARE(int(vendorIdFromSettings(nullptr)), 255);
 }
 
@@ -160,12 +148,12 @@ void TestPresetContextDbMan::notifications()
     emit manager.projectSettings()->somethingChanged("vendor_id");
     emit manager.projectSettings()->somethingChanged("model_name");
     emit manager.projectSettings()->somethingChanged("required_hw_features");
-    QCOMPARE(addresses(spy),
-             (QList<Pxa::TIAddr>{addr("/context/vendor-prefix"), addr("/context/required-hw-features")}));
+    QCOMPARE(spiedAddresses(spy),
+             (QList<Pxa::TIAddr>{A("/context/vendor-prefix"), A("/context/required-hw-features")}));
     spy.clear();
     manager.applyDeviceConfiguration();
-    QCOMPARE(addresses(spy), (QList<Pxa::TIAddr>{addr("/context/amplifier-characteristic"),
-                                                 addr("/context/device-type-id"), addr("/context/available-inputs")}));
+    QCOMPARE(spiedAddresses(spy), (QList<Pxa::TIAddr>{A("/context/amplifier-characteristic"),
+                                                 A("/context/device-type-id"), A("/context/available-inputs")}));
     QCOMPARE(manager.amplifierCharacteristic().hardwareId(), 176);
 }
 
@@ -189,13 +177,13 @@ void TestPresetContextDbMan::changedSettingsAreReadAgain()
     QSqlDatabase db = projectDatabase("changes", 4);
     DbManager manager(db, &m_vendors);
     PresetContextDbMan &context = *manager.presetContext();
-    QCOMPARE(context.value(addr("/context/vendor-prefix")).toString(), QString("Kelvorn"));
-    QCOMPARE(context.value(addr("/context/required-hw-features")).toUInt(), 5u);
+    QCOMPARE(context.value(A("/context/vendor-prefix")).toString(), QString("Kelvorn"));
+    QCOMPARE(context.value(A("/context/required-hw-features")).toUInt(), 5u);
 
     QSqlQuery q(db);
     QVERIFY(q.exec("UPDATE project_settings SET vendor_id = 49, required_hw_features = 9"));
     // Until the table signals the change, the values read before stay.
-    QCOMPARE(context.value(addr("/context/vendor-prefix")).toString(), QString("Kelvorn"));
+    QCOMPARE(context.value(A("/context/vendor-prefix")).toString(), QString("Kelvorn"));
 
     // A receiver of the change already reads the new value.
     QString prefixSeen;
@@ -205,7 +193,7 @@ void TestPresetContextDbMan::changedSettingsAreReadAgain()
     emit manager.projectSettings()->somethingChanged("vendor_id");
     QCOMPARE(prefixSeen, QString("Partner"));
     QCOMPARE(int(vendorIdFromSettings(manager.projectSettings())), 49);
-    QCOMPARE(context.value(addr("/context/required-hw-features")).toUInt(), 9u);
+    QCOMPARE(context.value(A("/context/required-hw-features")).toUInt(), 9u);
 }
 
 QTEST_GUILESS_MAIN(TestPresetContextDbMan)

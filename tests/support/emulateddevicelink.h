@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHostAddress>
+#include <memory>
+
+#include "pxa/link/linktiming.h"
+#include "support/linktimingguard.h"
+
+namespace Pxa {
+class DirectlyConnectedDevice;
+class IpDataExchanger;
+} // namespace Pxa
+
+namespace Emu {
+
+class EmulatedDevice;
+class UdpEmulator;
+
+// One emulated device on 127.0.0.2, the IP exchanger that watches it and the
+// library's device object that talks to it, under a shrunken timing profile:
+// the rig of the end-to-end tests.
+//   EmulatedDeviceLink link(uid);
+//   link.emulated->setReadData(...);   // what the device holds, before it is found
+//   QVERIFY(link.start());
+// It takes everything down in the reverse order and puts the timing profile
+// back when it goes.
+class EmulatedDeviceLink
+{
+public:
+    explicit EmulatedDeviceLink(quint32 uniqueId, const Pxa::LinkTiming &timing = quickTiming());
+    ~EmulatedDeviceLink();
+
+    EmulatedDeviceLink(const EmulatedDeviceLink &) = delete;
+    EmulatedDeviceLink &operator=(const EmulatedDeviceLink &) = delete;
+
+    // Every duration a tenth of the default, and version-2 attempts of 40 ms
+    // so that a lost packet is sent again at once.
+    static Pxa::LinkTiming quickTiming();
+
+    // Starts the exchanger, waits up to timeoutMs until it runs an engine for
+    // the emulated device and creates the device object. False when the
+    // emulated device could not be bound or no engine came in time.
+    bool start(int timeoutMs = 10000);
+
+    QHostAddress address() const;
+
+    EmulatedDevice *emulated = nullptr;          // owned by the emulator
+    Pxa::IpDataExchanger *exchanger = nullptr;   // after start()
+    Pxa::DirectlyConnectedDevice *device = nullptr; // after a successful start()
+
+private:
+    const quint32 m_uniqueId;
+    LinkTimingGuard m_timing;
+    std::unique_ptr<UdpEmulator> m_emulator;
+    std::unique_ptr<Pxa::IpDataExchanger> m_exchanger;
+    std::unique_ptr<Pxa::DirectlyConnectedDevice> m_device;
+};
+
+} // namespace Emu
