@@ -1,9 +1,11 @@
 #include "pxa/link/devicecommunicator.h"
 #include "pxa/core/metatypes.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <utility>
 
 #include "pxa/link/abstractdataexchanger.h"
 #include "pxa/link/commandowner.h"
@@ -18,31 +20,29 @@ DeviceCommunicator::DeviceCommunicator(QObject *parent) : QObject(parent)
 {
     registerMetaTypes();
     // The communicator listens to its own signals, whoever emits them (its
-    // engines, a subclass, a test). Answers, time-outs and progress reach the
-    // owners through the event loop, so never inside the call that queued the
-    // command; sending is reported while it happens.
-    connect(this, &DeviceCommunicator::cmdSent, this,
-            [this](const Pxa::DeviceCommand &command) {
-                route(command, [&](CommandOwner *owner) { owner->commandSent(command); });
-            });
-    connect(
-        this, &DeviceCommunicator::cmdProgressed, this,
-        [this](const Pxa::DeviceCommand &command, double progress) {
+    // engines, a subclass, a test). Sending is reported while it happens;
+    // answers, time-outs and progress about a claimed command reach the
+    // owners through the event loop, so never inside the call that queued
+    // the command. Reports that nobody claimed cost no event.
+    connect(this, &DeviceCommunicator::cmdSent, this, [this](const Pxa::DeviceCommand &command) {
+        route(command, [&](CommandOwner *owner) { owner->commandSent(command); });
+    });
+    connect(this, &DeviceCommunicator::cmdProgressed, this, [this](const Pxa::DeviceCommand &command, double progress) {
+        routeLater(command, [this, command, progress] {
             route(command, [&](CommandOwner *owner) { owner->commandProgressed(command, progress); });
-        },
-        Qt::QueuedConnection);
-    connect(
-        this, &DeviceCommunicator::cmdTimedOut, this,
-        [this](const Pxa::DeviceCommand &command) {
+        });
+    });
+    connect(this, &DeviceCommunicator::cmdTimedOut, this, [this](const Pxa::DeviceCommand &command) {
+        routeLater(command, [this, command] {
             route(command, [&](CommandOwner *owner) { owner->commandTimedOut(command); });
-        },
-        Qt::QueuedConnection);
-    connect(
-        this, &DeviceCommunicator::receivedResponse, this,
-        [this](const Pxa::DeviceCommand &command, const Pxa::AbstractHeaderPtr &header, const QByteArray &data) {
-            route(command, [&](CommandOwner *owner) { owner->commandAnswered(command, header, data); });
-        },
-        Qt::QueuedConnection);
+        });
+    });
+    connect(this, &DeviceCommunicator::receivedResponse, this,
+            [this](const Pxa::DeviceCommand &command, const Pxa::AbstractHeaderPtr &header, const QByteArray &data) {
+                routeLater(command, [this, command, header, data] {
+                    route(command, [&](CommandOwner *owner) { owner->commandAnswered(command, header, data); });
+                });
+            });
 }
 
 DeviceCommunicator::~DeviceCommunicator() = default;
@@ -57,6 +57,13 @@ void DeviceCommunicator::releaseCommand(const DeviceCommand &command, CommandOwn
     const auto it = m_owners.find(command, owner);
     if (it != m_owners.end())
         m_owners.erase(it);
+}
+
+template <typename Delivery>
+void DeviceCommunicator::routeLater(const DeviceCommand &command, Delivery delivery)
+{
+    if (m_owners.contains(command))
+        QMetaObject::invokeMethod(this, std::move(delivery), Qt::QueuedConnection);
 }
 
 template <typename Report>

@@ -52,6 +52,8 @@ signals:
     void actionGlitch(Pxa::BasicHeader header);
 
 private:
+    template <typename Delivery>
+    void routeLater(const DeviceCommand &command, Delivery delivery);
     template <typename Report>
     void route(const DeviceCommand &command, Report report);
 
