@@ -6,10 +6,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -264,6 +270,215 @@ static void BM_V2Write1MiBToEmulatedDeviceOverLoopback(benchmark::State &state)
 }
 BENCHMARK(BM_V2Write1MiBToEmulatedDeviceOverLoopback)->Arg(0)->Arg(5)->ArgName("loss_percent")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+namespace {
+
+// A stock TFTP pair on loopback: the tftp-hpa server (in.tftpd) in the
+// foreground on 127.0.0.6 and a port picked by the system, and its client
+// putting a file there, one process per put. The programs are looked up at
+// HALCYRA_TFTPD and HALCYRA_TFTP (absolute paths), else at their usual
+// places; without them the comparison is skipped. Neither the build nor any
+// test needs them.
+class StockTftpPair
+{
+public:
+    StockTftpPair()
+    {
+        const QString server = programPath("HALCYRA_TFTPD", "/usr/sbin/in.tftpd");
+        m_client = programPath("HALCYRA_TFTP", "/usr/bin/tftp");
+        if (server.isEmpty() || m_client.isEmpty()) {
+            m_error = "stock TFTP programs not found (HALCYRA_TFTPD, HALCYRA_TFTP)";
+            return;
+        }
+        if (!m_root.isValid() || !m_local.isValid()) {
+            m_error = "no temporary folder";
+            return;
+        }
+        // The server takes on the user that runs the benchmark and writes
+        // new files into its folder.
+        QFile::setPermissions(m_root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                 | QFileDevice::ExeOther);
+        const passwd *user = ::getpwuid(::geteuid());
+        {
+            QUdpSocket probe;
+            probe.bind(QHostAddress(QStringLiteral("127.0.0.6")), 0);
+            m_port = probe.localPort();
+        }
+        m_server.setProgram(server);
+        m_server.setArguments({"-L", "-a", QStringLiteral("127.0.0.6:%1").arg(m_port), "-c", "-s", m_root.path(),
+                               "-u", QString::fromLocal8Bit(user ? user->pw_name : "nobody")});
+        m_server.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            m_error = "stock TFTP server does not start";
+    }
+    ~StockTftpPair()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(2000))
+                m_server.kill();
+            m_server.waitForFinished(2000);
+        }
+    }
+    const char *error() const { return m_error; }
+
+    // Puts data as a new file; the seconds from the client's start to its
+    // end, or a negative value when the server does not hold the data then.
+    // The calling thread's event loop runs meanwhile, so that the link's
+    // connection supervision does not see a silent device.
+    double put(const QByteArray &data, Waiter &waiter)
+    {
+        const QString name = QStringLiteral("put%1.bin").arg(m_puts++);
+        QFile local(m_local.filePath(name));
+        if (!local.open(QIODevice::WriteOnly) || local.write(data) != data.size() || !local.flush())
+            return -1;
+        local.close();
+        QProcess client;
+        client.setProgram(m_client);
+        client.setWorkingDirectory(m_local.path());
+        client.setArguments({"-m", "binary", "127.0.0.6", QString::number(m_port), "-c", "put", name});
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        bool done = false;
+        QObject::connect(&client, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), [&] {
+            done = true;
+            waiter.check();
+        });
+        QObject::connect(&client, &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                done = true;
+                waiter.check();
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        client.start();
+        if (!waiter.wait([&] { return done; }, 60000)) {
+            client.kill();
+            client.waitForFinished(2000);
+            return -1;
+        }
+        const double seconds = double(t.nsecsElapsed()) * 1e-9;
+        QFile remote(m_root.filePath(name));
+        const bool same = remote.open(QIODevice::ReadOnly) && remote.readAll() == data;
+        remote.close();
+        remote.remove();
+        local.remove();
+        return same ? seconds : -1;
+    }
+
+private:
+    static QString programPath(const char *variable, const char *fallback)
+    {
+        QString path = qEnvironmentVariable(variable, QString::fromLatin1(fallback));
+        const QFileInfo info(path);
+        return info.isAbsolute() && info.isExecutable() ? path : QString();
+    }
+
+    QTemporaryDir m_root;
+    QTemporaryDir m_local;
+    QString m_client;
+    QProcess m_server;
+    quint16 m_port = 0;
+    int m_puts = 0;
+    const char *m_error = nullptr;
+};
+
+} // namespace
+
+// The version-2 block write of 1 MiB to an emulated device against the stock
+// TFTP pair moving the same 1 MiB in 512-byte blocks over loopback (anchor,
+// untimed, run before and after each write, while the link goes on). vs_tftp is the median over the
+// rounds of the pair's time over the write's: at or above 1.0 the write is
+// not slower than stock TFTP. tftp_MBps is the pair's mean rate; its time
+// includes starting the client process.
+static void BM_V2Write1MiBVsStockTftpPairOverLoopback(benchmark::State &state)
+{
+    StockTftpPair tftp;
+    if (tftp.error()) {
+        state.SkipWithError(tftp.error());
+        return;
+    }
+    LinkTiming::setCurrent(benchTiming());
+    Emu::UdpEmulator emu;
+    emu.runInOwnThread();
+    Emu::EmulatedDevice *device = emu.addDevice(2, 0xBE0C);
+    IpDataExchanger ex(QHostAddress::LocalHost, 1, nullptr, emu.port());
+    Waiter waiter;
+    QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&] { waiter.check(); });
+    ex.setWatchlist(emu.addresses());
+    ex.init();
+    if (!device
+        || !waiter.wait([&] { return ex.engineFor(Emu::UdpEmulator::address(2)) != nullptr; }, 5000)) {
+        state.SkipWithError("emulated device not found");
+        return;
+    }
+    QByteArray data(MiB, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    // The server may take a moment before it listens: the first put is a
+    // warm-up, tried a few times.
+    bool ready = false;
+    for (int i = 0; i < 5 && !ready; ++i)
+        ready = tftp.put(data, waiter) >= 0;
+    if (!ready) {
+        state.SkipWithError("stock TFTP put failed");
+        return;
+    }
+    int responses = 0;
+    int failures = 0;
+    QObject::connect(&ex, &DeviceCommunicator::receivedResponse, [&] {
+        ++responses;
+        waiter.check();
+    });
+    QObject::connect(&ex, &DeviceCommunicator::cmdTimedOut, [&] {
+        ++failures;
+        waiter.check();
+    });
+    quint16 seq = 0;
+    double tftpTotal = 0;
+    int tftpRuns = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = tftp.put(data, waiter);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        const int answered = responses;
+        while (responses == answered) {
+            const int f = failures;
+            ex.queueCmd(writeCommand(Emu::UdpEmulator::address(2), seq++, data));
+            if (!waiter.wait([&] { return responses > answered || failures > f; }, 600000)) {
+                state.SkipWithError("transfer stalled");
+                return;
+            }
+        }
+        const double write = double(t.nsecsElapsed()) * 1e-9;
+        state.PauseTiming();
+        const double after = tftp.put(data, waiter);
+        if (before < 0 || after < 0) {
+            state.SkipWithError("stock TFTP put failed");
+            return;
+        }
+        tftpTotal += before + after;
+        tftpRuns += 2;
+        ratios.push_back((before + after) / 2 / write);
+        state.ResumeTiming();
+    }
+    QByteArray written;
+    emu.run([&] { written = device->writtenData(0x06); });
+    if (written != data)
+        state.SkipWithError("device holds other bytes");
+    std::sort(ratios.begin(), ratios.end());
+    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+    state.counters["retries"] = failures;
+    state.counters["tftp_MBps"] = double(tftpRuns) * MiB / tftpTotal / 1e6;
+    state.counters["vs_tftp"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    LinkTiming::setCurrent(LinkTiming::defaults());
+}
+BENCHMARK(BM_V2Write1MiBVsStockTftpPairOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 static void BM_DiscoverAndAnswer100EmulatedDevices(benchmark::State &state)
 {

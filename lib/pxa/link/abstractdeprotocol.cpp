@@ -13,8 +13,9 @@ AbstractDEProtocol::AbstractDEProtocol(AbstractDataExchanger &exchanger, QObject
     m_cmdTimer.setSingleShot(true);
     m_connectionTimer.setSingleShot(true);
     connect(&m_cmdTimer, &QTimer::timeout, this, &AbstractDEProtocol::onCmdTimeout);
-    connect(&m_connectionTimer, &QTimer::timeout, this, &AbstractDEProtocol::onConnectionTimeout);
-    m_connectionTimer.start(LinkTiming::current().connectionTimeoutMs);
+    connect(&m_connectionTimer, &QTimer::timeout, this, &AbstractDEProtocol::onConnectionTimerExpired);
+    m_clock.start();
+    startConnectionTimer(LinkTiming::current().connectionTimeoutMs);
 }
 
 AbstractDEProtocol::~AbstractDEProtocol() = default;
@@ -61,7 +62,7 @@ void AbstractDEProtocol::sendNext()
         const int connectionTimeout = LinkTiming::current().connectionTimeoutMs;
         if (m_supervising && t > connectionTimeout) {
             qCDebug(lcLink).noquote() << "Extending connection timeout to" << t / 1000 << "seconds";
-            m_connectionTimer.start(t);
+            startConnectionTimer(t);
         }
     } else {
         qCWarning(lcLink).noquote() << "Forcing timeout, not ready for" << m_current.connectionInfo.toString();
@@ -138,9 +139,36 @@ void AbstractDEProtocol::refreshConnection()
         return;
     if (!m_connectionTimer.isActive())
         emit onlineStateChanged(this, m_uniqueId, protocolVersionIndex(), true);
-    const int remaining = m_connectionTimer.remainingTime();
-    if (remaining < 0 || remaining < m_connectionTimer.interval() || !m_connectionTimer.isActive())
-        m_connectionTimer.start(LinkTiming::current().connectionTimeoutMs);
+    const int timeout = LinkTiming::current().connectionTimeoutMs;
+    const qint64 deadline = m_clock.elapsed() + timeout;
+    if (m_connectionTimer.isActive() && deadline >= m_connectionTimerExpiry) {
+        // Restarting a timer walks through every timer of the thread, and a
+        // thousand peers have thousands: a packet only moves the deadline,
+        // and the timer, when it expires, waits on until the deadline.
+        m_connectionDeadline = deadline;
+    } else {
+        // Not running, or running longer than one connection time-out from
+        // now (a long command extended it): started anew.
+        startConnectionTimer(timeout);
+    }
+}
+
+void AbstractDEProtocol::startConnectionTimer(int milliseconds)
+{
+    m_connectionTimer.start(milliseconds);
+    m_connectionInterval = milliseconds;
+    m_connectionDeadline = m_connectionTimerExpiry = m_clock.elapsed() + milliseconds;
+}
+
+void AbstractDEProtocol::onConnectionTimerExpired()
+{
+    const qint64 left = m_connectionDeadline - m_clock.elapsed();
+    if (left > 0) {
+        m_connectionTimer.start(int(left));
+        m_connectionTimerExpiry = m_connectionDeadline;
+        return;
+    }
+    onConnectionTimeout();
 }
 
 bool AbstractDEProtocol::checkUniqueId(quint32 u)

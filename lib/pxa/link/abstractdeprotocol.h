@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -57,7 +58,8 @@ public:
     int tries() const { return m_tries; }
     bool isSupervising() const { return m_supervising; }
     bool isConnectionTimerActive() const { return m_connectionTimer.isActive(); }
-    int connectionTimerInterval() const { return m_connectionTimer.interval(); }
+    // The interval the connection timer was last started with.
+    int connectionTimerInterval() const { return m_connectionInterval; }
 
 signals:
     void newProtocolStarted(Pxa::AbstractDEProtocol *engine, uint uniqueId, int versionIndex);
@@ -79,6 +81,8 @@ private:
     void finishCurrent();
     bool checkUniqueId(quint32 u);
     void refreshConnection();
+    void startConnectionTimer(int milliseconds);
+    void onConnectionTimerExpired();
     void reportHeader(const AbstractHeaderPtr &header);
 
     AbstractDataExchanger &m_exchanger;
@@ -86,6 +90,12 @@ private:
     DeviceCommand m_current;
     QTimer m_cmdTimer;
     QTimer m_connectionTimer;
+    // Packets move the connection's deadline without restarting the timer:
+    // times in milliseconds of m_clock.
+    QElapsedTimer m_clock;
+    qint64 m_connectionDeadline = 0;
+    qint64 m_connectionTimerExpiry = 0;
+    int m_connectionInterval = 0;
     quint32 m_uniqueId = UnknownUniqueId;
     bool m_supervising = true;
     int m_tries = 0;

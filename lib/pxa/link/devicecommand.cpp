@@ -1,5 +1,7 @@
 #include "pxa/link/devicecommand.h"
 
+#include <QHash>
+
 #include "pxa/link/basicheader.h"
 #include "pxa/link/linktiming.h"
 
@@ -36,8 +38,16 @@ bool DeviceCommand::operator==(const DeviceCommand &other) const
 {
     const int myComponent = header ? int(header->component()) : -1;
     const int otherComponent = other.header ? int(other.header->component()) : -1;
+    // Copies of one command share their payload: that needs no comparison of
+    // the bytes, which a block transfer has a megabyte of.
     return connectionInfo == other.connectionInfo && seqNumber() == other.seqNumber()
-        && myComponent == otherComponent && payload == other.payload;
+        && myComponent == otherComponent && (payload.isSharedWith(other.payload) || payload == other.payload);
+}
+
+uint qHash(const DeviceCommand &command, uint seed)
+{
+    const int component = command.header ? int(command.header->component()) : -1;
+    return qHash(command.connectionInfo, seed) ^ (uint(command.seqNumber()) * 0x9E3779B1u) ^ (uint(component) << 24);
 }
 
 QString DeviceCommand::toString() const

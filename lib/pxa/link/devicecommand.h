@@ -39,6 +39,10 @@ public:
     QString toString() const;
 };
 
+// Agrees with the equality of commands; the payload is left out, so that
+// hashing costs the same for every size.
+uint qHash(const DeviceCommand &command, uint seed = 0);
+
 } // namespace Pxa
 
 Q_DECLARE_METATYPE(Pxa::DeviceCommand)

@@ -305,10 +305,7 @@ void IpDataExchanger::noteBestSocket(QUdpSocket *socket, const QHostAddress &add
 
 QHostAddress IpDataExchanger::addressOf(const AbstractDEProtocol *engine) const
 {
-    for (auto it = m_engines.cbegin(); it != m_engines.cend(); ++it)
-        if (it.value().data() == engine)
-            return it.key();
-    return QHostAddress();
+    return m_addresses.value(engine);
 }
 
 AbstractDEProtocol *IpDataExchanger::engineForVersion(const QHostAddress &a, int v)
@@ -338,8 +335,11 @@ AbstractDEProtocol *IpDataExchanger::engineForVersion(const QHostAddress &a, int
             connect(engine, &AbstractDEProtocol::receivedResponse, this, &DeviceCommunicator::receivedResponse);
             // The old engine (if any) fails its pending commands when released here.
             m_engines.insert(a, AbstractDEProtocol::makeShared(engine));
-            if (existing)
+            m_addresses.insert(engine, a);
+            if (existing) {
                 m_pinned.remove(existing.data());
+                m_addresses.remove(existing.data());
+            }
         }
     }
     return m_engines.value(a).data();

@@ -109,6 +109,8 @@ private:
     QList<QHostAddress> m_watchlist;
     QList<SocketEntry> m_sockets;
     QHash<QHostAddress, QSharedPointer<AbstractDEProtocol>> m_engines;
+    // The address of each engine in m_engines: every packet sent asks for it.
+    QHash<const AbstractDEProtocol *, QHostAddress> m_addresses;
     QHash<const AbstractDEProtocol *, QPointer<QUdpSocket>> m_pinned;
     QHash<QHostAddress, BestSocket> m_best;
     QHash<QHostAddress, QPointer<QUdpSocket>> m_locked;

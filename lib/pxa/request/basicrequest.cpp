@@ -16,7 +16,19 @@ BasicRequest::BasicRequest(DeviceCommunicator *communicator)
 {
 }
 
-BasicRequest::~BasicRequest() = default;
+BasicRequest::~BasicRequest()
+{
+    releasePending();
+}
+
+void BasicRequest::releasePending()
+{
+    if (m_communicator) {
+        for (const DeviceCommand &command : qAsConst(m_pendingCommands))
+            m_communicator->releaseCommand(command, this);
+    }
+    m_pendingCommands.clear();
+}
 
 int BasicRequest::effectiveTimeout() const
 {
@@ -46,11 +58,7 @@ void BasicRequest::queueCommand(DeviceCommand command)
         }
         return;
     }
-    const auto queuedUnique = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
-    connect(m_communicator, &DeviceCommunicator::receivedResponse, this, &BasicRequest::onResponse, queuedUnique);
-    connect(m_communicator, &DeviceCommunicator::cmdTimedOut, this, &BasicRequest::onTimedOut, queuedUnique);
-    connect(m_communicator, &DeviceCommunicator::cmdProgressed, this, &BasicRequest::onProgressed, queuedUnique);
-    connect(m_communicator, &DeviceCommunicator::cmdSent, this, &BasicRequest::onSent, Qt::UniqueConnection);
+    m_communicator->claimCommand(command, this);
     QMetaObject::invokeMethod(m_communicator, "queueCmd", Qt::QueuedConnection, Q_ARG(Pxa::DeviceCommand, command));
 }
 
@@ -68,9 +76,7 @@ void BasicRequest::cancel()
 void BasicRequest::end()
 {
     m_state = Finished;
-    m_pendingCommands.clear();
-    if (m_communicator)
-        disconnect(m_communicator, nullptr, this, nullptr);
+    releasePending();
     deleteLater();
 }
 
@@ -110,14 +116,14 @@ bool BasicRequest::checkCrtFlags(quint8 flags, const QList<int> &allowedBits)
     return false;
 }
 
-void BasicRequest::onSent(Pxa::DeviceCommand command)
+void BasicRequest::commandSent(const DeviceCommand &command)
 {
     if (m_state == Finished || !isPending(command))
         return;
     m_state = Sent;
 }
 
-void BasicRequest::onProgressed(Pxa::DeviceCommand command, double progress)
+void BasicRequest::commandProgressed(const DeviceCommand &command, double progress)
 {
     if (m_state == Finished || !isPending(command))
         return;
@@ -125,14 +131,15 @@ void BasicRequest::onProgressed(Pxa::DeviceCommand command, double progress)
     emit progressed(m_progress);
 }
 
-void BasicRequest::onTimedOut(Pxa::DeviceCommand command)
+void BasicRequest::commandTimedOut(const DeviceCommand &command)
 {
     if (m_state == Finished || !isPending(command))
         return;
     fail(TimedOut);
 }
 
-void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr header, QByteArray data)
+void BasicRequest::commandAnswered(const DeviceCommand &command, const AbstractHeaderPtr &header,
+                                   const QByteArray &data)
 {
     if (m_state == Finished || !isPending(command))
         return;
@@ -143,6 +150,8 @@ void BasicRequest::onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr
         return;
     }
     m_pendingCommands.removeOne(command);
+    if (m_communicator)
+        m_communicator->releaseCommand(command, this);
     if (!header) {
         fail(ApplicationError);
         return;

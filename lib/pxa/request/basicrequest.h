@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "pxa/link/abstractheader.h"
+#include "pxa/link/commandowner.h"
 #include "pxa/link/devicecommand.h"
 #include "pxa/link/devicecommunicator.h"
 #include "pxa/request/abstractrequest.h"
@@ -13,8 +14,9 @@ namespace Pxa {
 
 // A request that hands its commands to a communicator and follows the
 // communicator's reports about them: answers, rejections, time-outs and
-// progress. Reports about other requests' commands are ignored.
-class BasicRequest : public AbstractRequest
+// progress. It claims each command it queues, so the communicator reports to
+// it about its own commands only.
+class BasicRequest : public AbstractRequest, private CommandOwner
 {
     Q_OBJECT
 public:
@@ -60,14 +62,15 @@ protected:
     void failLater(FailureReason reason);
     bool checkCrtFlags(quint8 flags, const QList<int> &allowedBits);
 
-private slots:
-    void onSent(Pxa::DeviceCommand command);
-    void onProgressed(Pxa::DeviceCommand command, double progress);
-    void onTimedOut(Pxa::DeviceCommand command);
-    void onResponse(Pxa::DeviceCommand command, Pxa::AbstractHeaderPtr header, QByteArray data);
-
 private:
+    void commandSent(const DeviceCommand &command) override;
+    void commandProgressed(const DeviceCommand &command, double progress) override;
+    void commandTimedOut(const DeviceCommand &command) override;
+    void commandAnswered(const DeviceCommand &command, const AbstractHeaderPtr &header,
+                         const QByteArray &data) override;
+
     bool isPending(const DeviceCommand &command) const { return m_pendingCommands.contains(command); }
+    void releasePending();
     void end();
 
     QPointer<DeviceCommunicator> m_communicator;

@@ -67,6 +67,7 @@ private slots:
     void lateAndDuplicateAnswers();
     void firstPacketStartsProtocolWithoutOnline();
     void connectionTimeoutFailsPendingAndComesBack();
+    void packetsHoldTheConnectionUntilSilence();
     void uniqueIdChangeFailsPending();
     void longTimeoutExtendsSupervision_data();
     void longTimeoutExtendsSupervision();
@@ -215,6 +216,45 @@ void TestEngine::connectionTimeoutFailsPendingAndComesBack()
     QCOMPARE(online.size(), 2);
     QCOMPARE(online.at(1).at(3).toBool(), true);
     QVERIFY(engine->isConnectionTimerActive());
+}
+
+void TestEngine::packetsHoldTheConnectionUntilSilence()
+{
+    LinkTiming t = LinkTiming::current();
+    t.connectionTimeoutMs = 300;
+    LinkTiming::setCurrent(t);
+    PlainEngine peer(*ex);
+    QSignalSpy online(&peer, &AbstractDEProtocol::onlineStateChanged);
+    peer.noteAlive(0xCAFE);
+    // A packet every 50 ms for more than three connection time-outs.
+    QElapsedTimer sinceLast;
+    int packets = 0;
+    QTimer feeder;
+    connect(&feeder, &QTimer::timeout, this, [&]() {
+        peer.noteAlive(0xCAFE);
+        sinceLast.start();
+        if (++packets == 20)
+            feeder.stop();
+    });
+    feeder.start(50);
+    QTRY_COMPARE_WITH_TIMEOUT(packets, 20, 10000);
+    QCOMPARE(online.size(), 0);
+    QVERIFY(peer.isConnectionTimerActive());
+    // Then silence: offline once, never before a time-out after the last packet.
+    QTest::ignoreMessage(QtDebugMsg, "Connection to 0xcafe timed out");
+    QVERIFY(online.wait(5000));
+    QVERIFY2(sinceLast.elapsed() >= 300, qPrintable(QString::number(sinceLast.elapsed())));
+    QCOMPARE(online.size(), 1);
+    QCOMPARE(online.at(0).at(3).toBool(), false);
+    QVERIFY(!peer.isConnectionTimerActive());
+    // A long command still extends the supervision, and the next packet ends
+    // the extension.
+    QTest::ignoreMessage(QtDebugMsg, "Extending connection timeout to 20 seconds");
+    peer.queueCmd(command(1, 2, 20000));
+    QCOMPARE(peer.connectionTimerInterval(), 20000);
+    peer.noteAlive(0xCAFE);
+    QCOMPARE(peer.connectionTimerInterval(), 300);
+    QVERIFY(peer.isConnectionTimerActive());
 }
 
 void TestEngine::uniqueIdChangeFailsPending()

@@ -48,6 +48,18 @@ protected:
     double mapProgress(double p) override { return 0.5 + p / 2; }
 };
 
+// A communicator that tells how many connections its command signals have.
+class CountingCommunicator : public FakeCommunicator
+{
+public:
+    int commandSignalReceivers() const
+    {
+        return receivers(SIGNAL(cmdSent(Pxa::DeviceCommand))) + receivers(SIGNAL(cmdTimedOut(Pxa::DeviceCommand)))
+            + receivers(SIGNAL(cmdProgressed(Pxa::DeviceCommand, double)))
+            + receivers(SIGNAL(receivedResponse(Pxa::DeviceCommand, Pxa::AbstractHeaderPtr, QByteArray)));
+    }
+};
+
 } // namespace
 
 class TestRequests : public QObject
@@ -64,6 +76,7 @@ private slots:
     void endsWithoutCommunicator_data();
     void endsWithoutCommunicator();
     void ignoresOtherRequestsCommands();
+    void manyRequestsInFlightHearOnlyTheirOwnCommands();
     void cancelBeforeSendDoesNothing();
     void progressIsMappedAndOneWhenFinished();
     void timeoutAppliesToLaterCommandsAndFollowsTheProfile();
@@ -303,6 +316,100 @@ void TestRequests::ignoresOtherRequestsCommands()
     QCOMPARE(b->progress(), 0.0);
     emit comm->cmdTimedOut(comm->queued.at(1));
     QTRY_COMPARE(bFailed.count(), 1);
+}
+
+void TestRequests::manyRequestsInFlightHearOnlyTheirOwnCommands()
+{
+    CountingCommunicator counting;
+    // Two links, whose sequence numbers start at 0 and at 100.
+    FakeDevice twoLinks(&counting, ConnectionInfo(deviceIp), 2);
+    const int idleReceivers = counting.commandSignalReceivers();
+    constexpr int count = 48;
+    struct Watched
+    {
+        QPointer<HalvesRequest> request;
+        QList<DeviceCommand> commands;
+        std::unique_ptr<QSignalSpy> finished, failed, progressed;
+    };
+    std::vector<Watched> watched(count);
+    for (Watched &w : watched) {
+        w.request = new HalvesRequest(&twoLinks, identifyBuilder());
+        w.finished = std::make_unique<QSignalSpy>(w.request.data(), &AbstractRequest::finished);
+        w.failed = std::make_unique<QSignalSpy>(w.request.data(), &AbstractRequest::failed);
+        w.progressed = std::make_unique<QSignalSpy>(w.request.data(), &AbstractRequest::progressed);
+        w.request->send();
+        w.commands = w.request->pendingCommands();
+        QCOMPARE(w.commands.size(), 2);
+    }
+    QTRY_COMPARE(counting.queued.size(), 2 * count);
+    // Requests in flight claim their commands; they add no connections.
+    QCOMPARE(counting.claimCount(), 2 * count);
+    QCOMPARE(counting.commandSignalReceivers(), idleReceivers);
+
+    emit counting.cmdSent(watched.at(0).commands.at(1));
+    QCOMPARE(watched.at(0).request->state(), BasicRequest::Sent);
+    QCOMPARE(watched.at(1).request->state(), BasicRequest::Queued);
+
+    // Reports about a command that no request queued reach nobody.
+    V2DeviceCommandFactory stranger(ConnectionInfo(deviceIp), 1, 1000);
+    const DeviceCommand unknown = stranger.identify(0);
+    emit counting.cmdProgressed(unknown, 0.4);
+    counting.reject(unknown, 5);
+    emit counting.cmdTimedOut(unknown);
+
+    // By request: 0 progresses and is answered twice, 1 is answered once and
+    // times out, 2 is rejected, 3 hears nothing and is cancelled at the end.
+    for (int i = count - 1; i >= 0; --i) {
+        const QList<DeviceCommand> &c = watched.at(size_t(i)).commands;
+        switch (i % 4) {
+        case 0:
+            emit counting.cmdProgressed(c.at(0), 0.2);
+            counting.answer(c.at(1));
+            counting.answer(c.at(0));
+            break;
+        case 1:
+            counting.answer(c.at(0));
+            emit counting.cmdTimedOut(c.at(1));
+            break;
+        case 2:
+            counting.reject(c.at(1), 3);
+            break;
+        default:
+            break;
+        }
+    }
+    QTRY_COMPARE(watched.at(1).failed->count(), 1);
+    for (int i = 0; i < count; ++i) {
+        const Watched &w = watched.at(size_t(i));
+        const QString where = QStringLiteral("request %1").arg(i);
+        if (i % 4 == 0) {
+            QTRY_COMPARE(w.finished->count(), 1);
+            QCOMPARE(w.progressed->count(), 1);
+            QCOMPARE(w.progressed->first().first().toDouble(), 0.6);
+        } else {
+            QVERIFY2(w.progressed->isEmpty(), qPrintable(where));
+            QCOMPARE(w.finished->count(), 0);
+        }
+        if (i % 4 == 1 || i % 4 == 2) {
+            QTRY_COMPARE(w.failed->count(), 1);
+            const auto reason = w.failed->first().first().value<AbstractRequest::FailureReason>();
+            QCOMPARE(reason, i % 4 == 1 ? AbstractRequest::TimedOut : AbstractRequest::Rejected);
+        } else if (i % 4 == 3) {
+            QVERIFY2(w.failed->isEmpty(), qPrintable(where));
+            QVERIFY(!w.request.isNull());
+            QCOMPARE(w.request->pendingCommands(), w.commands);
+            QCOMPARE(w.request->progress(), 0.0);
+        }
+    }
+    // The requests that ended gave their claims back.
+    QCOMPARE(counting.claimCount(), 2 * (count / 4));
+    for (Watched &w : watched) {
+        if (!w.request.isNull() && !w.request->isFinished())
+            w.request->cancel();
+    }
+    QCOMPARE(counting.claimCount(), 0);
+    for (const Watched &w : watched)
+        QTRY_VERIFY(w.request.isNull());
 }
 
 void TestRequests::cancelBeforeSendDoesNothing()
