@@ -1,3 +1,7 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/devicetypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicetypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
+  ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metatypes.h
 )

@@ -3,7 +3,7 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 
 namespace Pxl {
 

@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 #include <QtDebug>
 
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 
 namespace Pxl {
 

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 #include "pxl/registry/devicecapabilities.h"
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 
 namespace Pxl {
 

@@ -12,7 +12,7 @@
 #include "pxa/rqbin/rqbinpresetpreprocessor.h"
 #include "pxa/image/trivialpresetpreprocessor.h"
 #include "pxa/preset/dpreset.h"
-#include "pxl/registry/devicetypes.h"
+#include "pxl/core/devicetypes.h"
 #include "pxl/rules/developerpresetdescription.h"
 #include "pxl/rules/userpresetdescription.h"
 #include "pxa/tree/floatvector.h"

@@ -1,7 +1,7 @@
 #include "pxl/registry/devicecapabilities.h"
 
 #include "pxa/identity/devicedata.h"
-#include "pxl/registry/devicetypes.h"
+#include "pxl/core/devicetypes.h"
 
 namespace Pxl {
 

@@ -3,6 +3,4 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dcruniversal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicecapabilities.h
   ${CMAKE_CURRENT_LIST_DIR}/devicecapabilities.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/devicetypes.h
-  ${CMAKE_CURRENT_LIST_DIR}/devicetypes.cpp
 )

@@ -5,6 +5,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
+#include "pxl/core/devicetypes.h"
 #include "pxl/rules/amplifierlevels.h"
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"

@@ -8,7 +8,8 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/devicetypes.h"
+#include "pxl/core/logcategories.h"
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"
 

@@ -14,11 +14,6 @@ class PresetDescription;
 
 namespace Pxl {
 
-// Device types, defined with the device-type registry above this area and
-// declared here for the rules.
-int presetTypeIdForDeviceType(int deviceTypeId);
-bool isZorAmpType(int deviceTypeId);
-
 // One entry per hardware output: the amplifier channel (-1 for none) and its
 // phase inversion.
 using HardwareOutputMap = QList<QPair<int, bool>>;

@@ -12,7 +12,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "pxl/rules/developerpresetdescription.h"
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 #include "pxl/rules/presetaddresses.h"
 
 namespace Pxl {

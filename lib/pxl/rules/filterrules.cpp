@@ -7,7 +7,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 
 namespace Pxl {
 

@@ -11,7 +11,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"
 

@@ -6,7 +6,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "pxl/rules/amplifierlevels.h"
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"
 

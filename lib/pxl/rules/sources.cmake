@@ -15,8 +15,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/inputtyperules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/limiterrules.h
   ${CMAKE_CURRENT_LIST_DIR}/limiterrules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
-  ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outputlayout.h
   ${CMAKE_CURRENT_LIST_DIR}/outputlayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetaddresses.h

@@ -18,7 +18,7 @@
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/tree/treeutils.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/registry/devicetypes.h"
+#include "pxl/core/devicetypes.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/tiaddr.h"

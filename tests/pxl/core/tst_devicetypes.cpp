@@ -4,7 +4,7 @@
 
 #include "pxa/identity/devicedata.h"
 #include "pxl/registry/devicecapabilities.h"
-#include "pxl/registry/devicetypes.h"
+#include "pxl/core/devicetypes.h"
 
 using namespace Pxl;
 

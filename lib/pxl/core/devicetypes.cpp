@@ -1,4 +1,4 @@
-#include "pxl/registry/devicetypes.h"
+#include "pxl/core/devicetypes.h"
 
 #include <QFile>
 #include <QHash>
@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
-#include "pxl/rules/logcategories.h"
+#include "pxl/core/logcategories.h"
 
 namespace Pxl {
 
