@@ -22,38 +22,15 @@ namespace {
 const QString tagInput = QStringLiteral("input");
 const QString tagInputType = QStringLiteral("inputtype");
 
-const Pxa::TIBA &outputInputTypePatterns()
-{
-    static const Pxa::TIBA patterns = Pxa::parseAddressPatterns(QStringLiteral("/device/output[*]/inputtype"));
-    return patterns;
-}
-
 const Pxa::TIBA &inputInputTypePatterns()
 {
     static const Pxa::TIBA patterns = Pxa::parseAddressPatterns(QStringLiteral("/device/input[*]/inputtype"));
     return patterns;
 }
 
-Pxa::TIAddr availableInputsAddr()
-{
-    return contextAddr().child(QStringLiteral("available-inputs"));
-}
-
 Pxa::TIAddr inputTypeAddr(const char *tag, int index)
 {
     return Pxa::TIAddr{"device", tag, index, "inputtype"};
-}
-
-// The input types the device offers; an empty list when the context holds none.
-QList<int> availableInputs(const Pxa::DPreset &preset)
-{
-    const QVariant value = preset.value(availableInputsAddr());
-    if (value.canConvert<QList<int>>())
-        return value.value<QList<int>>();
-    QList<int> types;
-    for (const QVariant &entry : value.toList())
-        types.append(entry.toInt());
-    return types;
 }
 
 } // namespace
@@ -129,8 +106,7 @@ QList<Pxa::PresetError> inputTypeErrors(const Pxa::DPreset &preset)
     for (int type : outputSet) {
         if (inputSet.count(type) != 0)
             continue;
-        QSet<int> family = userInputIdFamily(type);
-        family.insert(type);
+        const QSet<int> family = userInputIdFamily(type);
         const auto first = std::find_if(outputs.cbegin(), outputs.cend(),
                                         [&family](int t) { return family.contains(t); });
         errors.append({Pxa::PresetError::RuleBroken,

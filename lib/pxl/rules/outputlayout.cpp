@@ -78,34 +78,11 @@ Pxa::TreeItem *newOutputItem(const Pxa::DPreset &preset)
     return new Pxa::TreeItem(preset.itemDescription(tagOutput), true);
 }
 
-QList<int> intList(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<QList<int>>())
-        return value.value<QList<int>>();
-    QList<int> result;
-    if (value.canConvert<QVariantList>()) {
-        const QVariantList list = value.value<QVariantList>();
-        for (const QVariant &entry : list)
-            result.append(entry.toInt());
-    }
-    return result;
-}
-
-Pxa::TIBA outputInputTypePatterns()
-{
-    return Pxa::makeAddressPatternList({"device", tagOutput, Pxa::AnyIndex, tagInputType});
-}
-
-QList<int> availableInputTypes(const Pxa::DPreset &preset)
-{
-    return intList(preset.value(contextAddr().child(QStringLiteral("available-inputs"))));
-}
-
 // The output input types can only follow the context when it offers at least
 // one input type; says why otherwise.
 bool presetRulesApplicable(const Pxa::DPreset &preset)
 {
-    if (preset.itemsMatching(outputInputTypePatterns()).isEmpty() || !availableInputTypes(preset).isEmpty())
+    if (preset.itemsMatching(outputInputTypePatterns()).isEmpty() || !availableInputs(preset).isEmpty())
         return true;
     qCWarning(lcRules).noquote()
         << "Cannot reapply the preset rules: the preset context offers no input types for the outputs";
@@ -389,7 +366,7 @@ void reapplyPresetRules(Pxa::DPreset &preset)
 {
     if (!presetRulesApplicable(preset))
         return;
-    const QList<int> available = availableInputTypes(preset);
+    const QList<int> available = availableInputs(preset);
     for (const Pxa::TIAddr &address : preset.addressesMatching(outputInputTypePatterns())) {
         int type = preset.value(address).toInt();
         if (!available.contains(type))

@@ -27,6 +27,29 @@ QVector<int> intValuesAt(const Pxa::DPreset &preset, const Pxa::TIBA &patterns)
     return values;
 }
 
+const Pxa::TIAddr &availableInputsAddr()
+{
+    static const Pxa::TIAddr address = contextAddr().child(QStringLiteral("available-inputs"));
+    return address;
+}
+
+QList<int> availableInputs(const Pxa::DPreset &preset)
+{
+    const QVariant value = preset.value(availableInputsAddr());
+    if (value.userType() == qMetaTypeId<QList<int>>())
+        return value.value<QList<int>>();
+    QList<int> types;
+    for (const QVariant &entry : value.toList())
+        types.append(entry.toInt());
+    return types;
+}
+
+const Pxa::TIBA &outputInputTypePatterns()
+{
+    static const Pxa::TIBA patterns = Pxa::parseAddressPatterns(QStringLiteral("/device/output[*]/inputtype"));
+    return patterns;
+}
+
 const Pxa::TIBA &lockPatterns()
 {
     static const Pxa::TIBA patterns = Pxa::parseAddressPatterns(QStringLiteral(

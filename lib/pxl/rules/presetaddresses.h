@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QVector>
 
 #include "pxa/tree/tiaddr.h"
@@ -19,6 +20,13 @@ Pxa::TIAddr contextAddr();
 int outputCount(const Pxa::DPreset &preset);
 // The values of all items matching the patterns, in match order, as int.
 QVector<int> intValuesAt(const Pxa::DPreset &preset, const Pxa::TIBA &patterns);
+
+// context/available-inputs: the input types the device offers.
+const Pxa::TIAddr &availableInputsAddr();
+// The available input types as ints; empty when the context holds none.
+QList<int> availableInputs(const Pxa::DPreset &preset);
+// device/output[*]/inputtype
+const Pxa::TIBA &outputInputTypePatterns();
 
 // The lock flags: device/delay-locked, device/spl-locked and the three flags of
 // every device/xover-lock[*], in this order.

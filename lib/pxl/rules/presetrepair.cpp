@@ -20,12 +20,6 @@ const Pxa::TIAddr &characteristicAddr()
     return address;
 }
 
-const Pxa::TIAddr &availableInputsAddr()
-{
-    static const Pxa::TIAddr address = contextAddr().child(QStringLiteral("available-inputs"));
-    return address;
-}
-
 // device/<tag>[index], an item directly below the device.
 bool isDeviceChild(const Pxa::TIAddr &address, const QString &tag)
 {
@@ -38,17 +32,6 @@ bool isOutputAmplifierItem(const Pxa::TIAddr &output, const Pxa::TIAddr &item)
                                   QStringLiteral("maxv")};
     return isDeviceChild(output, QStringLiteral("output")) && item.parent() == output
            && tags.contains(item.lastTag());
-}
-
-QList<int> intList(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<QList<int>>())
-        return value.value<QList<int>>();
-    QList<int> list;
-    const QVariantList values = value.toList();
-    for (const QVariant &v : values)
-        list.append(v.toInt());
-    return list;
 }
 
 // Sets the output count and the outputs' amplifier values after the amplifier.
@@ -142,7 +125,7 @@ bool repairRuleError(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addresses)
             qCWarning(lcRules) << "Input error names no item; not repaired";
             return false;
         }
-        const QList<int> available = intList(preset.value(first));
+        const QList<int> available = availableInputs(preset);
         const int value = intValueAtOr(preset, addresses.at(1), 0);
         if (available.isEmpty()) {
             qCWarning(lcRules) << "No available inputs for" << addresses.at(1).toString() << ":" << value
