@@ -3,8 +3,12 @@
 namespace Pxl {
 
 Q_LOGGING_CATEGORY(lcDb, "pxl.db")
+Q_LOGGING_CATEGORY(lcDeviceInfo, "pxl.deviceinfo")
 Q_LOGGING_CATEGORY(lcDevices, "pxl.devices")
+Q_LOGGING_CATEGORY(lcDspResources, "pxl.dspresources")
 Q_LOGGING_CATEGORY(lcRegistry, "pxl.registry")
+Q_LOGGING_CATEGORY(lcRouting, "pxl.routing")
 Q_LOGGING_CATEGORY(lcRules, "pxl.rules")
+Q_LOGGING_CATEGORY(lcUserPresets, "pxl.userpresets")
 
 } // namespace Pxl

@@ -1,0 +1,5 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/presetaddr.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfofrompreset.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfofrompreset.cpp
+)
