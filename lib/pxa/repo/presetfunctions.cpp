@@ -28,6 +28,11 @@ TIBA inputOutputPatterns()
     return patterns;
 }
 
+TIAddr inputAddress(int index)
+{
+    return TIAddr{QStringLiteral("device"), QStringLiteral("input"), index};
+}
+
 TreeItem *findPresetItem(const DPreset *preset, const TIAddr &address)
 {
     if (!preset || address.isEmpty())

@@ -20,6 +20,9 @@ class TreeItem;
 // The two patterns /device/input[*] and /device/output[*].
 TIBA inputOutputPatterns();
 
+// device/input[index]
+TIAddr inputAddress(int index);
+
 // The item at the address; null for a null preset, the empty address or an
 // address that does not exist.
 TreeItem *findPresetItem(const DPreset *preset, const TIAddr &address);
