@@ -1,6 +1,8 @@
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/channelrouting.h
   ${CMAKE_CURRENT_LIST_DIR}/channelrouting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channeltexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/channeltexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetaddr.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfofrompreset.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfofrompreset.cpp

@@ -487,6 +487,12 @@ void TestDeveloperPresetDescription::validateSystemId_data()
     QTest::newRow("long first section, product line") << "abcdefghij.k" << line << 2;
     QTest::newRow("long first section, preset id") << "abcdefghij" << presetId << 2;
     QTest::newRow("long first section, component") << "abcdefghij" << component << 0;
+    QTest::newRow("preset id with an empty version") << "name." << presetId << 1;
+    QTest::newRow("product line with an empty first section") << ".abc" << line << 1;
+    QTest::newRow("empty component") << "" << component << 1;
+    QTest::newRow("component with an illegal character") << "wo#fer" << component << 2;
+    QTest::newRow("preset id with a long first section and a version") << "abcdefghij.v1" << presetId << 2;
+    QTest::newRow("product line of 15 characters") << "abcdefgh.ijklmn" << line << 0;
 }
 
 void TestDeveloperPresetDescription::validateSystemId()
