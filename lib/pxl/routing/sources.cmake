@@ -6,4 +6,5 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetaddr.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfofrompreset.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetinfofrompreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetrowlookup.h
 )
