@@ -104,6 +104,16 @@ QByteArray dataPacket(const QByteArray &content, int block)
 
 } // namespace
 
+// Takes the server's signals in the test's thread.
+class Receiver : public QObject
+{
+    Q_OBJECT
+signals:
+    void started();
+    void transferProgressed(double fraction, QHostAddress peer);
+    void transferFinished(QHostAddress peer);
+};
+
 class TestTftpServer : public QObject
 {
     Q_OBJECT
@@ -714,9 +724,14 @@ void TestTftpServer::servesFromItsOwnThread()
     auto *server = new TftpServer(path, ServerIp);
     server->moveToThread(&thread);
     connect(&thread, &QThread::finished, server, &QObject::deleteLater);
-    QSignalSpy started(server, &TftpServer::started);
-    QSignalSpy progressed(server, &TftpServer::transferProgressed);
-    QSignalSpy finished(server, &TftpServer::transferFinished);
+    // The signals reach this thread queued, as they reach the uploader.
+    Receiver receiver;
+    connect(server, &TftpServer::started, &receiver, &Receiver::started);
+    connect(server, &TftpServer::transferProgressed, &receiver, &Receiver::transferProgressed);
+    connect(server, &TftpServer::transferFinished, &receiver, &Receiver::transferFinished);
+    QSignalSpy started(&receiver, &Receiver::started);
+    QSignalSpy progressed(&receiver, &Receiver::transferProgressed);
+    QSignalSpy finished(&receiver, &Receiver::transferFinished);
     thread.start(QThread::LowPriority);
     QMetaObject::invokeMethod(server, &TftpServer::start, Qt::QueuedConnection);
     QVERIFY(started.wait(5000));
@@ -738,6 +753,7 @@ void TestTftpServer::servesFromItsOwnThread()
     QCOMPARE(received, content);
     QCOMPARE(finished.first().at(0).value<QHostAddress>(), clientIp);
     QTRY_COMPARE(progressed.count(), 4);
+    QCOMPARE(progressed.last().at(0).toDouble(), 1.0);
     QCOMPARE(progressed.last().at(1).value<QHostAddress>(), clientIp);
     thread.quit();
     QVERIFY(thread.wait(5000));
