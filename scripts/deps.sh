@@ -8,6 +8,7 @@ PACKAGES=(
   libqwt-qt5-dev libqt5opengl5-dev libquazip1-qt5-dev libarmadillo-dev libboost-dev libboost-math-dev
   libcereal-dev rapidjson-dev libssl-dev libfftw3-dev libbenchmark-dev
   libxml2-utils xvfb xauth python3-scipy
+  tftp-hpa tftpd-hpa
 )
 
 missing=()
@@ -25,6 +26,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The stock TFTP server is only run in the foreground by a benchmark. Its
+  # daemon would hold UDP port 69, which the program's own TFTP server needs.
+  if [[ " ${missing[*]} " == *" tftpd-hpa "* ]] && [ -d /run/systemd/system ]; then
+    $SUDO systemctl disable --now tftpd-hpa >/dev/null 2>&1 ||
+      echo "Could not stop the tftpd-hpa service; it holds UDP port 69" >&2
+  fi
 fi
 
 # Everything the build asks for must resolve; name what does not, with the
@@ -100,6 +107,8 @@ done
 for t in cmake ninja ccache xmllint python3; do
   command -v "$t" >/dev/null || unresolved+=("program $t")
 done
+[ -x /usr/bin/tftp ] || unresolved+=("program /usr/bin/tftp (install tftp-hpa)")
+[ -x /usr/sbin/in.tftpd ] || unresolved+=("program /usr/sbin/in.tftpd (install tftpd-hpa)")
 [ -e /usr/lib/x86_64-linux-gnu/qt5/plugins/sqldrivers/libqsqlite.so ] || \
   ls /usr/lib/*/qt5/plugins/sqldrivers/libqsqlite.so >/dev/null 2>&1 || \
   unresolved+=("Qt SQLite driver (install libqt5sql5-sqlite)")
