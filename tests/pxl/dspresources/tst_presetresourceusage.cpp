@@ -204,6 +204,7 @@ void TestPresetResourceUsage::budgetsOfOutputs_data()
     QTest::addColumn<int>("firTaps");
     QTest::addColumn<int>("delayMem");
     QTest::newRow("EQs and filters of two outputs") << "eqs" << 6 << 0 << 0;
+    QTest::newRow("special filter takes its maximum order") << "special" << 4 << 0 << 0;
     QTest::newRow("virtual and switched-off outputs") << "virtual" << 5 << 300 << 300 + 300 + 700;
     QTest::newRow("sum input type") << "sum" << 0 << 0 << 600;
     QTest::newRow("coefficient FIR") << "coefficients" << 0 << 1000 + 700 << 64 + 700;
@@ -225,6 +226,10 @@ void TestPresetResourceUsage::budgetsOfOutputs()
         setFilter(o0, 0, false, 4, true, 4);
         setEqs(o1, 2, 2);
         setFilter(o1, 0, false, 10, false, 10); // inactive, not special
+    } else if (setup == "special") {
+        // A special filter reserves its maximum order 8 (4 biquads), not the
+        // order 2 it is active with.
+        setFilter(o0, 0, true, 8, true, 2);
     } else if (setup == "virtual") {
         // A virtual output and one that is off count for neither biquads nor
         // FIR taps; the virtual one holds no delay memory, the one that is off
