@@ -7,11 +7,6 @@
 
 namespace Pxa {
 
-qint32 LiveCmdGroup::Record::value() const
-{
-    return qFromLittleEndian<qint32>(bytes.constData() + 12);
-}
-
 LiveCmdGroup LiveCmdGroup::parse(const QByteArray &bytes)
 {
     LiveCmdGroup group;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMetaType>
 
+#include "pxa/link/livecmd.h"
+
 namespace Pxa {
 
 // A group of live command records, as devices send them in live-command
@@ -12,20 +14,9 @@ namespace Pxa {
 class LiveCmdGroup
 {
 public:
-    static constexpr int RecordSize = 16;
+    static constexpr int RecordSize = LiveCmd::RecordSize;
 
-    struct Record
-    {
-        QByteArray bytes; // the 16 record bytes
-        QByteArray text;  // the string that follows a string record (Latin-1)
-
-        quint8 flags() const { return quint8(bytes.at(0)); }
-        bool isString() const { return flags() & 1u; }
-        bool delayRecompute() const { return quint8(bytes.at(1)) & 1u; }
-        // The five (tag id, index) byte pairs at bytes 2 to 11.
-        QByteArray tagIdPath() const { return bytes.mid(2, 10); }
-        qint32 value() const;
-    };
+    using Record = LiveCmd;
 
     // An empty group when a record carries unknown flags or announces more
     // string bytes than are left.

@@ -21,3 +21,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/livecmdgroup.h
   ${CMAKE_CURRENT_LIST_DIR}/livecmdgroup.cpp
 )
+target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/livecmd.h
+  ${CMAKE_CURRENT_LIST_DIR}/livecmd.cpp
+)

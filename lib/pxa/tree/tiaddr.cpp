@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "pxa/tree/parametertagtable.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 
@@ -139,6 +140,25 @@ QString TIAddr::toString() const
         text += QLatin1Char(']');
     }
     return text;
+}
+
+QByteArray TIAddr::toTagIdPath() const
+{
+    constexpr int pathAt = 2;
+    constexpr int maxParts = 5;
+    QByteArray path(16, '\0');
+    int slot = 0;
+    for (int i = m_parts.size() - 1; i >= 1 && slot < maxParts; --i, ++slot) {
+        const Part &part = m_parts.at(i);
+        path[pathAt + 2 * slot] = char(tagIdOfTag(part.tag) & 0xFF);
+        path[pathAt + 2 * slot + 1] = char(part.index & 0xFF);
+    }
+    return path;
+}
+
+TIAddr TIAddr::deviceRoot()
+{
+    return TIAddr{"device"};
 }
 
 TIAddr TIAddr::fromString(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -73,6 +74,14 @@ public:
 
     QString toString() const;
     static TIAddr fromString(const QString &text);
+    // The 16-byte binary path of live commands: bytes 0 and 1 zero, then the
+    // parts below the first one (the root "device" or "matrix"), the last part
+    // first, each as its tag id (unknown tags 0) and its index cut to 8 bits;
+    // unused bytes are zero. Five parts fit; further parts towards the root
+    // are left out.
+    QByteArray toTagIdPath() const;
+    // The address of the root item: "device".
+    static TIAddr deviceRoot();
     static TIAddr fromTreeItem(const TreeItem *node);
     static TIAddr fromItemChain(const QList<TreeItem *> &chain);
 

@@ -1,5 +1,7 @@
 #include "pxl/rules/inputsources.h"
 
+#include "pxa/tree/propertyasbool.h"
+#include "pxa/tree/treeitem.h"
 #include "pxa/xmlpreset/inputtype.h"
 
 namespace Pxl {
@@ -36,6 +38,18 @@ QSet<int> unionOfGroups(const QList<QSet<int>> &groups)
     for (const QSet<int> &group : groups)
         result.unite(group);
     return result;
+}
+
+int filterBiquads(const QList<Pxa::TreeItem *> &filters, int start)
+{
+    int biquads = start;
+    for (const Pxa::TreeItem *filter : filters) {
+        if (Pxa::propertyAsBool(filter, QStringLiteral("is-special"), false))
+            biquads += (filter->childValue(QStringLiteral("max-order")).toInt() + 1) / 2;
+        else if (Pxa::propertyAsBool(filter, QStringLiteral("active"), false))
+            biquads += (filter->childValue(QStringLiteral("order")).toInt() + 1) / 2;
+    }
+    return biquads;
 }
 
 } // namespace Pxl
