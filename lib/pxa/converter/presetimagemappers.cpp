@@ -1,6 +1,7 @@
 #include "pxa/converter/presetimagemappers.h"
 
 #include "pxa/zorbin/zorbinpresetbinaryfilemapper.h"
+#include "pxa/zorbin/zorbinuserpresetbinaryfilemapper.h"
 #include "pxa/daglobalbin/daglobalbinpresetbinaryfilemapper.h"
 #include "pxa/daxoverbin/daxoverbinpresetbinaryfilemapper.h"
 #include "pxa/geskbin/geskbinpresetbinaryfilemapper.h"
@@ -26,6 +27,8 @@ BinaryMapperBase *createPresetImageMapper(int presetTypeId, PresetDescription *d
     case 6401:
     case 6500:
         return new ZorBin::PresetBinaryFileMapper(description);
+    case 6501:
+        return new ZorBin::UserPresetBinaryFileMapper(description);
     default:
         return nullptr;
     }

@@ -13,4 +13,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.h
   ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorbinrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/zorbinuserpresetbinaryfilemapper.h
+  ${CMAKE_CURRENT_LIST_DIR}/zorbinuserpresetbinaryfilemapper.cpp
 )

@@ -87,12 +87,17 @@ void UserPresetContext::setBasePreset(Pxa::DPreset *preset)
     emit valueChanged(inputTypesAddress());
 }
 
-void UserPresetContext::setDeviceInfo(const Pxa::DeviceIdentity &identity)
+void UserPresetContext::setUserAmp(const Pxa::DeviceIdentity &identity)
 {
     if (identity == m_identity)
         return;
     m_identity = identity;
     emit valueChanged(userAmpAddress());
+}
+
+void UserPresetContext::setDeviceInfo(const Pxa::DeviceIdentity &identity)
+{
+    setUserAmp(identity);
 }
 
 } // namespace Pxl

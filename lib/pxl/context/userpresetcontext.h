@@ -27,6 +27,10 @@ public:
     Pxa::DPreset *basePreset() const { return m_basePreset.get(); }
     // Takes ownership; the previous base preset is deleted.
     void setBasePreset(Pxa::DPreset *preset);
+    // Stores the identity of the user's amplifier and reports context/user-amp
+    // when it differs from the stored one (vendor, type and model ids).
+    void setUserAmp(const Pxa::DeviceIdentity &identity);
+    // The same as setUserAmp, for the callers that set every context's device.
     void setDeviceInfo(const Pxa::DeviceIdentity &identity);
 
 private:

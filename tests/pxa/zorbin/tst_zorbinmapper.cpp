@@ -527,7 +527,7 @@ void TestZorBinMapper::mapperByPresetType()
     QVERIFY(dynamic_cast<GeskBin::PresetBinaryFileMapper *>(gesk.get()));
     std::unique_ptr<BinaryMapperBase> xover(createPresetImageMapper(4000, &d.zor6500));
     QVERIFY(dynamic_cast<DAXoverBin::PresetBinaryFileMapper *>(xover.get()));
-    for (int pti : {6501, 9999, 0})
+    for (int pti : {9999, 0})
         QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(pti, &d.zor6500)));
     QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(6500, nullptr)));
 }

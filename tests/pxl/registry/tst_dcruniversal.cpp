@@ -10,6 +10,7 @@
 #include "pxa/rqbin/rqbinpresetpreprocessor.h"
 #include "pxa/image/trivialpresetpreprocessor.h"
 #include "pxa/zorbin/zorbinpresetbinaryfilemapper.h"
+#include "pxa/zorbin/zorbinuserpresetbinaryfilemapper.h"
 #include "pxa/daglobalbin/daglobalbinpresetbinaryfilemapper.h"
 #include "pxa/daxoverbin/daxoverbinpresetbinaryfilemapper.h"
 #include "pxa/geskbin/geskbinpresetbinaryfilemapper.h"
@@ -139,6 +140,9 @@ void TestDcrUniversal::binaryFamiliesAndPreprocessors()
         std::unique_ptr<Pxa::BinaryMapperBase> mapper(m_repo->binaryMapperForPti(pti));
         QVERIFY2(dynamic_cast<RqBin::PresetBinaryFileMapper *>(mapper.get()), qPrintable(QString::number(pti)));
     }
+    std::unique_ptr<Pxa::BinaryMapperBase> user(m_repo->binaryMapperForPti(6501));
+    QVERIFY(dynamic_cast<ZorBin::UserPresetBinaryFileMapper *>(user.get()));
+    QCOMPARE(user->description(), m_repo->presetDescriptionForPti(6501));
     std::unique_ptr<Pxa::BinaryMapperBase> global(m_repo->binaryMapperForPti(4001));
     QVERIFY(dynamic_cast<DAGlobalBin::PresetBinaryFileMapper *>(global.get()));
     std::unique_ptr<Pxa::BinaryMapperBase> gesk(m_repo->binaryMapperForPti(252));
@@ -150,7 +154,7 @@ void TestDcrUniversal::binaryFamiliesAndPreprocessors()
     // Some fields do not survive an image (the crossover type reads back as
     // "Custom"), so the second image is the fixed point.
     Pxa::BinaryConverter *converter = m_repo->binaryConverter();
-    for (int pti : {6500, 6401, 251, 252, 4000, 4001}) {
+    for (int pti : {6500, 6401, 6501, 251, 252, 4000, 4001}) {
         std::unique_ptr<Pxa::DPreset> preset(m_repo->createPreset(pti, nullptr));
         const QByteArray first = converter->binaryFromPreset(*preset);
         std::unique_ptr<Pxa::DPreset> back(converter->presetFromBinary(first));
