@@ -62,11 +62,6 @@ struct HardwareFeature
     bool fixed = false;
     // The feature is named in the device's input summary.
     bool listed = false;
-
-    bool operator==(const HardwareFeature &o) const
-    {
-        return name == o.name && known == o.known && fixed == o.fixed && listed == o.listed;
-    }
 };
 
 HardwareFeature hardwareFeatureName(int deviceTypeId, int bit);

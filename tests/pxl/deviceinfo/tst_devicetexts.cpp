@@ -393,6 +393,7 @@ void TestDeviceTexts::sanitizedNames_data()
     QTest::newRow("path signs") << "../a\\b:c" << "___a_b_c";
     QTest::newRow("tab inside") << "a\tb" << "a_b";
     QTest::newRow("only signs") << "/*" << "__";
+    QTest::newRow("letters outside ASCII") << QStringLiteral("K\u00e4se \u00e9t\u00e9") << "K_se _t_";
 }
 
 void TestDeviceTexts::sanitizedNames()
