@@ -382,16 +382,6 @@ void TestPresetResourceUsage::duplicateCrossoverKeys()
         meta->setChildValue("preset-id", QString::fromLatin1(presetId));
         return preset;
     };
-    {
-        std::unique_ptr<Pxa::DPreset> probe = crossover("PL", "C1", "P1");
-        try {
-            Pxl::xoverPresetInfoFromPreset(*probe, Pxa::XoverPresetInfoList::Location(std::in_place_index<1>, -1));
-        } catch (const Pxa::Exception &e) {
-            if (QByteArray(e.what()) == "xoverPresetInfoFromPreset: not built yet")
-                QSKIP("the crossover information of presets is not built yet");
-        }
-    }
-
     PresetList list;
     list.rows.push_back(crossover("PL", "C1", "P1"));
     list.rows.push_back(crossover("PL", "C1", "P2"));
