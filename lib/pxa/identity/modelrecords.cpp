@@ -47,25 +47,29 @@ int modelInfoLength(const QVector<QByteArray> &elements, int component)
     return at + length <= element.size() ? length : 0;
 }
 
-QByteArray modelInfoElement(const QVector<QByteArray> &elements, int component)
+QByteArray mergedDataElementRecord(const QByteArray &element, int type, int size)
 {
-    QByteArray record(ModelInfoRecordSize, '\0');
-    const QByteArray element = elementAt(elements, component);
-    const qint64 size = element.size();
+    QByteArray record(size, '\0');
+    const qint64 elementSize = element.size();
     const auto *data = reinterpret_cast<const quint8 *>(element.constData());
     qint64 offset = 0;
-    while (offset + 2 <= size) {
+    while (offset + 2 <= elementSize) {
         const int length = data[offset + 1];
-        if (data[offset] == ModelInfoRecordType) {
-            if (offset + length > size)
+        if (data[offset] == type) {
+            if (offset + length > elementSize)
                 break;
-            std::memcpy(record.data(), data + offset, size_t(std::min(length, ModelInfoRecordSize)));
+            std::memcpy(record.data(), data + offset, size_t(std::min(length, size)));
         }
         if (length == 0)
             break;
         offset += length;
     }
     return record;
+}
+
+QByteArray modelInfoElement(const QVector<QByteArray> &elements, int component)
+{
+    return mergedDataElementRecord(elementAt(elements, component), ModelInfoRecordType, ModelInfoRecordSize);
 }
 
 quint16 modelIdOf(const QVector<QByteArray> &elements, int component)

@@ -20,6 +20,11 @@ constexpr int ModelInfoRecordSize = 50;
 // Offset of the first record of the given type in the element, or -1. The walk
 // stops at a record of length 0.
 qint64 findDataElementRecord(const QByteArray &element, int type);
+// The contents of the element's records of the type in a zeroed buffer of size
+// bytes: every such record met is copied over it (at most size bytes each), so
+// a later record wins; the walk stops at a record of length 0 and at a record
+// of the type that runs past the element's end.
+QByteArray mergedDataElementRecord(const QByteArray &element, int type, int size);
 
 // Length byte of the component's first model-information record; 0 when there
 // is none or when it runs past the element's end.

@@ -1,8 +1,6 @@
 #include "pxl/deviceinfo/devicedataelements.h"
 
 #include <QtEndian>
-#include <algorithm>
-#include <cstring>
 
 #include "pxa/deviceinterface/device.h"
 #include "pxa/identity/devicedata.h"
@@ -67,18 +65,7 @@ std::optional<QByteArray> dataElementRecord(const QVector<QByteArray> &elements,
     if (firstLength < 1 || first + firstLength > size)
         return std::nullopt;
 
-    const int recordSize = dataElementRecordSize(type);
-    QByteArray record(recordSize, '\0');
-    qint64 offset = first;
-    while (offset + 2 <= size) {
-        const int length = data[offset + 1];
-        if (data[offset] == type && offset + length <= size)
-            std::memcpy(record.data(), data + offset, size_t(std::min(length, recordSize)));
-        if (length == 0)
-            break;
-        offset += length;
-    }
-    return record;
+    return Pxa::mergedDataElementRecord(element, type, dataElementRecordSize(type));
 }
 
 quint8 currentInputSourceKind(const QVector<QByteArray> &elements)

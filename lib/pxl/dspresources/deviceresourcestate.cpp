@@ -1,8 +1,6 @@
 #include "pxl/dspresources/deviceresourcestate.h"
 
 #include <QtEndian>
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "pxa/deviceinterface/device.h"
@@ -21,29 +19,6 @@ constexpr int OutputMasks = 4;
 constexpr int GainMask = 1;
 constexpr int DelayMask = 2;
 constexpr int EqMask = 3;
-
-// The resource record of the element: every type-5 record met is copied over
-// the zeroed 66 bytes (at most 66 bytes each); the walk stops at a record of
-// length 0 and at a resource record that runs past the element's end.
-QByteArray resourceRecord(const QByteArray &element)
-{
-    QByteArray record(ResourceRecordSize, '\0');
-    const qint64 size = element.size();
-    const auto *data = reinterpret_cast<const quint8 *>(element.constData());
-    qint64 offset = 0;
-    while (offset + 2 <= size) {
-        const int length = data[offset + 1];
-        if (data[offset] == ResourceRecordType) {
-            if (offset + length > size)
-                break;
-            std::memcpy(record.data(), data + offset, size_t(std::min(length, ResourceRecordSize)));
-        }
-        if (length == 0)
-            break;
-        offset += length;
-    }
-    return record;
-}
 
 } // namespace
 
@@ -66,7 +41,7 @@ void DeviceResourceState::update()
         return;
     }
     qCDebug(lcDspResources).noquote() << "Update ResourceState for" << m_device->toString() << "from dde";
-    const QByteArray record = resourceRecord(element);
+    const QByteArray record = Pxa::mergedDataElementRecord(element, ResourceRecordType, ResourceRecordSize);
     Masks masks;
     for (int i = 0; i < int(masks.size()); ++i)
         masks[size_t(i)] = qFromLittleEndian<quint64>(record.constData() + MasksAt + 8 * i);
