@@ -11,6 +11,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcCrypto)
 Q_DECLARE_LOGGING_CATEGORY(lcDevice)
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)
 Q_DECLARE_LOGGING_CATEGORY(lcDsp)
+// Firmware files, their identification and the firmware repository.
+Q_DECLARE_LOGGING_CATEGORY(lcFirmware)
 Q_DECLARE_LOGGING_CATEGORY(lcImage)
 Q_DECLARE_LOGGING_CATEGORY(lcImage2)
 // The device link: sockets, engines, time-outs, resends and faults.
