@@ -8,6 +8,4 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/firmwarefile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractbootloaderrepository.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractbootloaderrepository.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/firmwarerepositoryuniversal.h
-  ${CMAKE_CURRENT_LIST_DIR}/firmwarerepositoryuniversal.cpp
 )

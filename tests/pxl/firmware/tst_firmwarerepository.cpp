@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "pxa/firmware/firmwarerepositoryuniversal.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxa/identity/devicedata.h"
 #include "support/devicedatafixture.h"
 #include "support/firmwarefiles.h"

@@ -1,4 +1,4 @@
-#include "pxa/firmware/firmwarerepositoryuniversal.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
