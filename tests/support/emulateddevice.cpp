@@ -159,6 +159,7 @@ void EmulatedDevice::receiveV2(const QByteArray &packet)
         if (m_expected == m_nBlocks) {
             m_data.truncate(int(m_size));
             m_written.insert(quint8(m_command.at(0)), m_data);
+            keepFirmware(m_command, m_data);
             m_transfer = Transfer::Done;
             send(answerHeader(m_command, RES));
         }
@@ -186,7 +187,10 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
 
     auto serve = [this, command, flags, type] {
         if (flags & REQ) {
-            if (m_readData.contains(type)) {
+            if (isFirmwareVersionQuery(command)) {
+                m_transfer = Transfer::Done;
+                send(answerHeader(command, RES) + firmwareVersionAnswer(command));
+            } else if (m_readData.contains(type)) {
                 m_data = m_readData.value(type);
                 m_nBlocks = m_data.isEmpty() ? 0 : (m_data.size() - 1) / BlockSize + 1;
                 m_transfer = m_nBlocks == 0 ? Transfer::Done : Transfer::Reading;
@@ -203,6 +207,7 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             m_data.reserve(int(qMin<quint32>(m_size, 64u << 20)));
             if (m_nBlocks == 0) {
                 m_written.insert(type, QByteArray());
+                keepFirmware(command, QByteArray());
                 m_transfer = Transfer::Done;
                 send(answerHeader(command, RES));
             } else {
@@ -211,6 +216,7 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             }
         } else {
             m_written.insert(type, command.mid(12));
+            keepFirmware(command, QByteArray());
             m_transfer = Transfer::Done;
             send(answerHeader(command, RES));
         }
@@ -231,6 +237,47 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
         return;
     }
     serve();
+}
+
+EmulatedDevice::FirmwareComponent &EmulatedDevice::firmwareComponent(int index)
+{
+    while (m_firmware.size() <= index)
+        m_firmware.append(FirmwareComponent());
+    return m_firmware[index];
+}
+
+bool EmulatedDevice::isFirmwareVersionQuery(const QByteArray &command) const
+{
+    return quint8(command.at(0)) == FirmwareVersionType && (u16(command, 2) & REQ) && command.size() > 12
+        && quint8(command.at(12)) == 0x01;
+}
+
+QByteArray EmulatedDevice::firmwareVersionAnswer(const QByteArray &command)
+{
+    // Bytes 6 and 10 of the answer: the running and the required bootloader.
+    const FirmwareComponent &c = firmwareComponent(quint8(command.at(10)));
+    QByteArray payload(70, '\0');
+    put32(payload, 6, c.bootloaderVersion);
+    put32(payload, 10, c.requiredBootloaderVersion);
+    payload.truncate(qMax(0, m_versionAnswerSize));
+    return payload;
+}
+
+void EmulatedDevice::keepFirmware(const QByteArray &command, const QByteArray &data)
+{
+    if (command.size() < 12 || quint8(command.at(0)) != FirmwareUploadType)
+        return;
+    // The bootloader flag opens the payload, behind the size word of a block write.
+    const int flagAt = 12 + ((u16(command, 2) & BLS) ? 4 : 0);
+    const bool bootloader = command.size() > flagAt && command.at(flagAt) == 1;
+    FirmwareComponent &c = firmwareComponent(quint8(command.at(10)));
+    if (bootloader) {
+        c.bootloader = data;
+        ++c.bootloaderUploads;
+    } else {
+        c.firmware = data;
+        ++c.firmwareUploads;
+    }
 }
 
 void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, int actionNo)

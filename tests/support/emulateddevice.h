@@ -60,6 +60,27 @@ public:
     int discoveryCount() const { return m_discoveries; }
     int cancelCount() const { return m_cancels; }
 
+    // The firmware side of one component: the bootloader versions the version
+    // query reports (packed major.minor.patch.build, one byte each from the
+    // top) and the bytes of the last firmware and bootloader uploads.
+    struct FirmwareComponent
+    {
+        quint32 bootloaderVersion = 0;
+        quint32 requiredBootloaderVersion = 0;
+        QByteArray firmware;
+        QByteArray bootloader;
+        int firmwareUploads = 0;
+        int bootloaderUploads = 0;
+    };
+    static constexpr int FirmwareVersionType = 0x02;
+    static constexpr int FirmwareUploadType = 0x0B;
+    // Component i, made (with its predecessors) on first use.
+    FirmwareComponent &firmwareComponent(int index);
+    int firmwareComponentCount() const { return m_firmware.size(); }
+    // The payload size of version-query answers (70 unless set); a smaller
+    // size cuts the answer short.
+    void setFirmwareVersionAnswerSize(int bytes) { m_versionAnswerSize = bytes; }
+
     void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
     // A packet from the program.
     void receive(const QByteArray &packet);
@@ -86,6 +107,9 @@ private:
     void send(const QByteArray &packet);
     void emitPacket(const QByteArray &packet);
     bool chance(double rate);
+    bool isFirmwareVersionQuery(const QByteArray &command) const;
+    QByteArray firmwareVersionAnswer(const QByteArray &command);
+    void keepFirmware(const QByteArray &command, const QByteArray &data);
 
     quint32 m_uniqueId;
     int m_versionIndex;
@@ -97,6 +121,8 @@ private:
     QHash<int, QByteArray> m_written;
     QList<QByteArray> m_commands;
     int m_discoveries = 0;
+    QList<FirmwareComponent> m_firmware;
+    int m_versionAnswerSize = 70;
     int m_cancels = 0;
 
     // The command being served.

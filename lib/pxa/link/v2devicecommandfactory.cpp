@@ -70,6 +70,12 @@ V2DeviceCommandFactory::Commands V2DeviceCommandFactory::each(const BasicHeader 
     return list;
 }
 
+V2DeviceCommandFactory::Commands V2DeviceCommandFactory::commandsPerComponent(const BasicHeader &header,
+                                                                              const QByteArray &block)
+{
+    return each(header, block);
+}
+
 V2DeviceCommandFactory::Commands V2DeviceCommandFactory::retrievePreset(quint8 index, std::optional<quint8> component,
                                                                         quint8 userPreset)
 {

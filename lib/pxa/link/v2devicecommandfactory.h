@@ -52,6 +52,10 @@ public:
     // bytes as by a bounded C string copy, at bytes 9 to 31.
     static QByteArray nameForm(const QByteArray &utf8Name);
 
+    // One command per component of the device (component byte 0 up to the
+    // component count less one), each with this header and block data.
+    Commands commandsPerComponent(const BasicHeader &header, const QByteArray &block = {});
+
 private:
     static BasicHeader prepare(quint8 type, bool request, quint8 component, const QByteArray &payload);
     DeviceCommand makeCommand(BasicHeader header, const QByteArray &block = {});

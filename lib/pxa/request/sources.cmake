@@ -9,6 +9,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/basicrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicerequest.h
   ${CMAKE_CURRENT_LIST_DIR}/devicerequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareuploadrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareuploadrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareversionrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareversionrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadscheduler.h
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadscheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetuploadschedulerbank0.h
