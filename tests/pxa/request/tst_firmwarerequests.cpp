@@ -2,6 +2,7 @@
 
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/link/v1commandheader.h"
+#include "pxa/link/v1devicecommandfactory.h"
 #include "pxa/link/v2devicecommandfactory.h"
 #include "pxa/request/firmwareuploadrequest.h"
 #include "pxa/request/firmwareversionrequest.h"
@@ -54,6 +55,23 @@ quint16 flagsOf(const QByteArray &message)
     return quint16(quint8(message.at(2)) | quint8(message.at(3)) << 8);
 }
 
+// A fake device that speaks version 1.
+class Version1Device : public FakeDevice
+{
+    Q_OBJECT
+public:
+    Version1Device(FakeCommunicator *comm, const ConnectionInfo &info)
+        : FakeDevice(comm, info)
+        , factory(info, 2)
+    {
+    }
+    QList<AbstractDeviceCommandFactory *> commandFactories() const override
+    {
+        return {const_cast<V1DeviceCommandFactory *>(&factory)};
+    }
+    V1DeviceCommandFactory factory;
+};
+
 } // namespace
 
 class TestFirmwareRequests : public QObject
@@ -76,6 +94,8 @@ private slots:
     void versionQueryCountsOnlyVersion2Answers();
     void uploadToEveryComponentReportsProgressPerComponent();
     void fromFileReadsTheWholeFile();
+    void version1DeviceIsRefused_data();
+    void version1DeviceIsRefused();
 
 private:
     void startLink(int components);
@@ -376,6 +396,33 @@ void TestFirmwareRequests::fromFileReadsTheWholeFile()
     QVERIFY(request->bytes() == image);
     QCOMPARE(request->component(), quint8(255));
     QCOMPARE(request->kind(), int(FirmwareUploadRequest::Firmware));
+}
+
+void TestFirmwareRequests::version1DeviceIsRefused_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("version query") << false << "Firmware versions cannot be queried in protocol version 0";
+    QTest::newRow("upload") << true << "Unimplemented protocol message for 0";
+}
+
+void TestFirmwareRequests::version1DeviceIsRefused()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, log);
+    FakeCommunicator comm;
+    Version1Device v1(&comm, ConnectionInfo(QHostAddress(QStringLiteral("127.0.0.2"))));
+    DeviceRequest *request = upload ? static_cast<DeviceRequest *>(new FirmwareUploadRequest(
+                                          &v1, FirmwareUploadRequest::Firmware, QByteArray(10, 'x'), 255))
+                                    : new FirmwareVersionRequest(&v1);
+    Outcome o;
+    watch(request, o);
+    QTest::ignoreMessage(upload ? QtCriticalMsg : QtWarningMsg, log.toUtf8().constData());
+    QTest::ignoreMessage(QtWarningMsg, "Request queued no command");
+    request->send();
+    QTRY_COMPARE(o.failed, 1);
+    QCOMPARE(o.reason, AbstractRequest::ApplicationError);
+    QVERIFY(comm.queued.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareRequests)
