@@ -231,8 +231,8 @@ void TestEngine::packetsHoldTheConnectionUntilSilence()
     int packets = 0;
     QTimer feeder;
     connect(&feeder, &QTimer::timeout, this, [&]() {
-        peer.noteAlive(0xCAFE);
         sinceLast.start();
+        peer.noteAlive(0xCAFE);
         if (++packets == 20)
             feeder.stop();
     });
@@ -243,7 +243,9 @@ void TestEngine::packetsHoldTheConnectionUntilSilence()
     // Then silence: offline once, never before a time-out after the last packet.
     QTest::ignoreMessage(QtDebugMsg, "Connection to 0xcafe timed out");
     QVERIFY(online.wait(5000));
-    QVERIFY2(sinceLast.elapsed() >= 300, qPrintable(QString::number(sinceLast.elapsed())));
+    // Qt's coarse timers may fire up to 5 % early; offline before that would
+    // mean a packet did not restart the supervision.
+    QVERIFY2(sinceLast.elapsed() >= 285, qPrintable(QString::number(sinceLast.elapsed())));
     QCOMPARE(online.size(), 1);
     QCOMPARE(online.at(0).at(3).toBool(), false);
     QVERIFY(!peer.isConnectionTimerActive());
