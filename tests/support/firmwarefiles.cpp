@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "pxa/firmware/firmwarecryptosettings.h"
+#include "pxa/crypto/cryptosettings.h"
 
 namespace FirmwareFiles {
 
@@ -46,8 +46,8 @@ QByteArray fwe(const QByteArray &tag, const QByteArray &firmware, const QByteArr
 
 QByteArray fwe(const QByteArray &tag, const QByteArray &firmware, quint16 flags)
 {
-    return fwe(tag, firmware, Pxa::FirmwareCryptoSettings::firmwareKey(),
-               Pxa::FirmwareCryptoSettings::headerConstant(), flags);
+    return fwe(tag, firmware, Pxa::CryptoSettings::firmwareKey(),
+               Pxa::CryptoSettings::firmwareHeaderConstant(), flags);
 }
 
 QByteArray image(int size, int kind)

@@ -17,6 +17,8 @@ const char DefaultPresetPassPhrase[] = "Kv7#pR2!mQ9zL4xT";
 const char DefaultDataPassPhrase[] = "sd-7Hq2Vn9Xw4Ec1";
 const char DefaultBlobInitVector[] = "3a91c45e0b7d26f88e13a5c6d24f7b09";
 const char DefaultDefinitionSignature[] = "Hx4!Rv9@Lm2#Qz7$Tk5%";
+const char DefaultFirmwareKey[] = "WA71CTM/fi/lw97VhV7zYcKnV69eFJZYEjjJFTA2l+A=";
+const char DefaultFirmwareHeader[] = "513025f15ee878ab8ee82a3ad205a0a26ab164ca60cb73b589f49eadf9462859";
 
 QVariant setting(const char *key)
 {
@@ -47,6 +49,21 @@ bool isHex(const QByteArray &text)
     return true;
 }
 
+// A setting of size bytes written as 2 * size hexadecimal digits.
+QByteArray hexSetting(const char *key, const char *defaultValue, int size)
+{
+    const QVariant v = setting(key);
+    if (v.isValid()) {
+        const QByteArray hex = v.toString().toLatin1();
+        if (hex.size() == 2 * size && isHex(hex))
+            return QByteArray::fromHex(hex);
+        qCWarning(lcCrypto).noquote() << QStringLiteral("Ignoring setting %1/%2: expected %3 hexadecimal digits")
+                                    .arg(QLatin1String(Group), QLatin1String(key))
+                                    .arg(2 * size);
+    }
+    return QByteArray::fromHex(defaultValue);
+}
+
 } // namespace
 
 QByteArray CryptoSettings::presetPassPhrase()
@@ -61,15 +78,7 @@ QByteArray CryptoSettings::dataPassPhrase()
 
 QByteArray CryptoSettings::blobInitVector()
 {
-    const QVariant v = setting("blob_iv");
-    if (v.isValid()) {
-        const QByteArray hex = v.toString().toLatin1();
-        if (hex.size() == 32 && isHex(hex))
-            return QByteArray::fromHex(hex);
-        qCWarning(lcCrypto).noquote() << QStringLiteral("Ignoring setting %1/blob_iv: expected 32 hexadecimal digits")
-                                    .arg(QLatin1String(Group));
-    }
-    return QByteArray::fromHex(DefaultBlobInitVector);
+    return hexSetting("blob_iv", DefaultBlobInitVector, 16);
 }
 
 QByteArray CryptoSettings::definitionSignatureConstant()
@@ -86,6 +95,25 @@ QByteArray CryptoSettings::definitionSignatureConstant()
                                     .arg(QLatin1String(Group));
     }
     return QByteArray(DefaultDefinitionSignature);
+}
+
+QByteArray CryptoSettings::firmwareKey()
+{
+    const QVariant v = setting("firmware_key");
+    if (v.isValid()) {
+        const QByteArray::FromBase64Result decoded =
+            QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && decoded.decoded.size() == FirmwareKeySize)
+            return decoded.decoded;
+        qCWarning(lcCrypto).noquote() << QStringLiteral("Ignoring setting %1/firmware_key: expected Base64 text of 32 bytes")
+                                    .arg(QLatin1String(Group));
+    }
+    return QByteArray::fromBase64(QByteArray(DefaultFirmwareKey));
+}
+
+QByteArray CryptoSettings::firmwareHeaderConstant()
+{
+    return hexSetting("firmware_header", DefaultFirmwareHeader, FirmwareHeaderConstantSize);
 }
 
 } // namespace Pxa

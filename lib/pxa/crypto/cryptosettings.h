@@ -10,7 +10,10 @@ namespace Pxa {
 //
 // Keys: "preset_pass_phrase" and "data_pass_phrase" (text), "blob_iv" (16
 // bytes as 32 hexadecimal digits), "definition_signature" (20 printable ASCII
-// characters). A setting that does not fit its form is ignored with a warning
+// characters), "firmware_key" (the 256-bit key of enciphered firmware files as
+// Base64 text of 32 bytes) and "firmware_header" (their 32-byte header constant
+// as 64 hexadecimal digits; its first 16 bytes are the cipher's initialisation
+// vector). A setting that does not fit its form is ignored with a warning
 // naming only the key.
 class CryptoSettings
 {
@@ -24,6 +27,13 @@ public:
     static QByteArray blobInitVector();
     // The constant mixed into the signature of device-definition data.
     static QByteArray definitionSignatureConstant();
+
+    static constexpr int FirmwareKeySize = 32;
+    static constexpr int FirmwareHeaderConstantSize = 32;
+    // Built at each call from its Base64 text; the key is not kept whole in
+    // the program's data.
+    static QByteArray firmwareKey();
+    static QByteArray firmwareHeaderConstant();
 };
 
 } // namespace Pxa

@@ -9,7 +9,7 @@
 
 #include "pxa/core/bytereader.h"
 #include "pxa/core/logcategories.h"
-#include "pxa/firmware/firmwarecryptosettings.h"
+#include "pxa/crypto/cryptosettings.h"
 
 namespace Pxa {
 
@@ -63,7 +63,7 @@ QByteArray FirmwareCipher::decrypt(const QByteArray &file, QString *why)
     const quint16 flags = reader.u16();
     reader.skip(6);
     const QByteArray fixed = reader.bytes(32);
-    if (fixed != FirmwareCryptoSettings::headerConstant()) {
+    if (fixed != CryptoSettings::firmwareHeaderConstant()) {
         qCDebug(lcFirmware) << "unexpected header data";
         setWhy(why, QStringLiteral("The enciphered firmware file was not written for this program."));
         return {};
@@ -76,7 +76,7 @@ QByteArray FirmwareCipher::decrypt(const QByteArray &file, QString *why)
     const qint64 body = reader.remaining() - reader.remaining() % BlockSize;
     const QByteArray cipher = reader.bytes(body);
     QByteArray plain;
-    const int rc = aes256CbcDecrypt(FirmwareCryptoSettings::firmwareKey(), fixed.left(BlockSize), cipher, &plain);
+    const int rc = aes256CbcDecrypt(CryptoSettings::firmwareKey(), fixed.left(BlockSize), cipher, &plain);
     if (rc != 1) {
         qCCritical(lcFirmware) << "Decrypt failed, errorcode:" << rc;
         setWhy(why, QStringLiteral("The enciphered firmware file cannot be deciphered."));

@@ -1,7 +1,5 @@
 # Firmware files and their identification, the firmware repository.
 target_sources(pxa PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/firmwarecryptosettings.h
-  ${CMAKE_CURRENT_LIST_DIR}/firmwarecryptosettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firmwarecipher.h
   ${CMAKE_CURRENT_LIST_DIR}/firmwarecipher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firmwarefile.h

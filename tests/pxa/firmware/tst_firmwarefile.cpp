@@ -9,7 +9,7 @@
 
 #include "pxa/firmware/abstractbootloaderrepository.h"
 #include "pxa/firmware/firmwarecipher.h"
-#include "pxa/firmware/firmwarecryptosettings.h"
+#include "pxa/crypto/cryptosettings.h"
 #include "pxa/firmware/firmwarefile.h"
 #include "pxa/identity/devicedata.h"
 #include "support/devicedatafixture.h"
@@ -210,7 +210,7 @@ void TestFirmwareFile::decrypt_data()
     QTest::newRow("header constant") << otherHeader << QByteArray() << int(QtDebugMsg)
                                      << QStringLiteral("unexpected header data");
     const QByteArray wrongKey =
-        FirmwareFiles::fwe(zor, Firmware, otherKey(), Pxa::FirmwareCryptoSettings::headerConstant());
+        FirmwareFiles::fwe(zor, Firmware, otherKey(), Pxa::CryptoSettings::firmwareHeaderConstant());
     QTest::newRow("padding") << wrongKey << QByteArray() << int(QtCriticalMsg) << QStringLiteral("Decrypt failed, errorcode: -4");
     QTest::newRow("no cipher blocks") << good.left(63) << QByteArray() << int(QtCriticalMsg)
                                       << QStringLiteral("Decrypt failed, errorcode: -4");
@@ -353,7 +353,7 @@ void TestFirmwareFile::check_data()
                                  << QStringLiteral("The enciphered firmware file was not written for this program.")
                                  << QByteArray() << int(QtDebugMsg) << QStringLiteral("unexpected header data");
     QTest::newRow("FWE wrong key")
-        << FirmwareFiles::fwe(zor, Firmware, otherKey(), Pxa::FirmwareCryptoSettings::headerConstant()) << -1
+        << FirmwareFiles::fwe(zor, Firmware, otherKey(), Pxa::CryptoSettings::firmwareHeaderConstant()) << -1
         << QStringLiteral("The enciphered firmware file cannot be deciphered.") << QByteArray() << int(QtCriticalMsg)
         << QStringLiteral("Decrypt failed, errorcode: -4");
 }
