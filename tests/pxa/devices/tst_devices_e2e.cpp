@@ -11,6 +11,7 @@
 
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
+#include "support/requestoutcome.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -42,24 +43,6 @@ public:
         return applyNotification(payload, data, ext);
     }
 };
-
-struct Outcome
-{
-    int finished = 0;
-    int failed = 0;
-    AbstractRequest::FailureReason reason = AbstractRequest::Aborted;
-    int errorCode = -1;
-};
-
-void watch(AbstractRequest *r, Outcome &o)
-{
-    QObject::connect(r, &AbstractRequest::finished, [&o]() { ++o.finished; });
-    QObject::connect(r, &AbstractRequest::failed, [&o, r](AbstractRequest::FailureReason reason) {
-        ++o.failed;
-        o.reason = reason;
-        o.errorCode = r->errorCode().code;
-    });
-}
 
 } // namespace
 

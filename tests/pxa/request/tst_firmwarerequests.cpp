@@ -10,6 +10,7 @@
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
 #include "support/requestfakes.h"
+#include "support/requestoutcome.h"
 
 using namespace Pxa;
 
@@ -17,22 +18,6 @@ namespace {
 
 constexpr quint32 Uid = 0x00F1A5C0;
 constexpr int Wait = 20000;
-
-struct Outcome
-{
-    int finished = 0;
-    int failed = 0;
-    AbstractRequest::FailureReason reason = AbstractRequest::Aborted;
-};
-
-void watch(AbstractRequest *r, Outcome &o)
-{
-    QObject::connect(r, &AbstractRequest::finished, [&o]() { ++o.finished; });
-    QObject::connect(r, &AbstractRequest::failed, [&o](AbstractRequest::FailureReason reason) {
-        ++o.failed;
-        o.reason = reason;
-    });
-}
 
 quint32 packed(int major, int minor, int patch, int build)
 {

@@ -14,6 +14,7 @@
 
 #include "support/zorconverter.h"
 #include "support/requestfakes.h"
+#include "support/requestoutcome.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -78,22 +79,6 @@ public:
         return parts.last();
     }
 };
-
-struct Outcome
-{
-    int finished = 0;
-    int failed = 0;
-    AbstractRequest::FailureReason reason = AbstractRequest::Aborted;
-};
-
-void watch(AbstractRequest *r, Outcome &o)
-{
-    QObject::connect(r, &AbstractRequest::finished, [&o]() { ++o.finished; });
-    QObject::connect(r, &AbstractRequest::failed, [&o](AbstractRequest::FailureReason reason) {
-        ++o.failed;
-        o.reason = reason;
-    });
-}
 
 } // namespace
 
