@@ -160,6 +160,69 @@ LinkTiming benchTiming()
     return t;
 }
 
+// One emulated device (in the emulator's own thread) found by an exchanger of
+// the benchmark's thread, and 1 MiB to write to it as one block write.
+struct EmulatedWriteRig
+{
+    Emu::UdpEmulator emu;
+    Emu::EmulatedDevice *device = nullptr;
+    std::unique_ptr<IpDataExchanger> ex;
+    Waiter waiter;
+    QByteArray data;
+    int responses = 0;
+    int failures = 0;
+    quint16 seq = 0;
+
+    // False when the device is not found.
+    bool start()
+    {
+        emu.runInOwnThread();
+        device = emu.addDevice(2, 0xBE0C);
+        ex = std::make_unique<IpDataExchanger>(QHostAddress::LocalHost, 1, nullptr, emu.port());
+        QObject::connect(ex.get(), &IpDataExchanger::newProtocolStarted, [this] { waiter.check(); });
+        QObject::connect(ex.get(), &DeviceCommunicator::receivedResponse, [this] {
+            ++responses;
+            waiter.check();
+        });
+        QObject::connect(ex.get(), &DeviceCommunicator::cmdTimedOut, [this] {
+            ++failures;
+            waiter.check();
+        });
+        ex->setWatchlist(emu.addresses());
+        ex->init();
+        data = QByteArray(MiB, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7);
+        return device
+            && waiter.wait([this] { return ex->engineFor(Emu::UdpEmulator::address(2)) != nullptr; }, 5000);
+    }
+
+    // Seconds until the device answered the write, or a negative value when
+    // the transfer stalled. A write that fails is written again, as a request
+    // would retry it.
+    double timedWrite()
+    {
+        QElapsedTimer t;
+        t.start();
+        const int answered = responses;
+        while (responses == answered) {
+            const int f = failures;
+            ex->queueCmd(writeCommand(Emu::UdpEmulator::address(2), seq++, data));
+            if (!waiter.wait([&] { return responses > answered || failures > f; }, 600000))
+                return -1;
+        }
+        return double(t.nsecsElapsed()) * 1e-9;
+    }
+
+    // Whether the device holds the bytes written.
+    bool deviceHoldsData()
+    {
+        QByteArray written;
+        emu.run([&] { written = device->writtenData(0x06); });
+        return written == data;
+    }
+};
+
 } // namespace
 
 // The anchor of the write below: blocking UDP ping-pong moving 1 MiB in
@@ -188,37 +251,15 @@ static void BM_V2Write1MiBToEmulatedDeviceOverLoopback(benchmark::State &state)
 {
     const double loss = double(state.range(0)) / 100.0;
     LinkTiming::setCurrent(benchTiming());
-    Emu::UdpEmulator emu;
-    emu.runInOwnThread();
-    Emu::EmulatedDevice *device = emu.addDevice(2, 0xBE0C);
-    IpDataExchanger ex(QHostAddress::LocalHost, 1, nullptr, emu.port());
-    Waiter waiter;
-    QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&] { waiter.check(); });
-    ex.setWatchlist(emu.addresses());
-    ex.init();
-    if (!device
-        || !waiter.wait([&] { return ex.engineFor(Emu::UdpEmulator::address(2)) != nullptr; }, 5000)) {
+    EmulatedWriteRig rig;
+    if (!rig.start()) {
         state.SkipWithError("emulated device not found");
         return;
     }
-    emu.run([&] {
-        device->faults().dropIncoming = loss;
-        device->faults().dropOutgoing = loss;
+    rig.emu.run([&] {
+        rig.device->faults().dropIncoming = loss;
+        rig.device->faults().dropOutgoing = loss;
     });
-    QByteArray data(MiB, '\0');
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char(i * 7);
-    int responses = 0;
-    int failures = 0;
-    QObject::connect(&ex, &DeviceCommunicator::receivedResponse, [&] {
-        ++responses;
-        waiter.check();
-    });
-    QObject::connect(&ex, &DeviceCommunicator::cmdTimedOut, [&] {
-        ++failures;
-        waiter.check();
-    });
-    quint16 seq = 0;
     double pingPongTotal = 0;
     std::vector<double> ratios;
     double pingPong = 0;
@@ -236,19 +277,11 @@ static void BM_V2Write1MiBToEmulatedDeviceOverLoopback(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        const int before = responses;
-        // A write that fails is written again, as a request would retry it.
-        while (responses == before) {
-            const int f = failures;
-            ex.queueCmd(writeCommand(Emu::UdpEmulator::address(2), seq++, data));
-            if (!waiter.wait([&] { return responses > before || failures > f; }, 600000)) {
-                state.SkipWithError("transfer stalled");
-                return;
-            }
+        const double write = rig.timedWrite();
+        if (write < 0) {
+            state.SkipWithError("transfer stalled");
+            return;
         }
-        const double write = double(t.nsecsElapsed()) * 1e-9;
         state.PauseTiming();
         if (!runPingPong()) {
             state.SkipWithError("ping-pong failed");
@@ -257,13 +290,11 @@ static void BM_V2Write1MiBToEmulatedDeviceOverLoopback(benchmark::State &state)
         ratios.push_back(pingPong / 2 / write);
         state.ResumeTiming();
     }
-    QByteArray written;
-    emu.run([&] { written = device->writtenData(0x06); });
-    if (written != data)
+    if (!rig.deviceHoldsData())
         state.SkipWithError("device holds other bytes");
     std::sort(ratios.begin(), ratios.end());
-    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
-    state.counters["retries"] = failures;
+    state.SetBytesProcessed(int64_t(state.iterations()) * rig.data.size());
+    state.counters["retries"] = rig.failures;
     state.counters["pingpong_MBps"] = 2.0 * double(state.iterations()) * MiB / pingPongTotal / 1e6;
     state.counters["vs_pingpong"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
     LinkTiming::setCurrent(LinkTiming::defaults());
@@ -401,63 +432,34 @@ static void BM_V2Write1MiBVsStockTftpPairOverLoopback(benchmark::State &state)
         return;
     }
     LinkTiming::setCurrent(benchTiming());
-    Emu::UdpEmulator emu;
-    emu.runInOwnThread();
-    Emu::EmulatedDevice *device = emu.addDevice(2, 0xBE0C);
-    IpDataExchanger ex(QHostAddress::LocalHost, 1, nullptr, emu.port());
-    Waiter waiter;
-    QObject::connect(&ex, &IpDataExchanger::newProtocolStarted, [&] { waiter.check(); });
-    ex.setWatchlist(emu.addresses());
-    ex.init();
-    if (!device
-        || !waiter.wait([&] { return ex.engineFor(Emu::UdpEmulator::address(2)) != nullptr; }, 5000)) {
+    EmulatedWriteRig rig;
+    if (!rig.start()) {
         state.SkipWithError("emulated device not found");
         return;
     }
-    QByteArray data(MiB, '\0');
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char(i * 7);
     // The server may take a moment before it listens: the first put is a
     // warm-up, tried a few times.
     bool ready = false;
     for (int i = 0; i < 5 && !ready; ++i)
-        ready = tftp.put(data, waiter) >= 0;
+        ready = tftp.put(rig.data, rig.waiter) >= 0;
     if (!ready) {
         state.SkipWithError("stock TFTP put failed");
         return;
     }
-    int responses = 0;
-    int failures = 0;
-    QObject::connect(&ex, &DeviceCommunicator::receivedResponse, [&] {
-        ++responses;
-        waiter.check();
-    });
-    QObject::connect(&ex, &DeviceCommunicator::cmdTimedOut, [&] {
-        ++failures;
-        waiter.check();
-    });
-    quint16 seq = 0;
     double tftpTotal = 0;
     int tftpRuns = 0;
     std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
-        const double before = tftp.put(data, waiter);
+        const double before = tftp.put(rig.data, rig.waiter);
         state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        const int answered = responses;
-        while (responses == answered) {
-            const int f = failures;
-            ex.queueCmd(writeCommand(Emu::UdpEmulator::address(2), seq++, data));
-            if (!waiter.wait([&] { return responses > answered || failures > f; }, 600000)) {
-                state.SkipWithError("transfer stalled");
-                return;
-            }
+        const double write = rig.timedWrite();
+        if (write < 0) {
+            state.SkipWithError("transfer stalled");
+            return;
         }
-        const double write = double(t.nsecsElapsed()) * 1e-9;
         state.PauseTiming();
-        const double after = tftp.put(data, waiter);
+        const double after = tftp.put(rig.data, rig.waiter);
         if (before < 0 || after < 0) {
             state.SkipWithError("stock TFTP put failed");
             return;
@@ -467,13 +469,11 @@ static void BM_V2Write1MiBVsStockTftpPairOverLoopback(benchmark::State &state)
         ratios.push_back((before + after) / 2 / write);
         state.ResumeTiming();
     }
-    QByteArray written;
-    emu.run([&] { written = device->writtenData(0x06); });
-    if (written != data)
+    if (!rig.deviceHoldsData())
         state.SkipWithError("device holds other bytes");
     std::sort(ratios.begin(), ratios.end());
-    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
-    state.counters["retries"] = failures;
+    state.SetBytesProcessed(int64_t(state.iterations()) * rig.data.size());
+    state.counters["retries"] = rig.failures;
     state.counters["tftp_MBps"] = double(tftpRuns) * MiB / tftpTotal / 1e6;
     state.counters["vs_tftp"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
     LinkTiming::setCurrent(LinkTiming::defaults());
