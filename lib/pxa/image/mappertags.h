@@ -13,5 +13,9 @@ inline const QString kFilter = QStringLiteral("filter");
 inline const QString kFir = QStringLiteral("fir");
 inline const QString kPeak = QStringLiteral("band-peaklimiter");
 inline const QString kRms = QStringLiteral("band-rmslimiter");
+inline const QString kHwOut = QStringLiteral("hardwareoutput");
+inline const QString kStereoLink = QStringLiteral("stereo-link");
+inline const QString kIsSpecial = QStringLiteral("is-special");
+inline const QString kActive = QStringLiteral("active");
 
 } // namespace Pxa::MapperTags

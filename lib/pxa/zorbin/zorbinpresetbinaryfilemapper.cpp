@@ -25,10 +25,6 @@ namespace {
 
 using namespace Pxa::MapperTags;
 
-const QString kHwOut = QStringLiteral("hardwareoutput");
-const QString kStereoLink = QStringLiteral("stereo-link");
-const QString kIsSpecial = QStringLiteral("is-special");
-const QString kActive = QStringLiteral("active");
 // The output source that switches an output off.
 const int kInputTypeOff = 16;
 

@@ -11,6 +11,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/presetdescription.h"
+#include "pxa/tree/propertyasbool.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeerrors.h"
@@ -25,10 +26,6 @@ namespace {
 
 using namespace Pxa::MapperTags;
 
-const QString kHwOut = QStringLiteral("hardwareoutput");
-const QString kStereoLink = QStringLiteral("stereo-link");
-const QString kIsSpecial = QStringLiteral("is-special");
-const QString kActive = QStringLiteral("active");
 const QString kUserPeak = QStringLiteral("peaklimiter");
 const QString kUserRms = QStringLiteral("rmslimiter");
 // Biquads of one output record.
@@ -38,7 +35,7 @@ const double kSampleRate = 48000.0;
 
 bool isSpecial(const TreeItem *item)
 {
-    return item->hasChild(kIsSpecial) && item->childValue(kIsSpecial).toBool();
+    return Pxa::propertyAsBool(item, kIsSpecial, false);
 }
 
 int reservedSections(const TreeItem *baseFilter)
