@@ -10,6 +10,7 @@
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/presetinspection.h"
 
 using HardwareOutputMap = Pxl::HardwareOutputMap;
 using Errors = QList<Pxa::PresetError>;
@@ -34,18 +35,6 @@ Pxa::PresetError record(int code, const QList<Pxa::TIAddr> &addresses)
 Pxa::PresetError itemRecord(int output, const char *tag)
 {
     return record(1, {Pxl::outputAddr(output), Pxl::outputAddr(output).child(QString::fromLatin1(tag))});
-}
-
-QString describe(const Errors &errors)
-{
-    QStringList lines;
-    for (const Pxa::PresetError &error : errors) {
-        QStringList addresses;
-        for (const Pxa::TIAddr &address : error.addresses)
-            addresses.append(address.toString());
-        lines.append(QString::number(error.code) + QLatin1Char(' ') + addresses.join(QLatin1Char(' ')));
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 void setHardwareOutputs(Pxa::DPreset &preset, const HardwareOutputMap &map)
@@ -206,7 +195,7 @@ void TestAmplifierChecks::amplifierErrors()
         output->setChildValue(QStringLiteral("maxv"), 3.0);
     }
 
-    QCOMPARE(describe(Pxl::amplifierErrors(*preset)), describe(expected));
+    COMPARE_TEXTS(errorTexts(Pxl::amplifierErrors(*preset)), errorTexts(expected));
     QCOMPARE(Pxl::amplifierErrors(*preset), expected);
 }
 

@@ -9,6 +9,7 @@
 #include "pxl/rules/presetaddresses.h"
 #include "pxl/rules/presetrepair.h"
 #include "support/developerpresets.h"
+#include "support/presetinspection.h"
 
 using Errors = QList<Pxa::PresetError>;
 Q_DECLARE_METATYPE(Errors)
@@ -22,18 +23,6 @@ Pxa::TIAddr at(const char *text)
 
 const Pxa::TIAddr characteristic = Pxa::TIAddr{"context", "amplifier-characteristic"};
 const Pxa::TIAddr availableInputs = Pxa::TIAddr{"context", "available-inputs"};
-
-QString describe(const Errors &errors)
-{
-    QStringList lines;
-    for (const Pxa::PresetError &error : errors) {
-        QStringList addresses;
-        for (const Pxa::TIAddr &address : error.addresses)
-            addresses.append(address.toString());
-        lines.append(QString::number(error.code) + QLatin1Char(' ') + addresses.join(QLatin1Char(' ')));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 bool lockPatternsReadable()
 {
@@ -359,7 +348,7 @@ void TestPresetRepair::repair()
     for (const QString &warning : qAsConst(warnings))
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     const Errors result = Pxl::repairPresetErrors(*preset, errors);
-    QCOMPARE(describe(result), describe(treated));
+    COMPARE_TEXTS(errorTexts(result), errorTexts(treated));
     QCOMPARE(result, treated);
     if (treated.isEmpty())
         QVERIFY(Pxa::subtreesEqual(broken->root(), preset->root()));
@@ -379,7 +368,7 @@ void TestPresetRepair::repair()
     for (const QString &warning : qAsConst(warningsAgain))
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     const Errors again = Pxl::repairPresetErrors(*preset, errors);
-    QCOMPARE(describe(again), describe(treatedAgain));
+    COMPARE_TEXTS(errorTexts(again), errorTexts(treatedAgain));
     QVERIFY(Pxa::subtreesEqual(repaired->root(), preset->root()));
 }
 
