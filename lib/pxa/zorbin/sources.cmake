@@ -8,6 +8,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/zorbindeviceblock.h
   ${CMAKE_CURRENT_LIST_DIR}/zorbindeviceblock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorbininputblock.h
+  ${CMAKE_CURRENT_LIST_DIR}/zorbininputvalues.h
+  ${CMAKE_CURRENT_LIST_DIR}/zorbininputvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorbinoutputblock.h
   ${CMAKE_CURRENT_LIST_DIR}/zorbinoutputblock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorbinpresetbinaryfilemapper.h

@@ -16,6 +16,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "pxa/zorbin/zorbininputvalues.h"
 
 using Pxa::TreeItem;
 
@@ -205,18 +206,10 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
     int k = 0;
     QList<const TreeItem *> normal;
     for (const TreeItem *c : input->children()) {
+        if (writeInputValue(c, view))
+            continue;
         const QString tag = c->xmlTag();
-        if (tag == QLatin1String("delay"))
-            view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setMute(c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setPhaseInversion(c->value().toBool());
-        else if (tag == QLatin1String("inputtype"))
-            view.setInputType(binaryOf(c));
-        else if (tag == kEq) {
+        if (tag == kEq) {
             if (c->childValue(kIsSpecial).toBool())
                 writeEq(c, view.biquad(k++));
             else

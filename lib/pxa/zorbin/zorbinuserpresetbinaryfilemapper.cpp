@@ -17,6 +17,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "pxa/zorbin/zorbininputvalues.h"
 
 using Pxa::TreeItem;
 
@@ -164,18 +165,10 @@ void UserPresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock vi
 {
     int k = 0;
     for (const TreeItem *c : input->children()) {
+        if (writeInputValue(c, view))
+            continue;
         const QString tag = c->xmlTag();
-        if (tag == QLatin1String("delay"))
-            view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
-            view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
-            view.setMute(c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
-            view.setPhaseInversion(c->value().toBool());
-        else if (tag == QLatin1String("inputtype"))
-            view.setInputType(binaryOf(c));
-        else if (tag == kEq)
+        if (tag == kEq)
             writeEq(c, view.biquad(k++));
         else
             qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of input)";
