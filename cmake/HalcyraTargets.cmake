@@ -30,6 +30,7 @@ set(HALCYRA_PCH_GUI ${HALCYRA_PCH_LIB} <QWidget> <QAbstractItemModel> <QColor>)
 # One precompiled header per layer, built once by a small holder target.
 function(halcyra_pch_holder name qtset)
   add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PUBLIC ${qtset})
   if(HALCYRA_PCH)
     target_precompile_headers(${name} PRIVATE ${ARGN})
@@ -46,6 +47,14 @@ add_library(halcyra_test_common INTERFACE)
 target_link_libraries(halcyra_test_common INTERFACE halcyra_qt_lib Qt5::Test)
 halcyra_pch_holder(halcyra_test_pch halcyra_test_common ${HALCYRA_PCH_LIB} <QtTest/QtTest>)
 
+# Test sources carry line tables only in RelWithDebInfo (-g1): a failure or a
+# crash still names its file and line, and a test compiles in about a third
+# less time. A Debug build keeps full debug information everywhere.
+function(halcyra_test_debuginfo target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+halcyra_test_debuginfo(halcyra_test_pch)
+
 # A target of the libraries (LAYER lib, the default) or of the windows (LAYER gui)
 # links its layer's Qt set and reuses its precompiled header.
 function(halcyra_use_layer target)
@@ -59,14 +68,29 @@ function(halcyra_use_layer target)
   endif()
 endfunction()
 
+# Tests, fuzz targets and benchmarks reuse a holder's precompiled header. Their
+# moc collection file is mostly empty (a test includes its own .moc), and
+# loading a header of a hundred megabytes or more costs it several CPU-seconds
+# for nothing, so it goes without.
 function(halcyra_reuse_pch target holder)
   if(HALCYRA_PCH)
     target_precompile_headers(${target} REUSE_FROM ${holder})
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
-# Adds one Qt Test executable registered with CTest.
+# Adds one Qt Test registered with CTest.
 #   halcyra_add_test(NAME name SOURCES a.cpp ... LIBS ... [LABELS unit net gui slow] [TIMEOUT s])
+# A test whose source ends with HALCYRA_TEST_MAIN(TestClass) (tests/support/
+# testmain.h) joins the one executable of its folder, tests_<layer>_<area>,
+# and its CTest entry runs that executable with the class name. A test that
+# still has its own main (QTEST_MAIN and its kin) stays an executable of its
+# own, named after the test. The CTest entry has the test's name, labels,
+# time-out and environment either way; its working folder is the test
+# folder's build folder. Which way a test goes is read when CMake runs: after
+# switching a source between the two, run CMake again (the build otherwise
+# stops at a missing or second main, or the test prints its usage).
 function(halcyra_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -75,12 +99,41 @@ function(halcyra_add_test)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE halcyra_test_common halcyra_resources ${T_LIBS})
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  halcyra_reuse_pch(${T_NAME} halcyra_test_pch)
-  halcyra_warnings(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(_class "")
+  foreach(_s ${T_SOURCES})
+    get_filename_component(_abs ${_s} ABSOLUTE)
+    if(_abs MATCHES "\\.(cpp|cxx|cc)$" AND EXISTS ${_abs})
+      file(STRINGS ${_abs} _line REGEX "^[ \t]*HALCYRA_TEST_MAIN[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9:]*[ \t]*\\)")
+      if(_line)
+        string(REGEX REPLACE ".*HALCYRA_TEST_MAIN[ \t]*\\([ \t]*([A-Za-z_][A-Za-z_0-9:]*).*" "\\1" _class "${_line}")
+      endif()
+    endif()
+  endforeach()
+
+  if(_class)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "[^A-Za-z0-9]" "_" _rel "${_rel}")
+    set(_target tests_${_rel})
+    if(NOT TARGET ${_target})
+      add_executable(${_target})
+      target_link_libraries(${_target} PRIVATE halcyra_testmain halcyra_test_common halcyra_resources)
+      target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      halcyra_reuse_pch(${_target} halcyra_test_pch)
+      halcyra_test_debuginfo(${_target})
+      halcyra_warnings(${_target})
+    endif()
+    target_sources(${_target} PRIVATE ${T_SOURCES})
+    target_link_libraries(${_target} PRIVATE ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${_target} ${_class})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE halcyra_testmain halcyra_test_common halcyra_resources ${T_LIBS})
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    halcyra_reuse_pch(${T_NAME} halcyra_test_pch)
+    halcyra_test_debuginfo(${T_NAME})
+    halcyra_warnings(${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
@@ -129,8 +182,14 @@ function(halcyra_add_fuzz)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
-    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz/replay_main.cpp)
-    target_link_libraries(${F_NAME} PRIVATE halcyra_qt_lib ${F_LIBS})
+    # The replaying main is the same for every target: built once.
+    if(NOT TARGET halcyra_fuzzreplay)
+      add_library(halcyra_fuzzreplay STATIC ${PROJECT_SOURCE_DIR}/tests/support/fuzz/replay_main.cpp)
+      target_link_libraries(halcyra_fuzzreplay PUBLIC halcyra_qt_lib)
+      halcyra_reuse_pch(halcyra_fuzzreplay halcyra_pch_lib)
+    endif()
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE halcyra_fuzzreplay halcyra_qt_lib ${F_LIBS})
     halcyra_reuse_pch(${F_NAME} halcyra_pch_lib)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
     set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz

@@ -14,6 +14,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/testmain.h"
 #include "support/zorbinpresets.h"
 #include "support/faxdescription.h"
 
@@ -229,5 +230,5 @@ void TestBinaryConverter::carriesCustomControllerValues()
     QVERIFY_EXCEPTION_THROWN(bare.ctlValuePayload(gain), IllegalCusConValue);
 }
 
-QTEST_GUILESS_MAIN(TestBinaryConverter)
+HALCYRA_TEST_MAIN(TestBinaryConverter)
 #include "tst_binaryconverter.moc"

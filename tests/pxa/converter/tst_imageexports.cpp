@@ -5,6 +5,7 @@
 #include "pxa/presetlist/presetinfolist.h"
 #include "pxa/converter/presetlisttable.h"
 #include "pxa/converter/spectratable.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -79,5 +80,5 @@ void TestImageExports::spectraTable()
     QCOMPARE(buf.data(), QByteArray("f [Hz]\tLeft\tRight\n20.00\t-3.14\t1.00\n1000.50\t0.00\t2.00\n"));
 }
 
-QTEST_GUILESS_MAIN(TestImageExports)
+HALCYRA_TEST_MAIN(TestImageExports)
 #include "tst_imageexports.moc"

@@ -9,6 +9,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/testmain.h"
 #include "support/zorbinpresets.h"
 #include "support/faxdescription.h"
 
@@ -263,5 +264,5 @@ void TestPresetPreprocessors::presetValues()
     QCOMPARE(intValueOr(p.get(), TIAddr{"device", "name"}, 7), 0);
 }
 
-QTEST_GUILESS_MAIN(TestPresetPreprocessors)
+HALCYRA_TEST_MAIN(TestPresetPreprocessors)
 #include "tst_presetpreprocessors.moc"

@@ -2,6 +2,7 @@
 
 #include "pxa/core/bytereader.h"
 #include "pxa/core/crc16.h"
+#include "support/testmain.h"
 
 #include <QRandomGenerator>
 
@@ -165,5 +166,5 @@ void TestBytes::fixedTextKeepsTerminator()
     QCOMPARE(r.fixedText(3), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestBytes)
+HALCYRA_TEST_MAIN(TestBytes)
 #include "tst_bytes.moc"

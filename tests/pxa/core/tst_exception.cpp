@@ -8,6 +8,7 @@
 #include "pxa/presetlist/presetlisterrors.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/xmlpreset/xmlpreseterrors.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -107,5 +108,5 @@ void TestException::placeholdersInArgumentsStayLiteral()
              QString("Preset \"%2\" is not compatible to Device \"%3\": r"));
 }
 
-QTEST_GUILESS_MAIN(TestException)
+HALCYRA_TEST_MAIN(TestException)
 #include "tst_exception.moc"

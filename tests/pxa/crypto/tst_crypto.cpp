@@ -5,6 +5,7 @@
 #include "pxa/crypto/aes128cbc.h"
 #include "pxa/crypto/crcblob.h"
 #include "pxa/crypto/cryptosettings.h"
+#include "support/testmain.h"
 
 using Pxa::Aes128Cbc;
 
@@ -318,5 +319,5 @@ void TestCrypto::settingsDefaultsAndOverrides()
     QVERIFY(!log.messages().first().contains(QStringLiteral("secret")));
 }
 
-QTEST_GUILESS_MAIN(TestCrypto)
+HALCYRA_TEST_MAIN(TestCrypto)
 #include "tst_crypto.moc"

@@ -11,6 +11,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "support/cusconvaluefixture.h"
 #include "support/faxdescription.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -221,5 +222,5 @@ void TestCusCon::equalityInVariants()
     QVERIFY(!fresh.active);
 }
 
-QTEST_GUILESS_MAIN(TestCusCon)
+HALCYRA_TEST_MAIN(TestCusCon)
 #include "tst_cuscon.moc"

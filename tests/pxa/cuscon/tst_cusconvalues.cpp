@@ -9,6 +9,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "support/cusconvaluefixture.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -246,5 +247,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCusConValues)
+HALCYRA_TEST_MAIN(TestCusConValues)
 #include "tst_cusconvalues.moc"

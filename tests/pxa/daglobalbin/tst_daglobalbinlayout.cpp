@@ -10,6 +10,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "support/imagebytes.h"
+#include "support/testmain.h"
 
 using DAGlobalBin::AddressSchemer;
 using Image = LaidOutImage<DAGlobalBin::DeviceBlock>;
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDAGlobalBinLayout)
+HALCYRA_TEST_MAIN(TestDAGlobalBinLayout)
 #include "tst_daglobalbinlayout.moc"

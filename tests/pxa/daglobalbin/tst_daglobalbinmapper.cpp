@@ -10,6 +10,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "support/faxdescription.h"
+#include "support/testmain.h"
 
 using Pxa::TreeItem;
 
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDAGlobalBinMapper)
+HALCYRA_TEST_MAIN(TestDAGlobalBinMapper)
 #include "tst_daglobalbinmapper.moc"

@@ -6,6 +6,7 @@
 #include "pxa/daxoverbin/daxoverbinoutputblock.h"
 #include "pxa/tree/presetdescription.h"
 #include "support/imagebytes.h"
+#include "support/testmain.h"
 
 using DAXoverBin::AddressSchemer;
 using Image = LaidOutImage<DAXoverBin::DeviceBlock>;
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDAXoverBinLayout)
+HALCYRA_TEST_MAIN(TestDAXoverBinLayout)
 #include "tst_daxoverbinlayout.moc"

@@ -12,6 +12,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "support/faxdescription.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using Pxa::TreeItem;
@@ -282,5 +283,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDAXoverBinMapper)
+HALCYRA_TEST_MAIN(TestDAXoverBinMapper)
 #include "tst_daxoverbinmapper.moc"

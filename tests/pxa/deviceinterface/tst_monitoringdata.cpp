@@ -2,6 +2,7 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/monitoringdata.h"
+#include "support/testmain.h"
 
 using Pxa::MonitoringData;
 
@@ -203,5 +204,5 @@ void TestMonitoringData::travelsThroughQueuedSignals()
     QCOMPARE(v.value<MonitoringData>().data, m.data);
 }
 
-QTEST_GUILESS_MAIN(TestMonitoringData)
+HALCYRA_TEST_MAIN(TestMonitoringData)
 #include "tst_monitoringdata.moc"

@@ -8,6 +8,7 @@
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "support/testmain.h"
 
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
@@ -287,5 +288,5 @@ void TestDevicesEndToEnd::flashReset()
     QCOMPARE(cusCon.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestDevicesEndToEnd)
+HALCYRA_TEST_MAIN(TestDevicesEndToEnd)
 #include "tst_devices_e2e.moc"

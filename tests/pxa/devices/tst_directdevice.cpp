@@ -6,6 +6,7 @@
 #include "pxa/request/retrievedevicedatarequest.h"
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "support/testmain.h"
 
 #include "support/linktimingguard.h"
 #include "support/requestfakes.h"
@@ -300,5 +301,5 @@ void TestDirectDevice::deviceDataReadAsksTheDeviceForItsFactory()
     QCOMPARE(comm.queued.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestDirectDevice)
+HALCYRA_TEST_MAIN(TestDirectDevice)
 #include "tst_directdevice.moc"

@@ -12,6 +12,7 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "support/linktimingguard.h"
+#include "support/testmain.h"
 
 #include <stdexcept>
 
@@ -388,5 +389,5 @@ void TestMockDevice::activePresetReachesTheSyncer()
     QCOMPARE(*syncer->activeIdx(), Index(3, false, 0));
 }
 
-QTEST_GUILESS_MAIN(TestMockDevice)
+HALCYRA_TEST_MAIN(TestMockDevice)
 #include "tst_mockdevice.moc"

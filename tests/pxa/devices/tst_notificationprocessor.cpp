@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "pxa/devices/devicenotificationprocessor.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -229,5 +230,5 @@ void TestNotificationProcessor::storedRecordCannotBeReplaced()
     QVERIFY(!(data.flags() & (1u << DeviceData::PinSet)));
 }
 
-QTEST_GUILESS_MAIN(TestNotificationProcessor)
+HALCYRA_TEST_MAIN(TestNotificationProcessor)
 #include "tst_notificationprocessor.moc"

@@ -10,6 +10,7 @@
 #include "pxa/request/retrievexoverpresetinfolistrequest.h"
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "support/testmain.h"
 
 #include "support/linktimingguard.h"
 #include "support/syncerrig.h"
@@ -735,5 +736,5 @@ void TestPresetListSyncer::identityOfTheSyncersDevice()
     QCOMPARE(syncer->logPrefix(), QStringLiteral("PLS::\"A\" (uid=0x42, dti=0x1f, fw=0.0.0.0)"));
 }
 
-QTEST_GUILESS_MAIN(TestPresetListSyncer)
+HALCYRA_TEST_MAIN(TestPresetListSyncer)
 #include "tst_presetlistsyncer.moc"

@@ -4,6 +4,7 @@
 #include "pxa/link/linktiming.h"
 #include "pxa/devices/renamepresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
+#include "support/testmain.h"
 
 #include "support/linktimingguard.h"
 #include "support/syncerrig.h"
@@ -297,5 +298,5 @@ void TestRenamePreset::liveUpload()
     QCOMPARE(refs.count(), refused ? 0 : 1);
 }
 
-QTEST_GUILESS_MAIN(TestRenamePreset)
+HALCYRA_TEST_MAIN(TestRenamePreset)
 #include "tst_renamepreset.moc"

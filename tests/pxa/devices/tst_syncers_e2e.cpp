@@ -4,6 +4,7 @@
 #include "pxa/devices/presetlistsynceruserbase.h"
 #include "pxa/devices/renamepresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
+#include "support/testmain.h"
 
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
@@ -157,5 +158,5 @@ void TestSyncersEndToEnd::flashResetRefreshes()
     QCOMPARE(emuDevice->writtenData(0x07).toHex(), QByteArray("02010000"));
 }
 
-QTEST_GUILESS_MAIN(TestSyncersEndToEnd)
+HALCYRA_TEST_MAIN(TestSyncersEndToEnd)
 #include "tst_syncers_e2e.moc"

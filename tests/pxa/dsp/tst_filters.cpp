@@ -9,6 +9,7 @@
 #include "pxa/dsp/parallelfilter.h"
 #include "pxa/dsp/sampledresponse.h"
 #include "pxa/dsp/serialfilter.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -330,5 +331,5 @@ void TestFilters::biquadIllegalType()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFilters)
+HALCYRA_TEST_MAIN(TestFilters)
 #include "tst_filters.moc"

@@ -2,6 +2,7 @@
 // scipy.signal and against the analog prototypes' own properties.
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/dsp/targetresponse.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -318,5 +319,5 @@ void TestIirFilter::targetResponseSkipsInactiveBands()
     }
 }
 
-QTEST_GUILESS_MAIN(TestIirFilter)
+HALCYRA_TEST_MAIN(TestIirFilter)
 #include "tst_iirfilter.moc"

@@ -2,6 +2,7 @@
 #include "pxa/dsp/realfftplan.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/dsp/targetresponse.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -357,5 +358,5 @@ void TestSpectrum::midbandAndAutoEqGain()
     QVERIFY(std::abs(g3[40] - 1.0) < 1e-12);
 }
 
-QTEST_GUILESS_MAIN(TestSpectrum)
+HALCYRA_TEST_MAIN(TestSpectrum)
 #include "tst_spectrum.moc"

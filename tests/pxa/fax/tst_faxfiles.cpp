@@ -14,6 +14,7 @@
 #include "pxa/tree/presetdescriptionreader.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/testmain.h"
 
 using Pxa::PresetDescription;
 using Pxa::TreeItem;
@@ -427,5 +428,5 @@ void TestFaxFiles::enumerationsAndAlternatives()
     QCOMPARE(threshold->variantFromBinaryValue(50).toDouble(), -50.0);
 }
 
-QTEST_GUILESS_MAIN(TestFaxFiles)
+HALCYRA_TEST_MAIN(TestFaxFiles)
 #include "tst_faxfiles.moc"

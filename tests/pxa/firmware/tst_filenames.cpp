@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "pxa/core/filenames.h"
+#include "support/testmain.h"
 
 class TestFileNames : public QObject
 {
@@ -92,5 +93,5 @@ void TestFileNames::stdFileNameOpensTheFile()
     QCOMPARE(text, std::string("hello"));
 }
 
-QTEST_GUILESS_MAIN(TestFileNames)
+HALCYRA_TEST_MAIN(TestFileNames)
 #include "tst_filenames.moc"

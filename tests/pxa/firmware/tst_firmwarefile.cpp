@@ -14,6 +14,7 @@
 #include "pxa/identity/devicedata.h"
 #include "support/devicedatafixture.h"
 #include "support/firmwarefiles.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using Pxa::FirmwareFile;
@@ -502,5 +503,5 @@ void TestFirmwareFile::compatibility()
     QCOMPARE(Pxa::isFirmwareCompatible(file, required), compatible);
 }
 
-QTEST_GUILESS_MAIN(TestFirmwareFile)
+HALCYRA_TEST_MAIN(TestFirmwareFile)
 #include "tst_firmwarefile.moc"

@@ -6,6 +6,7 @@
 #include "pxa/geskbin/geskbininputblock.h"
 #include "pxa/geskbin/geskbinoutputblock.h"
 #include "support/imagebytes.h"
+#include "support/testmain.h"
 
 using GeskBin::AddressSchemer;
 using Image = LaidOutImage<GeskBin::DeviceBlock>;
@@ -187,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeskBinLayout)
+HALCYRA_TEST_MAIN(TestGeskBinLayout)
 #include "tst_geskbinlayout.moc"

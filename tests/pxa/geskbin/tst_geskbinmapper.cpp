@@ -12,6 +12,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "support/faxdescription.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using Pxa::TreeItem;
@@ -327,5 +328,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeskBinMapper)
+HALCYRA_TEST_MAIN(TestGeskBinMapper)
 #include "tst_geskbinmapper.moc"

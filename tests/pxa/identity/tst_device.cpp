@@ -7,6 +7,7 @@
 #include "pxa/identity/deviceidentity.h"
 #include "pxa/identity/firmwareversionnumber.h"
 #include "pxa/identity/vendorid.h"
+#include "support/testmain.h"
 
 using Pxa::DeviceData;
 using Pxa::DeviceIdentity;
@@ -541,5 +542,5 @@ void TestDevice::identityIncompleteComponents()
              DeviceIdentity(29, 255, {1, 2}));
 }
 
-QTEST_GUILESS_MAIN(TestDevice)
+HALCYRA_TEST_MAIN(TestDevice)
 #include "tst_device.moc"

@@ -3,6 +3,7 @@
 #include "pxa/identity/devicedata.h"
 #include "pxa/identity/deviceidentity.h"
 #include "pxa/identity/modelrecords.h"
+#include "support/testmain.h"
 
 namespace {
 
@@ -127,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModelRecords)
+HALCYRA_TEST_MAIN(TestModelRecords)
 #include "tst_modelrecords.moc"

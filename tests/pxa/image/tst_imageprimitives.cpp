@@ -8,6 +8,7 @@
 #include "pxa/image/imagefields.h"
 #include "pxa/zorbin/zorbinaddressschemer.h"
 #include "support/imagebytes.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -207,7 +208,7 @@ void TestImagePrimitives::bandLimiterBiquads()
     QCOMPARE(qFromLittleEndian<quint16>(b.constData() + 80), quint16(2000));
 }
 
-QTEST_GUILESS_MAIN(TestImagePrimitives)
+HALCYRA_TEST_MAIN(TestImagePrimitives)
 #include "tst_imageprimitives.moc"
 
 void TestImagePrimitives::scrambledTapsInOnePass_data()

@@ -9,6 +9,7 @@
 #include "pxa/image/limiterblock.h"
 #include "support/imagetreefixture.h"
 #include "pxa/preset/routingmatrix.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using namespace Pxa;
@@ -363,5 +364,5 @@ void TestRecordCodecs::scramblerSeedIsASetting()
     QSettings().remove(QStringLiteral("crypto/firScramblerSeed"));
 }
 
-QTEST_GUILESS_MAIN(TestRecordCodecs)
+HALCYRA_TEST_MAIN(TestRecordCodecs)
 #include "tst_recordcodecs.moc"

@@ -7,6 +7,7 @@
 #include "pxa/json/jsonfile.h"
 #include "pxa/json/jsonpath.h"
 #include "pxa/json/jsonpathobject.h"
+#include "support/testmain.h"
 
 using Pxa::JsonPath;
 using Pxa::JsonPathArray;
@@ -277,5 +278,5 @@ void TestJson::loadFile()
     }
 }
 
-QTEST_GUILESS_MAIN(TestJson)
+HALCYRA_TEST_MAIN(TestJson)
 #include "tst_json.moc"

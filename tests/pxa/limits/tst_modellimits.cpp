@@ -7,6 +7,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/limits/modellimits.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/testmain.h"
 
 using Pxa::DeviceIdentity;
 using Pxa::ModelLimits;
@@ -316,5 +317,5 @@ void TestModelLimits::missingFile()
     }
 }
 
-QTEST_GUILESS_MAIN(TestModelLimits)
+HALCYRA_TEST_MAIN(TestModelLimits)
 #include "tst_modellimits.moc"

@@ -7,6 +7,7 @@
 #include "pxa/link/basicheader.h"
 #include "pxa/link/commandowner.h"
 #include "pxa/link/devicecommunicator.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -222,5 +223,5 @@ void TestCommunicator::ownersMayReleaseOthersAndDeleteTheCommunicator()
     QCOMPARE(last.heard, QStringList{"timeout 2"});
 }
 
-QTEST_GUILESS_MAIN(TestCommunicator)
+HALCYRA_TEST_MAIN(TestCommunicator)
 #include "tst_communicator.moc"

@@ -7,6 +7,7 @@
 #include "pxa/link/basicheader.h"
 #include "pxa/link/linktiming.h"
 #include "support/linktimingguard.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -380,5 +381,5 @@ void TestEngine::supervisionOff()
     QCOMPARE(online.at(0).at(3).toBool(), false);
 }
 
-QTEST_GUILESS_MAIN(TestEngine)
+HALCYRA_TEST_MAIN(TestEngine)
 #include "tst_engine.moc"

@@ -6,6 +6,7 @@
 #include "pxa/link/abstractdevicecommandfactory.h"
 #include "pxa/link/v1commandheader.h"
 #include "pxa/link/v2devicecommandfactory.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -304,5 +305,5 @@ void TestFactories::connectionInfoAndExpansionChange()
     QCOMPARE(f.retrieveDeviceData().size(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestFactories)
+HALCYRA_TEST_MAIN(TestFactories)
 #include "tst_factories.moc"

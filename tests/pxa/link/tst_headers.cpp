@@ -8,6 +8,7 @@
 #include "pxa/link/responseheader.h"
 #include "pxa/link/v1commandheader.h"
 #include "support/linktimingguard.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -354,5 +355,5 @@ void TestHeaders::headerPointerSurvivesQueuedSignal()
     QCOMPARE(r.basic, note);
 }
 
-QTEST_GUILESS_MAIN(TestHeaders)
+HALCYRA_TEST_MAIN(TestHeaders)
 #include "tst_headers.moc"

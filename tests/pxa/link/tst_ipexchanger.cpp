@@ -12,6 +12,7 @@
 #include "pxa/link/v1devicecommandfactory.h"
 #include "support/emulateddevice.h"
 #include "support/linktimingguard.h"
+#include "support/testmain.h"
 #include "support/udpemulator.h"
 #include "v2wirecommand.h"
 
@@ -675,5 +676,5 @@ void TestIpExchanger::manyDevicesAnswerOneDiscovery()
     QTRY_COMPARE_WITH_TIMEOUT(ex->knownAddresses().size(), count, 20000);
 }
 
-QTEST_GUILESS_MAIN(TestIpExchanger)
+HALCYRA_TEST_MAIN(TestIpExchanger)
 #include "tst_ipexchanger.moc"

@@ -8,6 +8,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeerrors.h"
 #include "support/presetfixture.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -175,5 +176,5 @@ void TestLiveCmd::builtRecordsParseBack()
     QCOMPARE(second.value(), 6);
 }
 
-QTEST_GUILESS_MAIN(TestLiveCmd)
+HALCYRA_TEST_MAIN(TestLiveCmd)
 #include "tst_livecmd.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "pxa/link/livecmdgroup.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -58,5 +59,5 @@ void TestLiveCmdGroup::recordFields()
     QCOMPARE(s.value(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestLiveCmdGroup)
+HALCYRA_TEST_MAIN(TestLiveCmdGroup)
 #include "tst_livecmdgroup.moc"

@@ -11,6 +11,7 @@
 #include "support/emulateddevice.h"
 #include "support/linktimingguard.h"
 #include "support/slipemulator.h"
+#include "support/testmain.h"
 #include "v2wirecommand.h"
 
 using namespace Pxa;
@@ -284,5 +285,5 @@ void TestSerialExchanger::destructionEndsPendingCommands()
     QCOMPARE(responses.size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSerialExchanger)
+HALCYRA_TEST_MAIN(TestSerialExchanger)
 #include "tst_serialexchanger.moc"

@@ -2,6 +2,7 @@
 
 #include "pxa/link/slipdecoder.h"
 #include "pxa/link/slipudpport.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -156,5 +157,5 @@ void TestSlip::frameCheck()
         QCOMPARE(d->data, hex("AAAA"));
 }
 
-QTEST_GUILESS_MAIN(TestSlip)
+HALCYRA_TEST_MAIN(TestSlip)
 #include "tst_slip.moc"

@@ -16,6 +16,7 @@
 #include "pxa/link/ipdataexchanger.h" // declares QHostAddress as a meta type
 #include "pxa/link/tftpserver.h"
 #include "support/logcapture.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using namespace Pxa;
@@ -759,5 +760,5 @@ void TestTftpServer::servesFromItsOwnThread()
     QVERIFY(thread.wait(5000));
 }
 
-QTEST_GUILESS_MAIN(TestTftpServer)
+HALCYRA_TEST_MAIN(TestTftpServer)
 #include "tst_tftpserver.moc"

@@ -17,6 +17,7 @@
 #include "pxa/link/ipdataexchanger.h" // declares QHostAddress as a meta type
 #include "pxa/link/tftpserver.h"
 #include "support/logcapture.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using namespace Pxa;
@@ -240,5 +241,5 @@ void TestTftpStockClient::fetchesFileThroughLossyRelay()
     }
 }
 
-QTEST_GUILESS_MAIN(TestTftpStockClient)
+HALCYRA_TEST_MAIN(TestTftpStockClient)
 #include "tst_tftpserver_stockclient.moc"

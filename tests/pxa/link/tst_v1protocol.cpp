@@ -6,6 +6,7 @@
 #include "fakeexchanger.h"
 #include "pxa/link/dataexchangerprotocol.h"
 #include "pxa/link/v1commandheader.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -299,5 +300,5 @@ void TestV1Protocol::currentCommandCannotBeAborted()
     QCOMPARE(ex->timedOut.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestV1Protocol)
+HALCYRA_TEST_MAIN(TestV1Protocol)
 #include "tst_v1protocol.moc"

@@ -6,6 +6,7 @@
 #include "pxa/link/basicheader.h"
 #include "pxa/link/v2dataexchangerprotocol.h"
 #include "support/emulateddevice.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -568,5 +569,5 @@ void TestV2Protocol::trafficTrace()
     QCOMPARE(capturedMessages(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestV2Protocol)
+HALCYRA_TEST_MAIN(TestV2Protocol)
 #include "tst_v2protocol.moc"

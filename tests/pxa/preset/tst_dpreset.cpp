@@ -7,6 +7,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
 #include "support/presetfixture.h"
+#include "support/testmain.h"
 #include "support/treetesthelpers.h"
 #include "pxa/tree/treeitem.h"
 
@@ -521,5 +522,5 @@ void TestDPreset::cloneSharesContext()
     QVERIFY(!preset.routingMatrix()->entry(0, 0).active);
 }
 
-QTEST_GUILESS_MAIN(TestDPreset)
+HALCYRA_TEST_MAIN(TestDPreset)
 #include "tst_dpreset.moc"

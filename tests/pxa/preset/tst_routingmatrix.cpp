@@ -4,6 +4,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "support/testmain.h"
 
 using Pxa::RoutingItem;
 using Pxa::RoutingMatrix;
@@ -391,5 +392,5 @@ void TestRoutingMatrix::valueAtAddress()
     QVERIFY(!m.value(RoutingMatrix::entryAddress(0, -1)).isValid());
 }
 
-QTEST_GUILESS_MAIN(TestRoutingMatrix)
+HALCYRA_TEST_MAIN(TestRoutingMatrix)
 #include "tst_routingmatrix.moc"

@@ -5,6 +5,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
 #include "support/eqtypes.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -253,5 +254,5 @@ void TestPresetFilters::crossoverTarget()
     QVERIFY_EXCEPTION_THROWN(target.setLowerPartner(crossoverAddress(0), 0.5), std::logic_error);
 }
 
-QTEST_GUILESS_MAIN(TestPresetFilters)
+HALCYRA_TEST_MAIN(TestPresetFilters)
 #include "tst_presetfilters.moc"

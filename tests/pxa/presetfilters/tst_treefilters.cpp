@@ -6,6 +6,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "support/eqtypes.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -361,5 +362,5 @@ void TestTreeFilters::firDesignParameters()
     }
 }
 
-QTEST_GUILESS_MAIN(TestTreeFilters)
+HALCYRA_TEST_MAIN(TestTreeFilters)
 #include "tst_treefilters.moc"

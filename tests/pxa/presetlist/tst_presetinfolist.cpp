@@ -4,6 +4,7 @@
 #include "pxa/core/exception.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/presetlist/presetinfolist.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -268,5 +269,5 @@ void TestPresetInfoList::latin1Names()
     QCOMPARE(int(latin1NameState(text, 23)), state);
 }
 
-QTEST_GUILESS_MAIN(TestPresetInfoList)
+HALCYRA_TEST_MAIN(TestPresetInfoList)
 #include "tst_presetinfolist.moc"

@@ -4,6 +4,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/image/idcheck.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
+#include "support/testmain.h"
 
 using Pxa::PresetInfoList;
 using Pxa::XoverPresetInfoList;
@@ -217,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXoverPresetInfoList)
+HALCYRA_TEST_MAIN(TestXoverPresetInfoList)
 #include "tst_xoverpresetinfolist.moc"

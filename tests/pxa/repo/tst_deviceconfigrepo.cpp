@@ -5,6 +5,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/repo/presetfunctions.h"
+#include "support/testmain.h"
 #include "support/testrepository.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
@@ -329,5 +330,5 @@ void TestDeviceConfigRepo::removePresetItem()
     QVERIFY_EXCEPTION_THROWN(Pxa::removePresetItem(preset.get(), A("/device/input[3]")), ChildNotFoundError);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceConfigRepo)
+HALCYRA_TEST_MAIN(TestDeviceConfigRepo)
 #include "tst_deviceconfigrepo.moc"

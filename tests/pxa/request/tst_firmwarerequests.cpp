@@ -6,6 +6,7 @@
 #include "pxa/link/v2devicecommandfactory.h"
 #include "pxa/request/firmwareuploadrequest.h"
 #include "pxa/request/firmwareversionrequest.h"
+#include "support/testmain.h"
 
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
@@ -410,5 +411,5 @@ void TestFirmwareRequests::version1DeviceIsRefused()
     QVERIFY(comm.queued.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestFirmwareRequests)
+HALCYRA_TEST_MAIN(TestFirmwareRequests)
 #include "tst_firmwarerequests.moc"

@@ -8,6 +8,7 @@
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "support/testmain.h"
 
 #include "support/linktimingguard.h"
 #include "support/requestfakes.h"
@@ -548,5 +549,5 @@ void TestRequests::deviceOperations()
     delete reboot;
 }
 
-QTEST_GUILESS_MAIN(TestRequests)
+HALCYRA_TEST_MAIN(TestRequests)
 #include "tst_requests.moc"

@@ -11,6 +11,7 @@
 #include "pxa/request/retrievepresetrequest.h"
 #include "pxa/request/retrievexoverpresetinfolistrequest.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "support/testmain.h"
 
 #include "support/zorconverter.h"
 #include "support/requestfakes.h"
@@ -737,5 +738,5 @@ void TestRetrieveSubmit::crossoverListAnswers()
     }
 }
 
-QTEST_GUILESS_MAIN(TestRetrieveSubmit)
+HALCYRA_TEST_MAIN(TestRetrieveSubmit)
 #include "tst_retrievesubmit.moc"

@@ -5,6 +5,7 @@
 #include "pxa/request/presetuploadschedulerbank0.h"
 #include "pxa/request/presetuploadschedulerxover.h"
 #include "pxa/request/simplesequentialrequest.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -270,5 +271,5 @@ void TestSequential::xoverMovesToTheNextBank()
     QCOMPARE(scheduler.schedule(0), Index(2, false, 1));
 }
 
-QTEST_GUILESS_MAIN(TestSequential)
+HALCYRA_TEST_MAIN(TestSequential)
 #include "tst_sequential.moc"

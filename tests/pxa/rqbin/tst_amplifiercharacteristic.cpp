@@ -2,6 +2,7 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using OutputMap = QList<QPair<int, bool>>;
@@ -161,5 +162,5 @@ void TestAmplifierCharacteristic::metaType()
     QCOMPARE(v.value<const AmplifierCharacteristic *>()->variant(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestAmplifierCharacteristic)
+HALCYRA_TEST_MAIN(TestAmplifierCharacteristic)
 #include "tst_amplifiercharacteristic.moc"

@@ -7,6 +7,7 @@
 #include "pxa/rqbin/rqbinoutputblock.h"
 #include "pxa/tree/presetdescription.h"
 #include "support/imagebytes.h"
+#include "support/testmain.h"
 
 using RqBin::AddressSchemer;
 using Image = LaidOutImage<RqBin::DeviceBlock>;
@@ -227,5 +228,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRqBinLayout)
+HALCYRA_TEST_MAIN(TestRqBinLayout)
 #include "tst_rqbinlayout.moc"

@@ -13,6 +13,7 @@
 #include "pxa/tree/treeitemdescription.h"
 #include "support/faxdescription.h"
 #include "support/mappertree.h"
+#include "support/testmain.h"
 
 using MapperTree::dumpOf;
 using Pxa::TreeItem;
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRqBinMapper)
+HALCYRA_TEST_MAIN(TestRqBinMapper)
 #include "tst_rqbinmapper.moc"

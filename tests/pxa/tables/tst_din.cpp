@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pxa/tables/din.h"
+#include "support/testmain.h"
 
 using namespace Pxa::Din;
 
@@ -159,5 +160,5 @@ void TestDin::metaType()
     QCOMPARE(v.value<std::optional<BandType>>(), std::optional<BandType>(Octave));
 }
 
-QTEST_GUILESS_MAIN(TestDin)
+HALCYRA_TEST_MAIN(TestDin)
 #include "tst_din.moc"

@@ -5,6 +5,7 @@
 
 #include "pxa/tables/globaltables.h"
 #include "pxa/tree/tiba.h"
+#include "support/testmain.h"
 
 namespace {
 
@@ -211,5 +212,5 @@ void TestGlobalTables::fixedTexts()
     QCOMPARE(Pxa::beamSystemPresetKeys().size(), 10);
 }
 
-QTEST_GUILESS_MAIN(TestGlobalTables)
+HALCYRA_TEST_MAIN(TestGlobalTables)
 #include "tst_globaltables.moc"

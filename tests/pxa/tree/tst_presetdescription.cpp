@@ -3,6 +3,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/treeitem.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -181,5 +182,5 @@ void TestPresetDescription::ranges()
     QCOMPARE(d.rangeDependents(TIAddr::fromString("/device/output/eq/gain")), TIBA());
 }
 
-QTEST_GUILESS_MAIN(TestPresetDescription)
+HALCYRA_TEST_MAIN(TestPresetDescription)
 #include "tst_presetdescription.moc"

@@ -6,6 +6,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/presetdescriptionreader.h"
 #include "pxa/tree/treeitem.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -505,5 +506,5 @@ void TestPresetDescriptionReader::embeddedFiles()
         QVERIFY2(line.startsWith("debug: Reading :/fax/"), qPrintable(line));
 }
 
-QTEST_GUILESS_MAIN(TestPresetDescriptionReader)
+HALCYRA_TEST_MAIN(TestPresetDescriptionReader)
 #include "tst_presetdescriptionreader.moc"

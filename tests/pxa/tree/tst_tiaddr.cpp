@@ -5,6 +5,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
+#include "support/testmain.h"
 #include "support/treefixture.h"
 
 using namespace Pxa;
@@ -295,5 +296,5 @@ void TestTIAddr::tagTable()
     QCOMPARE(seen.size(), 56);
 }
 
-QTEST_GUILESS_MAIN(TestTIAddr)
+HALCYRA_TEST_MAIN(TestTIAddr)
 #include "tst_tiaddr.moc"

@@ -3,6 +3,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "support/logcapture.h"
 #include "pxa/tree/treeitem.h"
+#include "support/testmain.h"
 #include "support/treefixture.h"
 #include "support/treetesthelpers.h"
 
@@ -535,7 +536,7 @@ void TestTreeItem::removedNodesDieLater()
     QCOMPARE(device->childCount("output"), 1);
 }
 
-QTEST_GUILESS_MAIN(TestTreeItem)
+HALCYRA_TEST_MAIN(TestTreeItem)
 #include "tst_treeitem.moc"
 
 void TestTreeItem::quietBuildEqualsReportedBuild()

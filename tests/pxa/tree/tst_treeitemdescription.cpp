@@ -7,6 +7,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "support/eqtypes.h"
+#include "support/testmain.h"
 
 #include <algorithm>
 
@@ -311,5 +312,5 @@ void TestTreeItemDescription::floatVectorRegistered()
     QCOMPARE(it.at(1).toFloat(), 0.5f);
 }
 
-QTEST_GUILESS_MAIN(TestTreeItemDescription)
+HALCYRA_TEST_MAIN(TestTreeItemDescription)
 #include "tst_treeitemdescription.moc"

@@ -5,6 +5,7 @@
 #include "support/presetfixture.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeutils.h"
+#include "support/testmain.h"
 #include "support/treetesthelpers.h"
 
 using namespace Pxa;
@@ -287,5 +288,5 @@ void TestTreeUtils::quantise()
     QCOMPARE(quantize(0.2, s.d.itemDescription("active")), 0.0);
 }
 
-QTEST_GUILESS_MAIN(TestTreeUtils)
+HALCYRA_TEST_MAIN(TestTreeUtils)
 #include "tst_treeutils.moc"

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "support/testmain.h"
 #include "support/testrepository.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/xmlpreset/xmlpreseterrors.h"
@@ -336,5 +337,5 @@ void TestXmlPreset::inputTypeDebug()
     QVERIFY_EXCEPTION_THROWN(QDebug(&text) << Inputtype(26), std::out_of_range);
 }
 
-QTEST_GUILESS_MAIN(TestXmlPreset)
+HALCYRA_TEST_MAIN(TestXmlPreset)
 #include "tst_xmlpreset.moc"

@@ -5,6 +5,7 @@
 #include "pxa/zorbin/zorbinaddressschemer.h"
 #include "pxa/zorbin/zorbindeviceblock.h"
 #include "support/imagebytes.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -290,5 +291,5 @@ void TestZorBinLayout::hardwareOutputNone()
     QCOMPARE(dev.hardwareOutput(1).outputMap(), quint8(255));
 }
 
-QTEST_GUILESS_MAIN(TestZorBinLayout)
+HALCYRA_TEST_MAIN(TestZorBinLayout)
 #include "tst_zorbinlayout.moc"

@@ -10,6 +10,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/testmain.h"
 #include "support/zorbinpresets.h"
 #include "support/imagebytes.h"
 
@@ -532,5 +533,5 @@ void TestZorBinMapper::mapperByPresetType()
     QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(6500, nullptr)));
 }
 
-QTEST_GUILESS_MAIN(TestZorBinMapper)
+HALCYRA_TEST_MAIN(TestZorBinMapper)
 #include "tst_zorbinmapper.moc"

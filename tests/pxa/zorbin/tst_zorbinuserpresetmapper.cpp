@@ -14,6 +14,7 @@
 #include "support/faxdescription.h"
 #include "support/imagebytes.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 #include "support/zorbinpresets.h"
 
 using namespace Pxa;
@@ -557,5 +558,5 @@ void TestZorBinUserPresetMapper::mapperForUserPresetType()
     QVERIFY(!std::unique_ptr<BinaryMapperBase>(createPresetImageMapper(6501, nullptr)));
 }
 
-QTEST_GUILESS_MAIN(TestZorBinUserPresetMapper)
+HALCYRA_TEST_MAIN(TestZorBinUserPresetMapper)
 #include "tst_zorbinuserpresetmapper.moc"

@@ -8,6 +8,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/testmain.h"
 #include "support/treetesthelpers.h"
 
 using namespace Pxl;
@@ -157,5 +158,5 @@ void TestPresetContexts::userDeviceInfo()
     QCOMPARE(context.deviceIdentity(), Pxa::DeviceIdentity(4, 130, {1}));
 }
 
-QTEST_GUILESS_MAIN(TestPresetContexts)
+HALCYRA_TEST_MAIN(TestPresetContexts)
 #include "tst_presetcontexts.moc"

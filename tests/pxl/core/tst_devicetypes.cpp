@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "support/devicedatafixture.h"
+#include "support/testmain.h"
 
 #include "pxa/identity/devicedata.h"
 #include "pxl/registry/devicecapabilities.h"
@@ -247,5 +248,5 @@ void TestDeviceTypes::vendorTests()
     QCOMPARE(&deviceNameRegex(device(176, "1.0.0.0")), &deviceNameRegex(176));
 }
 
-QTEST_GUILESS_MAIN(TestDeviceTypes)
+HALCYRA_TEST_MAIN(TestDeviceTypes)
 #include "tst_devicetypes.moc"

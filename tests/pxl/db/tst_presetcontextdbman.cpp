@@ -7,6 +7,7 @@
 #include "pxl/db/projectsettings.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/tiaddr.h"
+#include "support/testmain.h"
 #include "support/treetesthelpers.h"
 
 using namespace Pxl;
@@ -196,5 +197,5 @@ void TestPresetContextDbMan::changedSettingsAreReadAgain()
     QCOMPARE(context.value(A("/context/required-hw-features")).toUInt(), 9u);
 }
 
-QTEST_GUILESS_MAIN(TestPresetContextDbMan)
+HALCYRA_TEST_MAIN(TestPresetContextDbMan)
 #include "tst_presetcontextdbman.moc"

@@ -5,6 +5,7 @@
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/rules/vendornames.h"
+#include "support/testmain.h"
 
 using namespace Pxl;
 
@@ -116,5 +117,5 @@ void TestProjectDb::vendorNames()
     QVERIFY(lookupVendorName(nullptr, 4).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestProjectDb)
+HALCYRA_TEST_MAIN(TestProjectDb)
 #include "tst_projectdb.moc"

@@ -9,6 +9,7 @@
 #include "pxl/deviceinfo/devicedataelements.h"
 #include "pxl/deviceinfo/inputsourcenames.h"
 #include "pxl/deviceinfo/presetpositions.h"
+#include "support/testmain.h"
 
 #include "support/devicedatafixture.h"
 #include "support/logcapture.h"
@@ -445,5 +446,5 @@ void TestDeviceInputs::delayInSeconds()
     QCOMPARE(presetSampleRate(nullptr), 48000.0);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceInputs)
+HALCYRA_TEST_MAIN(TestDeviceInputs)
 #include "tst_deviceinputs.moc"

@@ -2,6 +2,7 @@
 
 #include "pxa/identity/deviceidentity.h"
 #include "pxl/deviceinfo/devicetexts.h"
+#include "support/testmain.h"
 
 #include "support/devicedatafixture.h"
 #include "support/presetlistrig.h"
@@ -425,5 +426,5 @@ void TestDeviceTexts::modelSortKeys()
     QCOMPARE(int(modelSortKey(Pxa::DeviceIdentity(quint8(vendor), type, models))), expected);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceTexts)
+HALCYRA_TEST_MAIN(TestDeviceTexts)
 #include "tst_devicetexts.moc"

@@ -2,6 +2,7 @@
 
 #include "pxl/devices/devicenotificationprocuniversal.h"
 #include "support/devicedatafixture.h"
+#include "support/testmain.h"
 
 using Pxl::DeviceNotificationProcUniversal;
 
@@ -60,5 +61,5 @@ void TestNotificationProcUniversal::ignoredNotificationLogsTheDevice()
     QCOMPARE(data.deviceTypeId(), quint16(0x0155));
 }
 
-QTEST_GUILESS_MAIN(TestNotificationProcUniversal)
+HALCYRA_TEST_MAIN(TestNotificationProcUniversal)
 #include "tst_notificationprocuniversal.moc"

@@ -8,6 +8,7 @@
 #include "pxl/dspresources/deviceresourcestate.h"
 #include "support/devicedatafixture.h"
 #include "support/logcapture.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -224,5 +225,5 @@ void TestDeviceResourceState::channelBeyondTheMask()
     QVERIFY_EXCEPTION_THROWN(state.delayAllowed(TIAddr()), std::out_of_range);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceResourceState)
+HALCYRA_TEST_MAIN(TestDeviceResourceState)
 #include "tst_deviceresourcestate.moc"

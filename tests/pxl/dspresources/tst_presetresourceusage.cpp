@@ -11,6 +11,7 @@
 #include "pxl/dspresources/presetresourceusage.h"
 #include "pxl/routing/xoverpresetinfofrompreset.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 using Pxa::TreeItem;
@@ -409,5 +410,5 @@ void TestPresetResourceUsage::duplicateCrossoverKeys()
     QVERIFY(!Pxl::PresetResourceUsage(list.rows.at(1).get(), &list, 1).duplicateKey());
 }
 
-QTEST_GUILESS_MAIN(TestPresetResourceUsage)
+HALCYRA_TEST_MAIN(TestPresetResourceUsage)
 #include "tst_presetresourceusage.moc"

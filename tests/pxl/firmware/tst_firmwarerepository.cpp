@@ -11,6 +11,7 @@
 #include "support/devicedatafixture.h"
 #include "support/firmwarefiles.h"
 #include "support/logcapture.h"
+#include "support/testmain.h"
 #include "support/testsettings.h"
 
 using Pxa::FirmwareVersionNumber;
@@ -365,5 +366,5 @@ void TestFirmwareRepository::decryptFirmware()
     QCOMPARE(asInterface.decryptFirmware(FirmwareFiles::fwe(tag, "abc")), FirmwareFiles::fwu(tag, "abc"));
 }
 
-QTEST_GUILESS_MAIN(TestFirmwareRepository)
+HALCYRA_TEST_MAIN(TestFirmwareRepository)
 #include "tst_firmwarerepository.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "support/devicedatafixture.h"
+#include "support/testmain.h"
 
 #include "pxa/cuscon/cusconeqvalue.h"
 #include "pxa/identity/devicedata.h"
@@ -210,5 +211,5 @@ void TestDcrUniversal::secondRegistryStarts()
     QVERIFY(second.presetDescriptionForPti(6500) != m_repo->presetDescriptionForPti(6500));
 }
 
-QTEST_GUILESS_MAIN(TestDcrUniversal)
+HALCYRA_TEST_MAIN(TestDcrUniversal)
 #include "tst_dcruniversal.moc"

@@ -8,6 +8,7 @@
 #include "pxl/routing/channelrouting.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 #include "xoverlistprovider.h"
 
 using Pxa::TIAddr;
@@ -533,5 +534,5 @@ void TestChannelRouting::channelMuteSoloState()
     QCOMPARE(state.outputMuted, outputMuted);
 }
 
-QTEST_GUILESS_MAIN(TestChannelRouting)
+HALCYRA_TEST_MAIN(TestChannelRouting)
 #include "tst_channelrouting.moc"

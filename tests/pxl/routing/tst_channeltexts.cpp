@@ -12,6 +12,7 @@
 #include "pxl/routing/presetaddr.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 using Info = Pxa::XoverPresetInfoList::Info;
@@ -260,5 +261,5 @@ void TestChannelTexts::presetAddrBank()
     QVERIFY(!Pxl::isValidPresetAddr(Zor::PresetAddr{{0, 0, 255}}));
 }
 
-QTEST_GUILESS_MAIN(TestChannelTexts)
+HALCYRA_TEST_MAIN(TestChannelTexts)
 #include "tst_channeltexts.moc"

@@ -11,6 +11,7 @@
 #include "pxl/routing/xoverpresetrowlookup.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 #include "xoverlistprovider.h"
 
 using Pxa::TIAddr;
@@ -330,5 +331,5 @@ void TestXoverPresetInfoFromPreset::speakerPresetOfChannel()
     QCOMPARE(model.askedLibrariesFirst, false);
 }
 
-QTEST_GUILESS_MAIN(TestXoverPresetInfoFromPreset)
+HALCYRA_TEST_MAIN(TestXoverPresetInfoFromPreset)
 #include "tst_xoverpresetinfofrompreset.moc"

@@ -11,6 +11,7 @@
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 
 using HardwareOutputMap = Pxl::HardwareOutputMap;
 using Errors = QList<Pxa::PresetError>;
@@ -210,5 +211,5 @@ void TestAmplifierChecks::checksChangeNothing()
     QVERIFY(Pxa::subtreesEqual(before->root(), preset->root()));
 }
 
-QTEST_GUILESS_MAIN(TestAmplifierChecks)
+HALCYRA_TEST_MAIN(TestAmplifierChecks)
 #include "tst_amplifierchecks.moc"

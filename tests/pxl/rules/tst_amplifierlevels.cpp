@@ -9,6 +9,7 @@
 #include "pxl/rules/amplifierlevels.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 using HardwareOutputMap = Pxl::HardwareOutputMap;
 Q_DECLARE_METATYPE(HardwareOutputMap)
@@ -429,5 +430,5 @@ void TestAmplifierLevels::hardwareOutputMapThatDoesNotFit()
     QVERIFY(Pxa::subtreesEqual(before->root(), preset->root()));
 }
 
-QTEST_GUILESS_MAIN(TestAmplifierLevels)
+HALCYRA_TEST_MAIN(TestAmplifierLevels)
 #include "tst_amplifierlevels.moc"

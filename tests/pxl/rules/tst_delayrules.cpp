@@ -10,6 +10,7 @@
 #include "pxl/rules/developerpresetdescription.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 // Output timing, automatic pre-delay, delay sums, sample-rate rescaling and the
 // recommended target-delay range of developer presets.
@@ -419,5 +420,5 @@ void TestDelayRules::targetDelayRange()
     QVERIFY2(near(range.second, maximum), qPrintable(QString::number(range.second, 'g', 17)));
 }
 
-QTEST_GUILESS_MAIN(TestDelayRules)
+HALCYRA_TEST_MAIN(TestDelayRules)
 #include "tst_delayrules.moc"

@@ -10,6 +10,7 @@
 #include "pxl/rules/systemids.h"
 #include "support/developerpresets.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -503,5 +504,5 @@ void TestDeveloperPresetDescription::validateSystemId()
     QCOMPARE(Pxl::validateSystemId(id, Pxl::SystemIdKind(kind)), result);
 }
 
-QTEST_GUILESS_MAIN(TestDeveloperPresetDescription)
+HALCYRA_TEST_MAIN(TestDeveloperPresetDescription)
 #include "tst_developerpresetdescription.moc"

@@ -3,6 +3,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxl/rules/developerpresetdescription.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 // The registry gives the preset types of the preset designer the developer
 // description, and the shared fixture builds their default presets.
@@ -46,5 +47,5 @@ void TestDeveloperPresets::designerTypesUseDeveloperDescription()
     QCOMPARE(preset->context().data(), static_cast<Pxa::PresetContext *>(context.data()));
 }
 
-QTEST_GUILESS_MAIN(TestDeveloperPresets)
+HALCYRA_TEST_MAIN(TestDeveloperPresets)
 #include "tst_developerpresets.moc"

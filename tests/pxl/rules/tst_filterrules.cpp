@@ -5,6 +5,7 @@
 #include "pxl/rules/filterrules.h"
 #include "support/developerpresets.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -285,5 +286,5 @@ void TestFilterRules::outputNotSpecialClearsConfigurability()
     COMPARE_TEXTS(errorTextsAbout(preset->presetErrors(), {"is-special", "iirs-configurable"}), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestFilterRules)
+HALCYRA_TEST_MAIN(TestFilterRules)
 #include "tst_filterrules.moc"

@@ -9,6 +9,7 @@
 #include "pxl/rules/inputtyperules.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 // The inputs of a developer preset follow the input types of its outputs, and
 // input-type states that do not fit together are reported.
@@ -225,5 +226,5 @@ void TestInputTypeRules::noInputRecordsAfterRebuild()
     QCOMPARE(describe(Pxl::inputTypeErrors(*preset)), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestInputTypeRules)
+HALCYRA_TEST_MAIN(TestInputTypeRules)
 #include "tst_inputtyperules.moc"

@@ -9,6 +9,7 @@
 #include "pxl/rules/limiterrules.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 // The limiters of an output follow a new limiter type, and an output's limiters
 // are checked against its type.
@@ -284,5 +285,5 @@ void TestLimiterRules::twoBandNeedsOneFilterPerLimiter()
     QCOMPARE(preset.value(Pxl::outputAddr(0).child(QStringLiteral("limiter-configurable"))).toBool(), true);
 }
 
-QTEST_GUILESS_MAIN(TestLimiterRules)
+HALCYRA_TEST_MAIN(TestLimiterRules)
 #include "tst_limiterrules.moc"

@@ -9,6 +9,7 @@
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -665,5 +666,5 @@ void TestOutputLayout::reapplyPresetRulesWithoutAvailableInputs()
     QCOMPARE(Pxl::outputCount(*crossover), 2);
 }
 
-QTEST_GUILESS_MAIN(TestOutputLayout)
+HALCYRA_TEST_MAIN(TestOutputLayout)
 #include "tst_outputlayout.moc"

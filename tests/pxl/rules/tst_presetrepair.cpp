@@ -10,6 +10,7 @@
 #include "pxl/rules/presetrepair.h"
 #include "support/developerpresets.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 
 using Errors = QList<Pxa::PresetError>;
 Q_DECLARE_METATYPE(Errors)
@@ -392,5 +393,5 @@ void TestPresetRepair::intValueAtOr()
     QCOMPARE(Pxl::intValueAtOr(*preset, at("/device/no-such-item"), 7), 7);
 }
 
-QTEST_GUILESS_MAIN(TestPresetRepair)
+HALCYRA_TEST_MAIN(TestPresetRepair)
 #include "tst_presetrepair.moc"

@@ -11,6 +11,7 @@
 #include "pxa/tree/treeitemdescription.h"
 #include "support/developerpresets.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -171,5 +172,5 @@ void TestRulesProperty::randomWritesKeepTheTreeValid()
     QVERIFY(refused < steps);
 }
 
-QTEST_GUILESS_MAIN(TestRulesProperty)
+HALCYRA_TEST_MAIN(TestRulesProperty)
 #include "tst_rulesproperty.moc"

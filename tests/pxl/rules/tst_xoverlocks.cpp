@@ -9,6 +9,7 @@
 #include "pxl/rules/presetaddresses.h"
 #include "pxl/rules/xoverlocks.h"
 #include "support/developerpresets.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -540,5 +541,5 @@ void TestXoverLocks::typeChangeRebuildsAndReleases()
     QCOMPARE(preset->value(addr(written)).toInt(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestXoverLocks)
+HALCYRA_TEST_MAIN(TestXoverLocks)
 #include "tst_xoverlocks.moc"

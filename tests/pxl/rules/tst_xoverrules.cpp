@@ -7,6 +7,7 @@
 #include "pxl/rules/xoverrules.h"
 #include "support/developerpresets.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 
 using Pxa::TIAddr;
 
@@ -373,5 +374,5 @@ void TestXoverRules::invalidatesFir()
     QCOMPARE(Pxl::invalidatesFir(TIAddr::fromString(address)), invalidates);
 }
 
-QTEST_GUILESS_MAIN(TestXoverRules)
+HALCYRA_TEST_MAIN(TestXoverRules)
 #include "tst_xoverrules.moc"

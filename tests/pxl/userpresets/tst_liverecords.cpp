@@ -8,6 +8,7 @@
 #include "pxl/userpresets/liverecords.h"
 #include "support/developerpresets.h"
 #include "support/devicedatafixture.h"
+#include "support/testmain.h"
 
 using Pxa::LiveCmd;
 using Pxa::TIAddr;
@@ -387,5 +388,5 @@ void TestLiveRecords::missingItems()
     QVERIFY(records.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestLiveRecords)
+HALCYRA_TEST_MAIN(TestLiveRecords)
 #include "tst_liverecords.moc"

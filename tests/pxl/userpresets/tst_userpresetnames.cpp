@@ -4,6 +4,7 @@
 #include "pxa/identity/deviceidentity.h"
 #include "pxl/userpresets/userpresetmimedata.h"
 #include "pxl/userpresets/userpresetnames.h"
+#include "support/testmain.h"
 
 #include "support/devicedatafixture.h"
 #include "support/presetlistrig.h"
@@ -211,5 +212,5 @@ void TestUserPresetNames::dragDataWithoutDevice()
     QCOMPARE(mime.presetListSyncer(), &syncer);
 }
 
-QTEST_GUILESS_MAIN(TestUserPresetNames)
+HALCYRA_TEST_MAIN(TestUserPresetNames)
 #include "tst_userpresetnames.moc"

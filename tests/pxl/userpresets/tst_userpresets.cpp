@@ -13,6 +13,7 @@
 #include "support/imagebytes.h"
 #include "support/logcapture.h"
 #include "support/presetinspection.h"
+#include "support/testmain.h"
 #include "support/treetesthelpers.h"
 
 using Pxa::DPreset;
@@ -715,5 +716,5 @@ void TestUserPresets::userAmpIdentity()
     QCOMPARE(spy.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestUserPresets)
+HALCYRA_TEST_MAIN(TestUserPresets)
 #include "tst_userpresets.moc"
