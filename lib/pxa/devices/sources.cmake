@@ -12,6 +12,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mockdevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockdeviceerror.h
   ${CMAKE_CURRENT_LIST_DIR}/mockdeviceerror.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetbackup.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetbackup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsyncer.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsyncer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsynceramp2.h

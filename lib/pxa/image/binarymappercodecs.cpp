@@ -81,7 +81,7 @@ void BinaryMapperBase::readEqList(int count, const ImageView &block, TreeItem *p
 void BinaryMapperBase::writeEq(const TreeItem *eq, BiquadBlock b)
 {
     for (const TreeItem *c : eq->children()) {
-        const QString tag = c->xmlTag();
+        const QString &tag = c->description()->xmlTag();
         if (tag == QLatin1String("eqtype"))
             b.orEqType(binaryOf(c) & 0xFu);
         else if (tag == QLatin1String("gain"))
@@ -117,7 +117,7 @@ void BinaryMapperBase::readFilter(TreeItem *filter, const FilterBlock &f)
 void BinaryMapperBase::writeFilter(const TreeItem *filter, FilterBlock f)
 {
     for (const TreeItem *c : filter->children()) {
-        const QString tag = c->xmlTag();
+        const QString &tag = c->description()->xmlTag();
         if (tag == QLatin1String("filtertype"))
             f.setFilterType(binaryOf(c));
         else if (tag == QLatin1String("characteristic"))
@@ -158,7 +158,7 @@ void BinaryMapperBase::readLimiter(TreeItem *limiter, const LimiterBlock &l)
 
 void BinaryMapperBase::writeLimiter(const TreeItem *limiter, LimiterBlock l)
 {
-    const QString tag = limiter->xmlTag();
+    const QString &tag = limiter->description()->xmlTag();
     if (tag == QLatin1String("peaklimiter")) {
         l.setAttackOrTimeConstant(childBinary(limiter, QStringLiteral("attack-rate")));
         l.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));

@@ -65,7 +65,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     header.setFormatVersion(FormatVersion);
     const TreeItem *device = preset.item(Pxa::TIAddr{kDevice});
     for (const TreeItem *c : device->children()) {
-        const QString tag = c->xmlTag();
+        const QString &tag = c->description()->xmlTag();
         const int index = c->indexAmongSiblings();
         if (tag == kInput) {
             writeInput(c, dev.input(index));
@@ -111,7 +111,7 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
     int eq = filterBiquadCount(input);
     int limiter = 0;
     for (const TreeItem *c : input->children()) {
-        const QString tag = c->xmlTag();
+        const QString &tag = c->description()->xmlTag();
         if (tag == QLatin1String("delay"))
             view.setDelay(binaryOf(c));
         else if (tag == QLatin1String("gain"))
@@ -151,7 +151,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     int eq = filterBiquadCount(output);
     int bandLimiter = 0;
     for (const TreeItem *c : output->children()) {
-        const QString tag = c->xmlTag();
+        const QString &tag = c->description()->xmlTag();
         if (tag == QLatin1String("delay"))
             view.setDelay(binaryOf(c));
         else if (tag == QLatin1String("gain"))
