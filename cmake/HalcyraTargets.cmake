@@ -90,7 +90,7 @@ endfunction()
 # time-out and environment either way; its working folder is the test
 # folder's build folder. Which way a test goes is read when CMake runs: after
 # switching a source between the two, run CMake again (the build otherwise
-# stops at a missing or second main, or the test prints its usage).
+# stops at a second main, or the test prints its usage).
 function(halcyra_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
