@@ -16,6 +16,8 @@ target_link_libraries(halcyra_qt_lib INTERFACE
   Qt5::Core Qt5::Gui Qt5::Network Qt5::SerialPort Qt5::Xml Qt5::Sql Qt5::Concurrent)
 add_library(halcyra_qt_gui INTERFACE)
 target_link_libraries(halcyra_qt_gui INTERFACE halcyra_qt_lib Qt5::Widgets Qt5::Svg PkgConfig::QWT)
+# The console log names each message's source file, also in release builds.
+target_compile_definitions(halcyra_qt_gui INTERFACE QT_MESSAGELOGCONTEXT)
 
 # What each layer's precompiled header holds: the Qt and standard headers that
 # its sources include most, not Qt's umbrella headers. A header of a few hundred
@@ -45,6 +47,12 @@ endif()
 add_library(halcyra_test_common INTERFACE)
 target_link_libraries(halcyra_test_common INTERFACE halcyra_qt_lib Qt5::Test)
 halcyra_pch_holder(halcyra_test_pch halcyra_test_common ${HALCYRA_PCH_LIB} <QtTest/QtTest>)
+# Tests of the windows' layer have their own (QtTest with its widget functions).
+if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
+  add_library(halcyra_test_gui_common INTERFACE)
+  target_link_libraries(halcyra_test_gui_common INTERFACE halcyra_test_common halcyra_qt_gui)
+  halcyra_pch_holder(halcyra_test_gui_pch halcyra_test_gui_common ${HALCYRA_PCH_GUI} <QtTest/QtTest>)
+endif()
 
 # A target of the libraries (LAYER lib, the default) or of the windows (LAYER gui)
 # links its layer's Qt set and reuses its precompiled header.
@@ -66,9 +74,11 @@ function(halcyra_reuse_pch target holder)
 endfunction()
 
 # Adds one Qt Test executable registered with CTest.
-#   halcyra_add_test(NAME name SOURCES a.cpp ... LIBS ... [LABELS unit net gui slow] [TIMEOUT s])
+#   halcyra_add_test(NAME name SOURCES a.cpp ... LIBS ... [LABELS unit net gui slow] [TIMEOUT s]
+#                    [LAYER gui])
+# LAYER gui builds a test of the windows' layer with that layer's Qt set.
 function(halcyra_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LAYER" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -78,7 +88,12 @@ function(halcyra_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE halcyra_test_common halcyra_resources ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  halcyra_reuse_pch(${T_NAME} halcyra_test_pch)
+  if(T_LAYER STREQUAL "gui")
+    target_link_libraries(${T_NAME} PRIVATE halcyra_test_gui_common)
+    halcyra_reuse_pch(${T_NAME} halcyra_test_gui_pch)
+  else()
+    halcyra_reuse_pch(${T_NAME} halcyra_test_pch)
+  endif()
   halcyra_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
