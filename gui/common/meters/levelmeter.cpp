@@ -161,12 +161,16 @@ void LevelMeter::onTick()
     if (m_peakHold == NoHold)
         return;
     const qint64 t = now();
+    const double displayed = m_displayedLevel;
+    const double peak = m_heldPeak;
     m_displayedLevel = std::max(0.0, m_riseLevel - double(t - m_fallStart) * m_fallRate);
     if (t - m_holdStart > kHoldMs && (m_peakHold != LatchingHold || m_heldPeak < 1.0)) {
         m_heldPeak = m_displayedLevel;
         m_holdStart = t;
     }
-    update();
+    // A meter at rest is not repainted.
+    if (m_displayedLevel != displayed || m_heldPeak != peak)
+        update();
 }
 
 void LevelMeter::updateTicking(bool hiding)
@@ -242,9 +246,21 @@ QRect LevelMeter::peakRect() const
 void LevelMeter::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().window());
-    painter.setPen(Qt::NoPen);
     const QRect frame = contentsRect();
+    // Square corners need no rounded paths, and a frame that covers the
+    // widget leaves nothing of the window background to show.
+    const bool square = m_cornerRadius <= 0.0;
+    if (!square || frame != rect())
+        painter.fillRect(event->rect(), palette().window());
+    painter.setPen(Qt::NoPen);
+    auto fillFrame = [&painter, square, this](const QRect &r, const QBrush &brush) {
+        if (square) {
+            painter.fillRect(r, brush);
+        } else {
+            painter.setBrush(brush);
+            painter.drawRoundedRect(r, m_cornerRadius, m_cornerRadius);
+        }
+    };
     const bool vertical = m_orientation == Qt::Vertical;
     // The half of the frame that is drawn square when the left side is unrounded.
     const QRect squareHalf = vertical ? QRect(frame.left(), frame.top(), frame.width() / 2, frame.height())
@@ -253,14 +269,14 @@ void LevelMeter::paintEvent(QPaintEvent *event)
     if (!isEnabled()) {
         QBrush patterned = m_background;
         patterned.setStyle(Qt::Dense4Pattern);
-        painter.setBrush(patterned);
-        painter.drawRoundedRect(frame, m_cornerRadius, m_cornerRadius);
+        if (!square)
+            painter.fillRect(frame, palette().window());
+        fillFrame(frame, patterned);
         if (m_leftSideUnrounded)
             painter.fillRect(squareHalf, patterned);
     } else {
         const QBrush &back = m_heldPeak >= 1.0 ? m_backgroundAlarm : m_background;
-        painter.setBrush(back);
-        painter.drawRoundedRect(frame, m_cornerRadius, m_cornerRadius);
+        fillFrame(frame, back);
         if (m_leftSideUnrounded)
             painter.fillRect(squareHalf, back);
 
@@ -279,12 +295,22 @@ void LevelMeter::paintEvent(QPaintEvent *event)
         const QBrush fill(gradient);
 
         const QRect marker = peakRect();
-        if (!marker.isEmpty())
-            painter.fillRect(marker, fill);
         const QRect bar = barRect();
+        if (square) {
+            // The gradient is drawn once into a pixmap of the frame's size;
+            // each paint copies the marker's and the bar's part of it.
+            const QPixmap &gradientImage = gradientPixmap(frame.size(), fill, frame.topLeft());
+            if (!marker.isEmpty())
+                painter.drawPixmap(marker, gradientImage, marker.translated(-frame.topLeft()));
+            if (!bar.isEmpty())
+                painter.drawPixmap(bar, gradientImage, bar.translated(-frame.topLeft()));
+        } else {
+            if (!marker.isEmpty())
+                painter.fillRect(marker, fill);
+            if (!bar.isEmpty())
+                fillFrame(bar, fill);
+        }
         if (!bar.isEmpty()) {
-            painter.setBrush(fill);
-            painter.drawRoundedRect(bar, m_cornerRadius, m_cornerRadius);
             if (m_leftSideUnrounded)
                 painter.fillRect(bar.intersected(squareHalf), fill);
         }
@@ -301,4 +327,24 @@ void LevelMeter::paintEvent(QPaintEvent *event)
         painter.drawText(QRect(m_textPadding, 0, textFrame.height(), textFrame.width()),
                          Qt::AlignLeft | Qt::AlignVCenter, m_inlineText);
     }
+}
+
+const QPixmap &LevelMeter::gradientPixmap(const QSize &size, const QBrush &fill, const QPoint &origin)
+{
+    const QGradientStops stops = fill.gradient()->stops();
+    const QLinearGradient *linear = static_cast<const QLinearGradient *>(fill.gradient());
+    const QPointF start = linear->start() - origin;
+    const QPointF finalStop = linear->finalStop() - origin;
+    if (m_gradientImage.size() != size || m_gradientStops != stops || m_gradientStart != start
+        || m_gradientFinal != finalStop) {
+        m_gradientImage = QPixmap(size);
+        QPainter painter(&m_gradientImage);
+        QLinearGradient moved(start, finalStop);
+        moved.setStops(stops);
+        painter.fillRect(QRect(QPoint(0, 0), size), moved);
+        m_gradientStops = stops;
+        m_gradientStart = start;
+        m_gradientFinal = finalStop;
+    }
+    return m_gradientImage;
 }

@@ -2,6 +2,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QGradient>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -82,6 +84,7 @@ private:
     void updateTicking(bool hiding = false);
     void applyWidthRule();
     QRect mirrored(const QRect &r, const QRect &frame) const;
+    const QPixmap &gradientPixmap(const QSize &size, const QBrush &fill, const QPoint &origin);
 
     int m_width = 10;
     double m_emptyLevel = 0.0;
@@ -107,4 +110,8 @@ private:
     QColor m_midColour = QColor(Qt::yellow);
     QColor m_limitColour = QColor(Qt::red);
     Qt::Orientation m_orientation = Qt::Vertical;
+    QPixmap m_gradientImage;
+    QGradientStops m_gradientStops;
+    QPointF m_gradientStart;
+    QPointF m_gradientFinal;
 };
