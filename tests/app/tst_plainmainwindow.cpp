@@ -76,6 +76,7 @@ void TestPlainMainWindow::raiseShowsAMinimisedWindow()
     window.handleApplicationMessage("raise");
     QVERIFY(!window.isMinimized());
     QVERIFY(window.isVisible());
+    SAVE_SCREENSHOT(&window, QStringLiteral("plain-main-window-raised"));
 }
 
 void TestPlainMainWindow::screenshot()

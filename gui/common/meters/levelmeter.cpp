@@ -51,8 +51,8 @@ LevelMeter::LevelMeter(QWidget *parent)
 
 LevelMeter::~LevelMeter()
 {
-    if (m_ticking)
-        PxaGui::RedrawTicker::forInterval(redrawIntervalMs)->unsubscribe(this);
+    if (m_ticking && m_ticker)
+        m_ticker->unsubscribe(this);
 }
 
 double LevelMeter::currentLevel() const
@@ -178,11 +178,12 @@ void LevelMeter::updateTicking(bool hiding)
     const bool wanted = !hiding && isEnabled() && isVisible();
     if (wanted == m_ticking)
         return;
-    PxaGui::RedrawTicker *ticker = PxaGui::RedrawTicker::forInterval(redrawIntervalMs);
-    if (wanted)
-        ticker->subscribe(this, [this] { onTick(); });
-    else
-        ticker->unsubscribe(this);
+    if (wanted) {
+        m_ticker = PxaGui::RedrawTicker::forInterval(redrawIntervalMs);
+        m_ticker->subscribe(this, [this] { onTick(); });
+    } else if (m_ticker) {
+        m_ticker->unsubscribe(this);
+    }
     m_ticking = wanted;
 }
 

@@ -4,12 +4,14 @@
 #include <QColor>
 #include <QGradient>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 #include "common/meters/levelmeterinterface.h"
+#include "common/meters/redrawticker.h"
 
 // The bar meter of every window that shows levels: maps a value of its range
 // onto a bar with a three-colour gradient, lets the bar fall back slowly after a
@@ -110,6 +112,8 @@ private:
     QColor m_midColour = QColor(Qt::yellow);
     QColor m_limitColour = QColor(Qt::red);
     Qt::Orientation m_orientation = Qt::Vertical;
+    // The ticker the meter is subscribed to while it ticks.
+    QPointer<PxaGui::RedrawTicker> m_ticker;
     QPixmap m_gradientImage;
     QGradientStops m_gradientStops;
     QPointF m_gradientStart;

@@ -88,6 +88,8 @@ void TestLevelMeter::holdModesAfterARiseToFullScale()
     QVERIFY2(qAbs(meter.heldPeak() - peak) < 1e-9, qPrintable(QString::number(meter.heldPeak())));
     QCOMPARE(meter.isAlarmShown(), alarm);
     QVERIFY(qAbs(meter.currentLevel() - displayed) < 1e-9);
+    meter.resize(16, 120);
+    SAVE_SCREENSHOT(&meter, QStringLiteral("levelmeter-hold-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','))));
 }
 
 void TestLevelMeter::latchingHoldStaysUntilReset()
@@ -99,6 +101,7 @@ void TestLevelMeter::latchingHoldStaysUntilReset()
     TestClock::advance(6000);
     tick();
     QVERIFY(meter.isAlarmShown());
+    SAVE_SCREENSHOT(&meter, QStringLiteral("levelmeter-latched-alarm"));
     meter.reset();
     TestClock::advance(3000);
     tick();
@@ -173,6 +176,7 @@ void TestLevelMeter::visibleEnabledMetersShareOneTick()
     QCOMPARE(ticker->subscriberCount(), 3);
     QVERIFY(ticker->isRunning());
     QCOMPARE(ticker->interval(), 20);
+    SAVE_SCREENSHOT(&window, QStringLiteral("levelmeter-three-ticking"));
 
     meters.at(0)->hide();
     meters.at(1)->setEnabled(false);
@@ -199,6 +203,7 @@ void TestLevelMeter::sharedTickRedrawsAtTheInterval()
     meter.setLevel(1.0);
     TestClock::advance(2500);
     QTRY_VERIFY_WITH_TIMEOUT(meter.displayedLevel() < 0.6, 5000);
+    SAVE_SCREENSHOT(&meter, QStringLiteral("levelmeter-falling"));
 }
 
 void TestLevelMeter::screenshots()

@@ -88,6 +88,7 @@ void TestPiePlot::plotFollowsSegmentsAndValues()
     QCOMPARE(plot.pie()->diameter(), 280);
     QCOMPARE(plot.pie()->xOffset(), 60);
     QCOMPARE(plot.pie()->yOffset(), 10);
+    SAVE_SCREENSHOT(&plot, QStringLiteral("pieplot-missing-value"));
 }
 
 void TestPiePlot::screenshots()

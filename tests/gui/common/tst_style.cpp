@@ -422,6 +422,7 @@ void TestStyle::bringToFrontRestoresAMinimisedWindow()
     PxaGui::bringToFront(&window);
     QVERIFY(!window.isMinimized());
     QVERIFY(window.isVisible());
+    SAVE_SCREENSHOT(&window, QStringLiteral("brought-to-front"));
     QWidget hidden;
     PxaGui::bringToFront(&hidden);
     QVERIFY(hidden.isVisible());
