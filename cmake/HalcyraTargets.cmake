@@ -16,6 +16,8 @@ target_link_libraries(halcyra_qt_lib INTERFACE
   Qt5::Core Qt5::Gui Qt5::Network Qt5::SerialPort Qt5::Xml Qt5::Sql Qt5::Concurrent)
 add_library(halcyra_qt_gui INTERFACE)
 target_link_libraries(halcyra_qt_gui INTERFACE halcyra_qt_lib Qt5::Widgets Qt5::Svg PkgConfig::QWT)
+# The console log names each message's source file, also in release builds.
+target_compile_definitions(halcyra_qt_gui INTERFACE QT_MESSAGELOGCONTEXT)
 
 # What each layer's precompiled header holds: the Qt and standard headers that
 # its sources include most, not Qt's umbrella headers. A header of a few hundred
@@ -46,6 +48,12 @@ endif()
 add_library(halcyra_test_common INTERFACE)
 target_link_libraries(halcyra_test_common INTERFACE halcyra_qt_lib Qt5::Test)
 halcyra_pch_holder(halcyra_test_pch halcyra_test_common ${HALCYRA_PCH_LIB} <QtTest/QtTest>)
+# Tests of the windows' layer have their own (QtTest with its widget functions).
+if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
+  add_library(halcyra_test_gui_common INTERFACE)
+  target_link_libraries(halcyra_test_gui_common INTERFACE halcyra_test_common halcyra_qt_gui)
+  halcyra_pch_holder(halcyra_test_gui_pch halcyra_test_gui_common ${HALCYRA_PCH_GUI} <QtTest/QtTest>)
+endif()
 
 # Test sources carry line tables only in RelWithDebInfo (-g1): a failure or a
 # crash still names its file and line, and a test compiles in about a third
@@ -54,6 +62,9 @@ function(halcyra_test_debuginfo target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 halcyra_test_debuginfo(halcyra_test_pch)
+if(TARGET halcyra_test_gui_pch)
+  halcyra_test_debuginfo(halcyra_test_gui_pch)
+endif()
 
 # A target of the libraries (LAYER lib, the default) or of the windows (LAYER gui)
 # links its layer's Qt set and reuses its precompiled header.
@@ -81,7 +92,9 @@ function(halcyra_reuse_pch target holder)
 endfunction()
 
 # Adds one Qt Test registered with CTest.
-#   halcyra_add_test(NAME name SOURCES a.cpp ... LIBS ... [LABELS unit net gui slow] [TIMEOUT s])
+#   halcyra_add_test(NAME name SOURCES a.cpp ... LIBS ... [LABELS unit net gui slow] [TIMEOUT s]
+#                    [LAYER gui])
+# LAYER gui builds a test of the windows' layer with that layer's Qt set.
 # A test whose source ends with HALCYRA_TEST_MAIN(TestClass) (tests/support/
 # testmain.h) joins the one executable of its folder, tests_<layer>_<area>,
 # and its CTest entry runs that executable with the class name. A test that
@@ -92,7 +105,7 @@ endfunction()
 # switching a source between the two, run CMake again (the build otherwise
 # stops at a second main, or the test prints its usage).
 function(halcyra_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LAYER" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -109,6 +122,13 @@ function(halcyra_add_test)
       endif()
     endif()
   endforeach()
+  if(T_LAYER STREQUAL "gui")
+    set(_common halcyra_test_gui_common)
+    set(_pch halcyra_test_gui_pch)
+  else()
+    set(_common halcyra_test_common)
+    set(_pch halcyra_test_pch)
+  endif()
 
   if(_class)
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -116,9 +136,9 @@ function(halcyra_add_test)
     set(_target tests_${_rel})
     if(NOT TARGET ${_target})
       add_executable(${_target})
-      target_link_libraries(${_target} PRIVATE halcyra_testmain halcyra_test_common halcyra_resources)
+      target_link_libraries(${_target} PRIVATE halcyra_testmain ${_common} halcyra_resources)
       target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-      halcyra_reuse_pch(${_target} halcyra_test_pch)
+      halcyra_reuse_pch(${_target} ${_pch})
       halcyra_test_debuginfo(${_target})
       halcyra_warnings(${_target})
     endif()
@@ -127,9 +147,9 @@ function(halcyra_add_test)
     add_test(NAME ${T_NAME} COMMAND ${_target} ${_class})
   else()
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE halcyra_testmain halcyra_test_common halcyra_resources ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE halcyra_testmain ${_common} halcyra_resources ${T_LIBS})
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    halcyra_reuse_pch(${T_NAME} halcyra_test_pch)
+    halcyra_reuse_pch(${T_NAME} ${_pch})
     halcyra_test_debuginfo(${T_NAME})
     halcyra_warnings(${T_NAME})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

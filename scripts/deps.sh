@@ -104,7 +104,7 @@ fi
 for h in armadillo boost/math/special_functions.hpp cereal/cereal.hpp rapidjson/document.h; do
   [ -e "/usr/include/$h" ] || unresolved+=("header $h")
 done
-for t in cmake ninja ccache xmllint python3; do
+for t in cmake ninja ccache xmllint python3 xvfb-run; do
   command -v "$t" >/dev/null || unresolved+=("program $t")
 done
 [ -x /usr/bin/tftp ] || unresolved+=("program /usr/bin/tftp (install tftp-hpa)")

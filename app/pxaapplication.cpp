@@ -1,0 +1,62 @@
+#include "pxaapplication.h"
+
+#include <QFileOpenEvent>
+
+#include <exception>
+
+#include "common/prompt/prompter.h"
+#include "logcategories.h"
+#include "singleinstance.h"
+
+PxaApplication::PxaApplication(const QString &organisation, const QString &application, int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_key(SingleInstance::key(organisation, application))
+{
+    setOrganizationName(organisation);
+    setApplicationName(application);
+    m_instance = new SingleInstance(m_key, QString(), this);
+    connect(m_instance, &SingleInstance::receivedMessage, this, &PxaApplication::receivedMessage);
+}
+
+PxaApplication::~PxaApplication() = default;
+
+bool PxaApplication::isSecondaryInstance() const
+{
+    return !m_instance->isPrimary();
+}
+
+bool PxaApplication::sendMessage(const QByteArray &message, int timeoutMs) const
+{
+    return m_instance->sendMessage(message, timeoutMs);
+}
+
+bool PxaApplication::event(QEvent *event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        emit fileOpenRequested(static_cast<QFileOpenEvent *>(event)->file());
+        return true;
+    }
+    return QApplication::event(event);
+}
+
+void PxaApplication::reportException(const QString &title, const QString &message)
+{
+    qCCritical(lcStartup).noquote() << "Exception reached the event loop:" << message;
+    PxaGui::Prompter::critical(nullptr, title,
+                               QStringLiteral("Tell this to the support team, they may be able to help you:\n\"%1\"")
+                                   .arg(message));
+    QCoreApplication::exit(1);
+}
+
+bool PxaApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        reportException(QStringLiteral("Oops, something has gone wrong..."), QString::fromUtf8(e.what()));
+    } catch (const char *text) {
+        reportException(QStringLiteral("Ouch, it looks like the programmer has made a mistake..."),
+                        QString::fromUtf8(text));
+    }
+    return false;
+}

@@ -1,0 +1,219 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHostAddress>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QTranslator>
+
+#include <memory>
+
+#include "common/log/logfile.h"
+#include "common/log/loghandlers.h"
+#include "common/meters/levelmeter.h"
+#include "common/prompt/prompter.h"
+#include "common/style/applicationstyle.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "logcategories.h"
+#include "plainmainwindow.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxaapplication.h"
+#include "pxl/registry/dcruniversal.h"
+#include "scriptrunner.h"
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("Kelvorn");
+const QString kApplication = QStringLiteral("Halcyra");
+const QString kVersion = QStringLiteral("1.1.3");
+constexpr int kSendTimeoutMs = 100;
+
+} // namespace
+
+int acceptedRedrawInterval(const QString &value)
+{
+    const int n = value.toInt(nullptr, 10);
+    return (n >= 1 && n <= 1000) ? n : 0;
+}
+
+int runHalcyra(int argc, char **argv)
+{
+    // 1-2: style and translation before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QApplication::setStyle(QStringLiteral("fusion"));
+    QTranslator translator;
+    (void)translator.load(QStringLiteral("kelvorn"), QStringLiteral(":/i18n"));
+
+    // 3: the application object decides first or later instance.
+    PxaApplication app(kOrganisation, kApplication, argc, argv);
+
+    // 4-5: fonts beside the program, translator, version.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    QFontDatabase::addApplicationFont(programDir.absoluteFilePath(QStringLiteral("SourceHanSansSC-Regular.otf")));
+    QFontDatabase::addApplicationFont(programDir.absoluteFilePath(QStringLiteral("SourceHanSansSC-Bold.otf")));
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::setApplicationVersion(kVersion);
+
+    // 6: the command line.
+    QCommandLineParser parser;
+    const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("loggingMode"),
+                                       QStringLiteral("circular"));
+    const QCommandLineOption flashOption(QStringLiteral("flash_mbit"), QString(), QStringLiteral("flashSize"),
+                                         QStringLiteral("16"));
+    QCommandLineOption developerOption(QStringLiteral("d3v"));
+    developerOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption demoOption(QStringLiteral("d3mo"));
+    demoOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption itfOption(QStringLiteral("itf"), QString(), QStringLiteral("itf"));
+    QCommandLineOption styleOption(QStringLiteral("qstyle"), QString(), QStringLiteral("qss"));
+    styleOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption redrawOption(QStringLiteral("redrawItv"), QString(), QStringLiteral("redrawItv"),
+                                          QStringLiteral("20"));
+    parser.addOptions({logOption, flashOption, developerOption, demoOption, itfOption, styleOption, redrawOption});
+    const QCommandLineOption xovOption(QStringLiteral("xovIdx"), QString(), QStringLiteral("speakerLibDir"));
+    const QCommandLineOption dsdgenOption(QStringLiteral("dsdgen"), QString(), QStringLiteral("libSrcDir"));
+    const QCommandLineOption suffixesOption(QStringLiteral("suffixes"));
+    parser.addOption(xovOption);
+    parser.addOption(dsdgenOption);
+    parser.addOption(suffixesOption);
+    parser.addVersionOption();
+    parser.process(app);
+
+    // 7: script mode and the start request. A path is made absolute, so that a
+    // path typed relative to a terminal's folder names the same file in the
+    // first instance, whose working folder may be another.
+    const bool scriptMode = parser.isSet(xovOption) || parser.isSet(dsdgenOption) || parser.isSet(suffixesOption);
+    const QStringList positional = parser.positionalArguments();
+    const QByteArray startRequest = positional.isEmpty()
+        ? QByteArrayLiteral("raise")
+        : QByteArrayLiteral("open:") + QFileInfo(positional.first()).absoluteFilePath().toUtf8();
+
+    // 8: a later instance hands its request over and ends.
+    if (app.isSecondaryInstance() && !scriptMode) {
+        if (app.sendMessage(startRequest, kSendTimeoutMs))
+            return 0;
+        PxaGui::Prompter::critical(
+            nullptr, QStringLiteral("%1 %2 Not Responding").arg(kOrganisation, kApplication),
+            QStringLiteral("There seems to be antoher open instance of %1 %2, but it is not responding.")
+                .arg(kOrganisation, kApplication));
+        return -1;
+    }
+
+    // 9.1-9.2: flash size and log.
+    const int flashSize = parser.value(flashOption).toInt(nullptr, 10);
+    const QString logMode = parser.value(logOption);
+    if (logMode == QLatin1String("console")) {
+        qInstallMessageHandler(Pxa::consoleMessageHandler);
+    } else if (logMode == QLatin1String("session")) {
+        Pxa::LogFile::instance().openSessionLog();
+        qInstallMessageHandler(Pxa::fileMessageHandler);
+    } else {
+        Pxa::LogFile::instance().openDailyLog();
+        qInstallMessageHandler(Pxa::fileMessageHandler);
+    }
+
+    // 9.3: the network interface.
+    QHostAddress interfaceAddress;
+    const QString itf = parser.value(itfOption);
+    if (!itf.isEmpty()) {
+        if (!interfaceAddress.setAddress(itf)) {
+            interfaceAddress = QHostAddress();
+            PxaGui::Prompter::warning(nullptr, QStringLiteral("Unrecognized Command Line Option"),
+                                      QStringLiteral("%1 is not a valid host address. It'll be ignored.").arg(itf));
+        } else if (!Pxa::IpDataExchanger::isLocalInterfaceAddress(interfaceAddress)) {
+            PxaGui::Prompter::warning(
+                nullptr, QStringLiteral("Interface Specified via Command Line Not Found"),
+                QStringLiteral("The interface %1, configured via command-line option, wasn't found. Until it is "
+                               "available, there'll be no network access. To use another network interface, "
+                               "remove or modify the --itf command line argument and restart the application.")
+                    .arg(itf));
+        }
+    }
+
+    // 9.4: the splash screen, at most half the screen wide.
+    QPixmap splashImage(QStringLiteral(":/splash.png"));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const int width = qMin(splashImage.width(), screen->availableGeometry().width() / 2);
+        if (!splashImage.isNull() && width > 0)
+            splashImage = splashImage.scaledToWidth(width, Qt::SmoothTransformation);
+    }
+    QSplashScreen splash(splashImage);
+
+    if (scriptMode) {
+        // 9.5
+        qCDebug(lcStartup).noquote() << "Starting Scriptrun" << kOrganisation
+                                     << QGuiApplication::applicationDisplayName() << ", version" << kVersion
+                                     << ", args" << QCoreApplication::arguments().join(QLatin1Char(' '));
+    } else {
+        // 9.6
+        qCDebug(lcStartup).noquote() << "Starting" << kOrganisation << QGuiApplication::applicationDisplayName()
+                                     << ", version" << kVersion;
+        splash.show();
+        splash.showMessage(kVersion, Qt::AlignBottom | Qt::AlignLeft, Qt::white);
+        QCoreApplication::processEvents();
+        const QString redraw = parser.value(redrawOption);
+        if (const int interval = acceptedRedrawInterval(redraw)) {
+            LevelMeter::redrawIntervalMs = interval;
+            qCDebug(lcStartup).noquote() << "Setting LevelMeter redraw interval to" << interval << "ms";
+        } else {
+            qCWarning(lcStartup).noquote() << "Ignoring illegal redrawItv argument" << redraw.toInt(nullptr, 10);
+        }
+    }
+
+    // 9.7-9.8: settings format and the device-type registry.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+
+    if (scriptMode) {
+        // 9.9
+        std::unique_ptr<Ovu::ScriptRunner> runner = std::make_unique<Ovu::ScriptRunner>(&registry);
+        QObject::connect(runner.get(), &Ovu::ScriptRunner::finished, &app, &QCoreApplication::exit,
+                         Qt::QueuedConnection);
+        Ovu::ScriptRunner *r = runner.get();
+        const QString xov = parser.isSet(xovOption) ? parser.value(xovOption) : QString();
+        const QString dsdgen = parser.isSet(dsdgenOption) ? parser.value(dsdgenOption) : QString();
+        const bool doXov = parser.isSet(xovOption);
+        const bool doDsdgen = parser.isSet(dsdgenOption);
+        const bool doSuffixes = parser.isSet(suffixesOption);
+        QTimer::singleShot(0, r, [=] {
+            if (doXov)
+                r->buildSpeakerLibraryIndex(xov);
+            if (doDsdgen)
+                r->generateDefinitions(dsdgen);
+            if (doSuffixes)
+                r->printFileSuffixes();
+        });
+        return app.exec();
+    }
+
+    // 9.10: the style, the link colour and the main window.
+    app.setProperty("d3v", parser.isSet(developerOption));
+    app.setProperty("d3mo", parser.isSet(demoOption));
+    const QString stylingDir = parser.value(styleOption);
+    if (!stylingDir.isEmpty())
+        qCDebug(lcStartup).noquote() << "Live styling dir set to" << stylingDir;
+    initApplicationStyle(stylingDir);
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::All, QPalette::Link, QBrush(GlobalStyleParams::instance()->linkFontColor()));
+    QApplication::setPalette(palette);
+    QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
+
+    PlainMainWindow window(&registry, flashSize, interfaceAddress);
+    window.setStyleSheet(loadApplicationStyle(&window));
+    QObject::connect(&app, &PxaApplication::receivedMessage, &window, &PlainMainWindow::handleApplicationMessage);
+    QObject::connect(&app, &PxaApplication::fileOpenRequested, &window,
+                     [&window](const QString &path) { window.handleApplicationMessage("open:" + path.toUtf8()); });
+    window.show();
+    splash.finish(&window);
+    if (!positional.isEmpty())
+        QTimer::singleShot(0, &window, [&window, startRequest] { window.handleApplicationMessage(startRequest); });
+    return app.exec();
+}

@@ -1,0 +1,10 @@
+#include "common/core/logcategories.h"
+
+namespace PxaGui {
+
+Q_LOGGING_CATEGORY(lcLog, "gui.log")
+Q_LOGGING_CATEGORY(lcPrompt, "gui.prompt")
+Q_LOGGING_CATEGORY(lcStyle, "gui.style")
+Q_LOGGING_CATEGORY(lcMeters, "gui.meters")
+
+} // namespace PxaGui

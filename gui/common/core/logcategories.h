@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Logging categories of the shared widgets, one per area that logs.
+namespace PxaGui {
+
+Q_DECLARE_LOGGING_CATEGORY(lcLog)
+Q_DECLARE_LOGGING_CATEGORY(lcPrompt)
+Q_DECLARE_LOGGING_CATEGORY(lcStyle)
+Q_DECLARE_LOGGING_CATEGORY(lcMeters)
+
+} // namespace PxaGui

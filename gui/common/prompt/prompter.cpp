@@ -1,0 +1,77 @@
+#include "common/prompt/prompter.h"
+
+#include <QGuiApplication>
+
+#include "common/core/logcategories.h"
+
+namespace PxaGui {
+
+namespace {
+
+std::unique_ptr<Prompter> &installed()
+{
+    static std::unique_ptr<Prompter> current;
+    return current;
+}
+
+bool hasScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
+
+Prompter::~Prompter() = default;
+
+Prompter &Prompter::instance()
+{
+    if (!installed()) {
+        if (hasScreen())
+            installed() = std::make_unique<WidgetPrompter>();
+        else
+            installed() = std::make_unique<HeadlessPrompter>();
+    }
+    return *installed();
+}
+
+std::unique_ptr<Prompter> Prompter::install(std::unique_ptr<Prompter> prompter)
+{
+    std::unique_ptr<Prompter> previous = std::move(installed());
+    installed() = std::move(prompter);
+    return previous;
+}
+
+QMessageBox::StandardButton Prompter::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    return instance().message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton Prompter::warning(QWidget *parent, const QString &title, const QString &text)
+{
+    return instance().message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QMessageBox::StandardButton HeadlessPrompter::message(QWidget *, QMessageBox::Icon, const QString &title,
+                                                      const QString &text, QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton defaultButton)
+{
+    qCWarning(lcPrompt).noquote() << QStringLiteral("Message box %1: %2").arg(title, text);
+    if (defaultButton != QMessageBox::NoButton)
+        return defaultButton;
+    for (int b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1)
+        if (buttons & b)
+            return QMessageBox::StandardButton(b);
+    return QMessageBox::NoButton;
+}
+
+} // namespace PxaGui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+namespace PxaGui {
+
+// The one service through which the program shows its message boxes, so that
+// tests answer them instead of blocking in a modal loop. The installed prompter
+// is process-wide; without one installed, boxes are shown with QMessageBox, or
+// on a platform without a screen ("offscreen", "minimal") logged and answered
+// with their default button, since nobody could answer them there.
+class Prompter
+{
+public:
+    virtual ~Prompter();
+
+    // Shows a box and returns the button that closed it.
+    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                const QString &text, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) = 0;
+
+    // The prompter in force.
+    static Prompter &instance();
+    // Installs a prompter (null restores the default); returns the one it replaces.
+    static std::unique_ptr<Prompter> install(std::unique_ptr<Prompter> prompter);
+
+    static QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
+    static QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
+};
+
+// Shows real message boxes.
+class WidgetPrompter : public Prompter
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+};
+
+// Logs each box as a warning "Message box <title>: <text>" and answers it with
+// its default button (the first of its buttons when it has none).
+class HeadlessPrompter : public Prompter
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+};
+
+} // namespace PxaGui

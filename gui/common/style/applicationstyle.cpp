@@ -1,0 +1,209 @@
+#include "common/style/applicationstyle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+
+#include "common/core/logcategories.h"
+#include "common/style/applicationiconprovider.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "common/styleparams/styleconstants.h"
+#include "common/utils/uiscaler.h"
+
+namespace {
+
+QString &stylingDirectory()
+{
+    static QString directory;
+    return directory;
+}
+
+StyleVariables &variables()
+{
+    static StyleVariables list;
+    return list;
+}
+
+QString readUtf8(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+bool isLiveStylingEnabled()
+{
+    return !stylingDirectory().isEmpty();
+}
+
+QString liveStylingDirectory()
+{
+    return stylingDirectory();
+}
+
+QString stylingFilePath(const QString &name)
+{
+    if (isLiveStylingEnabled()) {
+        const QString live = QDir(stylingDirectory()).filePath(name);
+        if (QFileInfo::exists(live))
+            return live;
+    }
+    return QStringLiteral(":/") + name;
+}
+
+bool hasCustomIcons()
+{
+    return isLiveStylingEnabled() && QFileInfo(QDir(stylingDirectory()).filePath(QStringLiteral("icons"))).isDir();
+}
+
+StyleVariables readStyleVariables(const QString &path)
+{
+    qCDebug(PxaGui::lcStyle) << "Parsing styling variables" << path;
+    StyleVariables result;
+    const QStringList lines = readUtf8(path).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList parts = line.split(QLatin1Char('='));
+        if (parts.size() != 2 || !parts.at(0).startsWith(QLatin1Char('@')))
+            continue;
+        result.append({parts.at(0).trimmed(), parts.at(1).trimmed()});
+    }
+    std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        return a.first.size() > b.first.size();
+    });
+    return result;
+}
+
+StyleVariables styleVariables()
+{
+    return variables();
+}
+
+void setStyleVariables(const StyleVariables &list)
+{
+    StyleVariables sorted = list;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.first.size() > b.first.size();
+    });
+    variables() = sorted;
+}
+
+void substituteStyleVariables(QString &text, QWidget *)
+{
+    for (const auto &variable : qAsConst(variables()))
+        text.replace(variable.first, variable.second, Qt::CaseSensitive);
+
+    static const QRegularExpression length(QStringLiteral("(-?\\d+)lpx"));
+    int from = 0;
+    for (;;) {
+        const QRegularExpressionMatch match = length.match(text, from);
+        if (!match.hasMatch())
+            break;
+        const QString replacement = QString::number(PxaGui::UiScaler::px(match.captured(1).toInt()))
+            + QStringLiteral("px");
+        text.replace(match.capturedStart(), match.capturedLength(), replacement);
+        from = match.capturedStart() + replacement.size();
+    }
+}
+
+QString readStyleSheet(const QString &name, QWidget *widget)
+{
+    const QString path = stylingFilePath(name);
+    qCDebug(PxaGui::lcStyle) << "Parsing stylesheet" << path;
+    QString text = readUtf8(path);
+    substituteStyleVariables(text, widget);
+    return text;
+}
+
+QPixmap loadPixmapOrWarn(const QString &path)
+{
+    QPixmap pixmap(path);
+    if (pixmap.isNull())
+        qCWarning(PxaGui::lcStyle) << "Failed to read pixmap from" << path;
+    return pixmap;
+}
+
+QPixmap drawNumberBadge(const QSize &size, const QPen &outline, const QBrush &fill, const QFont &font,
+                        const QColor &textColour, const QString &text, double dy)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = outline.widthF();
+    const QRectF circle(w / 2 + 1, w / 2 + 1, size.width() - (w + 2), size.height() - (w + 2));
+    painter.setPen(outline);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    painter.setFont(font);
+    painter.setPen(textColour);
+    painter.drawText(circle.translated(0, dy), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+namespace {
+
+QPixmap badge(int number, const QColor &fill, const QColor &outline)
+{
+    QFont font;
+    font.setPixelSize(PxaGui::UiScaler::px(12));
+    const QPen pen(outline, PxaGui::UiScaler::pxF(1), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return drawNumberBadge(PxaGui::UiScaler::size(QSize(24, 24)), pen, QBrush(fill), font, Qt::white,
+                           QString::number(number), PxaGui::UiScaler::pxF(-1));
+}
+
+} // namespace
+
+QIcon makeNumberIcon(int number)
+{
+    QIcon icon(badge(number, QColor(39, 65, 40), QColor(88, 176, 40)));
+    icon.addPixmap(badge(number, QColor(39, 65, 40), QColor(88, 176, 52)), QIcon::Active, QIcon::Off);
+    icon.addPixmap(badge(number, QColor(51, 51, 51), QColor(68, 68, 68)), QIcon::Disabled, QIcon::Off);
+    return icon;
+}
+
+QIcon makeHighlightedNumberIcon(int number)
+{
+    QIcon icon(badge(number, QColor(51, 51, 51), QColor(151, 149, 255)));
+    icon.addPixmap(badge(number, QColor(30, 27, 194), QColor(151, 149, 255)), QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+void initApplicationStyle(const QString &directory)
+{
+    stylingDirectory() = directory;
+    variables() = readStyleVariables(stylingFilePath(QStringLiteral("style-variables.cfg")));
+    const QString sheet = readStyleSheet(QStringLiteral("style.qss"));
+    GlobalStyleParams::setStyle(sheet, QString(), new ApplicationIconProvider);
+    PxaGui::UiScaler::initScaleFactor(10.0);
+}
+
+QString loadApplicationStyle(QWidget *widget)
+{
+    variables() = readStyleVariables(stylingFilePath(QStringLiteral("style-variables.cfg")));
+    if (isLiveStylingEnabled())
+        qCDebug(PxaGui::lcStyle).noquote() << (hasCustomIcons() ? "Custom" : "Default") << "icons will be used";
+    const QString sheet = readStyleSheet(QStringLiteral("style.qss"), widget);
+    const QString report = readStyleSheet(QStringLiteral("report.css"));
+    GlobalStyleParams::setStyle(sheet, report, new ApplicationIconProvider);
+
+    PxaGui::StyleConstants *constants = PxaGui::StyleConstants::instance();
+    constants->weakTextColour = QColor::fromHsv(37, 5, 70, 255);
+    constants->setNumberIconSize(PxaGui::UiScaler::px(24));
+    constants->setHoveredNumberIconSize(PxaGui::UiScaler::px(24));
+    QList<QIcon> icons;
+    icons.reserve(99);
+    for (int i = 0; i < 99; ++i)
+        icons.append(makeNumberIcon(i + 1));
+    constants->numberIcons = icons;
+    return sheet;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QPair>
+#include <QPen>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+// The application style: the style sheet written with named colour variables
+// and the scalable length unit "lpx", the report style sheet, the icon sets and
+// the drawn number icons. Files come from the embedded resources, or from the
+// live styling folder when one is set and holds a file of that name.
+
+using StyleVariables = QList<QPair<QString, QString>>;
+
+// Start-up: keeps the live styling folder (empty for none), reads the variables
+// and the style sheet, installs them with a new icon provider, then sets the
+// application's scale factor.
+void initApplicationStyle(const QString &stylingDirectory);
+// Reads everything again, refreshes the number icons and returns the style sheet.
+QString loadApplicationStyle(QWidget *widget = nullptr);
+
+bool isLiveStylingEnabled();
+QString liveStylingDirectory();
+// The live styling folder's file of that name when it exists, else ":/<name>".
+QString stylingFilePath(const QString &name);
+// True when the live styling folder holds an "icons" folder.
+bool hasCustomIcons();
+
+// The file as UTF-8 with the variables and "lpx" lengths expanded; empty when unreadable.
+QString readStyleSheet(const QString &name, QWidget *widget = nullptr);
+// The variables of a file, longest name first; lines of another form are skipped.
+StyleVariables readStyleVariables(const QString &path);
+StyleVariables styleVariables();
+void setStyleVariables(const StyleVariables &variables);
+// Replaces the variables (longest name first), then every "<n>lpx" by px(n) "px".
+void substituteStyleVariables(QString &text, QWidget *widget = nullptr);
+
+// The pixmap, or a null pixmap and the warning "Failed to read pixmap from" path.
+QPixmap loadPixmapOrWarn(const QString &path);
+QPixmap drawNumberBadge(const QSize &size, const QPen &outline, const QBrush &fill, const QFont &font,
+                        const QColor &textColour, const QString &text, double dy);
+QIcon makeNumberIcon(int number);
+QIcon makeHighlightedNumberIcon(int number);

@@ -1,0 +1,6 @@
+target_sources(halcyra_gui_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/applicationstyle.h
+  ${CMAKE_CURRENT_LIST_DIR}/applicationstyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/applicationiconprovider.h
+  ${CMAKE_CURRENT_LIST_DIR}/applicationiconprovider.cpp
+)

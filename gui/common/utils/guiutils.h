@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QWidget;
+struct LevelMeterInterface;
+
+namespace PxaGui {
+
+// Row size for item views: n average characters × 1.1 wide, 1.5 font heights high.
+QSize itemSizeHintForChars(int n);
+// A transparent pixmap of the size with the source drawn in its centre.
+QPixmap centredPixmap(const QPixmap &source, const QSize &size);
+
+// Evaluates the widget's style-sheet rules again (after a dynamic property changed).
+void repolish(QWidget *widget);
+void repolishRecursive(QWidget *widget);
+// Sets a dynamic property and repolishes, only when its value changes.
+bool setBoolStyleProperty(QWidget *widget, const char *name, bool value, bool recursive = false);
+void setStringStyleProperty(QWidget *widget, const char *name, const QString &value, bool recursive = false);
+// Repolishes the line edit at each edit and each change of its validator.
+void enableValidationStyling(QLineEdit *lineEdit);
+
+// The meter colours of the application style (muted or not).
+void applyGlobalMeterColours(LevelMeterInterface *meter, bool muted);
+// Shows a hidden or minimised window normally, then activates and raises it.
+void bringToFront(QWidget *window);
+
+// "<ol><li>a</li>…</ol>" and "<ul>…</ul>"; items are inserted as they are.
+QString toHtmlNumberedList(const QStringList &items);
+QString toHtmlBulletList(const QStringList &items);
+
+} // namespace PxaGui

@@ -1,0 +1,57 @@
+#include "common/utils/uiscaler.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace PxaGui {
+
+namespace {
+double g_scaleFactor = 1.0;
+}
+
+void UiScaler::initScaleFactor(double maxPointSize)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    const double pointSize = std::min(QApplication::font().pointSizeF(), maxPointSize);
+    g_scaleFactor = (dpi / 96.0) * pointSize / 8.25;
+}
+
+double UiScaler::scaleFactor()
+{
+    return g_scaleFactor;
+}
+
+void UiScaler::setScaleFactor(double factor)
+{
+    g_scaleFactor = factor;
+}
+
+int UiScaler::px(int pixels)
+{
+    return int(std::round(pixels * g_scaleFactor));
+}
+
+double UiScaler::pxF(int pixels)
+{
+    return pixels * g_scaleFactor;
+}
+
+QSize UiScaler::size(const QSize &size)
+{
+    return QSize(px(size.width()), px(size.height()));
+}
+
+int UiScaler::charWidths(int n) const
+{
+    const QFont font = m_widget ? QApplication::font(m_widget) : QApplication::font();
+    return n * QFontMetrics(font).averageCharWidth();
+}
+
+} // namespace PxaGui

@@ -1,0 +1,354 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+// The program started as a process: each test runs it for a user of its own
+// (temporary home, runtime and data folders) on the offscreen platform.
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+QString consoleLine(const QString &tag, const QString &file, const QString &text)
+{
+    return QStringLiteral("%1%2 %3").arg(tag, -11).arg(file, -25).arg(text);
+}
+
+QString mainWindowLine(int flash, const QString &itf)
+{
+    return consoleLine(QStringLiteral("[Debug]"), QStringLiteral("plainmainwindow.cpp"),
+                       QStringLiteral("Main window created with flash size %1 MBit and interface %2").arg(flash).arg(itf));
+}
+
+// One user's folders.
+struct User
+{
+    QTemporaryDir home;
+
+    QString path(const QString &rel) const { return home.filePath(rel); }
+    QString logFolder() const { return path(QStringLiteral("data/Kelvorn/Halcyra/logs")); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QDir(home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(path(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return env;
+    }
+};
+
+// A run of the program whose standard error is collected line by line.
+class Program
+{
+public:
+    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString())
+    {
+        m_process.setProcessEnvironment(user.environment());
+        m_process.setWorkingDirectory(workingFolder.isEmpty() ? user.home.path() : workingFolder);
+        m_process.setProgram(QStringLiteral(HALCYRA_PROGRAM));
+        m_process.setArguments(arguments);
+        m_process.start();
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kWaitMs);
+        }
+    }
+
+    QStringList errorLines()
+    {
+        m_error += m_process.readAllStandardError();
+        return QString::fromUtf8(m_error).split(QLatin1Char('\n'));
+    }
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+    bool hasLine(const QString &line) { return errorLines().contains(line); }
+    int countLinesContaining(const QString &text)
+    {
+        int n = 0;
+        for (const QString &line : errorLines())
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+    bool finish() { return m_process.waitForFinished(kWaitMs); }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_error;
+    QByteArray m_output;
+};
+
+#define WAIT_FOR_LINE(program, line)                                                                                   \
+    QTRY_VERIFY2_WITH_TIMEOUT((program).hasLine(line), qPrintable((program).errorLines().join('\n')), kWaitMs)
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void redrawInterval_data();
+    void redrawInterval();
+    void interfaceAndFlashSize_data();
+    void interfaceAndFlashSize();
+    void logModesPickTheirHandler_data();
+    void logModesPickTheirHandler();
+    void laterStartHandsOverItsRequest_data();
+    void laterStartHandsOverItsRequest();
+    void firstInstanceOpensItsOwnFile();
+    void startAfterAKilledFirstInstance();
+    void scriptModeDoesNotContactTheFirstInstance();
+    void speakerLibraryScriptsReportTheirAbsence();
+    void commandLineErrorsEndBeforeAnyWindow();
+};
+
+void TestStartup::redrawInterval_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+    const QString set = QStringLiteral("Setting LevelMeter redraw interval to %1 ms");
+    const QString refused = QStringLiteral("Ignoring illegal redrawItv argument %1");
+    QTest::newRow("default") << QStringList() << consoleLine("[Debug]", "startup.cpp", set.arg(20));
+    QTest::newRow("1000") << QStringList{"--redrawItv=1000"} << consoleLine("[Debug]", "startup.cpp", set.arg(1000));
+    QTest::newRow("1") << QStringList{"--redrawItv", "1"} << consoleLine("[Debug]", "startup.cpp", set.arg(1));
+    QTest::newRow("0") << QStringList{"--redrawItv=0"} << consoleLine("[Warning]", "startup.cpp", refused.arg(0));
+    QTest::newRow("1001") << QStringList{"--redrawItv=1001"}
+                          << consoleLine("[Warning]", "startup.cpp", refused.arg(1001));
+    QTest::newRow("text") << QStringList{"--redrawItv=fast"} << consoleLine("[Warning]", "startup.cpp", refused.arg(0));
+}
+
+void TestStartup::redrawInterval()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+    User user;
+    Program program(user, QStringList{"--log=console"} + arguments);
+    WAIT_FOR_LINE(program, mainWindowLine(16, "none"));
+    QVERIFY2(program.hasLine(line), qPrintable(program.errorLines().join('\n')));
+}
+
+void TestStartup::interfaceAndFlashSize_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("no interface") << QStringList() << QString() << mainWindowLine(16, "none");
+    QTest::newRow("no address") << QStringList{"--itf=not-an-ip"}
+                                << QStringLiteral("Message box Unrecognized Command Line Option: not-an-ip is not a "
+                                                  "valid host address. It'll be ignored.")
+                                << mainWindowLine(16, "none");
+    // An address of the documentation range, carried by no interface of the machine.
+    QTest::newRow("no such interface")
+        << QStringList{"--itf", "192.0.2.77"}
+        << QStringLiteral("Message box Interface Specified via Command Line Not Found: The interface 192.0.2.77, "
+                          "configured via command-line option, wasn't found. Until it is available, there'll be no "
+                          "network access. To use another network interface, remove or modify the --itf command "
+                          "line argument and restart the application.")
+        << mainWindowLine(16, "192.0.2.77");
+    QTest::newRow("flash size") << QStringList{"--flash_mbit=32"} << QString() << mainWindowLine(32, "none");
+    QTest::newRow("flash size not a number") << QStringList{"--flash_mbit=big"} << QString()
+                                             << mainWindowLine(0, "none");
+}
+
+void TestStartup::interfaceAndFlashSize()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, box);
+    QFETCH(QString, window);
+    User user;
+    Program program(user, QStringList{"--log=console"} + arguments);
+    WAIT_FOR_LINE(program, window);
+    if (box.isEmpty())
+        QCOMPARE(program.countLinesContaining(QStringLiteral("Message box")), 0);
+    else
+        QVERIFY2(program.hasLine(consoleLine("[Warning]", "prompter.cpp", box)),
+                 qPrintable(program.errorLines().join('\n')));
+}
+
+void TestStartup::logModesPickTheirHandler_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("session") << "session" << "session.log";
+    QTest::newRow("circular") << "circular" << QStringLiteral("day_%1.log").arg(QDate::currentDate().toString(Qt::ISODate));
+    QTest::newRow("any other value") << "weekly"
+                                     << QStringLiteral("day_%1.log").arg(QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestStartup::logModesPickTheirHandler()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, file);
+    User user;
+    QDir().mkpath(user.logFolder());
+    const QString old = QDir(user.logFolder()).filePath(QStringLiteral("day_2000-01-01.log"));
+    QFile oldFile(old);
+    QVERIFY(oldFile.open(QIODevice::WriteOnly));
+    oldFile.close();
+
+    Program program(user, QStringList{"--log=" + mode});
+    const QString path = QDir(user.logFolder()).filePath(file);
+    auto logText = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Main window created with flash size 16")), kWaitMs);
+    QVERIFY(logText().contains(QStringLiteral("[Debug]     Starting Kelvorn Halcyra , version 1.1.3\n")));
+    QCOMPARE(program.countLinesContaining(QStringLiteral("[Debug]")), 0);
+    // Old day files are cleaned up only by the daily mode.
+    QCOMPARE(QFile::exists(old), mode == QLatin1String("session"));
+}
+
+void TestStartup::laterStartHandsOverItsRequest_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("no file") << QStringList() << QStringLiteral("\"raise\"") << QString();
+    QTest::newRow("relative path") << QStringList{"Bühne Ω.hyp"} << QString() << QStringLiteral("Bühne Ω.hyp");
+    QTest::newRow("two paths, the first is used")
+        << QStringList{"Bühne Ω.hyp", "other.hyp"} << QString() << QStringLiteral("Bühne Ω.hyp");
+}
+
+void TestStartup::laterStartHandsOverItsRequest()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, received);
+    QFETCH(QString, opened);
+    User user;
+    QDir().mkpath(user.path(QStringLiteral("show")));
+    for (const char *name : {"Bühne Ω.hyp", "other.hyp"}) {
+        QFile f(user.path(QStringLiteral("show/") + QString::fromUtf8(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    Program first(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(first, mainWindowLine(16, "none"));
+
+    // Started from another folder than the first instance's.
+    Program later(user, QStringList{"--log=console"} + arguments, user.path(QStringLiteral("show")));
+    QVERIFY(later.finish());
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(later.countLinesContaining(QStringLiteral("Main window created")), 0);
+
+    if (!received.isEmpty()) {
+        WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp",
+                                         QStringLiteral("Received application message: ") + received));
+    } else {
+        const QString path = user.path(QStringLiteral("show/") + opened);
+        WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp", QStringLiteral("Opening file ") + path));
+        QCOMPARE(first.countLinesContaining(QStringLiteral("Opening file")), 1);
+    }
+}
+
+void TestStartup::firstInstanceOpensItsOwnFile()
+{
+    User user;
+    QDir().mkpath(user.path(QStringLiteral("show")));
+    QFile f(user.path(QStringLiteral("show/stage.hyp")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    Program first(user, {QStringLiteral("--log=console"), QStringLiteral("stage.hyp")}, user.path(QStringLiteral("show")));
+    WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp",
+                                     QStringLiteral("Opening file ") + user.path(QStringLiteral("show/stage.hyp"))));
+    // The file opens once the window exists.
+    const QStringList lines = first.errorLines();
+    QVERIFY(lines.indexOf(mainWindowLine(16, "none")) >= 0);
+    QVERIFY(lines.indexOf(mainWindowLine(16, "none"))
+            < lines.indexOf(consoleLine("[Debug]", "plainmainwindow.cpp",
+                                        "Opening file " + user.path(QStringLiteral("show/stage.hyp")))));
+}
+
+void TestStartup::startAfterAKilledFirstInstance()
+{
+    User user;
+    {
+        Program first(user, {QStringLiteral("--log=console")});
+        WAIT_FOR_LINE(first, mainWindowLine(16, "none"));
+        first.process().kill(); // SIGKILL: the lock file and the socket stay behind
+        QVERIFY(first.finish());
+    }
+    QVERIFY(QDir(user.path(QStringLiteral("runtime"))).entryList(QDir::System | QDir::Files).size() >= 1);
+    Program next(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(next, mainWindowLine(16, "none"));
+    QCOMPARE(next.process().state(), QProcess::Running);
+    // And it serves later starts again.
+    Program later(user, {QStringLiteral("--log=console")});
+    QVERIFY(later.finish());
+    QCOMPARE(later.exitCode(), 0);
+    WAIT_FOR_LINE(next, consoleLine("[Debug]", "plainmainwindow.cpp", "Received application message: \"raise\""));
+}
+
+void TestStartup::scriptModeDoesNotContactTheFirstInstance()
+{
+    User user;
+    Program first(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(first, mainWindowLine(16, "none"));
+
+    Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--suffixes")});
+    QVERIFY(script.finish());
+    QCOMPARE(script.exitCode(), 0);
+    QCOMPARE(script.output(), QByteArray("{\n"
+                                         "    \"cuscon-definition\": \"hycd\",\n"
+                                         "    \"device-definition\": \"ddd\",\n"
+                                         "    \"speaker-definition\": \"hysd\",\n"
+                                         "    \"user-preset\": \"hydp\"\n"
+                                         "}\n"));
+    QCOMPARE(script.countLinesContaining(QStringLiteral("Starting Scriptrun Kelvorn Halcyra , version 1.1.3 , args")), 1);
+
+    // A later plain start is the first message the first instance receives.
+    Program later(user, {});
+    QVERIFY(later.finish());
+    WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp", "Received application message: \"raise\""));
+    QCOMPARE(first.countLinesContaining(QStringLiteral("Received application message")), 1);
+}
+
+
+void TestStartup::speakerLibraryScriptsReportTheirAbsence()
+{
+    User user;
+    for (const QString &option : {QStringLiteral("xovIdx"), QStringLiteral("dsdgen")}) {
+        Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--%1=").arg(option)});
+        QVERIFY(script.finish());
+        QCOMPARE(script.exitCode(), 1);
+        QVERIFY(script.hasLine(QStringLiteral("--%1: speaker libraries are not available in this version yet").arg(option)));
+        QCOMPARE(script.output(), QByteArray());
+    }
+}
+
+void TestStartup::commandLineErrorsEndBeforeAnyWindow()
+{
+    User user;
+    Program unknown(user, {QStringLiteral("--log=console"), QStringLiteral("--no-such-option")});
+    QVERIFY(unknown.finish());
+    QCOMPARE(unknown.exitCode(), 1);
+    QCOMPARE(unknown.countLinesContaining(QStringLiteral("Main window created")), 0);
+    Program version(user, {QStringLiteral("--version")});
+    QVERIFY(version.finish());
+    QCOMPARE(version.exitCode(), 0);
+    QCOMPARE(version.output(), QByteArray("Halcyra 1.1.3\n"));
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

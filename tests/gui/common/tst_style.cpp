@@ -1,0 +1,476 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest/QtTest>
+
+#include <qwt_color_map.h>
+
+#include <algorithm>
+
+#include "common/meters/levelmeter.h"
+#include "common/style/applicationiconprovider.h"
+#include "common/style/applicationstyle.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "common/styleparams/styleconstants.h"
+#include "common/utils/guiutils.h"
+#include "common/utils/uiscaler.h"
+#include "support/screenshots.h"
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// Counts the icons it is asked for.
+class CountingProvider : public GlobalStyleParams::IconProvider
+{
+public:
+    explicit CountingProvider(int *count)
+        : m_count(count)
+    {
+    }
+    QIcon icon(const QString &, bool, const QString &) override
+    {
+        ++*m_count;
+        QPixmap p(4, 4);
+        p.fill(Qt::red);
+        return QIcon(p);
+    }
+    QIcon speakerIcon() override { return QIcon(); }
+    QIcon numberIcon(int, bool) override
+    {
+        ++*m_count;
+        return QIcon();
+    }
+
+private:
+    int *m_count;
+};
+
+// Counts polish calls, to see whether a widget was repolished.
+class PolishCounter : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override
+    {
+        ++polished;
+        QProxyStyle::polish(widget);
+    }
+    int polished = 0;
+};
+
+bool sameImage(const QIcon &a, QIcon::Mode ma, QIcon::State sa, const QIcon &b, QIcon::Mode mb, QIcon::State sb,
+               int edge)
+{
+    const QImage x = a.pixmap(edge, ma, sa).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.pixmap(edge, mb, sb).toImage().convertToFormat(QImage::Format_ARGB32);
+    return !x.isNull() && x == y;
+}
+
+} // namespace
+
+class TestStyle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void sheetWithoutParameterRuleKeepsDefaults();
+    void variableLines_data();
+    void variableLines();
+    void longestNameIsReplacedFirst();
+    void scaledLengths_data();
+    void scaledLengths();
+    void pxRoundsHalfAwayFromZero_data();
+    void pxRoundsHalfAwayFromZero();
+    void embeddedStyleSetsTheParameters();
+    void liveFolderOverridesSingleFiles();
+    void customIconFolderReplacesTheEmbeddedSet();
+    void iconsAreCachedPerKeyAndKind();
+    void numberIconsShowTheirNumber();
+    void colourCycles();
+    void mappingColourMapFromGradient();
+    void boolStylePropertyRepolishesOnlyOnChange();
+    void htmlLists_data();
+    void htmlLists();
+    void bringToFrontRestoresAMinimisedWindow();
+    void styledWindowScreenshot();
+};
+
+void TestStyle::cleanup()
+{
+    PxaGui::UiScaler::setScaleFactor(1.0);
+}
+
+void TestStyle::variableLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QByteArray("@a = rgb(1,2,3)") << "@a" << "rgb(1,2,3)";
+    QTest::newRow("trailing semicolon kept") << QByteArray("@b=rgb(68,68,68);") << "@b" << "rgb(68,68,68);";
+    QTest::newRow("empty value") << QByteArray("@c =") << "@c" << "";
+    QTest::newRow("blank before @") << QByteArray(" @d = red") << "" << "";
+    QTest::newRow("two =") << QByteArray("@e = a = b") << "" << "";
+    QTest::newRow("comment") << QByteArray("# @f = red") << "" << "";
+    QTest::newRow("no =") << QByteArray("@g red") << "" << "";
+}
+
+void TestStyle::variableLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vars.cfg"));
+    writeFile(path, "\n" + line + "\r\n\n");
+    const StyleVariables vars = readStyleVariables(path);
+    if (name.isEmpty()) {
+        QVERIFY(vars.isEmpty());
+    } else {
+        QCOMPARE(vars.size(), 1);
+        QCOMPARE(vars.first().first, name);
+        QCOMPARE(vars.first().second, value);
+    }
+}
+
+void TestStyle::longestNameIsReplacedFirst()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vars.cfg"));
+    writeFile(path, "@accent = rgb(88,176,52)\n@accentTransparent = rgba(88, 176, 52, 0.6)\n@accentLink = @accent\n");
+    const StyleVariables saved = styleVariables();
+    setStyleVariables(readStyleVariables(path));
+    QString text = QStringLiteral("a: @accentTransparent; b: @accent; c: @accentLink; d: @undefined;");
+    substituteStyleVariables(text);
+    setStyleVariables(saved);
+    // A value naming a shorter variable is expanded in turn.
+    QCOMPARE(text, QStringLiteral("a: rgba(88, 176, 52, 0.6); b: rgb(88,176,52); c: rgb(88,176,52); d: @undefined;"));
+}
+
+void TestStyle::scaledLengths_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("factor 1") << 1.0 << "padding: 4lpx 10lpx;" << "padding: 4px 10px;";
+    QTest::newRow("12lpx at 1.25") << 1.25 << "width: 12lpx;" << "width: 15px;";
+    QTest::newRow("-2lpx at 1.25") << 1.25 << "margin: -2lpx;" << "margin: -3px;";
+    QTest::newRow("px stays") << 1.25 << "width: 12px;" << "width: 12px;";
+    QTest::newRow("whole numbers only") << 1.25 << "a: 1.5lpx;" << "a: 1.6px;";
+    QTest::newRow("adjacent lengths") << 2.0 << "1lpx 2lpx 3lpx" << "2px 4px 6px";
+    QTest::newRow("replacement is not scanned again") << 10.0 << "1lpxlpx" << "10pxlpx";
+}
+
+void TestStyle::scaledLengths()
+{
+    QFETCH(double, factor);
+    QFETCH(QString, text);
+    QFETCH(QString, expanded);
+    const StyleVariables saved = styleVariables();
+    setStyleVariables({});
+    PxaGui::UiScaler::setScaleFactor(factor);
+    substituteStyleVariables(text);
+    setStyleVariables(saved);
+    QCOMPARE(text, expanded);
+}
+
+void TestStyle::pxRoundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("scaled");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("12 at 1.25") << 1.25 << 12 << 15 << QSize(15, 15);
+    QTest::newRow("2 at 1.25") << 1.25 << 2 << 3 << QSize(3, 3);
+    QTest::newRow("-2 at 1.25") << 1.25 << -2 << -3 << QSize(-3, -3);
+    QTest::newRow("7 at 1.5") << 1.5 << 7 << 11 << QSize(11, 11);
+}
+
+void TestStyle::pxRoundsHalfAwayFromZero()
+{
+    QFETCH(double, factor);
+    QFETCH(int, pixels);
+    QFETCH(int, scaled);
+    QFETCH(QSize, size);
+    PxaGui::UiScaler::setScaleFactor(factor);
+    QCOMPARE(PxaGui::px(pixels), scaled);
+    QCOMPARE(PxaGui::UiScaler::pxF(pixels), pixels * factor);
+    QCOMPARE(PxaGui::UiScaler::size(QSize(pixels, pixels)), size);
+}
+
+void TestStyle::embeddedStyleSetsTheParameters()
+{
+    initApplicationStyle(QString());
+    QVERIFY(!isLiveStylingEnabled());
+    const GlobalStyleParams *p = GlobalStyleParams::instance();
+    // Values of the embedded sheet's GlobalStyleParams rule.
+    QCOMPARE(p->linkFontColor(), QColor(107, 193, 72));
+    QCOMPARE(p->meterLevelMid(), QColor(88, 176, 52));
+    QCOMPARE(p->delayAlignColourIrrelevant(), QColor(68, 68, 68));
+    QCOMPARE(p->meterLevelColourSection(), 0.7);
+    QCOMPARE(p->defaultCornerRadius(), 2);
+    QVERIFY(!p->speakerIcon().isNull());
+    const StyleVariables vars = styleVariables();
+    QCOMPARE(vars.size(), 28);
+    QCOMPARE(vars.first().first, QStringLiteral("@notSoDarkGrayTransparent"));
+
+    const QString sheet = loadApplicationStyle();
+    QVERIFY(!sheet.contains(QLatin1Char('@')));
+    QVERIFY(!sheet.contains(QRegularExpression(QStringLiteral("\\dlpx"))));
+    QVERIFY(sheet.contains(QStringLiteral("background-color: rgb(29,29,29);")));
+    QCOMPARE(PxaGui::StyleConstants::instance()->numberIcons.size(), 99);
+    QCOMPARE(PxaGui::StyleConstants::instance()->weakTextColour, QColor::fromHsv(37, 5, 70));
+    // The embedded icons: a white and a grey variant.
+    const QIcon add = GlobalStyleParams::instance()->icon(QStringLiteral("add"), true);
+    QVERIFY(!add.pixmap(24, QIcon::Normal).isNull());
+    QVERIFY(sameImage(add, QIcon::Disabled, QIcon::Off,
+                      QIcon(QStringLiteral("://resources/mono/col-b3b5b6/add.png")), QIcon::Normal, QIcon::Off, 24));
+}
+
+void TestStyle::sheetWithoutParameterRuleKeepsDefaults()
+{
+    GlobalStyleParams::setStyle(QStringLiteral("QLabel { color: red; }"), QString(), new ApplicationIconProvider);
+    const GlobalStyleParams *p = GlobalStyleParams::instance();
+    QCOMPARE(GlobalStyleParams::propertyNames().size(), 37);
+    QCOMPARE(p->linkFontColor(), QColor(Qt::blue));
+    QCOMPARE(p->meterLevelMuteMid(), QColor(100, 100, 100));
+    QCOMPARE(p->meterLevelColourSection(), 0.67);
+    QCOMPARE(p->octaveCycleBaseColour(), QColor::fromHsv(330, 160, 190));
+    QCOMPARE(p->eqTableIconSize(), 20);
+    QCOMPARE(p->mappingColourMap(), QBrush(Qt::white, Qt::SolidPattern));
+    QCOMPARE(p->blockItemBackgroundBrush(), QBrush(Qt::black, Qt::SolidPattern));
+    for (const QString &name : GlobalStyleParams::propertyNames())
+        QVERIFY2(p->property(name.toLatin1()).isValid(), qPrintable(name));
+}
+
+void TestStyle::liveFolderOverridesSingleFiles()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("style.qss")),
+              "GlobalStyleParams { qproperty-linkFontColor: @accent; qproperty-eqTableIconSize: 8lpx; }");
+    initApplicationStyle(dir.path());
+    QVERIFY(isLiveStylingEnabled());
+    QVERIFY(!hasCustomIcons());
+    QCOMPARE(stylingFilePath(QStringLiteral("style.qss")), dir.filePath(QStringLiteral("style.qss")));
+    QCOMPARE(stylingFilePath(QStringLiteral("style-variables.cfg")), QStringLiteral(":/style-variables.cfg"));
+    // The embedded variables expand the live sheet.
+    QCOMPARE(GlobalStyleParams::instance()->linkFontColor(), QColor(88, 176, 52));
+    QTest::ignoreMessage(QtDebugMsg, "Default icons will be used");
+    loadApplicationStyle();
+    initApplicationStyle(QString());
+}
+
+void TestStyle::customIconFolderReplacesTheEmbeddedSet()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("icons/table")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("icons/table-disabled")));
+    QPixmap green(16, 16);
+    green.fill(Qt::green);
+    QVERIFY(green.save(dir.filePath(QStringLiteral("icons/table/add.png"))));
+    initApplicationStyle(dir.path());
+    QVERIFY(hasCustomIcons());
+    ApplicationIconProvider provider;
+    const QString missing = dir.filePath(QStringLiteral("icons/table-disabled/add.png"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Failed to read pixmap from \"%1\"").arg(missing)));
+    const QIcon icon = provider.icon(QStringLiteral("add"), true, QString());
+    QCOMPARE(icon.pixmap(16, QIcon::Normal).toImage().pixelColor(8, 8), QColor(Qt::green));
+    // No fall-back to the embedded set for the missing disabled file.
+    QCOMPARE(icon.availableSizes(QIcon::Disabled, QIcon::Off), QList<QSize>());
+    initApplicationStyle(QString());
+}
+
+void TestStyle::iconsAreCachedPerKeyAndKind()
+{
+    int asked = 0;
+    GlobalStyleParams::setStyle(QString(), QString(), new CountingProvider(&asked));
+    GlobalStyleParams *p = GlobalStyleParams::instance();
+    p->icon(QStringLiteral("cache-probe"), false);
+    p->icon(QStringLiteral("cache-probe"), true);
+    QCOMPARE(asked, 2);
+    p->icon(QStringLiteral("cache-probe"), true);
+    QCOMPARE(asked, 2);
+    p->icon(QStringLiteral("cache-probe"), true, QStringLiteral("on"));
+    QCOMPARE(asked, 3);
+    p->numberIcon(1234, false);
+    p->numberIcon(1234, false);
+    p->numberIcon(1234, true);
+    QCOMPARE(asked, 5);
+    initApplicationStyle(QString());
+}
+
+void TestStyle::numberIconsShowTheirNumber()
+{
+    initApplicationStyle(QString());
+    loadApplicationStyle();
+    ApplicationIconProvider provider;
+    const int edge = PxaGui::px(GlobalStyleParams::instance()->eqTableIconSize());
+    // Position 0 shows 1: checked green, unchecked grey.
+    const QIcon first = provider.numberIcon(0, false);
+    QVERIFY(sameImage(first, QIcon::Normal, QIcon::On, makeNumberIcon(1), QIcon::Normal, QIcon::Off, edge));
+    QVERIFY(sameImage(first, QIcon::Normal, QIcon::Off, makeNumberIcon(1), QIcon::Disabled, QIcon::Off, edge));
+    QVERIFY(!sameImage(first, QIcon::Normal, QIcon::On, makeNumberIcon(2), QIcon::Normal, QIcon::Off, edge));
+    // Highlighted icons show the number itself.
+    QVERIFY(sameImage(provider.numberIcon(1, true), QIcon::Normal, QIcon::Off, makeHighlightedNumberIcon(1),
+                      QIcon::Normal, QIcon::Off, 24));
+    QVERIFY(provider.numberIcon(99, false).isNull());
+    QVERIFY(provider.numberIcon(-1, false).isNull());
+}
+
+void TestStyle::colourCycles()
+{
+    GlobalStyleParams::setStyle(QStringLiteral("GlobalStyleParams { qproperty-colourCycleBaseColour: yellow; "
+                                               "qproperty-colourCycleHueDistance: 97.5; }"),
+                                QString(), new ApplicationIconProvider);
+    const GlobalStyleParams *p = GlobalStyleParams::instance();
+    const int base = QColor(Qt::yellow).hsvHue();
+    QCOMPARE(p->colourCycleColour(0).hsvHue(), base);
+    QCOMPARE(p->colourCycleColour(4).hsvHue(), (base + 30) % 360);
+    QCOMPARE(p->colourCycleColour(1).hsvHue(), (base + 97) % 360);
+    QCOMPARE(p->octaveCycleColour(1, false), QColor::fromHsv(15, 160, 190));
+    QCOMPARE(p->octaveCycleColour(0, true), QColor::fromHsv(330, 160, 220));
+    QCOMPARE(brightness(QColor(100, 200, 50)), 0.3f * 100 + 0.6f * 200 + 0.11f * 50);
+    const QPen dimmed = dimmedPen(QPen(QColor(0, 0, 0, 255), 0.5));
+    QCOMPARE(dimmed.widthF(), 0.0);
+    QVERIFY(qAbs(dimmed.color().alphaF() - 0.8) < 0.01);
+    initApplicationStyle(QString());
+}
+
+void TestStyle::mappingColourMapFromGradient()
+{
+    GlobalStyleParams::setStyle(
+        QStringLiteral("GlobalStyleParams { qproperty-mappingColourMap: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                       "stop:0 #000010, stop:0.2 #000020, stop:0.5 #000030, stop:0.8 #000040, stop:1 #000050); }"),
+        QString(), new ApplicationIconProvider);
+    std::unique_ptr<QwtLinearColorMap> map(GlobalStyleParams::instance()->createMappingColourMap());
+    QCOMPARE(map->color1(), QColor(0, 0, 0x10));
+    QCOMPARE(map->color2(), QColor(0, 0, 0x50));
+    // Qwt keeps its own end stop beside the one added at 1.
+    QVector<double> stops = map->colorStops();
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    const QVector<double> expected{0.0, 0.2, 0.5, 0.8, 1.0};
+    QCOMPARE(stops.size(), expected.size());
+    for (int i = 0; i < stops.size(); ++i)
+        QVERIFY2(qAbs(stops.at(i) - expected.at(i)) < 1e-6, qPrintable(QString::number(stops.at(i))));
+    QCOMPARE(map->color(QwtInterval(0, 1), 0.5), QColor(0, 0, 0x30).rgb());
+
+    GlobalStyleParams::setStyle(QStringLiteral("GlobalStyleParams { qproperty-mappingColourMap: white; }"), QString(),
+                                new ApplicationIconProvider);
+    QTest::ignoreMessage(QtWarningMsg, "qproperty-mappingColourMap doesn't define a gradient - using default map");
+    map.reset(GlobalStyleParams::instance()->createMappingColourMap());
+    QVERIFY(map);
+    initApplicationStyle(QString());
+}
+
+void TestStyle::boolStylePropertyRepolishesOnlyOnChange()
+{
+    PolishCounter counter(QStringLiteral("fusion"));
+    PolishCounter *style = &counter;
+    QWidget widget;
+    widget.setStyle(style);
+    style->polished = 0;
+    PxaGui::setBoolStyleProperty(&widget, "isAlert", false);
+    QCOMPARE(style->polished, 0);
+    PxaGui::setBoolStyleProperty(&widget, "isAlert", true);
+    QCOMPARE(style->polished, 1);
+    PxaGui::setBoolStyleProperty(&widget, "isAlert", true);
+    QCOMPARE(style->polished, 1);
+    QCOMPARE(widget.property("isAlert").toBool(), true);
+    PxaGui::setStringStyleProperty(&widget, "blockPos", QStringLiteral("left"));
+    PxaGui::setStringStyleProperty(&widget, "blockPos", QStringLiteral("left"));
+    QCOMPARE(style->polished, 2);
+}
+
+void TestStyle::htmlLists_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("numbered");
+    QTest::addColumn<QString>("bullets");
+    QTest::newRow("empty") << QStringList() << "<ol></ol>" << "<ul></ul>";
+    QTest::newRow("two, unescaped") << QStringList({"a", "<b>b</b>"}) << "<ol><li>a</li><li><b>b</b></li></ol>"
+                                    << "<ul><li>a</li><li><b>b</b></li></ul>";
+}
+
+void TestStyle::htmlLists()
+{
+    QFETCH(QStringList, items);
+    QFETCH(QString, numbered);
+    QFETCH(QString, bullets);
+    QCOMPARE(PxaGui::toHtmlNumberedList(items), numbered);
+    QCOMPARE(PxaGui::toHtmlBulletList(items), bullets);
+    QCOMPARE(PxaGui::itemSizeHintForChars(0).width(), 0);
+}
+
+void TestStyle::bringToFrontRestoresAMinimisedWindow()
+{
+    QWidget window;
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    PxaGui::bringToFront(&window);
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+    SAVE_SCREENSHOT(&window, QStringLiteral("brought-to-front"));
+    QWidget hidden;
+    PxaGui::bringToFront(&hidden);
+    QVERIFY(hidden.isVisible());
+}
+
+void TestStyle::styledWindowScreenshot()
+{
+    initApplicationStyle(QString());
+    QWidget window;
+    window.setStyleSheet(loadApplicationStyle(&window));
+    auto *layout = new QVBoxLayout(&window);
+    auto *heading = new QLabel(QStringLiteral("Heading"), &window);
+    heading->setProperty("ver4_style", QStringLiteral("heading"));
+    layout->addWidget(heading);
+    auto *secondary = new QLabel(QStringLiteral("Secondary text"), &window);
+    secondary->setProperty("ver4_style", QStringLiteral("secondary"));
+    layout->addWidget(secondary);
+    layout->addWidget(new QLineEdit(QStringLiteral("An input"), &window));
+    auto *accent = new QPushButton(QStringLiteral("Accept"), &window);
+    accent->setProperty("ver4_style", QStringLiteral("accent"));
+    layout->addWidget(accent);
+    auto *destructive = new QPushButton(QStringLiteral("Erase"), &window);
+    destructive->setProperty("ver4_style", QStringLiteral("destructive"));
+    layout->addWidget(destructive);
+    auto *icons = new QHBoxLayout;
+    for (const char *name : {"add", "remove", "refresh", "lock", "warning"}) {
+        auto *b = new QPushButton(&window);
+        b->setIcon(GlobalStyleParams::instance()->icon(QString::fromLatin1(name)));
+        icons->addWidget(b);
+    }
+    auto *mute = new QPushButton(&window);
+    mute->setCheckable(true);
+    mute->setChecked(true);
+    mute->setIcon(GlobalStyleParams::instance()->speakerIcon());
+    icons->addWidget(mute);
+    auto *badge = new QLabel(&window);
+    badge->setPixmap(PxaGui::StyleConstants::instance()->numberIcons.at(6).pixmap(24));
+    icons->addWidget(badge);
+    auto *meter = new LevelMeter(&window);
+    PxaGui::applyGlobalMeterColours(meter, false);
+    meter->setLevel(0.8);
+    icons->addWidget(meter);
+    layout->addLayout(icons);
+    window.resize(320, 280);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SAVE_SCREENSHOT(&window, QStringLiteral("style-sample"));
+}
+
+QTEST_MAIN(TestStyle)
+#include "tst_style.moc"
