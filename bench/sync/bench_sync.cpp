@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,8 @@ BENCHMARK(BM_Discover100EmulatedDevicesUntilEveryCategoryInSync)->Arg(100)->ArgN
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A hundred devices log every pulse; the log would dominate what is measured.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

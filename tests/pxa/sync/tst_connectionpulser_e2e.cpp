@@ -69,9 +69,10 @@ void TestConnectionPulserEndToEnd::pulsesTakeOverAndClose()
         QCOMPARE(monitoringOf(p), 10);
     }
 
-    const int before = pulses.size();
+    // A pulse still on its way may arrive before the closing one; the closing
+    // pulse is the last one.
     pulser->stop();
-    QTRY_COMPARE(pulsesOnTheWire(link->emulated).size(), before + 1);
+    QTRY_COMPARE(timeoutOf(pulsesOnTheWire(link->emulated).last()), 0);
     const QByteArray closing = pulsesOnTheWire(link->emulated).last();
     QCOMPARE(timeoutOf(closing), 0);
     QCOMPARE(monitoringOf(closing), 0);

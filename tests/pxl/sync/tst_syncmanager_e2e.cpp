@@ -127,7 +127,9 @@ void TestSyncManagerEndToEnd::refusalThenTakeOver()
     QTRY_COMPARE(manager->pulser()->state(), Pxa::ConnectionPulser::Stopped);
     QCOMPARE(manager->combinedSyncState(), AbstractSyncManager::OutOfSync);
 
-    const int before = pulsesOnTheWire(link->emulated).size();
+    // The refused pulse and the closing pulse.
+    QTRY_COMPARE(pulsesOnTheWire(link->emulated).size(), 2);
+    const int before = 2;
     const int stepsBefore = manager->steps.size();
     manager->takeOverAndResync();
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
