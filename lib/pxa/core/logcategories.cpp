@@ -12,6 +12,7 @@ Q_LOGGING_CATEGORY(lcImage2, "pxa.image2")
 Q_LOGGING_CATEGORY(lcLink, "pxa.link")
 Q_LOGGING_CATEGORY(lcLinkPacket, "pxa.link.packet", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcRequest, "pxa.request")
+Q_LOGGING_CATEGORY(lcSync, "pxa.sync")
 Q_LOGGING_CATEGORY(lcTree, "pxa.tree")
 Q_LOGGING_CATEGORY(lcXmlPreset, "pxa.xmlpreset")
 

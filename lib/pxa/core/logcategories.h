@@ -21,6 +21,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcLink)
 // and every response reported. Debug messages are off unless enabled.
 Q_DECLARE_LOGGING_CATEGORY(lcLinkPacket)
 Q_DECLARE_LOGGING_CATEGORY(lcRequest)
+// Keeping devices in step: connection keep-alive.
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
 Q_DECLARE_LOGGING_CATEGORY(lcTree)
 Q_DECLARE_LOGGING_CATEGORY(lcXmlPreset)
 

@@ -72,6 +72,12 @@ DeviceCommand AbstractDeviceCommandFactory::returnToEncoderSetting()
     return unimplemented();
 }
 
+DeviceCommand AbstractDeviceCommandFactory::liveCommands(const QByteArray &records)
+{
+    Q_UNUSED(records)
+    return unimplemented();
+}
+
 AbstractDeviceCommandFactory *createDeviceCommandFactory(int protocolVersionIndex, const ConnectionInfo &info,
                                                          int componentCount, quint16 firstSeqNumber)
 {

@@ -53,6 +53,9 @@ public:
     virtual DeviceCommand channelTest(quint8 a, quint8 b);
     virtual Commands uploadPresetLibrary(quint8 component, const QByteArray &image, const QByteArray &leadingBytes);
     virtual DeviceCommand returnToEncoderSetting();
+    // One message of live command records (each record's 16 bytes followed
+    // by its payload), sent to the device's running preset.
+    virtual DeviceCommand liveCommands(const QByteArray &records);
 
 private:
     DeviceCommand unimplemented() const;

@@ -32,6 +32,10 @@ LinkTiming LinkTiming::shrunk(int divisor)
     t.v2AttemptTimeoutMs = div(t.v2AttemptTimeoutMs);
     t.connectionTimeoutMs = div(t.connectionTimeoutMs);
     t.discoveryIntervalMs = div(t.discoveryIntervalMs);
+    t.pulsePeriodMs = div(t.pulsePeriodMs);
+    t.connectionModeTimeoutMs = div(t.connectionModeTimeoutMs);
+    t.monitoringPeriodMs = div(t.monitoringPeriodMs);
+    t.liveBatchMs = div(t.liveBatchMs);
     return t;
 }
 

@@ -14,6 +14,10 @@ struct LinkTiming
     int discoveryIntervalMs = 2000; // discovery poll of the IP exchanger
     int forcedTimeoutMs = 1;       // fails a command whose peer is not ready
     int waitUnitMs = 10;           // unit of the wait time a version-2 device asks for
+    int pulsePeriodMs = 3000;      // keep-alive pulse of a device's connection mode
+    int connectionModeTimeoutMs = 7000; // how long a device keeps connection mode without a pulse
+    int monitoringPeriodMs = 100;  // monitoring stream period asked for while monitoring is demanded
+    int liveBatchMs = 120;         // collects a burst of live edits into one batch
 
     // The profile in use; the defaults until setCurrent() changes it.
     static const LinkTiming &current();

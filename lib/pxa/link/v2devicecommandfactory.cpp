@@ -218,4 +218,9 @@ DeviceCommand V2DeviceCommandFactory::returnToEncoderSetting()
     return makeCommand(prepare(0x04, false, 0xFF, bytes({4, 0, 0xFF, 0xFF})));
 }
 
+DeviceCommand V2DeviceCommandFactory::liveCommands(const QByteArray &records)
+{
+    return makeCommand(prepare(0x01, false, 0xFE, records));
+}
+
 } // namespace Pxa

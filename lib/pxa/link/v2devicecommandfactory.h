@@ -47,6 +47,7 @@ public:
     DeviceCommand channelTest(quint8 a, quint8 b) override;
     Commands uploadPresetLibrary(quint8 component, const QByteArray &image, const QByteArray &leadingBytes) override;
     DeviceCommand returnToEncoderSetting() override;
+    DeviceCommand liveCommands(const QByteArray &records) override;
 
     // The 34-byte name form: zero bytes with the Latin-1 name, at most 23
     // bytes as by a bounded C string copy, at bytes 9 to 31.

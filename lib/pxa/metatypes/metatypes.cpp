@@ -24,6 +24,7 @@
 #include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxa/request/abstractrequest.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/sync/connectionpulser.h"
 #include "pxa/tables/din.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiaddr.h"
@@ -91,6 +92,9 @@ void registerAll()
     // devices and requests
     qRegisterMetaType<MonitoringData>("Pxa::MonitoringData");
     qRegisterMetaType<AbstractRequest::FailureReason>("Pxa::AbstractRequest::FailureReason");
+    // connection keep-alive
+    qRegisterMetaType<ConnectionPulser::ConnectionState>("Pxa::ConnectionPulser::ConnectionState");
+    qRegisterMetaType<ConnectionPulser::ErrorCode>("Pxa::ConnectionPulser::ErrorCode");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 #include "pxa/core/metatypes.h"
+#include "pxl/sync/abstractsyncmanager.h"
+#include "pxl/sync/livesyncer.h"
 
 namespace Pxl {
 
@@ -12,6 +14,9 @@ void registerMetaTypes()
 {
     static const bool done = [] {
         Pxa::registerMetaTypes();
+        qRegisterMetaType<AbstractSyncManager::LinkState>("Pxl::AbstractSyncManager::LinkState");
+        qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
+        qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         return true;
     }();
     Q_UNUSED(done)
