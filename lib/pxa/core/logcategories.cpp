@@ -13,6 +13,7 @@ Q_LOGGING_CATEGORY(lcLink, "pxa.link")
 Q_LOGGING_CATEGORY(lcLinkPacket, "pxa.link.packet", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcRequest, "pxa.request")
 Q_LOGGING_CATEGORY(lcTree, "pxa.tree")
+Q_LOGGING_CATEGORY(lcUpdate, "pxa.update")
 Q_LOGGING_CATEGORY(lcXmlPreset, "pxa.xmlpreset")
 
 } // namespace Pxa

@@ -22,6 +22,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcLink)
 Q_DECLARE_LOGGING_CATEGORY(lcLinkPacket)
 Q_DECLARE_LOGGING_CATEGORY(lcRequest)
 Q_DECLARE_LOGGING_CATEGORY(lcTree)
+// Firmware updates: the uploader and its upload strategies.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
 Q_DECLARE_LOGGING_CATEGORY(lcXmlPreset)
 
 } // namespace Pxa

@@ -32,6 +32,7 @@ LinkTiming LinkTiming::shrunk(int divisor)
     t.v2AttemptTimeoutMs = div(t.v2AttemptTimeoutMs);
     t.connectionTimeoutMs = div(t.connectionTimeoutMs);
     t.discoveryIntervalMs = div(t.discoveryIntervalMs);
+    t.tftpStartTimeoutMs = div(t.tftpStartTimeoutMs);
     return t;
 }
 

@@ -14,6 +14,7 @@ struct LinkTiming
     int discoveryIntervalMs = 2000; // discovery poll of the IP exchanger
     int forcedTimeoutMs = 1;       // fails a command whose peer is not ready
     int waitUnitMs = 10;           // unit of the wait time a version-2 device asks for
+    int tftpStartTimeoutMs = 10000; // a version-1 device must begin its firmware fetch this long after the TFTP server started
 
     // The profile in use; the defaults until setCurrent() changes it.
     static const LinkTiming &current();

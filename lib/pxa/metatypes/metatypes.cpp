@@ -28,6 +28,7 @@
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/update/firmwareuploader.h"
 
 namespace Pxa {
 
@@ -91,6 +92,8 @@ void registerAll()
     // devices and requests
     qRegisterMetaType<MonitoringData>("Pxa::MonitoringData");
     qRegisterMetaType<AbstractRequest::FailureReason>("Pxa::AbstractRequest::FailureReason");
+    // firmware updates
+    qRegisterMetaType<FirmwareUploader::Status>("Pxa::FirmwareUploader::Status");
 }
 
 } // namespace
