@@ -3,9 +3,14 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include "pxa/link/tftpserver.h"
+#include "support/tftpclient.h"
+
 namespace Emu {
 
 namespace {
+constexpr int RebootType = 0x0C;
+constexpr quint16 V1RebootValue = 0xB007; // the value field of the version-1 reboot message
 enum Flag : quint16 {
     RES = 1u << 0,
     EXP = 1u << 1,
@@ -60,6 +65,8 @@ bool EmulatedDevice::chance(double rate)
 
 void EmulatedDevice::receive(const QByteArray &packet)
 {
+    if (m_offline)
+        return;
     if (chance(m_faults.dropIncoming))
         return;
     if (packet.size() >= 12 && quint8(packet.at(1)) == 0x01)
@@ -185,6 +192,12 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
         return;
     }
 
+    if (isRefusedFirmwareUpload(command)) {
+        m_transfer = Transfer::Done;
+        send(answerHeader(command, RES | ERR) + le16(quint16(m_update.refusalCode)) + le16(0));
+        return;
+    }
+
     auto serve = [this, command, flags, type] {
         if (flags & REQ) {
             if (isFirmwareVersionQuery(command)) {
@@ -219,6 +232,8 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             keepFirmware(command, QByteArray());
             m_transfer = Transfer::Done;
             send(answerHeader(command, RES));
+            if (type == RebootType)
+                onRebootMessage(command);
         }
     };
 
@@ -274,10 +289,91 @@ void EmulatedDevice::keepFirmware(const QByteArray &command, const QByteArray &d
     if (bootloader) {
         c.bootloader = data;
         ++c.bootloaderUploads;
+        c.bootloaderVersion = m_update.bootloaderAfterUpload.value_or(c.requiredBootloaderVersion);
+        // Bootloaders 0.0.0.x speak version 1.
+        m_version1Bootloader = (c.bootloaderVersion >> 8) == 0;
     } else {
         c.firmware = data;
         ++c.firmwareUploads;
     }
+}
+
+bool EmulatedDevice::isRefusedFirmwareUpload(const QByteArray &command) const
+{
+    if (!m_update.refuseFirmware || command.size() < 12 || quint8(command.at(0)) != FirmwareUploadType)
+        return false;
+    const int flagAt = 12 + ((u16(command, 2) & BLS) ? 4 : 0);
+    return !(command.size() > flagAt && command.at(flagAt) == 1);
+}
+
+void EmulatedDevice::onRebootMessage(const QByteArray &command)
+{
+    const quint8 component = quint8(command.at(10));
+    const quint8 what = command.size() > 12 ? quint8(command.at(12)) : 0;
+    if (component == 0xFF && what == 0)
+        installAfterTrigger();
+    else if (component == 0xFE && what == 1 && m_version1Bootloader)
+        enterVersion1Bootloader();
+}
+
+void EmulatedDevice::installAfterTrigger()
+{
+    if (m_update.neverGoesOffline)
+        return;
+    QTimer::singleShot(m_update.offlineDelayMs, this, [this] {
+        goOffline();
+        if (!m_update.neverComesBack)
+            QTimer::singleShot(m_update.offlineMs, this, [this] { comeBack(true); });
+    });
+}
+
+void EmulatedDevice::enterVersion1Bootloader()
+{
+    goOffline();
+    if (m_update.neverFetches || m_tftp)
+        return;
+    m_tftp = new TftpClient(m_address, this);
+    auto done = [this](bool fetched) {
+        m_tftp->deleteLater();
+        m_tftp = nullptr;
+        if (!m_update.neverComesBack)
+            QTimer::singleShot(m_update.offlineMs, this, [this, fetched] { comeBack(fetched); });
+    };
+    connect(m_tftp, &TftpClient::finished, this, [this, done](const QByteArray &data) {
+        ++m_tftpFetches;
+        const int components = qMax(1, m_firmware.size());
+        for (int i = 0; i < components; ++i) {
+            FirmwareComponent &c = firmwareComponent(i);
+            c.firmware = data;
+            ++c.firmwareUploads;
+        }
+        done(true);
+    });
+    connect(m_tftp, &TftpClient::failed, this, [done](const QString &) { done(false); });
+    if (!m_tftp->fetch(m_peerAddress, Pxa::TftpServer::configuredPort(), QByteArrayLiteral("firmware.bin")))
+        done(false);
+}
+
+void EmulatedDevice::goOffline()
+{
+    if (m_offline)
+        return;
+    m_offline = true;
+    emit wentOffline();
+}
+
+void EmulatedDevice::comeBack(bool install)
+{
+    if (install) {
+        for (FirmwareComponent &c : m_firmware) {
+            if (c.firmware.isEmpty())
+                continue;
+            c.installedFirmware = c.firmware;
+            ++c.installs;
+        }
+    }
+    m_offline = false;
+    emit cameBack();
 }
 
 void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, int actionNo)
@@ -347,6 +443,9 @@ void EmulatedDevice::receiveV1(const QByteArray &packet)
         --m_faults.errorCount;
     if (error || !(status & 0x0004)) {
         sendV1Response(type, seq, error);
+        // The reboot message takes a version-1 device into its bootloader.
+        if (!error && type == 0 && u16(message, 8) == V1RebootValue)
+            enterVersion1Bootloader();
         return;
     }
     // A block transfer: the device names the blocks it sends or wants in a

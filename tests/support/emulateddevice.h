@@ -2,12 +2,16 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
 #include <functional>
+#include <optional>
 
 namespace Emu {
+
+class TftpClient;
 
 // Faults an emulated device injects into its traffic. Rates are per packet.
 struct Faults
@@ -71,6 +75,10 @@ public:
         QByteArray bootloader;
         int firmwareUploads = 0;
         int bootloaderUploads = 0;
+        // The firmware the component runs: the uploaded firmware once the
+        // device has installed it and come back.
+        QByteArray installedFirmware;
+        int installs = 0;
     };
     static constexpr int FirmwareVersionType = 0x02;
     static constexpr int FirmwareUploadType = 0x0B;
@@ -80,6 +88,38 @@ public:
     // The payload size of version-query answers (70 unless set); a smaller
     // size cuts the answer short.
     void setFirmwareVersionAnswerSize(int bytes) { m_versionAnswerSize = bytes; }
+
+    // How the device carries out a firmware update. A version-2 device told
+    // to install (reboot message 0x0C to component 0xFF, payload 0) goes
+    // offline after offlineDelayMs and comes back offlineMs later running the
+    // uploaded firmware. A version-1 device (and a version-2 device after a
+    // version-1 bootloader, 0.0.0.x, was uploaded to it) answers the switch
+    // to its bootloader (the version-1 reboot message; 0x0C to 0xFE, payload
+    // 1) by going offline and fetching "firmware.bin" over TFTP from the
+    // address the message came from, on the port of the setting "tftp/port";
+    // it comes back offlineMs after the fetch running the fetched firmware.
+    // While offline the device takes no packet at all.
+    struct UpdateBehaviour
+    {
+        int offlineDelayMs = 20;
+        int offlineMs = 100;
+        bool neverGoesOffline = false;
+        bool neverComesBack = false;
+        bool refuseFirmware = false; // firmware uploads (not bootloaders) get an error answer ...
+        int refusalCode = 5;         // ... with this status code
+        bool neverFetches = false;   // the bootloader never asks for the file
+        // What a bootloader upload sets the component's running bootloader
+        // to; the required bootloader when not set.
+        std::optional<quint32> bootloaderAfterUpload;
+    };
+    UpdateBehaviour &updateBehaviour() { return m_update; }
+    bool isOffline() const { return m_offline; }
+    int tftpFetches() const { return m_tftpFetches; }
+    // The device's own address (TFTP fetches leave from it) and the address
+    // of the program's last packet; set by the transport.
+    void setAddress(const QHostAddress &address) { m_address = address; }
+    QHostAddress address() const { return m_address; }
+    void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
 
     void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
     // A packet from the program.
@@ -91,6 +131,8 @@ public:
 
 signals:
     void commandReceived(QByteArray message);
+    void wentOffline();
+    void cameBack();
 
 private:
     enum class Transfer { None, Reading, Writing, Done };
@@ -110,6 +152,12 @@ private:
     bool isFirmwareVersionQuery(const QByteArray &command) const;
     QByteArray firmwareVersionAnswer(const QByteArray &command);
     void keepFirmware(const QByteArray &command, const QByteArray &data);
+    bool isRefusedFirmwareUpload(const QByteArray &command) const;
+    void onRebootMessage(const QByteArray &command);
+    void installAfterTrigger();
+    void enterVersion1Bootloader();
+    void goOffline();
+    void comeBack(bool install);
 
     quint32 m_uniqueId;
     int m_versionIndex;
@@ -124,6 +172,13 @@ private:
     QList<FirmwareComponent> m_firmware;
     int m_versionAnswerSize = 70;
     int m_cancels = 0;
+    UpdateBehaviour m_update;
+    bool m_offline = false;
+    bool m_version1Bootloader = false;
+    int m_tftpFetches = 0;
+    QHostAddress m_address;
+    QHostAddress m_peerAddress;
+    TftpClient *m_tftp = nullptr;
 
     // The command being served.
     QByteArray m_command;

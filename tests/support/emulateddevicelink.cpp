@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <functional>
 
 #include "pxa/devices/directlyconnecteddevice.h"
+#include "pxa/identity/devicedata.h"
 #include "pxa/link/ipdataexchanger.h"
 #include "support/emulateddevice.h"
 #include "support/udpemulator.h"
@@ -12,14 +14,34 @@
 namespace Emu {
 
 namespace {
-constexpr int HostNumber = 2;
-constexpr int ProtocolVersionIndex = 1;
+
+// Runs the event loop (the emulator answers in it) until done() holds or the
+// time is up; the look every 10 ms is the polling of QTRY_*.
+bool spin(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    return done();
+}
+
 } // namespace
 
 EmulatedDeviceLink::EmulatedDeviceLink(quint32 uniqueId, const Pxa::LinkTiming &timing)
-    : m_uniqueId(uniqueId), m_timing(timing), m_emulator(std::make_unique<UdpEmulator>())
+    : EmulatedDeviceLink(uniqueId, Setup(), timing)
 {
-    emulated = m_emulator->addDevice(HostNumber, uniqueId, ProtocolVersionIndex);
+}
+
+EmulatedDeviceLink::EmulatedDeviceLink(quint32 uniqueId, const Setup &setup, const Pxa::LinkTiming &timing)
+    : m_uniqueId(uniqueId), m_setup(setup), m_timing(timing), m_emulator(std::make_unique<UdpEmulator>())
+{
+    emulated = m_emulator->addDevice(setup.hostNumber, uniqueId, setup.protocolVersionIndex);
 }
 
 EmulatedDeviceLink::~EmulatedDeviceLink()
@@ -42,33 +64,49 @@ bool EmulatedDeviceLink::start(int timeoutMs)
 {
     if (!emulated || m_exchanger)
         return false;
-    m_exchanger = std::make_unique<Pxa::IpDataExchanger>(QHostAddress::LocalHost, ProtocolVersionIndex, nullptr,
-                                                         m_emulator->port());
+    m_exchanger = std::make_unique<Pxa::IpDataExchanger>(QHostAddress::LocalHost, m_setup.protocolVersionIndex,
+                                                         nullptr, m_emulator->port());
     exchanger = m_exchanger.get();
     exchanger->setWatchlist({address()});
     exchanger->init();
-    // The event loop runs (the emulator answers in it) until the engine is
-    // there or the time is up; the look every 10 ms is the polling of QTRY_*.
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (exchanger->engineFor(address()) || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-    if (!exchanger->engineFor(address()))
+    if (!spin([this] { return exchanger->engineFor(address()) != nullptr; }, timeoutMs))
         return false;
     m_device = std::make_unique<Pxa::DirectlyConnectedDevice>(exchanger, Pxa::ConnectionInfo(address()), m_uniqueId,
-                                                              ProtocolVersionIndex);
+                                                              m_setup.protocolVersionIndex);
     device = m_device.get();
+    // What the device manager would do for a device that went away and came back.
+    Pxa::DirectlyConnectedDevice *d = device;
+    QObject::connect(emulated, &EmulatedDevice::wentOffline, d, [d] { d->setOnline(false); });
+    QObject::connect(emulated, &EmulatedDevice::cameBack, d, [d] {
+        d->setOnline(true);
+        emit d->deviceDataChanged(d);
+    });
     return true;
+}
+
+bool EmulatedDeviceLink::initDevice(const Pxa::DeviceData &data, int components, int timeoutMs)
+{
+    if (!device || !data.isValid())
+        return false;
+    // A version-2 device-data answer: the two-byte flags word, then the entry.
+    emulated->setAnswerPayload(0x02, QByteArray(2, '\0') + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
+    if (components <= 1) {
+        device->init(data, nullptr, nullptr, components, {}, nullptr);
+        return true;
+    }
+    // The device reads the data of every component again.
+    bool read = false;
+    const QMetaObject::Connection c =
+        QObject::connect(device, &Pxa::Device::deviceDataChanged, [&read] { read = true; });
+    device->init(data, nullptr, nullptr, components, {}, nullptr);
+    const bool ok = spin([&read] { return read; }, timeoutMs);
+    QObject::disconnect(c);
+    return ok && device->deviceData().count() == components;
 }
 
 QHostAddress EmulatedDeviceLink::address() const
 {
-    return UdpEmulator::address(HostNumber);
+    return UdpEmulator::address(m_setup.hostNumber);
 }
 
 } // namespace Emu

@@ -7,6 +7,7 @@
 #include "support/linktimingguard.h"
 
 namespace Pxa {
+class DeviceData;
 class DirectlyConnectedDevice;
 class IpDataExchanger;
 } // namespace Pxa
@@ -24,10 +25,21 @@ class UdpEmulator;
 //   QVERIFY(link.start());
 // It takes everything down in the reverse order and puts the timing profile
 // back when it goes.
+//
+// The device object goes offline and online as the emulated device does
+// (wentOffline, cameBack); coming back it also reports changed device data,
+// as the device manager does for a device that restarted.
 class EmulatedDeviceLink
 {
 public:
+    struct Setup
+    {
+        int protocolVersionIndex = 1; // 0: a version-1 device
+        int hostNumber = 2;           // the device answers on 127.0.0.hostNumber
+    };
+
     explicit EmulatedDeviceLink(quint32 uniqueId, const Pxa::LinkTiming &timing = quickTiming());
+    EmulatedDeviceLink(quint32 uniqueId, const Setup &setup, const Pxa::LinkTiming &timing = quickTiming());
     ~EmulatedDeviceLink();
 
     EmulatedDeviceLink(const EmulatedDeviceLink &) = delete;
@@ -42,6 +54,11 @@ public:
     // emulated device could not be bound or no engine came in time.
     bool start(int timeoutMs = 10000);
 
+    // After start(): gives the device object its data with this many
+    // components (the emulated device answers a device-data read with the
+    // first entry) and waits up to timeoutMs until the device has read it.
+    bool initDevice(const Pxa::DeviceData &data, int components, int timeoutMs = 10000);
+
     QHostAddress address() const;
 
     EmulatedDevice *emulated = nullptr;          // owned by the emulator
@@ -50,6 +67,7 @@ public:
 
 private:
     const quint32 m_uniqueId;
+    const Setup m_setup;
     LinkTimingGuard m_timing;
     std::unique_ptr<UdpEmulator> m_emulator;
     std::unique_ptr<Pxa::IpDataExchanger> m_exchanger;

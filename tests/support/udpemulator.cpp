@@ -27,6 +27,7 @@ void readDatagram(QUdpSocket *socket, QByteArray &buffer, Peer &peer, EmulatedDe
         return;
     peer.address = sender;
     peer.port = senderPort;
+    device->setPeerAddress(sender);
     device->receive(QByteArray(buffer.constData(), int(size)));
 }
 } // namespace
@@ -119,6 +120,7 @@ UdpEmulator::Entry UdpEmulator::createDevice(const QHostAddress &address, quint3
         m_port = socket->localPort();
     auto *device = new EmulatedDevice(uniqueId, protocolVersionIndex, this);
     device->setSeed(uniqueId);
+    device->setAddress(address);
     auto peer = std::make_shared<Peer>();
     connect(socket, &QUdpSocket::readyRead, device,
             [this, socket, device, peer] { readDatagram(socket, m_receiveBuffer, *peer, device); });

@@ -14,6 +14,7 @@ Q_LOGGING_CATEGORY(lcLinkPacket, "pxa.link.packet", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcRequest, "pxa.request")
 Q_LOGGING_CATEGORY(lcSync, "pxa.sync")
 Q_LOGGING_CATEGORY(lcTree, "pxa.tree")
+Q_LOGGING_CATEGORY(lcUpdate, "pxa.update")
 Q_LOGGING_CATEGORY(lcXmlPreset, "pxa.xmlpreset")
 
 } // namespace Pxa

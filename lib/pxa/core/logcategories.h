@@ -24,6 +24,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcRequest)
 // Keeping devices in step: connection keep-alive.
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 Q_DECLARE_LOGGING_CATEGORY(lcTree)
+// Firmware updates: the uploader and its upload strategies.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
 Q_DECLARE_LOGGING_CATEGORY(lcXmlPreset)
 
 } // namespace Pxa

@@ -90,8 +90,12 @@ public:
     // syncer reads again what the reset may have changed: the active preset
     // with bit 1 (after success or failure), else everything after success.
     SimpleCommandRequest *resetFlash(int flags);
-    // A reboot that leaves through the local interface used now; returned unsent.
-    SimpleCommandRequest *createRebootRequest(bool triggerUpdate);
+    // A reboot that leaves through the local interface used now; returned
+    // unsent. intoBootloader true switches the device to its bootloader (a
+    // version-1 device then fetches its firmware over TFTP from the request's
+    // local address); false makes a version-2 device install the firmware it
+    // was sent (AbstractDeviceCommandFactory::reboot).
+    SimpleCommandRequest *createRebootRequest(bool intoBootloader);
 
 signals:
     void onlineStateChanged(Pxa::Device *dev);

@@ -61,10 +61,10 @@ SimpleCommandRequest *Device::resetFlash(int flags)
     return request;
 }
 
-SimpleCommandRequest *Device::createRebootRequest(bool triggerUpdate)
+SimpleCommandRequest *Device::createRebootRequest(bool intoBootloader)
 {
-    auto *request = new SimpleCommandRequest(this, [triggerUpdate](AbstractDeviceCommandFactory *factory) {
-        return QList<DeviceCommand>{factory->reboot(triggerUpdate)};
+    auto *request = new SimpleCommandRequest(this, [intoBootloader](AbstractDeviceCommandFactory *factory) {
+        return QList<DeviceCommand>{factory->reboot(intoBootloader)};
     });
     request->retainLocalIp();
     return request;

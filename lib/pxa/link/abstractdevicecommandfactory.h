@@ -36,7 +36,13 @@ public:
     virtual Commands retrieveDataBlock(int kind) = 0;
     virtual Commands resetFlash(int flags) = 0;
     virtual DeviceCommand connectionPulse(quint16 timeout, quint8 monitoringPeriod, bool forceTakeOver) = 0;
-    virtual DeviceCommand reboot(bool triggerUpdate) = 0;
+    // The reboot message (type 0x0C in version 2). intoBootloader true
+    // switches the device to its bootloader: in version 2 component 0xFE with
+    // payload 1; in version 1 the reboot message, which brings a version-1
+    // device into its bootloader, from where it fetches "firmware.bin" over
+    // TFTP. false, in version 2, is component 0xFF with payload 0: after a
+    // firmware upload it makes the device install the uploaded firmware.
+    virtual DeviceCommand reboot(bool intoBootloader) = 0;
 
     // Operations that version-1 devices do not know: the defaults log and
     // return an empty command (no header) or an empty list.

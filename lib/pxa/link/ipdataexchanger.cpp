@@ -439,6 +439,12 @@ QUdpSocket *IpDataExchanger::socketForCommand(const DeviceCommand &command)
     for (const SocketEntry &s : qAsConst(m_sockets))
         if (!s.entry.ip().isNull() && s.entry.ip() == command.localAddress)
             return s.socket;
+    // The extra socket belongs to no interface: localIpForIpAddr() names it
+    // by the address it is bound to, and so it is found here.
+    for (const SocketEntry &s : qAsConst(m_sockets))
+        if (s.entry.ip().isNull() && s.socket->state() == QAbstractSocket::BoundState
+            && s.socket->localAddress() == command.localAddress)
+            return s.socket;
     return nullptr;
 }
 

@@ -30,12 +30,9 @@ class TftpServerProtocol;
 // socket is bound exclusively, so that a second server never shares the port
 // of a running one: its start fails instead.
 //
-// Sharing: several firmware uploads of the same file that run at once share
-// one server per local address. The first upload creates and starts it and
-// the others reuse it; each upload follows the transfer signals that carry
-// its own device's address, and the last upload to end stops and deletes the
-// server. A server for another file cannot start on the same address and
-// port while this one listens.
+// Several firmware uploads at once: a server for another file cannot start on
+// the same address and port while this one listens, so the uploads take
+// turns, one listening server at a time (the version-1 upload strategy).
 //
 // Threads: the uploader may move the server into a thread of its own before
 // calling start() there; the listening socket, the transfers, their sockets

@@ -93,8 +93,11 @@ DeviceCommand V1DeviceCommandFactory::connectionPulse(quint16 timeout, quint8 mo
     return make(V1CommandHeader::makeMessage(0x34, 0, monitoringPeriod, 0x00, 0x00, 0x00, timeout), 0xFF);
 }
 
-DeviceCommand V1DeviceCommandFactory::reboot(bool)
+DeviceCommand V1DeviceCommandFactory::reboot(bool intoBootloader)
 {
+    // How a version-1 device would be told to reboot without entering its
+    // bootloader is not defined; the one message serves both.
+    Q_UNUSED(intoBootloader)
     return make(
         V1CommandHeader::makeMessage(0x00, 0, 0xFF, 0xFF, 0xFF, 0xFF, V1CommandHeader::RebootConfirmation), 0xFE);
 }

@@ -27,7 +27,10 @@ public:
     Commands retrieveDataBlock(int kind) override;
     Commands resetFlash(int flags) override;
     DeviceCommand connectionPulse(quint16 timeout, quint8 monitoringPeriod, bool forceTakeOver) override;
-    DeviceCommand reboot(bool triggerUpdate) override;
+    // Version 1 knows one reboot message only, whatever intoBootloader says;
+    // a version-1 device answers it by starting its bootloader, which then
+    // fetches its firmware over TFTP from the address the message came from.
+    DeviceCommand reboot(bool intoBootloader) override;
 
 private:
     DeviceCommand make(const QByteArray &message, quint8 component, const QByteArray &payload = {}) const;

@@ -143,9 +143,9 @@ DeviceCommand V2DeviceCommandFactory::connectionPulse(quint16 timeout, quint8 mo
                                bytes({0, forceTakeOver ? 1 : 0, timeout & 0xFF, timeout >> 8, monitoringPeriod, 0, 0, 0})));
 }
 
-DeviceCommand V2DeviceCommandFactory::reboot(bool triggerUpdate)
+DeviceCommand V2DeviceCommandFactory::reboot(bool intoBootloader)
 {
-    return makeCommand(prepare(0x0C, false, triggerUpdate ? 0xFE : 0xFF, bytes({triggerUpdate ? 1 : 0, 0, 0, 0})));
+    return makeCommand(prepare(0x0C, false, intoBootloader ? 0xFE : 0xFF, bytes({intoBootloader ? 1 : 0, 0, 0, 0})));
 }
 
 V2DeviceCommandFactory::Commands V2DeviceCommandFactory::uploadFirmware(const QByteArray &image, bool flag,

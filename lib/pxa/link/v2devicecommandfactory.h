@@ -33,7 +33,9 @@ public:
     Commands retrieveDataBlock(int kind) override;
     Commands resetFlash(int flags) override;
     DeviceCommand connectionPulse(quint16 timeout, quint8 monitoringPeriod, bool forceTakeOver) override;
-    DeviceCommand reboot(bool triggerUpdate) override;
+    // intoBootloader: component 0xFE, payload 1 (switch to the bootloader);
+    // otherwise component 0xFF, payload 0 (install an uploaded firmware).
+    DeviceCommand reboot(bool intoBootloader) override;
     Commands uploadFirmware(const QByteArray &image, bool flag, quint8 component) override;
     DeviceCommand rebootDevice() override;
     Commands retrieveCusConList() override;

@@ -29,6 +29,7 @@
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/update/firmwareuploader.h"
 
 namespace Pxa {
 
@@ -95,6 +96,8 @@ void registerAll()
     // connection keep-alive
     qRegisterMetaType<ConnectionPulser::ConnectionState>("Pxa::ConnectionPulser::ConnectionState");
     qRegisterMetaType<ConnectionPulser::ErrorCode>("Pxa::ConnectionPulser::ErrorCode");
+    // firmware updates
+    qRegisterMetaType<FirmwareUploader::Status>("Pxa::FirmwareUploader::Status");
 }
 
 } // namespace

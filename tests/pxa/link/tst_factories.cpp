@@ -120,9 +120,9 @@ void TestFactories::v2Operations_data()
         << Bytes{h("0701020000000000" "1000" "FF00" "07010000")} << QByteArray();
     QTest::newRow("connectionPulse") << one([](auto &f) { return f.connectionPulse(5000, 50, true); }) << 1
         << Bytes{h("0901020000000000" "1000" "FF00" "0001881332000000")} << QByteArray();
-    QTest::newRow("reboot update") << one([](auto &f) { return f.reboot(true); }) << 1
+    QTest::newRow("reboot into bootloader") << one([](auto &f) { return f.reboot(true); }) << 1
         << Bytes{h("0C01020000000000" "1000" "FE00" "01000000")} << QByteArray();
-    QTest::newRow("reboot") << one([](auto &f) { return f.reboot(false); }) << 1
+    QTest::newRow("reboot installs the firmware") << one([](auto &f) { return f.reboot(false); }) << 1
         << Bytes{h("0C01020000000000" "1000" "FF00" "00000000")} << QByteArray();
     QTest::newRow("uploadFirmware all") << list([](auto &f) { return f.uploadFirmware(image(600), true, 0xFF); }) << 2
         << Bytes{h("0B01120000000000" "1000" "0000" "58020000" "01000000"),

@@ -1,0 +1,273 @@
+#include "pxa/update/v1uploadstrategy.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+
+#include "pxa/core/logcategories.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/firmware/firmwarefile.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/tftpserver.h"
+#include "pxa/request/simplecommandrequest.h"
+
+namespace Pxa {
+
+using Strategy = FirmwareUploader::V1UploadStrategy;
+
+Strategy::V1UploadStrategy(FirmwareUploader *uploader, const QString &temporaryFolderName, QObject *parent)
+    : AbstractUploadStrategy(uploader, parent)
+    , m_startTimer(new QTimer(this))
+    , m_temporaryDir(QDir(QDir::tempPath()).filePath(temporaryFolderName))
+{
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(LinkTiming::defaults().tftpStartTimeoutMs);
+    connect(m_startTimer, &QTimer::timeout, this, &Strategy::onStartTimeout);
+}
+
+Strategy::~V1UploadStrategy()
+{
+    m_startTimer->stop();
+    if (m_thread) {
+        // Nothing of the ending transfer reaches this object or the uploader.
+        disconnect(m_thread, nullptr, this, nullptr);
+        if (m_thread->isRunning()) {
+            // Once stopping has begun the server may already be gone with its
+            // thread; before, the thread cannot end without this stop.
+            if (!m_stopping && m_server) {
+                disconnect(m_server, nullptr, this, nullptr);
+                m_stopping = true;
+                QMetaObject::invokeMethod(m_server, "stop", Qt::QueuedConnection);
+            }
+            m_thread->wait();
+        }
+        delete m_thread.data();
+    }
+    m_server = nullptr;
+    if (m_switchRequest && !m_switchRequest->isStarted())
+        delete m_switchRequest.data();
+    leaveQueue();
+}
+
+QList<Strategy *> &Strategy::transferQueue()
+{
+    static QList<V1UploadStrategy *> queue;
+    return queue;
+}
+
+QString Strategy::prepareFirmwareBin(QString *why)
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    if (!m_temporaryDir.isValid())
+        return refuse(tr("The temporary folder for the firmware upload could not be created."));
+    const QString target = QDir(m_temporaryDir.path()).filePath(QStringLiteral("firmware.bin"));
+    if (QFile::exists(target) && !QFile::remove(target))
+        return refuse(tr("The file \"firmware.bin\" could not be replaced."));
+
+    const int format = m_uploader->fileFormat();
+    const QByteArray image = m_uploader->firmwareImage();
+    QByteArray bytes;
+    switch (format) {
+    case FirmwareFile::FWU:
+        qCDebug(lcUpdate).noquote() << "Copying SFWU file without header to" << target;
+        bytes = image.mid(FirmwareFile::HeaderSize);
+        break;
+    case FirmwareFile::FWE:
+        // A device never gets the cipher text: the deciphered FWU file
+        // without its header is what it fetches.
+        qCDebug(lcUpdate).noquote() << "Deciphering FWE file without header to" << target;
+        if (image.isEmpty())
+            return refuse(tr("The enciphered firmware file cannot be deciphered."));
+        bytes = image.mid(FirmwareFile::HeaderSize);
+        break;
+    default:
+        qCDebug(lcUpdate).noquote() << "Copying FWU file to" << target;
+        bytes = image;
+        break;
+    }
+    if (bytes.isEmpty())
+        return refuse(tr("The firmware file holds no firmware."));
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return refuse(tr("The file \"firmware.bin\" could not be written."));
+    if (why)
+        why->clear();
+    return target;
+}
+
+bool Strategy::prepare()
+{
+    if (m_prepared)
+        return true;
+    QString why;
+    m_firmwareBin = prepareFirmwareBin(&why);
+    if (m_firmwareBin.isEmpty()) {
+        qCWarning(lcUpdate).noquote() << "Could not prepare the firmware for the upload:" << why;
+        m_uploader->setStatus(FirmwareUploader::InitFailed);
+        m_uploader->report(tr("Init Fail"), tr("<b>Error:</b> %1").arg(why));
+        m_uploader->reportUploadFinished();
+        return false;
+    }
+    m_prepared = true;
+    return true;
+}
+
+void Strategy::run()
+{
+    if (m_inQueue || m_begun)
+        return;
+    if (!prepare())
+        return;
+    Device *device = m_uploader->device();
+    // Into the bootloader; made now, it keeps the local address through
+    // which the device is reached, where the server then listens.
+    m_switchRequest = device ? device->createRebootRequest(true) : nullptr;
+    m_inQueue = true;
+    transferQueue().append(this);
+    if (transferQueue().first() == this)
+        beginTransfer();
+    else
+        qCDebug(lcUpdate).noquote() << "Firmware upload to" << m_uploader->deviceName()
+                                    << "waits for another transfer to end";
+}
+
+void Strategy::leaveQueue()
+{
+    if (!m_inQueue)
+        return;
+    m_inQueue = false;
+    QList<V1UploadStrategy *> &queue = transferQueue();
+    const bool hadTurn = !queue.isEmpty() && queue.first() == this;
+    queue.removeOne(this);
+    if (hadTurn && !queue.isEmpty()) {
+        V1UploadStrategy *next = queue.first();
+        // Later, not inside whatever ends this transfer; a next one that is
+        // destroyed before hands the turn on in turn.
+        QMetaObject::invokeMethod(next, [next]() { next->beginTransfer(); }, Qt::QueuedConnection);
+    }
+}
+
+void Strategy::beginTransfer()
+{
+    if (m_begun || !m_inQueue)
+        return;
+    m_begun = true;
+    const QHostAddress local = m_switchRequest ? m_switchRequest->localAddress() : QHostAddress();
+    m_server = new TftpServer(m_firmwareBin, local);
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("TftpServer"));
+
+    connect(m_thread, &QThread::started, m_server, &TftpServer::start);
+    // quit() may be called from any thread: straight from the server's thread.
+    connect(m_server, &TftpServer::finished, m_thread, &QThread::quit, Qt::DirectConnection);
+    // The server ends with its thread, in its thread.
+    connect(m_thread, &QThread::finished, m_server, &QObject::deleteLater, Qt::DirectConnection);
+    connect(m_thread, &QThread::finished, this, &Strategy::onThreadFinished, Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater, Qt::QueuedConnection);
+
+    connect(m_server, &TftpServer::started, this, &Strategy::onServerStarted, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::startingTransfer, this, &Strategy::onTransferStarting, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::transferFinished, this, &Strategy::onTransferFinished, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::transferFailed, this, &Strategy::onTransferFailed, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::startFailed, this, &Strategy::onServerStartFailed, Qt::QueuedConnection);
+    connect(
+        m_server, &TftpServer::transferProgressed, this,
+        [this](double fraction, const QHostAddress &) { m_uploader->setTransferProgress(fraction); },
+        Qt::QueuedConnection);
+
+    m_server->moveToThread(m_thread);
+    m_thread->start(QThread::LowPriority);
+    m_startTimer->start(LinkTiming::current().tftpStartTimeoutMs);
+}
+
+void Strategy::stopServer()
+{
+    if (m_stopping || !m_server)
+        return;
+    m_stopping = true;
+    // Runs in the server's thread; the stopped server ends the thread.
+    QMetaObject::invokeMethod(m_server, "stop", Qt::QueuedConnection);
+}
+
+void Strategy::onServerStarted()
+{
+    if (m_stopping)
+        return;
+    qCDebug(lcUpdate).noquote() << "Switching device to bootloader mode...";
+    m_uploader->report(tr("Preparing..."),
+                       tr("The firmware upload server is running, now switching device to bootloader mode..."));
+    // Its result is not watched: the start timer covers a device that does not react.
+    if (m_switchRequest)
+        m_switchRequest->send();
+}
+
+void Strategy::onTransferStarting()
+{
+    if (m_stopping)
+        return;
+    m_startTimer->stop();
+    qCDebug(lcUpdate).noquote() << "Upload of firmware has started...";
+    m_uploader->report(tr("Uploading..."), tr("Uploading firmware to device..."));
+}
+
+void Strategy::onTransferFinished()
+{
+    if (m_stopping)
+        return;
+    m_uploader->setStatus(FirmwareUploader::Success);
+    stopServer();
+    qCDebug(lcUpdate).noquote() << "The firmware upload is complete. Shutting down the server...";
+    m_uploader->report(tr("Upload Complete"), tr("The firmware upload is finished."));
+}
+
+void Strategy::onTransferFailed()
+{
+    if (m_stopping)
+        return;
+    m_uploader->setStatus(FirmwareUploader::UploadFailed);
+    stopServer();
+    qCWarning(lcUpdate).noquote() << "The firmware upload could not be completed. Shutting down the server...";
+    m_uploader->report(tr("Upload Fail"), tr("<b>Error:</b> The firmware update could not be completed."));
+}
+
+void Strategy::onStartTimeout()
+{
+    if (m_stopping)
+        return;
+    m_uploader->setStatus(FirmwareUploader::InitFailed);
+    stopServer();
+    qCWarning(lcUpdate).noquote() << "The firmware upload could not be initialized. Shutting down the server...";
+    m_uploader->report(tr("Init Fail"),
+                       tr("<b>Error:</b> The firmware update could not be initialized.\nThis may have happened "
+                          "because of a conflict with your system's firewall."));
+}
+
+void Strategy::onServerStartFailed()
+{
+    if (m_stopping)
+        return;
+    m_uploader->setStatus(FirmwareUploader::InitFailed);
+    stopServer();
+    qCWarning(lcUpdate).noquote() << "The TFTP server for the firmware update could not be initialized.";
+    m_uploader->report(tr("Init Fail"), tr("<b>Error:</b> Failed to initialize the server for firmware update."));
+    m_startTimer->stop();
+    if (m_switchRequest && !m_switchRequest->isStarted())
+        m_switchRequest->deleteLater();
+}
+
+void Strategy::onThreadFinished()
+{
+    // The server has been deleted with its thread; the port is free.
+    m_server = nullptr;
+    leaveQueue();
+    m_uploader->reportUploadFinished();
+}
+
+} // namespace Pxa

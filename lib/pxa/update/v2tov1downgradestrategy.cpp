@@ -1,0 +1,80 @@
+#include "pxa/update/v2tov1downgradestrategy.h"
+
+#include <QDebug>
+
+#include "pxa/core/logcategories.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/firmware/abstractbootloaderrepository.h"
+#include "pxa/request/firmwareuploadrequest.h"
+#include "pxa/update/v1uploadstrategy.h"
+
+namespace Pxa {
+
+using Strategy = FirmwareUploader::V2toV1DowngradeStrategy;
+
+Strategy::V2toV1DowngradeStrategy(FirmwareUploader *uploader, const QString &temporaryFolderName)
+    : AbstractUploadStrategy(uploader)
+    , m_v1(new V1UploadStrategy(uploader, temporaryFolderName, this))
+{
+}
+
+Strategy::~V2toV1DowngradeStrategy()
+{
+    if (m_request) {
+        disconnect(m_request, nullptr, this, nullptr);
+        if (m_request->isStarted() && !m_request->isFinished())
+            m_request->cancel();
+    }
+    // The owned version-1 strategy (a child) ends its transfer in its own destructor.
+    delete m_v1;
+}
+
+void Strategy::run()
+{
+    // The file the device will fetch is ready before its bootloader changes.
+    if (!m_v1->prepare())
+        return;
+    Device *device = m_uploader->device();
+    AbstractBootloaderRepository *repository = m_uploader->repository();
+    const QString path = device && repository
+        ? repository->bootloaderPath(device->deviceData(), FirmwareVersionNumber(0, 0, 0, 0))
+        : QString();
+    if (path.isEmpty()) {
+        qCWarning(lcUpdate).noquote() << "No v1 compatible bootloader available.";
+        fail(tr("No downgrade compatible bootloader available."));
+        return;
+    }
+    qCDebug(lcUpdate).noquote() << "Starting upload of bootloader" << path;
+    FirmwareUploadRequest *request = FirmwareUploadRequest::fromFile(device, path, FirmwareUploadRequest::Bootloader,
+                                                                     FirmwareUploadRequest::AllComponents);
+    m_request = request;
+    if (request->bytes().isEmpty()) {
+        // An unreadable bootloader file is never sent as an empty bootloader.
+        qCWarning(lcUpdate).noquote() << "Bootloader file" << path << "holds nothing to upload";
+        request->deleteLater();
+        fail(tr("Bootloader downgrade failed."));
+        return;
+    }
+    m_uploader->report(tr("Downgrading BL..."), tr("Downgrading the bootloader..."));
+    connect(request, &AbstractRequest::finished, this, [this]() {
+        if (!m_failed)
+            m_v1->run();
+    });
+    connect(request, &AbstractRequest::failed, this, [this](AbstractRequest::FailureReason reason) {
+        qCWarning(lcUpdate).noquote() << "Bootloader downgrade failed, reason =" << int(reason);
+        fail(tr("Bootloader downgrade failed."));
+    });
+    request->send();
+}
+
+void Strategy::fail(const QString &message)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_uploader->setStatus(FirmwareUploader::UploadFailed);
+    m_uploader->report(tr("Failed"), tr("<b>Error:</b> %1").arg(message));
+    m_uploader->reportUploadFinished();
+}
+
+} // namespace Pxa
