@@ -81,6 +81,18 @@ public:
     // size cuts the answer short.
     void setFirmwareVersionAnswerSize(int bytes) { m_versionAnswerSize = bytes; }
 
+    // A small model of a device's preset store: with it on, preset image
+    // writes (type 6 with a block) are kept by slot (index, user flag, bank),
+    // image reads serve them (an empty block for an empty slot) and erases
+    // (type 5) remove them.
+    void setPresetStore(bool on) { m_presetStore = on; }
+    // Commands of these types are refused with the error code.
+    void setRefusedTypes(const QList<int> &types, int errorCode)
+    {
+        m_refusedTypes = types;
+        m_refusalCode = errorCode;
+    }
+
     void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
     // A packet from the program.
     void receive(const QByteArray &packet);
@@ -110,6 +122,8 @@ private:
     bool isFirmwareVersionQuery(const QByteArray &command) const;
     QByteArray firmwareVersionAnswer(const QByteArray &command);
     void keepFirmware(const QByteArray &command, const QByteArray &data);
+    bool answerFromModel(const QByteArray &command);
+    void keepPresetImage(const QByteArray &command, const QByteArray &data);
 
     quint32 m_uniqueId;
     int m_versionIndex;
@@ -124,6 +138,10 @@ private:
     QList<FirmwareComponent> m_firmware;
     int m_versionAnswerSize = 70;
     int m_cancels = 0;
+    bool m_presetStore = false;
+    QHash<quint32, QByteArray> m_presetImages;
+    QList<int> m_refusedTypes;
+    int m_refusalCode = 1;
 
     // The command being served.
     QByteArray m_command;
