@@ -50,12 +50,10 @@ public:
     std::optional<QVariant> ctlValueFromPayload(const QByteArray &payload, quint8 type, int presetTypeId) const;
     QByteArray eqBandsToBinary(const CusConEqValue &bands) const;
     std::optional<CusConEqValue> eqBandsFromBinary(const QByteArray &bytes, int bandCount) const;
-    // The repository whose descriptions give custom-controller values their
-    // binary form; throws IllegalCusConValue without one.
-    const DeviceConfigRepo &encodingRepository() const;
 
 private:
     PresetBinaryFileMapperInterface *mapperFor(int presetTypeId) const;
+    const DeviceConfigRepo &encodingRepository() const;
 
     const DeviceConfigRepo *m_repository;
 };

@@ -149,6 +149,20 @@ QByteArray CusConDefinition::listEntry() const
 
 QByteArray CusConDefinition::devicePart(quint32 uniqueId, const DeviceConfigRepo &repository) const
 {
+    return devicePart(uniqueId, [&repository](const CusConEqValue &eq) {
+        return CusConValueCodec::eqBandsToBinary(eq, repository);
+    });
+}
+
+void CusConDefinition::mergeDevicePart(quint32 uniqueId, const QByteArray &block, const DeviceConfigRepo &repository)
+{
+    mergeDevicePart(uniqueId, block, [&repository](const QByteArray &bytes, int bandCount) {
+        return CusConValueCodec::eqBandsFromBinary(bytes, bandCount, repository);
+    });
+}
+
+QByteArray CusConDefinition::devicePart(quint32 uniqueId, const EqEncoder &encodeEq) const
+{
     QByteArray out;
     ByteWriter w(&out);
     for (const CusConCtlDefinition &control : m_controls) {
@@ -168,7 +182,7 @@ QByteArray CusConDefinition::devicePart(quint32 uniqueId, const DeviceConfigRepo
             w.bytes(record);
         }
         if (control.type == EqParametric)
-            w.bytes(CusConValueCodec::eqBandsToBinary(control.defaultValueEq, repository));
+            w.bytes(encodeEq(control.defaultValueEq));
     }
     w.bytes(fixedField(m_displayName, DisplayNameWidth));
     w.u32(m_colour.rgba());
@@ -176,7 +190,7 @@ QByteArray CusConDefinition::devicePart(quint32 uniqueId, const DeviceConfigRepo
 }
 
 void CusConDefinition::mergeControl(CusConCtlDefinition &control, quint32 uniqueId, int nLocal, int nEqBands,
-                                    ByteReader &r, const DeviceConfigRepo &repository)
+                                    ByteReader &r, const EqDecoder &decodeEq)
 {
     if (r.remaining() - m_headerSize < qint64(nLocal) * AddressSize) {
         m_isConsistent = false;
@@ -202,8 +216,7 @@ void CusConDefinition::mergeControl(CusConCtlDefinition &control, quint32 unique
     }
     if (control.type == EqParametric) {
         const QByteArray bands = r.bytes(qint64(nEqBands) * CusConValueCodec::BiquadSize);
-        control.defaultValueEq =
-            CusConValueCodec::eqBandsFromBinary(bands, nEqBands, repository).value_or(CusConEqValue());
+        control.defaultValueEq = decodeEq(bands, nEqBands).value_or(CusConEqValue());
     } else if (nEqBands != 0) {
         m_isConsistent = false;
         throw TreeImportFailure(QStringLiteral("nEqBands == %1 for type %2: not understood")
@@ -212,7 +225,7 @@ void CusConDefinition::mergeControl(CusConCtlDefinition &control, quint32 unique
     }
 }
 
-void CusConDefinition::mergeDevicePart(quint32 uniqueId, const QByteArray &block, const DeviceConfigRepo &repository)
+void CusConDefinition::mergeDevicePart(quint32 uniqueId, const QByteArray &block, const EqDecoder &decodeEq)
 {
     m_dataSources.insert(uniqueId);
     const bool hadControls = !m_controls.isEmpty();
@@ -233,7 +246,7 @@ void CusConDefinition::mergeDevicePart(quint32 uniqueId, const QByteArray &block
                 m_isConsistent = false;
                 continue;
             }
-            mergeControl(control, uniqueId, nLocal, nEqBands, r, repository);
+            mergeControl(control, uniqueId, nLocal, nEqBands, r, decodeEq);
         } else {
             if (hadControls) {
                 m_isConsistent = false;
@@ -243,7 +256,7 @@ void CusConDefinition::mergeDevicePart(quint32 uniqueId, const QByteArray &block
             control.name = name;
             control.type = type;
             m_controls.append(control);
-            mergeControl(m_controls.last(), uniqueId, nLocal, nEqBands, r, repository);
+            mergeControl(m_controls.last(), uniqueId, nLocal, nEqBands, r, decodeEq);
         }
     }
     if (position != m_controls.size() - 1)

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "pxa/cuscon/cusconctldefinition.h"
@@ -44,13 +46,20 @@ public:
     bool valuesMatch(const CusConValues &values) const;
 
     QByteArray listEntry() const;
+
+    // EQ bands in their 12-byte device records, as the device's converter
+    // writes and reads them (bands of the custom-controller value type).
+    using EqEncoder = std::function<QByteArray(const CusConEqValue &)>;
+    using EqDecoder = std::function<std::optional<CusConEqValue>(const QByteArray &, int)>;
+
     // The share of one device: every control with that device's connections,
-    // then the trailer (display name and colour). EQ bands take their binary
-    // form from the repository's custom-controller value type.
+    // then the trailer (display name and colour).
+    QByteArray devicePart(quint32 uniqueId, const EqEncoder &encodeEq) const;
     QByteArray devicePart(quint32 uniqueId, const DeviceConfigRepo &repository) const;
     // Merges one device's share. Throws TreeImportFailure on contradicting
     // data and SplitOffParseFailed on short data; isConsistent() is already
     // false when a contradiction is thrown.
+    void mergeDevicePart(quint32 uniqueId, const QByteArray &block, const EqDecoder &decodeEq);
     void mergeDevicePart(quint32 uniqueId, const QByteArray &block, const DeviceConfigRepo &repository);
 
     QByteArray id() const { return m_id; }
@@ -70,7 +79,7 @@ public:
 
 private:
     void mergeControl(CusConCtlDefinition &control, quint32 uniqueId, int nLocal, int nEqBands, class ByteReader &r,
-                      const DeviceConfigRepo &repository);
+                      const EqDecoder &decodeEq);
 
     QByteArray m_id;
     QList<CusConCtlDefinition> m_controls;

@@ -1,7 +1,6 @@
 #include "pxa/request/submitcuscondefinitionrequest.h"
 
 #include "pxa/converter/binaryconverter.h"
-#include "pxa/cuscon/cusconerrors.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
 
@@ -18,7 +17,9 @@ QList<DeviceCommand> SubmitCusConDefinitionRequest::buildCommands(AbstractDevice
     Device *dev = device();
     if (!dev || !dev->binaryConverter || !m_definition)
         return {};
-    const QByteArray block = m_definition->devicePart(dev->uniqueId(), dev->binaryConverter->encodingRepository());
+    const BinaryConverter *converter = dev->binaryConverter;
+    const QByteArray block = m_definition->devicePart(
+        dev->uniqueId(), [converter](const CusConEqValue &eq) { return converter->eqBandsToBinary(eq); });
     return {factory->submitCusConDefinition(0, m_definition->listEntry(), block)};
 }
 

@@ -156,23 +156,6 @@ QByteArray TIAddr::toTagIdPath() const
     return path;
 }
 
-TIAddr TIAddr::fromTagIdPath(const QByteArray &path)
-{
-    constexpr int maxParts = 5;
-    TIAddr address = deviceRoot();
-    for (int slot = maxParts - 1; slot >= 0; --slot) {
-        if (2 * slot + 1 >= path.size())
-            continue;
-        const int id = quint8(path.at(2 * slot));
-        if (id == 0)
-            continue;
-        const QString tag = tagOfTagId(id);
-        if (!tag.isEmpty())
-            address.m_parts.append(Part{tag, quint8(path.at(2 * slot + 1))});
-    }
-    return address;
-}
-
 TIAddr TIAddr::deviceRoot()
 {
     return TIAddr{"device"};

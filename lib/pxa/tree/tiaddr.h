@@ -80,10 +80,6 @@ public:
     // unused bytes are zero. Five parts fit; further parts towards the root
     // are left out.
     QByteArray toTagIdPath() const;
-    // The reverse, from the ten path bytes (five tag id / index pairs, leaf
-    // first): "device" and then each pair from the root side whose tag id is
-    // not 0; a pair with a tag id that names no tag is left out.
-    static TIAddr fromTagIdPath(const QByteArray &path);
     // The address of the root item: "device".
     static TIAddr deviceRoot();
     static TIAddr fromTreeItem(const TreeItem *node);

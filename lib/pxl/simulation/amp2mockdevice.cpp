@@ -187,9 +187,9 @@ void Amp2MockDevice::dispatch(MockCommand &c)
         break;
     case 13:
         if (c.isRead())
-            m_cusCons.answerDefinition(c, m_uniqueId, *binaryConverter, false);
+            m_cusCons.answerDefinition(c, m_uniqueId, *m_registry, false);
         else
-            m_cusCons.add(c, m_uniqueId, *binaryConverter, toString());
+            m_cusCons.add(c, m_uniqueId, *m_registry, toString());
         break;
     case 14:
         setCusConValue(c.payload());
@@ -215,7 +215,7 @@ bool Amp2MockDevice::applyParameterValues(const QByteArray &payload)
     while (payload.size() - at >= recordSize) {
         const QByteArray record = payload.mid(int(at), recordSize);
         at += recordSize;
-        const TIAddr address = TIAddr::fromTagIdPath(record.mid(2, 10));
+        const TIAddr address = MockCommand::addressFromTagIdPath(record.mid(2, 10));
         const qint32 value = qFromLittleEndian<qint32>(record.constData() + 12);
         const bool isText = quint8(record.at(0)) & 1;
         const Pxa::TreeItemDescription *description = m_livePreset->itemDescription(address.lastTag());

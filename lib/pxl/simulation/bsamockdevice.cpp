@@ -105,7 +105,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
     case 1: {
         const QByteArray &payload = c.payload();
         for (qint64 at = 0; payload.size() - at >= 16; at += 16) {
-            const TIAddr address = TIAddr::fromTagIdPath(payload.mid(int(at) + 2, 10));
+            const TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
             TreeItem *item = m_livePreset->findItem(address);
             if (!item) {
                 qCDebug(lcDevices).noquote() << "Ignoring command for" << address.toString();
@@ -311,7 +311,7 @@ void BsaMockDevice::rebuildPresetList()
                     const Pxa::DeviceIdentity identity(
                         quint8(preset->value(spec.child(QStringLiteral("vendor-id"))).toInt()), type,
                         {quint16(preset->value(spec.child(QStringLiteral("model-id"))).toInt())});
-                    const int component = preset->value(TIAddr{"device", "component-idx"}).toInt();
+                    const int component = preset->value(spec.child(QStringLiteral("component-idx"))).toInt();
                     flags |= identity == own && component == 0 ? 0x02 : 0x04;
                 }
             }

@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "pxa/devices/mockdeviceerror.h"
+#include "pxa/tree/parametertagtable.h"
+#include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxl/core/logcategories.h"
 
@@ -78,6 +80,21 @@ QByteArray MockCommand::cusConRecordEntry() const
     if (m_body.size() < 34)
         refuse(BadRequest);
     return m_body.mid(2, 32);
+}
+
+Pxa::TIAddr MockCommand::addressFromTagIdPath(const QByteArray &path)
+{
+    constexpr int maxParts = 5;
+    Pxa::TIAddr address = Pxa::TIAddr::deviceRoot();
+    for (int slot = maxParts - 1; slot >= 0; --slot) {
+        if (2 * slot + 1 >= path.size())
+            continue;
+        const int id = quint8(path.at(2 * slot));
+        const QString tag = id ? Pxa::tagOfTagId(id) : QString();
+        if (!tag.isEmpty())
+            address.appendPart(Pxa::TIAddr::Part{tag, quint8(path.at(2 * slot + 1))});
+    }
+    return address;
 }
 
 Pxa::PresetInfoList::Index MockCommand::brokenMessageIndex(int type)

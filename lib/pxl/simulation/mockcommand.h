@@ -8,6 +8,10 @@
 #include "pxa/link/devicecommand.h"
 #include "pxa/presetlist/presetinfolist.h"
 
+namespace Pxa {
+class TIAddr;
+}
+
 namespace Pxl {
 
 // One version-2 command as a simulated device reads it, and the response it
@@ -57,6 +61,11 @@ public:
     // The 32-byte list entry of a 34-byte custom-controller record (body
     // bytes 2 to 33); refuses with BadRequest when the body is shorter.
     QByteArray cusConRecordEntry() const;
+
+    // The parameter address of a live record's ten path bytes (five tag id /
+    // index pairs, leaf first): "device" and each pair from the root side
+    // whose tag id names a tag.
+    static Pxa::TIAddr addressFromTagIdPath(const QByteArray &path);
 
     // The Index a too-short body falls back to, after the critical log line.
     static Pxa::PresetInfoList::Index brokenMessageIndex(int type);

@@ -27,7 +27,7 @@ QByteArray MockCusConStore::listData() const
     return data;
 }
 
-void MockCusConStore::add(const MockCommand &command, quint32 uniqueId, const Pxa::BinaryConverter &converter,
+void MockCusConStore::add(const MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
                           const QString &deviceText)
 {
     const QByteArray entry = command.cusConRecordEntry();
@@ -44,7 +44,7 @@ void MockCusConStore::add(const MockCommand &command, quint32 uniqueId, const Px
     try {
         const QByteArray displayName = block.mid(block.size() - trailer, 32);
         Pxa::CusConDefinition definition(entry + displayName);
-        definition.mergeDevicePart(uniqueId, block, converter.encodingRepository());
+        definition.mergeDevicePart(uniqueId, block, registry);
         const Pxa::CusConValues values = definition.defaultValues();
         m_entries.emplace(name, Entry(definition, values));
     } catch (const Pxa::Exception &e) {
@@ -53,8 +53,8 @@ void MockCusConStore::add(const MockCommand &command, quint32 uniqueId, const Px
     }
 }
 
-void MockCusConStore::answerDefinition(MockCommand &command, quint32 uniqueId, const Pxa::BinaryConverter &converter,
-                                       bool appendEntry) const
+void MockCusConStore::answerDefinition(MockCommand &command, quint32 uniqueId,
+                                       const Pxa::DeviceConfigRepo &registry, bool appendEntry) const
 {
     const QByteArray name = MockCommand::listEntryName(command.cusConRecordEntry());
     const auto it = m_entries.find(name);
@@ -65,7 +65,7 @@ void MockCusConStore::answerDefinition(MockCommand &command, quint32 uniqueId, c
         command.replaceResponsePayload(command.payload() + record);
     else
         command.replaceResponsePayload(record);
-    command.responseBlock = it->second.first.devicePart(uniqueId, converter.encodingRepository());
+    command.responseBlock = it->second.first.devicePart(uniqueId, registry);
 }
 
 void MockCusConStore::answerValues(MockCommand &command, const Pxa::BinaryConverter &converter) const

@@ -9,6 +9,7 @@
 
 namespace Pxa {
 class BinaryConverter;
+class DeviceConfigRepo;
 }
 
 namespace Pxl {
@@ -36,12 +37,12 @@ public:
     // device's share of the definition). Refuses an existing name with
     // UnknownResource, a trailer under 32 bytes or longer than the block
     // with BadRequest, and a share that cannot be read with BadRequest.
-    void add(const MockCommand &command, quint32 uniqueId, const Pxa::BinaryConverter &converter,
+    void add(const MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
              const QString &deviceText);
     // Answers a definition read: the response gets the stored list entry
     // (after two zero bytes), replacing the payload or appended to it, and
     // the device's share as block data. Unknown names: UnknownResource.
-    void answerDefinition(MockCommand &command, quint32 uniqueId, const Pxa::BinaryConverter &converter,
+    void answerDefinition(MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
                           bool appendEntry) const;
     // Answers a values read with the stored values as block data.
     void answerValues(MockCommand &command, const Pxa::BinaryConverter &converter) const;

@@ -173,18 +173,19 @@ std::unique_ptr<ZorMockDevice> MockDeviceBuilder::buildFromProject(const QSqlDat
         device->setLivePreset(*preset);
     }
 
-    if (!hasTable(database, QStringLiteral("binary_presets"))) {
+    int imported = 0;
+    if (hasTable(database, QStringLiteral("binary_presets"))) {
+        QSqlQuery query(database);
+        if (!query.exec(QStringLiteral("SELECT data FROM binary_presets;")))
+            qCWarning(lcDevices).noquote() << "Failed to execute query:" << query.lastQuery();
+        while (query.next())
+            imported += device->addPresetImage(query.value(0).toByteArray(), false) ? 1 : 0;
+    } else {
         qCWarning(lcDevices).noquote() << "Project file used for MockDevice" << database.databaseName()
                                        << "has no binary presets; its presets are not imported.";
-        return device;
     }
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT data FROM binary_presets;")))
-        qCWarning(lcDevices).noquote() << "Failed to execute query:" << query.lastQuery();
-    while (query.next())
-        device->addPresetImage(query.value(0).toByteArray(), false);
-
-    device->presetListSyncer->recallPreset(Pxa::PresetInfoList::Index(0, false, 0), 0);
+    if (imported > 0)
+        device->presetListSyncer->recallPreset(Pxa::PresetInfoList::Index(0, false, 0), 0);
     device->createSubmitDeviceDataRequest(Pxa::DeviceData(), QByteArray("\x01\x04\x01\x00", 4), true, 255);
     if (hasSettings) {
         QByteArray model(50, '\0');

@@ -164,8 +164,17 @@ void ZorMockDevice::dispatch(MockCommand &c)
             payload[3] = char(m_base.index);
             c.replaceResponsePayload(payload);
         } else {
+            // A selection that cannot be made leaves the active and base presets as they were.
+            const Index previousActive = m_active;
+            const Index previousBase = m_base;
             m_active = Index(c.bodyByte(2), c.bodyByte(1) & 0x02, 0);
-            activatePreset();
+            try {
+                activatePreset();
+            } catch (...) {
+                m_active = previousActive;
+                m_base = previousBase;
+                throw;
+            }
             m_liveModified = false;
             notifyActivePreset();
         }
@@ -173,8 +182,8 @@ void ZorMockDevice::dispatch(MockCommand &c)
     case 5: {
         const Index index(c.bodyByte(2), c.bodyByte(0) & 1, 0);
         if (index.up && index == m_active) {
-            std::unique_ptr<Pxa::DPreset> live(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
-            m_active = Pup::basePresetAddr(*live);
+            // The live preset runs on the user preset's base: that one becomes active.
+            m_active = m_base;
             m_liveModified = true;
         }
         m_images.erase(index);
@@ -202,9 +211,9 @@ void ZorMockDevice::dispatch(MockCommand &c)
         break;
     case 13:
         if (c.isRead())
-            m_cusCons.answerDefinition(c, m_uniqueId, *binaryConverter, true);
+            m_cusCons.answerDefinition(c, m_uniqueId, *m_registry, true);
         else
-            m_cusCons.add(c, m_uniqueId, *binaryConverter, toString());
+            m_cusCons.add(c, m_uniqueId, *m_registry, toString());
         break;
     case 14:
         setCusConValue(c.payload());
@@ -224,7 +233,7 @@ void ZorMockDevice::applyParameterValues(const QByteArray &payload)
 {
     constexpr int recordSize = 16;
     for (qint64 at = 0; payload.size() - at >= recordSize; at += recordSize) {
-        const TIAddr address = TIAddr::fromTagIdPath(payload.mid(int(at) + 2, 10));
+        const TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
         const qint32 value = qFromLittleEndian<qint32>(payload.constData() + at + 12);
         TreeItem *item = m_livePreset->findItem(address);
         if (!item) {
@@ -255,9 +264,11 @@ void ZorMockDevice::activatePreset()
         Pup::applyToBasePreset(*u, *b);
         m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*b);
     } else {
-        m_base = m_active;
         const auto it = m_images.find(m_active);
-        m_images[MockCommand::liveIndex()] = it == m_images.end() ? QByteArray() : it->second;
+        if (it == m_images.end())
+            MockCommand::refuse(MockCommand::UnknownResource);
+        m_base = m_active;
+        m_images[MockCommand::liveIndex()] = it->second;
     }
     livePresetFromImage();
     refreshCusConEffect();

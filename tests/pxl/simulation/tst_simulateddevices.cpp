@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <cmath>
 #include <memory>
@@ -30,6 +32,7 @@
 #include "pxl/routing/channelrouting.h"
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/simulation/bsamockdevice.h"
+#include "pxl/simulation/demoprojectscript.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/simulation/mockdevicelistmodel.h"
 #include "pxl/simulation/simulationerrors.h"
@@ -85,6 +88,8 @@ private slots:
     void builderMakesEachKindWithItsOwnId();
     void builderRefusesUnknownKinds();
     void builderRecordStaysWithTheBuilder();
+    void builderMakesAZorDeviceFromTheDemoProject();
+    void projectWithoutSettingsRunsAsAnUnknownType();
     void deviceDataIsReadThroughTheRequest_data();
     void deviceDataIsReadThroughTheRequest();
     void presetsAreStoredListedReadRecalledRenamedAndErased_data();
@@ -100,6 +105,9 @@ private slots:
     void customControllersAreStoredAndReadBack_data();
     void customControllersAreStoredAndReadBack();
     void removingACustomControllerKeepsItsEffect();
+    void zorUserPresetsAreAppliedToTheirBase();
+    void zorInputsAndMasterGainAreDeviceData();
+    void bsaEncoderSelectsThePresetOfItsGroup();
     void passwordHashIsNeverLogged();
     void listModelOwnsItsDevices();
 
@@ -185,6 +193,65 @@ void TestSimulatedDevices::builderRecordStaysWithTheBuilder()
     QCOMPARE(second->deviceData().name(), QStringLiteral("Right"));
     // A major version above 127 packs without a sign.
     QCOMPARE(second->deviceData().firmwareVersion().toString(), QStringLiteral("200.1.2.3"));
+}
+
+void TestSimulatedDevices::builderMakesAZorDeviceFromTheDemoProject()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    QVERIFY(DemoProjectScript::run(db, QStringLiteral(":/demo/demo/demo_project.sql")));
+    {
+        MockDeviceBuilder builder(m_registry.get());
+        const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(db);
+        device->setResponseDelay(1);
+        const DeviceData data = device->deviceData();
+        QCOMPARE(data.name(), QStringLiteral("Demo Amplifier"));
+        QCOMPARE(int(data.deviceTypeId()), 132);
+        QCOMPARE(data.hardwareOptions(), quint32(0b1101)); // analog 2, Dante, project
+        QCOMPARE(data.firmwareVersion().toString(), QStringLiteral("1.0.6.0"));
+        QCOMPARE(int(data.vendorId()), 1);
+        QCOMPARE(data.typeLockBits(), quint16(0));
+
+        // The preset is stored at slot 0 and recalled; the input selection and
+        // the model record arrive through the simulated link.
+        QTRY_COMPARE_WITH_TIMEOUT(device->deviceDataExtensions().value(0).at(2), char(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(device->deviceDataExtensions().value(0).mid(10 + 2, 11), QByteArray("Demo Line 8"),
+                                  5000);
+        const QByteArray element = device->deviceDataExtensions().value(0);
+        QCOMPARE(int(quint8(element.at(10 + 26))), 7);
+        QCOMPARE(device->livePreset()->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Stage"));
+        QCOMPARE(device->activePreset(), Index(0, false, 0));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("demo"));
+}
+
+void TestSimulatedDevices::projectWithoutSettingsRunsAsAnUnknownType()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE demo_devices (id INTEGER, name TEXT, has_analog2 INTEGER, "
+                                  "has_aes INTEGER, has_dante INTEGER);")));
+    // A name of 32 characters is not a device name: the builder's stays.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO demo_devices VALUES (1, '%1', 0, 1, 0);").arg(QString(32, 'n'))));
+    {
+        MockDeviceBuilder builder(m_registry.get());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("has no binary presets")));
+        const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(db);
+        const DeviceData data = device->deviceData();
+        QCOMPARE(data.name(), QStringLiteral("Mock Device"));
+        QCOMPARE(int(data.deviceTypeId()), 0);
+        QCOMPARE(data.firmwareVersion().toString(), QStringLiteral("1.0.0.0"));
+        QCOMPARE(int(data.vendorId()), 255);
+        QCOMPARE(data.hardwareOptions(), quint32(0b1010));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
 }
 
 void TestSimulatedDevices::deviceDataIsReadThroughTheRequest_data()
@@ -295,6 +362,14 @@ void TestSimulatedDevices::presetsAreStoredListedReadRecalledRenamedAndErased()
         watch(syncer->retrievePresetList(), list);
         WAIT_FOR(list);
         QCOMPARE(syncer->presetList().entries().size(), 0);
+    }
+    {
+        // Recalling the empty slot is refused and leaves the live preset alone.
+        Outcome o;
+        watch(syncer->recallPreset(k.slot, 0), o);
+        WAIT_FOR(o);
+        QCOMPARE(o.failed, 1);
+        QCOMPARE(o.errorCode, 2);
     }
 }
 
@@ -512,7 +587,7 @@ void TestSimulatedDevices::customControllersAreStoredAndReadBack()
         r->send();
         WAIT_FOR(o);
         QCOMPARE(o.finished, 1);
-        merged.mergeDevicePart(device->uniqueId(), block, device->binaryConverter->encodingRepository());
+        merged.mergeDevicePart(device->uniqueId(), block, *m_registry);
     }
     QVERIFY(merged.isConsistent());
     QCOMPARE(merged.colour(), QColor(Qt::red));
@@ -606,6 +681,140 @@ void TestSimulatedDevices::removingACustomControllerKeepsItsEffect()
     QCOMPARE(c.finished, 1);
     QCOMPARE(amp->livePreset()->value(input.child(QStringLiteral("gain"))).toDouble(), before + 3.0);
     QCOMPARE(amp->cusCons().entries().size(), size_t(0));
+}
+
+void TestSimulatedDevices::zorUserPresetsAreAppliedToTheirBase()
+{
+    const auto device = build(132);
+    auto *zor = qobject_cast<ZorMockDevice *>(device.get());
+    PresetListSyncer *syncer = device->presetListSyncer;
+    std::unique_ptr<DPreset> base(m_registry->createPreset(6500));
+    base->setValue(TIAddr{"device", "name"}, QStringLiteral("Base"));
+    std::unique_ptr<DPreset> user(m_registry->createPreset(6501));
+    user->setValue(TIAddr{"device", "name"}, QStringLiteral("User"));
+    user->setValue(TIAddr{"device", "base", "preset-idx"}, 0);
+    QVERIFY(zor->addPreset(*base));
+    QVERIFY(zor->addPresetImage(device->binaryConverter->binaryFromPreset(*user), true));
+
+    Outcome list;
+    watch(syncer->retrievePresetList(), list);
+    WAIT_FOR(list);
+    QCOMPARE(syncer->presetList().entries().size(), 2);
+    QCOMPARE(syncer->presetList().baseNameAt(syncer->presetList().positionOf(Index(0, true, 0))),
+             QStringLiteral("Base"));
+
+    // Selecting the user preset runs its base with the user's values.
+    Outcome recall;
+    watch(syncer->recallPreset(Index(0, true, 0), 0), recall);
+    WAIT_FOR(recall);
+    QCOMPARE(recall.finished, 1);
+    // The base's structure with the user's values (its name among them).
+    QCOMPARE(zor->livePreset()->presetTypeId(), 6500);
+    QCOMPARE(zor->livePreset()->value(TIAddr{"device", "name"}).toString(), QStringLiteral("User"));
+    QCOMPARE(zor->basePreset(), Index(0, false, 0));
+    Outcome active;
+    auto *query = syncer->retrieveActivePreset();
+    Index idx, baseIdx;
+    connect(query, &AbstractRequest::finished, [&]() {
+        idx = query->idx();
+        baseIdx = query->baseIdx();
+    });
+    watch(query, active);
+    WAIT_FOR(active);
+    QCOMPARE(idx, Index(0, true, 0));
+    QCOMPARE(baseIdx, Index(0, false, 0));
+
+    // Deleting the active user preset falls back to its base, modified.
+    Outcome erase;
+    watch(syncer->erasePreset(Index(0, true, 0), true, 0), erase);
+    WAIT_FOR(erase);
+    QCOMPARE(erase.finished, 1);
+    QCOMPARE(zor->activePreset(), Index(0, false, 0));
+    QVERIFY(zor->isLiveModified());
+}
+
+void TestSimulatedDevices::zorInputsAndMasterGainAreDeviceData()
+{
+    const auto device = build(132);
+    // Input selection 2, master gain 700 with status 0x0003.
+    const QByteArray records("\x01\x04\x02\x00\x03\x06\xbc\x02\x03\x00", 10);
+    Outcome o;
+    QSignalSpy changed(device.get(), &Device::deviceDataChanged);
+    watch(device->createSubmitDeviceDataRequest(DeviceData(), records, true, 255), o);
+    WAIT_FOR(o);
+    QCOMPARE(o.finished, 1);
+    QVERIFY(changed.count() >= 1);
+    const QByteArray element = device->deviceDataExtensions().value(0);
+    QCOMPARE(element.left(10), records);
+    QCOMPARE(element.size(), 126);
+
+    // A record cut short by the end of the data is not applied.
+    Outcome cut;
+    watch(device->createSubmitDeviceDataRequest(DeviceData(), QByteArray("\x01\x04\x03", 3), true, 255), cut);
+    WAIT_FOR(cut);
+    QCOMPARE(cut.finished, 1);
+    QCOMPARE(device->deviceDataExtensions().value(0), element);
+}
+
+void TestSimulatedDevices::bsaEncoderSelectsThePresetOfItsGroup()
+{
+    MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(273);
+    const auto device = builder.build();
+    device->setResponseDelay(1);
+    auto *bsa = qobject_cast<BsaMockDevice *>(device.get());
+    PresetListSyncer *syncer = device->presetListSyncer;
+    std::unique_ptr<DPreset> preset(m_registry->createPreset(252));
+    for (int i = 0; i < 2; ++i) {
+        preset->setValue(TIAddr{"device", "name"}, QStringLiteral("Beam %1").arg(i));
+        Outcome o;
+        watch(syncer->submitPresetAt(preset.get(), Index(quint8(i), false, 0), true), o);
+        WAIT_FOR(o);
+        QCOMPARE(o.finished, 1);
+    }
+    // 240 entries: 0-224 are group 1, 225-239 group 2; entry k names slot k % 2.
+    QByteArray table;
+    for (int k = 0; k < 240; ++k)
+        table += QByteArray(1, char(k % 2)) + QByteArray(5, '\0');
+    Outcome upload;
+    auto *request = new SimpleCommandRequest(device.get(), [table](AbstractDeviceCommandFactory *f) {
+        return f->uploadPresetLibrary(0xFF, table, QByteArray("\x00\x07\x00\x00", 4));
+    });
+    watch(request, upload);
+    request->send();
+    WAIT_FOR(upload);
+    QCOMPARE(upload.finished, 1);
+    QCOMPARE(bsa->brandSelection(), quint8(7));
+    QCOMPARE(bsa->encoderTable().size(), 240);
+    QCOMPARE(bsa->encoderTable().at(224).group, quint64(1));
+    QCOMPARE(bsa->encoderTable().at(225).group, quint64(2));
+    QCOMPARE(bsa->encoderTable().at(239).first, quint8(0));
+    QCOMPARE(bsa->encoderTable().at(239).second, quint8(14));
+    // Vendor 1 is not the beam-steering vendor: the group is 255 and nothing matches.
+    bsa->setEncoderPosition(0, 1);
+    QCOMPARE(bsa->encoderPresetIndex(), Index(255, false, 0));
+
+    // As the vendor's model 2 the device's group is 2: position (0, 1) is entry 226, slot 0.
+    QByteArray model(50, '\0');
+    model[0] = 4;
+    model[1] = 50;
+    model[26] = 2;
+    Outcome modelWrite;
+    watch(device->createSubmitDeviceDataRequest(DeviceData(), model, true, 255), modelWrite);
+    WAIT_FOR(modelWrite);
+    QCOMPARE(modelWrite.finished, 1);
+    QByteArray entry(device->deviceData().firstEntry(), DeviceData::EntrySize);
+    entry[65] = 29;
+    DeviceData data;
+    data.append(entry);
+    Outcome vendorWrite;
+    watch(device->createSubmitDeviceDataRequest(data, QByteArray(), false, 255), vendorWrite);
+    WAIT_FOR(vendorWrite);
+    QCOMPARE(vendorWrite.finished, 1);
+    bsa->setEncoderPosition(0, 1);
+    QCOMPARE(bsa->encoderPresetIndex(), Index(0, false, 0));
+    bsa->setEncoderPosition(0, 2);
+    QCOMPARE(bsa->encoderPresetIndex(), Index(1, false, 0));
 }
 
 void TestSimulatedDevices::passwordHashIsNeverLogged()
