@@ -105,6 +105,7 @@ private slots:
     void customControllersAreStoredAndReadBack_data();
     void customControllersAreStoredAndReadBack();
     void removingACustomControllerKeepsItsEffect();
+    void customControllerLiveCommands();
     void zorUserPresetsAreAppliedToTheirBase();
     void zorInputsAndMasterGainAreDeviceData();
     void bsaEncoderSelectsThePresetOfItsGroup();
@@ -815,6 +816,66 @@ void TestSimulatedDevices::bsaEncoderSelectsThePresetOfItsGroup()
     QCOMPARE(bsa->encoderPresetIndex(), Index(0, false, 0));
     bsa->setEncoderPosition(0, 2);
     QCOMPARE(bsa->encoderPresetIndex(), Index(1, false, 0));
+}
+
+void TestSimulatedDevices::customControllerLiveCommands()
+{
+    const auto device = build(176);
+    auto definition = QSharedPointer<CusConDefinition>::create(QStringLiteral("Live"), QColor(Qt::green));
+    CusConCtlDefinition gain;
+    gain.name = "Level";
+    gain.type = Pxa::Gain;
+    gain.connections.append({device->uniqueId(), TIAddr{"device", "input", 0}});
+    definition->addControl(gain);
+    Outcome stored;
+    auto *def = new SubmitCusConDefinitionRequest(device.get(), definition);
+    watch(def, stored);
+    def->send();
+    WAIT_FOR(stored);
+    QCOMPARE(stored.finished, 1);
+
+    // The live command: CRT bytes, the name in 23 bytes, position, type, value.
+    auto live = [&](Outcome &o, quint8 crt0, quint8 position, quint8 type, const QByteArray &value) {
+        QByteArray payload(27, '\0');
+        payload[0] = char(crt0);
+        payload.replace(2, definition->id().size(), definition->id());
+        payload[25] = char(position);
+        payload[26] = char(type);
+        watch(rawCommand(device.get(), 14, false, payload + value), o);
+    };
+    CusConCtlValue v;
+    v.type = quint8(Pxa::Gain);
+    v.value = QVariant::fromValue(CusConGainValue(false, 4.5));
+    Outcome set;
+    live(set, 0, 0, quint8(Pxa::Gain), device->binaryConverter->ctlValuePayload(v));
+    WAIT_FOR(set);
+    QCOMPARE(set.finished, 1);
+    const auto *amp = qobject_cast<Amp2MockDevice *>(device.get());
+    const auto *entry = &amp->cusCons().entries().begin()->second;
+    QCOMPARE(entry->second.ctlValues.at(0).value.value<CusConGainValue>().second, 4.5);
+
+    const QString name = QString::fromLatin1(definition->id());
+    QTest::ignoreMessage(QtWarningMsg, "Missing bypass flag in tV2CusConLiveCommandMsg");
+    Outcome bypass;
+    live(bypass, 0x02, 0, quint8(Pxa::Gain), QByteArray());
+    WAIT_FOR(bypass);
+    QCOMPARE(bypass.errorCode, 1);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("ctlPosition 3 not existant in cusCon %1").arg(name)));
+    Outcome position;
+    live(position, 0, 3, quint8(Pxa::Gain), device->binaryConverter->ctlValuePayload(v));
+    WAIT_FOR(position);
+    QCOMPARE(position.errorCode, 2);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("ctlType mismatch in cusCon %1 : got 1 expected 0").arg(name)));
+    Outcome type;
+    live(type, 0, 0, quint8(Pxa::Delay), QByteArray(4, '\0'));
+    WAIT_FOR(type);
+    QCOMPARE(type.errorCode, 2);
+    Outcome bypassOn;
+    live(bypassOn, 0x02, 0, quint8(Pxa::Gain), QByteArray(1, '\1'));
+    WAIT_FOR(bypassOn);
+    QCOMPARE(bypassOn.finished, 1);
+    QVERIFY(amp->cusCons().entries().begin()->second.second.isBypass);
 }
 
 void TestSimulatedDevices::passwordHashIsNeverLogged()
