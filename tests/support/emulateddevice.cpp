@@ -167,6 +167,7 @@ void EmulatedDevice::receiveV2(const QByteArray &packet)
             m_data.truncate(int(m_size));
             m_written.insert(quint8(m_command.at(0)), m_data);
             keepFirmware(m_command, m_data);
+            keepPresetImage(m_command, m_data);
             m_transfer = Transfer::Done;
             send(answerHeader(m_command, RES));
         }
@@ -197,6 +198,8 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
         send(answerHeader(command, RES | ERR) + le16(quint16(m_update.refusalCode)) + le16(0));
         return;
     }
+    if (answerFromModel(command))
+        return;
 
     auto serve = [this, command, flags, type] {
         if (flags & REQ) {
@@ -374,6 +377,48 @@ void EmulatedDevice::comeBack(bool install)
     }
     m_offline = false;
     emit cameBack();
+}
+
+// The slot key of a preset command: index, user flag and bank from the body
+// (behind the size word of a block write).
+static quint32 presetSlotKey(const QByteArray &command)
+{
+    const int at = 12 + ((u16(command, 2) & BLS) ? 4 : 0);
+    const auto byte = [&command](int i) { return i < command.size() ? quint8(command.at(i)) : 0u; };
+    return byte(at + 2) | ((byte(at) & 1u) << 8) | (byte(at + 3) << 16);
+}
+
+bool EmulatedDevice::answerFromModel(const QByteArray &command)
+{
+    const int type = quint8(command.at(0));
+    const quint16 flags = u16(command, 2);
+    if (m_refusedTypes.contains(type)) {
+        m_transfer = Transfer::Done;
+        send(answerHeader(command, RES | ERR) + le16(quint16(m_refusalCode)) + le16(0));
+        return true;
+    }
+    if (!m_presetStore)
+        return false;
+    if (type == 0x06 && (flags & REQ)) {
+        m_data = m_presetImages.value(presetSlotKey(command));
+        m_nBlocks = m_data.isEmpty() ? 0 : (m_data.size() - 1) / BlockSize + 1;
+        m_transfer = m_nBlocks == 0 ? Transfer::Done : Transfer::Reading;
+        send(answerHeader(command, RES | EXP | BLS) + le32(quint32(m_data.size())));
+        return true;
+    }
+    if (type == 0x05 && !(flags & REQ)) {
+        m_presetImages.remove(presetSlotKey(command));
+        m_transfer = Transfer::Done;
+        send(answerHeader(command, RES));
+        return true;
+    }
+    return false;
+}
+
+void EmulatedDevice::keepPresetImage(const QByteArray &command, const QByteArray &data)
+{
+    if (m_presetStore && quint8(command.at(0)) == 0x06)
+        m_presetImages.insert(presetSlotKey(command), data);
 }
 
 void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, int actionNo)

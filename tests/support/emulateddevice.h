@@ -120,6 +120,17 @@ public:
     void setAddress(const QHostAddress &address) { m_address = address; }
     QHostAddress address() const { return m_address; }
     void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
+    // A small model of a device's preset store: with it on, preset image
+    // writes (type 6 with a block) are kept by slot (index, user flag, bank),
+    // image reads serve them (an empty block for an empty slot) and erases
+    // (type 5) remove them.
+    void setPresetStore(bool on) { m_presetStore = on; }
+    // Commands of these types are refused with the error code.
+    void setRefusedTypes(const QList<int> &types, int errorCode)
+    {
+        m_refusedTypes = types;
+        m_refusalCode = errorCode;
+    }
 
     void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
     // A packet from the program.
@@ -158,6 +169,8 @@ private:
     void enterVersion1Bootloader();
     void goOffline();
     void comeBack(bool install);
+    bool answerFromModel(const QByteArray &command);
+    void keepPresetImage(const QByteArray &command, const QByteArray &data);
 
     quint32 m_uniqueId;
     int m_versionIndex;
@@ -179,6 +192,10 @@ private:
     QHostAddress m_address;
     QHostAddress m_peerAddress;
     TftpClient *m_tftp = nullptr;
+    bool m_presetStore = false;
+    QHash<quint32, QByteArray> m_presetImages;
+    QList<int> m_refusedTypes;
+    int m_refusalCode = 1;
 
     // The command being served.
     QByteArray m_command;

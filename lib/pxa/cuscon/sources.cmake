@@ -1,4 +1,7 @@
 target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/cusconctldefinition.h
+  ${CMAKE_CURRENT_LIST_DIR}/cuscondefinition.h
+  ${CMAKE_CURRENT_LIST_DIR}/cuscondefinition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqvalue.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqvalue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cusconerrors.h

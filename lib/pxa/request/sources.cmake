@@ -41,4 +41,14 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/submitdevicedatarequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/submitpresetrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retrievecusconlistrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/retrievecusconlistrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retrievecuscondefinitionrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/retrievecuscondefinitionrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retrievecusconvaluesrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/retrievecusconvaluesrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/submitcuscondefinitionrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/submitcuscondefinitionrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/submitcusconvaluerequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/submitcusconvaluerequest.cpp
 )

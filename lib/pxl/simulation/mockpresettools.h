@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace Pxa {
+class BinaryConverter;
+class DPreset;
+class TreeItem;
+} // namespace Pxa
+
+namespace Pxl {
+
+// Preset operations the simulated devices share.
+class MockPresetTools
+{
+public:
+    // A new preset (owned by the caller) with the preset's description and
+    // preset type id and every value at its default.
+    static Pxa::DPreset *defaultPresetLike(const Pxa::DPreset &preset);
+    // Gives every item below "device" whose value is not valid the repaired
+    // value of its description (alternative enumeration spellings, illegal
+    // text characters, numbers clamped into their range).
+    static void repairValues(Pxa::DPreset &preset);
+    // False when the item has a child of that tag whose value is not valid.
+    static bool childValueValid(const Pxa::TreeItem *item, const QString &tag);
+    // The "device"/"name" text of an image, Latin-1; empty (with a warning)
+    // when the image cannot be decoded.
+    static QByteArray presetName(const Pxa::BinaryConverter &converter, const QByteArray &image);
+    // The linear factor of a gain in dB, 0 when muted.
+    static double gainFactor(const Pxa::TreeItem *output);
+    // The level byte of a monitoring record: the integer part of 50 x level +
+    // 100, held at 255 for levels above 3.1 (the byte would wrap).
+    static quint8 levelByte(double level);
+};
+
+} // namespace Pxl

@@ -1,0 +1,26 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/amp2mockdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/amp2mockdevice.h
+  ${CMAKE_CURRENT_LIST_DIR}/bsamockdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bsamockdevice.h
+  ${CMAKE_CURRENT_LIST_DIR}/demoprojectscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demoprojectscript.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockcommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockcommand.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockcusconstore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockcusconstore.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockdevicebuilder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockdevicebuilder.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockdevicelistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockdevicelistmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockextensionrecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockextensionrecords.h
+  ${CMAKE_CURRENT_LIST_DIR}/mocklivemode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mocklivemode.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockpresettools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockpresettools.h
+  ${CMAKE_CURRENT_LIST_DIR}/simulationerrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulationerrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/zormockdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zormockdevice.h
+)
