@@ -4,6 +4,7 @@
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/tree/treeerrors.h"
 #include "support/testrepository.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -200,5 +201,5 @@ void TestCusConDefinition::valuesMatch()
     QVERIFY(CusConDefinition(QStringLiteral("E"), QColor()).valuesMatch(CusConValues()));
 }
 
-QTEST_GUILESS_MAIN(TestCusConDefinition)
+HALCYRA_TEST_MAIN(TestCusConDefinition)
 #include "tst_cuscondefinition.moc"

@@ -10,6 +10,7 @@
 #include "support/linktimingguard.h"
 #include "support/syncerrig.h"
 #include "support/zorconverter.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -379,5 +380,5 @@ void TestPresetBackup::noPlaceForANewPresetFailsTheRestore()
     QCOMPARE(finished.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestPresetBackup)
+HALCYRA_TEST_MAIN(TestPresetBackup)
 #include "tst_presetbackup.moc"

@@ -7,6 +7,7 @@
 
 #include "support/linktimingguard.h"
 #include "support/requestfakes.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -264,5 +265,5 @@ void TestConnectionPulser::deviceGoneCancelsThePulseAndTheTimer()
     QCOMPARE(comm.queued.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestConnectionPulser)
+HALCYRA_TEST_MAIN(TestConnectionPulser)
 #include "tst_connectionpulser.moc"

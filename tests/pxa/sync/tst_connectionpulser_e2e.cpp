@@ -7,6 +7,7 @@
 
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -94,5 +95,5 @@ void TestConnectionPulserEndToEnd::refusalStopsAndClosingPulseFollows()
     QCOMPARE(timeoutOf(pulsesOnTheWire(link->emulated).at(1)), 0);
 }
 
-QTEST_GUILESS_MAIN(TestConnectionPulserEndToEnd)
+HALCYRA_TEST_MAIN(TestConnectionPulserEndToEnd)
 #include "tst_connectionpulser_e2e.moc"

@@ -17,6 +17,7 @@
 #include "support/firmwarefiles.h"
 #include "support/testsettings.h"
 #include "fakebootloaderrepository.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using Emu::EmulatedDevice;
@@ -521,5 +522,5 @@ void TestFirmwareUpdateEndToEnd::destroyedDuringVersion1Transfer()
     QCOMPARE(first.installs(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestFirmwareUpdateEndToEnd)
+HALCYRA_TEST_MAIN(TestFirmwareUpdateEndToEnd)
 #include "tst_firmwareupdate_e2e.moc"

@@ -11,6 +11,7 @@
 #include "support/firmwarefiles.h"
 #include "support/requestfakes.h"
 #include "fakebootloaderrepository.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 
@@ -455,5 +456,5 @@ void TestFirmwareUploader::secondStartIsRefused()
     QCOMPARE(m_comm->queued.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestFirmwareUploader)
+HALCYRA_TEST_MAIN(TestFirmwareUploader)
 #include "tst_firmwareuploader.moc"

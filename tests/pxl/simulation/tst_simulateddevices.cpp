@@ -38,6 +38,7 @@
 #include "pxl/simulation/simulationerrors.h"
 #include "pxl/simulation/zormockdevice.h"
 #include "support/requestoutcome.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using namespace Pxl;
@@ -932,5 +933,5 @@ void TestSimulatedDevices::listModelOwnsItsDevices()
     QVERIFY(watched.isNull());
 }
 
-QTEST_GUILESS_MAIN(TestSimulatedDevices)
+HALCYRA_TEST_MAIN(TestSimulatedDevices)
 #include "tst_simulateddevices.moc"

@@ -20,6 +20,7 @@
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
 #include "support/requestoutcome.h"
+#include "support/testmain.h"
 
 using namespace Pxa;
 using Index = PresetInfoList::Index;
@@ -205,5 +206,5 @@ void TestSimulatedVsEmulated::sameAnswers()
     QCOMPARE(fromEmulated, fromSimulated);
 }
 
-QTEST_GUILESS_MAIN(TestSimulatedVsEmulated)
+HALCYRA_TEST_MAIN(TestSimulatedVsEmulated)
 #include "tst_simulatedvsemulated.moc"

@@ -14,6 +14,7 @@
 #include "support/linktimingguard.h"
 #include "support/logcapture.h"
 #include "support/requestfakes.h"
+#include "support/testmain.h"
 
 using namespace Pxl;
 using Pxa::TIAddr;
@@ -342,5 +343,5 @@ void TestLiveSyncer::deviceGoneEndsEverything()
     QVERIFY(!syncer->findChild<QTimer *>()->isActive());
 }
 
-QTEST_GUILESS_MAIN(TestLiveSyncer)
+HALCYRA_TEST_MAIN(TestLiveSyncer)
 #include "tst_livesyncer.moc"

@@ -13,6 +13,7 @@
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
 #include "support/syncmanagerrig.h"
+#include "support/testmain.h"
 
 using namespace Pxl;
 
@@ -173,5 +174,5 @@ void TestSyncManagerEndToEnd::liveEditsAndDeviceChangesCrossTheWire()
     QCOMPARE(liveMessagesOnTheWire(link->emulated).size(), 12);
 }
 
-QTEST_GUILESS_MAIN(TestSyncManagerEndToEnd)
+HALCYRA_TEST_MAIN(TestSyncManagerEndToEnd)
 #include "tst_syncmanager_e2e.moc"

@@ -8,6 +8,7 @@
 #include "support/linktimingguard.h"
 #include "support/requestfakes.h"
 #include "support/syncmanagerrig.h"
+#include "support/testmain.h"
 
 using namespace Pxl;
 using LinkState = AbstractSyncManager::LinkState;
@@ -288,5 +289,5 @@ void TestSyncManagerBase::deviceGoneMidSyncEndsEverything()
     QCOMPARE(manager.mayTakeOver(), false);
 }
 
-QTEST_GUILESS_MAIN(TestSyncManagerBase)
+HALCYRA_TEST_MAIN(TestSyncManagerBase)
 #include "tst_syncmanagerbase.moc"
