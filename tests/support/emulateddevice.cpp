@@ -619,4 +619,15 @@ void EmulatedDevice::emitPacket(const QByteArray &packet)
     }
 }
 
+QList<QByteArray> EmulatedDevice::payloadsOfType(int type, int minimumPayload) const
+{
+    constexpr int HeaderSize = 12;
+    QList<QByteArray> payloads;
+    for (const QByteArray &message : m_commands) {
+        if (message.size() >= HeaderSize + minimumPayload && quint8(message.at(0)) == type)
+            payloads.append(message.mid(HeaderSize));
+    }
+    return payloads;
+}
+
 } // namespace Emu

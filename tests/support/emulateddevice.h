@@ -61,6 +61,9 @@ public:
     bool hasWritten(int type) const { return m_written.contains(type); }
     // Every command message the device took (repeats excluded), as received.
     const QList<QByteArray> &commands() const { return m_commands; }
+    // The payloads (the bytes behind the 12-byte header) of the commands of
+    // this message type whose payload holds at least minimumPayload bytes.
+    QList<QByteArray> payloadsOfType(int type, int minimumPayload = 0) const;
     int discoveryCount() const { return m_discoveries; }
     int cancelCount() const { return m_cancels; }
 

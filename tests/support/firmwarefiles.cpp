@@ -81,4 +81,20 @@ QString writePresetLibrary(const QString &folder, const QString &name)
     return write(folder, name, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
 
+quint32 packedVersion(int major, int minor, int patch, int build)
+{
+    return quint32(major) << 24 | quint32(minor) << 16 | quint32(patch) << 8 | quint32(build);
+}
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, '\0');
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 16);
+    }
+    return b;
+}
+
 } // namespace FirmwareFiles

@@ -36,4 +36,11 @@ QString writeBootloader(const QString &folder, int typeId, const QString &versio
 // "<name>-t<type>-v<version>.plib" holding a few bytes.
 QString writePresetLibrary(const QString &folder, const QString &name);
 
+// A bootloader version packed as the version query reports it: major,
+// minor, patch and build, one byte each from the top.
+quint32 packedVersion(int major, int minor, int patch, int build);
+
+// Pseudo-random bytes, the same for the same size and seed.
+QByteArray pattern(int size, int seed);
+
 } // namespace FirmwareFiles

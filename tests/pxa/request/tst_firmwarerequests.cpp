@@ -9,32 +9,19 @@
 #include "support/testmain.h"
 
 #include "support/emulateddevice.h"
+#include "support/firmwarefiles.h"
 #include "support/emulateddevicelink.h"
 #include "support/requestfakes.h"
 #include "support/requestoutcome.h"
 
 using namespace Pxa;
+using FirmwareFiles::packedVersion;
+using FirmwareFiles::pattern;
 
 namespace {
 
 constexpr quint32 Uid = 0x00F1A5C0;
 constexpr int Wait = 20000;
-
-quint32 packed(int major, int minor, int patch, int build)
-{
-    return quint32(major) << 24 | quint32(minor) << 16 | quint32(patch) << 8 | quint32(build);
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray b(size, '\0');
-    quint32 x = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 16);
-    }
-    return b;
-}
 
 quint16 flagsOf(const QByteArray &message)
 {
@@ -114,12 +101,12 @@ void TestFirmwareRequests::startLink(int components)
 
 void TestFirmwareRequests::versionQueryAsksEveryComponent()
 {
-    emu->firmwareComponent(0).bootloaderVersion = packed(1, 2, 3, 4);
-    emu->firmwareComponent(0).requiredBootloaderVersion = packed(1, 2, 3, 4);
-    emu->firmwareComponent(1).bootloaderVersion = packed(2, 0, 0, 7);
-    emu->firmwareComponent(1).requiredBootloaderVersion = packed(2, 1, 0, 0);
-    emu->firmwareComponent(2).bootloaderVersion = packed(255, 128, 0, 1);
-    emu->firmwareComponent(2).requiredBootloaderVersion = packed(3, 0, 10, 200);
+    emu->firmwareComponent(0).bootloaderVersion = packedVersion(1, 2, 3, 4);
+    emu->firmwareComponent(0).requiredBootloaderVersion = packedVersion(1, 2, 3, 4);
+    emu->firmwareComponent(1).bootloaderVersion = packedVersion(2, 0, 0, 7);
+    emu->firmwareComponent(1).requiredBootloaderVersion = packedVersion(2, 1, 0, 0);
+    emu->firmwareComponent(2).bootloaderVersion = packedVersion(255, 128, 0, 1);
+    emu->firmwareComponent(2).requiredBootloaderVersion = packedVersion(3, 0, 10, 200);
     startLink(3);
 
     auto *request = new FirmwareVersionRequest(device);
@@ -167,8 +154,8 @@ void TestFirmwareRequests::versionAnswerSize()
 {
     QFETCH(int, size);
     QFETCH(bool, accepted);
-    emu->firmwareComponent(0).bootloaderVersion = packed(4, 3, 2, 1);
-    emu->firmwareComponent(0).requiredBootloaderVersion = packed(5, 6, 7, 8);
+    emu->firmwareComponent(0).bootloaderVersion = packedVersion(4, 3, 2, 1);
+    emu->firmwareComponent(0).requiredBootloaderVersion = packedVersion(5, 6, 7, 8);
     emu->setFirmwareVersionAnswerSize(size);
     startLink(1);
 

@@ -14,17 +14,11 @@ using namespace Pxa;
 namespace {
 
 constexpr quint32 Uid = 0x5A110001;
-constexpr int HeaderSize = 12;
 
 // The payloads of the connection pulses the emulated device took, in order.
 QList<QByteArray> pulsesOnTheWire(const Emu::EmulatedDevice *device)
 {
-    QList<QByteArray> pulses;
-    for (const QByteArray &message : device->commands()) {
-        if (message.size() >= HeaderSize + 5 && quint8(message.at(0)) == 0x09)
-            pulses.append(message.mid(HeaderSize));
-    }
-    return pulses;
+    return device->payloadsOfType(0x09, 5);
 }
 
 bool takeOverOf(const QByteArray &pulse) { return pulse.at(1) != 0; }

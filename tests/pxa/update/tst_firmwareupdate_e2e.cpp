@@ -20,6 +20,8 @@
 #include "support/testmain.h"
 
 using namespace Pxa;
+using FirmwareFiles::packedVersion;
+using FirmwareFiles::pattern;
 using Emu::EmulatedDevice;
 using Emu::EmulatedDeviceLink;
 
@@ -27,22 +29,6 @@ namespace {
 
 constexpr int Wait = 30000;
 const QString DeviceName = QStringLiteral("Stage Left");
-
-quint32 packed(int major, int minor, int patch, int build)
-{
-    return quint32(major) << 24 | quint32(minor) << 16 | quint32(patch) << 8 | quint32(build);
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray b(size, '\0');
-    quint32 x = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 16);
-    }
-    return b;
-}
 
 bool portIsFree(quint16 port)
 {
@@ -208,8 +194,8 @@ void TestFirmwareUpdateEndToEnd::version2UpdatesBootloadersFirst()
     // Long enough for the wait to be watching when the device goes.
     rig.emu->updateBehaviour().offlineDelayMs = 200;
     for (int c = 0; c < 2; ++c) {
-        rig.emu->firmwareComponent(c).bootloaderVersion = packed(1, 0, 0, 0);
-        rig.emu->firmwareComponent(c).requiredBootloaderVersion = packed(2, 0, 0, 0);
+        rig.emu->firmwareComponent(c).bootloaderVersion = packedVersion(1, 0, 0, 0);
+        rig.emu->firmwareComponent(c).requiredBootloaderVersion = packedVersion(2, 0, 0, 0);
     }
     const QString bootloader = FirmwareFiles::writeBootloader(m_dir->path(), 0x1F, QStringLiteral("2.0.0.0"));
     QFile bootloaderFile(bootloader);
@@ -263,7 +249,7 @@ void TestFirmwareUpdateEndToEnd::version2UpdatesBootloadersFirst()
         const EmulatedDevice::FirmwareComponent &fw = rig.emu->firmwareComponent(c);
         QCOMPARE(fw.bootloaderUploads, 1);
         QVERIFY(fw.bootloader == bootloaderBytes);
-        QCOMPARE(fw.bootloaderVersion, packed(2, 0, 0, 0));
+        QCOMPARE(fw.bootloaderVersion, packedVersion(2, 0, 0, 0));
         QCOMPARE(fw.installs, 1);
         // The device runs the FWU file, deciphered where it came enciphered.
         QVERIFY(fw.installedFirmware == fwu);
@@ -307,7 +293,7 @@ void TestFirmwareUpdateEndToEnd::version1FetchesOverTftp()
 void TestFirmwareUpdateEndToEnd::downgradeTakesTheVersion1Way()
 {
     Rig rig(0xF00D0003, 1, 4, 2);
-    rig.emu->updateBehaviour().bootloaderAfterUpload = packed(0, 0, 0, 5);
+    rig.emu->updateBehaviour().bootloaderAfterUpload = packedVersion(0, 0, 0, 5);
     const QString bootloader = FirmwareFiles::writeBootloader(m_dir->path(), 0x1F, QStringLiteral("0.0.0.5"));
     m_repo.bootloaders.insert(QStringLiteral("0.0.0.0"), bootloader);
     QVERIFY(rig.start());

@@ -20,27 +20,16 @@ using namespace Pxl;
 namespace {
 
 constexpr quint32 Uid = 0x5A110002;
-constexpr int HeaderSize = 12;
 
 QList<QByteArray> pulsesOnTheWire(const Emu::EmulatedDevice *device)
 {
-    QList<QByteArray> pulses;
-    for (const QByteArray &message : device->commands()) {
-        if (message.size() >= HeaderSize + 5 && quint8(message.at(0)) == 0x09)
-            pulses.append(message.mid(HeaderSize));
-    }
-    return pulses;
+    return device->payloadsOfType(0x09, 5);
 }
 
 // The payloads of the live command messages the emulated device took.
 QList<QByteArray> liveMessagesOnTheWire(const Emu::EmulatedDevice *device)
 {
-    QList<QByteArray> messages;
-    for (const QByteArray &message : device->commands()) {
-        if (message.size() >= HeaderSize + 16 && quint8(message.at(0)) == 0x01)
-            messages.append(message.mid(HeaderSize));
-    }
-    return messages;
+    return device->payloadsOfType(0x01, 16);
 }
 
 } // namespace
