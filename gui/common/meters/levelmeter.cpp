@@ -318,15 +318,21 @@ void LevelMeter::paintEvent(QPaintEvent *event)
     }
 
     if (!m_inlineText.isEmpty()) {
-        // Also on an inverted meter the text reads upwards from the bottom edge,
-        // inside the meter.
+        // The text reads along the meter: upwards from the bottom edge of a
+        // vertical meter (an inverted one too), left to right on a
+        // horizontal one, always inside the meter.
         const QRect textFrame = frame;
-        painter.translate(textFrame.bottomLeft());
-        painter.rotate(270);
         painter.setPen(m_textColour);
         painter.setBrush(QBrush(m_textColour, Qt::SolidPattern));
-        painter.drawText(QRect(m_textPadding, 0, textFrame.height(), textFrame.width()),
-                         Qt::AlignLeft | Qt::AlignVCenter, m_inlineText);
+        if (m_orientation == Qt::Vertical) {
+            painter.translate(textFrame.bottomLeft());
+            painter.rotate(270);
+            painter.drawText(QRect(m_textPadding, 0, textFrame.height(), textFrame.width()),
+                             Qt::AlignLeft | Qt::AlignVCenter, m_inlineText);
+        } else {
+            painter.drawText(textFrame.adjusted(m_textPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             m_inlineText);
+        }
     }
 }
 
