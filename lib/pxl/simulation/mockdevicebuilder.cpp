@@ -11,6 +11,7 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/simulation/amp2mockdevice.h"
@@ -175,14 +176,21 @@ std::unique_ptr<ZorMockDevice> MockDeviceBuilder::buildFromProject(const QSqlDat
 
     int imported = 0;
     if (hasTable(database, QStringLiteral("binary_presets"))) {
-        QSqlQuery query(database);
-        if (!query.exec(QStringLiteral("SELECT data FROM binary_presets;")))
-            qCWarning(lcDevices).noquote() << "Failed to execute query:" << query.lastQuery();
-        while (query.next())
-            imported += device->addPresetImage(query.value(0).toByteArray(), false) ? 1 : 0;
+        const BinaryPresetListSqlModel binaries(database);
+        for (int row = 0; row < binaries.rowCount(); ++row)
+            imported += device->addPresetImage(binaries.presetData(row), false) ? 1 : 0;
     } else {
-        qCWarning(lcDevices).noquote() << "Project file used for MockDevice" << database.databaseName()
-                                       << "has no binary presets; its presets are not imported.";
+        PresetListSqlModel presets(QStringLiteral("presets"), m_registry, {}, nullptr, database);
+        presets.select();
+        if (!presets.allRowsValid()) {
+            qCCritical(lcDevices).noquote() << "Project file used for MockDevice" << database.databaseName()
+                                            << "contains broken presets. Ignoring.";
+            return device;
+        }
+        for (int row = 0; row < presets.rowCount(); ++row) {
+            const std::unique_ptr<Pxa::DPreset> preset = presets.presetCopyAt(row, true);
+            imported += device->addPreset(*preset) ? 1 : 0;
+        }
     }
     if (imported > 0)
         device->presetListSyncer->recallPreset(Pxa::PresetInfoList::Index(0, false, 0), 0);

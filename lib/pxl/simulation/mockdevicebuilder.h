@@ -45,7 +45,9 @@ public:
     std::unique_ptr<Pxa::MockDevice> build();
 
     // A ZOR device from a designer project database: its demo_devices row,
-    // project settings and binary presets. Changes the builder's record.
+    // project settings and presets (the binary images when the file has them,
+    // else the XML presets; none at all when one of those is broken).
+    // Changes the builder's record.
     std::unique_ptr<ZorMockDevice> buildFromProject(const QSqlDatabase &database);
 
     // The next unique id of the process's simulated devices.

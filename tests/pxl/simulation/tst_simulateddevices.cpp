@@ -28,6 +28,9 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/simulation/amp2mockdevice.h"
@@ -91,6 +94,9 @@ private slots:
     void builderRecordStaysWithTheBuilder();
     void builderMakesAZorDeviceFromTheDemoProject();
     void projectWithoutSettingsRunsAsAnUnknownType();
+    void xmlPresetsOfAProjectAreStoredInListOrder();
+    void projectWithABrokenPresetGivesNoPresets();
+    void binaryPresetsOfAProjectWinOverItsXmlPresets();
     void deviceDataIsReadThroughTheRequest_data();
     void deviceDataIsReadThroughTheRequest();
     void presetsAreStoredListedReadRecalledRenamedAndErased_data();
@@ -242,7 +248,6 @@ void TestSimulatedDevices::projectWithoutSettingsRunsAsAnUnknownType()
     QVERIFY(q.exec(QStringLiteral("INSERT INTO demo_devices VALUES (1, '%1', 0, 1, 0);").arg(QString(32, 'n'))));
     {
         MockDeviceBuilder builder(m_registry.get());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("has no binary presets")));
         const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(db);
         const DeviceData data = device->deviceData();
         QCOMPARE(data.name(), QStringLiteral("Mock Device"));
@@ -254,6 +259,135 @@ void TestSimulatedDevices::projectWithoutSettingsRunsAsAnUnknownType()
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+}
+
+namespace {
+
+// A designer project in memory: its demo device and settings, and the presets
+// table with the given rows (name, stored xml, pos).
+struct ProjectFixture
+{
+    QSqlDatabase db;
+    QString connection;
+
+    explicit ProjectFixture(const QString &name)
+        : connection(name)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE demo_devices (id INTEGER PRIMARY KEY, name TEXT, has_analog2 INTEGER, "
+                              "has_aes INTEGER, has_dante INTEGER);"));
+        q.exec(QStringLiteral("INSERT INTO demo_devices VALUES (1, 'DEMO', 1, 1, 1);"));
+        q.exec(QStringLiteral("CREATE TABLE project_settings (id INTEGER PRIMARY KEY, file_version INTEGER, "
+                              "device_type_id INTEGER, vendor_id INTEGER, model_id INTEGER, model_name TEXT);"));
+        q.exec(QStringLiteral("INSERT INTO project_settings VALUES (1, 8, 132, 1, 7, 'Line');"));
+        q.exec(QStringLiteral("CREATE TABLE presets (id INTEGER PRIMARY KEY, name TEXT NOT NULL, xml TEXT NOT NULL, "
+                              "pos INTEGER);"));
+    }
+    ~ProjectFixture()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    bool addPreset(int id, const QString &name, const QByteArray &xml, int pos)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO presets (id, name, xml, pos) VALUES (?, ?, ?, ?);"));
+        q.addBindValue(id);
+        q.addBindValue(name);
+        q.addBindValue(xml);
+        q.addBindValue(pos);
+        return q.exec();
+    }
+};
+
+// The names of the device's stored presets, read through its preset-list syncer.
+QStringList storedNames(ZorMockDevice *device)
+{
+    Outcome o;
+    watch(device->presetListSyncer->retrievePresetList(), o);
+    if (!QTest::qWaitFor([&] { return o.finished + o.failed == 1; }, 5000) || o.finished != 1)
+        return {QStringLiteral("<failed>")};
+    QStringList names;
+    const PresetInfoList &list = device->presetListSyncer->presetList();
+    for (const PresetInfoList::Entry &entry : list.entries())
+        names << entry.name;
+    return names;
+}
+
+} // namespace
+
+void TestSimulatedDevices::xmlPresetsOfAProjectAreStoredInListOrder()
+{
+    ProjectFixture project(QStringLiteral("xmlpresets"));
+    std::unique_ptr<DPreset> preset(m_registry->createPreset(6500));
+    preset->setValue(TIAddr{"device", "name"}, QStringLiteral("Own name"));
+    // One row plain, one enciphered; the list order is pos, not id.
+    QVERIFY(project.addPreset(1, QStringLiteral("Second"), presetToXmlBytes(preset.get()), 1));
+    QVERIFY(project.addPreset(2, QStringLiteral("First"), encodeStoredPresetXml(*preset), 0));
+
+    PresetListSqlModel model(QStringLiteral("presets"), m_registry.get(), {}, nullptr, project.db);
+    QVERIFY(model.select());
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(model.allRowsValid());
+    QCOMPARE(model.xmlAt(0), model.xmlAt(1));
+    QCOMPARE(model.presetCopyAt(0, true)->value(TIAddr{"device", "name"}).toString(), QStringLiteral("First"));
+
+    MockDeviceBuilder builder(m_registry.get());
+    const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(project.db);
+    device->setResponseDelay(1);
+    QCOMPARE(storedNames(device.get()), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+    QTRY_COMPARE_WITH_TIMEOUT(device->activePreset(), Index(0, false, 0), 5000);
+    QCOMPARE(device->livePreset()->value(TIAddr{"device", "name"}).toString(), QStringLiteral("First"));
+}
+
+void TestSimulatedDevices::projectWithABrokenPresetGivesNoPresets()
+{
+    ProjectFixture project(QStringLiteral("broken"));
+    std::unique_ptr<DPreset> preset(m_registry->createPreset(6500));
+    QVERIFY(project.addPreset(1, QStringLiteral("Good"), encodeStoredPresetXml(*preset), 0));
+    // Bytes that are neither XML nor a blob of the pass phrase.
+    QVERIFY(project.addPreset(2, QStringLiteral("Bad"), QByteArray(48, 'x'), 1));
+
+    MockDeviceBuilder builder(m_registry.get());
+    QTest::ignoreMessage(QtWarningMsg, "CRC mismatch. Preset is corrupted.");
+    QTest::ignoreMessage(QtCriticalMsg, "Failed to parse preset at row 1");
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+                                            "^Project file used for MockDevice :memory: contains broken presets\\. "
+                                            "Ignoring\\.$")));
+    const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(project.db);
+    device->setResponseDelay(1);
+    const QVector<QByteArray> extensions = device->deviceDataExtensions();
+    // Only the live preset: nothing stored, nothing recalled, no device data
+    // written (the list request is answered after anything sent before it).
+    QCOMPARE(storedNames(device.get()), QStringList());
+    QCOMPARE(device->activePreset(), Index(255, false, 0));
+    QCOMPARE(device->deviceDataExtensions(), extensions);
+}
+
+void TestSimulatedDevices::binaryPresetsOfAProjectWinOverItsXmlPresets()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("both"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    QVERIFY(DemoProjectScript::run(db, QStringLiteral(":/demo/demo/demo_project.sql")));
+    {
+        std::unique_ptr<DPreset> preset(m_registry->createPreset(6500));
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES ('Xml', ?, 0);"));
+        q.addBindValue(encodeStoredPresetXml(*preset));
+        QVERIFY(q.exec());
+        MockDeviceBuilder builder(m_registry.get());
+        const std::unique_ptr<ZorMockDevice> device = builder.buildFromProject(db);
+        device->setResponseDelay(1);
+        QCOMPARE(storedNames(device.get()), QStringList{QStringLiteral("Stage")});
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("both"));
 }
 
 void TestSimulatedDevices::deviceDataIsReadThroughTheRequest_data()
