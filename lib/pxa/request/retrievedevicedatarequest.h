@@ -26,6 +26,9 @@ public:
     const DeviceData &deviceData() const { return m_deviceData; }
     const QVector<QByteArray> &deviceDataExtensions() const { return m_deviceDataExtensions; }
     QHostAddress targetAddress() const;
+    // The unique id of the device that answered (of the device the request was
+    // made for, until an answer arrives).
+    quint32 uniqueId() const { return m_expectedUniqueId; }
 
 public slots:
     void send() override;
