@@ -74,6 +74,7 @@ private slots:
     void recallWhilePresetNotDemandedLeavesNothingSyncing();
     void deviceRecallResyncsOnceTheQueryAnswers();
     void saveAsUserPresetRecallsTheStoredSlot();
+    void recallDuringSaveWithoutPresetDemandEndsTheTransfer();
     void noFreePlaceLeavesNothingSyncing_data();
     void noFreePlaceLeavesNothingSyncing();
     void userPresetSubmissionFailures_data();
@@ -314,6 +315,23 @@ void TestSyncManagerAmp::saveAsUserPresetRecallsTheStoredSlot()
                                              std::nullopt));
     QCOMPARE(rig.manager->categorySyncState(AbstractSyncManager::PresetList), AbstractSyncManager::InSync);
     QCOMPARE(rig.fresh().filter(QStringLiteral("read")).size(), 0);
+}
+
+void TestSyncManagerAmp::recallDuringSaveWithoutPresetDemandEndsTheTransfer()
+{
+    Amp1Rig rig(*presets);
+    rig.setActive(Index(0, false, 0), Index(0, false, 0));
+    rig.fresh();
+    rig.manager->saveAsUserPreset(QStringLiteral("Mine"));
+    QCOMPARE(rig.manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::Syncing);
+    // Somebody recalls another preset at the device while the upload runs.
+    emit rig.device.recallNotificationReceived(Index(1, false, 0), Index(1, false, 0), false);
+    rig.answer(QStringLiteral("submit"));
+    // The stored preset is not recalled over the other one, and with nobody
+    // needing the running preset the transfer ends out of step.
+    QCOMPARE(rig.fresh().filter(QStringLiteral("recall")).size(), 0);
+    QVERIFY(!rig.manager->isPresetSyncActive());
+    QCOMPARE(rig.manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::OutOfSync);
 }
 
 void TestSyncManagerAmp::noFreePlaceLeavesNothingSyncing_data()
