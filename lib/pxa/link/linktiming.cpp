@@ -36,6 +36,7 @@ LinkTiming LinkTiming::shrunk(int divisor)
     t.connectionModeTimeoutMs = div(t.connectionModeTimeoutMs);
     t.monitoringPeriodMs = div(t.monitoringPeriodMs);
     t.liveBatchMs = div(t.liveBatchMs);
+    t.masterGainDelayMs = div(t.masterGainDelayMs);
     t.tftpStartTimeoutMs = div(t.tftpStartTimeoutMs);
     return t;
 }

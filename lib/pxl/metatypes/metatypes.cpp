@@ -7,6 +7,7 @@
 #include "pxa/core/metatypes.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
+#include "pxl/sync/syncmanageramp.h"
 
 namespace Pxl {
 
@@ -17,6 +18,7 @@ void registerMetaTypes()
         qRegisterMetaType<AbstractSyncManager::LinkState>("Pxl::AbstractSyncManager::LinkState");
         qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
+        qRegisterMetaType<SyncFail>("Pxl::SyncFail");
         return true;
     }();
     Q_UNUSED(done)
