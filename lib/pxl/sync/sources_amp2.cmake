@@ -1,0 +1,7 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/syncmanageramp2.h
+  ${CMAKE_CURRENT_LIST_DIR}/syncmanageramp2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovider.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovidersma2.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovidersma2.cpp
+)
