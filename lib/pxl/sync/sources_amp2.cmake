@@ -5,3 +5,7 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidersma2.h
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidersma2.cpp
 )
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/syncmanagerspeaker.h
+  ${CMAKE_CURRENT_LIST_DIR}/syncmanagerspeaker.cpp
+)
