@@ -25,16 +25,19 @@ PresetProviderSma2::PresetProviderSma2(SyncManagerAmp2 *manager)
 
 Pxa::DPreset *PresetProviderSma2::preset()
 {
-    return m_manager->livePreset();
+    return m_manager ? m_manager->livePreset() : nullptr;
 }
 
 void PresetProviderSma2::commitPreset()
 {
-    m_manager->submitLivePreset();
+    if (m_manager)
+        m_manager->submitLivePreset();
 }
 
 int PresetProviderSma2::availability()
 {
+    if (!m_manager)
+        return NotReadable;
     switch (m_manager->categorySyncState(AbstractSyncManager::Preset)) {
     case AbstractSyncManager::InSync:
         return Available;
@@ -47,12 +50,15 @@ int PresetProviderSma2::availability()
 
 void PresetProviderSma2::resync(std::function<void()> onSuccess, std::function<void()> onFailure)
 {
-    m_manager->resync(std::move(onSuccess), std::move(onFailure));
+    if (m_manager)
+        m_manager->resync(std::move(onSuccess), std::move(onFailure));
+    else
+        runSyncCallback(onFailure);
 }
 
 bool PresetProviderSma2::limitsInputSources()
 {
-    return Pxl::limitsInputSources(m_manager->device());
+    return m_manager && Pxl::limitsInputSources(m_manager->device());
 }
 
 } // namespace Pxl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "pxl/sync/presetprovider.h"
 
 namespace Pxa {
@@ -12,7 +14,8 @@ class SyncManagerBase;
 class SyncManagerAmp2;
 
 // The preset running in a second-generation amplifier, through its sync
-// manager (not owned; it must outlive the provider).
+// manager (not owned). Once the manager is gone the provider has no preset,
+// the preset reads as unreadable and a resync fails.
 class PresetProviderSma2 : public PresetProvider
 {
 public:
@@ -25,7 +28,7 @@ public:
     bool limitsInputSources() override;
 
 private:
-    SyncManagerAmp2 *m_manager;
+    QPointer<SyncManagerAmp2> m_manager;
 };
 
 // True when the device runs firmware below 0.104.1.0 or has hardware option

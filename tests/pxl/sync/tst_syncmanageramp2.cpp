@@ -106,6 +106,7 @@ private slots:
     void vanishingDeviceEndsEveryRequestAndTimer();
 
     void providerAvailabilityFollowsThePreset();
+    void providerOutlivingItsManager();
     void providerLimitsInputSources_data();
     void providerLimitsInputSources();
 
@@ -561,6 +562,22 @@ void TestSyncManagerAmp2::providerAvailabilityFollowsThePreset()
     QCOMPARE(provider.availability(), 1);
     rig.answer(QStringLiteral("submit"));
     QCOMPARE(provider.availability(), 0);
+}
+
+void TestSyncManagerAmp2::providerOutlivingItsManager()
+{
+    Amp2Rig rig(*m_registry);
+    PresetProviderSma2 provider(rig.manager.get());
+    rig.manager.reset();
+    QCOMPARE(provider.preset(), nullptr);
+    QCOMPARE(provider.availability(), 2);
+    QVERIFY(!provider.limitsInputSources());
+    provider.commitPreset();
+    Calls calls;
+    provider.resync(calls.onSuccess(), calls.onFailure());
+    QCOMPARE(calls.failure, 1);
+    QCOMPARE(calls.success, 0);
+    QCOMPARE(rig.fresh(), QStringList());
 }
 
 void TestSyncManagerAmp2::providerLimitsInputSources_data()

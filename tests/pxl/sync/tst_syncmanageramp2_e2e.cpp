@@ -74,6 +74,7 @@ private slots:
     void faultsDuringAPresetRead();
     void deviceGoingSilentAndComingBack();
     void submittedModelBecomesTheRunningPreset();
+    void refusalThenTakeOver();
 
 private:
     bool waitCombined(LinkState state, int ms = 10000)
@@ -264,6 +265,26 @@ void TestSyncManagerAmp2EndToEnd::submittedModelBecomesTheRunningPreset()
     QCOMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::Syncing);
     QTRY_COMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::InSync);
     QCOMPARE(link->emulated->writtenData(0x06), m_registry->binaryConverter()->binaryFromPreset(*live));
+}
+
+void TestSyncManagerAmp2EndToEnd::refusalThenTakeOver()
+{
+    // Another controller holds the connection: the first pulse is refused,
+    // the keep-alive stops with a closing pulse, and every category is out
+    // of step until the user takes over.
+    link->emulated->setRefusedTypes({0x09}, 3);
+    manager->addCategoryDemand({0, 1, 2, 3, 4, 5});
+    QTRY_COMPARE(manager->pulser()->state(), Pxa::ConnectionPulser::Stopped);
+    QTRY_COMPARE(link->emulated->payloadsOfType(0x09, 5).size(), 2);
+    QCOMPARE(manager->combinedSyncState(), AbstractSyncManager::OutOfSync);
+    link->emulated->setRefusedTypes({}, 0);
+
+    manager->takeOverAndResync();
+    QVERIFY(waitCombined(AbstractSyncManager::InSync));
+    const QList<QByteArray> pulses = link->emulated->payloadsOfType(0x09, 5);
+    QVERIFY(pulses.size() > 2);
+    QCOMPARE(int(pulses.at(2).at(1)), 1); // the take-over pulse
+    QCOMPARE(live->value(gainOfInput0).toDouble(), -5.5);
 }
 
 HALCYRA_TEST_MAIN(TestSyncManagerAmp2EndToEnd)
