@@ -1,0 +1,813 @@
+#include "pxl/sync/syncmanageramp2.h"
+
+#include <QMetaEnum>
+#include <QtEndian>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/directlyconnecteddevice.h"
+#include "pxa/devices/presetlistsynceramp2.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/request/basicrequest.h"
+#include "pxa/request/retrievedevicedatarequest.h"
+#include "pxa/request/retrievepresetrequest.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/context/globalpresetcontext.h"
+#include "pxl/core/devicetypes.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/userpresets/userpresetnames.h"
+
+namespace Pxl {
+
+namespace {
+
+const Pxa::TIAddr &nameAddress()
+{
+    static const Pxa::TIAddr address{"device", "name"};
+    return address;
+}
+
+} // namespace
+
+void runSyncCallback(const std::function<void()> &callback)
+{
+    if (!callback)
+        return;
+    try {
+        callback();
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "A sync callback failed:" << e.what();
+    }
+}
+
+QString requestStateName(const Pxa::AbstractRequest *request)
+{
+    const auto *basic = qobject_cast<const Pxa::BasicRequest *>(request);
+    if (!basic)
+        return QStringLiteral("(none)");
+    return QString::fromLatin1(QMetaEnum::fromType<Pxa::BasicRequest::State>().valueToKey(basic->state()));
+}
+
+bool readRuntimeRecord(const QByteArray &extensions, qint64 *current, qint64 *total)
+{
+    const qint64 size = extensions.size();
+    const auto byteAt = [&extensions](qint64 at) { return quint8(extensions.at(int(at))); };
+    // The first runtime entry decides whether there is a usable record at all.
+    bool found = false;
+    for (qint64 at = 0; at < size - 2;) {
+        const int type = byteAt(at);
+        const int length = byteAt(at + 1);
+        if (length == 0)
+            break;
+        if (type == 9) {
+            if (at + length > size)
+                return false;
+            found = true;
+            break;
+        }
+        at += length;
+    }
+    if (!found)
+        return false;
+    // Every runtime entry that lies within the data is read in turn; the last
+    // one read counts.
+    QByteArray record(10, '\0');
+    for (qint64 at = 0; at < size - 2;) {
+        const int type = byteAt(at);
+        const int length = byteAt(at + 1);
+        if (length == 0)
+            break;
+        if (type == 9) {
+            if (at + length > size)
+                break;
+            record.fill('\0');
+            record.replace(0, qMin(10, length), extensions.mid(int(at), qMin(10, length)));
+        }
+        at += length;
+    }
+    *current = qFromLittleEndian<quint32>(record.constData() + 2);
+    *total = qFromLittleEndian<quint32>(record.constData() + 6);
+    return true;
+}
+
+SyncManagerAmp2::SyncManagerAmp2(Pxa::DPreset *preset, Pxa::Device *device, const Pxa::ModelLimits *modelLimits,
+                                 QObject *parent)
+    : SyncManagerBase(device, parent)
+    , m_device(device)
+    , m_syncer(device ? qobject_cast<Pxa::PresetListSyncerAmp2 *>(device->presetListSyncer) : nullptr)
+    , m_livePreset(preset)
+    , m_liveSyncer(new LiveSyncer(preset, device, this))
+    , m_context(QSharedPointer<GlobalPresetContext>::create(modelLimits))
+{
+    m_sinceReport.start();
+    updateContextIdentity();
+    if (preset)
+        preset->setContext(m_context);
+
+    if (device) {
+        connect(device, &Pxa::Device::onlineStateChanged, this, &SyncManagerAmp2::onOnlineStateChanged);
+        connect(device, &Pxa::Device::deviceDataChanged, this, &SyncManagerAmp2::onDeviceDataChanged);
+        connect(device, &Pxa::Device::receivedDeviceData, this, &SyncManagerAmp2::onReceivedDeviceData);
+    }
+    if (m_syncer) {
+        connect(m_syncer, &Pxa::PresetListSyncer::activePresetChanged, this, &SyncManagerAmp2::onActivePresetChanged);
+        connect(m_syncer, &Pxa::PresetListSyncerAmp2::xoverListSyncStateChanged, this,
+                &SyncManagerAmp2::onXoverListSyncStateChanged);
+        connect(m_syncer, &Pxa::PresetListSyncerAmp2::retrievedXoverList, this,
+                &SyncManagerAmp2::xoverPresetInfoListChanged);
+        connect(m_syncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
+                [this]() { setCategorySyncState(PresetList, OutOfSync); });
+        connect(m_syncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
+                [this]() { setCategorySyncState(PresetList, InSync); });
+    } else if (device) {
+        qCWarning(lcSync).noquote() << "No preset list syncer of a second-generation amplifier on"
+                                    << device->toString();
+    }
+    connect(m_liveSyncer, &LiveSyncer::syncStateChanged, this, &SyncManagerAmp2::onLiveSyncStateChanged);
+
+    onDeviceDataChanged();
+    onReceivedDeviceData();
+}
+
+SyncManagerAmp2::~SyncManagerAmp2()
+{
+    // Requests still running must not report to a manager that is gone; the
+    // callers waiting for them hear of the failure.
+    for (QPointer<Pxa::AbstractRequest> *request :
+         {&m_nameRequest, &m_deviceDataRequest, &m_presetSubmitRequest, &m_resyncRequest, &m_recallRequest,
+          &m_presetListRequest}) {
+        if (*request)
+            (*request)->disconnect(this);
+    }
+    for (const QPointer<Pxa::AbstractRequest> &request : std::as_const(m_xoverEraseRequests)) {
+        if (request)
+            request->disconnect(this);
+    }
+    m_liveSyncer->disconnect(this);
+    finishResyncWaiters(false);
+    finishSubmitWaiters(false);
+}
+
+const Pxa::PresetDescription *SyncManagerAmp2::presetDescription() const
+{
+    return m_livePreset ? m_livePreset->description() : nullptr;
+}
+
+QVector<int> SyncManagerAmp2::syncCategories() const
+{
+    return {Connection, DeviceData, PresetList, XoverPresetList, Preset, Monitoring};
+}
+
+QString SyncManagerAmp2::newUserPresetName() const
+{
+    return Pup::defaultUserPresetName();
+}
+
+AbstractSyncManager::LinkState SyncManagerAmp2::presetLinkState() const
+{
+    if (m_resyncing)
+        return Syncing;
+    switch (m_liveSyncer->state()) {
+    case LiveSyncer::Off:
+        return m_unreadable ? Unreadable : OutOfSync;
+    case LiveSyncer::Synced:
+        return InSync;
+    case LiveSyncer::Sending:
+        return Syncing;
+    }
+    return OutOfSync;
+}
+
+void SyncManagerAmp2::applyPresetState()
+{
+    setCategorySyncState(Preset, presetLinkState());
+}
+
+void SyncManagerAmp2::beginPresetResync()
+{
+    m_liveSyncer->setState(LiveSyncer::Off);
+    m_resyncing = true;
+    applyPresetState();
+    emit presetSyncStarted();
+}
+
+void SyncManagerAmp2::endPresetResync(bool unreadable)
+{
+    m_resyncing = false;
+    m_unreadable = unreadable;
+    applyPresetState();
+}
+
+void SyncManagerAmp2::presetStepFailed(const char *step, const std::exception &e)
+{
+    qCWarning(lcSync).noquote() << step << "failed on" << (m_device ? m_device->toString() : QString()) << ":"
+                                << e.what();
+    m_resyncing = false;
+    m_liveSyncer->setState(LiveSyncer::Off);
+    applyPresetState();
+}
+
+void SyncManagerAmp2::dropRequest(QPointer<Pxa::AbstractRequest> &request)
+{
+    if (request) {
+        Pxa::AbstractRequest *r = request;
+        request.clear();
+        r->disconnect(this);
+        if (m_deviceGone) {
+            // The device is being destroyed and may still hear of the
+            // request; it is cancelled once the device is gone.
+            QMetaObject::invokeMethod(r, [r]() { r->cancel(); }, Qt::QueuedConnection);
+        } else {
+            r->cancel();
+        }
+    }
+}
+
+void SyncManagerAmp2::dropPresetRequests()
+{
+    const bool hadResync = m_resyncRequest;
+    const bool hadSubmit = m_presetSubmitRequest;
+    dropRequest(m_presetSubmitRequest);
+    dropRequest(m_resyncRequest);
+    // Whoever waited for a replaced request learns that it did not succeed.
+    if (hadResync)
+        finishResyncWaiters(false);
+    if (hadSubmit)
+        finishSubmitWaiters(false);
+}
+
+void SyncManagerAmp2::finishResyncWaiters(bool succeeded)
+{
+    const QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
+    for (const Callbacks &c : waiters) {
+        bool ok = succeeded;
+        if (c.followPresetState)
+            ok = succeeded && categorySyncState(Preset) == InSync;
+        runSyncCallback(ok ? c.onSuccess : c.onFailure);
+    }
+}
+
+void SyncManagerAmp2::finishSubmitWaiters(bool succeeded)
+{
+    const QVector<Callbacks> waiters = std::exchange(m_submitWaiters, {});
+    for (const Callbacks &c : waiters)
+        runSyncCallback(succeeded ? c.onSuccess : c.onFailure);
+}
+
+void SyncManagerAmp2::resync(std::function<void()> onSuccess, std::function<void()> onFailure)
+{
+    if (m_resyncRequest && !m_resyncRequest->isFinished()) {
+        qCDebug(lcSync).noquote() << "resyncPreset is ongoing in state" << requestStateName(m_resyncRequest);
+        m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), true});
+        return;
+    }
+    if (m_presetSubmitRequest && !m_presetSubmitRequest->isFinished()) {
+        qCDebug(lcSync).noquote() << "presetSubmit is ongoing in state" << requestStateName(m_presetSubmitRequest);
+        m_submitWaiters.append({std::move(onSuccess), std::move(onFailure), false});
+        return;
+    }
+    if (!m_syncer || !m_livePreset) {
+        qCDebug(lcSync) << "No preset list syncer or live preset to read the running preset with";
+        endPresetResync(false);
+        runSyncCallback(onFailure);
+        return;
+    }
+    beginPresetResync();
+    Pxa::RetrievePresetRequest *request = nullptr;
+    try {
+        request = m_syncer->retrieveLivePreset();
+    } catch (const std::exception &e) {
+        presetStepFailed("Reading the running preset", e);
+        runSyncCallback(onFailure);
+        return;
+    }
+    if (!request) {
+        endPresetResync(false);
+        runSyncCallback(onFailure);
+        return;
+    }
+    m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), false});
+    m_resyncRequest = request;
+    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() { onResyncFinished(request); });
+    connect(request, &Pxa::AbstractRequest::failed, this,
+            [this, request](Pxa::AbstractRequest::FailureReason reason) { onResyncFailed(request, reason); });
+    trackRequestProgress(request, 1.0);
+}
+
+void SyncManagerAmp2::onResyncFinished(Pxa::AbstractRequest *request)
+{
+    m_resyncRequest.clear();
+    auto *read = static_cast<Pxa::RetrievePresetRequest *>(request);
+    bool succeeded = false;
+    try {
+        if (!read->preset())
+            throw std::runtime_error("the read gave no preset");
+        if (!m_livePreset)
+            throw std::runtime_error("the live preset is gone");
+        m_livePreset->copyFrom(*read->preset(), true);
+        const int expected = m_device ? globalPresetTypeIdForDeviceType(int(m_device->deviceTypeId())) : -1;
+        if (m_livePreset->presetTypeId() == expected) {
+            m_resyncing = false;
+            m_unreadable = false;
+            m_liveSyncer->setState(LiveSyncer::Synced);
+            succeeded = true;
+        } else {
+            qCDebug(lcSync) << "Got Preset PTI" << m_livePreset->presetTypeId() << ", expected" << expected;
+            m_resyncing = false;
+            m_unreadable = true;
+            applyPresetState();
+        }
+    } catch (const std::exception &e) {
+        // A preset that cannot be taken over is one that cannot be read.
+        qCWarning(lcSync).noquote() << "Taking over the running preset failed:" << e.what();
+        m_liveSyncer->setState(LiveSyncer::Off);
+        endPresetResync(true);
+    }
+    // The first waiter is the caller that started the read: it learns whether
+    // the preset was taken over; later callers whether the preset is in step.
+    QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
+    for (int i = 0; i < waiters.size(); ++i) {
+        const bool ok = waiters.at(i).followPresetState ? categorySyncState(Preset) == InSync && succeeded
+                                                         : succeeded;
+        runSyncCallback(ok ? waiters.at(i).onSuccess : waiters.at(i).onFailure);
+    }
+}
+
+void SyncManagerAmp2::onResyncFailed(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason)
+{
+    m_resyncRequest.clear();
+    const Pxa::DeviceErrorCode error = request->errorCode();
+    qCDebug(lcSync).noquote() << "Failed resync, reason:" << int(reason) << error.toString();
+    const bool unreadable = (reason == Pxa::AbstractRequest::Rejected
+                             && error.code == Pxa::DeviceErrorCode::UnknownResource)
+        || reason == Pxa::AbstractRequest::ApplicationError;
+    endPresetResync(unreadable);
+    finishResyncWaiters(false);
+}
+
+void SyncManagerAmp2::onLiveSyncStateChanged(LiveSyncer::State state, LiveSyncer::Reason reason)
+{
+    if (state == LiveSyncer::Off && reason == LiveSyncer::DeviceResync && isCategoryDemanded(Preset)) {
+        resync([]() {}, []() {});
+        return;
+    }
+    applyPresetState();
+}
+
+void SyncManagerAmp2::onActivePresetChanged()
+{
+    m_awaitingRecall = false;
+    dropPresetRequests();
+    if (isCategoryDemanded(Preset))
+        resync([]() {}, []() {});
+    else {
+        m_resyncing = false;
+        m_liveSyncer->setState(LiveSyncer::Off);
+        applyPresetState();
+    }
+}
+
+void SyncManagerAmp2::onXoverListSyncStateChanged()
+{
+    if (!m_syncer)
+        return;
+    switch (m_syncer->xoverListSyncState()) {
+    case Pxa::PresetListSyncerAmp2::InSync:
+        setCategorySyncState(XoverPresetList, InSync);
+        break;
+    case Pxa::PresetListSyncerAmp2::Syncing:
+        setCategorySyncState(XoverPresetList, Syncing);
+        break;
+    default:
+        setCategorySyncState(XoverPresetList, OutOfSync);
+        break;
+    }
+}
+
+void SyncManagerAmp2::onOnlineStateChanged()
+{
+    if (!m_device)
+        return;
+    if (m_device->isOnline())
+        m_offlineSince.invalidate();
+    else if (!m_offlineSince.isValid())
+        m_offlineSince.start();
+}
+
+void SyncManagerAmp2::updateContextIdentity()
+{
+    m_context->setDeviceInfo(Pxa::deviceIdentityOf(m_device));
+}
+
+void SyncManagerAmp2::onDeviceDataChanged()
+{
+    if (m_nameRequest && !m_nameRequest->isFinished()) {
+        qCDebug(lcSync).noquote() << "Ignoring deviceDataChanged, as our nameRequestSubmit is in state"
+                                  << requestStateName(m_nameRequest);
+        return;
+    }
+    updateContextIdentity();
+    setCategorySyncState(DeviceData, InSync);
+}
+
+void SyncManagerAmp2::onReceivedDeviceData()
+{
+    if (!m_device)
+        return;
+    qint64 current = 0;
+    qint64 total = 0;
+    if (!readRuntimeRecord(m_device->deviceDataExtensions().value(0), &current, &total))
+        return;
+    m_sinceReport.restart();
+    m_currentRuntime = current;
+    m_totalRuntime = total;
+}
+
+SyncManagerAmp2::Runtimes SyncManagerAmp2::runtimes() const
+{
+    const qint64 ms = m_offlineSince.isValid() ? m_offlineSince.msecsSinceReference() - m_sinceReport.msecsSinceReference()
+                                               : m_sinceReport.elapsed();
+    const qint64 e = qMax<qint64>(0, ms) / 1000;
+    return {m_currentRuntime + e, m_totalRuntime + e};
+}
+
+void SyncManagerAmp2::watchPresetStore(Pxa::SubmitPresetRequest *request)
+{
+    m_awaitingRecall = true;
+    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() {
+        if (!m_awaitingRecall)
+            return;
+        m_awaitingRecall = false;
+        try {
+            Pxa::SimpleCommandRequest *recall = m_syncer ? m_syncer->recallPreset(request->idx(), 1) : nullptr;
+            if (!recall)
+                throw std::runtime_error("no preset list syncer to recall with");
+            m_recallRequest = recall;
+            connect(recall, &Pxa::AbstractRequest::finished, this, [this]() {
+                m_resyncing = false;
+                m_liveSyncer->setState(LiveSyncer::Synced);
+                applyPresetState();
+            });
+            connect(recall, &Pxa::AbstractRequest::failed, this, [this]() {
+                m_resyncing = false;
+                m_unreadable = false;
+                applyPresetState();
+            });
+        } catch (const std::exception &e) {
+            presetStepFailed("Recalling the stored preset", e);
+        }
+    });
+    connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
+        qCDebug(lcSync).noquote() << "Failed uploading preset to" << (m_device ? m_device->toString() : QString())
+                                  << ":" << int(reason);
+        m_awaitingRecall = false;
+        m_resyncing = false;
+        m_unreadable = false;
+        applyPresetState();
+    });
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::saveAsUserPreset(const QString &name)
+{
+    beginPresetResync();
+    setCategorySyncState(PresetList, Syncing);
+    try {
+        if (!m_syncer || !m_livePreset)
+            throw std::runtime_error("no preset list syncer or live preset");
+        m_livePreset->setValue(nameAddress(), name);
+        Pxa::SubmitPresetRequest *request = m_syncer->uploadPreset(m_livePreset, Index(1, false, 0), false);
+        if (!request)
+            throw std::runtime_error("the device is gone");
+        watchPresetStore(request);
+        trackRequestProgress(request, 1.0);
+        return request;
+    } catch (const std::exception &e) {
+        presetStepFailed("Saving the running preset as user preset", e);
+        setCategorySyncState(PresetList, OutOfSync);
+        return nullptr;
+    }
+}
+
+void SyncManagerAmp2::storeLivePresetToActivePreset()
+{
+    beginPresetResync();
+    try {
+        if (!m_syncer || !m_livePreset)
+            throw std::runtime_error("no preset list syncer or live preset");
+        if (!m_syncer->activeIdx())
+            throw std::runtime_error("the device reports no active preset");
+        Pxa::SubmitPresetRequest *request = m_syncer->submitPresetAt(m_livePreset, *m_syncer->activeIdx(), false);
+        if (!request)
+            throw std::runtime_error("the device is gone");
+        watchPresetStore(request);
+    } catch (const std::exception &e) {
+        presetStepFailed("Storing the running preset", e);
+    }
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
+{
+    setCategorySyncState(PresetList, Syncing);
+    Pxa::AbstractRequest *request = nullptr;
+    try {
+        if (!m_syncer)
+            throw std::runtime_error("no preset list syncer");
+        request = m_syncer->uploadPreset(userPreset, Index(1, false, 0), false);
+        if (request)
+            trackRequestProgress(request, 1.0);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Submitting a user preset failed:" << e.what();
+        setCategorySyncState(PresetList, OutOfSync);
+    }
+    if (owned)
+        delete userPreset;
+    return request;
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::submitPreset(const QVector<QByteArray> &images, const Index &hint)
+{
+    const int category = 2 * (hint.index ^ 1) + 1;
+    setCategorySyncState(category, Syncing);
+    try {
+        if (!m_syncer)
+            throw std::runtime_error("no preset list syncer");
+        Pxa::AbstractRequest *request = m_syncer->submitPresetImage(images, hint);
+        if (request)
+            trackRequestProgress(request, 1.0);
+        return request;
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Submitting a preset failed:" << e.what();
+        setCategorySyncState(category, OutOfSync);
+        return nullptr;
+    }
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::setUserInput(int input)
+{
+    Q_UNUSED(input)
+    return nullptr;
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::recallPreset(const Index &index)
+{
+    setCategorySyncState(Preset, Syncing);
+    Pxa::SimpleCommandRequest *request = nullptr;
+    try {
+        if (!m_syncer)
+            throw std::runtime_error("no preset list syncer");
+        request = m_syncer->recallPreset(index, 0);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Recalling a preset failed:" << e.what();
+    }
+    if (!request) {
+        setCategorySyncState(Preset, OutOfSync);
+        return nullptr;
+    }
+    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(Preset, OutOfSync); });
+    return request;
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::uploadAndActivatePreset(Pxa::DPreset *preset)
+{
+    setCategorySyncState(PresetList, Syncing);
+    Pxa::SubmitPresetRequest *request = nullptr;
+    try {
+        if (!m_syncer)
+            throw std::runtime_error("no preset list syncer");
+        request = m_syncer->uploadPreset(preset, Index(1, false, 0), false);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Uploading a preset failed:" << e.what();
+        setCategorySyncState(PresetList, OutOfSync);
+    }
+    delete preset;
+    if (!request)
+        return nullptr;
+    trackRequestProgress(request, 1.0);
+    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() {
+        if (!m_syncer)
+            return;
+        try {
+            Pxa::SimpleCommandRequest *recall = m_syncer->recallPreset(request->idx(), 0);
+            setCategorySyncState(Preset, Syncing);
+            if (recall)
+                connect(recall, &Pxa::AbstractRequest::failed, this,
+                        [this]() { setCategorySyncState(Preset, OutOfSync); });
+            else
+                setCategorySyncState(Preset, OutOfSync);
+        } catch (const std::exception &e) {
+            qCWarning(lcSync).noquote() << "Recalling the uploaded preset failed:" << e.what();
+            setCategorySyncState(Preset, OutOfSync);
+        }
+    });
+    return request;
+}
+
+Pxa::AbstractRequest *SyncManagerAmp2::submitLivePreset()
+{
+    dropPresetRequests();
+    Pxa::SubmitPresetRequest *request = nullptr;
+    try {
+        if (!m_syncer || !m_livePreset)
+            throw std::runtime_error("no preset list syncer or live preset");
+        request = m_syncer->uploadLivePreset(m_livePreset, true);
+        if (!request)
+            throw std::runtime_error("the device is gone");
+    } catch (const std::exception &e) {
+        presetStepFailed("Submitting the running preset", e);
+        return nullptr;
+    }
+    beginPresetResync();
+    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
+        m_presetSubmitRequest.clear();
+        m_resyncing = false;
+        m_liveSyncer->setState(LiveSyncer::Synced);
+        applyPresetState();
+        finishSubmitWaiters(true);
+    });
+    connect(request, &Pxa::AbstractRequest::failed, this, [this]() {
+        m_presetSubmitRequest.clear();
+        m_resyncing = false;
+        m_unreadable = false;
+        applyPresetState();
+        finishSubmitWaiters(false);
+    });
+    trackRequestProgress(request, 1.0);
+    m_presetSubmitRequest = request;
+    return request;
+}
+
+void SyncManagerAmp2::monitoringDemandChanged()
+{
+    if (m_syncer)
+        m_syncer->setXoverListDemanded(isCategoryDemanded(XoverPresetList));
+}
+
+void SyncManagerAmp2::reloadPresetList()
+{
+    dropRequest(m_presetListRequest);
+    if (!m_syncer) {
+        setCategorySyncState(PresetList, OutOfSync);
+        return;
+    }
+    setCategorySyncState(PresetList, Syncing);
+    Pxa::AbstractRequest *request = m_syncer->retrievePresetList();
+    m_presetListRequest = request;
+    // The syncer reports the outcome; a read that ends before the list part
+    // ran (the crossover list failed) must not leave the list syncing.
+    if (request)
+        connect(request, &Pxa::AbstractRequest::failed, this,
+                [this]() { setCategorySyncState(PresetList, OutOfSync); });
+    else
+        setCategorySyncState(PresetList, OutOfSync);
+}
+
+void SyncManagerAmp2::reloadDeviceData()
+{
+    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data());
+    if (!direct) {
+        qCDebug(lcSync).noquote() << "Omitting device data reload for"
+                                  << (m_device ? m_device->displayName() : QString());
+        setCategorySyncState(DeviceData, InSync);
+        return;
+    }
+    if (categorySyncState(DeviceData) == Syncing) {
+        qCDebug(lcSync) << "Ignoring resyncDeviceData sync is ongoing:" << m_deviceDataRequest.data()
+                        << m_nameRequest.data();
+        return;
+    }
+    setCategorySyncState(DeviceData, Syncing);
+    Pxa::AbstractRequest *request = direct->retrieveDeviceData();
+    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(DeviceData, OutOfSync); });
+    m_deviceDataRequest = request;
+}
+
+void SyncManagerAmp2::reloadXoverPresetList()
+{
+    if (m_syncer)
+        m_syncer->retrieveXoverList();
+    else
+        setCategorySyncState(XoverPresetList, OutOfSync);
+}
+
+void SyncManagerAmp2::submitDeviceName(const QString &name)
+{
+    dropRequest(m_nameRequest);
+    dropRequest(m_deviceDataRequest);
+    if (!m_device)
+        return;
+    Pxa::DeviceData data = m_device->deviceData();
+    data.setName(name); // throws IllegalDeviceName
+    Pxa::AbstractRequest *request = nullptr;
+    if (auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data()))
+        request = direct->submitDeviceData(data, 0);
+    else
+        request = m_device->createSubmitDeviceDataRequest(data, QByteArray(), false, 0);
+    if (!request) {
+        setCategorySyncState(DeviceData, OutOfSync);
+        return;
+    }
+    setCategorySyncState(DeviceData, Syncing);
+    m_nameRequest = request;
+    // The device reads its data again after every write; what it reads shows
+    // as its deviceDataChanged, which settles the category.
+    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
+        m_nameRequest.clear();
+        setCategorySyncState(DeviceData, InSync);
+    });
+    connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
+        m_nameRequest.clear();
+        qCDebug(lcSync).noquote() << "submitName failed:" << Pxa::AbstractRequest::failureReasonText(reason);
+        setCategorySyncState(DeviceData, OutOfSync);
+    });
+}
+
+void SyncManagerAmp2::eraseXoverPresets(const QList<Index> &indexes, std::function<void()> onSuccess,
+                                        std::function<void()> onFailure)
+{
+    setCategorySyncState(XoverPresetList, Syncing);
+    if (!m_syncer) {
+        setCategorySyncState(XoverPresetList, OutOfSync);
+        runSyncCallback(onFailure);
+        return;
+    }
+    // One outcome for the whole erasure: the first failure ends it.
+    auto done = QSharedPointer<bool>::create(false);
+    auto succeed = [this, done, onSuccess, onFailure]() {
+        if (*done || !m_xoverEraseRequests.isEmpty())
+            return;
+        *done = true;
+        Pxa::AbstractRequest *read = m_syncer ? m_syncer->retrieveXoverList() : nullptr;
+        if (!read) {
+            setCategorySyncState(XoverPresetList, OutOfSync);
+            runSyncCallback(onFailure);
+            return;
+        }
+        connect(read, &Pxa::AbstractRequest::finished, this, [onSuccess]() { runSyncCallback(onSuccess); });
+        connect(read, &Pxa::AbstractRequest::failed, this, [onFailure]() { runSyncCallback(onFailure); });
+    };
+    for (const Index &index : indexes) {
+        Pxa::SimpleCommandRequest *request = nullptr;
+        try {
+            request = m_syncer->erasePreset(index, true, 255);
+        } catch (const std::exception &e) {
+            qCWarning(lcSync).noquote() << "Erasing xover preset" << index << "failed:" << e.what();
+        }
+        if (!request) {
+            xoverEraseFailed(index, nullptr, Pxa::AbstractRequest::ApplicationError, onFailure);
+            *done = true;
+            return;
+        }
+        m_xoverEraseRequests.append(request);
+        connect(request, &Pxa::AbstractRequest::finished, this, [this, request, succeed]() {
+            m_xoverEraseRequests.removeAll(request);
+            succeed();
+        });
+        connect(request, &Pxa::AbstractRequest::failed, this,
+                [this, index, request, onFailure, done](Pxa::AbstractRequest::FailureReason reason) {
+                    if (*done)
+                        return;
+                    *done = true;
+                    xoverEraseFailed(index, request, reason, onFailure);
+                });
+    }
+    if (indexes.isEmpty())
+        succeed();
+}
+
+void SyncManagerAmp2::xoverEraseFailed(const Index &index, Pxa::AbstractRequest *request,
+                                       Pxa::AbstractRequest::FailureReason reason, std::function<void()> onFailure)
+{
+    qCDebug(lcSync).noquote() << "Erasing xover preset" << index << "failed:"
+                              << Pxa::AbstractRequest::failureReasonText(reason);
+    m_xoverEraseRequests.removeAll(request);
+    const QList<QPointer<Pxa::AbstractRequest>> others = std::exchange(m_xoverEraseRequests, {});
+    for (QPointer<Pxa::AbstractRequest> other : others)
+        dropRequest(other);
+    setCategorySyncState(XoverPresetList, OutOfSync);
+    runSyncCallback(onFailure);
+}
+
+void SyncManagerAmp2::deviceDestroyed()
+{
+    m_deviceGone = true;
+    // Nothing the manager started may outlive the device unheard of.
+    for (QPointer<Pxa::AbstractRequest> *request :
+         {&m_nameRequest, &m_deviceDataRequest, &m_recallRequest, &m_presetListRequest})
+        dropRequest(*request);
+    const QList<QPointer<Pxa::AbstractRequest>> erasures = std::exchange(m_xoverEraseRequests, {});
+    for (QPointer<Pxa::AbstractRequest> request : erasures)
+        dropRequest(request);
+    dropPresetRequests();
+    m_awaitingRecall = false;
+    m_resyncing = false;
+    m_liveSyncer->stop();
+    m_liveSyncer->setState(LiveSyncer::Off);
+    SyncManagerBase::deviceDestroyed();
+}
+
+} // namespace Pxl
