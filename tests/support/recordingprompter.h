@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
+#include <QStringList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,10 @@ public:
 
     QList<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    // The colour dialogs asked (their title) and the colour they answer (invalid: cancelled).
+    QStringList colourDialogs;
+    QColor colourAnswer;
+    QColor colourOffered;
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
@@ -43,6 +49,13 @@ public:
     {
         boxes.append({parent, icon, title, text, QMessageBox::Cancel, acceptText});
         return answer == QMessageBox::Ok;
+    }
+
+    QColor pickColour(QWidget *, const QColor &initial, const QString &title) override
+    {
+        colourDialogs.append(title);
+        colourOffered = initial;
+        return colourAnswer;
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include "common/core/logcategories.h"
 #include "common/editors/abstractpresetvalueeditor.h"
+#include "common/inputs/lineedit.h"
 #include "common/utils/guiutils.h"
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
@@ -286,6 +287,9 @@ void UiPresetConnector::connectChangeSignal(QWidget *widget)
             if (validatePlainText(text, plain))
                 onWidgetChanged(text, plain);
         });
+    } else if (auto *edit = qobject_cast<PxaGui::LineEdit *>(widget)) {
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit]() { onWidgetChanged(edit, edit->text()); });
+        connect(edit, &PxaGui::LineEdit::editingCancelled, this, [this, edit]() { reloadWidget(edit); });
     } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
         connect(line, &QLineEdit::textChanged, this, [this, line](const QString &v) { onWidgetChanged(line, v); });
     }

@@ -12,7 +12,9 @@
 
 #include <memory>
 
+#include "common/editors/delayeditor.h"
 #include "common/editors/uipresetconnector.h"
+#include "common/inputs/lineedit.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/metatypes.h"
 #include "support/developerpresets.h"
@@ -75,6 +77,8 @@ private slots:
     void stateFunctionFollowsItsItemAndParentsOnly();
     void groupBoxStateFollowsThePreset();
     void plainTextIsCutToTheItemsLength();
+    void lineEditWritesWhenFinishedAndEscapeRestores();
+    void ownEditorsBindLikeQtEditors();
 
 private:
     template <typename W> W *add(const QString &label)
@@ -461,6 +465,50 @@ void TestUiPresetConnector::plainTextIsCutToTheItemsLength()
     QTest::keyClicks(name, QStringLiteral(" Top"));
     QCOMPARE(name->toPlainText(), QStringLiteral("Main Hall Left Array T"));
     QCOMPARE(m_preset->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Main Hall Left Array T"));
+}
+
+void TestUiPresetConnector::lineEditWritesWhenFinishedAndEscapeRestores()
+{
+    auto *name = add<PxaGui::LineEdit>(QStringLiteral("Name"));
+    m_connector->connectWidget(name, TIAddr{"device", "name"});
+    QVERIFY(m_preset->setValue(TIAddr{"device", "name"}, QStringLiteral("Sub Left")));
+    m_connector->updateAll();
+    showForm();
+    QCOMPARE(name->text(), QStringLiteral("Sub Left"));
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Sub Right"));
+    QCOMPARE(m_preset->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Sub Left"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(m_preset->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Sub Right"));
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Fill"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    QCOMPARE(name->text(), QStringLiteral("Sub Right"));
+    QCOMPARE(m_preset->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Sub Right"));
+}
+
+void TestUiPresetConnector::ownEditorsBindLikeQtEditors()
+{
+    auto *delay = add<DelayEditor>(QStringLiteral("Pre-FIR Delay"));
+    m_connector->connectWidget(delay, output(1, "pre-fir-delay"));
+    m_connector->connectRange(delay);
+    QVERIFY(m_preset->setValue(output(1, "pre-fir-delay"), 480));
+    m_connector->updateAll();
+    showForm();
+    auto *samples = delay->findChild<QSpinBox *>(QStringLiteral("delaySamplesBox"));
+    QCOMPARE(samples->maximum(), 65535);
+    QCOMPARE(samples->value(), 480);
+
+    typeInto(samples, QStringLiteral("960"));
+    QCOMPARE(m_preset->value(output(1, "pre-fir-delay")).toInt(), 960);
+    QCOMPARE(m_connector->widgetValue(delay).toDouble(), 960.0);
+    QVERIFY(m_preset->setValue(output(1, "pre-fir-delay"), 96));
+    QCOMPARE(samples->value(), 96);
+    SAVE_SCREENSHOT(m_form.get(), QStringLiteral("presetconnector-delay-editor"));
 }
 
 QTEST_MAIN(TestUiPresetConnector)
