@@ -508,6 +508,7 @@ void TestUiPresetConnector::ownEditorsBindLikeQtEditors()
     QCOMPARE(m_connector->widgetValue(delay).toDouble(), 960.0);
     QVERIFY(m_preset->setValue(output(1, "pre-fir-delay"), 96));
     QCOMPARE(samples->value(), 96);
+    m_form->resize(520, m_form->height());
     SAVE_SCREENSHOT(m_form.get(), QStringLiteral("presetconnector-delay-editor"));
 }
 
