@@ -1,6 +1,8 @@
 #include "common/prompt/prompter.h"
 
+#include <QColorDialog>
 #include <QGuiApplication>
+#include <QPushButton>
 
 #include "common/core/logcategories.h"
 
@@ -50,6 +52,33 @@ QMessageBox::StandardButton Prompter::critical(QWidget *parent, const QString &t
 QMessageBox::StandardButton Prompter::warning(QWidget *parent, const QString &title, const QString &text)
 {
     return instance().message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool Prompter::confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                       const QString &)
+{
+    return message(parent, icon, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
+bool WidgetPrompter::confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                             const QString &acceptText)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Cancel, parent);
+    QPushButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
+QColor Prompter::pickColour(QWidget *, const QColor &, const QString &title)
+{
+    qCWarning(lcPrompt).noquote() << QStringLiteral("Colour dialog %1: cancelled").arg(title);
+    return QColor();
+}
+
+QColor WidgetPrompter::pickColour(QWidget *parent, const QColor &initial, const QString &title)
+{
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 
@@ -22,6 +23,17 @@ public:
                                                 const QString &text, QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) = 0;
 
+    // Shows a box with Cancel and one push button of the given text in the accept
+    // role; true exactly when that button closed it. The base asks message() with
+    // Ok standing for the push button, so a prompter that answers message() also
+    // answers this.
+    virtual bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                         const QString &acceptText);
+
+    // Asks for a colour, starting from the given one; an invalid colour when the
+    // user cancelled. The base answers with an invalid colour.
+    virtual QColor pickColour(QWidget *parent, const QColor &initial, const QString &title);
+
     // The prompter in force.
     static Prompter &instance();
     // Installs a prompter (null restores the default); returns the one it replaces.
@@ -38,6 +50,9 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                 const QString &acceptText) override;
+    QColor pickColour(QWidget *parent, const QColor &initial, const QString &title) override;
 };
 
 // Logs each box as a warning "Message box <title>: <text>" and answers it with

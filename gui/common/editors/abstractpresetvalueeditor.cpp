@@ -1,0 +1,5 @@
+#include "common/editors/abstractpresetvalueeditor.h"
+
+AbstractPresetValueEditor::AbstractPresetValueEditor(QWidget *parent) : QWidget(parent) {}
+
+void AbstractPresetValueEditor::setRange(double, double) {}

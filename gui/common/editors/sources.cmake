@@ -1,0 +1,19 @@
+target_sources(halcyra_gui_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetvalueeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetvalueeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uipresetconnector.h
+  ${CMAKE_CURRENT_LIST_DIR}/uipresetconnector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/formutils.h
+  ${CMAKE_CURRENT_LIST_DIR}/formutils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speedofsound.h
+  ${CMAKE_CURRENT_LIST_DIR}/d192unitselectormodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/d192unitselectormodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delay192editor.h
+  ${CMAKE_CURRENT_LIST_DIR}/delay192editor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/voltageeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/voltageeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/colourbutton.h
+  ${CMAKE_CURRENT_LIST_DIR}/colourbutton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delayeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/delayeditor.cpp
+)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QStringList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "common/prompt/prompter.h"
+
+// Records every box instead of showing it and answers with the button that the
+// test chose (the box's default button when the test chose none). Installed for
+// the lifetime of the guard; the previous prompter comes back afterwards.
+class RecordingPrompter : public PxaGui::Prompter
+{
+public:
+    struct Box
+    {
+        QPointer<QWidget> parent;
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QString acceptText; // the push button of confirm(), empty for message()
+    };
+
+    QList<Box> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    // The colour dialogs asked (their title) and the colour they answer (invalid: cancelled).
+    QStringList colourDialogs;
+    QColor colourAnswer;
+    QColor colourOffered;
+
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
+    {
+        boxes.append({parent, icon, title, text, buttons, QString()});
+        return answer != QMessageBox::NoButton ? answer : defaultButton;
+    }
+
+    // Ok stands for the accept button.
+    bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                 const QString &acceptText) override
+    {
+        boxes.append({parent, icon, title, text, QMessageBox::Cancel, acceptText});
+        return answer == QMessageBox::Ok;
+    }
+
+    QColor pickColour(QWidget *, const QColor &initial, const QString &title) override
+    {
+        colourDialogs.append(title);
+        colourOffered = initial;
+        return colourAnswer;
+    }
+};
+
+// Installs a RecordingPrompter and restores the previous prompter when it ends.
+class RecordingPrompterGuard
+{
+public:
+    RecordingPrompterGuard()
+    {
+        auto prompter = std::make_unique<RecordingPrompter>();
+        m_prompter = prompter.get();
+        m_previous = PxaGui::Prompter::install(std::move(prompter));
+    }
+    ~RecordingPrompterGuard() { PxaGui::Prompter::install(std::move(m_previous)); }
+    RecordingPrompterGuard(const RecordingPrompterGuard &) = delete;
+    RecordingPrompterGuard &operator=(const RecordingPrompterGuard &) = delete;
+
+    RecordingPrompter *operator->() const { return m_prompter; }
+    RecordingPrompter &prompter() const { return *m_prompter; }
+
+private:
+    RecordingPrompter *m_prompter;
+    std::unique_ptr<PxaGui::Prompter> m_previous;
+};
