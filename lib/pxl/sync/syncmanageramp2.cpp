@@ -411,7 +411,13 @@ void SyncManagerAmp2::onDeviceDataChanged()
                                   << requestStateName(m_nameRequest);
         return;
     }
-    updateContextIdentity();
+    try {
+        updateContextIdentity();
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Taking over the device data failed:" << e.what();
+        setCategorySyncState(DeviceData, OutOfSync);
+        return;
+    }
     setCategorySyncState(DeviceData, InSync);
 }
 
@@ -741,7 +747,12 @@ void SyncManagerAmp2::eraseXoverPresets(const QList<Index> &indexes, std::functi
         if (*done || !m_xoverEraseRequests.isEmpty())
             return;
         *done = true;
-        Pxa::AbstractRequest *read = m_syncer ? m_syncer->retrieveXoverList() : nullptr;
+        Pxa::AbstractRequest *read = nullptr;
+        try {
+            read = m_syncer ? m_syncer->retrieveXoverList() : nullptr;
+        } catch (const std::exception &e) {
+            qCWarning(lcSync).noquote() << "Reading the crossover list failed:" << e.what();
+        }
         if (!read) {
             setCategorySyncState(XoverPresetList, OutOfSync);
             runSyncCallback(onFailure);

@@ -429,7 +429,14 @@ void SyncManagerSpeaker::settleDeviceData()
 
 void SyncManagerSpeaker::onDeviceDataChanged()
 {
-    const Pxa::DeviceIdentity now = Pxa::deviceIdentityOf(m_device);
+    Pxa::DeviceIdentity now;
+    try {
+        now = Pxa::deviceIdentityOf(m_device);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Taking over the device data failed:" << e.what();
+        setCategorySyncState(DeviceData, OutOfSync);
+        return;
+    }
     if (now != m_identity) {
         m_identity = now;
         const auto *pending = qobject_cast<const Pxa::BasicRequest *>(m_presetListRequest.data());
