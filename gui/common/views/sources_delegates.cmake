@@ -1,0 +1,19 @@
+target_sources(halcyra_gui_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/delegateroles.h
+  ${CMAKE_CURRENT_LIST_DIR}/fancytabledelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/fancytabledelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rowwisehovertableview.h
+  ${CMAKE_CURRENT_LIST_DIR}/rowwisehovertableview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rowwisehoverdelegatedecorator.h
+  ${CMAKE_CURRENT_LIST_DIR}/rowwisehoverdelegatedecorator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/htmldelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/htmldelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progressbardelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/progressbardelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readonlydelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/readonlydelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partiallysortableheaderview.h
+  ${CMAKE_CURRENT_LIST_DIR}/partiallysortableheaderview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fixedrelativecolumnsizetableview.h
+  ${CMAKE_CURRENT_LIST_DIR}/fixedrelativecolumnsizetableview.cpp
+)
