@@ -16,4 +16,14 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/partiallysortableheaderview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixedrelativecolumnsizetableview.h
   ${CMAKE_CURRENT_LIST_DIR}/fixedrelativecolumnsizetableview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eqtabledelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/eqtabledelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/styledeqtabledelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/styledeqtabledelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/radiobuttondelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/radiobuttondelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/validatingdelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/validatingdelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/descriptionfilemanagerdelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/descriptionfilemanagerdelegate.cpp
 )
