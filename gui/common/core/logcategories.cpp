@@ -7,5 +7,6 @@ Q_LOGGING_CATEGORY(lcPrompt, "gui.prompt")
 Q_LOGGING_CATEGORY(lcStyle, "gui.style")
 Q_LOGGING_CATEGORY(lcMeters, "gui.meters")
 Q_LOGGING_CATEGORY(lcEditors, "gui.editors")
+Q_LOGGING_CATEGORY(lcViews, "gui.views")
 
 } // namespace PxaGui

@@ -13,4 +13,14 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lineedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fancyslider.h
   ${CMAKE_CURRENT_LIST_DIR}/fancyslider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ipvalidator.h
+  ${CMAKE_CURRENT_LIST_DIR}/ipvalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/netmaskvalidator.h
+  ${CMAKE_CURRENT_LIST_DIR}/netmaskvalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/namevalidator.h
+  ${CMAKE_CURRENT_LIST_DIR}/namevalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicestringvalidator.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicestringvalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/systemidvalidator.h
+  ${CMAKE_CURRENT_LIST_DIR}/systemidvalidator.cpp
 )

@@ -1,0 +1,202 @@
+#include "common/views/fancytabledelegate.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+
+#include "common/core/logcategories.h"
+#include "common/views/delegateroles.h"
+#include "common/views/rowwisehovertableview.h"
+
+namespace PxaGui {
+
+namespace {
+
+const QLatin1String kValueList("valuelist");
+const QLatin1String kListModel("listmodel");
+const QLatin1String kScalar("scalar");
+const QLatin1String kButton("button");
+const QLatin1String kMenu("menu");
+
+QString cellKind(const QModelIndex &index)
+{
+    return index.data(EditorTypeRole).toString();
+}
+
+// The actions of a menu cell, given either as a list of QAction pointers or as
+// a list of variants that each hold one.
+QList<QAction *> cellActions(const QModelIndex &index)
+{
+    const QVariant data = index.data(EditorItemsRole);
+    if (data.canConvert<QList<QAction *>>() && data.userType() != QMetaType::QVariantList)
+        return data.value<QList<QAction *>>();
+    QList<QAction *> actions;
+    for (const QVariant &entry : data.toList()) {
+        if (auto *action = qobject_cast<QAction *>(entry.value<QObject *>()))
+            actions.append(action);
+    }
+    return actions;
+}
+
+} // namespace
+
+FancyTableDelegate::FancyTableDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+}
+
+QWidget *FancyTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    const QString kind = cellKind(index);
+    if (kind == kValueList || kind == kListModel) {
+        auto *combo = new QComboBox(parent);
+        combo->setFrame(false);
+        if (kind == kValueList) {
+            const QStringList labels = index.data(EditorItemsRole).toStringList();
+            const QVariantList values = index.data(EditorValuesRole).toList();
+            for (int i = 0; i < labels.size(); ++i)
+                combo->addItem(QIcon(), labels.at(i), values.value(i));
+        } else if (auto *model = qobject_cast<QAbstractItemModel *>(index.data(EditorItemsRole).value<QObject *>())) {
+            combo->setModel(model);
+        }
+        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &FancyTableDelegate::commitEditorNow);
+        return combo;
+    }
+    if (kind == kScalar) {
+        auto *spin = new QDoubleSpinBox(parent);
+        spin->setRange(index.data(MinimumRole).toDouble(), index.data(MaximumRole).toDouble());
+        const double resolution = index.data(ResolutionRole).toDouble();
+        if (resolution > 0) {
+            spin->setDecimals(qMax(0, int(-std::log10(resolution))));
+            spin->setSingleStep(10 * resolution);
+        }
+        spin->setSuffix(index.data(SuffixRole).toString());
+        return spin;
+    }
+    if (!kind.isEmpty()) {
+        qCWarning(lcViews).noquote() << "No editor implemented for type" << kind << "in FancyTableDelegate!";
+        return nullptr;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void FancyTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        {
+            // Selecting the cell's own value is no choice of the user's.
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole), Qt::UserRole,
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive));
+        }
+        // The drop-down opens once the view has shown the editor.
+        QMetaObject::invokeMethod(combo, &QComboBox::showPopup, Qt::QueuedConnection);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void FancyTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString kind = cellKind(index);
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (combo && (kind == kValueList || kind == kListModel)) {
+        model->setData(index, combo->currentData(Qt::UserRole), Qt::EditRole);
+        combo->deleteLater();
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void FancyTableDelegate::commitEditorNow()
+{
+    auto *combo = qobject_cast<QComboBox *>(sender());
+    if (!combo)
+        return;
+    combo->setProperty("justclicked", true);
+    emit commitData(combo);
+}
+
+bool FancyTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (cellKind(index) == kButton && (index.flags() & Qt::ItemIsEnabled)
+        && event->type() == QEvent::MouseButtonRelease) {
+        if (auto *action = qobject_cast<QAction *>(index.data(ButtonActionRole).value<QObject *>()))
+            action->trigger();
+        else
+            model->setData(index, QVariant(), Qt::EditRole);
+        return true;
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QPushButton *FancyTableDelegate::createMenuButton(const QModelIndex &index) const
+{
+    auto *button = new QPushButton(index.data(Qt::DecorationRole).value<QIcon>(), index.data(Qt::DisplayRole).toString());
+    auto *menu = new QMenu(button);
+    menu->addActions(cellActions(index));
+    button->setMenu(menu);
+    return button;
+}
+
+void FancyTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QString kind = cellKind(index);
+    if (kind == kMenu) {
+        auto *button = qobject_cast<QPushButton *>(m_view->indexWidget(index));
+        if (!button) {
+            button = createMenuButton(index);
+            m_view->setIndexWidget(index, button);
+        }
+        button->setEnabled(option.state & QStyle::State_Enabled);
+        button->setGeometry(option.rect);
+        return;
+    }
+    if (kind == kButton) {
+        paintButtonCell(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    if (!(index.flags() & Qt::ItemIsEditable))
+        cell.state |= QStyle::State_ReadOnly;
+    QStyledItemDelegate::paint(painter, cell, index);
+}
+
+void FancyTableDelegate::paintButtonCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QIcon icon = cell.icon;
+    const auto *hoverView = qobject_cast<const RowWiseHoverTableView *>(m_view);
+    if (hoverView && hoverView->hoveredRow() == index.row())
+        cell.state |= QStyle::State_MouseOver;
+    cell.text.clear();
+    cell.icon = QIcon();
+    cell.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    cell.state &= ~QStyle::State_HasFocus;
+    QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+
+    const int margin = (option.rect.height() - cell.decorationSize.height()) / 2;
+    const QRect iconRect = option.rect.adjusted(margin, margin, -margin, -margin);
+    QIcon::Mode mode = QIcon::Normal;
+    if (!(option.state & QStyle::State_Enabled))
+        mode = QIcon::Disabled;
+    else if (option.state & QStyle::State_Selected)
+        mode = QIcon::Selected;
+    icon.paint(painter, iconRect, Qt::AlignCenter, mode, QIcon::Off);
+}
+
+} // namespace PxaGui

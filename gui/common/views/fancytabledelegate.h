@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+class QPushButton;
+
+namespace PxaGui {
+
+// A delegate whose editors, buttons and menus are chosen by the model through
+// the delegate roles (see delegateroles.h): value lists and offered models are
+// edited in combo boxes whose choice is committed at once, "scalar" cells in
+// spin boxes with the cell's range, resolution and unit, "button" cells trigger
+// their action on a click and "menu" cells carry a push button with the menu.
+class FancyTableDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit FancyTableDelegate(QAbstractItemView *view);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    QAbstractItemView *view() const { return m_view; }
+
+public slots:
+    // Commits the sending combo box's choice right away, marked "justclicked".
+    void commitEditorNow();
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    // A push button with the cell's icon and text and a menu of its actions.
+    QPushButton *createMenuButton(const QModelIndex &index) const;
+
+private:
+    void paintButtonCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    QAbstractItemView *m_view;
+};
+
+} // namespace PxaGui

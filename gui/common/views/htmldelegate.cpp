@@ -1,0 +1,38 @@
+#include "common/views/htmldelegate.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPainter>
+#include <QTextDocument>
+
+void HtmlDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    QTextDocument document;
+    document.setHtml(cell.text);
+    cell.text.clear();
+    QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    painter->save();
+    painter->translate(textRect.topLeft());
+    painter->setClipRect(textRect.translated(-textRect.topLeft()));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = cell.palette;
+    // Selected cells read in the highlighted text colour, as plain cells do.
+    if (cell.state & QStyle::State_Selected)
+        context.palette.setColor(QPalette::Text, cell.palette.color(QPalette::HighlightedText));
+    document.documentLayout()->draw(painter, context);
+    painter->restore();
+}
+
+QSize HtmlDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QTextDocument document;
+    document.setHtml(index.data(Qt::DisplayRole).toString());
+    document.setTextWidth(option.rect.width());
+    const QSize size(int(document.idealWidth()), int(document.size().height()));
+    return size.expandedTo(option.decorationSize);
+}
