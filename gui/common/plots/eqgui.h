@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/plots/curveplot.h"
+#include "common/plots/eqguiplotpicker.h"
 
 namespace Pxa {
 class Filter;
 }
 
 class CurvePlotCurve;
-class EqGuiPlotPicker;
 class EqMarker;
 class QAbstractItemModel;
 class QAction;
@@ -133,7 +133,7 @@ private:
 
     QPointer<QAbstractItemModel> m_model;
     QList<QMetaObject::Connection> m_modelConnections;
-    EqGuiPlotPicker *m_picker = nullptr;
+    QPointer<EqGuiPlotPicker> m_picker;
     CurvePlotCurve *m_mainCurve;
     CurvePlotCurve *m_phaseCurve;
     CurvePlotCurve *m_highlightCurve;

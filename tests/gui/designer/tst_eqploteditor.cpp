@@ -4,14 +4,18 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include <qwt_plot_canvas.h>
 
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/eqgui.h"
+#include "common/plots/eqguiplotpicker.h"
+#include "common/plots/eqresponse.h"
 #include "common/plots/eqmarker.h"
 #include "common/style/applicationstyle.h"
 #include "eqfixture.h"
+#include "pxa/tree/treeitem.h"
 #include "support/screenshots.h"
 
 namespace {
@@ -77,6 +81,21 @@ double curveAt(const EqGui &plot, double frequency)
     return curve->sample(best).y();
 }
 
+// A picker as the windows write theirs: the mouse position, or the band.
+class BandPicker : public EqGuiPlotPicker
+{
+public:
+    using EqGuiPlotPicker::EqGuiPlotPicker;
+    QString trackerString(const QPointF &position) const override
+    {
+        return QStringLiteral("at %1").arg(position.x(), 0, 'f', 0);
+    }
+    QString bandTrackerString(double frequency, double gain, int type) const override
+    {
+        return QStringLiteral("%1 Hz %2 dB type %3").arg(frequency).arg(gain).arg(type);
+    }
+};
+
 QList<int> shownMarkers(const EqGui &plot)
 {
     QList<int> rows;
@@ -107,6 +126,10 @@ private slots:
     void switchedOffBandsAndBandActions();
     void typeMenuChangesTheBand();
     void hoverIsReportedUnlessHighlighted();
+    void pickerShowsTheBandUnderTheMouse();
+    void decibels_data();
+    void decibels();
+    void onlyActiveFilterNodesApply();
     void screenshots();
 
 private:
@@ -375,6 +398,65 @@ void TestEqPlotEditor::hoverIsReportedUnlessHighlighted()
     QTRY_VERIFY(m_plot->markers().at(1)->isHovered());
     QCOMPARE(hovered.count(), 2);
     m_plot->setHighlightedBand(-1);
+}
+
+void TestEqPlotEditor::pickerShowsTheBandUnderTheMouse()
+{
+    EqFixture f({{Pxa::Bell, 1000, -6, 2, true}});
+    showPlot(f);
+    auto picker = std::make_unique<BandPicker>(m_plot.get());
+    QCOMPARE(m_plot->picker(), picker.get());
+    QCOMPARE(picker->trackerMode(), QwtPicker::ActiveOnly);
+    picker->setTextColor(Qt::white);
+    QCOMPARE(picker->trackerTextF(QPointF(500, 0)).text(), QStringLiteral("at 500"));
+    Mouse(*m_plot).move(m_plot->markers().at(0)->position());
+    QTRY_VERIFY(m_plot->activeMarker());
+    const QwtText text = picker->trackerTextF(QPointF(500, 0));
+    QCOMPARE(text.text(), QStringLiteral("1000 Hz -6 dB type 4"));
+    QCOMPARE(text.color(), QColor(Qt::white));
+    // A plot whose picker is gone goes on without it.
+    picker.reset();
+    QCOMPARE(m_plot->picker(), nullptr);
+    Mouse(*m_plot).move(QPoint(3, 3));
+    Mouse(*m_plot).move(m_plot->markers().at(0)->position());
+    QTRY_VERIFY(m_plot->activeMarker());
+}
+
+void TestEqPlotEditor::decibels_data()
+{
+    QTest::addColumn<double>("real");
+    QTest::addColumn<double>("imaginary");
+    QTest::addColumn<double>("decibels");
+    QTest::newRow("unity") << 1.0 << 0.0 << 0.0;
+    QTest::newRow("twice") << 2.0 << 0.0 << 20 * std::log10(2.0);
+    QTest::newRow("half, imaginary") << 0.0 << 0.5 << 20 * std::log10(0.5);
+    // Within 1e-6 dB of 0 is exactly 0.
+    QTest::newRow("nearly unity") << 1.0 + 1e-8 << 0.0 << 0.0;
+    QTest::newRow("zero") << 0.0 << 0.0 << 10 * std::log10(std::numeric_limits<double>::min());
+}
+
+void TestEqPlotEditor::decibels()
+{
+    QFETCH(double, real);
+    QFETCH(double, imaginary);
+    QFETCH(double, decibels);
+    const double result = responseToDb({real, imaginary});
+    if (decibels == 0.0)
+        QCOMPARE(result, 0.0);
+    else
+        QVERIFY2(std::abs(result - decibels) < 1e-9, qPrintable(QString::number(result, 'g', 17)));
+}
+
+void TestEqPlotEditor::onlyActiveFilterNodesApply()
+{
+    EqFixture f({{Pxa::Bell, 1000, 6, 1, true}, {Pxa::Bell, 1000, 12, 1, false}});
+    const QList<Pxa::TreeItem *> nodes = f.preset->item(A("/device/output[0]"))->children(QStringLiteral("eq"));
+    QCOMPARE(nodes.size(), 2);
+    ComplexResponse response(2, std::complex<double>(1.0, 0.0));
+    applyActiveFilterNodes(response, {1000.0, 20.0}, nodes, 48000.0);
+    // Only the switched-on bell counts: its gain at its centre, nearly nothing far below.
+    QVERIFY(std::abs(responseToDb(response[0]) - 6.0) < 1e-6);
+    QVERIFY(std::abs(responseToDb(response[1])) < 0.1);
 }
 
 void TestEqPlotEditor::screenshots()
