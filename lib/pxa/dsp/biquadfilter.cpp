@@ -101,6 +101,12 @@ BiquadFilter::BiquadFilter(double frequency, int type, double q, double gain, co
 {
 }
 
+std::unique_ptr<BiquadFilter> BiquadFilter::BiquadFilterFromValues(double frequency, int type, double q, double gain,
+                                                                    const FrequencyGrid &grid)
+{
+    return std::make_unique<BiquadFilter>(frequency, type, q, gain, grid);
+}
+
 std::complex<double> BiquadFilter::response(double omega) const
 {
     const double x = omega / m_grid.sampleRate;

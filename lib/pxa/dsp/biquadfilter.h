@@ -25,6 +25,10 @@ public:
     BiquadFilter(double frequency, int type, double q, double gain,
                  const FrequencyGrid &grid = FrequencyGrid::standard());
 
+    // The same as the constructor, as an owned filter.
+    static std::unique_ptr<BiquadFilter> BiquadFilterFromValues(double frequency, int type, double q, double gain,
+                                                                const FrequencyGrid &grid);
+
     // The coefficient design by itself (frequency in Hz, gain in dB).
     static Coefficients design(int type, double frequency, double gain, double q, double sampleRate);
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAction>
+#include <QIcon>
+#include <QPointer>
+#include <QPushButton>
+
+// A push button that mirrors a QAction (text, tips, enabled and check state) and
+// triggers it when clicked. Its icon stays the one it was built with.
+class ActionPushButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ActionPushButton(const QIcon &icon, QWidget *parent = nullptr);
+    ActionPushButton(QAction *action, const QIcon &icon, QWidget *parent = nullptr);
+
+    void setAction(QAction *action);
+    QAction *action() const { return m_action; }
+
+public slots:
+    void syncFromAction();
+
+private:
+    QPointer<QAction> m_action;
+};

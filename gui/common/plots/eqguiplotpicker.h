@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/plots/stylableplotpicker.h"
+
+class EqGui;
+
+// The base of the EQ plots' pickers: while a band marker is active the tracker
+// shows that band instead of the mouse position.
+class EqGuiPlotPicker : public StylablePlotPicker
+{
+    Q_OBJECT
+
+public:
+    explicit EqGuiPlotPicker(EqGui *plot);
+
+    QwtText trackerTextF(const QPointF &position) const override;
+    virtual QString bandTrackerString(double frequency, double gain, int type) const = 0;
+
+    // Redraws the tracker (a marker under the mouse changes its text).
+    void refreshDisplay() { updateDisplay(); }
+
+private:
+    EqGui *m_eqPlot;
+};
