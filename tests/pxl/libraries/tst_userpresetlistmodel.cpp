@@ -47,6 +47,13 @@ public:
         preset->setValue(TIAddr{"device", "name"}, name);
         return presetListSyncer()->uploadPreset(preset.get(), Index(1, false, 0), false);
     }
+    AbstractRequest *submitUserPreset(DPreset *preset, bool owned) override
+    {
+        AbstractRequest *request = presetListSyncer()->uploadPreset(preset, Index(1, false, 0), false);
+        if (owned)
+            delete preset;
+        return request;
+    }
     AbstractRequest *submitPreset(const QVector<QByteArray> &images, const Index &hint) override
     {
         return presetListSyncer()->submitPresetImage(images, hint);
@@ -116,6 +123,7 @@ private slots:
     void presetsAreCopiedBetweenDevicesWithTheirBytes_data();
     void presetsAreCopiedBetweenDevicesWithTheirBytes();
     void aFailedReadEndsTheCopyWithOneReport();
+    void aLibraryPresetIsStoredUnderAFreeName();
     void dropsAreAcceptedOnlyWhereTheyCanWork();
     void droppedPresetsMoveToTheirNewPlace_data();
     void droppedPresetsMoveToTheirNewPlace();
@@ -382,6 +390,20 @@ void TestUserPresetListModel::aFailedReadEndsTheCopyWithOneReport()
     QCOMPARE(failed.count(), 1);
     QCOMPARE(done.count(), 0);
     QCOMPARE(target.model->rowCount(), 0);
+}
+
+void TestUserPresetListModel::aLibraryPresetIsStoredUnderAFreeName()
+{
+    Amp amp = makeAmp({QStringLiteral("Bass")});
+    std::unique_ptr<DPreset> preset(m_registry->createPreset(4001));
+    preset->setValue(TIAddr{"device", "name"}, QStringLiteral("Bass"));
+    QSignalSpy done(amp.model.get(), &UserPresetListModel::finishedSending);
+    QVERIFY(amp.model->submitLocalPreset(*preset));
+    QVERIFY(done.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(*amp.model), (QStringList{QStringLiteral("Bass"), QStringLiteral("Bass 1")}),
+                              5000);
+    // The caller's preset keeps its name.
+    QCOMPARE(preset->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Bass"));
 }
 
 void TestUserPresetListModel::dropsAreAcceptedOnlyWhereTheyCanWork()
