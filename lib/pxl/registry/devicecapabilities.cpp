@@ -115,6 +115,22 @@ bool isOldZorFirmware(const Pxa::DeviceData &device)
     return type != 154 && presetTypeIdForDeviceType(type) == 6500 && !firmwareAtLeast(device, 1, 0, 3, 3);
 }
 
+bool canReorderUserPresets(const Pxa::DeviceData &device)
+{
+    const int type = typeOf(device);
+    if (type == 154 || type == 257 || type == 273 || type == 1025)
+        return true;
+    return presetTypeIdForDeviceType(type) == 6500 && firmwareAtLeast(device, 1, 0, 3, 4);
+}
+
+bool hasBasePresetInfo(const Pxa::DeviceData &device)
+{
+    const int type = typeOf(device);
+    if (type == 154)
+        return firmwareAtLeast(device, 0, 101, 0, 0);
+    return presetTypeIdForDeviceType(type) == 6500 && firmwareAtLeast(device, 1, 0, 3, 2);
+}
+
 bool isDaWithFirmware01031(const Pxa::DeviceData &device)
 {
     return typeOf(device) == 176 && firmwareAtLeast(device, 0, 103, 1, 0);

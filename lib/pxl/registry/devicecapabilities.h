@@ -29,6 +29,10 @@ bool hasZorFamilyFirmware1034(const Pxa::DeviceData &device);
 bool supportsDeviceDataNotifications(const Pxa::DeviceData &device);
 bool isType154OrDaOrMinFirmware(const Pxa::DeviceData &device);
 bool isOldZorFirmware(const Pxa::DeviceData &device);
+// Whether the order of the device's user presets can be changed.
+bool canReorderUserPresets(const Pxa::DeviceData &device);
+// Whether the device's preset list names a base preset for each user preset.
+bool hasBasePresetInfo(const Pxa::DeviceData &device);
 bool isDaWithFirmware01031(const Pxa::DeviceData &device);
 
 const QRegularExpression &deviceNameRegex(const Pxa::DeviceData &device);

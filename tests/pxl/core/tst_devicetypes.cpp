@@ -27,6 +27,8 @@ private slots:
     void nameListFailures();
     void nameList();
     void capabilities_data();
+    void userPresetCapabilities_data();
+    void userPresetCapabilities();
     void capabilities();
     void vendorTests();
 };
@@ -234,6 +236,32 @@ void TestDeviceTypes::capabilities()
         actual += r ? QLatin1Char('Y') : QLatin1Char('N');
     actual += QStringLiteral(" %1 %2").arg(userPresetKind(d)).arg(deviceKindCode(d));
     QCOMPARE(actual, expected);
+}
+
+void TestDeviceTypes::userPresetCapabilities_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<bool>("reorder");
+    QTest::addColumn<bool>("basePresets");
+    QTest::newRow("130 fw 1.0.3.1") << 130 << "1.0.3.1" << false << false;
+    QTest::newRow("130 fw 1.0.3.2") << 130 << "1.0.3.2" << false << true;
+    QTest::newRow("130 fw 1.0.3.4") << 130 << "1.0.3.4" << true << true;
+    QTest::newRow("154 fw 0.100.0.0") << 154 << "0.100.0.0" << true << false;
+    QTest::newRow("154 fw 0.101.0.0") << 154 << "0.101.0.0" << true << true;
+    QTest::newRow("176 fw 0.103.1.0") << 176 << "0.103.1.0" << false << false;
+    QTest::newRow("257 fw 0.128.0.100") << 257 << "0.128.0.100" << true << false;
+    QTest::newRow("273 fw 0.1.0.0") << 273 << "0.1.0.0" << true << false;
+    QTest::newRow("64 fw 2.0.0.0") << 64 << "2.0.0.0" << false << false;
+}
+
+void TestDeviceTypes::userPresetCapabilities()
+{
+    QFETCH(int, type);
+    QFETCH(QString, firmware);
+    const Pxa::DeviceData d = device(quint16(type), firmware.toLatin1().constData());
+    QTEST(canReorderUserPresets(d), "reorder");
+    QTEST(hasBasePresetInfo(d), "basePresets");
 }
 
 void TestDeviceTypes::vendorTests()

@@ -1,0 +1,10 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/rowaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rowaction.h
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlistdecorations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlistdecorations.h
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlisthelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlisthelpers.h
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlistmodel.h
+)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+namespace Pxl {
+
+// What the user preset list takes from the windows' style: its row actions,
+// icons, the weak text colour and cell sizes. The windows supply their own
+// (QActions, the style's icons and colours); this base gives plain row
+// actions, no icons, grey weak text and no size hints.
+class UserPresetListDecorations
+{
+public:
+    virtual ~UserPresetListDecorations();
+
+    // A new action without parent: an object with the properties text, icon,
+    // enabled, visible and separator and the signal triggered(bool).
+    virtual QObject *createAction(const QString &text, const QString &iconName, bool separator) const;
+    virtual QIcon icon(const QString &name) const;
+    virtual QColor weakTextColour() const;
+    // An invalid size gives no size hint.
+    virtual QSize sizeHintForChars(int chars) const;
+};
+
+} // namespace Pxl

@@ -1,0 +1,10 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/presethelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presethelpers.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibuploadrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibuploadrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/projectdeviceuploader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectdeviceuploader.h
+  ${CMAKE_CURRENT_LIST_DIR}/uploaderrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uploaderrors.h
+)
