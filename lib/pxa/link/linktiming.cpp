@@ -37,6 +37,7 @@ LinkTiming LinkTiming::shrunk(int divisor)
     t.monitoringPeriodMs = div(t.monitoringPeriodMs);
     t.liveBatchMs = div(t.liveBatchMs);
     t.masterGainDelayMs = div(t.masterGainDelayMs);
+    t.deviceInitRetryMs = div(t.deviceInitRetryMs);
     t.tftpStartTimeoutMs = div(t.tftpStartTimeoutMs);
     return t;
 }

@@ -383,7 +383,9 @@ void ZorMockDevice::refreshCusConEffect()
         copy->itemsMatching(Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex}}));
     for (int n = 0; n < outputs.size() && n < 64; ++n) {
         const quint64 bit = quint64(1) << n;
-        if (outputs.at(n)->childValue(QStringLiteral("is-special")).toBool())
+        // Not every preset type marks special outputs.
+        const TreeItem *special = outputs.at(n)->findChild(QStringLiteral("is-special"));
+        if (special && special->value().toBool())
             sets[3] |= bit;
         if (!MockPresetTools::childValueValid(outputs.at(n), QStringLiteral("gain")))
             sets[4] |= bit;

@@ -172,6 +172,14 @@ void TestSimulatedDevices::builderMakesEachKindWithItsOwnId()
     QCOMPARE(amp2->deviceDataExtensions().value(0).size(), 126);
     QCOMPARE(bsa->deviceDataExtensions().value(0).size(), 116);
     QCOMPARE(zor->deviceDataExtensions().value(0).size(), 126);
+
+    // Every other type with a preset type is a ZOR device running that type,
+    // also one whose outputs have no special-output flag.
+    builder.setDeviceTypeId(64);
+    const auto other = builder.build();
+    auto *o = qobject_cast<ZorMockDevice *>(other.get());
+    QVERIFY(o);
+    QCOMPARE(o->livePreset()->presetTypeId(), 6401);
 }
 
 void TestSimulatedDevices::builderRefusesUnknownKinds()

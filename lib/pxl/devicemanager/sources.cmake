@@ -1,0 +1,6 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/devicemanager.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicemanager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/synccategorydemand.h
+  ${CMAKE_CURRENT_LIST_DIR}/synccategorydemand.cpp
+)
