@@ -212,22 +212,6 @@ void SyncManagerAmp2::presetStepFailed(const char *step, const std::exception &e
     applyPresetState();
 }
 
-void SyncManagerAmp2::dropRequest(QPointer<Pxa::AbstractRequest> &request)
-{
-    if (request) {
-        Pxa::AbstractRequest *r = request;
-        request.clear();
-        r->disconnect(this);
-        if (m_deviceGone) {
-            // The device is being destroyed and may still hear of the
-            // request; it is cancelled once the device is gone.
-            QMetaObject::invokeMethod(r, [r]() { r->cancel(); }, Qt::QueuedConnection);
-        } else {
-            r->cancel();
-        }
-    }
-}
-
 void SyncManagerAmp2::dropPresetRequests()
 {
     const bool hadResync = m_resyncRequest;
@@ -805,7 +789,6 @@ void SyncManagerAmp2::xoverEraseFailed(const Index &index, Pxa::AbstractRequest 
 
 void SyncManagerAmp2::deviceDestroyed()
 {
-    m_deviceGone = true;
     // Nothing the manager started may outlive the device unheard of.
     for (QPointer<Pxa::AbstractRequest> *request :
          {&m_nameRequest, &m_deviceDataRequest, &m_recallRequest, &m_presetListRequest})

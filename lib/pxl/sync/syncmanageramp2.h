@@ -119,7 +119,6 @@ private:
     void finishSubmitWaiters(bool succeeded);
     void watchPresetStore(Pxa::SubmitPresetRequest *request);
     // Disconnects a request from the manager and cancels it.
-    void dropRequest(QPointer<Pxa::AbstractRequest> &request);
     void dropPresetRequests();
     // A step that raised: logs it and leaves the preset out of step.
     void presetStepFailed(const char *step, const std::exception &e);
@@ -146,7 +145,6 @@ private:
     bool m_resyncing = false;
     bool m_unreadable = false;
     bool m_awaitingRecall = false;
-    bool m_deviceGone = false;
     QVector<Callbacks> m_resyncWaiters;
     QVector<Callbacks> m_submitWaiters;
 };

@@ -25,7 +25,10 @@ SyncManagerBase::SyncManagerBase(Pxa::Device *device, QObject *parent)
                 &SyncManagerBase::onConnectionStateChanged);
     if (device) {
         connect(device, &Pxa::Device::onlineStateChanged, this, &SyncManagerBase::startPulsingIfOnline);
-        connect(device, &QObject::destroyed, this, &SyncManagerBase::deviceDestroyed);
+        connect(device, &QObject::destroyed, this, [this] {
+            m_deviceGone = true;
+            deviceDestroyed();
+        });
     }
 }
 
@@ -140,6 +143,22 @@ void SyncManagerBase::monitoringDemandChanged()
 
 void SyncManagerBase::reloadXoverPresetList()
 {
+}
+
+void SyncManagerBase::dropRequest(QPointer<Pxa::AbstractRequest> &request)
+{
+    if (!request)
+        return;
+    Pxa::AbstractRequest *r = request;
+    request.clear();
+    r->disconnect(this);
+    if (m_deviceGone) {
+        // The device is being destroyed and may still hear of the request;
+        // it is cancelled once the device is gone.
+        QMetaObject::invokeMethod(r, [r]() { r->cancel(); }, Qt::QueuedConnection);
+    } else {
+        r->cancel();
+    }
 }
 
 void SyncManagerBase::deviceDestroyed()

@@ -48,12 +48,17 @@ public slots:
 protected:
     // Called when the device object is destroyed; every category is out of step.
     virtual void deviceDestroyed();
+    bool isDeviceGone() const { return m_deviceGone; }
+    // Forgets a request of the manager and cancels it; while the device is
+    // being destroyed the cancel waits for the next turn of the event loop.
+    void dropRequest(QPointer<Pxa::AbstractRequest> &request);
 
 private:
     void updateMonitoringState();
 
     QPointer<Pxa::Device> m_device;
     QPointer<Pxa::ConnectionPulser> m_pulser;
+    bool m_deviceGone = false;
 };
 
 // The monitoring period asked of a device while monitoring is demanded, in the

@@ -92,22 +92,6 @@ QString SyncManagerSpeaker::newUserPresetName() const
     return Pup::defaultUserPresetName();
 }
 
-void SyncManagerSpeaker::dropRequest(QPointer<Pxa::AbstractRequest> &request)
-{
-    if (request) {
-        Pxa::AbstractRequest *r = request;
-        request.clear();
-        r->disconnect(this);
-        if (m_deviceGone) {
-            // The device is being destroyed and may still hear of the
-            // request; it is cancelled once the device is gone.
-            QMetaObject::invokeMethod(r, [r]() { r->cancel(); }, Qt::QueuedConnection);
-        } else {
-            r->cancel();
-        }
-    }
-}
-
 void SyncManagerSpeaker::dropPresetRequests()
 {
     const bool hadResync = m_resyncRequest;
@@ -495,7 +479,6 @@ void SyncManagerSpeaker::reloadDeviceData()
 
 void SyncManagerSpeaker::deviceDestroyed()
 {
-    m_deviceGone = true;
     for (QPointer<Pxa::AbstractRequest> *request :
          {&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_recallRequest, &m_presetListRequest})
         dropRequest(*request);

@@ -84,7 +84,6 @@ private:
     void settleDeviceData();
     void onResyncFinished(Pxa::AbstractRequest *request);
     void finishWaiters(QVector<Callbacks> &waiters, bool succeeded);
-    void dropRequest(QPointer<Pxa::AbstractRequest> &request);
     void dropPresetRequests();
     Pxa::AbstractRequest *submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra, bool rawOnly);
 
@@ -100,7 +99,6 @@ private:
     QPointer<Pxa::AbstractRequest> m_recallRequest;
     QPointer<Pxa::AbstractRequest> m_presetListRequest;
     bool m_awaitingRecall = false;
-    bool m_deviceGone = false;
     QVector<Callbacks> m_resyncWaiters;
     QVector<Callbacks> m_submitWaiters;
 };

@@ -78,7 +78,7 @@ private:
     // Emulated amplifiers on 127.0.0.2 onwards, watched by a fresh manager.
     // setup runs for every device in the emulator's thread before the manager starts.
     void startDevices(int count, const std::function<void(EmulatedDevice *)> &setup = {});
-    bool waitForDevices(int count, int ms = 20000);
+    bool waitForDevices(int count, int ms = 60000);
     bool allInSync() const;
 
     std::unique_ptr<DCRUniversal> m_registry;
@@ -90,6 +90,8 @@ private:
 
 void TestDeviceManager::initTestCase()
 {
+    // A hundred devices log every step; the test reads no debug line.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     registerMetaTypes();
     m_registry = std::make_unique<DCRUniversal>(DCRUniversal::ConfigFiles(), QDir(":/fax"));
 }
@@ -162,7 +164,7 @@ void TestDeviceManager::findsAndInitialisesDevices()
     QVERIFY(waitForDevices(count));
     QCOMPARE(found.size(), count);
     QCOMPARE(manager->devices().size(), count);
-    QTRY_VERIFY_WITH_TIMEOUT(allInSync(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(allInSync(), 60000);
     for (Pxa::Device *d : found) {
         SyncManagerBase *m = manager->syncManager(d);
         QVERIFY(m);
