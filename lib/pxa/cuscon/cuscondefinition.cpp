@@ -68,6 +68,22 @@ QByteArray CusConDefinition::idOfListEntry(const QByteArray &entry)
     return upToZero(fixedField(entry, ListEntrySize).mid(7, IdWidth));
 }
 
+CusConDefinition CusConDefinition::restored(const QByteArray &id, const QList<CusConCtlDefinition> &controls,
+                                            const QByteArray &displayName, const QColor &colour,
+                                            const std::set<quint32> &dataSources, quint32 nDevicesInvolved,
+                                            bool isConsistent, bool isFormatSupported)
+{
+    CusConDefinition d(QString(), colour);
+    d.m_id = id;
+    d.m_controls = controls;
+    d.m_displayName = displayName;
+    d.m_dataSources = dataSources;
+    d.m_nDevicesInvolved = nDevicesInvolved;
+    d.m_isConsistent = isConsistent;
+    d.m_isFormatSupported = isFormatSupported;
+    return d;
+}
+
 void CusConDefinition::addControl(const CusConCtlDefinition &control)
 {
     m_controls.append(control);

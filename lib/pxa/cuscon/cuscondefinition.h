@@ -36,6 +36,11 @@ public:
     // A controller known only by a device's 64-byte announcement (list entry
     // and display name); a shorter announcement reads as zero-padded.
     explicit CusConDefinition(const QByteArray &announcement);
+    // A controller as a file keeps it, with the trailer size of this program.
+    static CusConDefinition restored(const QByteArray &id, const QList<CusConCtlDefinition> &controls,
+                                     const QByteArray &displayName, const QColor &colour,
+                                     const std::set<quint32> &dataSources, quint32 nDevicesInvolved,
+                                     bool isConsistent, bool isFormatSupported);
 
     void addControl(const CusConCtlDefinition &control);
     void removeDevice(quint32 uniqueId);

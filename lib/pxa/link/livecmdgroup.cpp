@@ -17,7 +17,8 @@ LiveCmdGroup LiveCmdGroup::parse(const QByteArray &bytes)
         r.bytes = bytes.mid(int(pos), RecordSize);
         pos += RecordSize;
         if (r.flags() & ~quint8(0x81)) {
-            qCWarning(lcLink).noquote() << "Live cmd contains unsupported crt flags";
+            qCWarning(lcLink).noquote() << "Live cmd contains unsupported crt flags"
+                                        << QStringLiteral("0b%1").arg(r.flags(), 0, 2);
             return LiveCmdGroup();
         }
         if (r.isString()) {
@@ -35,6 +36,5 @@ LiveCmdGroup LiveCmdGroup::parse(const QByteArray &bytes)
     }
     return group;
 }
-
 
 } // namespace Pxa

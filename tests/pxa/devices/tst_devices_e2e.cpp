@@ -228,7 +228,7 @@ void TestDevicesEndToEnd::notificationsBecomeSignals()
 
     // Live command groups: one record of 16 bytes; an unreadable group is dropped.
     QSignalSpy live(device, &DirectlyConnectedDevice::liveCmdGroupReceived);
-    QTest::ignoreMessage(QtWarningMsg, "Live cmd contains unsupported crt flags");
+    QTest::ignoreMessage(QtWarningMsg, "Live cmd contains unsupported crt flags 0b10");
     QTest::ignoreMessage(QtDebugMsg, "Ignoring unsupported live cmd from Renamed");
     emuDevice->sendNotification(1, QByteArray(1, char(0x02)) + QByteArray(15, 0));
     const QByteArray record = hex("00 00 0102 0304 0506 0708 090a 11223344");

@@ -251,7 +251,7 @@ void TestDirectDevice::liveCommandsMarkTheActivePresetDirty()
     });
     if (!taken) {
         if (payload.at(0) == char(0x02))
-            QTest::ignoreMessage(QtWarningMsg, "Live cmd contains unsupported crt flags");
+            QTest::ignoreMessage(QtWarningMsg, "Live cmd contains unsupported crt flags 0b10");
         QTest::ignoreMessage(QtDebugMsg, "Ignoring unsupported live cmd from X");
     }
     emit comm.receivedNonResponse(unasked(1, 0x42, true, payload));

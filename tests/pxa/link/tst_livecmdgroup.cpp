@@ -26,7 +26,7 @@ void TestLiveCmdGroup::parse_data()
     QTest::newRow("trailing bytes ignored") << value + QByteArray(15, '\x7F') << 1 << QString();
     QTest::newRow("bit 7 is known") << QByteArray(1, char(0x80)) + value.mid(1) << 1 << QString();
     QTest::newRow("unknown flag") << value + QByteArray(1, char(0x02)) + value.mid(1) << 0
-                                  << "Live cmd contains unsupported crt flags";
+                                  << "Live cmd contains unsupported crt flags 0b10";
     QTest::newRow("string too long") << value + text.left(20) << 0
                                      << "Live cmd advertises string of length 5 but only 4 bytes are left";
     QTest::newRow("empty") << QByteArray() << 0 << QString();

@@ -1,0 +1,398 @@
+#include <QtTest>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "pxa/cuscon/cusconerrors.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/cuscon/cusconfile.h"
+#include "pxl/cuscon/cusconfileerror.h"
+#include "support/testmain.h"
+
+using namespace Pxa;
+using Pxl::Cus::loadCusConFile;
+using Pxl::Cus::saveCusConFile;
+
+namespace {
+
+EqBand band(double f, int type, double q, double g, bool active)
+{
+    EqBand b;
+    b.frequency = f;
+    b.eqType = type;
+    b.quality = q;
+    b.gain = g;
+    b.active = active;
+    return b;
+}
+
+CusConCtlDefinition control(const char *name, CusConCtlType type, const QList<CusConConnection> &connections,
+                            const CusConEqValue &eq = CusConEqValue())
+{
+    CusConCtlDefinition c;
+    c.name = name;
+    c.type = type;
+    c.connections = connections;
+    c.defaultValueEq = eq;
+    return c;
+}
+
+// Two gain controls, a mute, a level meter and an EQ over two devices.
+CusConDefinition sampleDefinition()
+{
+    CusConDefinition d(QStringLiteral("Front Fill"), QColor(0x11, 0x22, 0x33));
+    d.addControl(control("Level", Gain, {{0x20, TIAddr{"device", "input", 0}}, {0x10, TIAddr{"device", "input", 1}}}));
+    d.addControl(control("Trim", Gain, {{0x10, TIAddr{"device", "output", 3, "gain"}}}));
+    d.addControl(control("Mute", Mute, {{0x20, TIAddr{"device", "input", 2}}}));
+    d.addControl(control("Meter", LevelMeter, {}));
+    d.addControl(control("Delay", Delay, {{0x10, TIAddr{"device", "input", 0}}}));
+    d.addControl(control("Tone", EqParametric, {{0x10, TIAddr{"device", "input", 0}}},
+                         CusConEqValue({band(100, 4, 0.7, -1.5, true), band(0.1 + 0.2, 10, 1.0 / 3, 0, false)})));
+    return d;
+}
+
+CusConValues sampleValues(const CusConDefinition &d)
+{
+    CusConValues v = d.defaultValues();
+    v.isBypass = true;
+    v.ctlValues[0].value = QVariant::fromValue(CusConGainValue(true, -3.25));
+    v.ctlValues[1].isBypass = true;
+    v.ctlValues[2].value = QVariant::fromValue(Muted);
+    v.ctlValues[4].value = 960;
+    v.ctlValues[5].value = QVariant::fromValue(CusConEqValue({band(1000, 7, 2, 6, true), band(50, 0, 0.5, 0, true)}));
+    return v;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QStringList keysInOrder(const QByteArray &text)
+{
+    static const QRegularExpression key(QStringLiteral("\"([A-Za-z0-9_]+)\":"));
+    QStringList keys;
+    auto it = key.globalMatch(QString::fromUtf8(text));
+    while (it.hasNext())
+        keys.append(it.next().captured(1));
+    return keys;
+}
+
+void compareEq(const CusConEqValue &a, const CusConEqValue &b)
+{
+    QCOMPARE(a.isNull(), b.isNull());
+    QCOMPARE(a.bandCount(), b.bandCount());
+    for (int i = 0; i < a.bandCount(); ++i) {
+        const EqBand &x = a.bands().at(size_t(i));
+        const EqBand &y = b.bands().at(size_t(i));
+        QCOMPARE(x.frequency, y.frequency); // exact: doubles round-trip
+        QCOMPARE(x.eqType, y.eqType);
+        QCOMPARE(x.quality, y.quality);
+        QCOMPARE(x.gain, y.gain);
+        QCOMPARE(x.active, y.active);
+    }
+}
+
+} // namespace
+
+class TestCusConFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void roundTrip();
+    void documentLayout();
+    void definitionOnly();
+    void versionZeroHasNoColour();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void unreadableValues_data();
+    void unreadableValues();
+    void valuesThatDoNotFit();
+    void deepNestingIsRefused();
+    void unknownValueTypeIsNotSaved();
+    void failedSaveIsReported();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+    QString m_good;
+    CusConDefinition m_saved = sampleDefinition();
+};
+
+void TestCusConFile::initTestCase()
+{
+    Pxl::registerMetaTypes();
+    QVERIFY(m_dir.isValid());
+    m_good = path(QStringLiteral("good.hycd"));
+    const CusConValues v = sampleValues(m_saved);
+    saveCusConFile(m_saved, &v, m_good);
+}
+
+void TestCusConFile::roundTrip()
+{
+    const CusConDefinition &d = m_saved;
+    const CusConValues v = sampleValues(d);
+    const auto loaded = loadCusConFile(m_good);
+    QVERIFY(loaded.first);
+    QVERIFY(loaded.second);
+    const CusConDefinition &l = *loaded.first;
+    QCOMPARE(l.id(), d.id());
+    QCOMPARE(l.displayNameBytes(), d.displayNameBytes());
+    QCOMPARE(l.colour(), d.colour());
+    QCOMPARE(l.dataSources(), d.dataSources());
+    QCOMPARE(l.nDevicesInvolved(), 2u);
+    QVERIFY(l.isConsistent());
+    QVERIFY(l.isFormatSupported());
+    QCOMPARE(l.headerSize(), 36);
+    QCOMPARE(l.controls().size(), d.controls().size());
+    for (int i = 0; i < d.controls().size(); ++i) {
+        QCOMPARE(l.controls().at(i).name, d.controls().at(i).name);
+        QCOMPARE(l.controls().at(i).type, d.controls().at(i).type);
+        QCOMPARE(l.controls().at(i).connections, d.controls().at(i).connections);
+        compareEq(l.controls().at(i).defaultValueEq, d.controls().at(i).defaultValueEq);
+    }
+    const CusConValues &lv = *loaded.second;
+    QVERIFY(lv.isBypass);
+    QCOMPARE(lv.ctlValues.size(), v.ctlValues.size());
+    for (int i = 0; i < v.ctlValues.size(); ++i) {
+        QCOMPARE(lv.ctlValues.at(i).type, v.ctlValues.at(i).type);
+        QCOMPARE(lv.ctlValues.at(i).isBypass, v.ctlValues.at(i).isBypass);
+    }
+    QCOMPARE(lv.ctlValues.at(0).value.value<CusConGainValue>(), CusConGainValue(true, -3.25));
+    QCOMPARE(lv.ctlValues.at(1).value.value<CusConGainValue>(), CusConGainValue(false, 0.0));
+    // A mute value reads back as a bool.
+    QCOMPARE(lv.ctlValues.at(2).value, QVariant(true));
+    QVERIFY(!lv.ctlValues.at(3).value.isValid());
+    QCOMPARE(lv.ctlValues.at(4).value.toInt(), 960);
+    compareEq(lv.ctlValues.at(5).value.value<CusConEqValue>(), v.ctlValues.at(5).value.value<CusConEqValue>());
+
+    // Saving what was loaded writes the same document.
+    const QString again = path(QStringLiteral("again.hycd"));
+    saveCusConFile(l, &lv, again);
+    QCOMPARE(readAll(again), readAll(m_good));
+}
+
+void TestCusConFile::documentLayout()
+{
+    const QByteArray text = readAll(m_good);
+    // Members in their order; class versions only in the first object of each type.
+    const QStringList cereal{QStringLiteral("cereal_class_version")};
+    QStringList expected;
+    expected << "CusConDefinition" << cereal << "id" << "controls"
+             // Level: first control, first connection, first EQ object
+             << cereal << "name" << "type" << "connections" << cereal << "deviceUniqueId" << "address"
+             << "deviceUniqueId" << "address" << "defaultValueEq" << cereal << "value0"
+             // Trim, Mute, Meter, Delay
+             << "name" << "type" << "connections" << "deviceUniqueId" << "address" << "defaultValueEq" << "value0"
+             << "name" << "type" << "connections" << "deviceUniqueId" << "address" << "defaultValueEq" << "value0"
+             << "name" << "type" << "connections" << "defaultValueEq" << "value0"
+             << "name" << "type" << "connections" << "deviceUniqueId" << "address" << "defaultValueEq" << "value0"
+             // Tone with its two bands; the first band settings carry the version
+             << "name" << "type" << "connections" << "deviceUniqueId" << "address" << "defaultValueEq" << "value0"
+             << "value1" << "first" << cereal << "freq" << "type" << "q" << "gain" << "second"
+             << "first" << "freq" << "type" << "q" << "gain" << "second"
+             << "displayName" << "dataSources" << "nDevicesInvolved" << "value0" << "value1" << "value2"
+             << "CusConValues" << cereal << "isBypass" << "ctlValues"
+             << "type" << "value" << cereal << "isMute" << "gain" << "isBypass"
+             << "type" << "value" << "isMute" << "gain" << "isBypass"
+             << "type" << "value" << "isBypass"
+             << "type" << "isBypass"
+             << "type" << "value" << "isBypass"
+             << "type" << "value" << "value0" << "value1" << "first" << "freq" << "type" << "q" << "gain" << "second"
+             << "first" << "freq" << "type" << "q" << "gain" << "second" << "isBypass";
+    QCOMPARE(keysInOrder(text), expected);
+    QVERIFY(text.startsWith("{\n    \"CusConDefinition\": {\n        \"cereal_class_version\": 1,\n"));
+    // The opaque colour 0x112233 as QRgb with alpha 255 in the top byte.
+    QVERIFY(text.contains("\"value2\": 4279312947\n"));
+    QVERIFY(text.contains("\"address\": \"/device[0]/output[3]/gain[0]\""));
+    QVERIFY(text.contains("\"dataSources\": [\n            16,\n            32\n        ]"));
+    // A double keeps the digits it needs to read back (roundTrip compares exactly).
+    QVERIFY(text.contains("\"q\": 0.333333333333333"));
+    QVERIFY(text.contains("\"value\": 960,"));
+    QVERIFY(text.contains("\"type\": 2,\n                \"value\": true,"));
+}
+
+void TestCusConFile::definitionOnly()
+{
+    const QString file = path(QStringLiteral("definition.hycd"));
+    const CusConDefinition d = sampleDefinition();
+    saveCusConFile(d, nullptr, file);
+    QVERIFY(!readAll(file).contains("CusConValues"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^No CusCon values in ")
+                                                        + QRegularExpression::escape(file) + QStringLiteral(" : ")));
+    const auto loaded = loadCusConFile(file);
+    QVERIFY(loaded.first);
+    QVERIFY(!loaded.second);
+    QCOMPARE(loaded.first->id(), d.id());
+}
+
+void TestCusConFile::versionZeroHasNoColour()
+{
+    QByteArray text = readAll(m_good);
+    text.replace("\"cereal_class_version\": 1,", "\"cereal_class_version\": 0,");
+    const int at = text.indexOf(",\n        \"value2\"");
+    QVERIFY(at > 0);
+    text.remove(at, text.indexOf('\n', at + 2) - at);
+    const QString file = path(QStringLiteral("v0.hycd"));
+    writeAll(file, text);
+    const auto loaded = loadCusConFile(file);
+    QVERIFY(loaded.first);
+    QVERIFY(loaded.second);
+    QVERIFY(!loaded.first->colour().isValid());
+    QCOMPARE(loaded.first->displayName(), QStringLiteral("Front Fill"));
+}
+
+void TestCusConFile::unreadableFiles_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("missing key") << QByteArray("\"id\":") << QByteArray("\"identity\":");
+    QTest::newRow("wrong type") << QByteArray("\"nDevicesInvolved\": 2") << QByteArray("\"nDevicesInvolved\": \"2\"");
+    QTest::newRow("negative count") << QByteArray("\"nDevicesInvolved\": 2") << QByteArray("\"nDevicesInvolved\": -2");
+    QTest::newRow("bad address") << QByteArray("/device[0]/output[3]/gain[0]") << QByteArray("device[0]/output[3]");
+    QTest::newRow("not json") << QByteArray("{") << QByteArray("[[");
+    QTest::newRow("control type beyond a byte") << QByteArray("\"type\": 1,") << QByteArray("\"type\": 256,");
+}
+
+void TestCusConFile::unreadableFiles()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QByteArray text = readAll(m_good);
+    QVERIFY(text.contains(from));
+    const int at = text.indexOf(from);
+    text.replace(at, from.size(), to);
+    const QString file = path(QStringLiteral("broken.hycd"));
+    writeAll(file, text);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^CusCon ") + QRegularExpression::escape(file)
+                                                          + QStringLiteral(" not readable: .+")));
+    const auto loaded = loadCusConFile(file);
+    QVERIFY(!loaded.first);
+    QVERIFY(!loaded.second);
+}
+
+void TestCusConFile::unreadableValues_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown value type") << QByteArray("\"type\": 1,\n                \"value\": 960")
+                                        << QByteArray("\"type\": 7,\n                \"value\": 960")
+                                        << QStringLiteral("IllegalCusConValue: Unknown value type 0x07");
+    QTest::newRow("delay of another type") << QByteArray("\"value\": 960") << QByteArray("\"value\": \"960\"")
+                                           << QString();
+    QTest::newRow("missing isBypass") << QByteArray("\"isBypass\": true,\n        \"ctlValues\"")
+                                      << QByteArray("\"bypass\": true,\n        \"ctlValues\"") << QString();
+}
+
+void TestCusConFile::unreadableValues()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, reason);
+    QByteArray text = readAll(m_good);
+    QVERIFY(text.contains(from));
+    text.replace(from, to);
+    const QString file = path(QStringLiteral("values.hycd"));
+    writeAll(file, text);
+    const QString start = QStringLiteral("No CusCon values in ") + file + QStringLiteral(" : ");
+    if (reason.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start)));
+    else
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(start + reason));
+    const auto loaded = loadCusConFile(file);
+    QVERIFY(loaded.first);
+    QVERIFY(!loaded.second);
+}
+
+void TestCusConFile::valuesThatDoNotFit()
+{
+    // One value more than controls, and an EQ value whose band count differs from its control's.
+    const CusConDefinition d = sampleDefinition();
+    CusConValues extra = sampleValues(d);
+    extra.ctlValues.append(extra.ctlValues.at(4));
+    CusConValues bands = sampleValues(d);
+    bands.ctlValues[5].value = QVariant::fromValue(CusConEqValue({band(1000, 4, 1, 0, true)}));
+    for (const CusConValues &values : {extra, bands}) {
+        const QString file = path(QStringLiteral("misfit.hycd"));
+        saveCusConFile(d, &values, file);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("CusCon values inconsistent in ") + file));
+        const auto loaded = loadCusConFile(file);
+        QVERIFY(!loaded.first);
+        QVERIFY(!loaded.second);
+    }
+
+    // An EQ of 22 bands could never reach a device: the file is refused.
+    CusConDefinition wide(QStringLiteral("Wide"), Qt::red);
+    std::vector<EqBand> many(22, band(1000, 4, 1, 0, true));
+    wide.addControl(control("EQ", EqParametric, {{1, TIAddr{"device", "input", 0}}}, CusConEqValue(many)));
+    const QString file = path(QStringLiteral("wide.hycd"));
+    saveCusConFile(wide, nullptr, file);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("CusCon ") + file
+                                                  + QStringLiteral(" not readable: IllegalCusConValue: EQ of 22 "
+                                                                   "bands, more than 21 fit")));
+    QVERIFY(!loadCusConFile(file).first);
+    many.pop_back();
+    CusConDefinition fits(QStringLiteral("Fits"), Qt::red);
+    fits.addControl(control("EQ", EqParametric, {{1, TIAddr{"device", "input", 0}}}, CusConEqValue(many)));
+    const CusConValues values = fits.defaultValues();
+    saveCusConFile(fits, &values, file);
+    const auto loaded = loadCusConFile(file);
+    QVERIFY(loaded.first);
+    QCOMPARE(loaded.first->controls().at(0).defaultValueEq.bandCount(), 21);
+    QVERIFY(loaded.second);
+}
+
+void TestCusConFile::deepNestingIsRefused()
+{
+    // A million nested arrays would exhaust the stack of a recursive parser.
+    const QByteArray deep = QByteArray(1000000, '[') + QByteArray(1000000, ']');
+    QTest::ignoreMessage(QtWarningMsg, "CusCon deep.hycd not readable: nested more than 32 levels deep");
+    QVERIFY(!Pxl::Cus::readCusConDocument(deep, QStringLiteral("deep.hycd")).first);
+    // Brackets inside strings do not count.
+    QByteArray text = readAll(m_good);
+    text.replace("Front Fill", QByteArray(40, '[') + "\\\"" + QByteArray(40, '{'));
+    const auto loaded = Pxl::Cus::readCusConDocument(text, QStringLiteral("strings.hycd"));
+    QVERIFY(loaded.first);
+    QCOMPARE(loaded.first->displayNameBytes(), QByteArray(40, '[') + "\"" + QByteArray(40, '{'));
+}
+
+void TestCusConFile::unknownValueTypeIsNotSaved()
+{
+    const CusConDefinition d = sampleDefinition();
+    CusConValues values = sampleValues(d);
+    values.ctlValues[3].type = 0x1F;
+    const QString file = path(QStringLiteral("unknown.hycd"));
+    try {
+        saveCusConFile(d, &values, file);
+        QFAIL("saved a value of an unknown type");
+    } catch (const IllegalCusConValue &e) {
+        QCOMPARE(e.message(), QStringLiteral("IllegalCusConValue: Unknown value type 0x1f"));
+    }
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestCusConFile::failedSaveIsReported()
+{
+    const CusConDefinition d = sampleDefinition();
+    const QString missingFolder = path(QStringLiteral("no/such/folder/x.hycd"));
+    QVERIFY_EXCEPTION_THROWN(saveCusConFile(d, nullptr, missingFolder), Pxl::Cus::CusConFileError);
+    QVERIFY(!QFile::exists(missingFolder));
+    // A folder in the file's place: nothing is written and the failure is reported.
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("taken.hycd")));
+    QVERIFY_EXCEPTION_THROWN(saveCusConFile(d, nullptr, path(QStringLiteral("taken.hycd"))),
+                             Pxl::Cus::CusConFileError);
+    QVERIFY(QFileInfo(path(QStringLiteral("taken.hycd"))).isDir());
+}
+
+HALCYRA_TEST_MAIN(TestCusConFile)
+#include "tst_cusconfile.moc"
