@@ -1,0 +1,6 @@
+target_sources(halcyra_gui_manager PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/deviceoverviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceoverviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/managerdeviceentry.h
+  ${CMAKE_CURRENT_LIST_DIR}/managerdeviceentry.cpp
+)
