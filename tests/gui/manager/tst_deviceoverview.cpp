@@ -13,7 +13,10 @@
 #include "common/style/applicationiconprovider.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/devicemanagertableview.h"
 #include "manager/overview/managerdeviceentry.h"
+#include "manager/overview/zordeviceoverviewdelegate.h"
+#include "common/indicators/actionpushbutton.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
@@ -55,6 +58,8 @@ private slots:
     void designerProjectUploadFollowsProjectType();
     void menuActionsEmitTheirSignals();
     void deviceNamesAreEscapedInRichText();
+    void shownTableCarriesTheRowControls();
+    void movingTheCurrentCellClosesTheValueList();
 
 private:
     Pxa::MockDevice *addDevice(quint16 type, const QVector<int> &fw = {1, 0, 4, 0}, quint8 vendor = 1,
@@ -305,6 +310,77 @@ void TestDeviceOverview::deviceNamesAreEscapedInRichText()
     const QString tip = m_model->index(0, 0).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.startsWith(QStringLiteral("<h3>&lt;b&gt;Amp&lt;/b&gt;&amp;1</h3>")), qPrintable(tip));
     QCOMPARE(m_model->index(0, 0).data().toString(), QStringLiteral("<b>Amp</b>&1"));
+}
+
+void TestDeviceOverview::shownTableCarriesTheRowControls()
+{
+    DeviceManagerTableView view;
+    view.setObjectName(QStringLiteral("deviceTableView"));
+    view.setModel(m_model.get());
+    new ZorDeviceOverviewDelegate(&view);
+    Pxa::MockDevice *amp2 = addDevice(176, {0, 104, 3, 10}, 1, QStringLiteral("FOH Left"));
+    addDevice(128, {1, 0, 4, 0}, 1, QStringLiteral("Monitor Amp"));
+    Pxa::MockDevice *bsa = addDevice(273, {1, 0, 4, 0}, 1, QStringLiteral("Column 3"));
+    view.resize(900, 200);
+    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // Buttons are made on the first paint and carry the row's actions.
+    QTRY_VERIFY(view.indexWidget(m_model->index(2, 6)));
+    auto *controller = qobject_cast<ActionPushButton *>(view.indexWidget(m_model->index(0, 5)));
+    QVERIFY(controller);
+    QCOMPARE(controller->action(), m_model->actionOf(amp2, ManagerDeviceEntry::Controller));
+    auto *configure = qobject_cast<ActionPushButton *>(view.indexWidget(m_model->index(2, 4)));
+    QVERIFY(configure);
+    QCOMPARE(configure->action(), m_model->actionOf(bsa, ManagerDeviceEntry::ConfigureInput));
+    auto *gear = qobject_cast<QPushButton *>(view.indexWidget(m_model->index(2, 6)));
+    QVERIFY(gear && gear->menu());
+    QCOMPARE(gear->menu()->actions().size(), 25);
+    QVERIFY(gear->menu()->actions().contains(m_model->actionOf(bsa, ManagerDeviceEntry::EncoderSimulation)));
+    QVERIFY(gear->isEnabled());
+    // The busy animation exists but shows only while the connection is busy.
+    QWidget *busy = view.indexWidget(m_model->index(1, 2));
+    QVERIFY(busy);
+    QVERIFY(!busy->isVisible());
+    SAVE_SCREENSHOT(&view, QStringLiteral("deviceoverview_three_devices"));
+
+    // The user triggers an entry of the gear menu.
+    QSignalSpy identify(m_model.get(), &DeviceOverviewModel::sendIdentifyRequested);
+    gear->menu()->actions().at(1)->trigger();
+    QCOMPARE(identify.count(), 1);
+
+    // Offline: the row's buttons are disabled at the next paint.
+    bsa->setOnline(false);
+    QTRY_VERIFY(!gear->isEnabled());
+    QTRY_VERIFY(!configure->isEnabled());
+    QCOMPARE(view.indexWidget(m_model->index(2, 6)), gear);
+    SAVE_SCREENSHOT(&view, QStringLiteral("deviceoverview_one_offline"));
+}
+
+void TestDeviceOverview::movingTheCurrentCellClosesTheValueList()
+{
+    DeviceManagerTableView view;
+    view.setModel(m_model.get());
+    new ZorDeviceOverviewDelegate(&view);
+    addDevice(128, {1, 0, 4, 0}, 1, QStringLiteral("Sub Amp"));
+    const QModelIndex input = m_model->index(0, DeviceOverviewModel::InputColumn);
+    const QStringList choices = input.data(DeviceOverviewModel::ChoicesRole).toStringList();
+    QVERIFY(!choices.isEmpty());
+    view.resize(900, 120);
+    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setCurrentIndex(input);
+    view.edit(input);
+    QComboBox *combo = view.findChild<QComboBox *>();
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), choices.size());
+    combo->hidePopup();
+    SAVE_SCREENSHOT(&view, QStringLiteral("deviceoverview_input_list_open"));
+    const QPointer<QComboBox> guard(combo);
+    view.setCurrentIndex(m_model->index(0, 0));
+    QTRY_VERIFY(!guard || !guard->isVisible());
 }
 
 QTEST_MAIN(TestDeviceOverview)
