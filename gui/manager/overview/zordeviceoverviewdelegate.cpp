@@ -1,0 +1,161 @@
+#include "manager/overview/zordeviceoverviewdelegate.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMovie>
+#include <QPainter>
+#include <QPushButton>
+#include <cmath>
+
+#include "common/indicators/actionpushbutton.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "manager/overview/deviceoverviewmodel.h"
+
+namespace {
+
+QString cellKind(const QModelIndex &index)
+{
+    return index.data(DeviceOverviewModel::CellKindRole).toString();
+}
+
+const QIcon &warningIcon()
+{
+    static const QIcon icon = GlobalStyleParams::instance()->icon(QStringLiteral("warning32"), true, QString());
+    return icon;
+}
+
+constexpr int WarningIconSize = 18;
+
+} // namespace
+
+ZorDeviceOverviewDelegate::ZorDeviceOverviewDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+{
+    view->setItemDelegate(this);
+}
+
+void ZorDeviceOverviewDelegate::closeEditorAt(const QModelIndex &index)
+{
+    const QPersistentModelIndex key(index);
+    const QPointer<QWidget> editor = m_openEditors.value(key);
+    if (!editor)
+        return;
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_openEditors.remove(key);
+}
+
+void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
+{
+    const QString kind = cellKind(index);
+    QStyleOptionViewItem opt(option);
+    const Qt::ItemFlags flags = index.flags();
+    if (!(flags & Qt::ItemIsEditable))
+        opt.state |= QStyle::State_ReadOnly;
+    const bool enabled = flags & Qt::ItemIsEnabled;
+
+    if (kind.isEmpty() || kind == QLatin1String("valuelist") || kind == QLatin1String("pseudobutton")) {
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (!enabled)
+            const_cast<ZorDeviceOverviewDelegate *>(this)->closeEditorAt(index);
+    } else if (kind == QLatin1String("connection")) {
+        QStyledItemDelegate::paint(painter, opt, index);
+        QWidget *widget = m_view->indexWidget(index);
+        if (!widget) {
+            auto *label = new QLabel(m_view);
+            auto *movie = new QMovie(QStringLiteral("://resources/minibusy.gif"), QByteArray(), label);
+            label->setMovie(movie);
+            movie->start();
+            label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setStyleSheet(QStringLiteral("padding-right: 5px;"));
+            m_view->setIndexWidget(index, label);
+            widget = label;
+        }
+        widget->setVisible(index.data(DeviceOverviewModel::BusyRole).toBool());
+    } else if (kind == QLatin1String("warning")) {
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (!index.data(DeviceOverviewModel::PresetLibraryProblemRole).toString().isEmpty()) {
+            const QRect cell = option.rect;
+            const int x = cell.right() - WarningIconSize - 3;
+            const int y = cell.top() + int(std::lround((cell.height() - WarningIconSize) * 0.5));
+            painter->drawPixmap(x, y, warningIcon().pixmap(WarningIconSize, WarningIconSize));
+        }
+    } else if (kind == QLatin1String("button")) {
+        QWidget *widget = m_view->indexWidget(index);
+        if (!widget) {
+            auto *action = qobject_cast<QAction *>(index.data(DeviceOverviewModel::ChoicesRole).value<QObject *>());
+            if (action) {
+                widget = new ActionPushButton(action, action->icon());
+                m_view->setIndexWidget(index, widget);
+            }
+        }
+        if (widget)
+            widget->setEnabled(enabled);
+    } else {
+        QWidget *widget = m_view->indexWidget(index);
+        if (!widget) {
+            auto *button = new QPushButton;
+            button->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("gear32"), true, QString()));
+            auto *menu = new QMenu(button);
+            menu->addActions(index.data(DeviceOverviewModel::ChoicesRole).value<QList<QAction *>>());
+            button->setMenu(menu);
+            m_view->setIndexWidget(index, button);
+            widget = button;
+        }
+        widget->setEnabled(enabled);
+    }
+}
+
+QWidget *ZorDeviceOverviewDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                                 const QModelIndex &index) const
+{
+    if (cellKind(index) != QLatin1String("valuelist"))
+        return nullptr;
+    auto *combo = new QComboBox(parent);
+    const QStringList names = index.data(DeviceOverviewModel::ChoicesRole).toStringList();
+    const QVariantList values = index.data(DeviceOverviewModel::ChoiceValuesRole).toList();
+    for (int i = 0; i < names.size(); ++i)
+        combo->addItem(QIcon(), names.at(i), values.value(i));
+    combo->setFrame(false);
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), combo, &QWidget::close);
+    m_openEditors.insert(QPersistentModelIndex(index), combo);
+    return combo;
+}
+
+void ZorDeviceOverviewDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (combo && cellKind(index) == QLatin1String("valuelist")) {
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentText(index.data(Qt::EditRole).toString());
+        combo->showPopup();
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void ZorDeviceOverviewDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                             const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (combo && cellKind(index) == QLatin1String("valuelist")) {
+        model->setData(index, combo->currentData(Qt::UserRole), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool ZorDeviceOverviewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                            const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (cellKind(index) == QLatin1String("pseudobutton")) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            model->setData(index, true, Qt::EditRole);
+        return true;
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

@@ -1,0 +1,9 @@
+#include "pxl/devicemanager/abstractdeviceoverviewmodel.h"
+
+namespace Pxl {
+
+AbstractDeviceOverviewModel::AbstractDeviceOverviewModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+AbstractDeviceOverviewModel::~AbstractDeviceOverviewModel() = default;
+
+} // namespace Pxl
