@@ -58,6 +58,8 @@ private slots:
     void unreadableValuesMarkTheDevice();
     void failedMergeMarksTheControllerInconsistent_data();
     void failedMergeMarksTheControllerInconsistent();
+    void resourcesAreAskedOnlyForControlsThatUseThem();
+    void removingTheLastDeviceEndsTheSyncer();
 
 private:
     // Stores the controller's share on each device and reads the
@@ -465,6 +467,47 @@ void TestDeviceSyncer::failedMergeMarksTheControllerInconsistent()
     QTRY_COMPARE(added.count(), 1);
     QVERIFY(!syncer.definition().isConsistent());
     QCOMPARE(syncer.definitionState(), Cus::Inconsistent);
+}
+
+void TestDeviceSyncer::resourcesAreAskedOnlyForControlsThatUseThem()
+{
+    QByteArray announcement;
+    install(panelOverAllDevices(), announcement);
+    if (QTest::currentTestFailed())
+        return;
+    DeviceSyncer syncer(announcement, m_manager.get());
+    QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
+    syncer.addDevice(m_devices.at(0).get());
+    QTRY_COMPARE(added.count(), 1);
+    // Mute controls take no DSP resources.
+    QVERIFY(syncer.devicesWithExhaustedResources(1).isEmpty());
+    const bool tracked = m_manager->resourceState(m_devices.at(0).get()) != nullptr;
+    if (!tracked)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Resource state for device %1 cannot be identified")
+                                                          .arg(m_devices.at(0)->toString())));
+    QVERIFY(syncer.devicesWithExhaustedResources(0).isEmpty());
+}
+
+void TestDeviceSyncer::removingTheLastDeviceEndsTheSyncer()
+{
+    QByteArray announcement;
+    install(panelOverAllDevices(), announcement);
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<DeviceSyncer> syncer = new DeviceSyncer(announcement, m_manager.get());
+    QSignalSpy added(syncer.data(), &Cus::AbstractCusCon::deviceAddedToDefinition);
+    for (const auto &device : m_devices)
+        syncer->addDevice(device.get());
+    QTRY_COMPARE(added.count(), 3);
+    QCOMPARE(syncer->definitionState(), Cus::Complete);
+
+    QVERIFY(!syncer->removeDevice(m_devices.at(0).get()));
+    QVERIFY(!syncer->definition().containsDevice(m_devices.at(0)->uniqueId()));
+    QCOMPARE(syncer->definitionState(), Cus::CtlsComplete);
+    QVERIFY(!syncer->removeDevice(m_devices.at(1).get()));
+    QVERIFY(syncer->removeDevice(m_devices.at(2).get()));
+    QCOMPARE(syncer->definitionState(), Cus::Erased);
+    QTRY_VERIFY(syncer.isNull());
 }
 
 HALCYRA_TEST_MAIN(TestDeviceSyncer)
