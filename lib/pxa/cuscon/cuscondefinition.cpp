@@ -243,6 +243,18 @@ void CusConDefinition::mergeControl(CusConCtlDefinition &control, quint32 unique
 
 void CusConDefinition::mergeDevicePart(quint32 uniqueId, const QByteArray &block, const EqDecoder &decodeEq)
 {
+    // Whatever stops a merge half way (short data included) leaves a
+    // definition that no longer matches any device: it is inconsistent.
+    try {
+        mergeShare(uniqueId, block, decodeEq);
+    } catch (...) {
+        m_isConsistent = false;
+        throw;
+    }
+}
+
+void CusConDefinition::mergeShare(quint32 uniqueId, const QByteArray &block, const EqDecoder &decodeEq)
+{
     m_dataSources.insert(uniqueId);
     const bool hadControls = !m_controls.isEmpty();
     int position = -1;

@@ -63,7 +63,7 @@ public:
     QByteArray devicePart(quint32 uniqueId, const DeviceConfigRepo &repository) const;
     // Merges one device's share. Throws TreeImportFailure on contradicting
     // data and SplitOffParseFailed on short data; isConsistent() is already
-    // false when a contradiction is thrown.
+    // false when anything is thrown.
     void mergeDevicePart(quint32 uniqueId, const QByteArray &block, const EqDecoder &decodeEq);
     void mergeDevicePart(quint32 uniqueId, const QByteArray &block, const DeviceConfigRepo &repository);
 
@@ -83,6 +83,7 @@ public:
     static QByteArray idOfListEntry(const QByteArray &entry);
 
 private:
+    void mergeShare(quint32 uniqueId, const QByteArray &block, const EqDecoder &decodeEq);
     void mergeControl(CusConCtlDefinition &control, quint32 uniqueId, int nLocal, int nEqBands, class ByteReader &r,
                       const EqDecoder &decodeEq);
 

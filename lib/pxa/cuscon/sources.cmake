@@ -9,6 +9,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cuscontypes.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconvaluecodec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cusconvalueaddress.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconvalues.h
   ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.h
   ${CMAKE_CURRENT_LIST_DIR}/hardwareinputlist.cpp

@@ -10,6 +10,7 @@
 
 #include "pxa/cuscon/cusconeqvalue.h"
 #include "pxa/cuscon/cuscontypes.h"
+#include "pxa/cuscon/cusconvalueaddress.h"
 #include "pxa/cuscon/cusconvalues.h"
 #include "pxa/deviceinterface/monitoringdata.h"
 #include "pxa/identity/devicetypeid.h"
@@ -83,6 +84,7 @@ void registerAll()
     qRegisterMetaType<CusConGainValue>("CusConGainValue");
     ensureComparators<CusConGainValue>();
     ensureEqualsComparator<CusConEqValue>();
+    qRegisterMetaType<CusConValueAddress>("Pxa::CusConValueAddress");
     // link
     qRegisterMetaType<QHostAddress>("QHostAddress");
     qRegisterMetaType<DeviceCommand>("Pxa::DeviceCommand");

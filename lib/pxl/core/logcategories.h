@@ -6,6 +6,7 @@
 // text is only built when its category is enabled for the message's level.
 namespace Pxl {
 
+Q_DECLARE_LOGGING_CATEGORY(lcCusCon)
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
 Q_DECLARE_LOGGING_CATEGORY(lcDeviceInfo)
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)

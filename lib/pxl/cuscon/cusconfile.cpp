@@ -10,6 +10,7 @@
 
 #include "pxa/cuscon/cusconerrors.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/logcategories.h"
 #include "pxl/cuscon/cerealjson.h"
 #include "pxl/cuscon/cusconfileerror.h"
 
@@ -17,8 +18,6 @@ namespace Pxl {
 namespace Cus {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcCusConFile, "pxl.cuscon")
 
 // A controller file is a few kilobytes; anything far larger is not one.
 constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
@@ -413,7 +412,7 @@ CusConFileContent loadCusConFile(const QString &path)
         if (bytes.size() > MaxFileSize)
             throw Pxa::Exception(QStringLiteral("file is too large"));
     } catch (const std::exception &e) {
-        qCWarning(lcCusConFile).noquote() << "CusCon" << path << "not readable:" << reasonOf(e);
+        qCWarning(lcCusCon).noquote() << "CusCon" << path << "not readable:" << reasonOf(e);
         return {};
     }
     return readCusConDocument(bytes, path);
@@ -431,7 +430,7 @@ CusConFileContent readCusConDocument(const QByteArray &document, const QString &
         ar = std::make_unique<cereal::JSONInputArchive>(stream);
         (*ar)(cereal::make_nvp("CusConDefinition", definition));
     } catch (const std::exception &e) {
-        qCWarning(lcCusConFile).noquote() << "CusCon" << path << "not readable:" << reasonOf(e);
+        qCWarning(lcCusCon).noquote() << "CusCon" << path << "not readable:" << reasonOf(e);
         return {};
     }
 
@@ -441,11 +440,11 @@ CusConFileContent readCusConDocument(const QByteArray &document, const QString &
         (*ar)(cereal::make_nvp("CusConValues", record));
         values = std::make_unique<Pxa::CusConValues>(record.values);
     } catch (const std::exception &e) {
-        qCDebug(lcCusConFile).noquote() << "No CusCon values in" << path << ":" << reasonOf(e);
+        qCDebug(lcCusCon).noquote() << "No CusCon values in" << path << ":" << reasonOf(e);
     }
 
     if (values && !definition.definition->valuesMatch(*values)) {
-        qCWarning(lcCusConFile).noquote() << "CusCon values inconsistent in" << path;
+        qCWarning(lcCusCon).noquote() << "CusCon values inconsistent in" << path;
         return {};
     }
     return {std::move(definition.definition), std::move(values)};

@@ -66,6 +66,21 @@ bool DeviceResourceState::eqAllowed(const Pxa::TIAddr &address) const
     return allowed(address, EqMask);
 }
 
+bool DeviceResourceState::isGainExhausted(const Pxa::TIAddr &address) const
+{
+    return allowed(address, GainMask);
+}
+
+bool DeviceResourceState::isDelayExhausted(const Pxa::TIAddr &address) const
+{
+    return allowed(address, DelayMask);
+}
+
+bool DeviceResourceState::isEqExhausted(const Pxa::TIAddr &address) const
+{
+    return allowed(address, EqMask);
+}
+
 bool DeviceResourceState::allowed(const Pxa::TIAddr &address, int mask) const
 {
     if (address.isEmpty())

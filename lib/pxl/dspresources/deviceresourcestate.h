@@ -28,6 +28,11 @@ public:
     bool gainAllowed(const Pxa::TIAddr &address) const;
     bool delayAllowed(const Pxa::TIAddr &address) const;
     bool eqAllowed(const Pxa::TIAddr &address) const;
+    // Whether the channel has no resources left for a custom-controller
+    // gain, delay or EQ control: the same bit of the record, set.
+    bool isGainExhausted(const Pxa::TIAddr &address) const;
+    bool isDelayExhausted(const Pxa::TIAddr &address) const;
+    bool isEqExhausted(const Pxa::TIAddr &address) const;
 
     const Masks &masks() const { return m_masks; }
 

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 #include "pxa/core/metatypes.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxl/cuscon/devicesyncer.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -19,6 +21,8 @@ void registerMetaTypes()
         qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         qRegisterMetaType<SyncFail>("Pxl::SyncFail");
+        qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
+        qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;
     }();
     Q_UNUSED(done)

@@ -170,8 +170,7 @@ void TestCusConDefinition::mergeMismatches()
     } catch (const Exception &e) {
         QCOMPARE(e.message(), error);
     }
-    if (kind != 5)
-        QVERIFY(!target.isConsistent());
+    QVERIFY(!target.isConsistent());
 }
 
 void TestCusConDefinition::removeDeviceKeepsTheDeviceCount()
