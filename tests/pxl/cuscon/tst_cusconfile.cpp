@@ -7,6 +7,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/cuscon/cusconfile.h"
 #include "pxl/cuscon/cusconfileerror.h"
+#include "support/cusconvaluefixture.h"
 #include "support/testmain.h"
 
 using namespace Pxa;
@@ -14,17 +15,6 @@ using Pxl::Cus::loadCusConFile;
 using Pxl::Cus::saveCusConFile;
 
 namespace {
-
-EqBand band(double f, int type, double q, double g, bool active)
-{
-    EqBand b;
-    b.frequency = f;
-    b.eqType = type;
-    b.quality = q;
-    b.gain = g;
-    b.active = active;
-    return b;
-}
 
 CusConCtlDefinition control(const char *name, CusConCtlType type, const QList<CusConConnection> &connections,
                             const CusConEqValue &eq = CusConEqValue())
@@ -47,7 +37,7 @@ CusConDefinition sampleDefinition()
     d.addControl(control("Meter", LevelMeter, {}));
     d.addControl(control("Delay", Delay, {{0x10, TIAddr{"device", "input", 0}}}));
     d.addControl(control("Tone", EqParametric, {{0x10, TIAddr{"device", "input", 0}}},
-                         CusConEqValue({band(100, 4, 0.7, -1.5, true), band(0.1 + 0.2, 10, 1.0 / 3, 0, false)})));
+                         CusConEqValue({eqBand(100, 4, 0.7, -1.5, true), eqBand(0.1 + 0.2, 10, 1.0 / 3, 0, false)})));
     return d;
 }
 
@@ -59,7 +49,7 @@ CusConValues sampleValues(const CusConDefinition &d)
     v.ctlValues[1].isBypass = true;
     v.ctlValues[2].value = QVariant::fromValue(Muted);
     v.ctlValues[4].value = 960;
-    v.ctlValues[5].value = QVariant::fromValue(CusConEqValue({band(1000, 7, 2, 6, true), band(50, 0, 0.5, 0, true)}));
+    v.ctlValues[5].value = QVariant::fromValue(CusConEqValue({eqBand(1000, 7, 2, 6, true), eqBand(50, 0, 0.5, 0, true)}));
     return v;
 }
 
@@ -321,7 +311,7 @@ void TestCusConFile::valuesThatDoNotFit()
     CusConValues extra = sampleValues(d);
     extra.ctlValues.append(extra.ctlValues.at(4));
     CusConValues bands = sampleValues(d);
-    bands.ctlValues[5].value = QVariant::fromValue(CusConEqValue({band(1000, 4, 1, 0, true)}));
+    bands.ctlValues[5].value = QVariant::fromValue(CusConEqValue({eqBand(1000, 4, 1, 0, true)}));
     for (const CusConValues &values : {extra, bands}) {
         const QString file = path(QStringLiteral("misfit.hycd"));
         saveCusConFile(d, &values, file);
@@ -333,7 +323,7 @@ void TestCusConFile::valuesThatDoNotFit()
 
     // An EQ of 22 bands could never reach a device: the file is refused.
     CusConDefinition wide(QStringLiteral("Wide"), Qt::red);
-    std::vector<EqBand> many(22, band(1000, 4, 1, 0, true));
+    std::vector<EqBand> many(22, eqBand(1000, 4, 1, 0, true));
     wide.addControl(control("EQ", EqParametric, {{1, TIAddr{"device", "input", 0}}}, CusConEqValue(many)));
     const QString file = path(QStringLiteral("wide.hycd"));
     saveCusConFile(wide, nullptr, file);

@@ -6,6 +6,7 @@
 #include "pxl/cuscon/eqbandtext.h"
 #include "support/devicedatafixture.h"
 #include "support/requestfakes.h"
+#include "support/cusconvaluefixture.h"
 #include "support/testmain.h"
 
 Q_DECLARE_METATYPE(Pxa::CusConCtlValue)
@@ -14,17 +15,6 @@ Q_DECLARE_METATYPE(Pxa::EqBand)
 using namespace Pxa;
 
 namespace {
-
-EqBand band(double f, int type, double q, double g, bool active)
-{
-    EqBand b;
-    b.frequency = f;
-    b.eqType = type;
-    b.quality = q;
-    b.gain = g;
-    b.active = active;
-    return b;
-}
 
 CusConCtlValue ctlValue(CusConCtlType type, const QVariant &value, bool bypass = false)
 {
@@ -79,14 +69,14 @@ void TestCusConFunctions::bandText_data()
 {
     QTest::addColumn<EqBand>("band");
     QTest::addColumn<QString>("text");
-    QTest::newRow("bell on") << band(1000, 4, 0.7071, -3.04, true)
+    QTest::newRow("bell on") << eqBand(1000, 4, 0.7071, -3.04, true)
                              << QStringLiteral("Bell  (on): f=1000.0Hz, g=-3.0dB, q=0.71");
-    QTest::newRow("short name off") << band(80.25, 2, 0.5, 0, false)
+    QTest::newRow("short name off") << eqBand(80.25, 2, 0.5, 0, false)
                                     << QStringLiteral("HP6  (off): f=80.3Hz, g=0.0dB, q=0.50");
-    QTest::newRow("last type") << band(500, 10, 1, 1.5, true)
+    QTest::newRow("last type") << eqBand(500, 10, 1, 1.5, true)
                                << QStringLiteral("AP12  (on): f=500.0Hz, g=1.5dB, q=1.00");
-    QTest::newRow("unknown type") << band(500, 11, 1, 0, true) << QStringLiteral("  (on): f=500.0Hz, g=0.0dB, q=1.00");
-    QTest::newRow("negative type") << band(500, -1, 1, 0, false)
+    QTest::newRow("unknown type") << eqBand(500, 11, 1, 0, true) << QStringLiteral("  (on): f=500.0Hz, g=0.0dB, q=1.00");
+    QTest::newRow("negative type") << eqBand(500, -1, 1, 0, false)
                                    << QStringLiteral(" (off): f=500.0Hz, g=0.0dB, q=1.00");
 }
 
@@ -117,7 +107,7 @@ void TestCusConFunctions::valueText_data()
     QTest::newRow("mute of nothing") << ctlValue(Mute, QVariant()) << QStringLiteral("Mute Off");
     QTest::newRow("level meter") << ctlValue(LevelMeter, QVariant()) << QStringLiteral("?");
     QTest::newRow("level meter bypassed") << ctlValue(LevelMeter, QVariant(), true) << QStringLiteral("Bypass [?]");
-    const CusConEqValue two({band(100, 4, 0.7, 0, true), band(2200, 7, 1, -2, false)});
+    const CusConEqValue two({eqBand(100, 4, 0.7, 0, true), eqBand(2200, 7, 1, -2, false)});
     QTest::newRow("eq two bands") << ctlValue(EqParametric, QVariant::fromValue(two))
                                   << QStringLiteral("Bell  (on): f=100.0Hz, g=0.0dB, q=0.70\n"
                                                     "HS6  (off): f=2200.0Hz, g=-2.0dB, q=1.00");
