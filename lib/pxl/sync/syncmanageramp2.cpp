@@ -502,21 +502,7 @@ void SyncManagerAmp2::storeLivePresetToActivePreset()
 
 Pxa::AbstractRequest *SyncManagerAmp2::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
 {
-    setCategorySyncState(PresetList, Syncing);
-    Pxa::AbstractRequest *request = nullptr;
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        request = m_syncer->uploadPreset(userPreset, Index(1, false, 0), false);
-        if (request)
-            trackRequestProgress(request, 1.0);
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting a user preset failed:" << e.what();
-        setCategorySyncState(PresetList, OutOfSync);
-    }
-    if (owned)
-        delete userPreset;
-    return request;
+    return uploadUserPreset(m_syncer, userPreset, owned, Index(1, false, 0));
 }
 
 Pxa::AbstractRequest *SyncManagerAmp2::submitPreset(const QVector<QByteArray> &images, const Index &hint)

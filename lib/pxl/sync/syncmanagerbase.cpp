@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "pxa/deviceinterface/device.h"
+#include "pxa/devices/presetlistsyncer.h"
 #include "pxa/link/linktiming.h"
 #include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 #include "pxl/core/logcategories.h"
 
 namespace Pxl {
@@ -159,6 +162,26 @@ void SyncManagerBase::dropRequest(QPointer<Pxa::AbstractRequest> &request)
     } else {
         r->cancel();
     }
+}
+
+Pxa::AbstractRequest *SyncManagerBase::uploadUserPreset(Pxa::PresetListSyncer *syncer, Pxa::DPreset *userPreset,
+                                                        bool owned, const Pxa::PresetInfoList::Index &place)
+{
+    setCategorySyncState(PresetList, Syncing);
+    Pxa::AbstractRequest *request = nullptr;
+    try {
+        if (!syncer)
+            throw std::runtime_error("no preset list syncer");
+        request = syncer->uploadPreset(userPreset, place, false);
+        if (request)
+            trackRequestProgress(request, 1.0);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "Submitting a user preset failed:" << e.what();
+        setCategorySyncState(PresetList, OutOfSync);
+    }
+    if (owned)
+        delete userPreset;
+    return request;
 }
 
 void SyncManagerBase::deviceDestroyed()

@@ -52,6 +52,11 @@ protected:
     // Forgets a request of the manager and cancels it; while the device is
     // being destroyed the cancel waits for the next turn of the event loop.
     void dropRequest(QPointer<Pxa::AbstractRequest> &request);
+    // Uploads a user preset through the syncer to its place with the preset
+    // list syncing meanwhile; a failure to start leaves the list out of step
+    // and gives null. An owned preset is deleted.
+    Pxa::AbstractRequest *uploadUserPreset(Pxa::PresetListSyncer *syncer, Pxa::DPreset *userPreset, bool owned,
+                                           const Pxa::PresetInfoList::Index &place);
 
 private:
     void updateMonitoringState();

@@ -277,21 +277,7 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
 
 Pxa::AbstractRequest *SyncManagerSpeaker::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
 {
-    setCategorySyncState(PresetList, Syncing);
-    Pxa::AbstractRequest *request = nullptr;
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        request = m_syncer->uploadPreset(userPreset, Index(0, false, 0), false);
-        if (request)
-            trackRequestProgress(request, 1.0);
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting a user preset failed:" << e.what();
-        setCategorySyncState(PresetList, OutOfSync);
-    }
-    if (owned)
-        delete userPreset;
-    return request;
+    return uploadUserPreset(m_syncer, userPreset, owned, Index(0, false, 0));
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::submitPreset(const QVector<QByteArray> &images, const Index &hint)
