@@ -34,6 +34,19 @@ public:
     QStringList colourDialogs;
     QColor colourAnswer;
     QColor colourOffered;
+    // The file dialogs asked, and the path and filter entry they answer: an
+    // empty path cancels; an empty filter answer selects the first entry.
+    struct FileDialog
+    {
+        QPointer<QWidget> parent;
+        bool save;
+        QString caption;
+        QString directory;
+        QString filter;
+    };
+    QList<FileDialog> fileDialogs;
+    QString fileAnswer;
+    QString filterAnswer;
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
@@ -56,6 +69,28 @@ public:
         colourDialogs.append(title);
         colourOffered = initial;
         return colourAnswer;
+    }
+
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                         QString *selectedFilter) override
+    {
+        return answerFileDialog({parent, true, caption, directory, filter}, selectedFilter);
+    }
+
+    QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                         QString *selectedFilter) override
+    {
+        return answerFileDialog({parent, false, caption, directory, filter}, selectedFilter);
+    }
+
+private:
+    QString answerFileDialog(const FileDialog &dialog, QString *selectedFilter)
+    {
+        fileDialogs.append(dialog);
+        if (selectedFilter)
+            *selectedFilter = filterAnswer.isEmpty() ? dialog.filter.section(QStringLiteral(";;"), 0, 0)
+                                                     : filterAnswer;
+        return fileAnswer;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "common/prompt/prompter.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -79,6 +80,30 @@ QColor Prompter::pickColour(QWidget *, const QColor &, const QString &title)
 QColor WidgetPrompter::pickColour(QWidget *parent, const QColor &initial, const QString &title)
 {
     return QColorDialog::getColor(initial, parent, title);
+}
+
+QString Prompter::saveFileName(QWidget *, const QString &caption, const QString &, const QString &, QString *)
+{
+    qCWarning(lcPrompt).noquote() << QStringLiteral("Save file dialog %1: cancelled").arg(caption);
+    return QString();
+}
+
+QString Prompter::openFileName(QWidget *, const QString &caption, const QString &, const QString &, QString *)
+{
+    qCWarning(lcPrompt).noquote() << QStringLiteral("Open file dialog %1: cancelled").arg(caption);
+    return QString();
+}
+
+QString WidgetPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                     const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter, selectedFilter);
+}
+
+QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                     const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter, selectedFilter);
 }
 
 QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,

@@ -34,6 +34,16 @@ public:
     // user cancelled. The base answers with an invalid colour.
     virtual QColor pickColour(QWidget *parent, const QColor &initial, const QString &title);
 
+    // Asks for the path of a file to write or to read, starting in directory (a
+    // folder or a proposed file path) and offering the entries of filter
+    // (separated by ";;"). selectedFilter, when given, receives the entry that
+    // the user selected. An empty path when the user cancelled; the base logs
+    // the question and answers with an empty path.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter, QString *selectedFilter);
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter, QString *selectedFilter);
+
     // The prompter in force.
     static Prompter &instance();
     // Installs a prompter (null restores the default); returns the one it replaces.
@@ -53,6 +63,10 @@ public:
     bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                  const QString &acceptText) override;
     QColor pickColour(QWidget *parent, const QColor &initial, const QString &title) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                         QString *selectedFilter) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                         QString *selectedFilter) override;
 };
 
 // Logs each box as a warning "Message box <title>: <text>" and answers it with
