@@ -8,5 +8,6 @@ Q_LOGGING_CATEGORY(lcStyle, "gui.style")
 Q_LOGGING_CATEGORY(lcMeters, "gui.meters")
 Q_LOGGING_CATEGORY(lcEditors, "gui.editors")
 Q_LOGGING_CATEGORY(lcViews, "gui.views")
+Q_LOGGING_CATEGORY(lcUpdates, "gui.updates")
 
 } // namespace PxaGui

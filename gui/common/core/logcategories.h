@@ -11,5 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcStyle)
 Q_DECLARE_LOGGING_CATEGORY(lcMeters)
 Q_DECLARE_LOGGING_CATEGORY(lcEditors)
 Q_DECLARE_LOGGING_CATEGORY(lcViews)
+// The check for newer program versions on the update server.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
 
 } // namespace PxaGui
