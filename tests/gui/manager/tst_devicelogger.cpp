@@ -92,6 +92,7 @@ private slots:
     void cleanup();
 
     void recordsOfTwoDevicesOverThreeTicks();
+    void unwritableFileIsReportedOnce_data();
     void unwritableFileIsReportedOnce();
     void aDeviceFoundAgainKeepsItsOneDemand();
     void closingStopsLogging();
@@ -232,8 +233,18 @@ void TestDeviceLogger::recordsOfTwoDevicesOverThreeTicks()
                           {"devices", QJsonArray{deviceEntry("Amp 2", 0xD0000002u, {45, 50, 0, 25}, "1001")}}}));
 }
 
+void TestDeviceLogger::unwritableFileIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("file cannot be made") << false;
+    QTest::newRow("writes do not arrive") << true;
+}
+
 void TestDeviceLogger::unwritableFileIsReportedOnce()
 {
+    QFETCH(bool, diskFull);
+    if (diskFull && !QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
     EmulatedManagerRig rig(m_registry.get(), 1);
     QVERIFY(rig.waitForDevices(1));
     AbstractSyncManager *manager = rig.manager->syncManager(rig.device(2));
@@ -244,8 +255,13 @@ void TestDeviceLogger::unwritableFileIsReportedOnce()
     enterPath(path);
     auto *log = m_window->findChild<QPushButton *>("logButton");
     QVERIFY(log->isEnabled());
-    // The folder goes after the path was accepted: the file cannot be made.
-    QVERIFY(QDir(folder).removeRecursively());
+    // After the path was accepted, either the folder goes (the file cannot be
+    // made) or the path turns into a device that takes no bytes (it opens,
+    // but nothing written arrives).
+    if (diskFull)
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
 
     {
         LogCapture capture;
@@ -260,7 +276,7 @@ void TestDeviceLogger::unwritableFileIsReportedOnce()
     QVERIFY(!m_clock->isActive());
     QVERIFY(!m_window->findChild<QLabel *>("closeWarning")->isVisible());
     QVERIFY(m_window->findChild<QLineEdit *>("filePathEdit")->isEnabled());
-    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QFile::exists(path), diskFull);
     QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 0);
 }
 
