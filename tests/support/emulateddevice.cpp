@@ -128,6 +128,8 @@ void EmulatedDevice::receiveV2(const QByteArray &packet)
         }
         m_commands.append(packet);
         emit commandReceived(packet);
+        if (type == PulseType)
+            onPulse(packet);
         answerCommand(packet);
         return;
     }
@@ -435,6 +437,46 @@ void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, in
     put32(m, 4, m_uniqueId);
     m.append(payload);
     emitPacket(m);
+}
+
+void EmulatedDevice::setMonitoringPayload(int component, const QByteArray &payload)
+{
+    m_monitoringPayloads.insert(component, payload);
+}
+
+void EmulatedDevice::onPulse(const QByteArray &command)
+{
+    if (command.size() < 12 + 5)
+        return;
+    m_monitoringPeriodMs = 10 * quint8(command.at(12 + 4));
+    if (!m_monitoringTimer) {
+        m_monitoringTimer = new QTimer(this);
+        connect(m_monitoringTimer, &QTimer::timeout, this, &EmulatedDevice::sendMonitoring);
+    }
+    if (m_monitoringPeriodMs == 0) {
+        m_monitoringTimer->stop();
+    } else if (!m_monitoringTimer->isActive() || m_monitoringTimer->interval() != m_monitoringPeriodMs) {
+        m_monitoringTimer->start(m_monitoringPeriodMs);
+    }
+}
+
+void EmulatedDevice::sendMonitoring()
+{
+    if (m_offline)
+        return;
+    for (auto it = m_monitoringPayloads.cbegin(); it != m_monitoringPayloads.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        QByteArray m(12, '\0');
+        m[0] = static_cast<char>(MonitoringType);
+        m[1] = 0x01;
+        put16(m, 2, NTF);
+        put32(m, 4, m_uniqueId);
+        m[10] = static_cast<char>(it.key());
+        m.append(it.value());
+        emitPacket(m);
+        ++m_monitoringSent;
+    }
 }
 
 // --- version 1 -------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+
 namespace Emu {
 
 class TftpClient;
@@ -143,6 +145,18 @@ public:
     // Sends a notification (RES clear, NTF set) of this type.
     void sendNotification(quint8 type, const QByteArray &payload, int actionNo = -1);
 
+    // The monitoring stream. While the program's last connection pulse asks
+    // for a monitoring period (byte 4 of its payload, in units of 10 ms), the
+    // device sends the monitoring payload of each of its components as a
+    // notification of type 10 (component in the header) once per period.
+    static constexpr int PulseType = 0x09;
+    static constexpr int MonitoringType = 10;
+    // The payload component sends from now on; an empty one sends nothing.
+    void setMonitoringPayload(int component, const QByteArray &payload);
+    // The period the last pulse asked for, in ms (0: no monitoring).
+    int monitoringPeriodMs() const { return m_monitoringPeriodMs; }
+    int monitoringMessagesSent() const { return m_monitoringSent; }
+
 signals:
     void commandReceived(QByteArray message);
     void wentOffline();
@@ -174,6 +188,8 @@ private:
     void comeBack(bool install);
     bool answerFromModel(const QByteArray &command);
     void keepPresetImage(const QByteArray &command, const QByteArray &data);
+    void onPulse(const QByteArray &command);
+    void sendMonitoring();
 
     quint32 m_uniqueId;
     int m_versionIndex;
@@ -199,6 +215,10 @@ private:
     QHash<quint32, QByteArray> m_presetImages;
     QList<int> m_refusedTypes;
     int m_refusalCode = 1;
+    QHash<int, QByteArray> m_monitoringPayloads;
+    QTimer *m_monitoringTimer = nullptr;
+    int m_monitoringPeriodMs = 0;
+    int m_monitoringSent = 0;
 
     // The command being served.
     QByteArray m_command;

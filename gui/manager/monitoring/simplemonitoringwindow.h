@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+#include "pxl/sync/abstractsyncmanager.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTextBrowser;
+class LedIndicator;
+class DeviceMeterWidget;
+
+namespace Pxa {
+class Device;
+}
+
+namespace Pxl {
+class DCRUniversal;
+class SyncCategoryDemand;
+} // namespace Pxl
+
+// The live view of one device: its meters, model, firmware and DSP
+// components, its self-diagnostic messages and the state of its link. While
+// it is visible it demands the monitoring category of the device's sync
+// manager, so the device keeps sending monitoring data.
+class SimpleMonitoringWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    SimpleMonitoringWindow(Pxl::AbstractSyncManager *syncManager, Pxl::DCRUniversal *registry,
+                           QWidget *parent = nullptr);
+    ~SimpleMonitoringWindow() override;
+
+    Pxl::AbstractSyncManager *syncManager() const { return m_syncManager; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildForm();
+    void updateTitle();
+    void updateDiagnostics();
+    QString deviceReport(const Pxa::Device *device) const;
+    void updateLinkState();
+    Pxa::Device *device() const;
+
+    QPointer<Pxl::AbstractSyncManager> m_syncManager;
+    Pxl::DCRUniversal *m_registry;
+    std::unique_ptr<Pxl::SyncCategoryDemand> m_demand;
+
+    QLabel *m_heading = nullptr;
+    DeviceMeterWidget *m_meteringWidget = nullptr;
+    QTextBrowser *m_dspReportDisplay = nullptr;
+    LedIndicator *m_linkStateLed = nullptr;
+    QLineEdit *m_linkStateDisplay = nullptr;
+    QTextBrowser *m_diagnosticDisplay = nullptr;
+};

@@ -1,0 +1,391 @@
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "manager/logging/devicelogclock.h"
+#include "manager/logging/deviceloggingwindow.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/registry/dcruniversal.h"
+#include "support/emulatedmanagerrig.h"
+#include "support/logcapture.h"
+#include "support/monitoringpayload.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+
+using Pxl::AbstractSyncManager;
+
+namespace {
+
+// A clock that ticks when the test says so, five seconds at a time.
+class ManualClock : public DeviceLogClock
+{
+public:
+    void start() override { active = true; }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    QDateTime now() const override { return time; }
+    void tick()
+    {
+        time = time.addMSecs(IntervalMs);
+        if (active)
+            emit ticked();
+    }
+
+    bool active = false;
+    QDateTime time{QDate(2026, 12, 14), QTime(10, 0, 0, 250)};
+};
+
+// The records of a log file: JSON objects one after another.
+QList<QJsonObject> records(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QJsonObject> out;
+    QByteArray pending;
+    for (const QByteArray &part : file.readAll().split('\n')) {
+        pending += part + '\n';
+        if (part == "}") {
+            out.append(QJsonDocument::fromJson(pending).object());
+            pending.clear();
+        }
+    }
+    return out;
+}
+
+QByteArray temperatureRecord(int a, int b, int c, int d, quint32 flags)
+{
+    MonitoringPayload p;
+    p.channelBlock = true;
+    p.temperatures[0] = qint8(a);
+    p.temperatures[1] = qint8(b);
+    p.temperatures[2] = qint8(c);
+    p.temperatures[3] = qint8(d);
+    p.flags = flags;
+    return p.bytes();
+}
+
+constexpr quint32 Channel1 = 1u << 6;
+constexpr quint32 Channel4 = 1u << 9;
+
+} // namespace
+
+// The device logger against emulated amplifiers streaming temperatures, with
+// a clock that the test ticks.
+class TestDeviceLogger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void recordsOfTwoDevicesOverThreeTicks();
+    void unwritableFileIsReportedOnce_data();
+    void unwritableFileIsReportedOnce();
+    void aDeviceFoundAgainKeepsItsOneDemand();
+    void closingStopsLogging();
+    void proposedPath_data();
+    void proposedPath();
+    void pathsThatAreRefused_data();
+    void pathsThatAreRefused();
+
+private:
+    DeviceLoggingWindow *makeWindow(Pxl::DeviceManager *manager);
+    void enterPath(const QString &path);
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<DeviceLoggingWindow> m_window;
+    ManualClock *m_clock = nullptr;
+};
+
+void TestDeviceLogger::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    Pxl::registerMetaTypes();
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+}
+
+void TestDeviceLogger::init()
+{
+    useEmptyTestSettings(QStringLiteral("TestDeviceLogger"));
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestDeviceLogger::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+DeviceLoggingWindow *TestDeviceLogger::makeWindow(Pxl::DeviceManager *manager)
+{
+    m_clock = new ManualClock;
+    m_window = std::make_unique<DeviceLoggingWindow>(manager, nullptr, m_clock);
+    m_window->show();
+    return m_window.get();
+}
+
+void TestDeviceLogger::enterPath(const QString &path)
+{
+    auto *edit = m_window->findChild<QLineEdit *>("filePathEdit");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, path);
+    QCOMPARE(edit->text(), path);
+}
+
+void TestDeviceLogger::recordsOfTwoDevicesOverThreeTicks()
+{
+    EmulatedManagerRig rig(m_registry.get(), 2, [](int n, Pxa::DeviceData &, Emu::EmulatedDevice *d) {
+        d->setMonitoringPayload(0, n == 2 ? temperatureRecord(40, 35, -5, 20, Channel1)
+                                          : temperatureRecord(-20, -30, 60, 61, 0));
+    });
+    QVERIFY(rig.waitForDevices(2));
+    Pxa::Device *amp2 = rig.device(2);
+    Pxa::Device *amp3 = rig.device(3);
+    QSignalSpy data2(amp2, &Pxa::Device::receivedMonitoringData);
+    QSignalSpy data3(amp3, &Pxa::Device::receivedMonitoringData);
+
+    makeWindow(rig.manager.get());
+    const QString path = m_folder->filePath(QStringLiteral("temperatures.log"));
+    enterPath(path);
+    auto *log = m_window->findChild<QPushButton *>("logButton");
+    QVERIFY(log->isEnabled());
+    QTest::mouseClick(log, Qt::LeftButton);
+    QVERIFY(log->isChecked());
+    QVERIFY(m_clock->isActive());
+    QVERIFY(m_window->findChild<QLabel *>("closeWarning")->isVisible());
+    QVERIFY(!m_window->findChild<QLineEdit *>("filePathEdit")->isEnabled());
+    QCOMPARE(QSettings().value("deviceLogPath").toString(), path);
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("device_logger_logging"));
+
+    // The first record is written at once, before any data came.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray device2 = "            \"data\": {\n"
+                               "                \"protected\": \"0000\",\n"
+                               "                \"temperatures\": [\n"
+                               "                    -1000,\n"
+                               "                    -1000,\n"
+                               "                    -1000,\n"
+                               "                    -1000\n"
+                               "                ]\n"
+                               "            },\n"
+                               "            \"name\": \"Amp 2\",\n"
+                               "            \"uniqueId\": 3489660930\n";
+    QByteArray device3 = device2;
+    device3.replace("Amp 2", "Amp 3").replace("3489660930", "3489660931");
+    QCOMPARE(file.readAll(), "{\n"
+                             "    \"devices\": [\n"
+                             "        {\n"
+                                 + device2 + "        },\n        {\n" + device3
+                                 + "        }\n"
+                                   "    ],\n"
+                                   "    \"timestamp\": \"2026-12-14T10:00:00.250\"\n"
+                                   "}\n\n");
+
+    // The devices stream while logging is on.
+    QTRY_VERIFY(data2.size() >= 2 && data3.size() >= 2);
+    m_clock->tick();
+
+    // Rising temperatures and another channel in protection; the third device goes away.
+    rig.onEmulated(2, [](Emu::EmulatedDevice *d) {
+        d->setMonitoringPayload(0, temperatureRecord(45, 50, 0, 25, Channel1 | Channel4));
+    });
+    data2.clear();
+    QTRY_VERIFY(std::any_of(data2.cbegin(), data2.cend(), [](const QList<QVariant> &args) {
+        return args.at(1).value<Pxa::MonitoringData>().block7Byte(1) == 50;
+    }));
+    rig.onEmulated(3, [](Emu::EmulatedDevice *d) {
+        d->faults().dropIncoming = 1.0;
+        d->faults().dropOutgoing = 1.0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!amp3->isOnline(), 10000);
+    m_clock->tick();
+
+    const QList<QJsonObject> written = records(path);
+    QCOMPARE(written.size(), 3);
+    auto deviceEntry = [](const QString &name, quint32 uid, const QJsonArray &temperatures, const QString &bits) {
+        return QJsonObject{{"name", name},
+                           {"uniqueId", double(uid)},
+                           {"data", QJsonObject{{"temperatures", temperatures}, {"protected", bits}}}};
+    };
+    QCOMPARE(written.at(1),
+             (QJsonObject{{"timestamp", "2026-12-14T10:00:05.250"},
+                          {"devices", QJsonArray{deviceEntry("Amp 2", 0xD0000002u, {40, 35, -5, 20}, "0001"),
+                                                 deviceEntry("Amp 3", 0xD0000003u, {-20, -30, 60, 61}, "0000")}}}));
+    QCOMPARE(written.at(2),
+             (QJsonObject{{"timestamp", "2026-12-14T10:00:10.250"},
+                          {"devices", QJsonArray{deviceEntry("Amp 2", 0xD0000002u, {45, 50, 0, 25}, "1001")}}}));
+}
+
+void TestDeviceLogger::unwritableFileIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("file cannot be made") << false;
+    QTest::newRow("writes do not arrive") << true;
+}
+
+void TestDeviceLogger::unwritableFileIsReportedOnce()
+{
+    QFETCH(bool, diskFull);
+    if (diskFull && !QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    EmulatedManagerRig rig(m_registry.get(), 1);
+    QVERIFY(rig.waitForDevices(1));
+    AbstractSyncManager *manager = rig.manager->syncManager(rig.device(2));
+    makeWindow(rig.manager.get());
+    const QString folder = m_folder->filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("temperatures.log"));
+    enterPath(path);
+    auto *log = m_window->findChild<QPushButton *>("logButton");
+    QVERIFY(log->isEnabled());
+    // After the path was accepted, either the folder goes (the file cannot be
+    // made) or the path turns into a device that takes no bytes (it opens,
+    // but nothing written arrives).
+    if (diskFull)
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+
+    {
+        LogCapture capture;
+        QTest::mouseClick(log, Qt::LeftButton);
+        m_clock->tick();
+        m_clock->tick();
+        m_clock->tick();
+        QStringList critical = capture.lines().filter(QRegularExpression("^critical: "));
+        QCOMPARE(critical, QStringList{QStringLiteral("critical: Failed logging to ") + path});
+    }
+    QVERIFY(!log->isChecked());
+    QVERIFY(!m_clock->isActive());
+    QVERIFY(!m_window->findChild<QLabel *>("closeWarning")->isVisible());
+    QVERIFY(m_window->findChild<QLineEdit *>("filePathEdit")->isEnabled());
+    QCOMPARE(QFile::exists(path), diskFull);
+    QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 0);
+}
+
+void TestDeviceLogger::aDeviceFoundAgainKeepsItsOneDemand()
+{
+    EmulatedManagerRig rig(m_registry.get(), 1);
+    QVERIFY(rig.waitForDevices(1));
+    Pxa::Device *device = rig.device(2);
+    AbstractSyncManager *manager = rig.manager->syncManager(device);
+    makeWindow(rig.manager.get());
+    enterPath(m_folder->filePath(QStringLiteral("one.log")));
+    auto *log = m_window->findChild<QPushButton *>("logButton");
+
+    QTest::mouseClick(log, Qt::LeftButton);
+    QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 1);
+    // The manager reports a device found again (as it does for one that
+    // returns on a serial port).
+    emit rig.manager->deviceFound(device);
+    emit rig.manager->deviceFound(device);
+    QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 1);
+    QTRY_VERIFY(rig.readEmulated<int>(2, [](Emu::EmulatedDevice *d) { return d->monitoringPeriodMs(); }) > 0);
+
+    QTest::mouseClick(log, Qt::LeftButton);
+    QVERIFY(!log->isChecked());
+    QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 0);
+    QTRY_COMPARE(rig.readEmulated<int>(2, [](Emu::EmulatedDevice *d) { return d->monitoringPeriodMs(); }), 0);
+    // Found while idle: no demand until logging starts again.
+    emit rig.manager->deviceFound(device);
+    QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 0);
+}
+
+void TestDeviceLogger::closingStopsLogging()
+{
+    EmulatedManagerRig rig(m_registry.get(), 1);
+    QVERIFY(rig.waitForDevices(1));
+    AbstractSyncManager *manager = rig.manager->syncManager(rig.device(2));
+    makeWindow(rig.manager.get());
+    const QString path = m_folder->filePath(QStringLiteral("closing.log"));
+    enterPath(path);
+    auto *log = m_window->findChild<QPushButton *>("logButton");
+    QTest::mouseClick(log, Qt::LeftButton);
+    QVERIFY(m_window->isLogging());
+
+    QTest::mouseClick(m_window->findChild<QPushButton *>("closeButton"), Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->isLogging());
+    QVERIFY(!log->isChecked());
+    QCOMPARE(manager->demandCount(AbstractSyncManager::Monitoring), 0);
+    m_clock->tick();
+    QCOMPARE(records(path).size(), 1);
+    // The next start refuses the file it wrote.
+    QVERIFY(!log->isEnabled());
+}
+
+void TestDeviceLogger::proposedPath_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("free name") << "temps.log" << QStringList() << "temps.log";
+    QTest::newRow("number dropped") << "temps_3.log" << QStringList() << "temps.log";
+    QTest::newRow("taken: first free number") << "temps_3.log" << QStringList{"temps.log", "temps_1.log"}
+                                              << "temps_2.log";
+    QTest::newRow("name up to the first dot") << "run.2.log" << QStringList{"run.log"} << "run_1.log";
+    QTest::newRow("underscore without number stays") << "temps_.log" << QStringList() << "temps_.log";
+}
+
+void TestDeviceLogger::proposedPath()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, proposed);
+    QDir folder(m_folder->path());
+    for (const QString &name : existing) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QSettings().setValue("deviceLogPath", folder.filePath(stored));
+    QCOMPARE(DeviceLoggingWindow::defaultLogFilePath(), folder.filePath(proposed));
+    makeWindow(nullptr);
+    QCOMPARE(m_window->findChild<QLineEdit *>("filePathEdit")->text(), folder.filePath(proposed));
+    QVERIFY(m_window->findChild<QPushButton *>("logButton")->isEnabled());
+}
+
+void TestDeviceLogger::pathsThatAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("new file") << "new.log" << true;
+    QTest::newRow("existing file") << "existing.log" << false;
+    QTest::newRow("missing folder") << "missing/new.log" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDeviceLogger::pathsThatAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, acceptable);
+    QFile existing(m_folder->filePath(QStringLiteral("existing.log")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    makeWindow(nullptr);
+    enterPath(name.isEmpty() ? QString() : m_folder->filePath(name));
+    auto *edit = m_window->findChild<QLineEdit *>("filePathEdit");
+    QCOMPARE(m_window->findChild<QPushButton *>("logButton")->isEnabled(), acceptable);
+    QCOMPARE(edit->property("acceptableInput").toBool(), acceptable);
+    if (!acceptable && name == QLatin1String("existing.log"))
+        SAVE_SCREENSHOT(m_window.get(), QStringLiteral("device_logger_existing_file"));
+}
+
+QTEST_MAIN(TestDeviceLogger)
+#include "tst_devicelogger.moc"
