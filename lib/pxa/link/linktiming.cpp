@@ -39,6 +39,7 @@ LinkTiming LinkTiming::shrunk(int divisor)
     t.masterGainDelayMs = div(t.masterGainDelayMs);
     t.deviceInitRetryMs = div(t.deviceInitRetryMs);
     t.tftpStartTimeoutMs = div(t.tftpStartTimeoutMs);
+    t.cusConListRetryMs = div(t.cusConListRetryMs);
     return t;
 }
 

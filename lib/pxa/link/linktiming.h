@@ -21,6 +21,7 @@ struct LinkTiming
     int masterGainDelayMs = 100;   // collects a burst of master-gain changes into one device-data write
     int deviceInitRetryMs = 3000;  // a device whose device data could not be read is asked again after this
     int tftpStartTimeoutMs = 10000; // a version-1 device must begin its firmware fetch this long after the TFTP server started
+    int cusConListRetryMs = 5000;  // a device whose custom-controller list timed out or was refused as busy is asked again after this
 
     // The profile in use; the defaults until setCurrent() changes it.
     static const LinkTiming &current();
