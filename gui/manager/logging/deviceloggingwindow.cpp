@@ -1,8 +1,9 @@
 #include "manager/logging/deviceloggingwindow.h"
 
+#include "common/dialogs/savefiledialog.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -171,8 +172,8 @@ bool DeviceLoggingWindow::isLogging() const
 
 void DeviceLoggingWindow::browse()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Log to..."), m_filePathEdit->text(),
-                                                      QStringLiteral("*.log"));
+    const QString path = PxaGui::getSaveFileNameWithSuffix(this, tr("Log to..."), m_filePathEdit->text(),
+                                                           QStringLiteral("*.log"));
     if (!path.isEmpty())
         m_filePathEdit->setText(path);
 }

@@ -19,6 +19,7 @@
 #include "support/emulatedmanagerrig.h"
 #include "support/logcapture.h"
 #include "support/monitoringpayload.h"
+#include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 
@@ -100,6 +101,7 @@ private slots:
     void proposedPath();
     void pathsThatAreRefused_data();
     void pathsThatAreRefused();
+    void browseAsksForTheLogFile();
 
 private:
     DeviceLoggingWindow *makeWindow(Pxl::DeviceManager *manager);
@@ -385,6 +387,36 @@ void TestDeviceLogger::pathsThatAreRefused()
     QCOMPARE(edit->property("acceptableInput").toBool(), acceptable);
     if (!acceptable && name == QLatin1String("existing.log"))
         SAVE_SCREENSHOT(m_window.get(), QStringLiteral("device_logger_existing_file"));
+}
+
+void TestDeviceLogger::browseAsksForTheLogFile()
+{
+    EmulatedManagerRig rig(m_registry.get(), 1);
+    makeWindow(rig.manager.get());
+    const QString proposed = m_folder->filePath(QStringLiteral("proposed.log"));
+    enterPath(proposed);
+    auto prompter = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *recorder = prompter.get();
+    auto previous = PxaGui::Prompter::install(std::move(prompter));
+    auto *edit = m_window->findChild<QLineEdit *>("filePathEdit");
+    auto *browse = m_window->findChild<QPushButton *>("browseButton");
+
+    // Cancelled: the path stays.
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(recorder->fileDialogs.size(), 1);
+    QVERIFY(recorder->fileDialogs[0].save);
+    QCOMPARE(recorder->fileDialogs[0].caption, QStringLiteral("Log to..."));
+    QCOMPARE(recorder->fileDialogs[0].directory, proposed);
+    QCOMPARE(recorder->fileDialogs[0].filter, QStringLiteral("*.log"));
+    QCOMPARE(edit->text(), proposed);
+
+    // Chosen: the path replaces the text and decides the log button.
+    const QString chosen = m_folder->filePath(QStringLiteral("chosen.log"));
+    recorder->fileAnswer = chosen;
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(edit->text(), chosen);
+    QVERIFY(m_window->findChild<QPushButton *>("logButton")->isEnabled());
+    PxaGui::Prompter::install(std::move(previous));
 }
 
 QTEST_MAIN(TestDeviceLogger)
