@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/style/applicationstyle.h"
+#include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/overview/devicemanagertableview.h"
@@ -75,6 +77,8 @@ private slots:
     void cleanup();
 
     void layoutWithoutTheAbsentModules();
+    void namedIconsAndAnimationExist_data();
+    void namedIconsAndAnimationExist();
     void simulatedDevicesAreListedAndCounted();
     void showOfflineHidesAndShowsRowsWithoutReloading();
     void onlyTheFirstThreeColumnsSort_data();
@@ -209,6 +213,40 @@ void TestManagerWindow::layoutWithoutTheAbsentModules()
     QCOMPARE(label->text(), QStringLiteral("0 device(s) (0 online)"));
 }
 
+void TestManagerWindow::namedIconsAndAnimationExist_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("forTable");
+    // The window's buttons.
+    QTest::newRow("plus32") << "plus32" << false;
+    QTest::newRow("box32") << "box32" << false;
+    // The overview model, its entries' actions and the delegate.
+    for (const char *name : {"exchange32", "lock32", "unlock32", "warning32", "gear32", "bargraph32", "boxupload32",
+                             "leftturnarrow32", "lightbulb32", "linedpaper32", "monitor32", "smile32", "upload32",
+                             "wrench32"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+}
+
+void TestManagerWindow::namedIconsAndAnimationExist()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, forTable);
+    QStringList lines;
+    QIcon icon;
+    {
+        LogCapture capture;
+        icon = GlobalStyleParams::instance()->icon(name, forTable, QString());
+        lines = capture.lines();
+    }
+    QCOMPARE(lines, QStringList());
+    QVERIFY(!icon.pixmap(QSize(24, 24), QIcon::Normal).isNull());
+    QVERIFY(!icon.pixmap(QSize(24, 24), QIcon::Disabled).isNull());
+    // The busy animation of the connection cells.
+    QMovie busy(QStringLiteral("://resources/minibusy.gif"));
+    QVERIFY(busy.isValid());
+    QVERIFY(busy.frameCount() > 1);
+}
+
 void TestManagerWindow::simulatedDevicesAreListedAndCounted()
 {
     m_window = makeWindow();
@@ -304,8 +342,10 @@ void TestManagerWindow::onlyTheFirstThreeColumnsSort()
                         header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QCOMPARE(m_window->deviceSortFilterModel()->sortColumn(), sorts ? section : -1);
-    if (section == 0)
+    if (section == 0) {
         QCOMPARE(columnTexts(table->model(), 0), (QStringList{"Alpha", "Beta", "Gamma"}));
+        SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_sorted_by_name"));
+    }
     if (!sorts)
         QCOMPARE(columnTexts(table->model(), 0), (QStringList{"Beta", "Alpha", "Gamma"}));
 }
@@ -341,6 +381,7 @@ void TestManagerWindow::scaleFactorSizesFontWindowAndModuleAreas()
     }
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("logo1"))->size(),
              QSize(qRound(130 * factor), qRound(90 * factor)));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_scale_%1").arg(QTest::currentDataTag()));
 }
 
 void TestManagerWindow::emulatedDevicesAreFoundAndFollowTheirLink()
@@ -463,6 +504,7 @@ void TestManagerWindow::raiseShowsAMinimisedWindow()
     m_window->handleApplicationMessage("raise");
     QVERIFY(!m_window->isMinimized());
     QVERIFY(m_window->isVisible());
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_raised"));
 }
 
 QTEST_MAIN(TestManagerWindow)
