@@ -23,7 +23,7 @@
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "logcategories.h"
-#include "plainmainwindow.h"
+#include "manager/window/zormanagerwindow.h"
 #include "pxa/link/ipdataexchanger.h"
 #include "pxaapplication.h"
 #include "pxl/registry/dcruniversal.h"
@@ -206,11 +206,9 @@ int runHalcyra(int argc, char **argv)
     QApplication::setPalette(palette);
     QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
 
-    PlainMainWindow window(&registry, flashSize, interfaceAddress);
-    window.setStyleSheet(loadApplicationStyle(&window));
-    QObject::connect(&app, &PxaApplication::receivedMessage, &window, &PlainMainWindow::handleApplicationMessage);
-    QObject::connect(&app, &PxaApplication::fileOpenRequested, &window,
-                     [&window](const QString &path) { window.handleApplicationMessage("open:" + path.toUtf8()); });
+    ZorManagerWindow window(ManagerServices::forApplication(&registry, flashSize, interfaceAddress));
+    QObject::connect(&app, &PxaApplication::receivedMessage, &window, &ZorManagerWindow::handleApplicationMessage);
+    QObject::connect(&app, &PxaApplication::fileOpenRequested, &window, &ZorManagerWindow::openFile);
     window.show();
     splash.finish(&window);
     if (!positional.isEmpty())

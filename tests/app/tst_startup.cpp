@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// The program's device manager listens here unless a test asks for another
+// interface, so that its discovery stays on this machine.
+const char *const kLoopback = "127.0.0.1";
 
 QString consoleLine(const QString &tag, const QString &file, const QString &text)
 {
@@ -21,8 +24,17 @@ QString consoleLine(const QString &tag, const QString &file, const QString &text
 
 QString mainWindowLine(int flash, const QString &itf)
 {
-    return consoleLine(QStringLiteral("[Debug]"), QStringLiteral("plainmainwindow.cpp"),
+    return consoleLine(QStringLiteral("[Debug]"), QStringLiteral("zormanagerwindow.cpp"),
                        QStringLiteral("Main window created with flash size %1 MBit and interface %2").arg(flash).arg(itf));
+}
+
+QString notFoundBox(const QString &itf)
+{
+    return QStringLiteral("Message box Interface Specified via Command Line Not Found: The interface %1, "
+                          "configured via command-line option, wasn't found. Until it is available, there'll be no "
+                          "network access. To use another network interface, remove or modify the --itf command "
+                          "line argument and restart the application.")
+        .arg(itf);
 }
 
 // One user's folders.
@@ -53,12 +65,18 @@ struct User
 class Program
 {
 public:
-    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString())
+    // Without an interface among the arguments the program is given the loopback
+    // interface, unless everyInterface asks for the program's own default.
+    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString(),
+            bool everyInterface = false)
     {
         m_process.setProcessEnvironment(user.environment());
         m_process.setWorkingDirectory(workingFolder.isEmpty() ? user.home.path() : workingFolder);
         m_process.setProgram(QStringLiteral(HALCYRA_PROGRAM));
-        m_process.setArguments(arguments);
+        QStringList all = arguments;
+        if (!everyInterface && !arguments.join(QLatin1Char(' ')).contains(QLatin1String("--itf")))
+            all << QStringLiteral("--itf=%1").arg(QLatin1String(kLoopback));
+        m_process.setArguments(all);
         m_process.start();
     }
     ~Program()
@@ -144,7 +162,7 @@ void TestStartup::redrawInterval()
     QFETCH(QString, line);
     User user;
     Program program(user, QStringList{"--log=console"} + arguments);
-    WAIT_FOR_LINE(program, mainWindowLine(16, "none"));
+    WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
     QVERIFY2(program.hasLine(line), qPrintable(program.errorLines().join('\n')));
 }
 
@@ -153,22 +171,22 @@ void TestStartup::interfaceAndFlashSize_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("window");
-    QTest::newRow("no interface") << QStringList() << QString() << mainWindowLine(16, "none");
+    QTest::addColumn<bool>("everyInterface");
+    QTest::newRow("no interface") << QStringList() << QString() << mainWindowLine(16, "none") << true;
     QTest::newRow("no address") << QStringList{"--itf=not-an-ip"}
                                 << QStringLiteral("Message box Unrecognized Command Line Option: not-an-ip is not a "
                                                   "valid host address. It'll be ignored.")
-                                << mainWindowLine(16, "none");
+                                << mainWindowLine(16, "none") << true;
     // An address of the documentation range, carried by no interface of the machine.
     QTest::newRow("no such interface")
         << QStringList{"--itf", "192.0.2.77"}
-        << QStringLiteral("Message box Interface Specified via Command Line Not Found: The interface 192.0.2.77, "
-                          "configured via command-line option, wasn't found. Until it is available, there'll be no "
-                          "network access. To use another network interface, remove or modify the --itf command "
-                          "line argument and restart the application.")
-        << mainWindowLine(16, "192.0.2.77");
-    QTest::newRow("flash size") << QStringList{"--flash_mbit=32"} << QString() << mainWindowLine(32, "none");
-    QTest::newRow("flash size not a number") << QStringList{"--flash_mbit=big"} << QString()
-                                             << mainWindowLine(0, "none");
+        << notFoundBox(QStringLiteral("192.0.2.77"))
+        << mainWindowLine(16, "192.0.2.77") << false;
+    // The loopback interface cannot broadcast: the program warns, and listens there all the same.
+    QTest::newRow("flash size") << QStringList{"--flash_mbit=32"} << notFoundBox(kLoopback)
+                                << mainWindowLine(32, kLoopback) << false;
+    QTest::newRow("flash size not a number") << QStringList{"--flash_mbit=big"} << notFoundBox(kLoopback)
+                                             << mainWindowLine(0, kLoopback) << false;
 }
 
 void TestStartup::interfaceAndFlashSize()
@@ -176,8 +194,9 @@ void TestStartup::interfaceAndFlashSize()
     QFETCH(QStringList, arguments);
     QFETCH(QString, box);
     QFETCH(QString, window);
+    QFETCH(bool, everyInterface);
     User user;
-    Program program(user, QStringList{"--log=console"} + arguments);
+    Program program(user, QStringList{"--log=console"} + arguments, QString(), everyInterface);
     WAIT_FOR_LINE(program, window);
     if (box.isEmpty())
         QCOMPARE(program.countLinesContaining(QStringLiteral("Message box")), 0);
@@ -243,7 +262,7 @@ void TestStartup::laterStartHandsOverItsRequest()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     Program first(user, {QStringLiteral("--log=console")});
-    WAIT_FOR_LINE(first, mainWindowLine(16, "none"));
+    WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
 
     // Started from another folder than the first instance's.
     Program later(user, QStringList{"--log=console"} + arguments, user.path(QStringLiteral("show")));
@@ -253,11 +272,11 @@ void TestStartup::laterStartHandsOverItsRequest()
     QCOMPARE(later.countLinesContaining(QStringLiteral("Main window created")), 0);
 
     if (!received.isEmpty()) {
-        WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp",
+        WAIT_FOR_LINE(first, consoleLine("[Debug]", "zormanagerwindow.cpp",
                                          QStringLiteral("Received application message: ") + received));
     } else {
         const QString path = user.path(QStringLiteral("show/") + opened);
-        WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp", QStringLiteral("Opening file ") + path));
+        WAIT_FOR_LINE(first, consoleLine("[Debug]", "zormanagerwindow.cpp", QStringLiteral("Opening file ") + path));
         QCOMPARE(first.countLinesContaining(QStringLiteral("Opening file")), 1);
     }
 }
@@ -270,13 +289,13 @@ void TestStartup::firstInstanceOpensItsOwnFile()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     Program first(user, {QStringLiteral("--log=console"), QStringLiteral("stage.hyp")}, user.path(QStringLiteral("show")));
-    WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp",
+    WAIT_FOR_LINE(first, consoleLine("[Debug]", "zormanagerwindow.cpp",
                                      QStringLiteral("Opening file ") + user.path(QStringLiteral("show/stage.hyp"))));
     // The file opens once the window exists.
     const QStringList lines = first.errorLines();
-    QVERIFY(lines.indexOf(mainWindowLine(16, "none")) >= 0);
-    QVERIFY(lines.indexOf(mainWindowLine(16, "none"))
-            < lines.indexOf(consoleLine("[Debug]", "plainmainwindow.cpp",
+    QVERIFY(lines.indexOf(mainWindowLine(16, kLoopback)) >= 0);
+    QVERIFY(lines.indexOf(mainWindowLine(16, kLoopback))
+            < lines.indexOf(consoleLine("[Debug]", "zormanagerwindow.cpp",
                                         "Opening file " + user.path(QStringLiteral("show/stage.hyp")))));
 }
 
@@ -285,26 +304,26 @@ void TestStartup::startAfterAKilledFirstInstance()
     User user;
     {
         Program first(user, {QStringLiteral("--log=console")});
-        WAIT_FOR_LINE(first, mainWindowLine(16, "none"));
+        WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
         first.process().kill(); // SIGKILL: the lock file and the socket stay behind
         QVERIFY(first.finish());
     }
     QVERIFY(QDir(user.path(QStringLiteral("runtime"))).entryList(QDir::System | QDir::Files).size() >= 1);
     Program next(user, {QStringLiteral("--log=console")});
-    WAIT_FOR_LINE(next, mainWindowLine(16, "none"));
+    WAIT_FOR_LINE(next, mainWindowLine(16, kLoopback));
     QCOMPARE(next.process().state(), QProcess::Running);
     // And it serves later starts again.
     Program later(user, {QStringLiteral("--log=console")});
     QVERIFY(later.finish());
     QCOMPARE(later.exitCode(), 0);
-    WAIT_FOR_LINE(next, consoleLine("[Debug]", "plainmainwindow.cpp", "Received application message: \"raise\""));
+    WAIT_FOR_LINE(next, consoleLine("[Debug]", "zormanagerwindow.cpp", "Received application message: \"raise\""));
 }
 
 void TestStartup::scriptModeDoesNotContactTheFirstInstance()
 {
     User user;
     Program first(user, {QStringLiteral("--log=console")});
-    WAIT_FOR_LINE(first, mainWindowLine(16, "none"));
+    WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
 
     Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--suffixes")});
     QVERIFY(script.finish());
@@ -320,7 +339,7 @@ void TestStartup::scriptModeDoesNotContactTheFirstInstance()
     // A later plain start is the first message the first instance receives.
     Program later(user, {});
     QVERIFY(later.finish());
-    WAIT_FOR_LINE(first, consoleLine("[Debug]", "plainmainwindow.cpp", "Received application message: \"raise\""));
+    WAIT_FOR_LINE(first, consoleLine("[Debug]", "zormanagerwindow.cpp", "Received application message: \"raise\""));
     QCOMPARE(first.countLinesContaining(QStringLiteral("Received application message")), 1);
 }
 

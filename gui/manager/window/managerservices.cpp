@@ -1,0 +1,19 @@
+#include "manager/window/managerservices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+ManagerServices ManagerServices::forApplication(Pxl::DCRUniversal *repository, int flashSizeMbit,
+                                                const QHostAddress &interfaceAddress)
+{
+    ManagerServices services;
+    services.repository = repository;
+    services.flashSizeMbit = flashSizeMbit;
+    services.interfaceAddress = interfaceAddress;
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        services.developer = app->property("d3v").toBool();
+        services.demo = app->property("d3mo").toBool();
+    }
+    services.presetLibFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("presetlib"));
+    return services;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+#include "pxa/link/ipdataexchanger.h"
+
+namespace Pxl {
+class DCRUniversal;
+}
+
+// What the manager window is given to build its services from. Start-up fills
+// it from the command line; tests pass a loopback interface and the port of
+// their emulated devices.
+//
+// The designer's project model, the scenario database and configuration, the
+// custom-controller services, the definition managers and the controller
+// window factory are not part of it yet: the window runs without them and
+// hides what would need them.
+struct ManagerServices
+{
+    // The device-type registry; not owned, outlives the window.
+    Pxl::DCRUniversal *repository = nullptr;
+    // Flash size of the designer's project in MBit ("flash_mbit").
+    int flashSizeMbit = 0;
+    // The network interface the device manager listens on; null for every interface.
+    QHostAddress interfaceAddress;
+    // The UDP port devices answer on.
+    quint16 devicePort = Pxa::IpDataExchanger::DefaultDevicePort;
+    // The run's developer ("d3v") and demo ("d3mo") flags.
+    bool developer = false;
+    bool demo = false;
+    // Folders of the firmware repository: the shipped firmware and the preset libraries.
+    QString firmwareFolder = QStringLiteral(":/vendor/firmware");
+    QString presetLibFolder;
+
+    // The services of a normal run: the given registry, flash size and
+    // interface, the developer and demo flags that start-up keeps on the
+    // application object, and the folder "presetlib" beside the program.
+    static ManagerServices forApplication(Pxl::DCRUniversal *repository, int flashSizeMbit,
+                                          const QHostAddress &interfaceAddress);
+};

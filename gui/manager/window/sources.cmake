@@ -1,0 +1,10 @@
+target_sources(halcyra_gui_manager PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/windowlogcategories.h
+  ${CMAKE_CURRENT_LIST_DIR}/windowlogcategories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/managerservices.h
+  ${CMAKE_CURRENT_LIST_DIR}/managerservices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_zormanagerwindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui_zormanagerwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow.cpp
+)

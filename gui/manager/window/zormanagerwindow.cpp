@@ -1,0 +1,253 @@
+#include "manager/window/zormanagerwindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include "common/style/applicationstyle.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "common/utils/guiutils.h"
+#include "common/utils/uiscaler.h"
+#include "common/views/fixedrelativecolumnsizetableview.h"
+#include "common/views/partiallysortableheaderview.h"
+#include "manager/actions/managerdeviceactions.h"
+#include "manager/overview/devicemanagertableview.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/zordeviceoverviewdelegate.h"
+#include "manager/window/ui_zormanagerwindow.h"
+#include "manager/window/windowlogcategories.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
+
+using PxaGui::px;
+
+// ---------------------------------------------------------------------------
+// DeviceSortFilterModel
+
+ZorManagerWindow::DeviceSortFilterModel::DeviceSortFilterModel(DeviceOverviewModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent), m_source(source)
+{
+    setSourceModel(source);
+}
+
+void ZorManagerWindow::DeviceSortFilterModel::setShowOffline(bool show)
+{
+    m_showOffline = show;
+    invalidateFilter();
+}
+
+bool ZorManagerWindow::DeviceSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    Q_UNUSED(sourceParent);
+    if (m_showOffline)
+        return true;
+    const Pxa::Device *device = m_source ? m_source->deviceAt(sourceRow) : nullptr;
+    return device && device->isOnline();
+}
+
+// ---------------------------------------------------------------------------
+// ZorManagerWindow
+
+ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *parent)
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui_ZorManagerWindow>()),
+      m_deviceColumnWidths{0.26, 0.16, 0.14, 0.2, 0.09, 0.09, 0.06},
+      m_cusConColumnWidths{0.54, 0.31, 0.09, 0.06},
+      m_services(services)
+{
+    m_deviceManager = new Pxl::DeviceManager(services.repository, services.interfaceAddress, this, services.devicePort);
+    m_firmwareRepository =
+        new Pxl::FirmwareRepositoryUniversal(services.firmwareFolder, services.presetLibFolder, this);
+    m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
+    m_overviewModel->setParent(this);
+    m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("deviceCountLabel"));
+
+    setUpScalingAndFont();
+    m_ui->setupUi(this);
+    m_ui->leftStack->setFixedHeight(px(120));
+    m_ui->rightStack->setFixedHeight(px(120));
+
+    setStyleSheet(loadApplicationStyle(this));
+    setWindowTitle(vendorApplicationTitle());
+    setUpLogo();
+
+    m_deviceManager->initIpPolling();
+
+    setFixedWidth(px(700));
+    setMinimumHeight(px(400));
+
+    setUpTables();
+
+    m_ui->openDeveloperButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("box32"), false, QString()));
+    statusBar()->addWidget(m_statusLabel);
+
+    updateDesignerSummary();
+    updateModuleVisibility();
+    updateDeviceCount();
+
+    connect(qApp, &QCoreApplication::aboutToQuit, m_deviceManager, &Pxl::DeviceManager::onAboutToQuit);
+
+    qCDebug(lcManagerWindow).noquote() << "Main window created with flash size" << services.flashSizeMbit
+                                       << "MBit and interface"
+                                       << (services.interfaceAddress.isNull() ? QStringLiteral("none")
+                                                                               : services.interfaceAddress.toString());
+}
+
+ZorManagerWindow::~ZorManagerWindow()
+{
+    // The reverse of construction: nothing that goes later may reach back into
+    // a service that has already gone.
+    disconnect(m_overviewModel, nullptr, this, nullptr);
+    delete m_deviceActions;
+    m_deviceActions = nullptr;
+    delete m_ui->centralwidget;
+    m_ui.reset();
+    delete m_sortFilterModel;
+    delete m_overviewModel;
+    delete m_firmwareRepository;
+    delete m_deviceManager;
+}
+
+QString ZorManagerWindow::vendorApplicationTitle()
+{
+    return QStringLiteral("KL ") + QCoreApplication::applicationName();
+}
+
+void ZorManagerWindow::setUpScalingAndFont()
+{
+    const PxaGui::UiScaler scaler(this);
+    Q_UNUSED(scaler);
+    QFont font = QApplication::font();
+    const int oldPixelSize = font.pixelSize();
+    font.setPixelSize(px(12));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+    setFont(font);
+    qCDebug(lcManagerWindow) << "UI layout dimensions:"
+                             << "font size (px):" << oldPixelSize << font.pixelSize() << ", logical dpi:" << logicalDpiX()
+                             << logicalDpiY() << ", physical dpi:" << physicalDpiX() << physicalDpiY()
+                             << ", scale factor:" << PxaGui::UiScaler::scaleFactor();
+}
+
+void ZorManagerWindow::setUpLogo()
+{
+    QLabel *logo = m_ui->logo1;
+    logo->setFixedSize(PxaGui::UiScaler::size(QSize(130, 90)));
+    QPixmap picture(logo->size());
+    picture.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/vendor/logo.svg"));
+    if (renderer.isValid()) {
+        QPainter painter(&picture);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(logo->size())));
+    } else {
+        qCWarning(lcManagerWindow) << "The vendor logo cannot be read";
+    }
+    logo->setPixmap(picture);
+    m_ui->subtitle1->hide();
+    m_ui->openDeveloperButton->setText(tr("System Designer"));
+}
+
+void ZorManagerWindow::setUpTables()
+{
+    // Custom controllers: the table is ready for its model.
+    FixedRelativeColumnSizeTableView *cusCons = m_ui->cusconTableView;
+    cusCons->setRelativeColumnSizes(m_cusConColumnWidths);
+    cusCons->horizontalHeader()->setSectionsClickable(false);
+    cusCons->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_ui->cusConCreateButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("plus32"), false, QString()));
+
+    // Devices: sorted by their first three columns only.
+    DeviceManagerTableView *devices = m_ui->deviceTableView;
+    devices->setProperty("hasHeader", true);
+    devices->setModel(m_sortFilterModel);
+    devices->verticalHeader()->hide();
+    auto *header = new PartiallySortableHeaderView({0, 1, 2}, devices);
+    devices->setHorizontalHeader(header);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows keep the order in which their devices were found until a column is chosen.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    devices->setSortingEnabled(true);
+    devices->setRelativeColumnSizes(m_deviceColumnWidths);
+
+    m_cusConDelegate = new ZorDeviceOverviewDelegate(cusCons);
+    m_deviceDelegate = new ZorDeviceOverviewDelegate(devices);
+
+    m_deviceActions = new ManagerDeviceActions(m_deviceManager, m_overviewModel, this);
+    m_deviceActions->connectSignals(devices);
+    connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
+            &ZorManagerWindow::updateDeviceCount);
+}
+
+void ZorManagerWindow::updateDesignerSummary()
+{
+    // The designer's project model does not exist yet: no project is open.
+    m_ui->developerSummary->setText(
+        tr("No %1 Designer project is opened so far.").arg(QCoreApplication::applicationName()));
+}
+
+void ZorManagerWindow::updateScenarioSummary()
+{
+    // The scenario database does not exist yet: its summary stays hidden.
+}
+
+void ZorManagerWindow::updateDeviceCount()
+{
+    const int n = m_overviewModel->rowCount();
+    int online = 0;
+    for (int row = 0; row < n; ++row) {
+        const Pxa::Device *device = m_overviewModel->deviceAt(row);
+        online += device && device->isOnline() ? 1 : 0;
+    }
+    m_statusLabel->setText(tr("%n device(s) (%1 online)", nullptr, n).arg(online));
+}
+
+void ZorManagerWindow::updateModuleVisibility()
+{
+    // The designer and the scenario tool are not part of the program yet: the
+    // module areas show the logo and the empty placeholder instead, and the
+    // custom-controller tab is hidden while custom controllers are.
+    m_ui->leftStack->setCurrentWidget(m_ui->userPlaceholder);
+    m_ui->rightStack->setCurrentWidget(m_ui->placeholder);
+    m_ui->logo2->hide();
+    m_ui->subtitle2->hide();
+    m_ui->openDeveloperButton->setEnabled(false);
+    m_ui->zorSystemButton->setEnabled(false);
+    m_ui->tableTabs->setTabVisible(m_ui->tableTabs->indexOf(m_ui->cusConTab), false);
+}
+
+void ZorManagerWindow::handleApplicationMessage(const QByteArray &message)
+{
+    qCDebug(lcManagerWindow) << "Received application message:" << message;
+    if (message.startsWith("raise")) {
+        PxaGui::bringToFront(this);
+    } else if (message.startsWith("open:")) {
+        const QString path = QString::fromUtf8(message.mid(5));
+        const QFileInfo info(path);
+        if (info.isAbsolute() && info.isFile())
+            openFile(path);
+        else
+            qCWarning(lcManagerWindow).noquote() << "Ignoring the request to open" << path
+                                                 << "- it is no absolute path of an existing file";
+    } else {
+        qCWarning(lcManagerWindow) << "Message is not understood. Ignoring.";
+    }
+}
+
+void ZorManagerWindow::openFile(const QString &path)
+{
+    // The modules that open files by their kind are not part of the program yet.
+    qCDebug(lcManagerWindow).noquote() << "Opening file" << path;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QVector>
+#include <memory>
+
+#include "manager/window/managerservices.h"
+
+class QLabel;
+class DeviceOverviewModel;
+class ManagerDeviceActions;
+class Ui_ZorManagerWindow;
+class ZorDeviceOverviewDelegate;
+
+namespace Pxa {
+class Device;
+}
+
+namespace Pxl {
+class DeviceManager;
+class FirmwareRepositoryUniversal;
+} // namespace Pxl
+
+// The program's main window and the owner of its long-lived services: the
+// device manager, the firmware repository and the device overview with its
+// table. It lives from start-up until the event loop has ended.
+class ZorManagerWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Hides offline devices from the device table unless told to show them.
+    class DeviceSortFilterModel : public QSortFilterProxyModel
+    {
+    public:
+        DeviceSortFilterModel(DeviceOverviewModel *source, QObject *parent);
+
+        void setShowOffline(bool show);
+        bool showOffline() const { return m_showOffline; }
+
+    protected:
+        bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+    private:
+        DeviceOverviewModel *m_source;
+        bool m_showOffline = true;
+    };
+
+    explicit ZorManagerWindow(const ManagerServices &services, QWidget *parent = nullptr);
+    ~ZorManagerWindow() override;
+
+    // "KL " followed by the application name: the title of the manager and its module windows.
+    static QString vendorApplicationTitle();
+
+    Pxl::DeviceManager *deviceManager() const { return m_deviceManager; }
+    Pxl::FirmwareRepositoryUniversal *firmwareRepository() const { return m_firmwareRepository; }
+    DeviceOverviewModel *deviceOverviewModel() const { return m_overviewModel; }
+    DeviceSortFilterModel *deviceSortFilterModel() const { return m_sortFilterModel; }
+    const ManagerServices &services() const { return m_services; }
+
+public slots:
+    void updateDesignerSummary();
+    void updateScenarioSummary();
+    void updateDeviceCount();
+    // "raise" brings the window to the front; "open:" and a UTF-8 path opens the
+    // file when the path is absolute and names an existing regular file.
+    void handleApplicationMessage(const QByteArray &message);
+    void openFile(const QString &path);
+
+private:
+    void setUpScalingAndFont();
+    void setUpLogo();
+    void setUpTables();
+    void updateModuleVisibility();
+
+    // Declaration order is destruction order's mirror: see the destructor.
+    std::unique_ptr<Ui_ZorManagerWindow> m_ui;
+    const QVector<double> m_deviceColumnWidths;
+    const QVector<double> m_cusConColumnWidths;
+    const ManagerServices m_services;
+    Pxl::DeviceManager *m_deviceManager = nullptr;
+    Pxl::FirmwareRepositoryUniversal *m_firmwareRepository = nullptr;
+    DeviceOverviewModel *m_overviewModel = nullptr;
+    DeviceSortFilterModel *m_sortFilterModel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    ZorDeviceOverviewDelegate *m_cusConDelegate = nullptr;
+    ZorDeviceOverviewDelegate *m_deviceDelegate = nullptr;
+    ManagerDeviceActions *m_deviceActions = nullptr;
+};
