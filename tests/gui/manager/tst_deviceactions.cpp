@@ -75,6 +75,8 @@ private slots:
     void actionsReachTheDevice_data();
     void actionsReachTheDevice();
     void presetRecallReachesTheDevice();
+    void returnToEncoderSettingReachesTheDevice_data();
+    void returnToEncoderSettingReachesTheDevice();
     void questionsNotConfirmedSendNothing_data();
     void questionsNotConfirmedSendNothing();
     void rejectedRequestsShowTheirBox_data();
@@ -97,7 +99,8 @@ private slots:
 
 private:
     // Starts the emulated amplifier and waits until the overview lists it in step.
-    Pxa::Device *startDevice(const char *firmware = "1.0.4.5", bool uiLocked = false, const QString &name = Name);
+    Pxa::Device *startDevice(const char *firmware = "1.0.4.5", bool uiLocked = false, const QString &name = Name,
+                             quint16 type = 176);
     QList<QByteArray> commandsOf(int type) const;
     QList<QByteArray> payloadsOf(int type) const;
     // Every command of the type, to every component, with the payload.
@@ -138,13 +141,13 @@ void TestDeviceActions::cleanup()
     m_timing.reset();
 }
 
-Pxa::Device *TestDeviceActions::startDevice(const char *firmware, bool uiLocked, const QString &name)
+Pxa::Device *TestDeviceActions::startDevice(const char *firmware, bool uiLocked, const QString &name, quint16 type)
 {
     m_timing = std::make_unique<LinkTimingGuard>(Emu::EmulatedDeviceLink::quickTiming());
     m_emu = std::make_unique<UdpEmulator>();
     if (!m_emu->runInOwnThread())
         return nullptr;
-    Pxa::DeviceData data = device(176, firmware, 1);
+    Pxa::DeviceData data = device(type, firmware, 1);
     data.setName(name);
     data.setFlag(Pxa::DeviceData::UiLocked, uiLocked);
     bool added = false;
@@ -298,6 +301,49 @@ void TestDeviceActions::presetRecallReachesTheDevice()
     (*m_prompter)->answer = QMessageBox::Ok;
     emit m_model->presetRecallRequested(device, Pxa::PresetInfoList::Index(5, true, 0));
     QTRY_VERIFY_WITH_TIMEOUT(received(RecallType, 0xFF, bytes({0, 10, 5, 0, 0, 0})), 10000);
+}
+
+void TestDeviceActions::returnToEncoderSettingReachesTheDevice_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("userPresets");
+    QTest::newRow("beam steering: user presets over an encoder setting") << 273 << true;
+    QTest::newRow("second-generation amplifier: no encoder setting") << 176 << false;
+}
+
+void TestDeviceActions::returnToEncoderSettingReachesTheDevice()
+{
+    QFETCH(int, type);
+    QFETCH(bool, userPresets);
+    Pxa::Device *device = startDevice("1.0.4.5", false, Name, quint16(type));
+    QVERIFY(device);
+    const QByteArray payload = bytes({4, 0, 0xFF, 0xFF});
+    QAction *back = action(device, ManagerDeviceEntry::ReturnToEncoderSetting);
+
+    // Unsaved changes: Cancel in the discard question sends nothing.
+    device->presetListSyncer->markActivePresetDirty();
+    (*m_prompter)->answer = QMessageBox::Cancel;
+    back->trigger();
+    QCOMPARE((*m_prompter)->boxes.size(), userPresets ? 1 : 0);
+    if (userPresets) {
+        const RecordingPrompter::Box question = (*m_prompter)->boxes.first();
+        QCOMPARE(question.title, QStringLiteral("Discard Changes to Current Preseet?"));
+        QCOMPARE(question.text,
+                 QStringLiteral("Returning to encoder setting discards all changes made to the current preset."));
+        QCOMPARE(question.acceptText, QStringLiteral("Return to Encoder and Discard Changes"));
+    }
+    flushLink(device);
+    QVERIFY(!received(RecallType, 0xFF, payload));
+
+    (*m_prompter)->answer = QMessageBox::Ok;
+    back->trigger();
+    if (userPresets) {
+        QTRY_VERIFY_WITH_TIMEOUT(received(RecallType, 0xFF, payload), 10000);
+    } else {
+        flushLink(device);
+        QVERIFY(!received(RecallType, 0xFF, payload));
+        QVERIFY((*m_prompter)->boxes.isEmpty());
+    }
 }
 
 void TestDeviceActions::questionsNotConfirmedSendNothing_data()
