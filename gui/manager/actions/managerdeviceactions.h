@@ -1,11 +1,25 @@
 #pragma once
 
+#include <QHash>
+#include <QModelIndex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+
+#include "pxa/link/deviceerrorcode.h"
+#include "pxa/presetlist/presetinfolist.h"
+#include "pxa/request/abstractrequest.h"
+#include "pxl/sync/syncmanageramp.h"
 
 class QAbstractItemView;
+class QActionGroup;
 class QWidget;
 class DeviceOverviewModel;
+class ManagerDeviceEntry;
+
+namespace Pxa {
+class Device;
+}
 
 namespace Pxl {
 class DeviceManager;
@@ -14,6 +28,11 @@ class DeviceManager;
 // Carries out the device actions that the manager window's device table offers
 // (its rows' action menus and clicks) and reports their failures. The manager
 // window owns one and connects it once to its overview model and device table.
+//
+// While a request of one of the device's maintenance actions runs, those
+// actions of the device are disabled, so that no second conflicting request
+// starts; they come back as the overview model wants them when it has ended,
+// whatever the outcome.
 class ManagerDeviceActions : public QObject
 {
     Q_OBJECT
@@ -28,8 +47,62 @@ public:
     // the device manager's synchronisation failures and the device table's clicks.
     void connectSignals(QAbstractItemView *deviceTable);
 
+    // The reset to the generic type needs this firmware: at least 1.0.4.5, or
+    // at least 1.0.3.12 and below 1.0.4.0.
+    static bool supportsGenericReset(const Pxa::Device *device);
+    // True while a maintenance request started here runs on the device.
+    bool isBusy(const Pxa::Device *device) const;
+
+public slots:
+    void identifyDevice(const ManagerDeviceEntry *entry);
+    void rebootDevice(const ManagerDeviceEntry *entry);
+    void removePin(const ManagerDeviceEntry *entry);
+    void toggleLock(const ManagerDeviceEntry *entry);
+    void resetDeviceToGeneric(const ManagerDeviceEntry *entry);
+    void resetAudioState(const ManagerDeviceEntry *entry);
+    void refreshDevice(const ManagerDeviceEntry *entry);
+    void switchToFirmwareUpload(const ManagerDeviceEntry *entry);
+    void returnToEncoderSetting(const ManagerDeviceEntry *entry);
+    void recallPreset(Pxa::Device *device, const Pxa::PresetInfoList::Index &index);
+    void eraseFlash(const ManagerDeviceEntry *entry, bool userSettingsOnly);
+    void eraseCustomControllers(const ManagerDeviceEntry *entry);
+    void onDeviceTableClicked(const QModelIndex &index);
+
+    // Failure reports of requests whose device the request names.
+    void showIdentifyFailure(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
+    void showPresetRecallFailure(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
+    void showInputSwitchFailure(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
+    void showRebootFailure(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
+    void showSyncFailure(Pxa::Device *device, Pxl::SyncFail kind, Pxa::AbstractRequest::FailureReason reason);
+
+    // Failure reports of the maintenance requests, with what they kept of the
+    // device when the request was made.
+    void showEraseFlashFailure(const QString &name, Pxa::DeviceErrorCode code, int reason);
+    void showEraseCustomControllersFailure(const QString &name, Pxa::DeviceErrorCode code, int reason);
+    void showResetAudioStateFailure(const QString &name, Pxa::DeviceErrorCode code, int reason);
+    void showResetToGenericFailure(const QString &name, Pxa::DeviceErrorCode code, int reason);
+    void showRemovePinFailure(const QString &name, int reason);
+    void showToggleLockFailure(const QString &name, bool unlocked, int reason);
+
 private:
+    struct Busy
+    {
+        QActionGroup *group = nullptr;
+        QSet<QObject *> running;
+    };
+
+    // Disables the device's maintenance actions until the request is gone.
+    void track(Pxa::Device *device, QObject *request);
+    void untrack(Pxa::Device *device, QObject *request);
+    Busy &busyOf(Pxa::Device *device);
+    // The PIN command with the flags, sent to every component.
+    Pxa::AbstractRequest *sendPinCommand(Pxa::Device *device, quint8 flags);
+    // Asks to discard unsaved changes of the device's current preset; true
+    // when there are none or the user agreed.
+    bool mayDiscardChanges(Pxa::Device *device, const QString &text, const QString &discardText);
+
     Pxl::DeviceManager *m_deviceManager;
     QPointer<DeviceOverviewModel> m_overview;
     QPointer<QWidget> m_window;
+    QHash<const Pxa::Device *, Busy> m_busy;
 };

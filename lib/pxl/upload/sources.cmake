@@ -1,4 +1,6 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/genericreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/genericreset.h
   ${CMAKE_CURRENT_LIST_DIR}/presethelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presethelpers.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlibuploadrequest.cpp
