@@ -31,6 +31,9 @@
 #include "pxa/identity/devicedata.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxa/devices/mockdevice.h"
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
 #include "support/recordingprompter.h"
@@ -185,6 +188,9 @@ private slots:
 
     void deviceInfoShowsTheDevice();
     void deviceInfoWritesNameAndNetwork();
+    void deviceInfoNetmaskShown_data();
+    void deviceInfoNetmaskShown();
+    void deviceInfoWithoutAddressHasNoNetworkSettings();
     void deviceInfoNetworkEntries_data();
     void deviceInfoNetworkEntries();
     void deviceInfoTypeChangeSendsVendorDataOnly();
@@ -214,6 +220,7 @@ private:
     bool readBack();
     bool showDialog(QWidget *dialog);
 
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<Emu::EmulatedDeviceLink> m_link;
     Emu::EmulatedDevice *m_emu = nullptr;
     Pxa::DirectlyConnectedDevice *m_device = nullptr;
@@ -223,7 +230,7 @@ void TestDeviceDialogs::initTestCase()
 {
     useEmptyTestSettings(QStringLiteral("TestDeviceDialogs"));
     Pxl::registerMetaTypes();
-    Pxl::loadDeviceTypeNames();
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
 }
 
 void TestDeviceDialogs::cleanup()
@@ -431,12 +438,57 @@ void TestDeviceDialogs::deviceInfoWritesNameAndNetwork()
     QCOMPARE(u32At(stored, 18), ip("10.1.2.30"));
     QCOMPARE(u32At(stored, 14), ip("10.1.0.254"));
     QCOMPARE(int(stored.at(2)), 16);
-    // Only the device data was sent: no typed entries behind it.
+    // One write, the device data alone: no typed entries behind it.
+    QCOMPARE(m_emu->payloadsOfType(0x02, 5).size(), 1);
     QCOMPARE(m_emu->writtenData(0x02).size(), 2 + Pxa::DeviceData::EntrySize);
     QVERIFY(readBack());
     QCOMPARE(m_device->deviceData().name(), QStringLiteral("FOH Rack 2"));
     QCOMPARE(m_device->deviceData().staticIpAddress(), QHostAddress(QStringLiteral("10.1.2.30")));
     QCOMPARE(m_device->deviceData().netmask(), QHostAddress(QStringLiteral("255.255.0.0")));
+}
+
+void TestDeviceDialogs::deviceInfoNetmaskShown_data()
+{
+    QTest::addColumn<int>("prefix");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0 stands for 24") << 0 << "255.255.255.0";
+    QTest::newRow("8") << 8 << "255.0.0.0";
+    QTest::newRow("30") << 30 << "255.255.255.252";
+    // The text of an empty edit under the address mask.
+    QTest::newRow("7") << 7 << "...";
+    QTest::newRow("31") << 31 << "...";
+    QTest::newRow("32") << 32 << "...";
+}
+
+void TestDeviceDialogs::deviceInfoNetmaskShown()
+{
+    QFETCH(int, prefix);
+    QFETCH(QString, shown);
+    Entry entry;
+    entry.prefix = quint8(prefix);
+    QVERIFY(startDevice({entry.bytes()}, {QByteArray()}));
+    DeviceInfoDialog dialog(m_device, nullptr);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("netmaskEdit"))->text(), shown);
+}
+
+void TestDeviceDialogs::deviceInfoWithoutAddressHasNoNetworkSettings()
+{
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(128);
+    builder.setName(QStringLiteral("Sim Amp"));
+    std::unique_ptr<Pxa::MockDevice> device = builder.build();
+    const QHostAddress address = device->deviceData().staticIpAddress();
+    RecordingPrompterGuard prompter;
+    DeviceInfoDialog dialog(device.get(), nullptr);
+    QVERIFY(showDialog(&dialog));
+    QVERIFY(dialog.findChild<QGroupBox *>(QStringLiteral("networkGroup"))->isHidden());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("deviceinfodialog-no-network"));
+    retype(dialog.findChild<QLineEdit *>(QStringLiteral("deviceNameLineEdit")), QStringLiteral("Sim Renamed"));
+    QTest::mouseClick(button(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
+    QVERIFY(prompter->boxes.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(device->displayName(), QStringLiteral("Sim Renamed"), 20000);
+    QCOMPARE(device->deviceData().staticIpAddress(), address);
 }
 
 void TestDeviceDialogs::deviceInfoNetworkEntries_data()
