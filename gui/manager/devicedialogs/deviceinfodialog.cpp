@@ -269,6 +269,7 @@ void DeviceInfoDialog::fill()
     if (serial.kind == Pxl::ModelInfo::ModelId) {
         m_serialNoVendorStack->setCurrentWidget(m_pageSNNum);
         m_serialNoVendorNumBox->setValue(serial.modelId);
+        m_shownSerialNumber = m_serialNoVendorNumBox->value();
     } else if (serial.kind == Pxl::ModelInfo::ModelName) {
         m_serialNoVendorStack->setCurrentWidget(m_pageSNString);
         m_serialNoVendorStringBox->setText(serial.name);
@@ -446,7 +447,9 @@ void DeviceInfoDialog::accept()
     }
 
     const Pxl::ModelInfo serial = Pxl::deviceModelInfo(stored, elements, 0);
-    if (serial.kind == Pxl::ModelInfo::ModelId && m_serialNoVendorNumBox->value() != serial.modelId)
+    // A number the box cannot show is written only when the user changed the box.
+    if (serial.kind == Pxl::ModelInfo::ModelId && m_serialNoVendorNumBox->value() != serial.modelId
+        && m_serialNoVendorNumBox->value() != m_shownSerialNumber)
         m_serialChange = SerialChange::Number;
     else if (serial.kind == Pxl::ModelInfo::ModelName && m_serialNoVendorStringBox->text() != serial.name)
         m_serialChange = SerialChange::Text;

@@ -67,6 +67,9 @@ private:
     const Pxl::VendorNameMap *m_vendorNames;
     Pxl::DeviceStringValidator *m_nameValidator = nullptr;
     bool m_networkDevice = false;
+    // The numeric vendor serial as the box showed it at first (a stored 65535
+    // shows as the box's maximum, 65534).
+    int m_shownSerialNumber = 0;
 
     // What the upload sends, decided in accept().
     Pxa::DeviceData m_upload;

@@ -194,6 +194,7 @@ private slots:
     void deviceInfoNetworkEntries_data();
     void deviceInfoNetworkEntries();
     void deviceInfoTypeChangeSendsVendorDataOnly();
+    void deviceInfoWritesVendorSerial_data();
     void deviceInfoWritesVendorSerial();
     void deviceInfoReportsFailures_data();
     void deviceInfoReportsFailures();
@@ -603,24 +604,58 @@ void TestDeviceDialogs::deviceInfoTypeChangeSendsVendorDataOnly()
     QCOMPARE(u32At(stored, 22), 0x1u);
 }
 
+void TestDeviceDialogs::deviceInfoWritesVendorSerial_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<QString>("typed"); // empty: only the name changes
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("text of a vendor-4 device") << 4 << modelInfo(0x0042, "Sub 18", false, 0, "AB-77") << "CD-1234"
+                                               << modelInfo(0x0042, "Sub 18", false, 0, "CD-1234");
+    QTest::newRow("number") << 1 << modelInfo(0x0042, "Mon", true, 812) << "900" << modelInfo(0x0042, "Mon", true, 900);
+    QTest::newRow("a number the box cannot show is kept")
+        << 1 << modelInfo(0x0042, "Mon", true, 65535) << "" << modelInfo(0x0042, "Mon", true, 65535);
+}
+
 void TestDeviceDialogs::deviceInfoWritesVendorSerial()
 {
+    QFETCH(int, vendor);
+    QFETCH(QByteArray, element);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, expected);
     Entry entry;
-    entry.vendor = 4;
-    QVERIFY(startDevice({entry.bytes()}, {modelInfo(0x0042, "Sub 18", false, 0, "AB-77")}));
+    entry.vendor = quint8(vendor);
+    QVERIFY(startDevice({entry.bytes()}, {element}));
     DeviceInfoDialog dialog(m_device, nullptr);
     QVERIFY(showDialog(&dialog));
-    auto *serial = dialog.findChild<QLineEdit *>(QStringLiteral("serialNoVendorStringBox"));
-    QVERIFY(serial->isVisible());
-    QCOMPARE(serial->text(), QStringLiteral("AB-77"));
-    retype(serial, QStringLiteral("CD-1234"));
+    auto *stack = dialog.findChild<QStackedWidget *>(QStringLiteral("serialNoVendorStack"));
+    QVERIFY(stack->isVisible());
+    QWidget *serial = stack->currentWidget()->findChild<QAbstractSpinBox *>();
+    if (!serial)
+        serial = stack->currentWidget()->findChild<QLineEdit *>();
+    QVERIFY(serial);
+    if (typed.isEmpty()) {
+        retype(dialog.findChild<QLineEdit *>(QStringLiteral("deviceNameLineEdit")), QStringLiteral("Renamed"));
+    } else {
+        serial->setFocus();
+        QTest::keyClick(serial, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(serial, typed);
+    }
     QTest::mouseClick(button(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
-    QCOMPARE(m_emu->storedElement(0).toHex(), modelInfo(0x0042, "Sub 18", false, 0, "CD-1234").toHex());
+    // One write: the model information entry to component 0, or the device data.
+    QCOMPARE(m_emu->payloadsOfType(0x02, 5).size(), 1);
+    QCOMPARE(m_emu->storedElement(0).toHex(), expected.toHex());
+    if (typed.isEmpty())
+        return;
+    QCOMPARE(m_emu->writtenData(0x02).toHex(), (QByteArray::fromHex("0100") + expected).toHex());
     QVERIFY(readBack());
     DeviceInfoDialog again(m_device, nullptr);
-    QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("serialNoVendorStringBox"))->text(),
-             QStringLiteral("CD-1234"));
+    QCOMPARE(again.findChild<QStackedWidget *>(QStringLiteral("serialNoVendorStack"))->currentIndex(),
+             stack->currentIndex());
+    const auto *text = again.findChild<QLineEdit *>(QStringLiteral("serialNoVendorStringBox"));
+    const auto *number = again.findChild<QSpinBox *>(QStringLiteral("serialNoVendorNumBox"));
+    QCOMPARE(vendor == 4 ? text->text() : QString::number(number->value()), typed);
 }
 
 void TestDeviceDialogs::deviceInfoReportsFailures_data()
