@@ -399,6 +399,8 @@ bool EmulatedDevice::answerFromModel(const QByteArray &command)
         send(answerHeader(command, RES | ERR) + le16(quint16(m_refusalCode)) + le16(0));
         return true;
     }
+    if (answerFromDataStore(command))
+        return true;
     if (!m_presetStore)
         return false;
     if (type == 0x06 && (flags & REQ)) {
@@ -415,6 +417,100 @@ bool EmulatedDevice::answerFromModel(const QByteArray &command)
         return true;
     }
     return false;
+}
+
+void EmulatedDevice::setDeviceDataStore(const QList<QByteArray> &entries, const QList<QByteArray> &elements)
+{
+    m_dataStore = true;
+    m_storedEntries = entries;
+    m_storedElements = elements;
+    while (m_storedElements.size() < m_storedEntries.size())
+        m_storedElements.append(QByteArray());
+}
+
+bool EmulatedDevice::answerFromDataStore(const QByteArray &command)
+{
+    constexpr int DeviceDataType = 0x02;
+    constexpr int EntrySize = 68;
+    const quint16 flags = u16(command, 2);
+    if (!m_dataStore || quint8(command.at(0)) != DeviceDataType || (flags & BLS) || isFirmwareVersionQuery(command))
+        return false;
+    const int component = quint8(command.at(10));
+    if (flags & REQ) {
+        if (component >= m_storedEntries.size())
+            return false;
+        m_transfer = Transfer::Done;
+        send(answerHeader(command, RES) + le16(0) + m_storedEntries.at(component) + m_storedElements.at(component));
+        return true;
+    }
+    const QByteArray payload = command.mid(12);
+    if (payload.size() < 2)
+        return false;
+    m_written.insert(DeviceDataType, payload);
+    QByteArray entries = payload.mid(2);
+    if (payload.at(0) == 0 && entries.size() >= EntrySize) {
+        const QByteArray entry = entries.left(EntrySize);
+        for (int c = 0; c < m_storedEntries.size(); ++c) {
+            if (component == 0xFF || component == c)
+                m_storedEntries[c] = entry;
+        }
+        entries = entries.mid(EntrySize);
+    }
+    applyDataEntries(component, entries);
+    m_transfer = Transfer::Done;
+    send(answerHeader(command, RES));
+    return true;
+}
+
+void EmulatedDevice::applyDataEntries(int component, const QByteArray &entries)
+{
+    int at = 0;
+    while (at + 2 <= entries.size()) {
+        const int type = quint8(entries.at(at));
+        const int length = quint8(entries.at(at + 1));
+        if (length < 2 || at + length > entries.size())
+            return;
+        const QByteArray entry = entries.mid(at, length);
+        if (type == 2 && length >= 11) {
+            for (QByteArray &stored : m_storedEntries) {
+                stored.replace(0, 2, entry.mid(6, 2));   // device type id
+                stored.replace(8, 2, entry.mid(8, 2));   // PCB serial
+                stored.replace(22, 4, entry.mid(2, 4));  // hardware options
+                stored[65] = entry.at(10);               // vendor id
+            }
+        } else if (type == 4 && component < m_storedElements.size()) {
+            // The component's model information entry is replaced, or added.
+            QByteArray &element = m_storedElements[component];
+            int e = 0;
+            bool replaced = false;
+            while (e + 2 <= element.size()) {
+                const int l = quint8(element.at(e + 1));
+                if (l == 0)
+                    break;
+                if (quint8(element.at(e)) == 4) {
+                    element.replace(e, l, entry);
+                    replaced = true;
+                    break;
+                }
+                e += l;
+            }
+            if (!replaced)
+                element.append(entry);
+        } else if (type == 10 && length >= 14) {
+            const quint8 pinFlags = quint8(entry.at(2));
+            for (QByteArray &stored : m_storedEntries) {
+                quint16 word = u16(stored, 10);
+                if (pinFlags & 0x01)
+                    word = (pinFlags & 0x04) ? (word | 0x0002) : (word & ~0x0002);
+                if (pinFlags & 0x02)
+                    word = (pinFlags & 0x08) ? (word | 0x0004) : (word & ~0x0004);
+                put16(stored, 10, word);
+            }
+            if (pinFlags & 0x01)
+                m_pinDigest = (pinFlags & 0x04) ? entry.mid(6, 8) : QByteArray();
+        }
+        at += length;
+    }
 }
 
 void EmulatedDevice::keepPresetImage(const QByteArray &command, const QByteArray &data)

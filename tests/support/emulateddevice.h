@@ -130,6 +130,21 @@ public:
     // image reads serve them (an empty block for an empty slot) and erases
     // (type 5) remove them.
     void setPresetStore(bool on) { m_presetStore = on; }
+    // A small model of the device's data: with it on, a device-data read
+    // (type 2 with REQ, other than the firmware-version query) is answered
+    // for its component with the component's 68-byte entry and data element,
+    // and device-data writes change them. A write of a whole entry replaces
+    // the entry of its component (of every component for 255); the typed
+    // entries behind it (or alone, in the short form) are applied: the system
+    // vendor data entry (type 2) to the device type id, PCB serial, hardware
+    // options and vendor id of every entry, the model information entry
+    // (type 4) to the component's element, the PIN entry (type 10) to the flag
+    // word of every entry (PIN set, screen locked) and the kept digest.
+    void setDeviceDataStore(const QList<QByteArray> &entries, const QList<QByteArray> &elements);
+    QByteArray storedEntry(int component) const { return m_storedEntries.value(component); }
+    QByteArray storedElement(int component) const { return m_storedElements.value(component); }
+    // The 8 digest bytes of the last PIN entry that set a PIN.
+    QByteArray storedPinDigest() const { return m_pinDigest; }
     // Commands of these types are refused with the error code.
     void setRefusedTypes(const QList<int> &types, int errorCode)
     {
@@ -190,6 +205,8 @@ private:
     void keepPresetImage(const QByteArray &command, const QByteArray &data);
     void onPulse(const QByteArray &command);
     void sendMonitoring();
+    bool answerFromDataStore(const QByteArray &command);
+    void applyDataEntries(int component, const QByteArray &entries);
 
     quint32 m_uniqueId;
     int m_versionIndex;
@@ -212,6 +229,10 @@ private:
     QHostAddress m_peerAddress;
     TftpClient *m_tftp = nullptr;
     bool m_presetStore = false;
+    bool m_dataStore = false;
+    QList<QByteArray> m_storedEntries;
+    QList<QByteArray> m_storedElements;
+    QByteArray m_pinDigest;
     QHash<quint32, QByteArray> m_presetImages;
     QList<int> m_refusedTypes;
     int m_refusalCode = 1;

@@ -18,6 +18,7 @@ const char DefaultDataPassPhrase[] = "sd-7Hq2Vn9Xw4Ec1";
 const char DefaultBlobInitVector[] = "3a91c45e0b7d26f88e13a5c6d24f7b09";
 const char DefaultDefinitionSignature[] = "Hx4!Rv9@Lm2#Qz7$Tk5%";
 const char DefaultFirmwareKey[] = "WA71CTM/fi/lw97VhV7zYcKnV69eFJZYEjjJFTA2l+A=";
+const char DefaultPinSalt[] = "pyrbol";
 const char DefaultFirmwareHeader[] = "513025f15ee878ab8ee82a3ad205a0a26ab164ca60cb73b589f49eadf9462859";
 
 QVariant setting(const char *key)
@@ -95,6 +96,11 @@ QByteArray CryptoSettings::definitionSignatureConstant()
                                     .arg(QLatin1String(Group));
     }
     return QByteArray(DefaultDefinitionSignature);
+}
+
+QByteArray CryptoSettings::pinSalt()
+{
+    return textSetting("pin_salt", DefaultPinSalt);
 }
 
 QByteArray CryptoSettings::firmwareKey()

@@ -13,7 +13,8 @@ namespace Pxa {
 // characters), "firmware_key" (the 256-bit key of enciphered firmware files as
 // Base64 text of 32 bytes) and "firmware_header" (their 32-byte header constant
 // as 64 hexadecimal digits; its first 16 bytes are the cipher's initialisation
-// vector). A setting that does not fit its form is ignored with a warning
+// vector) and "pin_salt" (text appended to a device PIN before it is digested).
+// A setting that does not fit its form is ignored with a warning
 // naming only the key.
 class CryptoSettings
 {
@@ -27,6 +28,9 @@ public:
     static QByteArray blobInitVector();
     // The constant mixed into the signature of device-definition data.
     static QByteArray definitionSignatureConstant();
+    // The salt of the PIN digests that devices compare against; the devices
+    // know the default, so it only changes together with their firmware.
+    static QByteArray pinSalt();
 
     static constexpr int FirmwareKeySize = 32;
     static constexpr int FirmwareHeaderConstantSize = 32;

@@ -56,6 +56,7 @@ private slots:
     void shortAndPartialBlobs();
     void badPadding();
     void settingsDefaultsAndOverrides();
+    void pinSaltSetting();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -317,6 +318,32 @@ void TestCrypto::settingsDefaultsAndOverrides()
     QCOMPARE(log.messages().size(), 1);
     QVERIFY(log.messages().first().contains(QStringLiteral("crypto/blob_iv")));
     QVERIFY(!log.messages().first().contains(QStringLiteral("secret")));
+}
+
+void TestCrypto::pinSaltSetting()
+{
+    {
+        QSettings s;
+        s.remove(QStringLiteral("crypto"));
+    }
+    // The devices compare digests made with this value.
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("pyrbol"));
+    {
+        QSettings s;
+        s.setValue(QStringLiteral("crypto/pin_salt"), QStringLiteral("other"));
+    }
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("other"));
+    {
+        QSettings s;
+        s.setValue(QStringLiteral("crypto/pin_salt"), QString());
+    }
+    LogCatcher log;
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("pyrbol"));
+    QCOMPARE(log.messages(), QStringList{QStringLiteral("Ignoring empty setting crypto/pin_salt")});
+    {
+        QSettings s;
+        s.remove(QStringLiteral("crypto"));
+    }
 }
 
 HALCYRA_TEST_MAIN(TestCrypto)

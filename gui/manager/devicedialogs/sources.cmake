@@ -1,0 +1,20 @@
+target_sources(halcyra_gui_manager PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/devicedataentries.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicedataentries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinfodialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinfodialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modelinfotablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/modelinfotablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modeliddelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/modeliddelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vendorserialdelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/vendorserialdelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modelinfodialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/modelinfodialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vendordatadialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/vendordatadialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vendoriddialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/vendoriddialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setpassworddialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/setpassworddialog.cpp
+)
