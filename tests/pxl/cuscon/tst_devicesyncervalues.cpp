@@ -40,7 +40,7 @@ namespace {
 const TIAddr input0{"device", "input", 0};
 const TIAddr output0{"device", "output", 0};
 
-enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3 };
+enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3, MeterCtl = 4 };
 
 QByteArray announcementOf(const CusConDefinition &definition)
 {
@@ -91,6 +91,7 @@ private slots:
     void conflictsAreFoundAndResolvedEitherWay_data();
     void conflictsAreFoundAndResolvedEitherWay();
     void valueChangedOnOneDeviceReachesTheOthers();
+    void aDeviceWithFewerValuesGetsTheMissingOnes();
     void liveCommandsCarryTheRecord();
     void failedCommandAbortsEverything();
     void removingADeviceDropsQueuedChanges();
@@ -98,7 +99,7 @@ private slots:
     void erasingLeavesOfflineAndRefusingDevices();
 
 private:
-    // Gain, delay, mute and a three-band EQ, each on input 0 of every device.
+    // Gain, delay, mute, a three-band EQ and a level meter, each on input 0 of every device.
     QSharedPointer<CusConDefinition> panel();
     void install(const QSharedPointer<CusConDefinition> &definition, QByteArray &announcement);
     // A syncer over all devices, listening and in step.
@@ -162,10 +163,13 @@ QSharedPointer<CusConDefinition> TestDeviceSyncerValues::panel()
     eq.name = "Tone";
     eq.type = Pxa::EqParametric;
     eq.defaultValueEq = threeBands(0);
+    CusConCtlDefinition meter;
+    meter.name = "Meter";
+    meter.type = Pxa::LevelMeter;
     for (const auto &device : m_devices)
-        for (CusConCtlDefinition *control : {&gain, &delay, &mute, &eq})
+        for (CusConCtlDefinition *control : {&gain, &delay, &mute, &eq, &meter})
             control->connections.append({device->uniqueId(), input0});
-    for (const CusConCtlDefinition &control : {gain, delay, mute, eq})
+    for (const CusConCtlDefinition &control : {gain, delay, mute, eq, meter})
         definition->addControl(control);
     return definition;
 }
@@ -374,7 +378,7 @@ void TestDeviceSyncerValues::indexesOutsideTheControlsChangeNothing_data()
     QTest::addColumn<int>("ctlIndex");
     // -1 names the controller's bypass flag, which has a setter of its own.
     QTest::newRow("bypass index") << -1;
-    QTest::newRow("past the last control") << 4;
+    QTest::newRow("past the last control") << 5;
 }
 
 void TestDeviceSyncerValues::indexesOutsideTheControlsChangeNothing()
@@ -397,7 +401,7 @@ void TestDeviceSyncerValues::indexesOutsideTheControlsChangeNothing()
     QVERIFY(!syncer->isBusy());
     QCOMPARE(syncer->valueState(), Cus::InSync);
     QVERIFY(!syncer->values().isBypass);
-    QCOMPARE(syncer->values().ctlValues.size(), 4);
+    QCOMPARE(syncer->values().ctlValues.size(), 5);
 }
 
 void TestDeviceSyncerValues::changesWhileReadingStayLocal()
@@ -514,8 +518,12 @@ void TestDeviceSyncerValues::equalValuesOfDevicesAreNoConflict()
     CusConValues values = definition->defaultValues();
     values.ctlValues[GainCtl].value = QVariant::fromValue(CusConGainValue(true, -7.5));
     values.ctlValues[EqCtl].value = QVariant::fromValue(threeBands(3.5));
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
+        // Mute and level-meter values never conflict.
+        values.ctlValues[MeterCtl].isBypass = i == 1;
+        values.ctlValues[MuteCtl].isBypass = i == 2;
         writeValues(device(i), *definition, values);
+    }
     DeviceSyncer *syncer = startSyncer(announcement);
     if (QTest::currentTestFailed())
         return;
@@ -629,6 +637,58 @@ void TestDeviceSyncerValues::valueChangedOnOneDeviceReachesTheOthers()
     syncer->triggerInterDeviceSync(device(0));
     QCOMPARE(syncer->valueState(), Cus::InSync);
     QVERIFY(!syncer->isBusy());
+}
+
+void TestDeviceSyncerValues::aDeviceWithFewerValuesGetsTheMissingOnes()
+{
+    // Two devices over communicators without wire; the second holds a value
+    // for the first control only.
+    FakeCommunicator commA;
+    FakeCommunicator commB;
+    FakeDevice a(&commA, ConnectionInfo(QHostAddress(QStringLiteral("127.0.0.2"))));
+    FakeDevice b(&commB, ConnectionInfo(QHostAddress(QStringLiteral("127.0.0.3"))));
+    a.uid = 0x71;
+    b.uid = 0x72;
+    BinaryConverter converter(m_registry.get());
+    a.binaryConverter = &converter;
+    b.binaryConverter = &converter;
+    CusConCtlDefinition gain;
+    gain.name = "Level";
+    gain.type = Pxa::Gain;
+    gain.connections = {{a.uid, input0}, {b.uid, input0}};
+    CusConDefinition definition(QStringLiteral("Pair"), QColor(Qt::blue));
+    definition.addControl(gain);
+    definition.addControl(gain);
+    DeviceSyncer syncer(announcementOf(definition), nullptr);
+    syncer.addValueListener();
+    syncer.addDevice(&a);
+    syncer.addDevice(&b);
+    for (auto *comm : {&commA, &commB}) {
+        QTRY_COMPARE(comm->queued.size(), 1);
+        comm->answer(comm->queued.takeFirst(), QByteArray(),
+                     definition.devicePart(comm == &commA ? a.uid : b.uid, *m_registry));
+    }
+    QTRY_COMPARE(syncer.definitionState(), Cus::Complete);
+    CusConValues full = definition.defaultValues();
+    CusConValues shorter = full;
+    shorter.ctlValues.removeLast();
+    QTRY_COMPARE(commA.queued.size(), 1);
+    commA.answer(commA.queued.takeFirst(), QByteArray(), converter.cusConValuesToBinary(full));
+    QTRY_COMPARE(syncer.values().ctlValues.size(), 2);
+    QTRY_COMPARE(commB.queued.size(), 1);
+    QTest::ignoreMessage(QtWarningMsg, "CusConValue size mismatch: 1 <-> 2");
+    commB.answer(commB.queued.takeFirst(), QByteArray(), converter.cusConValuesToBinary(shorter));
+    QTRY_COMPARE(syncer.valueState(), Cus::InSyncConflict);
+    QCOMPARE(syncer.conflictingCtls(), (QSet<int>{0, 1}));
+
+    // The first device wins: the second gets the value it lacks, and only that.
+    syncer.triggerInterDeviceSync(&a);
+    QTRY_COMPARE(commB.queued.size(), 1);
+    QCOMPARE(commA.queued.size(), 0);
+    QCOMPARE(quint8(commB.queued.first().header->payload().at(25)), quint8(1));
+    commB.answer(commB.queued.takeFirst());
+    QTRY_COMPARE(syncer.valueState(), Cus::InSync);
+    QCOMPARE(syncer.valuesOfDevice(&b).ctlValues.size(), 2);
 }
 
 void TestDeviceSyncerValues::liveCommandsCarryTheRecord()
