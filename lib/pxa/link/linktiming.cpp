@@ -36,6 +36,7 @@ LinkTiming LinkTiming::shrunk(int divisor)
     t.connectionModeTimeoutMs = div(t.connectionModeTimeoutMs);
     t.monitoringPeriodMs = div(t.monitoringPeriodMs);
     t.liveBatchMs = div(t.liveBatchMs);
+    t.cusConCmdDelayMs = div(t.cusConCmdDelayMs);
     t.masterGainDelayMs = div(t.masterGainDelayMs);
     t.deviceInitRetryMs = div(t.deviceInitRetryMs);
     t.tftpStartTimeoutMs = div(t.tftpStartTimeoutMs);

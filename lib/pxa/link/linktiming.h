@@ -18,6 +18,7 @@ struct LinkTiming
     int connectionModeTimeoutMs = 7000; // how long a device keeps connection mode without a pulse
     int monitoringPeriodMs = 100;  // monitoring stream period asked for while monitoring is demanded
     int liveBatchMs = 120;         // collects a burst of live edits into one batch
+    int cusConCmdDelayMs = 140;    // collects custom-controller value changes into one round of commands
     int masterGainDelayMs = 100;   // collects a burst of master-gain changes into one device-data write
     int deviceInitRetryMs = 3000;  // a device whose device data could not be read is asked again after this
     int tftpStartTimeoutMs = 10000; // a version-1 device must begin its firmware fetch this long after the TFTP server started

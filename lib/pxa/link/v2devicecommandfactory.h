@@ -58,10 +58,13 @@ public:
     // One command per component of the device (component byte 0 up to the
     // component count less one), each with this header and block data.
     Commands commandsPerComponent(const BasicHeader &header, const QByteArray &block = {});
+    // The command of a message built by the caller: with block data the
+    // block-start flag is set and the block size put in front of the
+    // payload; the message takes this factory's next sequence number.
+    DeviceCommand makeCommand(BasicHeader header, const QByteArray &block = {});
 
 private:
     static BasicHeader prepare(quint8 type, bool request, quint8 component, const QByteArray &payload);
-    DeviceCommand makeCommand(BasicHeader header, const QByteArray &block = {});
     Commands each(const BasicHeader &header, const QByteArray &block = {});
 
     ConnectionInfo m_info;

@@ -1,16 +1,23 @@
 #include "pxl/cuscon/devicesyncer.h"
 
 #include <QMetaEnum>
+#include <QTimer>
 #include <stdexcept>
 
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/core/exception.h"
+#include "pxa/cuscon/cusconvaluecodec.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/link/linktiming.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/retrievecuscondefinitionrequest.h"
 #include "pxa/request/retrievecusconvaluesrequest.h"
+#include "pxa/request/simplecommandrequest.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/cuscon/cusconfunctions.h"
+#include "pxl/cuscon/cusconlivecommand.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/dspresources/deviceresourcestate.h"
 #include "pxl/routing/channelrouting.h"
@@ -82,10 +89,37 @@ Pxa::CusConMuteValue channelMute(const Pxa::DPreset &preset, const Pxa::TIAddr &
     return Pxa::PartiallyMuted;
 }
 
+QString muteName(Pxa::CusConMuteValue value)
+{
+    switch (value) {
+    case Pxa::NotMuted:
+        return QStringLiteral("NotMuted");
+    case Pxa::Muted:
+        return QStringLiteral("Muted");
+    case Pxa::PartiallyMuted:
+        return QStringLiteral("PartiallyMuted");
+    case Pxa::NoState:
+        return QStringLiteral("NoState");
+    }
+    return QString::number(int(value));
+}
+
 Pxa::CusConMuteValue muteOf(const Pxa::CusConCtlValue &value)
 {
     return value.value.canConvert<Pxa::CusConMuteValue>() ? value.value.value<Pxa::CusConMuteValue>()
                                                           : Pxa::NoState;
+}
+
+// The control types whose values live commands carry and conflicts compare;
+// mute lives in the presets and level meters carry nothing.
+bool carriesLiveValue(quint8 type)
+{
+    return type == quint8(Pxa::Gain) || type == quint8(Pxa::Delay) || type == quint8(Pxa::EqParametric);
+}
+
+bool sameValue(const Pxa::CusConCtlValue &a, const Pxa::CusConCtlValue &b)
+{
+    return a.type == b.type && a.value == b.value && a.isBypass == b.isBypass;
 }
 
 template<typename List>
@@ -102,7 +136,11 @@ DeviceSyncer::DeviceSyncer(const QByteArray &announcement, DeviceManager *device
     : AbstractCusCon(parent)
     , m_deviceManager(deviceManager)
     , m_definition(announcement)
+    , m_cmdTimer(new QTimer(this))
 {
+    m_cmdTimer->setSingleShot(true);
+    m_cmdTimer->setInterval(Pxa::LinkTiming::current().cusConCmdDelayMs);
+    connect(m_cmdTimer, &QTimer::timeout, this, &DeviceSyncer::onCommandTimer);
 }
 
 DeviceSyncer::~DeviceSyncer()
@@ -117,19 +155,375 @@ DeviceSyncer::~DeviceSyncer()
 
 void DeviceSyncer::setValue(int ctlIndex, const QVariant &value)
 {
-    Q_UNUSED(ctlIndex)
-    Q_UNUSED(value)
+    // -1 names the bypass flag, which has its own setter: never an index here.
+    if (ctlIndex < 0 || ctlIndex >= m_values.ctlValues.size() || ctlIndex >= m_definition.controls().size()) {
+        qCWarning(lcCusCon).noquote() << "setValue: no control #" + QString::number(ctlIndex) << "in"
+                                      << m_definition.labelText();
+        return;
+    }
+    const Pxa::CusConCtlType type = m_definition.controls().at(ctlIndex).type;
+    if (type == Pxa::EqParametric && value.canConvert<Pxa::CusConEqValue>()) {
+        // A device stores an EQ value behind a one-byte length.
+        const int bands = value.value<Pxa::CusConEqValue>().bandCount();
+        if (bands > Pxa::CusConValueCodec::MaxEqBands) {
+            qCWarning(lcCusCon).noquote() << "Refusing EQ of" << bands << "bands for ctl #" + QString::number(ctlIndex)
+                                          << "of" << m_definition.labelText() + QLatin1String(", at most")
+                                          << Pxa::CusConValueCodec::MaxEqBands << "possible";
+            return;
+        }
+    }
+    m_values.ctlValues[ctlIndex].value = value;
+    if (type == Pxa::Mute)
+        applyMuteToPresets(ctlIndex);
+    else
+        queueCtlChange(ctlIndex);
 }
 
 void DeviceSyncer::setControlBypass(int ctlIndex, bool bypass)
 {
-    Q_UNUSED(ctlIndex)
-    Q_UNUSED(bypass)
+    if (ctlIndex < 0 || ctlIndex >= m_values.ctlValues.size()) {
+        qCWarning(lcCusCon).noquote() << "setControlBypass: no control #" + QString::number(ctlIndex) << "in"
+                                      << m_definition.labelText();
+        return;
+    }
+    if (m_values.ctlValues.at(ctlIndex).isBypass == bypass)
+        return;
+    m_values.ctlValues[ctlIndex].isBypass = bypass;
+    queueCtlChange(ctlIndex);
 }
 
 void DeviceSyncer::setBypass(bool bypass)
 {
-    Q_UNUSED(bypass)
+    if (m_values.isBypass == bypass)
+        return;
+    m_values.isBypass = bypass;
+    queueCtlChange(-1);
+}
+
+void DeviceSyncer::queueCtlChange(int ctlIndex)
+{
+    // While the values are being read or known stale the change stays local.
+    if (m_valueState == OutOfSync || m_valueState == Syncing)
+        return;
+    qCDebug(lcCusCon).noquote() << "ctl #" + QString::number(ctlIndex) << "changed on" << m_definition.labelText();
+    if (!m_pendingCtls.contains(ctlIndex))
+        m_pendingCtls.append(ctlIndex);
+    const auto devices = m_devices;
+    for (Pxa::Device *device : devices)
+        setDeviceValueState(device, CmdsQueued);
+    // Later changes ride along with the first one: the timer is not restarted.
+    if (!m_cmdTimer->isActive()) {
+        m_cmdTimer->setInterval(Pxa::LinkTiming::current().cusConCmdDelayMs);
+        m_cmdTimer->start();
+    }
+    updateBusyState();
+}
+
+void DeviceSyncer::onCommandTimer()
+{
+    while (!m_pendingCtls.isEmpty()) {
+        const int ctlIndex = m_pendingCtls.takeFirst();
+        qCDebug(lcCusCon).noquote() << "Sending cmd for ctl #" + QString::number(ctlIndex) << "...";
+        const auto devices = m_devices;
+        for (Pxa::Device *device : devices)
+            sendValueCmd(ctlIndex, device);
+    }
+    updateBusyState();
+}
+
+void DeviceSyncer::sendValueCmd(int ctlIndex, Pxa::Device *device)
+{
+    if (!device->isOnline()) {
+        setDeviceValueState(device, OutOfSync);
+        return;
+    }
+    if (ctlIndex < -1 || ctlIndex >= m_values.ctlValues.size()) {
+        qCWarning(lcCusCon).noquote() << "No value of ctl #" + QString::number(ctlIndex) << "to send to"
+                                      << device->toString();
+        return;
+    }
+    QByteArray payload;
+    try {
+        payload = cusConLivePayload(m_definition.id(), ctlIndex, m_values, device->binaryConverter);
+    } catch (const Pxa::Exception &e) {
+        qCWarning(lcCusCon).noquote() << "Can't encode ctl #" + QString::number(ctlIndex) << "for"
+                                      << device->toString() << ":" << e.message();
+        setDeviceValueState(device, OutOfSync);
+        return;
+    }
+    const Pxa::CusConCtlValue sent = ctlIndex == -1 ? Pxa::CusConCtlValue() : m_values.ctlValues.at(ctlIndex);
+    const bool bypassSent = m_values.isBypass;
+    auto *request = new Pxa::SimpleCommandRequest(device, [payload](Pxa::AbstractDeviceCommandFactory *factory) {
+        return cusConLiveCommands(factory, payload, true);
+    });
+    const QPointer<Pxa::Device> guard(device);
+    connect(request, &Pxa::AbstractRequest::finished, this, [this, request, guard, ctlIndex, sent, bypassSent]() {
+        onValueCmdFinished(request, guard.data(), ctlIndex, sent, bypassSent);
+    });
+    connect(request, &Pxa::AbstractRequest::failed, this,
+            [this, request, guard](Pxa::AbstractRequest::FailureReason reason) {
+                onValueCmdFailed(request, guard.data(), reason);
+            });
+    m_valueCmds.append(request);
+    setDeviceValueState(device, CmdsQueued);
+    updateBusyState();
+    request->send();
+}
+
+bool DeviceSyncer::hasRunningCmdFor(const Pxa::Device *device) const
+{
+    for (const QPointer<Pxa::AbstractRequest> &request : m_valueCmds) {
+        const auto *deviceRequest = qobject_cast<const Pxa::DeviceRequest *>(request.data());
+        if (deviceRequest && deviceRequest->device() == device)
+            return true;
+    }
+    return false;
+}
+
+void DeviceSyncer::onValueCmdFinished(Pxa::AbstractRequest *request, Pxa::Device *device, int ctlIndex,
+                                      const Pxa::CusConCtlValue &sent, bool bypassSent)
+{
+    removeRequest(m_valueCmds, request);
+    if (device && m_devices.contains(device)) {
+        Pxa::CusConValues &known = m_deviceValues[device];
+        if (ctlIndex == -1) {
+            known.isBypass = bypassSent;
+        } else {
+            while (known.ctlValues.size() <= ctlIndex)
+                known.ctlValues.append(Pxa::CusConCtlValue());
+            known.ctlValues[ctlIndex] = sent;
+        }
+        if (m_pendingCtls.isEmpty() && !hasRunningCmdFor(device))
+            setDeviceValueState(device, InSync);
+    }
+    if (m_valueCmds.isEmpty()) {
+        if (m_definitionState == Complete)
+            emit overflowStateChanged();
+        updateBusyState();
+    }
+    if (device)
+        emit valuesChangedOnDevice(Pxa::CusConValueAddress{m_definition.id(), ctlIndex}, device);
+}
+
+void DeviceSyncer::onValueCmdFailed(Pxa::AbstractRequest *request, Pxa::Device *device,
+                                    Pxa::AbstractRequest::FailureReason reason)
+{
+    qCDebug(lcCusCon).noquote() << "CusCon" << m_definition.labelText() << "cmd to"
+                                << (device ? device->toString() : QStringLiteral("(gone)")) << "FAILED, reason:"
+                                << int(reason);
+    removeRequest(m_valueCmds, request);
+    abortPendingCmds();
+    if (device && m_devices.contains(device))
+        setDeviceValueState(device, OutOfSync);
+    updateBusyState();
+}
+
+void DeviceSyncer::abortPendingCmds()
+{
+    const auto running = m_valueCmds;
+    m_valueCmds.clear();
+    for (const QPointer<Pxa::AbstractRequest> &request : running) {
+        if (!request)
+            continue;
+        const auto *deviceRequest = qobject_cast<const Pxa::DeviceRequest *>(request.data());
+        Pxa::Device *device = deviceRequest ? deviceRequest->device() : nullptr;
+        request->disconnect(this);
+        request->cancel();
+        if (device && m_devices.contains(device))
+            setDeviceValueState(device, OutOfSync);
+    }
+    // Changes that were only queued are lost as well: the devices that
+    // waited for them are behind the own values now.
+    if (!m_pendingCtls.isEmpty()) {
+        m_pendingCtls.clear();
+        const auto devices = m_devices;
+        for (Pxa::Device *device : devices)
+            if (valueStateOfDevice(device) == CmdsQueued)
+                setDeviceValueState(device, OutOfSync);
+    }
+    m_cmdTimer->stop();
+    updateBusyState();
+}
+
+void DeviceSyncer::applyMuteToPresets(int ctlIndex)
+{
+    const Pxa::CusConMuteValue mute = muteOf(m_values.ctlValues.at(ctlIndex));
+    if (mute != Pxa::NotMuted && mute != Pxa::Muted) {
+        qCWarning(lcCusCon).noquote() << "Trying to patch non-standard mute value" << muteName(mute);
+        return;
+    }
+    for (const Pxa::CusConConnection &connection : m_definition.controls().at(ctlIndex).connections) {
+        Pxa::Device *device = deviceByUniqueId(connection.deviceUniqueId);
+        Pxa::DPreset *preset = device ? presetOf(device) : nullptr;
+        if (!preset)
+            continue;
+        const QMap<int, Pxa::TIAddr> outputs = outputAddrsByComponentChannel(*preset, connection.address);
+        for (const Pxa::TIAddr &output : outputs)
+            preset->setValue(output.child(QStringLiteral("mute")), mute == Pxa::Muted);
+    }
+}
+
+bool DeviceSyncer::detectConflicts()
+{
+    m_conflictingCtls.clear();
+    for (Pxa::Device *device : qAsConst(m_devices)) {
+        if (!device->isOnline())
+            continue;
+        const Pxa::CusConValues known = m_deviceValues.value(device);
+        if (known.isBypass != m_values.isBypass)
+            m_conflictingCtls.insert(-1);
+        if (known.ctlValues.size() != m_values.ctlValues.size()) {
+            qCWarning(lcCusCon).noquote() << "CusConValue size mismatch:" << known.ctlValues.size() << "<->"
+                                          << m_values.ctlValues.size();
+            for (int i = 0; i < m_values.ctlValues.size(); ++i)
+                m_conflictingCtls.insert(i);
+            break;
+        }
+        for (int i = 0; i < m_values.ctlValues.size(); ++i) {
+            const Pxa::CusConCtlValue &own = m_values.ctlValues.at(i);
+            if (!carriesLiveValue(own.type))
+                continue;
+            const Pxa::CusConCtlValue &theirs = known.ctlValues.at(i);
+            if (!sameValue(own, theirs)) {
+                qCDebug(lcCusCon).noquote() << "dev" << device->toString() << "has conflict:" << valueText(own)
+                                            << "vs" << valueText(theirs);
+                m_conflictingCtls.insert(i);
+            }
+        }
+    }
+    return !m_conflictingCtls.isEmpty();
+}
+
+void DeviceSyncer::triggerInterDeviceSync(Pxa::Device *srcDev)
+{
+    m_values = m_deviceValues.value(srcDev);
+    int sent = 0;
+    const auto devices = m_devices;
+    for (Pxa::Device *device : devices) {
+        if (device == srcDev || !device->isOnline())
+            continue;
+        const Pxa::CusConValues known = m_deviceValues.value(device);
+        bool equal = known.isBypass == m_values.isBypass && known.ctlValues.size() == m_values.ctlValues.size();
+        for (int i = 0; equal && i < m_values.ctlValues.size(); ++i)
+            equal = sameValue(m_values.ctlValues.at(i), known.ctlValues.at(i));
+        if (equal)
+            continue;
+        for (int i = 0; i < m_values.ctlValues.size(); ++i) {
+            const Pxa::CusConCtlValue &own = m_values.ctlValues.at(i);
+            if (!carriesLiveValue(own.type))
+                continue;
+            if (i < known.ctlValues.size() && sameValue(own, known.ctlValues.at(i)))
+                continue;
+            sendValueCmd(i, device);
+            ++sent;
+        }
+        if (known.isBypass != m_values.isBypass) {
+            sendValueCmd(-1, device);
+            ++sent;
+        }
+    }
+    if (sent == 0) {
+        qCWarning(lcCusCon).noquote() << "triggerInterDeviceSync(srcDev=" + (srcDev ? srcDev->toString() : QString())
+                + QLatin1String("): no commands were sent,")
+                                      << onlineDeviceCount() << "devices are online";
+        updateValueState();
+    }
+    emit valuesLoaded();
+}
+
+bool DeviceSyncer::erase()
+{
+    qCDebug(lcCusCon).noquote() << "Erasing CusCon" << m_definition.labelText() << "...";
+    abortPendingCmds();
+    cancelValueReads();
+    const auto devices = m_devices;
+    for (Pxa::Device *device : devices)
+        eraseOn(device);
+    return checkExterminated();
+}
+
+Pxa::AbstractRequest *DeviceSyncer::eraseOn(Pxa::Device *device)
+{
+    if (!device->isOnline()) {
+        qCDebug(lcCusCon).noquote() << "Can't erase CusCon on" << device->toString() << "as it is offline";
+        return nullptr;
+    }
+    const QByteArray id = m_definition.id();
+    auto *request = new Pxa::SimpleCommandRequest(device, [id](Pxa::AbstractDeviceCommandFactory *factory) {
+        return QList<Pxa::DeviceCommand>{factory->eraseCusCon(id)};
+    });
+    const QPointer<Pxa::Device> guard(device);
+    connect(request, &Pxa::AbstractRequest::finished, this,
+            [this, request, guard]() { onEraseFinished(request, guard.data()); });
+    connect(request, &Pxa::AbstractRequest::failed, this,
+            [this, request, guard](Pxa::AbstractRequest::FailureReason reason) {
+                onEraseFailed(request, guard.data(), reason);
+            });
+    m_eraseRequests.append(request);
+    updateBusyState();
+    updateDefinitionState();
+    request->send();
+    return request;
+}
+
+void DeviceSyncer::onEraseFinished(Pxa::AbstractRequest *request, Pxa::Device *device)
+{
+    removeRequest(m_eraseRequests, request);
+    if (device && m_devices.contains(device)) {
+        forgetDevice(device);
+        qCDebug(lcCusCon).noquote() << "Erased CusCon" << m_definition.labelText() << "from" << device->toString();
+    }
+    if (checkExterminated())
+        return;
+    // Devices are left: when this was the last erase under way, the
+    // controller is no longer being erased.
+    updateDefinitionState();
+    updateBusyState();
+}
+
+void DeviceSyncer::onEraseFailed(Pxa::AbstractRequest *request, Pxa::Device *device,
+                                 Pxa::AbstractRequest::FailureReason reason)
+{
+    const Pxa::DeviceErrorCode code = request->errorCode();
+    removeRequest(m_eraseRequests, request);
+    qCDebug(lcCusCon).noquote() << "Failed erasing CusCon" << m_definition.labelText() << "from"
+                                << (device ? device->toString() : QStringLiteral("(gone)")) << ":" << int(reason)
+                                << code.toString();
+    updateDefinitionState();
+    updateBusyState();
+}
+
+void DeviceSyncer::triggerSabotage()
+{
+    qCDebug(lcCusCon).noquote() << "Sabotage triggered... sending cmd to only one device";
+    if (m_devices.isEmpty() || m_definition.controls().isEmpty())
+        return;
+    Pxa::Device *device = *m_devices.cbegin();
+    const QByteArray payload = cusConTestPayload(m_definition.id(), m_definition.controls().first().type);
+    auto *request = new Pxa::SimpleCommandRequest(device, [payload](Pxa::AbstractDeviceCommandFactory *factory) {
+        return cusConLiveCommands(factory, payload, false);
+    });
+    const QPointer<Pxa::Device> guard(device);
+    connect(request, &Pxa::AbstractRequest::finished, this, [this, request, guard]() {
+        qCDebug(lcCusCon).noquote() << "Sabotage cmd finished, reporting out of sync";
+        removeRequest(m_valueCmds, request);
+        if (guard && m_devices.contains(guard.data()))
+            setDeviceValueState(guard.data(), OutOfSync);
+        updateBusyState();
+    });
+    connect(request, &Pxa::AbstractRequest::failed, this,
+            [this, request, guard](Pxa::AbstractRequest::FailureReason reason) {
+                qCDebug(lcCusCon).noquote() << "Sabotage cmd FAILED, reason:" << int(reason);
+                removeRequest(m_valueCmds, request);
+                abortPendingCmds();
+                if (guard && m_devices.contains(guard.data()))
+                    setDeviceValueState(guard.data(), OutOfSync);
+                updateBusyState();
+            });
+    m_valueCmds.append(request);
+    setDeviceValueState(device, CmdsQueued);
+    request->send();
+    updateBusyState();
 }
 
 Pxa::Device *DeviceSyncer::deviceByUniqueId(quint32 uniqueId) const
@@ -243,11 +637,9 @@ void DeviceSyncer::onDefinitionReadFailed(Pxa::AbstractRequest *request, Pxa::Ab
 
 bool DeviceSyncer::removeDevice(Pxa::Device *device)
 {
+    abortPendingCmds();
     cancelValueReads();
-    disconnectPreset(device);
-    for (const QMetaObject::Connection &c : m_deviceConnections.take(device))
-        disconnect(c);
-    m_devices.remove(device);
+    forgetDevice(device);
     m_deviceValueStates.remove(device);
     m_deviceValues.remove(device);
     m_syncLossReasons.remove(device);
@@ -255,6 +647,14 @@ bool DeviceSyncer::removeDevice(Pxa::Device *device)
     updateDefinitionState();
     updateValueState();
     return checkExterminated();
+}
+
+void DeviceSyncer::forgetDevice(Pxa::Device *device)
+{
+    disconnectPreset(device);
+    for (const QMetaObject::Connection &c : m_deviceConnections.take(device))
+        disconnect(c);
+    m_devices.remove(device);
 }
 
 bool DeviceSyncer::checkExterminated()
@@ -273,10 +673,17 @@ bool DeviceSyncer::checkExterminated()
 void DeviceSyncer::cancelValueReads()
 {
     const auto running = m_valueReads;
-    for (const QPointer<Pxa::AbstractRequest> &request : running)
-        if (request)
-            request->cancel();
     m_valueReads.clear();
+    for (const QPointer<Pxa::AbstractRequest> &request : running) {
+        if (!request)
+            continue;
+        const auto *deviceRequest = qobject_cast<const Pxa::DeviceRequest *>(request.data());
+        Pxa::Device *device = deviceRequest ? deviceRequest->device() : nullptr;
+        request->disconnect(this);
+        request->cancel();
+        if (device && m_devices.contains(device))
+            setDeviceValueState(device, OutOfSync);
+    }
     updateBusyState();
 }
 
@@ -551,14 +958,12 @@ void DeviceSyncer::updateDefinitionState()
 
 void DeviceSyncer::updateValueState()
 {
-    bool anyOnline = false;
     bool outOfSync = false;
     bool syncing = false;
     bool cmdsQueued = false;
     for (Pxa::Device *device : qAsConst(m_devices)) {
         if (!device->isOnline())
             continue;
-        anyOnline = true;
         switch (valueStateOfDevice(device)) {
         case OutOfSync:
             outOfSync = true;
@@ -580,7 +985,7 @@ void DeviceSyncer::updateValueState()
         state = Syncing;
     else if (cmdsQueued)
         state = CmdsQueued;
-    else if (anyOnline && !m_conflictingCtls.isEmpty())
+    else if (detectConflicts())
         state = InSyncConflict;
     if (state == m_valueState)
         return;

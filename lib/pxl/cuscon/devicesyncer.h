@@ -68,6 +68,30 @@ public:
     Pxa::CusConValues valuesOfDevice(Pxa::Device *device) const;
     ValueState valueStateOfDevice(Pxa::Device *device) const;
 
+    // Sends one live command to the device: the own value of the control,
+    // or for ctlIndex -1 the controller's bypass flag.
+    void sendValueCmd(int ctlIndex, Pxa::Device *device);
+    // The values of srcDev win: they become the own values, and every other
+    // online device gets commands for what it has different.
+    void triggerInterDeviceSync(Pxa::Device *srcDev);
+    // Fills the set of conflicting controls (-1: the bypass flag) from the
+    // online devices' last known values; true when there is any.
+    bool detectConflicts();
+    QSet<int> conflictingCtls() const { return m_conflictingCtls; }
+    // Erases the controller on every device; true when it is gone already
+    // (every device offline; the syncer then deletes itself).
+    bool erase();
+    // The running erase request, or null for an offline device.
+    Pxa::AbstractRequest *eraseOn(Pxa::Device *device);
+    // True, and the syncer ends, when no device of the controller is online.
+    bool checkExterminated();
+    // Forgets the changes still to send and cancels the running commands;
+    // the devices concerned are out of step until their values are read.
+    void abortPendingCmds();
+    // Test aid: changes control 0 on one device only, so that the devices
+    // disagree.
+    void triggerSabotage();
+
     bool isBusy() const { return m_busy; }
     int onlineDeviceCount() const;
     int nDevicesInvolved() const { return int(m_definition.nDevicesInvolved()); }
@@ -93,6 +117,20 @@ private:
     void onDeviceOnlineStateChanged(Pxa::Device *device);
     void onResourcesChanged();
 
+    void queueCtlChange(int ctlIndex);
+    void onCommandTimer();
+    void onValueCmdFinished(Pxa::AbstractRequest *request, Pxa::Device *device, int ctlIndex,
+                            const Pxa::CusConCtlValue &sent, bool bypassSent);
+    void onValueCmdFailed(Pxa::AbstractRequest *request, Pxa::Device *device,
+                          Pxa::AbstractRequest::FailureReason reason);
+    void onEraseFinished(Pxa::AbstractRequest *request, Pxa::Device *device);
+    void onEraseFailed(Pxa::AbstractRequest *request, Pxa::Device *device,
+                       Pxa::AbstractRequest::FailureReason reason);
+    bool hasRunningCmdFor(const Pxa::Device *device) const;
+    void applyMuteToPresets(int ctlIndex);
+    // The device leaves the syncer's devices and signals.
+    void forgetDevice(Pxa::Device *device);
+
     void connectPreset(Pxa::Device *device);
     void disconnectPreset(Pxa::Device *device);
     Pxa::DPreset *presetOf(Pxa::Device *device) const;
@@ -105,7 +143,6 @@ private:
     void updateDefinitionState();
     void updateValueState();
     void updateBusyState();
-    bool checkExterminated();
     void cancelValueReads();
 
     DeviceManager *m_deviceManager;
@@ -128,6 +165,7 @@ private:
     QList<std::function<void()>> m_queuedFunctions;
     QHash<Pxa::Device *, QList<QMetaObject::Connection>> m_presetConnections;
     QHash<Pxa::Device *, QList<QMetaObject::Connection>> m_deviceConnections;
+    QTimer *m_cmdTimer;
 };
 
 } // namespace Cus

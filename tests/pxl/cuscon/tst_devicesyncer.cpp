@@ -257,7 +257,10 @@ void TestDeviceSyncer::valuesAreReadForListeners()
     syncer.addValueListener();
     QCOMPARE(syncer.valueState(), Cus::Syncing);
     QVERIFY(syncer.isBusy());
-    QTRY_COMPARE(syncer.valueState(), Cus::InSync);
+    // The second device's gain differs from the others': the values are
+    // read, and the devices disagree.
+    QTRY_COMPARE(syncer.valueState(), Cus::InSyncConflict);
+    QCOMPARE(syncer.conflictingCtls(), QSet<int>{0});
     QVERIFY(!syncer.isBusy());
     // The first set that arrives becomes the controller's own values.
     QCOMPARE(loaded.count(), 1);
@@ -276,12 +279,12 @@ void TestDeviceSyncer::valuesAreReadForListeners()
     perDevice.clear();
     syncer.addValueListener();
     QCOMPARE(syncer.valueListenerCount(), 2);
-    QCOMPARE(syncer.valueState(), Cus::InSync);
+    QCOMPARE(syncer.valueState(), Cus::InSyncConflict);
     QVERIFY(perDevice.isEmpty());
     syncer.removeValueListener();
     syncer.removeValueListener();
     QCOMPARE(syncer.valueListenerCount(), 0);
-    QCOMPARE(syncer.valueState(), Cus::InSync);
+    QCOMPARE(syncer.valueState(), Cus::InSyncConflict);
 }
 
 void TestDeviceSyncer::queuedFunctionsRunOnceInStep()
