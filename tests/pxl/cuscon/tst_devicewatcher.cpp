@@ -205,7 +205,10 @@ void TestDeviceWatcher::install(const Setting &setting)
     stage.ctlValues[0].value = QVariant::fromValue(setting.stageLevel);
     stage.ctlValues[1].value = QVariant(setting.stageWait);
     stage.ctlValues[2].isBypass = setting.toneBypass;
+    // Both devices of the stage controller hold the same values, or the syncer
+    // would find them in conflict.
     writeValues(a(), *m_stage, stage);
+    writeValues(b(), *m_stage, stage);
     CusConValues side = m_side->defaultValues();
     side.ctlValues[0].value = QVariant::fromValue(setting.sideTrim);
     side.ctlValues[1].value = QVariant(setting.sideLag);
