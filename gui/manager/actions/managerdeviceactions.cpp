@@ -9,6 +9,12 @@
 #include "common/core/logcategories.h"
 #include "common/prompt/prompter.h"
 #include "common/views/userpresettableview.h"
+#include "manager/devicedialogs/deviceinfodialog.h"
+#include "manager/devicedialogs/modelinfodialog.h"
+#include "manager/devicedialogs/setpassworddialog.h"
+#include "manager/devicedialogs/vendordatadialog.h"
+#include "manager/devicedialogs/vendoriddialog.h"
+#include "manager/monitoring/monitoringwindows.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
 #include "pxa/deviceinterface/device.h"
@@ -132,7 +138,14 @@ QByteArray pinCommand(quint8 flags)
 
 ManagerDeviceActions::ManagerDeviceActions(Pxl::DeviceManager *deviceManager, DeviceOverviewModel *overview,
                                            QWidget *window)
-    : QObject(window), m_deviceManager(deviceManager), m_overview(overview), m_window(window)
+    : QObject(window),
+      m_deviceManager(deviceManager),
+      m_overview(overview),
+      m_window(window),
+      // Vendors the devices know by id; any other id shows as its number.
+      m_vendorNames{{1, QStringLiteral("Vantrel")}, {255, QStringLiteral("NOT SET")}},
+      m_monitoringWindows(std::make_unique<MonitoringWindows>(deviceManager, overview ? overview->registry() : nullptr,
+                                                              window))
 {
 }
 
@@ -167,6 +180,14 @@ void ManagerDeviceActions::connectSignals(QAbstractItemView *deviceTable)
                 &ManagerDeviceActions::returnToEncoderSetting);
         connect(model, &DeviceOverviewModel::setInputFailed, this, &ManagerDeviceActions::showInputSwitchFailure);
         connect(model, &DeviceOverviewModel::presetRecallRequested, this, &ManagerDeviceActions::recallPreset);
+        connect(model, &DeviceOverviewModel::showDeviceInfoRequested, this, &ManagerDeviceActions::showDeviceInfo);
+        connect(model, &DeviceOverviewModel::openModelInfoDialogRequested, this, &ManagerDeviceActions::openModelInfo);
+        connect(model, &DeviceOverviewModel::openVendorDataDialogRequested, this,
+                &ManagerDeviceActions::openVendorData);
+        connect(model, &DeviceOverviewModel::openVendorIdDialogRequested, this, &ManagerDeviceActions::openVendorId);
+        connect(model, &DeviceOverviewModel::setPasswordRequested, this, &ManagerDeviceActions::openSetPin);
+        connect(model, &DeviceOverviewModel::monitorRequested, this,
+                [this](const ManagerDeviceEntry *entry) { openMonitoring(entry ? entry->device() : nullptr); });
     }
     if (m_deviceManager)
         connect(m_deviceManager, &Pxl::DeviceManager::syncFailed, this, &ManagerDeviceActions::showSyncFailure);
@@ -668,4 +689,61 @@ void ManagerDeviceActions::showToggleLockFailure(const QString &name, bool unloc
                                              .arg(unlocked ? tr("unlock") : tr("lock"), name,
                                                   Pxa::AbstractRequest::failureReasonText(reason)),
                                          QMessageBox::Close, QMessageBox::Close);
+}
+
+void ManagerDeviceActions::showDeviceInfo(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device)
+        return;
+    DeviceInfoDialog dialog(device, &m_vendorNames, m_window);
+    dialog.exec();
+}
+
+void ManagerDeviceActions::openModelInfo(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device || !device->isOnline()) {
+        qCWarning(PxaGui::lcViews) << "open model info: Device is offline.";
+        return;
+    }
+    ModelInfoDialog dialog(device, m_window);
+    dialog.exec();
+}
+
+void ManagerDeviceActions::openVendorData(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device || !device->isOnline()) {
+        qCWarning(PxaGui::lcViews) << "open vendor data: Device is offline.";
+        return;
+    }
+    VendorDataDialog dialog(device, &m_vendorNames, m_window);
+    dialog.exec();
+}
+
+void ManagerDeviceActions::openVendorId(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device || !device->isOnline()) {
+        qCWarning(PxaGui::lcViews) << "change vendor id: Device is offline.";
+        return;
+    }
+    VendorIdDialog dialog(device, &m_vendorNames, m_window);
+    dialog.exec();
+}
+
+void ManagerDeviceActions::openSetPin(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device)
+        return;
+    Ovu::SetPasswordDialog dialog(device, m_window);
+    dialog.exec();
+}
+
+void ManagerDeviceActions::openMonitoring(Pxa::Device *device)
+{
+    if (device)
+        m_monitoringWindows->open(device);
 }

@@ -9,13 +9,17 @@
 #include "pxa/link/deviceerrorcode.h"
 #include "pxa/presetlist/presetinfolist.h"
 #include "pxa/request/abstractrequest.h"
+#include "pxl/rules/vendornames.h"
 #include "pxl/sync/syncmanageramp.h"
+
+#include <memory>
 
 class QAbstractItemView;
 class QActionGroup;
 class QWidget;
 class DeviceOverviewModel;
 class ManagerDeviceEntry;
+class MonitoringWindows;
 
 namespace Pxa {
 class Device;
@@ -68,6 +72,20 @@ public slots:
     void eraseCustomControllers(const ManagerDeviceEntry *entry);
     void onDeviceTableClicked(const QModelIndex &index);
 
+    // The per-device dialogs, run modally with the window as parent; those that
+    // talk to the device only while it is online.
+    void showDeviceInfo(const ManagerDeviceEntry *entry);
+    void openModelInfo(const ManagerDeviceEntry *entry);
+    void openVendorData(const ManagerDeviceEntry *entry);
+    void openVendorId(const ManagerDeviceEntry *entry);
+    void openSetPin(const ManagerDeviceEntry *entry);
+    // The device's monitoring window: made on the first request, shown again
+    // (and brought to the front) on the next.
+    void openMonitoring(Pxa::Device *device);
+    MonitoringWindows *monitoringWindows() const { return m_monitoringWindows.get(); }
+    // Vendor ids and their names, as the device dialogs show them.
+    const Pxl::VendorNameMap &vendorNames() const { return m_vendorNames; }
+
     // Failure reports of requests whose device the request names.
     void showIdentifyFailure(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
     void showPresetRecallFailure(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
@@ -105,4 +123,6 @@ private:
     QPointer<DeviceOverviewModel> m_overview;
     QPointer<QWidget> m_window;
     QHash<const Pxa::Device *, Busy> m_busy;
+    Pxl::VendorNameMap m_vendorNames;
+    std::unique_ptr<MonitoringWindows> m_monitoringWindows;
 };

@@ -59,6 +59,7 @@ public:
     QAction *actionOf(const Pxa::Device *device, int actionIndex) const;
     SyncAvailable syncAvailable(Pxa::Device *device) const;
     QWidget *parentWidget() const { return m_parentWidget; }
+    Pxl::DCRUniversal *registry() const { return m_registry; }
     const ManagerDeviceEntry *entryAt(int row) const;
     QIcon lockIcon() const { return m_lockIcon; }
     QIcon unlockIcon() const { return m_unlockIcon; }

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/monitoring/monitoringwindows.h"
+#include "manager/monitoring/simplemonitoringwindow.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
 #include "pxa/deviceinterface/device.h"
@@ -23,6 +25,7 @@
 #include "support/emulateddevicelink.h"
 #include "support/linktimingguard.h"
 #include "support/recordingprompter.h"
+#include "support/screenshots.h"
 #include "support/udpemulator.h"
 
 using Emu::EmulatedDevice;
@@ -96,6 +99,9 @@ private slots:
     void rowClickFollowsSyncAvailability();
     void deviceNameIsEscapedInRichQuestion();
     void refreshAndFirmwareModeOfAnIpDevice();
+    void dialogEntriesOpenTheirDialogs_data();
+    void dialogEntriesOpenTheirDialogs();
+    void monitorEntryShowsOneWindowPerDevice();
 
 private:
     // Starts the emulated amplifier and waits until the overview lists it in step.
@@ -931,6 +937,62 @@ void TestDeviceActions::refreshAndFirmwareModeOfAnIpDevice()
     QVERIFY(sync->combinedSyncState() == Pxl::AbstractSyncManager::Syncing || !states.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(sync->combinedSyncState(), Pxl::AbstractSyncManager::InSync, 10000);
     QVERIFY((*m_prompter)->boxes.isEmpty());
+}
+
+void TestDeviceActions::dialogEntriesOpenTheirDialogs_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("dialogClass");
+    QTest::newRow("device info") << int(ManagerDeviceEntry::DeviceInfo) << "DeviceInfoDialog";
+    QTest::newRow("model info") << int(ManagerDeviceEntry::EditModelInfo) << "ModelInfoDialog";
+    QTest::newRow("vendor data") << int(ManagerDeviceEntry::SendVendorData) << "VendorDataDialog";
+    QTest::newRow("vendor id") << int(ManagerDeviceEntry::ChangeVendorId) << "VendorIdDialog";
+    QTest::newRow("PIN") << int(ManagerDeviceEntry::SetPin) << "Ovu::SetPasswordDialog";
+}
+
+// Each dialog entry runs its dialog modally with the window as parent; the
+// user closes it with Escape and nothing reaches the device.
+void TestDeviceActions::dialogEntriesOpenTheirDialogs()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, dialogClass);
+    Pxa::Device *device = startDevice();
+    QVERIFY(device);
+    QAction *menuAction = action(device, entry);
+    QVERIFY(menuAction);
+    QVERIFY(menuAction->isVisible());
+    const int erasesBefore = commandsOf(EraseType).size();
+
+    QString seenClass;
+    QWidget *seenParent = nullptr;
+    QTimer::singleShot(0, this, [&]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seenClass = QString::fromLatin1(modal->metaObject()->className());
+        seenParent = modal->parentWidget();
+        SAVE_SCREENSHOT(modal, QStringLiteral("deviceactions_") + QString(QTest::currentDataTag()).replace(' ', '_'));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    menuAction->trigger();
+    QCOMPARE(seenClass, dialogClass);
+    QCOMPARE(seenParent, m_window.get());
+    QCOMPARE(commandsOf(EraseType).size(), erasesBefore);
+}
+
+void TestDeviceActions::monitorEntryShowsOneWindowPerDevice()
+{
+    Pxa::Device *device = startDevice();
+    QVERIFY(device);
+    action(device, ManagerDeviceEntry::Monitor)->trigger();
+    SimpleMonitoringWindow *window = m_actions->monitoringWindows()->window(device);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->parentWidget(), m_window.get());
+    window->close();
+    action(device, ManagerDeviceEntry::Monitor)->trigger();
+    QCOMPARE(m_actions->monitoringWindows()->window(device), window);
+    QVERIFY(window->isVisible());
 }
 
 QTEST_MAIN(TestDeviceActions)
