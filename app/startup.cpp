@@ -44,6 +44,27 @@ int acceptedRedrawInterval(const QString &value)
     return (n >= 1 && n <= 1000) ? n : 0;
 }
 
+QHostAddress interfaceAddressOption(const QString &itf)
+{
+    QHostAddress interfaceAddress;
+    if (itf.isEmpty())
+        return interfaceAddress;
+    if (!interfaceAddress.setAddress(itf)) {
+        PxaGui::Prompter::warning(nullptr, QStringLiteral("Unrecognized Command Line Option"),
+                                  QStringLiteral("%1 is not a valid host address. It'll be ignored.").arg(itf));
+        return QHostAddress();
+    }
+    if (!Pxa::IpDataExchanger::isLocalInterfaceAddress(interfaceAddress)) {
+        PxaGui::Prompter::warning(
+            nullptr, QStringLiteral("Interface Specified via Command Line Not Found"),
+            QStringLiteral("The interface %1, configured via command-line option, wasn't found. Until it is "
+                           "available, there'll be no network access. To use another network interface, "
+                           "remove or modify the --itf command line argument and restart the application.")
+                .arg(itf));
+    }
+    return interfaceAddress;
+}
+
 int runHalcyra(int argc, char **argv)
 {
     // 1-2: style and translation before the application object exists.
@@ -107,7 +128,7 @@ int runHalcyra(int argc, char **argv)
         return -1;
     }
 
-    // 9.1-9.2: flash size and log.
+    // flash size and log.
     const int flashSize = parser.value(flashOption).toInt(nullptr, 10);
     const QString logMode = parser.value(logOption);
     if (logMode == QLatin1String("console")) {
@@ -120,25 +141,10 @@ int runHalcyra(int argc, char **argv)
         qInstallMessageHandler(Pxa::fileMessageHandler);
     }
 
-    // 9.3: the network interface.
-    QHostAddress interfaceAddress;
-    const QString itf = parser.value(itfOption);
-    if (!itf.isEmpty()) {
-        if (!interfaceAddress.setAddress(itf)) {
-            interfaceAddress = QHostAddress();
-            PxaGui::Prompter::warning(nullptr, QStringLiteral("Unrecognized Command Line Option"),
-                                      QStringLiteral("%1 is not a valid host address. It'll be ignored.").arg(itf));
-        } else if (!Pxa::IpDataExchanger::isLocalInterfaceAddress(interfaceAddress)) {
-            PxaGui::Prompter::warning(
-                nullptr, QStringLiteral("Interface Specified via Command Line Not Found"),
-                QStringLiteral("The interface %1, configured via command-line option, wasn't found. Until it is "
-                               "available, there'll be no network access. To use another network interface, "
-                               "remove or modify the --itf command line argument and restart the application.")
-                    .arg(itf));
-        }
-    }
+    // The network interface.
+    const QHostAddress interfaceAddress = interfaceAddressOption(parser.value(itfOption));
 
-    // 9.4: the splash screen, at most half the screen wide.
+    // the splash screen, at most half the screen wide.
     QPixmap splashImage(QStringLiteral(":/splash.png"));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const int width = qMin(splashImage.width(), screen->availableGeometry().width() / 2);
@@ -168,7 +174,7 @@ int runHalcyra(int argc, char **argv)
         }
     }
 
-    // 9.7-9.8: settings format and the device-type registry.
+    // settings format and the device-type registry.
     QSettings::setDefaultFormat(QSettings::IniFormat);
     Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
 
@@ -194,7 +200,7 @@ int runHalcyra(int argc, char **argv)
         return app.exec();
     }
 
-    // 9.10: the style, the link colour and the main window.
+    // the style, the link colour and the main window.
     app.setProperty("d3v", parser.isSet(developerOption));
     app.setProperty("d3mo", parser.isSet(demoOption));
     const QString stylingDir = parser.value(styleOption);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 
 // The program's start-up: application object and single instance, command line,
@@ -10,3 +11,9 @@ int runHalcyra(int argc, char **argv);
 // The level meters' redraw interval that an option value asks for: a decimal
 // number from 1 to 1000, else 0 (refused).
 int acceptedRedrawInterval(const QString &value);
+
+// The network interface that the "--itf" option names: null without the option
+// (every interface) and, after a warning, for a value that is no address; an
+// address that no interface of the machine can broadcast on is kept after a
+// warning that there will be no network access until it exists.
+QHostAddress interfaceAddressOption(const QString &itf);

@@ -66,15 +66,14 @@ class Program
 {
 public:
     // Without an interface among the arguments the program is given the loopback
-    // interface, unless everyInterface asks for the program's own default.
-    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString(),
-            bool everyInterface = false)
+    // interface: no test lets it listen and broadcast on every interface.
+    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString())
     {
         m_process.setProcessEnvironment(user.environment());
         m_process.setWorkingDirectory(workingFolder.isEmpty() ? user.home.path() : workingFolder);
         m_process.setProgram(QStringLiteral(HALCYRA_PROGRAM));
         QStringList all = arguments;
-        if (!everyInterface && !arguments.join(QLatin1Char(' ')).contains(QLatin1String("--itf")))
+        if (!arguments.join(QLatin1Char(' ')).contains(QLatin1String("--itf")))
             all << QStringLiteral("--itf=%1").arg(QLatin1String(kLoopback));
         m_process.setArguments(all);
         m_process.start();
@@ -171,22 +170,16 @@ void TestStartup::interfaceAndFlashSize_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("window");
-    QTest::addColumn<bool>("everyInterface");
-    QTest::newRow("no interface") << QStringList() << QString() << mainWindowLine(16, "none") << true;
-    QTest::newRow("no address") << QStringList{"--itf=not-an-ip"}
-                                << QStringLiteral("Message box Unrecognized Command Line Option: not-an-ip is not a "
-                                                  "valid host address. It'll be ignored.")
-                                << mainWindowLine(16, "none") << true;
     // An address of the documentation range, carried by no interface of the machine.
     QTest::newRow("no such interface")
         << QStringList{"--itf", "192.0.2.77"}
         << notFoundBox(QStringLiteral("192.0.2.77"))
-        << mainWindowLine(16, "192.0.2.77") << false;
+        << mainWindowLine(16, "192.0.2.77");
     // The loopback interface cannot broadcast: the program warns, and listens there all the same.
     QTest::newRow("flash size") << QStringList{"--flash_mbit=32"} << notFoundBox(kLoopback)
-                                << mainWindowLine(32, kLoopback) << false;
+                                << mainWindowLine(32, kLoopback);
     QTest::newRow("flash size not a number") << QStringList{"--flash_mbit=big"} << notFoundBox(kLoopback)
-                                             << mainWindowLine(0, kLoopback) << false;
+                                             << mainWindowLine(0, kLoopback);
 }
 
 void TestStartup::interfaceAndFlashSize()
@@ -194,9 +187,8 @@ void TestStartup::interfaceAndFlashSize()
     QFETCH(QStringList, arguments);
     QFETCH(QString, box);
     QFETCH(QString, window);
-    QFETCH(bool, everyInterface);
     User user;
-    Program program(user, QStringList{"--log=console"} + arguments, QString(), everyInterface);
+    Program program(user, QStringList{"--log=console"} + arguments, QString());
     WAIT_FOR_LINE(program, window);
     if (box.isEmpty())
         QCOMPARE(program.countLinesContaining(QStringLiteral("Message box")), 0);

@@ -395,9 +395,8 @@ void TestDeviceLogger::browseAsksForTheLogFile()
     makeWindow(rig.manager.get());
     const QString proposed = m_folder->filePath(QStringLiteral("proposed.log"));
     enterPath(proposed);
-    auto prompter = std::make_unique<RecordingPrompter>();
-    RecordingPrompter *recorder = prompter.get();
-    auto previous = PxaGui::Prompter::install(std::move(prompter));
+    RecordingPrompterGuard prompter;
+    RecordingPrompter *recorder = prompter.operator->();
     auto *edit = m_window->findChild<QLineEdit *>("filePathEdit");
     auto *browse = m_window->findChild<QPushButton *>("browseButton");
 
@@ -416,7 +415,6 @@ void TestDeviceLogger::browseAsksForTheLogFile()
     QTest::mouseClick(browse, Qt::LeftButton);
     QCOMPARE(edit->text(), chosen);
     QVERIFY(m_window->findChild<QPushButton *>("logButton")->isEnabled());
-    PxaGui::Prompter::install(std::move(previous));
 }
 
 QTEST_MAIN(TestDeviceLogger)
