@@ -2,6 +2,8 @@
 
 #include <QMetaEnum>
 #include <QTimer>
+
+#include <utility>
 #include <stdexcept>
 
 #include "pxa/converter/binaryconverter.h"
@@ -318,11 +320,11 @@ void DeviceSyncer::onValueCmdFailed(Pxa::AbstractRequest *request, Pxa::Device *
     updateBusyState();
 }
 
-void DeviceSyncer::abortPendingCmds()
+void DeviceSyncer::cancelRequests(const QList<QPointer<Pxa::AbstractRequest>> &requests)
 {
-    const auto running = m_valueCmds;
-    m_valueCmds.clear();
-    for (const QPointer<Pxa::AbstractRequest> &request : running) {
+    // Disconnected first, so that no cancelled request reports a failure; the
+    // devices they were for are behind now.
+    for (const QPointer<Pxa::AbstractRequest> &request : requests) {
         if (!request)
             continue;
         const auto *deviceRequest = qobject_cast<const Pxa::DeviceRequest *>(request.data());
@@ -332,6 +334,11 @@ void DeviceSyncer::abortPendingCmds()
         if (device && m_devices.contains(device))
             setDeviceValueState(device, OutOfSync);
     }
+}
+
+void DeviceSyncer::abortPendingCmds()
+{
+    cancelRequests(std::exchange(m_valueCmds, {}));
     // Changes that were only queued are lost as well: the devices that
     // waited for them are behind the own values now.
     if (!m_pendingCtls.isEmpty()) {
@@ -672,18 +679,7 @@ bool DeviceSyncer::checkExterminated()
 
 void DeviceSyncer::cancelValueReads()
 {
-    const auto running = m_valueReads;
-    m_valueReads.clear();
-    for (const QPointer<Pxa::AbstractRequest> &request : running) {
-        if (!request)
-            continue;
-        const auto *deviceRequest = qobject_cast<const Pxa::DeviceRequest *>(request.data());
-        Pxa::Device *device = deviceRequest ? deviceRequest->device() : nullptr;
-        request->disconnect(this);
-        request->cancel();
-        if (device && m_devices.contains(device))
-            setDeviceValueState(device, OutOfSync);
-    }
+    cancelRequests(std::exchange(m_valueReads, {}));
     updateBusyState();
 }
 

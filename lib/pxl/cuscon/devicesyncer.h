@@ -144,6 +144,8 @@ private:
     void updateValueState();
     void updateBusyState();
     void cancelValueReads();
+    // Cancels the requests without their results and sets their devices out of sync.
+    void cancelRequests(const QList<QPointer<Pxa::AbstractRequest>> &requests);
 
     DeviceManager *m_deviceManager;
     Pxa::CusConDefinition m_definition;

@@ -142,9 +142,9 @@ int DeviceWatcher::connectionCount(const Pxa::CusConCtlDefinition &control, cons
     return m_device ? control.connectionCount(m_device->uniqueId(), node) : 0;
 }
 
-int DeviceWatcher::cusConDelayAt(const Pxa::TIAddr &node) const
+template<typename Visit>
+void DeviceWatcher::forEachActiveControl(const Pxa::TIAddr &node, Visit visit) const
 {
-    int delay = 0;
     const QList<DeviceSyncer *> list = controllers();
     for (const DeviceSyncer *syncer : list) {
         if (!isUsable(syncer))
@@ -154,46 +154,37 @@ int DeviceWatcher::cusConDelayAt(const Pxa::TIAddr &node) const
             continue;
         const QList<Pxa::CusConCtlDefinition> &controls = syncer->definition().controls();
         for (int i = 0; i < controls.size() && i < values.ctlValues.size(); ++i) {
-            if (controls.at(i).type != Pxa::Delay)
-                continue;
             const int n = connectionCount(controls.at(i), node);
             const Pxa::CusConCtlValue &value = values.ctlValues.at(i);
             if (n > 0 && !value.isBypass)
-                delay += n * delayOf(value.value);
+                visit(controls.at(i).type, value, n);
         }
     }
+}
+
+int DeviceWatcher::cusConDelayAt(const Pxa::TIAddr &node) const
+{
+    int delay = 0;
+    forEachActiveControl(node, [&delay](Pxa::CusConCtlType type, const Pxa::CusConCtlValue &value, int n) {
+        if (type == Pxa::Delay)
+            delay += n * delayOf(value.value);
+    });
     return delay;
 }
 
 CombinedGainMute DeviceWatcher::combinedCusConValueAt(const Pxa::TIAddr &node) const
 {
     CombinedGainMute combined;
-    const QList<DeviceSyncer *> list = controllers();
-    for (const DeviceSyncer *syncer : list) {
-        if (!isUsable(syncer))
-            continue;
-        const Pxa::CusConValues values = syncer->valuesOfDevice(m_device);
-        if (values.isBypass || values.ctlValues.isEmpty())
-            continue;
-        const QList<Pxa::CusConCtlDefinition> &controls = syncer->definition().controls();
-        for (int i = 0; i < controls.size() && i < values.ctlValues.size(); ++i) {
-            const Pxa::CusConCtlType type = controls.at(i).type;
-            if (type != Pxa::Gain && type != Pxa::Mute)
-                continue;
-            const int n = connectionCount(controls.at(i), node);
-            const Pxa::CusConCtlValue &value = values.ctlValues.at(i);
-            if (n <= 0 || value.isBypass)
-                continue;
-            // The mute flag counts once per control, the gain once per connection.
-            if (type == Pxa::Mute) {
-                combined.mute = combined.mute || muteFlagOf(value.value);
-            } else {
-                const CusConGainValue gain = gainOf(value.value);
-                combined.mute = combined.mute || gain.first;
-                combined.gain += n * gain.second;
-            }
+    forEachActiveControl(node, [&combined](Pxa::CusConCtlType type, const Pxa::CusConCtlValue &value, int n) {
+        // The mute flag counts once per control, the gain once per connection.
+        if (type == Pxa::Mute) {
+            combined.mute = combined.mute || muteFlagOf(value.value);
+        } else if (type == Pxa::Gain) {
+            const CusConGainValue gain = gainOf(value.value);
+            combined.mute = combined.mute || gain.first;
+            combined.gain += n * gain.second;
         }
-    }
+    });
     return combined;
 }
 

@@ -84,6 +84,10 @@ private:
     void onControllerDestroyed(const QByteArray &id);
     QList<DeviceSyncer *> controllers() const;
     int connectionCount(const Pxa::CusConCtlDefinition &control, const Pxa::TIAddr &node) const;
+    // Calls visit(type, value, connections) for every control of a usable,
+    // unbypassed controller that reaches the node and whose value is not bypassed.
+    template<typename Visit>
+    void forEachActiveControl(const Pxa::TIAddr &node, Visit visit) const;
     bool affects(const Pxa::CusConValueAddress &address, const Pxa::TIAddr &node,
                  const QList<Pxa::CusConCtlType> &types) const;
 
