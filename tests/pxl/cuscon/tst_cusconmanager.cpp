@@ -17,6 +17,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "support/linktimingguard.h"
+#include "support/cusconstore.h"
 #include "support/requestfakes.h"
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
@@ -142,14 +143,8 @@ QSharedPointer<CusConDefinition> TestCusConManager::controller(const QString &na
 void TestCusConManager::install(const QSharedPointer<CusConDefinition> &definition,
                                 const std::vector<Device *> &devices)
 {
-    for (Device *d : devices) {
-        Outcome o;
-        auto *r = new SubmitCusConDefinitionRequest(d, definition);
-        watch(r, o);
-        r->send();
-        WAIT_FOR(o);
-        QCOMPARE(o.finished, 1);
-    }
+    for (Device *d : devices)
+        QVERIFY(storeCusConDefinition(d, definition));
 }
 
 void TestCusConManager::eraseControllersOf(Device *device)

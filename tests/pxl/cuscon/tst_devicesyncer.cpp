@@ -19,6 +19,7 @@
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
+#include "support/cusconstore.h"
 #include "support/requestfakes.h"
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
@@ -120,31 +121,15 @@ QSharedPointer<CusConDefinition> TestDeviceSyncer::panelOverAllDevices()
 
 void TestDeviceSyncer::install(const QSharedPointer<CusConDefinition> &definition, QByteArray &announcement)
 {
-    for (const auto &device : m_devices) {
-        Outcome o;
-        auto *r = new SubmitCusConDefinitionRequest(device.get(), definition);
-        watch(r, o);
-        r->send();
-        WAIT_FOR(o);
-        QCOMPARE(o.finished, 1);
-    }
-    Outcome o;
-    auto *r = new RetrieveCusconListRequest(m_devices.front().get());
-    connect(r, &AbstractRequest::finished, this, [&]() { announcement = r->pages().value(0).value(0); });
-    watch(r, o);
-    r->send();
-    WAIT_FOR(o);
+    for (const auto &device : m_devices)
+        QVERIFY(storeCusConDefinition(device.get(), definition));
+    announcement = firstCusConListEntry(m_devices.front().get());
     QCOMPARE(announcement.size(), 64);
 }
 
 void TestDeviceSyncer::writeValues(Device *device, const CusConDefinition &definition, const CusConValues &values)
 {
-    Outcome o;
-    auto *r = new SubmitCusConValueRequest(device, definition.listEntry(), values);
-    watch(r, o);
-    r->send();
-    WAIT_FOR(o);
-    QCOMPARE(o.finished, 1);
+    QVERIFY(storeCusConValues(device, definition, values));
 }
 
 DPreset *TestDeviceSyncer::programPreset(Device *device)

@@ -25,6 +25,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconvaluefixture.h"
+#include "support/cusconstore.h"
 #include "support/requestfakes.h"
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
@@ -176,20 +177,9 @@ QSharedPointer<CusConDefinition> TestDeviceSyncerValues::panel()
 
 void TestDeviceSyncerValues::install(const QSharedPointer<CusConDefinition> &definition, QByteArray &announcement)
 {
-    for (const auto &device : m_devices) {
-        Outcome o;
-        auto *r = new SubmitCusConDefinitionRequest(device.get(), definition);
-        watch(r, o);
-        r->send();
-        WAIT_FOR(o);
-        QCOMPARE(o.finished, 1);
-    }
-    Outcome o;
-    auto *r = new RetrieveCusconListRequest(m_devices.front().get());
-    connect(r, &AbstractRequest::finished, this, [&]() { announcement = r->pages().value(0).value(0); });
-    watch(r, o);
-    r->send();
-    WAIT_FOR(o);
+    for (const auto &device : m_devices)
+        QVERIFY(storeCusConDefinition(device.get(), definition));
+    announcement = firstCusConListEntry(m_devices.front().get());
     QCOMPARE(announcement.size(), 64);
 }
 
@@ -211,12 +201,7 @@ DeviceSyncer *TestDeviceSyncerValues::startSyncer(const QByteArray &announcement
 void TestDeviceSyncerValues::writeValues(Device *device, const CusConDefinition &definition,
                                          const CusConValues &values)
 {
-    Outcome o;
-    auto *r = new SubmitCusConValueRequest(device, definition.listEntry(), values);
-    watch(r, o);
-    r->send();
-    WAIT_FOR(o);
-    QCOMPARE(o.finished, 1);
+    QVERIFY(storeCusConValues(device, definition, values));
 }
 
 std::optional<CusConValues> TestDeviceSyncerValues::stored(size_t device, const QByteArray &id) const

@@ -24,6 +24,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconvaluefixture.h"
+#include "support/cusconstore.h"
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
 
@@ -179,26 +180,15 @@ void TestDeviceWatcher::cleanup()
 
 void TestDeviceWatcher::writeValues(Device *device, const CusConDefinition &definition, const CusConValues &values)
 {
-    Outcome o;
-    auto *r = new SubmitCusConValueRequest(device, definition.listEntry(), values);
-    watch(r, o);
-    r->send();
-    WAIT_FOR(o);
-    QCOMPARE(o.finished, 1);
+    QVERIFY(storeCusConValues(device, definition, values));
 }
 
 void TestDeviceWatcher::install(const Setting &setting)
 {
     for (const auto &[definition, devices] :
          {std::make_pair(m_stage, std::vector<Device *>{a(), b()}), std::make_pair(m_side, std::vector<Device *>{a()})}) {
-        for (Device *device : devices) {
-            Outcome o;
-            auto *r = new SubmitCusConDefinitionRequest(device, definition);
-            watch(r, o);
-            r->send();
-            WAIT_FOR(o);
-            QCOMPARE(o.finished, 1);
-        }
+        for (Device *device : devices)
+            QVERIFY(storeCusConDefinition(device, definition));
     }
     CusConValues stage = m_stage->defaultValues();
     stage.isBypass = setting.stageBypass;
