@@ -21,9 +21,13 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/logging/deviceloggingwindow.h"
+#include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/zordeviceoverviewdelegate.h"
+#include "manager/updates/softwareupdatenotificationdialog.h"
+#include "manager/updates/systemupdatechecker.h"
 #include "manager/window/ui_zormanagerwindow.h"
 #include "manager/window/windowlogcategories.h"
 #include "pxa/deviceinterface/device.h"
@@ -64,7 +68,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
       m_ui(std::make_unique<Ui_ZorManagerWindow>()),
       m_deviceColumnWidths{0.26, 0.16, 0.14, 0.2, 0.09, 0.09, 0.06},
       m_cusConColumnWidths{0.54, 0.31, 0.09, 0.06},
-      m_services(services)
+      m_services(services),
+      m_updateAddress(SystemUpdateChecker::configuredAddress())
 {
     m_deviceManager = new Pxl::DeviceManager(services.repository, services.interfaceAddress, this, services.devicePort);
     m_firmwareRepository =
@@ -72,8 +77,16 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
+
+    // The update check, the log viewer, the update notice, the device count and
+    // the device logger, in this order.
+    m_updateChecker = new SystemUpdateChecker(QCoreApplication::applicationVersion(), m_updateAddress, this);
+    m_logFileView = new LogFileView(this);
+    m_updateDialog =
+        new SoftwareUpdateNotificationDialog(this, m_updateAddress, QCoreApplication::applicationVersion());
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("deviceCountLabel"));
+    m_deviceLoggingWindow = new DeviceLoggingWindow(m_deviceManager, this);
 
     setUpScalingAndFont();
     m_ui->setupUi(this);
@@ -94,11 +107,20 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_ui->openDeveloperButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("box32"), false, QString()));
     statusBar()->addWidget(m_statusLabel);
 
+    createMenus();
     updateDesignerSummary();
     updateModuleVisibility();
     updateDeviceCount();
 
     connect(qApp, &QCoreApplication::aboutToQuit, m_deviceManager, &Pxl::DeviceManager::onAboutToQuit);
+    // Without an update address there is nothing to ask.
+    if (!m_updateAddress.isEmpty()) {
+        connect(m_updateChecker, &SystemUpdateChecker::updateAvailable, this,
+                [this](const SystemUpdateChecker::History &history, bool, const QString &) {
+                    m_updateDialog->showHistory(history);
+                });
+        m_updateChecker->check();
+    }
 
     qCDebug(lcManagerWindow).noquote() << "Main window created with flash size" << services.flashSizeMbit
                                        << "MBit and interface"
@@ -113,6 +135,9 @@ ZorManagerWindow::~ZorManagerWindow()
     disconnect(m_overviewModel, nullptr, this, nullptr);
     delete m_deviceActions;
     m_deviceActions = nullptr;
+    // The device logger holds demands on devices of the device manager.
+    delete m_deviceLoggingWindow;
+    m_deviceLoggingWindow = nullptr;
     delete m_ui->centralwidget;
     m_ui.reset();
     delete m_sortFilterModel;

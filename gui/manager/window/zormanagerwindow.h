@@ -9,8 +9,14 @@
 
 #include "manager/window/managerservices.h"
 
+class QAction;
 class QLabel;
+class QMenu;
+class DeviceLoggingWindow;
 class DeviceOverviewModel;
+class LogFileView;
+class SoftwareUpdateNotificationDialog;
+class SystemUpdateChecker;
 class ManagerDeviceActions;
 class Ui_ZorManagerWindow;
 class ZorDeviceOverviewDelegate;
@@ -25,8 +31,9 @@ class FirmwareRepositoryUniversal;
 } // namespace Pxl
 
 // The program's main window and the owner of its long-lived services: the
-// device manager, the firmware repository and the device overview with its
-// table. It lives from start-up until the event loop has ended.
+// device manager, the firmware repository, the device overview with its table,
+// the update check with its notice, the log viewer and the device logger. It
+// lives from start-up until the event loop has ended.
 class ZorManagerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -60,6 +67,14 @@ public:
     DeviceOverviewModel *deviceOverviewModel() const { return m_overviewModel; }
     DeviceSortFilterModel *deviceSortFilterModel() const { return m_sortFilterModel; }
     const ManagerServices &services() const { return m_services; }
+    SystemUpdateChecker *updateChecker() const { return m_updateChecker; }
+    LogFileView *logFileView() const { return m_logFileView; }
+    SoftwareUpdateNotificationDialog *updateNotificationDialog() const { return m_updateDialog; }
+    DeviceLoggingWindow *deviceLoggingWindow() const { return m_deviceLoggingWindow; }
+
+    // The text of the about box: the about page with the program's version, the
+    // version of the files it reads, the running Qt version and its names.
+    static QString aboutText();
 
 public slots:
     void updateDesignerSummary();
@@ -70,11 +85,21 @@ public slots:
     void handleApplicationMessage(const QByteArray &message);
     void openFile(const QString &path);
 
+    // The help and view actions of the menus.
+    void showAbout();
+    void showChangelog();
+    void showApplicationLog();
+    void showDeviceLogger();
+    void refreshStyle();
+    void openManual();
+
 private:
     void setUpScalingAndFont();
     void setUpLogo();
     void setUpTables();
     void updateModuleVisibility();
+    void createMenus();
+    QAction *addMenuAction(QMenu *menu, const QString &text, const QString &iconName = QString());
 
     // Declaration order is destruction order's mirror: see the destructor.
     std::unique_ptr<Ui_ZorManagerWindow> m_ui;
@@ -85,7 +110,14 @@ private:
     Pxl::FirmwareRepositoryUniversal *m_firmwareRepository = nullptr;
     DeviceOverviewModel *m_overviewModel = nullptr;
     DeviceSortFilterModel *m_sortFilterModel = nullptr;
+    // The update server's base address from the settings; empty: no update check.
+    const QString m_updateAddress;
+    SystemUpdateChecker *m_updateChecker = nullptr;
+    LogFileView *m_logFileView = nullptr;
+    SoftwareUpdateNotificationDialog *m_updateDialog = nullptr;
     QLabel *m_statusLabel = nullptr;
+    DeviceLoggingWindow *m_deviceLoggingWindow = nullptr;
+    QMenu *m_devicesMenu = nullptr;
     ZorDeviceOverviewDelegate *m_cusConDelegate = nullptr;
     ZorDeviceOverviewDelegate *m_deviceDelegate = nullptr;
     ManagerDeviceActions *m_deviceActions = nullptr;

@@ -198,7 +198,11 @@ void TestManagerWindow::layoutWithoutTheAbsentModules()
     QCOMPARE(tabs->tabText(1), QStringLiteral("Custom Controllers"));
     QVERIFY(!tabs->isTabVisible(1));
     QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("cusConCreateButton"))->icon().isNull());
-    QVERIFY(w.menuBar()->actions().isEmpty());
+    // Only menus with entries whose services exist: no "&File" and no "&Developer".
+    QStringList menus;
+    for (const QAction *menu : w.menuBar()->actions())
+        menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&Devices", "&View", "&Help"}));
 
     // The device table and the count of no devices.
     auto *table = w.findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
@@ -225,6 +229,9 @@ void TestManagerWindow::namedIconsAndAnimationExist_data()
                              "leftturnarrow32", "lightbulb32", "linedpaper32", "monitor32", "smile32", "upload32",
                              "wrench32"})
         QTest::newRow(name) << QString::fromLatin1(name) << true;
+    // The menus' entries.
+    QTest::newRow("notepencil32") << "notepencil32" << true;
+    QTest::newRow("bag32") << "bag32" << true;
 }
 
 void TestManagerWindow::namedIconsAndAnimationExist()

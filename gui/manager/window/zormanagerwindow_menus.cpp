@@ -1,0 +1,147 @@
+#include "manager/window/zormanagerwindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include "common/prompt/prompter.h"
+#include "common/style/applicationstyle.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "common/utils/guiutils.h"
+#include "manager/logging/deviceloggingwindow.h"
+#include "manager/logging/logfileview.h"
+#include "manager/updates/softwareupdatenotificationdialog.h"
+#include "manager/updates/systemupdatechecker.h"
+#include "manager/window/windowlogcategories.h"
+
+namespace {
+
+// The version of the device definition data files this program reads.
+constexpr int DddFileVersion = 8;
+
+// A menu's entry in the menu bar is shown only while one of its entries is.
+void hideMenuWhenEmpty(QMenu *menu)
+{
+    bool anyVisible = false;
+    for (const QAction *action : menu->actions())
+        anyVisible = anyVisible || (!action->isSeparator() && action->isVisible());
+    menu->menuAction()->setVisible(anyVisible);
+}
+
+} // namespace
+
+QAction *ZorManagerWindow::addMenuAction(QMenu *menu, const QString &text, const QString &iconName)
+{
+    QAction *action = menu->addAction(text);
+    if (!iconName.isEmpty())
+        action->setIcon(GlobalStyleParams::instance()->icon(iconName, true, QString()));
+    return action;
+}
+
+void ZorManagerWindow::createMenus()
+{
+    // Entries whose services the program does not have (definitions, preset
+    // browsing, firmware of several devices, custom controllers, the scenario
+    // tool, demo devices, the virtual device manager, the developer tools) are
+    // not offered; a menu without any entry is left out.
+
+    // Devices
+    m_devicesMenu = menuBar()->addMenu(tr("&Devices"));
+    QAction *logger = addMenuAction(m_devicesMenu, tr("Open Device Logger"), QStringLiteral("notepencil32"));
+    connect(logger, &QAction::triggered, this, &ZorManagerWindow::showDeviceLogger);
+
+    // View: a QMenu of the window's own, added to the menu bar.
+    auto *viewMenu = new QMenu(tr("&View"), this);
+    menuBar()->addMenu(viewMenu);
+    if (!viewMenu->isEmpty())
+        viewMenu->addSeparator();
+    QAction *showOffline = addMenuAction(viewMenu, tr("Show Offline Devices"));
+    showOffline->setCheckable(true);
+    showOffline->setChecked(true);
+    connect(showOffline, &QAction::toggled, m_sortFilterModel, &DeviceSortFilterModel::setShowOffline);
+    if (isLiveStylingEnabled()) {
+        viewMenu->addSeparator();
+        QAction *refresh = addMenuAction(viewMenu, tr("Refresh Application Style (INCOMPLETE)"));
+        connect(refresh, &QAction::triggered, this, &ZorManagerWindow::refreshStyle);
+    }
+
+    // Help
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    QAction *about = addMenuAction(
+        helpMenu,
+        tr("About %1 %2...").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));
+    connect(about, &QAction::triggered, this, &ZorManagerWindow::showAbout);
+    QAction *changelog = addMenuAction(helpMenu, tr("View Changelog"));
+    connect(changelog, &QAction::triggered, this, &ZorManagerWindow::showChangelog);
+    // The change log lives on the update server: without its address there is none.
+    changelog->setVisible(!m_updateAddress.isEmpty());
+    QAction *manual = addMenuAction(helpMenu, tr("Open Manual"));
+    connect(manual, &QAction::triggered, this, [this] { openManual(); });
+    helpMenu->addSeparator();
+    QMenu *support = helpMenu->addMenu(tr("Technical Support"));
+    QAction *viewLog = addMenuAction(support, tr("View application log"));
+    connect(viewLog, &QAction::triggered, this, &ZorManagerWindow::showApplicationLog);
+    viewLog->setVisible(m_services.developer);
+    QAction *exportLogs = addMenuAction(support, tr("Export application logs..."), QStringLiteral("bag32"));
+    connect(exportLogs, &QAction::triggered, m_logFileView, &LogFileView::exportLogs);
+
+    hideMenuWhenEmpty(m_devicesMenu);
+}
+
+QString ZorManagerWindow::aboutText()
+{
+    QFile file(QStringLiteral(":/about.html"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcManagerWindow) << "The about text cannot be read";
+        return QString();
+    }
+    // In one pass, so that a value holding "%n" is never filled in again.
+    return QString::fromUtf8(file.readAll())
+        .arg(QCoreApplication::applicationVersion(), QString::number(DddFileVersion),
+             QString::fromLatin1(qVersion()), QCoreApplication::organizationName(),
+             QCoreApplication::applicationName());
+}
+
+void ZorManagerWindow::showAbout()
+{
+    PxaGui::Prompter::instance().message(
+        this, QMessageBox::NoIcon,
+        tr("About %1 %2").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()), aboutText(),
+        QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void ZorManagerWindow::showChangelog()
+{
+    m_updateDialog->viewCompleteChangelog();
+}
+
+void ZorManagerWindow::showApplicationLog()
+{
+    qCDebug(lcManagerWindow) << "Showing log...";
+    m_logFileView->refresh();
+    m_logFileView->show();
+}
+
+void ZorManagerWindow::showDeviceLogger()
+{
+    PxaGui::bringToFront(m_deviceLoggingWindow);
+}
+
+void ZorManagerWindow::refreshStyle()
+{
+    // Controller and module windows do not exist yet: the manager window is all
+    // there is to restyle.
+    setStyleSheet(loadApplicationStyle(this));
+    PxaGui::repolishRecursive(this);
+}
+
+void ZorManagerWindow::openManual()
+{
+    // Nothing is reported when no program opens it.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/doc/index.htm")));
+}

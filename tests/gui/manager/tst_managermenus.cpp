@@ -1,0 +1,372 @@
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "common/style/applicationstyle.h"
+#include "common/utils/uiscaler.h"
+#include "manager/logging/deviceloggingwindow.h"
+#include "manager/logging/logfileview.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
+#include "manager/updates/softwareupdatenotificationdialog.h"
+#include "manager/updates/systemupdatechecker.h"
+#include "manager/window/zormanagerwindow.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+
+namespace {
+
+const QString AppName = QStringLiteral("HalcyraMenuTest");
+
+// Records the pages that the program hands to the desktop.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl &url) { urls.append(url); }
+};
+
+// The entries of a menu that a user sees, "-" for a separator.
+QStringList visibleEntries(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions()) {
+        if (action->isVisible())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+QMenu *menuOf(QMainWindow *window, const QString &title)
+{
+    for (QAction *action : window->menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *entryOf(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The manager window's menus and the help and view actions behind them, and
+// the update check, log viewer and device logger that the window owns.
+class TestManagerMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menusFollowTheFlagsAndTheUpdateAddress_data();
+    void menusFollowTheFlagsAndTheUpdateAddress();
+    void showOfflineDevicesUncheckedHidesOfflineRowsAtOnce();
+    void openDeviceLoggerShowsTheLogger();
+    void aboutShowsTheVersionsAndTheRunningQt();
+    void viewApplicationLogReloadsEachTime();
+    void changelogAndManualOpenTheirPages();
+    void refreshStyleReadsTheLiveStyleAgain();
+
+private:
+    std::unique_ptr<ZorManagerWindow> makeWindow(bool developer = false);
+    Pxa::MockDevice *addDevice(quint16 type, const QString &name);
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<ZorManagerWindow> m_window;
+    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
+    std::unique_ptr<QUdpSocket> m_silentPort;
+};
+
+void TestManagerMenus::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    useEmptyTestSettings(AppName);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.3"));
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Pxa::Device *>();
+    qRegisterMetaType<const ManagerDeviceEntry *>();
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    initApplicationStyle(QString());
+    m_silentPort = std::make_unique<QUdpSocket>();
+    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+}
+
+void TestManagerMenus::init()
+{
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    QSettings().clear();
+}
+
+void TestManagerMenus::cleanup()
+{
+    if (m_window)
+        m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    m_devices.clear();
+    QSettings().clear();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    initApplicationStyle(QString());
+}
+
+std::unique_ptr<ZorManagerWindow> TestManagerMenus::makeWindow(bool developer)
+{
+    ManagerServices services;
+    services.repository = m_registry.get();
+    services.flashSizeMbit = 16;
+    services.interfaceAddress = QHostAddress(QHostAddress::LocalHost);
+    services.devicePort = m_silentPort->localPort();
+    services.developer = developer;
+    return std::make_unique<ZorManagerWindow>(services);
+}
+
+Pxa::MockDevice *TestManagerMenus::addDevice(quint16 type, const QString &name)
+{
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(type);
+    builder.setFirmwareVersion(1, 0, 4, 0);
+    builder.setVendorId(1);
+    builder.setName(name);
+    m_devices.push_back(builder.build());
+    m_window->deviceManager()->addDevice(m_devices.back().get());
+    return m_devices.back().get();
+}
+
+void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress_data()
+{
+    QTest::addColumn<bool>("developer");
+    QTest::addColumn<bool>("updateAddress");
+    QTest::addColumn<bool>("liveStyling");
+    QTest::addColumn<QStringList>("view");
+    QTest::addColumn<QStringList>("help");
+    QTest::addColumn<QStringList>("support");
+
+    const QString about = QStringLiteral("About Kelvorn HalcyraMenuTest...");
+    const QStringList offline{QStringLiteral("Show Offline Devices")};
+    const QStringList viewLive{QStringLiteral("Show Offline Devices"), QStringLiteral("-"),
+                               QStringLiteral("Refresh Application Style (INCOMPLETE)")};
+    const QStringList help{about, QStringLiteral("Open Manual"), QStringLiteral("-"), QStringLiteral("Technical Support")};
+    const QStringList helpWithChangelog{about, QStringLiteral("View Changelog"), QStringLiteral("Open Manual"),
+                                        QStringLiteral("-"), QStringLiteral("Technical Support")};
+    const QStringList exportOnly{QStringLiteral("Export application logs...")};
+    const QStringList bothLogs{QStringLiteral("View application log"), QStringLiteral("Export application logs...")};
+
+    QTest::newRow("plain") << false << false << false << offline << help << exportOnly;
+    QTest::newRow("developer") << true << false << false << offline << help << bothLogs;
+    QTest::newRow("update address") << false << true << false << offline << helpWithChangelog << exportOnly;
+    QTest::newRow("developer, update address") << true << true << false << offline << helpWithChangelog << bothLogs;
+    QTest::newRow("live styling") << false << false << true << viewLive << help << exportOnly;
+}
+
+void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress()
+{
+    QFETCH(bool, developer);
+    QFETCH(bool, updateAddress);
+    QFETCH(bool, liveStyling);
+    QFETCH(QStringList, view);
+    QFETCH(QStringList, help);
+    QFETCH(QStringList, support);
+
+    // An update server on loopback that only counts the connections it gets.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    if (updateAddress)
+        QSettings().setValue(QLatin1String(SystemUpdateChecker::kAddressKey),
+                             QStringLiteral("http://127.0.0.1:%1/updates/").arg(server.serverPort()));
+    QTemporaryDir styling;
+    if (liveStyling) {
+        initApplicationStyle(styling.path());
+        PxaGui::UiScaler::setScaleFactor(1.0);
+    }
+
+    m_window = makeWindow(developer);
+    QMenuBar *bar = m_window->menuBar();
+    QStringList titles;
+    for (const QAction *action : bar->actions()) {
+        if (action->isVisible())
+            titles << action->text();
+    }
+    QCOMPARE(titles, (QStringList{"&Devices", "&View", "&Help"}));
+    QCOMPARE(visibleEntries(menuOf(m_window.get(), QStringLiteral("&Devices"))),
+             QStringList{QStringLiteral("Open Device Logger")});
+    QMenu *viewMenu = menuOf(m_window.get(), QStringLiteral("&View"));
+    QCOMPARE(viewMenu->parent(), m_window.get());
+    QCOMPARE(visibleEntries(viewMenu), view);
+    QVERIFY(entryOf(viewMenu, QStringLiteral("Show Offline Devices"))->isCheckable());
+    QVERIFY(entryOf(viewMenu, QStringLiteral("Show Offline Devices"))->isChecked());
+    QMenu *helpMenu = menuOf(m_window.get(), QStringLiteral("&Help"));
+    QCOMPARE(visibleEntries(helpMenu), help);
+    QCOMPARE(visibleEntries(entryOf(helpMenu, QStringLiteral("Technical Support"))->menu()), support);
+
+    // The window owns its services and asks the update server only when it has an address.
+    QCOMPARE(m_window->updateChecker()->parent(), m_window.get());
+    QCOMPARE(m_window->logFileView()->parent(), m_window.get());
+    QCOMPARE(m_window->updateNotificationDialog()->parent(), m_window.get());
+    QCOMPARE(m_window->deviceLoggingWindow()->parent(), m_window.get());
+    if (updateAddress)
+        QTRY_VERIFY(server.hasPendingConnections());
+
+    if (developer && updateAddress) {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        helpMenu->popup(m_window->mapToGlobal(QPoint(m_window->width() / 2, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(helpMenu));
+        SAVE_SCREENSHOT(helpMenu, QStringLiteral("managerwindow_help_menu"));
+        helpMenu->close();
+    }
+}
+
+void TestManagerMenus::showOfflineDevicesUncheckedHidesOfflineRowsAtOnce()
+{
+    m_window = makeWindow();
+    addDevice(176, QStringLiteral("A"));
+    Pxa::MockDevice *b = addDevice(128, QStringLiteral("B"));
+    addDevice(273, QStringLiteral("C"));
+    b->setOnline(false);
+    const QAbstractItemModel *table = m_window->deviceSortFilterModel();
+    QCOMPARE(table->rowCount(), 3);
+
+    QAction *showOffline = entryOf(menuOf(m_window.get(), QStringLiteral("&View")), QStringLiteral("Show Offline Devices"));
+    showOffline->trigger();
+    QVERIFY(!showOffline->isChecked());
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->index(0, 0).data().toString(), QStringLiteral("A"));
+    QCOMPARE(table->index(1, 0).data().toString(), QStringLiteral("C"));
+    showOffline->trigger();
+    QCOMPARE(table->rowCount(), 3);
+}
+
+void TestManagerMenus::openDeviceLoggerShowsTheLogger()
+{
+    m_window = makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    DeviceLoggingWindow *logger = m_window->deviceLoggingWindow();
+    QVERIFY(!logger->isVisible());
+    entryOf(menuOf(m_window.get(), QStringLiteral("&Devices")), QStringLiteral("Open Device Logger"))->trigger();
+    QVERIFY(logger->isVisible());
+    QCOMPARE(logger->windowTitle(), QStringLiteral("Device Logger"));
+    QVERIFY(!logger->isLogging());
+    QVERIFY(QTest::qWaitForWindowExposed(logger));
+    SAVE_SCREENSHOT(logger, QStringLiteral("managerwindow_device_logger"));
+}
+
+void TestManagerMenus::aboutShowsTheVersionsAndTheRunningQt()
+{
+    m_window = makeWindow();
+    RecordingPrompterGuard guard;
+    entryOf(menuOf(m_window.get(), QStringLiteral("&Help")), QStringLiteral("About Kelvorn HalcyraMenuTest..."))
+        ->trigger();
+    QCOMPARE(guard->boxes.size(), 1);
+    const RecordingPrompter::Box box = guard->boxes.first();
+    QCOMPARE(box.parent.data(), m_window.get());
+    QCOMPARE(box.title, QStringLiteral("About Kelvorn HalcyraMenuTest"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(box.text.startsWith(QStringLiteral("<h1>Kelvorn HalcyraMenuTest</h1>\n<p>Version: 1.1.3</p>\n"
+                                                "<p>DDD Version: 8</p>\n<p>Kelvorn HalcyraMenuTest is made possible "
+                                                "by the following pieces of software:</p>")),
+             qPrintable(box.text));
+    QVERIFY(box.text.contains(QStringLiteral("<li>Qt %1, licensed under").arg(QString::fromLatin1(qVersion()))));
+    for (const char *library : {"Qwt", "Boost", "Armadillo", "SQLite"})
+        QVERIFY2(box.text.contains(QStringLiteral("<li>") + QLatin1String(library)), library);
+    QVERIFY(!box.text.contains(QLatin1Char('%')));
+
+    // The box as the desktop shows it.
+    QMessageBox shown(box.icon, box.title, box.text, box.buttons, m_window.get());
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    SAVE_SCREENSHOT(&shown, QStringLiteral("managerwindow_about"));
+}
+
+void TestManagerMenus::viewApplicationLogReloadsEachTime()
+{
+    m_window = makeWindow(true);
+    QMenu *support = entryOf(menuOf(m_window.get(), QStringLiteral("&Help")), QStringLiteral("Technical Support"))->menu();
+    QAction *viewLog = entryOf(support, QStringLiteral("View application log"));
+    LogFileView *view = m_window->logFileView();
+    QVERIFY(!view->isVisible());
+    viewLog->trigger();
+    QVERIFY(view->isVisible());
+    auto *text = view->findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    const QString loaded = text->toPlainText();
+    QVERIFY(!loaded.isEmpty());
+    // Open already: the entry loads the log again.
+    text->setPlainText(QStringLiteral("stale"));
+    viewLog->trigger();
+    QVERIFY(view->isVisible());
+    QVERIFY(text->toPlainText() != QStringLiteral("stale"));
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    SAVE_SCREENSHOT(view, QStringLiteral("managerwindow_application_log"));
+}
+
+void TestManagerMenus::changelogAndManualOpenTheirPages()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QSettings().setValue(QLatin1String(SystemUpdateChecker::kAddressKey),
+                         QStringLiteral("http://127.0.0.1:%1/updates/").arg(server.serverPort()));
+    m_window = makeWindow();
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "openUrl");
+    QMenu *help = menuOf(m_window.get(), QStringLiteral("&Help"));
+    entryOf(help, QStringLiteral("View Changelog"))->trigger();
+    entryOf(help, QStringLiteral("Open Manual"))->trigger();
+    QCOMPARE(browser.urls,
+             (QList<QUrl>{m_window->updateNotificationDialog()->changelogUrl(),
+                          QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/doc/index.htm"))}));
+    QVERIFY(browser.urls.first().toString().startsWith(
+        QStringLiteral("http://127.0.0.1:%1/updates/").arg(server.serverPort())));
+}
+
+void TestManagerMenus::refreshStyleReadsTheLiveStyleAgain()
+{
+    QTemporaryDir styling;
+    initApplicationStyle(styling.path());
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    m_window = makeWindow();
+    QVERIFY(!m_window->styleSheet().contains(QStringLiteral("#123456")));
+    {
+        QFile sheet(QDir(styling.path()).filePath(QStringLiteral("style.qss")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        QVERIFY(sheet.write("QMainWindow#ZorManagerWindow { background: #123456; }\n") > 0);
+    }
+    entryOf(menuOf(m_window.get(), QStringLiteral("&View")), QStringLiteral("Refresh Application Style (INCOMPLETE)"))
+        ->trigger();
+    QVERIFY(m_window->styleSheet().contains(QStringLiteral("#123456")));
+}
+
+QTEST_MAIN(TestManagerMenus)
+#include "tst_managermenus.moc"
