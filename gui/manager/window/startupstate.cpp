@@ -1,0 +1,242 @@
+#include "manager/window/startupstate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "common/prompt/prompter.h"
+#include "manager/window/windowlogcategories.h"
+
+namespace {
+
+const char *const MarkerPrefix = "STARTUP";
+const char *const RescueFolderName = "rescue";
+const char *const RescueTimeFormat = "yyyy-MM-ddTHH_mm_ss";
+const char *const ScenarioName = "ORV";
+
+} // namespace
+
+StartupState::StartupState(const QString &dataFolder, QWidget *parent)
+    : m_dataFolder(dataFolder), m_parent(parent), m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+StartupState::~StartupState() = default;
+
+QString StartupState::defaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString StartupState::rescueFolder() const
+{
+    return QDir(m_dataFolder).filePath(QLatin1String(RescueFolderName));
+}
+
+QString StartupState::stateFilePath(Module module) const
+{
+    return QDir(m_dataFolder)
+        .filePath(module == Module::Designer ? QStringLiteral("project") : QStringLiteral("scenario"));
+}
+
+QString StartupState::markerSuffix(Module module)
+{
+    return module == Module::Designer ? QStringLiteral("dev") : QStringLiteral("sce");
+}
+
+QString StartupState::rescuePrefix(Module module)
+{
+    return module == Module::Designer ? QStringLiteral("sd") : QStringLiteral("orv");
+}
+
+std::unique_ptr<QFile> StartupState::startupMarkerFile(const QString &suffix) const
+{
+    return std::make_unique<QFile>(QDir(m_dataFolder).filePath(QLatin1String(MarkerPrefix) + suffix));
+}
+
+bool StartupState::hasMarker(Module module) const
+{
+    return startupMarkerFile(markerSuffix(module))->exists();
+}
+
+bool StartupState::writeMarker(Module module)
+{
+    const auto marker = startupMarkerFile(markerSuffix(module));
+    // A data folder that cannot be made shows as the marker's own failure to open.
+    QDir().mkpath(m_dataFolder);
+    if (!marker->open(QIODevice::WriteOnly)) {
+        const QString reason = marker->errorString();
+        qCWarning(lcManagerWindow).noquote() << "Cannot write start-up marker" << marker->fileName() << ":" << reason;
+        showFailure(QStringLiteral("Startup Marker Not Written"),
+                    QStringLiteral("The file %1 could not be written: %2")
+                        .arg(QDir::toNativeSeparators(marker->fileName()), reason));
+        return false;
+    }
+    marker->close();
+    return true;
+}
+
+bool StartupState::removeMarker(Module module)
+{
+    const auto marker = startupMarkerFile(markerSuffix(module));
+    if (!marker->exists() || marker->remove())
+        return true;
+    const QString reason = marker->errorString();
+    qCWarning(lcManagerWindow).noquote() << "Cannot remove start-up marker" << marker->fileName() << ":" << reason;
+    showFailure(QStringLiteral("Startup Marker Not Removed"),
+                QStringLiteral("The file %1 could not be removed: %2")
+                    .arg(QDir::toNativeSeparators(marker->fileName()), reason));
+    return false;
+}
+
+bool StartupState::offerReset(Module module)
+{
+    const QString app = QCoreApplication::applicationName();
+    const QString scenario = QLatin1String(ScenarioName);
+    const bool designer = module == Module::Designer;
+    const QString title = designer ? QStringLiteral("%1 Startup Problem").arg(app)
+                                   : QStringLiteral("%1 Startup Problem").arg(scenario);
+    const QString text =
+        designer ? QStringLiteral("It seems that %1 couldn't complete startup the last time. To solve this problem, it "
+                                  "may be necessary to reset the application state. In this case, a rescue point is "
+                                  "created which can help in restoring your work later.")
+                       .arg(app)
+                 : QStringLiteral("It seems that %1 couldn't complete startup the last time. To solve this problem, it "
+                                  "may be necessary to reset its state. In this case, a rescue point is created which "
+                                  "can help in restoring your work later.")
+                       .arg(scenario);
+    const QString resetText = designer ? QStringLiteral("Reset Application State")
+                                       : QStringLiteral("Reset %1 State").arg(scenario);
+    if (!PxaGui::Prompter::instance().confirm(m_parent, QMessageBox::Critical, title, text, resetText))
+        return false;
+    return resetState(module);
+}
+
+bool StartupState::resetState(Module module)
+{
+    if (moveToRescue(stateFilePath(module), rescuePrefix(module)).isNull())
+        return false;
+    QSettings settings;
+    if (module == Module::Scenario)
+        settings.beginGroup(QStringLiteral("system"));
+    settings.remove(QStringLiteral("projectFnam"));
+    settings.remove(QStringLiteral("isProjectDirty"));
+    if (module == Module::Scenario)
+        settings.endGroup();
+    settings.sync();
+    return true;
+}
+
+QString StartupState::moveToRescue(const QString &path, const QString &prefix)
+{
+    const QFileInfo source(path);
+    if (!source.exists() && !source.isSymLink())
+        return QLatin1String("");
+
+    const QString folder = rescueFolder();
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcManagerWindow).noquote() << "Failed to create AppData sub dir" << folder;
+        showFailure(QStringLiteral("Rescue Point Not Created"),
+                    QStringLiteral("The folder %1 could not be created. The file %2 was left in place.")
+                        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(path)));
+        return QString();
+    }
+
+    // A rescue point is never replaced: a name that is taken (two resets within
+    // one second, or an entry in the way) gets the next free counter.
+    const QString base = prefix + QLatin1Char('-') + m_clock().toString(QLatin1String(RescueTimeFormat));
+    const QDir rescue(folder);
+    QString target = rescue.filePath(base);
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = rescue.filePath(base + QLatin1Char('-') + QString::number(n));
+
+    qCDebug(lcManagerWindow).noquote() << "Moving" << source.fileName() << "to" << target;
+    QFile file(path);
+    if (!file.rename(target)) {
+        const QString reason = file.errorString();
+        qCWarning(lcManagerWindow).noquote() << "Cannot move" << path << "to" << target << ":" << reason;
+        showFailure(QStringLiteral("Rescue Point Not Created"),
+                    QStringLiteral("The file %1 could not be moved to %2: %3\nThe file was left in place.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target), reason));
+        return QString();
+    }
+    return target;
+}
+
+QStringList StartupState::rescuePoints(Module module) const
+{
+    return rescuePointsWithPrefix(rescuePrefix(module));
+}
+
+QStringList StartupState::rescuePoints() const
+{
+    return rescuePointsWithPrefix(rescuePrefix(Module::Designer))
+           + rescuePointsWithPrefix(rescuePrefix(Module::Scenario));
+}
+
+QStringList StartupState::rescuePointsWithPrefix(const QString &prefix) const
+{
+    // Names sort by their time; a name with a counter right after its first one.
+    QStringList out;
+    const QFileInfoList entries =
+        QDir(rescueFolder()).entryInfoList({prefix + QStringLiteral("-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        out.append(entry.absoluteFilePath());
+    return out;
+}
+
+bool StartupState::isReadable(Module module, int check)
+{
+    if (module == Module::Designer)
+        return check == 0;
+    return check == 0 || check == 1 || check == 6;
+}
+
+StartupState::OpenResult StartupState::openState(Module module, const Opener &open, const Releaser &release)
+{
+    if (hasMarker(module))
+        offerReset(module);
+    writeMarker(module);
+
+    const int check = open();
+    if (isReadable(module, check))
+        return OpenResult::Opened;
+
+    const bool designer = module == Module::Designer;
+    if (designer)
+        qCDebug(lcManagerWindow).noquote() << "Project DB couldn't be read...";
+    else
+        qCDebug(lcManagerWindow).noquote() << "Scenario DB couldn't be read: fileState" << check;
+    if (release)
+        release();
+
+    const QString scenario = QLatin1String(ScenarioName);
+    if (designer)
+        PxaGui::Prompter::critical(
+            m_parent, QStringLiteral("%1 Application State Unreadable").arg(QCoreApplication::applicationName()),
+            QStringLiteral("The current application state cannot be read by this version. It is now reset. A rescue "
+                           "point is created that may allow restoring the old state with the proper application "
+                           "version."));
+    else
+        PxaGui::Prompter::critical(
+            m_parent, QStringLiteral("%1 State Unreadable").arg(scenario),
+            QStringLiteral("The current state of %1 cannot be read by this version. It is now reset. A rescue point "
+                           "is created that may allow restoring the old state with the proper application version.")
+                .arg(scenario));
+
+    // Opening the same file again could replace a state of a newer version that
+    // this program cannot read; when it could not be moved aside, leave it alone.
+    if (!resetState(module))
+        return OpenResult::Unavailable;
+    open();
+    return OpenResult::OpenedAfterReset;
+}
+
+void StartupState::showFailure(const QString &title, const QString &text) const
+{
+    PxaGui::Prompter::critical(m_parent, title, text);
+}
