@@ -4,11 +4,18 @@
 #include <QSharedPointer>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include "pxa/cuscon/cuscondefinition.h"
+#include "pxa/devices/mockdevice.h"
 #include "pxa/request/devicerequest.h"
 #include "pxa/request/retrievecusconlistrequest.h"
 #include "pxa/request/submitcuscondefinitionrequest.h"
 #include "pxa/request/submitcusconvaluerequest.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/mockdevicebuilder.h"
 #include "support/requestoutcome.h"
 
 // Custom controllers put onto (simulated) devices through the real requests, for
@@ -46,4 +53,20 @@ inline QByteArray firstCusConListEntry(Pxa::Device *device)
     QObject::connect(request, &Pxa::AbstractRequest::finished,
                      [&entry, request]() { entry = request->pages().value(0).value(0); });
     return runToEnd(request) ? entry : QByteArray();
+}
+
+// Simulated second-generation amplifiers (type 176) that answer after 1 ms, each
+// added to the device manager: the devices a controller is spread over.
+inline std::vector<std::unique_ptr<Pxa::MockDevice>> simulatedAmplifiers(Pxl::DCRUniversal *registry,
+                                                                        Pxl::DeviceManager *manager, int count)
+{
+    Pxl::MockDeviceBuilder builder(registry);
+    builder.setDeviceTypeId(176);
+    std::vector<std::unique_ptr<Pxa::MockDevice>> devices;
+    for (int i = 0; i < count; ++i) {
+        devices.push_back(builder.build());
+        devices.back()->setResponseDelay(1);
+        manager->addDevice(devices.back().get());
+    }
+    return devices;
 }

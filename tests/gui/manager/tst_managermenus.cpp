@@ -28,6 +28,7 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockdevicebuilder.h"
+#include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
@@ -141,25 +142,14 @@ void TestManagerMenus::cleanup()
 
 std::unique_ptr<ZorManagerWindow> TestManagerMenus::makeWindow(bool developer)
 {
-    ManagerServices services;
-    services.repository = m_registry.get();
-    services.flashSizeMbit = 16;
-    services.interfaceAddress = QHostAddress(QHostAddress::LocalHost);
-    services.devicePort = m_silentPort->localPort();
+    ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
     services.developer = developer;
     return std::make_unique<ZorManagerWindow>(services);
 }
 
 Pxa::MockDevice *TestManagerMenus::addDevice(quint16 type, const QString &name)
 {
-    Pxl::MockDeviceBuilder builder(m_registry.get());
-    builder.setDeviceTypeId(type);
-    builder.setFirmwareVersion(1, 0, 4, 0);
-    builder.setVendorId(1);
-    builder.setName(name);
-    m_devices.push_back(builder.build());
-    m_window->deviceManager()->addDevice(m_devices.back().get());
-    return m_devices.back().get();
+    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
 }
 
 void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress_data()

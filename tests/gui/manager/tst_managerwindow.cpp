@@ -35,6 +35,7 @@
 #include "support/emulateddevicelink.h"
 #include "support/linktimingguard.h"
 #include "support/logcapture.h"
+#include "support/managerwindowrig.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
 
@@ -132,24 +133,13 @@ void TestManagerWindow::cleanup()
 
 std::unique_ptr<ZorManagerWindow> TestManagerWindow::makeWindow(quint16 devicePort)
 {
-    ManagerServices services;
-    services.repository = m_registry.get();
-    services.flashSizeMbit = 16;
-    services.interfaceAddress = QHostAddress(QHostAddress::LocalHost);
-    services.devicePort = devicePort ? devicePort : m_silentPort->localPort();
-    return std::make_unique<ZorManagerWindow>(services);
+    return std::make_unique<ZorManagerWindow>(
+        loopbackManagerServices(m_registry.get(), devicePort ? devicePort : m_silentPort->localPort()));
 }
 
 Pxa::MockDevice *TestManagerWindow::addDevice(quint16 type, const QString &name)
 {
-    Pxl::MockDeviceBuilder builder(m_registry.get());
-    builder.setDeviceTypeId(type);
-    builder.setFirmwareVersion(1, 0, 4, 0);
-    builder.setVendorId(1);
-    builder.setName(name);
-    m_devices.push_back(builder.build());
-    m_window->deviceManager()->addDevice(m_devices.back().get());
-    return m_devices.back().get();
+    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
 }
 
 void TestManagerWindow::layoutWithoutTheAbsentModules()

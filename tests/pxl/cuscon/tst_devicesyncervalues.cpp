@@ -129,13 +129,7 @@ void TestDeviceSyncerValues::initTestCase()
 void TestDeviceSyncerValues::init()
 {
     m_manager = std::make_unique<DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    MockDeviceBuilder builder(m_registry.get());
-    builder.setDeviceTypeId(176);
-    for (int i = 0; i < 3; ++i) {
-        m_devices.push_back(builder.build());
-        m_devices.back()->setResponseDelay(1);
-        m_manager->addDevice(m_devices.back().get());
-    }
+    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 3);
 }
 
 void TestDeviceSyncerValues::cleanup()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "manager/window/managerservices.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+
+// The manager window's services for a test: the registry, 16 MBit of flash and
+// the loopback interface with the given device port, never every interface.
+inline ManagerServices loopbackManagerServices(Pxl::DCRUniversal *registry, quint16 devicePort)
+{
+    ManagerServices services;
+    services.repository = registry;
+    services.flashSizeMbit = 16;
+    services.interfaceAddress = QHostAddress(QHostAddress::LocalHost);
+    services.devicePort = devicePort;
+    return services;
+}
+
+// A simulated device of the type (firmware 1.0.4.0, vendor 1, the name) kept in
+// devices and added to the device manager.
+inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::DeviceManager *manager,
+                                           std::vector<std::unique_ptr<Pxa::MockDevice>> &devices, quint16 type,
+                                           const QString &name)
+{
+    Pxl::MockDeviceBuilder builder(registry);
+    builder.setDeviceTypeId(type);
+    builder.setFirmwareVersion(1, 0, 4, 0);
+    builder.setVendorId(1);
+    builder.setName(name);
+    devices.push_back(builder.build());
+    manager->addDevice(devices.back().get());
+    return devices.back().get();
+}
