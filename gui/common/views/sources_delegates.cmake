@@ -1,4 +1,6 @@
 target_sources(halcyra_gui_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/busyindexlabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/busyindexlabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delegateroles.h
   ${CMAKE_CURRENT_LIST_DIR}/fancytabledelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/fancytabledelegate.cpp

@@ -1,12 +1,12 @@
 #include "manager/overview/zordeviceoverviewdelegate.h"
 
+#include "common/views/busyindexlabel.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QMovie>
 #include <QPainter>
 #include <QPushButton>
 #include <cmath>
@@ -63,18 +63,7 @@ void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
             const_cast<ZorDeviceOverviewDelegate *>(this)->closeEditorAt(index);
     } else if (kind == QLatin1String("connection")) {
         QStyledItemDelegate::paint(painter, opt, index);
-        QWidget *widget = m_view->indexWidget(index);
-        if (!widget) {
-            auto *label = new QLabel(m_view);
-            auto *movie = new QMovie(QStringLiteral("://resources/minibusy.gif"), QByteArray(), label);
-            label->setMovie(movie);
-            movie->start();
-            label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setStyleSheet(QStringLiteral("padding-right: 5px;"));
-            m_view->setIndexWidget(index, label);
-            widget = label;
-        }
+        QWidget *widget = PxaGui::busyIndexLabel(m_view, index, QSizePolicy::Expanding);
         widget->setVisible(index.data(DeviceOverviewModel::BusyRole).toBool());
     } else if (kind == QLatin1String("warning")) {
         QStyledItemDelegate::paint(painter, opt, index);
