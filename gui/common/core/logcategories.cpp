@@ -9,5 +9,6 @@ Q_LOGGING_CATEGORY(lcMeters, "gui.meters")
 Q_LOGGING_CATEGORY(lcEditors, "gui.editors")
 Q_LOGGING_CATEGORY(lcViews, "gui.views")
 Q_LOGGING_CATEGORY(lcUpdates, "gui.updates")
+Q_LOGGING_CATEGORY(lcController, "gui.controller")
 
 } // namespace PxaGui

@@ -13,5 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcEditors)
 Q_DECLARE_LOGGING_CATEGORY(lcViews)
 // The check for newer program versions on the update server.
 Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
+// The controller window's widgets and files.
+Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 } // namespace PxaGui
