@@ -55,11 +55,18 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
   halcyra_pch_holder(halcyra_test_gui_pch halcyra_test_gui_common ${HALCYRA_PCH_GUI} <QtTest/QtTest>)
 endif()
 
-# Test sources carry line tables only in RelWithDebInfo (-g1): a failure or a
-# crash still names its file and line, and a test compiles in about a third
-# less time. A Debug build keeps full debug information everywhere.
+# Test sources carry line tables only in RelWithDebInfo (-g1), and test
+# programs are linked without debug sections: each links the whole static
+# libraries, whose debug information would otherwise be copied into every
+# program (over 100 MB each). Failures name their file and line through the
+# test macros; symbols stay, so profilers still name functions. A Debug build
+# keeps full debug information everywhere.
 function(halcyra_test_debuginfo target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
+  endif()
 endfunction()
 halcyra_test_debuginfo(halcyra_test_pch)
 if(TARGET halcyra_test_gui_pch)
