@@ -3,6 +3,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cusconfunctions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eqbandtext.h
   ${CMAKE_CURRENT_LIST_DIR}/eqbandtext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presethelper.h
+  ${CMAKE_CURRENT_LIST_DIR}/presethelper.cpp
 )
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cerealjson.h

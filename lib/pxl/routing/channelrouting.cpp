@@ -1,5 +1,7 @@
 #include "pxl/routing/channelrouting.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 #include "pxa/preset/dpreset.h"
@@ -125,6 +127,20 @@ QList<Pxa::TIAddr> unusedInputs(const Pxa::DPreset &preset)
     for (int i : missingIndexes(inputRefs(preset), inputCount(preset)))
         inputs.append(Pxa::inputAddress(i));
     return inputs;
+}
+
+QString outputLetter(int outputIndex)
+{
+    return QString(QChar(QLatin1Char('A').unicode() + outputIndex));
+}
+
+QString outputLabelsForInput(const Pxa::DPreset &preset, const Pxa::TIAddr &inputAddress)
+{
+    const QVector<int> refs = inputRefs(preset);
+    QStringList labels;
+    for (int o : indexesOf(refs, lastIndex(inputAddress)))
+        labels << outputLetter(o);
+    return labels.join(QLatin1Char('/'));
 }
 
 QVector<Pxa::XoverPresetInfoList::Key> usedInputSpeakerPresetKeys(const Pxa::DPreset &preset)

@@ -59,6 +59,10 @@ QMap<int, Pxa::TIAddr> outputAddrsByComponentChannel(const Pxa::DPreset &preset,
 bool hasFreeOutputsFor(const Pxa::DPreset &preset, const Pxa::TIAddr &inputAddress, int n);
 // The inputs that no output names, ascending.
 QList<Pxa::TIAddr> unusedInputs(const Pxa::DPreset &preset);
+// The letter of an output ("A" for the first), and the letters of the outputs
+// that the input feeds, in output order, joined with "/".
+QString outputLetter(int outputIndex);
+QString outputLabelsForInput(const Pxa::DPreset &preset, const Pxa::TIAddr &inputAddress);
 // The speaker preset keys of the inputs that some output names, in input order.
 QVector<Pxa::XoverPresetInfoList::Key> usedInputSpeakerPresetKeys(const Pxa::DPreset &preset);
 Pxa::TIAddr inputAddrOfOutput(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress);

@@ -132,6 +132,11 @@ SyncManagerAmp::SyncManagerAmp(Pxa::DPreset *livePreset, Pxa::Device *device, QO
 
 SyncManagerAmp::~SyncManagerAmp() = default;
 
+Pxa::DPreset *SyncManagerAmp::livePreset() const
+{
+    return m_livePreset.data();
+}
+
 QString SyncManagerAmp::deviceText() const
 {
     Pxa::Device *dev = device();

@@ -74,6 +74,7 @@ public:
     Pxa::AbstractRequest *uploadLivePreset();
 
     LiveSyncer *liveSyncer() const { return m_liveSyncer; }
+    Pxa::DPreset *livePreset() const;
     QSharedPointer<UserPresetContext> userPresetContext() const { return m_userPresetContext; }
     bool isPresetSyncActive() const { return m_presetSyncActive; }
     double masterGain() const { return m_masterGain; }
