@@ -8,4 +8,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cusconeqat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicewatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/devicewatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicemodels.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicemodels.cpp
 )

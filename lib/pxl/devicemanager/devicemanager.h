@@ -69,6 +69,8 @@ public:
     Pxa::SlipDataExchanger *slipExchanger() const { return m_slipExchanger; }
     // Initialised devices by unique id.
     const QMap<quint32, Pxa::Device *> &devices() const { return m_devices; }
+    // Every device given a sync manager: initialised and simulated ones.
+    const QSet<Pxa::Device *> &knownDevices() const { return m_knownDevices; }
     int pendingRetryCount() const { return m_retryTimers.size(); }
 
 signals:
