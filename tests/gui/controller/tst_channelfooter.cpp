@@ -146,9 +146,12 @@ void TestChannelFooter::selectInputAsksForInputOnAnyClick()
     ChannelFooterWidget footer;
     footer.setChannel(channel2, true);
     footer.setInputText(QStringLiteral("Analog 1"));
-    footer.resize(400, 30);
+    footer.setSpeakerPresetName(QStringLiteral("Line 12 (Flown)"));
+    footer.resize(800, 30);
     footer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&footer));
+    footer.setOutputLabels({QStringLiteral("OUT 1")});
+    footer.placeOutputButtons({footer.mapToGlobal(QPoint(740, 0)).x()});
     QVERIFY(child<QPushButton>(&footer, "inputButton")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), false);
 
@@ -158,6 +161,9 @@ void TestChannelFooter::selectInputAsksForInputOnAnyClick()
     QVERIFY(!child<QLabel>(&footer, "signalLabel")->isVisible());
     QVERIFY(!child<LedIndicator>(&footer, "signalLamp")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), true);
+    // The longer text gets its room.
+    auto *inLabel = child<QLabel>(&footer, "inLabel");
+    QTRY_VERIFY(inLabel->width() >= inLabel->fontMetrics().horizontalAdvance(inLabel->text()));
     SAVE_SCREENSHOT(&footer, QStringLiteral("channelfooter_selectinput"));
 
     QSignalSpy input(&footer, &ChannelFooterWidget::inputSettingsRequested);
@@ -172,7 +178,7 @@ void TestChannelFooter::selectInputAsksForInputOnAnyClick()
     QVERIFY(child<QPushButton>(&footer, "inputButton")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), false);
     // A plain footer asks for nothing.
-    QTest::mouseClick(&footer, Qt::LeftButton, {}, QPoint(380, 10));
+    QTest::mouseClick(&footer, Qt::LeftButton, {}, QPoint(200, 10));
     QCOMPARE(input.count(), 1);
 }
 

@@ -75,16 +75,20 @@ struct GridView
 
     GridView(Pxa::DPreset *preset, bool muteButtons)
     {
+        // As in a channel tab: the meters on the right, the footer below across the whole width.
         auto *layout = new QVBoxLayout(&window);
+        auto *row = new QHBoxLayout;
         grid = new OutputMeterGridWidget(&window);
         footer = new ChannelFooterWidget(&window);
-        layout->addWidget(grid, 1);
+        row->addStretch(1);
+        row->addWidget(grid);
+        layout->addLayout(row, 1);
         layout->addWidget(footer);
         grid->setContext(preset, input0, footer, muteButtons);
         footer->setChannel(input0, true);
         footer->setSpeakerPresetName(QStringLiteral("Line 12 (Flown)"));
         footer->setInputText(QStringLiteral("Analog 1"));
-        window.resize(520, 340);
+        window.resize(900, 340);
     }
 
     int count() const { return grid->meters().size(); }
@@ -400,15 +404,22 @@ void TestOutputMeterGrid::footerButtonsFollowTheMeters()
     check();
     SAVE_SCREENSHOT(&view.window, QStringLiteral("outputmetergrid_footer"));
 
-    // A wider window moves the grid's columns.
-    view.window.resize(700, 340);
-    QTRY_COMPARE(view.grid->width(), 700 - view.window.layout()->contentsMargins().left()
-                                         - view.window.layout()->contentsMargins().right());
+    // A wider window moves the grid.
+    int x = view.grid->x();
+    view.window.resize(1100, 340);
+    QTRY_VERIFY(view.grid->x() > x);
+    check();
+
+    // A taller window resizes it.
+    const int height = view.grid->height();
+    view.window.resize(1100, 420);
+    QTRY_VERIFY(view.grid->height() > height);
     check();
 
     // The grid moved inside its window.
-    view.window.layout()->setContentsMargins(60, 10, 10, 10);
-    QTRY_COMPARE(view.grid->x(), 60);
+    x = view.grid->x();
+    view.window.layout()->setContentsMargins(10, 10, 90, 10);
+    QTRY_VERIFY(view.grid->x() < x);
     check();
 
     // Rebuilt while shown, at the same size: the buttons still stand under the meters.
