@@ -12,7 +12,12 @@
 //   block 2 (speaker summary, 16 bytes): speaker thermal load at 0, power
 //     supply load at 1, the three limiter gain factors at 4, 8 and 12;
 //   block 7 (32 bytes): a 32-bit flag word at 0 (bits 6 to 9: protection of
-//     channels 1 to 4) and the signed channel temperatures at 16 to 19.
+//     channels 1 to 4) and the signed channel temperatures at 16 to 19;
+//   block 6 (input status, 20 bytes): the signal bits of the physical inputs
+//     at 0, their limit bits at 4, the input type of channels 0 to 7 at 8;
+//   block 4 (no bytes of its own): announces the output limiter area after
+//     the levels, 12 bytes per output (peak factor, RMS factor, RMS value, then
+//     three bytes). Records beyond `limiters` are neutral.
 struct MonitoringPayload
 {
     QVector<float> inputs{0.5f};
@@ -25,6 +30,18 @@ struct MonitoringPayload
     bool channelBlock = false;
     qint8 temperatures[4] = {0, 0, 0, 0};
     quint32 flags = 0;
+    bool inputStatus = false;
+    quint32 signalBits = 0;
+    quint32 limitBits = 0;
+    quint8 channelInputTypes[8] = {16, 16, 16, 16, 16, 16, 16, 16};
+    struct Limiter
+    {
+        float peakFactor = 1.0f;
+        float rmsFactor = 1.0f;
+        quint8 rmsValue = 0;
+    };
+    bool limiterArea = false;
+    QVector<Limiter> limiters;
 
     QByteArray bytes() const
     {
@@ -57,6 +74,24 @@ struct MonitoringPayload
             blocks += b;
             ++count;
         }
+        if (inputStatus) {
+            QByteArray b(20, '\0');
+            const quint32 signal = qToLittleEndian(signalBits);
+            const quint32 limit = qToLittleEndian(limitBits);
+            std::memcpy(b.data(), &signal, 4);
+            std::memcpy(b.data() + 4, &limit, 4);
+            for (int i = 0; i < 8; ++i)
+                b[8 + i] = char(channelInputTypes[i]);
+            header += char(6);
+            header += char(b.size());
+            blocks += b;
+            ++count;
+        }
+        if (limiterArea) {
+            header += char(4);
+            header += char(0);
+            ++count;
+        }
         QByteArray out;
         out += char(1);
         out += char(inputs.size());
@@ -68,6 +103,16 @@ struct MonitoringPayload
         for (float v : inputs + outputs) {
             putFloat(values, pos, v);
             pos += 4;
+        }
+        if (limiterArea) {
+            QByteArray records(12 * outputs.size(), '\0');
+            for (int i = 0; i < outputs.size(); ++i) {
+                const Limiter l = limiters.value(i);
+                putFloat(records, 12 * i, l.peakFactor);
+                putFloat(records, 12 * i + 4, l.rmsFactor);
+                records[12 * i + 8] = char(l.rmsValue);
+            }
+            values += records;
         }
         return out + values;
     }

@@ -49,6 +49,12 @@ public:
     double fullLevel() const { return m_fullLevel; }
     bool isInverted() const { return m_inverted; }
     PeakHoldMode peakHold() const { return m_peakHold; }
+    QString inlineText() const { return m_inlineText; }
+    // The colour scheme of the bar.
+    QColor lowColour() const { return m_lowColour; }
+    QColor midColour() const { return m_midColour; }
+    QColor limitColour() const { return m_limitColour; }
+    double colourSection() const { return m_colourSection; }
 
     // Normalised levels: 0 at the empty end, 1 at full scale.
     double displayedLevel() const { return m_displayedLevel; }

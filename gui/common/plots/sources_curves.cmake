@@ -29,4 +29,6 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/eqguiplotpicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eqgui.h
   ${CMAKE_CURRENT_LIST_DIR}/eqgui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nobackbonescaledraw.h
+  ${CMAKE_CURRENT_LIST_DIR}/nobackbonescaledraw.cpp
 )
