@@ -280,6 +280,11 @@ void TestCusConConnector::delayEditorShowsTheTotal()
     live->setValue(bypass, false);
     live->setValue(own, 10);
     QCOMPARE(editor.valueBox()->value(), 106.0);
+    // The total is not the user's to edit: the own value stays.
+    editor.valueBox()->setFocus();
+    QTest::keyClick(editor.valueBox(), Qt::Key_Up);
+    QCOMPARE(live->value(own).toInt(), 10);
+    QCOMPARE(editor.valueBox()->value(), 106.0);
 
     // The controller's delay changes; set to 0 it still counts as a delay control.
     rig.syncer(desk->id())->setValue(WaitCtl, QVariant(0));
