@@ -105,7 +105,33 @@ quint32 Delay192Editor::fromShown(double shown, Unit unit) const
 void Delay192Editor::setValue(const QVariant &value)
 {
     m_value = value.toUInt();
+    if (m_cusConShown)
+        return;
     m_box->setValue(toShown(m_value, m_unit));
+}
+
+void Delay192Editor::setCusConDelay(quint32 delay, bool shown)
+{
+    m_cusConDelay = delay;
+    m_cusConShown = shown;
+    m_box->setReadOnly(shown);
+    showValue();
+}
+
+void Delay192Editor::showValue()
+{
+    // Only what the box shows changes here: no edit of the own value.
+    const QSignalBlocker blocker(m_box);
+    deriveBox();
+    if (!m_cusConShown) {
+        m_box->setValue(toShown(m_value, m_unit));
+        return;
+    }
+    // The total may lie beyond the own value's range; it is shown as it is.
+    const double shown = toShown(m_cusConDelay, m_unit);
+    if (shown > m_box->maximum())
+        m_box->setMaximum(shown);
+    m_box->setValue(shown);
 }
 
 void Delay192Editor::setRange(double minimum, double maximum)
@@ -165,16 +191,14 @@ void Delay192Editor::onUnitChanged()
     if (unit == m_unit)
         return;
     m_unit = unit;
-    {
-        const QSignalBlocker blocker(m_box);
-        deriveBox();
-        m_box->setValue(toShown(m_value, m_unit));
-    }
+    showValue();
     refreshSum();
 }
 
 void Delay192Editor::onBoxChanged(double shown)
 {
+    if (m_cusConShown)
+        return;
     m_value = fromShown(shown, m_unit);
     emit valueChanged(m_value);
 }

@@ -32,6 +32,11 @@ public:
     void setUnits(const QList<Unit> &units);
     void setOverflow(bool overflow);
     void setSum(quint32 sum, bool shown);
+    // Shown: the box shows this delay (what the custom controllers make of the
+    // parameter) instead of the editor's own value and takes no edits; not
+    // shown: the box shows and edits the own value again.
+    void setCusConDelay(quint32 delay, bool shown);
+    bool isCusConDelayShown() const { return m_cusConShown; }
     // Distances are worked out at this air temperature in °C.
     void setTemperature(double celsius);
 
@@ -49,6 +54,7 @@ private:
     void onBoxChanged(double shown);
     void deriveBox();
     void refreshSum();
+    void showValue();
 
     QDoubleSpinBox *m_box;
     QComboBox *m_selector;
@@ -60,6 +66,8 @@ private:
     quint32 m_value = 0;
     quint32 m_sum = 0;
     bool m_sumShown = false;
+    quint32 m_cusConDelay = 0;
+    bool m_cusConShown = false;
     double m_sampleRate = 48000.0;
     double m_temperature = 20.0;
 };

@@ -159,6 +159,17 @@ void EqGui::setBypassed(bool bypassed)
     updateCurves();
 }
 
+void EqGui::setModelHidden(bool hidden)
+{
+    if (hidden == m_modelHidden)
+        return;
+    m_modelHidden = hidden;
+    updateMarkers();
+    hoverRule();
+    updateHighlight(activeMarker());
+    updateCurves();
+}
+
 void EqGui::setShowPhase(bool show)
 {
     if (show == m_showPhase)
@@ -198,7 +209,7 @@ bool EqGui::bandIsOn(int row) const
 
 void EqGui::updateMarkers()
 {
-    if (!m_active || m_bypassed) {
+    if (!m_active || m_bypassed || m_modelHidden) {
         for (EqMarker *marker : qAsConst(m_markers))
             marker->hide();
         return;
@@ -285,7 +296,7 @@ void EqGui::updateCurves()
         return;
     const std::vector<double> &grid = eqFrequencyGrid();
     ComplexResponse response(grid.size(), std::complex<double>(1.0, 0.0));
-    if (!m_bypassed) {
+    if (!m_bypassed && !m_modelHidden) {
         const int n = m_model->rowCount();
         for (int i = 0; i < n; ++i) {
             if (!bandIsOn(i))

@@ -58,6 +58,10 @@ public:
     int curveYAxis() const { return m_curveYAxis; }
     void setOwnsCurves(bool owns) { m_ownsCurves = owns; }
     void setHighlightedBand(int row);
+    // Hidden: no markers, and the model's bands are left out of the main curve
+    // (which then shows the additional filter alone).
+    void setModelHidden(bool hidden);
+    bool isModelHidden() const { return m_modelHidden; }
 
     void updateCurves();
     void syncBandActions();
@@ -149,6 +153,7 @@ private:
     bool m_showPhase = false;
     bool m_forcePhaseAxis = false;
     bool m_bypassed = false;
+    bool m_modelHidden = false;
     bool m_ownsCurves = false;
     bool m_updating = false;
     bool m_cursorOverridden = false;

@@ -15,6 +15,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/propertyasbool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.h
   ${CMAKE_CURRENT_LIST_DIR}/tiaddr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiaddrhash.h
+  ${CMAKE_CURRENT_LIST_DIR}/tiaddrhash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiba.h
   ${CMAKE_CURRENT_LIST_DIR}/tiba.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeerrors.h
