@@ -7,6 +7,7 @@
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/link/linktiming.h"
+#include "pxa/preset/dpreset.h"
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxl/core/logcategories.h"
