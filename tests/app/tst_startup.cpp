@@ -270,6 +270,12 @@ void TestStartup::laterStartHandsOverItsRequest()
         const QString path = user.path(QStringLiteral("show/") + opened);
         WAIT_FOR_LINE(first, consoleLine("[Debug]", "zormanagerwindow.cpp", QStringLiteral("Opening file ") + path));
         QCOMPARE(first.countLinesContaining(QStringLiteral("Opening file")), 1);
+        // The scenario tool is not part of the program: the file gets its notice.
+        WAIT_FOR_LINE(first, consoleLine("[Warning]", "prompter.cpp",
+                                         QStringLiteral("Message box Scenario project Not Available: The file %1 "
+                                                        "cannot be opened: the scenario tool is not part of this "
+                                                        "version of Halcyra.")
+                                             .arg(opened)));
     }
 }
 

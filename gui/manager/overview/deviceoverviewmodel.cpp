@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "common/core/logcategories.h"
+#include "common/modules/abstractconwindowfactory.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "manager/overview/managerdeviceentry.h"
@@ -66,6 +67,15 @@ DeviceOverviewModel::DeviceOverviewModel(Pxl::DeviceManager *deviceManager, Pxl:
 }
 
 DeviceOverviewModel::~DeviceOverviewModel() = default;
+
+void DeviceOverviewModel::setWindowFactory(AbstractConWindowFactory *factory)
+{
+    m_windowFactory = factory;
+    for (const auto &entry : m_entries)
+        updateEntry(entry.get());
+    if (!m_entries.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
 
 void DeviceOverviewModel::setProjectDeviceType(int deviceTypeId)
 {
@@ -290,10 +300,10 @@ QString DeviceOverviewModel::typeName(const Pxa::Device *device) const
     return name.isEmpty() ? QStringLiteral("0x%1").arg(type, 0, 16) : name;
 }
 
-bool DeviceOverviewModel::controllerWindowSupported(const Pxa::Device *) const
+bool DeviceOverviewModel::controllerWindowSupported(const Pxa::Device *device) const
 {
-    // No controller windows can be opened from here yet.
-    return false;
+    return device && m_windowFactory
+        && m_windowFactory->handlesDeviceType(device->deviceData(), device->firmwareVersion());
 }
 
 QVariant DeviceOverviewModel::data(const QModelIndex &index, int role) const

@@ -12,6 +12,7 @@
 
 class QAction;
 class QSerialPortInfo;
+class AbstractConWindowFactory;
 class QWidget;
 class ManagerDeviceEntry;
 
@@ -54,6 +55,10 @@ public:
                         Pxl::FirmwareRepositoryUniversal *firmwareRepository, QWidget *parentWidget);
     ~DeviceOverviewModel() override;
 
+    // The controller module's window factory (not owned, may be null): device
+    // rows offer a controller window only for the types it handles.
+    void setWindowFactory(AbstractConWindowFactory *factory);
+    AbstractConWindowFactory *windowFactory() const { return m_windowFactory; }
     void setProjectDeviceType(int deviceTypeId);
     int projectDeviceType() const { return m_projectDeviceType; }
     QAction *actionOf(const Pxa::Device *device, int actionIndex) const;
@@ -146,4 +151,5 @@ private:
     QIcon m_lockIcon;
     QIcon m_unlockIcon;
     int m_projectDeviceType = 0;
+    AbstractConWindowFactory *m_windowFactory = nullptr;
 };

@@ -3,7 +3,12 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <functional>
+
+#include "manager/window/startupstate.h"
 #include "pxa/link/ipdataexchanger.h"
+
+class AbstractConWindowFactory;
 
 namespace Pxl {
 class DCRUniversal;
@@ -14,11 +19,21 @@ class DCRUniversal;
 // their emulated devices.
 //
 // The designer's project model, the scenario database and configuration, the
-// custom-controller services, the definition managers and the controller
-// window factory are not part of it yet: the window runs without them and
-// hides what would need them.
+// custom-controller services and the definition managers are not part of it
+// yet: the window runs without them and hides what would need them.
 struct ManagerServices
 {
+    // How the window opens the modules' working states at start. Each function
+    // opens the state file at the path and returns its check value (see
+    // StartupState::Opener); release closes what open opened, so that the file
+    // can be moved aside. Without an opener the module's state is not opened
+    // and only its start-up marker and reset offer run.
+    struct ModuleStates
+    {
+        std::function<int(StartupState::Module module, const QString &path)> open;
+        std::function<void(StartupState::Module module)> release;
+    };
+
     // The device-type registry; not owned, outlives the window.
     Pxl::DCRUniversal *repository = nullptr;
     // Flash size of the designer's project in MBit ("flash_mbit").
@@ -33,6 +48,13 @@ struct ManagerServices
     // Folders of the firmware repository: the shipped firmware and the preset libraries.
     QString firmwareFolder = QStringLiteral(":/vendor/firmware");
     QString presetLibFolder;
+    // The folder of the modules' working states, their start-up markers and
+    // rescue points; empty for the per-user local application-data folder.
+    QString dataFolder;
+    ModuleStates moduleStates;
+    // The controller module's window factory; not owned, outlives the window.
+    // Without it no controller window is offered.
+    AbstractConWindowFactory *windowFactory = nullptr;
 
     // The services of a normal run: the given registry, flash size and
     // interface, the developer and demo flags that start-up keeps on the

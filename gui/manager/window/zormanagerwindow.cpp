@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
+#include "common/modules/abstractcontrollerwindow.h"
+#include "common/modules/abstractconwindowfactory.h"
+#include "common/prompt/prompter.h"
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
@@ -25,6 +28,7 @@
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
 #include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
 #include "manager/overview/zordeviceoverviewdelegate.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
@@ -35,6 +39,36 @@
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 
 using PxaGui::px;
+
+namespace {
+
+// The file kinds that openFile knows, by suffix, with what they are and the
+// module that opens them.
+struct FileKind
+{
+    const char *suffix;
+    const char *name;
+    const char *module;
+};
+
+const FileKind FileKinds[] = {
+    {"hysd", "Speaker definition", "speaker definition manager"},
+    {"hyp", "Scenario project", "scenario tool"},
+    {"ddd", "Device definition data", "DDD browser"},
+    {"zorp", "Designer project", "preset designer"},
+};
+
+const FileKind *fileKindOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const FileKind &kind : FileKinds) {
+        if (suffix == QLatin1String(kind.suffix))
+            return &kind;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // DeviceSortFilterModel
@@ -71,6 +105,11 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
       m_services(services),
       m_updateAddress(SystemUpdateChecker::configuredAddress())
 {
+    m_startupState = std::make_unique<StartupState>(
+        services.dataFolder.isEmpty() ? StartupState::defaultDataFolder() : services.dataFolder, this);
+    // The designer's state opens before any module object exists.
+    openDesignerState();
+
     m_deviceManager = new Pxl::DeviceManager(services.repository, services.interfaceAddress, this, services.devicePort);
     m_firmwareRepository =
         new Pxl::FirmwareRepositoryUniversal(services.firmwareFolder, services.presetLibFolder, this);
@@ -88,12 +127,17 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_statusLabel->setObjectName(QStringLiteral("deviceCountLabel"));
     m_deviceLoggingWindow = new DeviceLoggingWindow(m_deviceManager, this);
 
+    openScenarioState();
+    m_overviewModel->setWindowFactory(services.windowFactory);
+
     setUpScalingAndFont();
     m_ui->setupUi(this);
     m_ui->leftStack->setFixedHeight(px(120));
     m_ui->rightStack->setFixedHeight(px(120));
 
     setStyleSheet(loadApplicationStyle(this));
+    if (services.windowFactory)
+        services.windowFactory->setWindowStyleSheet(styleSheet());
     setWindowTitle(vendorApplicationTitle());
     setUpLogo();
 
@@ -111,6 +155,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     updateDesignerSummary();
     updateModuleVisibility();
     updateDeviceCount();
+    clearStartupMarkers();
 
     connect(qApp, &QCoreApplication::aboutToQuit, m_deviceManager, &Pxl::DeviceManager::onAboutToQuit);
     // Without an update address there is nothing to ask.
@@ -133,6 +178,8 @@ ZorManagerWindow::~ZorManagerWindow()
     // The reverse of construction: nothing that goes later may reach back into
     // a service that has already gone.
     disconnect(m_overviewModel, nullptr, this, nullptr);
+    // Controller windows work on the devices' sync managers.
+    m_controllerWindows.clear();
     delete m_deviceActions;
     m_deviceActions = nullptr;
     // The device logger holds demands on devices of the device manager.
@@ -212,6 +259,8 @@ void ZorManagerWindow::setUpTables()
 
     m_deviceActions = new ManagerDeviceActions(m_deviceManager, m_overviewModel, this);
     m_deviceActions->connectSignals(devices);
+    connect(m_overviewModel, &DeviceOverviewModel::toggleControllerRequested, this,
+            &ZorManagerWindow::toggleControllerWindow);
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
 }
@@ -253,6 +302,9 @@ void ZorManagerWindow::updateModuleVisibility()
     m_ui->tableTabs->setTabVisible(m_ui->tableTabs->indexOf(m_ui->cusConTab), false);
 }
 
+// ---------------------------------------------------------------------------
+// Messages of later instances and files
+
 void ZorManagerWindow::handleApplicationMessage(const QByteArray &message)
 {
     qCDebug(lcManagerWindow) << "Received application message:" << message;
@@ -271,8 +323,26 @@ void ZorManagerWindow::handleApplicationMessage(const QByteArray &message)
     }
 }
 
+bool ZorManagerWindow::acceptsDroppedFile(const QString &path)
+{
+    return fileKindOf(path) != nullptr;
+}
+
 void ZorManagerWindow::openFile(const QString &path)
 {
-    // The modules that open files by their kind are not part of the program yet.
     qCDebug(lcManagerWindow).noquote() << "Opening file" << path;
+    activateWindow();
+    const FileKind *kind = fileKindOf(path);
+    if (!kind) {
+        PxaGui::Prompter::critical(this, tr("Unknown Filetype"),
+                                   tr("%1-files cannot be opened by this application.")
+                                       .arg(QFileInfo(path).suffix().toUpper()));
+        return;
+    }
+    // Every kind the program knows belongs to a module that is not part of this version.
+    raise();
+    showNotAvailable(tr("%1 Not Available").arg(QLatin1String(kind->name)),
+                     tr("The file %1 cannot be opened: the %2 is not part of this version of %3.")
+                         .arg(QFileInfo(path).fileName(), QLatin1String(kind->module),
+                              QCoreApplication::applicationName()));
 }

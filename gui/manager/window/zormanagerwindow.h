@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -10,8 +11,13 @@
 #include "manager/window/managerservices.h"
 
 class QAction;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
+class AbstractControllerWindow;
+class ManagerDeviceEntry;
 class DeviceLoggingWindow;
 class DeviceOverviewModel;
 class LogFileView;
@@ -71,6 +77,17 @@ public:
     LogFileView *logFileView() const { return m_logFileView; }
     SoftwareUpdateNotificationDialog *updateNotificationDialog() const { return m_updateDialog; }
     DeviceLoggingWindow *deviceLoggingWindow() const { return m_deviceLoggingWindow; }
+    // The modules' start-up markers, reset offers and rescue points.
+    StartupState *startupState() const { return m_startupState.get(); }
+    // The device's controller window once it was opened, else null.
+    AbstractControllerWindow *controllerWindow(const Pxa::Device *device) const;
+
+    // True for the paths that openFile takes as a file of a kind it knows:
+    // the suffixes "hysd", "hyp", "ddd" and "zorp" in any letter case.
+    static bool acceptsDroppedFile(const QString &path);
+    // True while any window of a module is visible: a controller window or a
+    // monitoring window.
+    bool isAnyModuleWindowVisible() const;
 
     // The text of the about box: the about page with the program's version, the
     // version of the files it reads, the running Qt version and its names.
@@ -83,7 +100,22 @@ public slots:
     // "raise" brings the window to the front; "open:" and a UTF-8 path opens the
     // file when the path is absolute and names an existing regular file.
     void handleApplicationMessage(const QByteArray &message);
+    // Opens a file by the suffix of its name. The kinds it knows belong to
+    // modules that this version does not have: they get a "not available" box;
+    // any other suffix gets the "Unknown Filetype" box.
     void openFile(const QString &path);
+
+    // The device entry's controller window: shown (un-minimised and raised)
+    // when it exists, else created through the window factory and kept for the
+    // rest of the run; closing it unchecks the entry's controller action.
+    void openControllerWindow(const ManagerDeviceEntry *entry);
+    // The controller action of a device row: on checks the firmware and the
+    // preset library and opens the window; off hides it.
+    void toggleControllerWindow(const ManagerDeviceEntry *entry, bool on);
+    // What follows the preset-library update that preceded a controller window:
+    // result 2 opens the window; any other opens it only when the library no
+    // longer needs the update, else unchecks the controller action.
+    void presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result);
 
     // The help and view actions of the menus.
     void showAbout();
@@ -93,7 +125,23 @@ public slots:
     void refreshStyle();
     void openManual();
 
+protected:
+    // Closing the window ends the program, after the question while module
+    // windows are visible.
+    void closeEvent(QCloseEvent *event) override;
+    // One local file of a kind openFile knows may be dropped on the window.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
+    // The start of the designer's and the scenario tool's working states, and
+    // the end of the start, which removes both markers.
+    void openDesignerState();
+    void openScenarioState();
+    void openModuleState(StartupState::Module module);
+    void clearStartupMarkers();
+    void uncheckControllerAction(const Pxa::Device *device);
+    void showNotAvailable(const QString &title, const QString &text);
     void setUpScalingAndFont();
     void setUpLogo();
     void setUpTables();
@@ -103,6 +151,7 @@ private:
 
     // Declaration order is destruction order's mirror: see the destructor.
     std::unique_ptr<Ui_ZorManagerWindow> m_ui;
+    std::unique_ptr<StartupState> m_startupState;
     const QVector<double> m_deviceColumnWidths;
     const QVector<double> m_cusConColumnWidths;
     const ManagerServices m_services;
@@ -121,4 +170,6 @@ private:
     ZorDeviceOverviewDelegate *m_cusConDelegate = nullptr;
     ZorDeviceOverviewDelegate *m_deviceDelegate = nullptr;
     ManagerDeviceActions *m_deviceActions = nullptr;
+    // One controller window per device, from its first opening on.
+    QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_controllerWindows;
 };

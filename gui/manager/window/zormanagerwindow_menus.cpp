@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QUrl>
 
+#include "common/modules/abstractconwindowfactory.h"
 #include "common/prompt/prompter.h"
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
@@ -46,8 +47,9 @@ void ZorManagerWindow::createMenus()
 {
     // Entries whose services the program does not have (definitions, preset
     // browsing, firmware of several devices, custom controllers, the scenario
-    // tool, demo devices, the virtual device manager, the developer tools) are
-    // not offered; a menu without any entry is left out.
+    // tool, demo devices, the developer tools) are not offered; a menu without
+    // any entry is left out. The files the "&File" menu would open belong to
+    // modules this version does not have, so the menu is left out as a whole.
 
     // Devices
     m_devicesMenu = menuBar()->addMenu(tr("&Devices"));
@@ -71,6 +73,12 @@ void ZorManagerWindow::createMenus()
 
     // Help
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    AbstractConWindowFactory *factory = m_services.windowFactory;
+    if (factory && factory->offersVirtualDeviceManager()) {
+        QAction *virtualDevices = addMenuAction(helpMenu, tr("Show Virtual Device Manager"));
+        connect(virtualDevices, &QAction::triggered, this, [factory] { factory->showWindowNormal(); });
+        helpMenu->addSeparator();
+    }
     QAction *about = addMenuAction(
         helpMenu,
         tr("About %1 %2...").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));

@@ -36,6 +36,7 @@
 #include "support/linktimingguard.h"
 #include "support/logcapture.h"
 #include "support/managerwindowrig.h"
+#include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
 
@@ -477,6 +478,7 @@ void TestManagerWindow::startRequests()
     QFETCH(QByteArray, message);
     QFETCH(QString, opened);
     QFETCH(QString, warning);
+    RecordingPrompterGuard prompter;
     m_window = makeWindow();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ngui.manager.window.debug=true"));
     QStringList lines;
@@ -488,8 +490,13 @@ void TestManagerWindow::startRequests()
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCOMPARE(lines.size(), 1 + (opened.isEmpty() ? 0 : 1) + (warning.isEmpty() ? 0 : 1));
     QVERIFY(lines.first().startsWith(QStringLiteral("debug: Received application message: \"")));
-    if (!opened.isEmpty())
+    if (!opened.isEmpty()) {
         QCOMPARE(lines.last(), QStringLiteral("debug: Opening file ") + opened);
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.first().title, QStringLiteral("Scenario project Not Available"));
+    } else {
+        QVERIFY(prompter->boxes.isEmpty());
+    }
     if (!warning.isEmpty())
         QCOMPARE(lines.last(), QStringLiteral("warning: ") + warning);
 }

@@ -1,0 +1,3 @@
+#include "common/modules/abstractconwindowfactory.h"
+
+AbstractConWindowFactory::~AbstractConWindowFactory() = default;

@@ -1,0 +1,220 @@
+#include "manager/window/zormanagerwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include "common/modules/abstractcontrollerwindow.h"
+#include "common/modules/abstractconwindowfactory.h"
+#include "common/prompt/prompter.h"
+#include "common/utils/guiutils.h"
+#include "manager/actions/managerdeviceactions.h"
+#include "manager/monitoring/monitoringwindows.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
+#include "manager/window/startupstate.h"
+#include "manager/window/windowlogcategories.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxl/sync/syncmanagerbase.h"
+
+
+// ---------------------------------------------------------------------------
+// Start-up state
+
+void ZorManagerWindow::openDesignerState()
+{
+    openModuleState(StartupState::Module::Designer);
+}
+
+void ZorManagerWindow::openScenarioState()
+{
+    openModuleState(StartupState::Module::Scenario);
+}
+
+void ZorManagerWindow::openModuleState(StartupState::Module module)
+{
+    const ManagerServices::ModuleStates &states = m_services.moduleStates;
+    const QString path = m_startupState->stateFilePath(module);
+    // Without a module that opens the state there is nothing to read; the
+    // marker and the reset offer still run.
+    const StartupState::Opener open = [&states, module, path] { return states.open ? states.open(module, path) : 0; };
+    const StartupState::Releaser release = [&states, module] {
+        if (states.release)
+            states.release(module);
+    };
+    m_startupState->openState(module, open, release);
+}
+
+void ZorManagerWindow::clearStartupMarkers()
+{
+    m_startupState->removeMarker(StartupState::Module::Designer);
+    m_startupState->removeMarker(StartupState::Module::Scenario);
+}
+
+void ZorManagerWindow::showNotAvailable(const QString &title, const QString &text)
+{
+    PxaGui::Prompter::instance().message(this, QMessageBox::Information, title, text, QMessageBox::Ok,
+                                         QMessageBox::Ok);
+}
+
+void ZorManagerWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile() && acceptsDroppedFile(urls.first().toLocalFile()))
+        event->acceptProposedAction();
+}
+
+void ZorManagerWindow::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    if (urls.isEmpty())
+        return;
+    const QString path = urls.first().toLocalFile();
+    qCDebug(lcManagerWindow).noquote() << "Dropped on Manager:" << path;
+    event->acceptProposedAction();
+    openFile(path);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+bool ZorManagerWindow::isAnyModuleWindowVisible() const
+{
+    // The one place that knows the module windows the manager keeps. The
+    // designer and scenario tool windows, the user preset manager windows, the
+    // custom-controller creator and its runtime windows join here when the
+    // program has them.
+    for (const auto &window : m_controllerWindows) {
+        if (window && window->isVisible())
+            return true;
+    }
+    const MonitoringWindows *monitoring = m_deviceActions ? m_deviceActions->monitoringWindows() : nullptr;
+    return monitoring && monitoring->isAnyVisible();
+}
+
+void ZorManagerWindow::closeEvent(QCloseEvent *event)
+{
+    // The custom-controller creator, once the program has it, decides first:
+    // its veto ends the closing before any question.
+
+    if (isAnyModuleWindowVisible()) {
+        const QString application = QGuiApplication::applicationDisplayName();
+        const bool close = PxaGui::Prompter::instance().confirm(
+            this, QMessageBox::Question,
+            tr("Close %1 %2?").arg(QCoreApplication::organizationName(), application),
+            tr("Close %1 software? Any controlled devices stay in operation.").arg(application),
+            tr("Close Software"));
+        if (!close) {
+            event->ignore();
+            return;
+        }
+    }
+    // Devices are told nothing: they keep running.
+    QCoreApplication::quit();
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Controller windows
+
+AbstractControllerWindow *ZorManagerWindow::controllerWindow(const Pxa::Device *device) const
+{
+    const auto it = m_controllerWindows.constFind(device);
+    return it != m_controllerWindows.constEnd() ? it->get() : nullptr;
+}
+
+void ZorManagerWindow::uncheckControllerAction(const Pxa::Device *device)
+{
+    if (QAction *action = m_overviewModel->actionOf(device, ManagerDeviceEntry::Controller))
+        action->setChecked(false);
+}
+
+void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, bool on)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device)
+        return;
+    if (!on) {
+        if (AbstractControllerWindow *window = controllerWindow(device))
+            window->hide();
+        return;
+    }
+    AbstractConWindowFactory *factory = m_services.windowFactory;
+    if (!factory) {
+        uncheckControllerAction(device);
+        return;
+    }
+    if (factory->isFirmwareTooOld(device)) {
+        // The firmware update assistant is not part of this version: the
+        // question about the firmware becomes a notice.
+        const QString text = tr("In order to work with this version of %1, the firmware on \"%2\" needs an update.")
+                                 .arg(factory->windowTitle(device), device->displayName());
+        showNotAvailable(tr("Firmware Update Needed"),
+                         text + QLatin1Char(' ')
+                             + tr("Updating the firmware from here is not available in this version."));
+        uncheckControllerAction(device);
+        return;
+    }
+    if (factory->presetLibUpdateNeeded(device)) {
+        // The preset-library update dialog is not part of this version either;
+        // presetLibUpdateFinished continues once it is.
+        showNotAvailable(tr("Preset Library Update Needed"),
+                         tr("The preset library on \"%1\" needs an update before its controller window can open. "
+                            "Updating the preset library is not available in this version.")
+                             .arg(device->displayName()));
+        uncheckControllerAction(device);
+        return;
+    }
+    openControllerWindow(entry);
+}
+
+void ZorManagerWindow::presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device)
+        return;
+    AbstractConWindowFactory *factory = m_services.windowFactory;
+    if (result != 2 && (!factory || factory->presetLibUpdateNeeded(device))) {
+        uncheckControllerAction(device);
+        return;
+    }
+    openControllerWindow(entry);
+}
+
+void ZorManagerWindow::openControllerWindow(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device)
+        return;
+    if (AbstractControllerWindow *window = controllerWindow(device)) {
+        window->showNormal();
+        window->raise();
+        return;
+    }
+    AbstractConWindowFactory *factory = m_services.windowFactory;
+    if (!factory)
+        return;
+
+    qCDebug(lcManagerWindow).noquote() << "Start Module::Controller"
+                                       << QStringLiteral("0x%1").arg(device->deviceTypeId(), 0, 16);
+    AbstractControllerWindow *window =
+        factory->createControllerWindow(entry->syncManager(), entry->action(ManagerDeviceEntry::ManageUserPresets));
+    if (!window) {
+        qCWarning(lcManagerWindow).noquote() << "No controller window was made for" << device->toString();
+        uncheckControllerAction(device);
+        return;
+    }
+    connect(window, &AbstractControllerWindow::windowClosed, this,
+            [this, device] { uncheckControllerAction(device); });
+    m_controllerWindows.insert(device, std::shared_ptr<AbstractControllerWindow>(window));
+}

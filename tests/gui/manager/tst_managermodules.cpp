@@ -1,0 +1,858 @@
+#include <QAction>
+#include <QHash>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "common/modules/abstractcontrollerwindow.h"
+#include "common/modules/abstractconwindowfactory.h"
+#include "common/style/applicationstyle.h"
+#include "common/utils/uiscaler.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
+#include "manager/window/startupstate.h"
+#include "manager/window/zormanagerwindow.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/sync/syncmanagerbase.h"
+#include "support/managerwindowrig.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+
+using Module = StartupState::Module;
+
+namespace {
+
+const QString AppName = QStringLiteral("HalcyraModulesTest");
+
+// A controller window as the controller module would make it, with what the
+// factory handed to it.
+class FakeControllerWindow : public AbstractControllerWindow
+{
+public:
+    FakeControllerWindow(QObject *syncManager, QAction *userPresetsAction, const QString &title)
+        : syncManager(syncManager), userPresetsAction(userPresetsAction)
+    {
+        setWindowTitle(title);
+        auto *label = new QLabel(title, this);
+        label->setAlignment(Qt::AlignCenter);
+        setCentralWidget(label);
+        resize(320, 200);
+    }
+
+    QObject *syncManager;
+    QAction *userPresetsAction;
+};
+
+// The controller module's factory as the manager sees it: controller windows
+// for type 176, with answers the test sets.
+class FakeWindowFactory : public AbstractConWindowFactory
+{
+public:
+    QList<QPointer<FakeControllerWindow>> created;
+    QString styleSheet;
+    bool firmwareTooOld = false;
+    bool libraryUpdateNeeded = false;
+    int virtualDeviceManagerShown = 0;
+
+    AbstractControllerWindow *createControllerWindow(QObject *syncManager, QAction *userPresetsAction) override
+    {
+        auto *window = new FakeControllerWindow(
+            syncManager, userPresetsAction, QStringLiteral("Controller %1").arg(created.size() + 1));
+        window->setStyleSheet(styleSheet);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        created.append(window);
+        return window;
+    }
+    bool handlesDeviceType(const Pxa::DeviceData &data, const Pxa::FirmwareVersionNumber &) const override
+    {
+        return data.deviceTypeId() == 176;
+    }
+    bool isFirmwareTooOld(const Pxa::Device *) const override { return firmwareTooOld; }
+    bool presetLibUpdateNeeded(const Pxa::Device *) const override { return libraryUpdateNeeded; }
+    void setWindowStyleSheet(const QString &text) override { styleSheet = text; }
+    QString windowTitle(const Pxa::Device *) const override { return QStringLiteral("Amp Controller"); }
+    bool offersVirtualDeviceManager() const override { return true; }
+    void showWindowNormal() override { ++virtualDeviceManagerShown; }
+};
+
+// Records how the window opens the modules' states: the module, whether its
+// marker and its state file were there at that moment, and the releases.
+struct StateLog
+{
+    struct Open
+    {
+        Module module;
+        bool markerPresent;
+        bool filePresent;
+    };
+    QList<Open> opens;
+    QList<Module> releases;
+    // The check value each module's first opening answers (later ones 0).
+    QHash<int, int> firstCheck;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString markerPath(const QString &folder, Module module)
+{
+    return QDir(folder).filePath(QStringLiteral("STARTUP") + StartupState::markerSuffix(module));
+}
+
+// True once every device row shows its controller and menu buttons in their cells.
+bool rowWidgetsPlaced(const ZorManagerWindow *window)
+{
+    const auto *table = window->findChild<QTableView *>(QStringLiteral("deviceTableView"));
+    const QAbstractItemModel *model = table ? table->model() : nullptr;
+    if (!model || model->rowCount() == 0)
+        return false;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column : {int(DeviceOverviewModel::ControllerColumn), int(DeviceOverviewModel::MenuColumn)}) {
+            const QModelIndex index = model->index(row, column);
+            const QWidget *widget = table->indexWidget(index);
+            if (!widget || !table->visualRect(index).contains(widget->geometry().center()))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<QMimeData> urlData(const QList<QUrl> &urls)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    return data;
+}
+
+QString notAvailableText(const QString &file, const QString &module)
+{
+    return QStringLiteral("The file %1 cannot be opened: the %2 is not part of this version of %3.")
+        .arg(file, module, AppName);
+}
+
+} // namespace
+
+// The manager window as a whole: the start of the modules' states, files given
+// to it by name or dropped on it, its closing, and the controller windows it
+// opens through the controller module's factory.
+class TestManagerModules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startAfterCrashOffersReset_data();
+    void startAfterCrashOffersReset();
+    void unreadableStateAtStartIsMovedAsideAndOpenedAfresh_data();
+    void unreadableStateAtStartIsMovedAsideAndOpenedAfresh();
+
+    void filesOpenBySuffix_data();
+    void filesOpenBySuffix();
+    void openMessageOpensTheFile();
+    void dragEnterAcceptsOneLocalFileOfAKnownKind_data();
+    void dragEnterAcceptsOneLocalFileOfAKnownKind();
+    void droppedFileOpensAsTheOpenMessageDoes();
+
+    void controllerActionFollowsTheWindowFactory();
+    void oneControllerWindowPerDevice();
+    void closingTheControllerWindowUnchecksItsAction();
+    void firmwareOrLibraryNotReadyOpensNoWindow_data();
+    void firmwareOrLibraryNotReadyOpensNoWindow();
+    void presetLibraryUpdateContinuation_data();
+    void presetLibraryUpdateContinuation();
+    void virtualDeviceManagerEntryFollowsTheFactory();
+
+    void closingAsksWhileModuleWindowsAreVisible_data();
+    void closingAsksWhileModuleWindowsAreVisible();
+    void closingWithoutVisibleModuleWindowsQuitsAtOnce_data();
+    void closingWithoutVisibleModuleWindowsQuitsAtOnce();
+
+private:
+    std::unique_ptr<ZorManagerWindow> makeWindow(FakeWindowFactory *factory = nullptr, StateLog *states = nullptr);
+    Pxa::MockDevice *addDevice(quint16 type, const QString &name);
+    QAction *action(const Pxa::Device *device, int index) const;
+    // A factory that outlives the test's window.
+    FakeWindowFactory &newFactory();
+    // Runs the event loop until the window's closing ends it; false when it did not.
+    bool closeEndsTheEventLoop();
+
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<FakeWindowFactory> m_factory;
+    std::unique_ptr<ZorManagerWindow> m_window;
+    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
+    std::unique_ptr<QUdpSocket> m_silentPort;
+};
+
+void TestManagerModules::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    useEmptyTestSettings(AppName);
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Pxa::Device *>();
+    qRegisterMetaType<const ManagerDeviceEntry *>();
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    initApplicationStyle(QString());
+    m_silentPort = std::make_unique<QUdpSocket>();
+    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+}
+
+void TestManagerModules::init()
+{
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    QSettings().clear();
+    m_data = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid());
+}
+
+void TestManagerModules::cleanup()
+{
+    if (m_window)
+        m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    m_factory.reset();
+    m_devices.clear();
+    m_data.reset();
+    QSettings().clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+}
+
+std::unique_ptr<ZorManagerWindow> TestManagerModules::makeWindow(FakeWindowFactory *factory, StateLog *states)
+{
+    ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
+    services.dataFolder = m_data->path();
+    services.windowFactory = factory;
+    if (states) {
+        const QString folder = m_data->path();
+        services.moduleStates.open = [states, folder](Module module, const QString &path) {
+            const bool first = std::none_of(states->opens.cbegin(), states->opens.cend(),
+                                            [module](const StateLog::Open &open) { return open.module == module; });
+            states->opens.append({module, QFileInfo::exists(markerPath(folder, module)), QFileInfo::exists(path)});
+            return first ? states->firstCheck.value(int(module), 0) : 0;
+        };
+        services.moduleStates.release = [states](Module module) { states->releases.append(module); };
+    }
+    return std::make_unique<ZorManagerWindow>(services);
+}
+
+Pxa::MockDevice *TestManagerModules::addDevice(quint16 type, const QString &name)
+{
+    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
+}
+
+FakeWindowFactory &TestManagerModules::newFactory()
+{
+    m_factory = std::make_unique<FakeWindowFactory>();
+    return *m_factory;
+}
+
+QAction *TestManagerModules::action(const Pxa::Device *device, int index) const
+{
+    return m_window->deviceOverviewModel()->actionOf(device, index);
+}
+
+bool TestManagerModules::closeEndsTheEventLoop()
+{
+    // Closing tells the application to quit, which ends the running event loop.
+    bool accepted = false;
+    QTimer::singleShot(0, m_window.get(), [this, &accepted] { accepted = m_window->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    return QCoreApplication::exec() == 0 && accepted;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up state
+
+void TestManagerModules::startAfterCrashOffersReset_data()
+{
+    QTest::addColumn<QList<int>>("markers");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QStringList>("titles");
+
+    const QString designer = AppName + QStringLiteral(" Startup Problem");
+    const QString scenario = QStringLiteral("ORV Startup Problem");
+    QTest::newRow("designer, reset") << QList<int>{int(Module::Designer)} << true << QStringList{designer};
+    QTest::newRow("designer, retry") << QList<int>{int(Module::Designer)} << false << QStringList{designer};
+    QTest::newRow("scenario, reset") << QList<int>{int(Module::Scenario)} << true << QStringList{scenario};
+    QTest::newRow("scenario, retry") << QList<int>{int(Module::Scenario)} << false << QStringList{scenario};
+    QTest::newRow("both, designer first")
+        << QList<int>{int(Module::Designer), int(Module::Scenario)} << true << QStringList{designer, scenario};
+    QTest::newRow("no marker") << QList<int>{} << true << QStringList{};
+}
+
+void TestManagerModules::startAfterCrashOffersReset()
+{
+    QFETCH(QList<int>, markers);
+    QFETCH(bool, reset);
+    QFETCH(QStringList, titles);
+
+    // What a run that ended during its start left behind.
+    const QString folder = m_data->path();
+    const QByteArray designerBytes("SQLite format 3\0designer", 24);
+    const QByteArray scenarioBytes("SQLite format 3\0scenario", 24);
+    writeFile(QDir(folder).filePath(QStringLiteral("project")), designerBytes);
+    writeFile(QDir(folder).filePath(QStringLiteral("scenario")), scenarioBytes);
+    for (int module : markers)
+        writeFile(markerPath(folder, Module(module)), QByteArray());
+    QSettings().setValue(QStringLiteral("projectFnam"), QStringLiteral("/shows/a.zorp"));
+    QSettings().setValue(QStringLiteral("system/projectFnam"), QStringLiteral("/shows/b.hyp"));
+
+    RecordingPrompterGuard prompter;
+    prompter->answer = reset ? QMessageBox::Ok : QMessageBox::Cancel;
+    StateLog states;
+    m_window = makeWindow(nullptr, &states);
+
+    QStringList shown;
+    for (const RecordingPrompter::Box &box : prompter->boxes) {
+        shown << box.title;
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.parent.data(), m_window.get());
+    }
+    QCOMPARE(shown, titles);
+    if (!titles.isEmpty() && titles.first().startsWith(AppName)) {
+        QCOMPARE(prompter->boxes.first().text,
+                 QStringLiteral("It seems that %1 couldn't complete startup the last time. To solve this problem, it "
+                                "may be necessary to reset the application state. In this case, a rescue point is "
+                                "created which can help in restoring your work later.")
+                     .arg(AppName));
+        QCOMPARE(prompter->boxes.first().acceptText, QStringLiteral("Reset Application State"));
+    }
+
+    // Both states were opened, designer first, each with its marker written
+    // before; at the end of the start both markers are gone.
+    QCOMPARE(states.opens.size(), 2);
+    QCOMPARE(states.opens[0].module, Module::Designer);
+    QCOMPARE(states.opens[1].module, Module::Scenario);
+    QVERIFY(states.opens[0].markerPresent);
+    QVERIFY(states.opens[1].markerPresent);
+    QVERIFY(!QFileInfo::exists(markerPath(folder, Module::Designer)));
+    QVERIFY(!QFileInfo::exists(markerPath(folder, Module::Scenario)));
+
+    StartupState *state = m_window->startupState();
+    QCOMPARE(state->dataFolder(), folder);
+    for (Module module : {Module::Designer, Module::Scenario}) {
+        const bool offered = markers.contains(int(module));
+        const bool moved = offered && reset;
+        const QByteArray bytes = module == Module::Designer ? designerBytes : scenarioBytes;
+        const QStringList points = state->rescuePoints(module);
+        QCOMPARE(points.size(), moved ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(state->stateFilePath(module)), !moved);
+        // The state was opened after its reset, from where it was.
+        QCOMPARE(states.opens[module == Module::Designer ? 0 : 1].filePresent, !moved);
+        if (moved) {
+            QVERIFY(QFileInfo(points.first()).fileName().startsWith(StartupState::rescuePrefix(module) + "-"));
+            QCOMPARE(readFile(points.first()), bytes);
+        } else {
+            QCOMPARE(readFile(state->stateFilePath(module)), bytes);
+        }
+        const QString key = module == Module::Designer ? QStringLiteral("projectFnam")
+                                                        : QStringLiteral("system/projectFnam");
+        QCOMPARE(QSettings().contains(key), !moved);
+    }
+    QVERIFY(states.releases.isEmpty());
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_after_start_offers"));
+}
+
+void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<int>("check");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("designer of a newer version")
+        << int(Module::Designer) << 5 << AppName + QStringLiteral(" Application State Unreadable")
+        << QStringLiteral("The current application state cannot be read by this version. It is now reset. A rescue "
+                          "point is created that may allow restoring the old state with the proper application "
+                          "version.");
+    QTest::newRow("scenario not opened")
+        << int(Module::Scenario) << -1 << QStringLiteral("ORV State Unreadable")
+        << QStringLiteral("The current state of ORV cannot be read by this version. It is now reset. A rescue point "
+                          "is created that may allow restoring the old state with the proper application version.");
+}
+
+void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh()
+{
+    QFETCH(int, module);
+    QFETCH(int, check);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const Module m = Module(module);
+    const QString statePath = QDir(m_data->path()).filePath(m == Module::Designer ? "project" : "scenario");
+    writeFile(statePath, QByteArray("state of a newer version"));
+
+    RecordingPrompterGuard prompter;
+    StateLog states;
+    states.firstCheck.insert(module, check);
+    m_window = makeWindow(nullptr, &states);
+
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.first().title, title);
+    QCOMPARE(prompter->boxes.first().text, text);
+    // Released before the move, opened again afterwards from a fresh file.
+    QCOMPARE(states.releases, QList<Module>{m});
+    QList<bool> present;
+    for (const StateLog::Open &open : states.opens) {
+        if (open.module == m)
+            present << open.filePresent;
+    }
+    QCOMPARE(present, (QList<bool>{true, false}));
+    const QStringList points = m_window->startupState()->rescuePoints(m);
+    QCOMPARE(points.size(), 1);
+    QCOMPARE(readFile(points.first()), QByteArray("state of a newer version"));
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+void TestManagerModules::filesOpenBySuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString unknown = QStringLiteral("%1-files cannot be opened by this application.");
+    QTest::newRow("speaker definition, two suffixes")
+        << "box.hyp.hysd" << true << "Speaker definition Not Available"
+        << notAvailableText("box.hyp.hysd", "speaker definition manager");
+    QTest::newRow("scenario project in capitals")
+        << "STAGE.HYP" << true << "Scenario project Not Available" << notAvailableText("STAGE.HYP", "scenario tool");
+    QTest::newRow("device definition data")
+        << "amp.ddd" << true << "Device definition data Not Available" << notAvailableText("amp.ddd", "DDD browser");
+    QTest::newRow("designer project")
+        << "Bühne Ω.Zorp" << true << "Designer project Not Available"
+        << notAvailableText("Bühne Ω.Zorp", "preset designer");
+    QTest::newRow("other suffix") << "notes.txt" << false << "Unknown Filetype" << unknown.arg("TXT");
+    QTest::newRow("known suffix in the folder only")
+        << "show.hyp/notes" << false << "Unknown Filetype" << unknown.arg(QString());
+    QTest::newRow("no name") << "" << false << "Unknown Filetype" << unknown.arg(QString());
+}
+
+void TestManagerModules::filesOpenBySuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QString path = name.isEmpty() ? QString() : QDir(m_data->path()).filePath(name);
+    QCOMPARE(ZorManagerWindow::acceptsDroppedFile(path), known);
+
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    m_window->openFile(path);
+    QCOMPARE(prompter->boxes.size(), 1);
+    const RecordingPrompter::Box &box = prompter->boxes.first();
+    QCOMPARE(box.icon, known ? QMessageBox::Information : QMessageBox::Critical);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.parent.data(), m_window.get());
+}
+
+void TestManagerModules::openMessageOpensTheFile()
+{
+    // A later start hands over the file it was given.
+    const QString path = QDir(m_data->path()).filePath(QStringLiteral("Bühne Ω.hyp"));
+    writeFile(path, QByteArray("scenario"));
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->handleApplicationMessage(QByteArrayLiteral("open:") + path.toUtf8());
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Scenario project Not Available"));
+    QCOMPARE(prompter->boxes.first().text, notAvailableText(QStringLiteral("Bühne Ω.hyp"), "scenario tool"));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_file_not_available"));
+}
+
+void TestManagerModules::dragEnterAcceptsOneLocalFileOfAKnownKind_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("accepted");
+    const QString folder = QDir::tempPath();
+    const QUrl stage = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("stage.hyp")));
+    QTest::newRow("one scenario project") << QList<QUrl>{stage} << true;
+    QTest::newRow("one designer project in capitals")
+        << QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("A.ZORP")))} << true;
+    QTest::newRow("two files") << QList<QUrl>{stage, QUrl::fromLocalFile(QDir(folder).filePath("b.hyp"))} << false;
+    QTest::newRow("not a local file") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/stage.hyp"))} << false;
+    QTest::newRow("unknown kind")
+        << QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("stage.txt")))} << false;
+    QTest::newRow("no file") << QList<QUrl>{} << false;
+}
+
+void TestManagerModules::dragEnterAcceptsOneLocalFileOfAKnownKind()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, accepted);
+    m_window = makeWindow();
+    QVERIFY(m_window->acceptDrops());
+    const auto data = urlData(urls);
+    if (urls.isEmpty())
+        data->setText(QStringLiteral("stage.hyp"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+}
+
+void TestManagerModules::droppedFileOpensAsTheOpenMessageDoes()
+{
+    const QString path = QDir(m_data->path()).filePath(QStringLiteral("amp.ddd"));
+    writeFile(path, QByteArray("ddd"));
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ngui.manager.window.debug=true"));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Dropped on Manager: ") + path));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Opening file ") + path));
+    const auto data = urlData({QUrl::fromLocalFile(path)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    // Delivered to the window itself: the application's delivery of a drop
+    // expects a drag the platform started.
+    static_cast<QObject *>(m_window.get())->event(&drop);
+    QVERIFY(drop.isAccepted());
+
+    RecordingPrompterGuard byMessage;
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Received application message: \"open:")
+                                                + path.toUtf8() + QStringLiteral("\"")));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Opening file ") + path));
+    m_window->handleApplicationMessage(QByteArrayLiteral("open:") + path.toUtf8());
+
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(byMessage->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Device definition data Not Available"));
+    QCOMPARE(prompter->boxes.first().text, byMessage->boxes.first().text);
+    QCOMPARE(prompter->boxes.first().text, notAvailableText(QStringLiteral("amp.ddd"), "DDD browser"));
+}
+
+// ---------------------------------------------------------------------------
+// Controller windows
+
+void TestManagerModules::controllerActionFollowsTheWindowFactory()
+{
+    m_window = makeWindow();
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    QVERIFY(!action(amp, ManagerDeviceEntry::Controller)->isVisible());
+
+    FakeWindowFactory &factory = newFactory();
+    m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    m_devices.clear();
+    m_window = makeWindow(&factory);
+    amp = addDevice(176, QStringLiteral("Amp A"));
+    Pxa::MockDevice *beam = addDevice(273, QStringLiteral("Beam B"));
+    QVERIFY(action(amp, ManagerDeviceEntry::Controller)->isVisible());
+    QVERIFY(!action(beam, ManagerDeviceEntry::Controller)->isVisible());
+    // The factory was handed the window's style sheet for the windows it makes.
+    QCOMPARE(factory.styleSheet, m_window->styleSheet());
+    QVERIFY(!factory.styleSheet.isEmpty());
+}
+
+void TestManagerModules::oneControllerWindowPerDevice()
+{
+    FakeWindowFactory &factory = newFactory();
+    m_window = makeWindow(&factory);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    Pxa::MockDevice *first = addDevice(176, QStringLiteral("Amp A"));
+    Pxa::MockDevice *second = addDevice(176, QStringLiteral("Amp B"));
+    QAction *toggle = action(first, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY(toggle->isEnabled());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ngui.manager.window.debug=true"));
+    QTest::ignoreMessage(QtDebugMsg, "Start Module::Controller 0xb0");
+    toggle->trigger();
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(factory.created.size(), 1);
+    FakeControllerWindow *window = factory.created.first();
+    QVERIFY(window->isVisible());
+    QCOMPARE(m_window->controllerWindow(first), static_cast<AbstractControllerWindow *>(window));
+    QCOMPARE(window->syncManager, static_cast<QObject *>(m_window->deviceManager()->syncManager(first)));
+    QVERIFY(window->syncManager);
+    QCOMPARE(window->userPresetsAction, action(first, ManagerDeviceEntry::ManageUserPresets));
+    SAVE_SCREENSHOT(window, QStringLiteral("managerwindow_controller_window"));
+
+    // Off hides it; on again shows the same window.
+    toggle->trigger();
+    QVERIFY(!window->isVisible());
+    toggle->trigger();
+    QVERIFY(window->isVisible());
+    QCOMPARE(factory.created.size(), 1);
+
+    // A second request brings a minimised window back.
+    window->showMinimized();
+    m_window->openControllerWindow(m_window->deviceOverviewModel()->entryAt(0));
+    QVERIFY(!window->isMinimized());
+    QCOMPARE(factory.created.size(), 1);
+
+    // Another device gets its own window.
+    QTest::ignoreMessage(QtDebugMsg, "Start Module::Controller 0xb0");
+    QTRY_VERIFY(action(second, ManagerDeviceEntry::Controller)->isEnabled());
+    action(second, ManagerDeviceEntry::Controller)->trigger();
+    QCOMPARE(factory.created.size(), 2);
+    QCOMPARE(m_window->controllerWindow(second), static_cast<AbstractControllerWindow *>(factory.created.last().data()));
+    QVERIFY(factory.created.last() != window);
+    QTRY_VERIFY(rowWidgetsPlaced(m_window.get()));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_with_controllers"));
+
+    // The windows go with the manager window.
+    m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    QVERIFY(factory.created.first().isNull());
+    QVERIFY(factory.created.last().isNull());
+}
+
+void TestManagerModules::closingTheControllerWindowUnchecksItsAction()
+{
+    FakeWindowFactory &factory = newFactory();
+    m_window = makeWindow(&factory);
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    QAction *toggle = action(amp, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY(toggle->isEnabled());
+    QSignalSpy requests(m_window->deviceOverviewModel(), &DeviceOverviewModel::toggleControllerRequested);
+    toggle->trigger();
+    FakeControllerWindow *window = factory.created.value(0);
+    QVERIFY(window);
+
+    QVERIFY(window->close());
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.last().at(1).toBool(), false);
+
+    // Requested again after it was closed: the same window comes back.
+    toggle->trigger();
+    QVERIFY(window->isVisible());
+    QCOMPARE(factory.created.size(), 1);
+}
+
+void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow_data()
+{
+    QTest::addColumn<bool>("firmwareTooOld");
+    QTest::addColumn<bool>("libraryUpdateNeeded");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("firmware too old")
+        << true << false << "Firmware Update Needed"
+        << "In order to work with this version of Amp Controller, the firmware on \"Amp A\" needs an update. "
+           "Updating the firmware from here is not available in this version.";
+    QTest::newRow("preset library outdated")
+        << false << true << "Preset Library Update Needed"
+        << "The preset library on \"Amp A\" needs an update before its controller window can open. Updating the "
+           "preset library is not available in this version.";
+}
+
+void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow()
+{
+    QFETCH(bool, firmwareTooOld);
+    QFETCH(bool, libraryUpdateNeeded);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    FakeWindowFactory &factory = newFactory();
+    factory.firmwareTooOld = firmwareTooOld;
+    factory.libraryUpdateNeeded = libraryUpdateNeeded;
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(&factory);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    QAction *toggle = action(amp, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY(toggle->isEnabled());
+    toggle->trigger();
+
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(factory.created.isEmpty());
+    QVERIFY(!m_window->controllerWindow(amp));
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Information);
+    QCOMPARE(prompter->boxes.first().title, title);
+    QCOMPARE(prompter->boxes.first().text, text);
+    QTRY_VERIFY(rowWidgetsPlaced(m_window.get()));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_controller_not_opened"));
+}
+
+void TestManagerModules::presetLibraryUpdateContinuation_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("stillNeeded");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("updated") << 2 << true << true;
+    QTest::newRow("cancelled, still needed") << 0 << true << false;
+    QTest::newRow("failed, still needed") << 1 << true << false;
+    QTest::newRow("cancelled, no longer needed") << 0 << false << true;
+}
+
+void TestManagerModules::presetLibraryUpdateContinuation()
+{
+    QFETCH(int, result);
+    QFETCH(bool, stillNeeded);
+    QFETCH(bool, opens);
+    FakeWindowFactory &factory = newFactory();
+    m_window = makeWindow(&factory);
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    QAction *toggle = action(amp, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY(toggle->isEnabled());
+    // The action was checked when the update dialog was opened.
+    {
+        const QSignalBlocker blocker(toggle);
+        toggle->setChecked(true);
+    }
+    factory.libraryUpdateNeeded = stillNeeded;
+    m_window->presetLibUpdateFinished(m_window->deviceOverviewModel()->entryAt(0), result);
+    QCOMPARE(factory.created.size(), opens ? 1 : 0);
+    QCOMPARE(toggle->isChecked(), opens);
+    QCOMPARE(m_window->controllerWindow(amp) != nullptr, opens);
+}
+
+void TestManagerModules::virtualDeviceManagerEntryFollowsTheFactory()
+{
+    FakeWindowFactory &factory = newFactory();
+    m_window = makeWindow(&factory);
+    QMenu *help = nullptr;
+    for (QAction *entry : m_window->menuBar()->actions()) {
+        if (entry->text() == QStringLiteral("&Help"))
+            help = entry->menu();
+    }
+    QVERIFY(help);
+    QAction *first = help->actions().value(0);
+    QVERIFY(first);
+    QCOMPARE(first->text(), QStringLiteral("Show Virtual Device Manager"));
+    QVERIFY(help->actions().value(1)->isSeparator());
+    first->trigger();
+    QCOMPARE(factory.virtualDeviceManagerShown, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TestManagerModules::closingAsksWhileModuleWindowsAreVisible_data()
+{
+    QTest::addColumn<QString>("visible");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    for (const char *visible : {"controller", "monitoring"}) {
+        QTest::addRow("%s window, Close Software", visible) << visible << int(QMessageBox::Ok) << true;
+        QTest::addRow("%s window, Cancel", visible) << visible << int(QMessageBox::Cancel) << false;
+        QTest::addRow("%s window, Escape", visible) << visible << int(QMessageBox::NoButton) << false;
+    }
+}
+
+void TestManagerModules::closingAsksWhileModuleWindowsAreVisible()
+{
+    QFETCH(QString, visible);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    FakeWindowFactory &factory = newFactory();
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::StandardButton(answer);
+    m_window = makeWindow(&factory);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QWidget *module = nullptr;
+    if (visible == QLatin1String("controller")) {
+        Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+        QTRY_VERIFY(action(amp, ManagerDeviceEntry::Controller)->isEnabled());
+        action(amp, ManagerDeviceEntry::Controller)->trigger();
+        module = m_window->controllerWindow(amp);
+    } else {
+        Pxa::MockDevice *beam = addDevice(273, QStringLiteral("Beam B"));
+        QTRY_VERIFY(action(beam, ManagerDeviceEntry::Monitor)->isEnabled());
+        action(beam, ManagerDeviceEntry::Monitor)->trigger();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != m_window.get() && top->isVisible() && top->parentWidget() == m_window.get())
+                module = top;
+        }
+    }
+    QVERIFY(module && module->isVisible());
+    QVERIFY(m_window->isAnyModuleWindowVisible());
+    QTRY_VERIFY(rowWidgetsPlaced(m_window.get()));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_close_question"));
+
+    if (closes) {
+        QVERIFY(closeEndsTheEventLoop());
+        QVERIFY(!m_window->isVisible());
+    } else {
+        QVERIFY(!m_window->close());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(module->isVisible());
+    }
+    QCOMPARE(prompter->boxes.size(), 1);
+    const RecordingPrompter::Box &box = prompter->boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.title, QStringLiteral("Close Kelvorn %1?").arg(AppName));
+    QCOMPARE(box.text, QStringLiteral("Close %1 software? Any controlled devices stay in operation.").arg(AppName));
+    QCOMPARE(box.acceptText, QStringLiteral("Close Software"));
+    QCOMPARE(box.parent.data(), m_window.get());
+}
+
+void TestManagerModules::closingWithoutVisibleModuleWindowsQuitsAtOnce_data()
+{
+    QTest::addColumn<bool>("hiddenController");
+    QTest::newRow("no module window") << false;
+    QTest::newRow("controller window toggled off") << true;
+}
+
+void TestManagerModules::closingWithoutVisibleModuleWindowsQuitsAtOnce()
+{
+    QFETCH(bool, hiddenController);
+    FakeWindowFactory &factory = newFactory();
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(&factory);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    if (hiddenController) {
+        Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+        QAction *toggle = action(amp, ManagerDeviceEntry::Controller);
+        QTRY_VERIFY(toggle->isEnabled());
+        toggle->trigger();
+        toggle->trigger();
+        QVERIFY(m_window->controllerWindow(amp));
+        QVERIFY(!m_window->controllerWindow(amp)->isVisible());
+    }
+    QVERIFY(!m_window->isAnyModuleWindowVisible());
+    QVERIFY(closeEndsTheEventLoop());
+    QVERIFY(prompter->boxes.isEmpty());
+    QVERIFY(!m_window->isVisible());
+}
+
+QTEST_MAIN(TestManagerModules)
+#include "tst_managermodules.moc"
