@@ -14,4 +14,6 @@ target_sources(halcyra_gui_manager PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/batchfwupdatedialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchfwuploaddialog.h
   ${CMAKE_CURRENT_LIST_DIR}/batchfwuploaddialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareupdateuihelper.h
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareupdateuihelper.cpp
 )

@@ -21,6 +21,7 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
@@ -77,6 +78,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
+    m_firmwareHelper = new FirmwareUpdateUIHelper(m_firmwareRepository, m_deviceManager, m_overviewModel, this);
 
     // The update check, the log viewer, the update notice, the device count and
     // the device logger, in this order.
@@ -135,6 +137,8 @@ ZorManagerWindow::~ZorManagerWindow()
     disconnect(m_overviewModel, nullptr, this, nullptr);
     delete m_deviceActions;
     m_deviceActions = nullptr;
+    delete m_firmwareHelper;
+    m_firmwareHelper = nullptr;
     // The device logger holds demands on devices of the device manager.
     delete m_deviceLoggingWindow;
     m_deviceLoggingWindow = nullptr;
@@ -212,6 +216,7 @@ void ZorManagerWindow::setUpTables()
 
     m_deviceActions = new ManagerDeviceActions(m_deviceManager, m_overviewModel, this);
     m_deviceActions->connectSignals(devices);
+    m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
 }

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class DeviceLoggingWindow;
 class DeviceOverviewModel;
+class FirmwareUpdateUIHelper;
 class LogFileView;
 class SoftwareUpdateNotificationDialog;
 class SystemUpdateChecker;
@@ -71,6 +72,7 @@ public:
     LogFileView *logFileView() const { return m_logFileView; }
     SoftwareUpdateNotificationDialog *updateNotificationDialog() const { return m_updateDialog; }
     DeviceLoggingWindow *deviceLoggingWindow() const { return m_deviceLoggingWindow; }
+    FirmwareUpdateUIHelper *firmwareUpdateHelper() const { return m_firmwareHelper; }
 
     // The text of the about box: the about page with the program's version, the
     // version of the files it reads, the running Qt version and its names.
@@ -121,4 +123,5 @@ private:
     ZorDeviceOverviewDelegate *m_cusConDelegate = nullptr;
     ZorDeviceOverviewDelegate *m_deviceDelegate = nullptr;
     ManagerDeviceActions *m_deviceActions = nullptr;
+    FirmwareUpdateUIHelper *m_firmwareHelper = nullptr;
 };

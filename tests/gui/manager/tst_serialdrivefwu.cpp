@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/firmware/serialdrivefwudialog.h"
 #include "manager/firmware/volumelister.h"
 #include "pxa/link/connectioninfo.h"
@@ -19,6 +20,7 @@
 #include "support/emulateddevice.h"
 #include "support/firmwarefiles.h"
 #include "support/linktimingguard.h"
+#include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/slipemulator.h"
 #include "support/testsettings.h"
@@ -84,6 +86,8 @@ private slots:
     void drivesNotTaken_data();
     void drivesNotTaken();
     void driveWithoutOldFirmware();
+    void helperPreparesTheFile_data();
+    void helperPreparesTheFile();
 
 private:
     QString drive(const QString &name, bool withOldFirmware = true);
@@ -307,6 +311,67 @@ void TestSerialDriveFwu::driveWithoutOldFirmware()
     QCOMPARE(dialog.text(), QStringLiteral("ERROR: I failed removing the old firmware from the device."));
     QVERIFY(QDir(root).entryList(QDir::Files).isEmpty());
     SAVE_SCREENSHOT(&dialog, QStringLiteral("serialdrivefwudialog_removalfailed"));
+}
+
+void TestSerialDriveFwu::helperPreparesTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("secure firmware update") << "fw.sfwu" << "FWU" << true;
+    QTest::newRow("suffix in capitals") << "fw.SFWU" << "FWU" << true;
+    QTest::newRow("raw firmware") << "fw.bin" << "raw" << true;
+    QTest::newRow("enciphered") << "fw.sfwu" << "FWE" << false;
+}
+
+// The helper unpacks a secure firmware update (whatever the case of its
+// suffix) for the drive and hands any other file over as it is.
+void TestSerialDriveFwu::helperPreparesTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    QFETCH(bool, result);
+    RecordingPrompterGuard prompter;
+    QWidget window;
+    const QByteArray firmware = zorFirmware(5000, 6);
+    const QByteArray tag = FirmwareFiles::productTag(3);
+    const QByteArray bytes = format == "FWU" ? FirmwareFiles::fwu(tag, firmware)
+        : format == "FWE"                    ? FirmwareFiles::fwe(tag, firmware)
+                                             : firmware;
+    const QString path = FirmwareFiles::write(m_dir->path(), name, bytes);
+    const QString root = drive(QStringLiteral("zorfwu"));
+    FirmwareUpdateUIHelper helper(nullptr, m_manager.get(), nullptr, &window);
+    helper.setVolumeLister(&m_volumes);
+    QString shown;
+    int runs = 0;
+    helper.setDialogRunner([&](QDialog *dialog) -> int {
+        ++runs;
+        auto *drive = qobject_cast<SerialDriveFwuDialog *>(dialog);
+        if (!drive)
+            return -1;
+        drive->setPollInterval(1);
+        drive->show();
+        m_volumes.volumes.append(volume(QStringLiteral("ZOR FWU"), root));
+        QTest::qWaitFor([drive] { return !drive->isWaiting(); }, 10000);
+        shown = drive->text();
+        return QDialog::Accepted;
+    });
+    QCOMPARE(helper.updateViaRemovableDrive(Pxa::ConnectionInfo::fromSerialLocation(m_line->portLocation()), path),
+             result);
+    if (!result) {
+        QCOMPARE(runs, 0);
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Failed Identifying SFWU"));
+        QCOMPARE(prompter->boxes.at(0).text,
+                 QStringLiteral("The file \"%1\" could not be identified as a Secure Firmware Update.").arg(path));
+        return;
+    }
+    QCOMPARE(runs, 1);
+    QCOMPARE(shown, Success);
+    QVERIFY(readAll(QDir(root).filePath(NewFirmwareName)) == firmware);
+    QTRY_COMPARE(rebootsReceived(), 1);
+    QVERIFY(prompter->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestSerialDriveFwu)
