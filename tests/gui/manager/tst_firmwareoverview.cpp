@@ -58,11 +58,36 @@ Pxa::DeviceData deviceData(quint16 type, const char *firmware, quint8 vendor, in
     return data;
 }
 
+// The link's quick timing with room for a loaded machine: longer attempts,
+// a start timer for version-1 transfers that such a machine meets, and a
+// connection supervision that does not lose a device which answers late.
+Pxa::LinkTiming lenientTiming()
+{
+    Pxa::LinkTiming timing = Emu::EmulatedDeviceLink::quickTiming();
+    timing.v2AttemptTimeoutMs = 250;
+    timing.commandTimeoutMs = 250;
+    timing.blockTimeoutMs = 250;
+    timing.connectionTimeoutMs = 2000;
+    timing.tftpStartTimeoutMs = 10000;
+    return timing;
+}
+
 // Offline for long enough after an update that the device manager notices.
 void goesOfflineLongEnough(Emu::EmulatedDevice *d)
 {
     d->updateBehaviour().offlineDelayMs = 200;
-    d->updateBehaviour().offlineMs = 2000;
+    d->updateBehaviour().offlineMs = 5000;
+}
+
+// Every row's status and message, for the failure text of a test.
+QString statuses(const QAbstractItemModel *model)
+{
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(); ++r)
+        lines << model->index(r, 0).data().toString() + QStringLiteral(": ")
+                + model->index(r, Model::StatusColumn).data().toString() + QStringLiteral(" ")
+                + model->index(r, Model::StatusColumn).data(Qt::ToolTipRole).toString();
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -165,12 +190,13 @@ void TestFirmwareOverview::overviewOfTheFoundDevices()
         data = deviceData(n < 6 ? 176 : 31, firmware[n - 2], vendor[n - 2], n);
         goesOfflineLongEnough(d);
     });
+    LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
     Model model(&overview, m_repository.get(), true, nullptr);
     Model uploadModel(&overview, m_repository.get(), false, nullptr);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // The ZOR-kind amps have no sync manager here: found is enough.
-    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 6, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 6, Wait);
 
     QCOMPARE(model.columnCount(), 5);
     const QStringList headers{"Name", "Type", "Device Firmware", "Latest Firmware", "Status"};
@@ -272,17 +298,18 @@ void TestFirmwareOverview::batchUpdateOfFiveDevices()
         d->updateBehaviour().refuseFirmware = n == 3;
         d->firmwareComponent(0).installedFirmware = "old";
     });
+    LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
-    QVERIFY(rig.waitForDevices(3));
+    QVERIFY(rig.waitForDevices(3, Wait));
     std::vector<std::unique_ptr<Emu::EmulatedDeviceLink>> links;
     QMap<int, Pxa::Device *> devices;
     QMap<int, Emu::EmulatedDevice *> version1;
     for (int n : {5, 6}) {
-        links.push_back(std::make_unique<Emu::EmulatedDeviceLink>(0xF0A00000u + quint32(n),
-                                                                  Emu::EmulatedDeviceLink::Setup{0, 20 + n}));
+        links.push_back(std::make_unique<Emu::EmulatedDeviceLink>(
+            0xF0A00000u + quint32(n), Emu::EmulatedDeviceLink::Setup{0, 20 + n}, lenientTiming()));
         Emu::EmulatedDeviceLink &link = *links.back();
         QVERIFY(link.emulated);
-        link.emulated->updateBehaviour().offlineMs = 100;
+        goesOfflineLongEnough(link.emulated);
         link.emulated->firmwareComponent(0).installedFirmware = "old";
         QVERIFY(link.start());
         QVERIFY(link.initDevice(deviceData(176, "1.2.0.0", n == 6 ? 2 : 1, n), 1));
@@ -334,7 +361,8 @@ void TestFirmwareOverview::batchUpdateOfFiveDevices()
 
     auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
     QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), Wait);
-    QCOMPARE(report->text(), QStringLiteral("<b>Update failed on 1 of 5 devices:</b>"));
+    QVERIFY2(report->text() == QStringLiteral("<b>Update failed on 1 of 5 devices:</b>"),
+             qPrintable(statuses(dialog.overviewModel())));
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("errorIcon"))->isVisible());
     QCOMPARE(table->model()->rowCount(), 5);
     for (int n = 2; n <= 6; ++n) {
@@ -364,8 +392,9 @@ void TestFirmwareOverview::batchUploadListsDevicesThatTakeTheFile()
         data = deviceData(n == 4 ? 31 : 176, firmware[n - 2], 1, n);
         goesOfflineLongEnough(d);
     });
+    LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
-    QTRY_COMPARE_WITH_TIMEOUT(overview.rowCount(), 3, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(overview.rowCount(), 3, Wait);
 
     auto names = [](const QAbstractItemModel *m) {
         QStringList list;
@@ -404,7 +433,8 @@ void TestFirmwareOverview::batchUploadListsDevicesThatTakeTheFile()
              QStringLiteral("Uploading <b>custom &lt;1&gt;.sfwu</b> on 2 device(s). This may take a few minutes..."));
     auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
     QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), Wait);
-    QCOMPARE(report->text(), QStringLiteral("Successfully uploaded <b>custom &lt;1&gt;.sfwu</b> on 2 device(s):"));
+    QVERIFY2(report->text() == QStringLiteral("Successfully uploaded <b>custom &lt;1&gt;.sfwu</b> on 2 device(s):"),
+             qPrintable(statuses(dialog.overviewModel())));
     QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("errorIcon"))->isVisible());
     QVERIFY(installed(rig, 2) == yel(FirmwareB));
     QVERIFY(installed(rig, 3) == yel(FirmwareB));
@@ -419,8 +449,9 @@ void TestFirmwareOverview::batchThatFailsAtOnceStillReports()
     EmulatedManagerRig rig(m_registry.get(), 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *) {
         data = deviceData(176, "1.2.0.0", 1, n);
     });
+    LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
-    QVERIFY(rig.waitForDevices(2));
+    QVERIFY(rig.waitForDevices(2, Wait));
     QTRY_COMPARE(overview.rowCount(), 2);
     Pxa::FirmwareUploader *uploader = preparedUploader(QStringLiteral("gone.sfwu"), qoj(FirmwareA));
     BatchFwUploadDialog dialog(&overview, m_repository.get(), uploader, m_window.get());

@@ -248,7 +248,7 @@ void TestSerialDriveFwu::newDriveGetsTheFirmware()
     // Escape while waiting does not close the dialog, as Close cannot.
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isVisible());
-    QTRY_COMPARE(rebootsReceived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rebootsReceived(), 1, 20000);
 
     m_volumes.volumes.append(volume(QStringLiteral("ZOR FWU"), root));
     QTRY_VERIFY(!dialog.isWaiting());
@@ -370,7 +370,7 @@ void TestSerialDriveFwu::helperPreparesTheFile()
     QCOMPARE(runs, 1);
     QCOMPARE(shown, Success);
     QVERIFY(readAll(QDir(root).filePath(NewFirmwareName)) == firmware);
-    QTRY_COMPARE(rebootsReceived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rebootsReceived(), 1, 20000);
     QVERIFY(prompter->boxes.isEmpty());
 }
 
