@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QVector>
 #include <QObject>
 #include <QtTest>
 #include <functional>
@@ -21,7 +22,8 @@
 // served from the emulator's own thread and found by a real device manager
 // listening on 127.0.0.1, under the shortened timing profile. Each device
 // answers with its device data and an empty preset list; setup changes a
-// device (in the emulator's thread) before the manager starts.
+// device (in the emulator's thread) before the manager starts; the protocol
+// version indexes (0: version 1), one per device in order, default to 1.
 //   EmulatedManagerRig rig(registry, 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *d) { ... });
 //   QVERIFY(rig.waitForDevices());
 class EmulatedManagerRig
@@ -30,7 +32,8 @@ public:
     static constexpr quint32 FirstUid = 0xD0000000u;
     using Setup = std::function<void(int n, Pxa::DeviceData &data, Emu::EmulatedDevice *device)>;
 
-    EmulatedManagerRig(Pxl::DCRUniversal *registry, int count, const Setup &setup = {})
+    EmulatedManagerRig(Pxl::DCRUniversal *registry, int count, const Setup &setup = {},
+                       const QVector<int> &protocolVersionIndexes = {})
         : m_timing(Emu::EmulatedDeviceLink::quickTiming()), emulator(std::make_unique<Emu::UdpEmulator>())
     {
         if (!emulator->runInOwnThread())
@@ -38,7 +41,8 @@ public:
         bool added = true;
         emulator->run([&] {
             for (int n = 2; n < 2 + count; ++n) {
-                Emu::EmulatedDevice *d = emulator->addDevice(n, FirstUid + quint32(n));
+                Emu::EmulatedDevice *d =
+                    emulator->addDevice(n, FirstUid + quint32(n), protocolVersionIndexes.value(n - 2, 1));
                 if (!d) {
                     added = false;
                     continue;

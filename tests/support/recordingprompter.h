@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +27,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QString acceptText; // the push button of confirm(), empty for message()
+        QMap<QMessageBox::StandardButton, QString> buttonTexts; // of messageWithButtonTexts()
     };
 
     QList<Box> boxes;
@@ -53,6 +55,16 @@ public:
                                         QMessageBox::StandardButton defaultButton) override
     {
         boxes.append({parent, icon, title, text, buttons, QString()});
+        return answer != QMessageBox::NoButton ? answer : defaultButton;
+    }
+
+    QMessageBox::StandardButton messageWithButtonTexts(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                       const QString &text, QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton,
+                                                       const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
+        override
+    {
+        boxes.append({parent, icon, title, text, buttons, QString(), buttonTexts});
         return answer != QMessageBox::NoButton ? answer : defaultButton;
     }
 

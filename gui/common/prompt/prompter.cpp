@@ -55,6 +55,29 @@ QMessageBox::StandardButton Prompter::warning(QWidget *parent, const QString &ti
     return instance().message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+QMessageBox::StandardButton Prompter::messageWithButtonTexts(QWidget *parent, QMessageBox::Icon icon,
+                                                            const QString &title, const QString &text,
+                                                            QMessageBox::StandardButtons buttons,
+                                                            QMessageBox::StandardButton defaultButton,
+                                                            const QMap<QMessageBox::StandardButton, QString> &)
+{
+    return message(parent, icon, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton WidgetPrompter::messageWithButtonTexts(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+    const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    for (auto it = buttonTexts.cbegin(); it != buttonTexts.cend(); ++it) {
+        if (QAbstractButton *button = box.button(it.key()))
+            button->setText(it.value());
+    }
+    return QMessageBox::StandardButton(box.exec());
+}
+
 bool Prompter::confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                        const QString &)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -22,6 +23,13 @@ public:
     virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                                 const QString &text, QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) = 0;
+
+    // Shows a box whose standard buttons read the given texts (a button not
+    // named keeps its own). The base asks message(), which ignores the texts.
+    virtual QMessageBox::StandardButton messageWithButtonTexts(
+        QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+        const QMap<QMessageBox::StandardButton, QString> &buttonTexts);
 
     // Shows a box with Cancel and one push button of the given text in the accept
     // role; true exactly when that button closed it. The base asks message() with
@@ -60,6 +68,11 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton messageWithButtonTexts(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                       const QString &text, QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton,
+                                                       const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
+        override;
     bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                  const QString &acceptText) override;
     QColor pickColour(QWidget *parent, const QColor &initial, const QString &title) override;

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include "common/core/logcategories.h"
@@ -14,10 +16,12 @@
 #include "manager/devicedialogs/setpassworddialog.h"
 #include "manager/devicedialogs/vendordatadialog.h"
 #include "manager/devicedialogs/vendoriddialog.h"
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/monitoring/monitoringwindows.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/devices/presetlistsynceruserbase.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
@@ -28,6 +32,7 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/devicecapabilities.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "pxl/upload/genericreset.h"
 
@@ -167,6 +172,10 @@ void ManagerDeviceActions::connectSignals(QAbstractItemView *deviceTable)
         connect(model, &DeviceOverviewModel::toggleLockingStateRequested, this, &ManagerDeviceActions::toggleLock);
         connect(model, &DeviceOverviewModel::switchToFirmwareUploadRequested, this,
                 &ManagerDeviceActions::switchToFirmwareUpload);
+        connect(model, &DeviceOverviewModel::guidedFirmwareUpdateRequested, this,
+                &ManagerDeviceActions::startGuidedFirmwareUpdate);
+        connect(model, &DeviceOverviewModel::guidedFirmwareUploadRequested, this,
+                &ManagerDeviceActions::uploadFirmwareFromFile);
         connect(model, &DeviceOverviewModel::eraseFlashRequested, this, &ManagerDeviceActions::eraseFlash);
         connect(model, &DeviceOverviewModel::eraseCusConsRequested, this,
                 &ManagerDeviceActions::eraseCustomControllers);
@@ -316,12 +325,17 @@ void ManagerDeviceActions::resetDeviceToGeneric(const ManagerDeviceEntry *entry)
     if (!device)
         return;
     const QString name = device->displayName();
-    // Without a firmware update helper the user can only be told.
-    if (!supportsGenericReset(device)) {
-        PxaGui::Prompter::instance().message(
-            m_window, QMessageBox::Information, tr("Firmware Update Needed"),
-            tr("The firmware currently installed on \"%1\" does not support this feature.").arg(name),
-            QMessageBox::Ok, QMessageBox::Ok);
+    const QString tooOld = tr("The firmware currently installed on \"%1\" does not support this feature.").arg(name);
+    if (m_firmwareHelper) {
+        // Offers the update when the firmware is too old.
+        QPointer<Pxa::Device> guard(device);
+        if (!m_firmwareHelper->ensureFirmwareGood(device, &ManagerDeviceActions::supportsGenericReset, tooOld, false)
+            || !guard)
+            return;
+    } else if (!supportsGenericReset(device)) {
+        // Without a firmware update helper the user can only be told.
+        PxaGui::Prompter::instance().message(m_window, QMessageBox::Information, tr("Firmware Update Needed"),
+                                             tooOld, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     const QMessageBox::StandardButton answer = PxaGui::Prompter::instance().message(
@@ -395,6 +409,47 @@ void ManagerDeviceActions::switchToFirmwareUpload(const ManagerDeviceEntry *entr
     // Sent once over the port; the device answers by leaving its normal mode.
     Pxa::V2DeviceCommandFactory factory(connection);
     m_deviceManager->slipExchanger()->queueCmd(factory.reboot(false));
+}
+
+void ManagerDeviceActions::setFirmwareUpdateHelper(FirmwareUpdateUIHelper *helper)
+{
+    m_firmwareHelper = helper;
+}
+
+void ManagerDeviceActions::startGuidedFirmwareUpdate(const ManagerDeviceEntry *entry)
+{
+    if (!entry || !entry->device() || !m_firmwareHelper)
+        return;
+    m_firmwareHelper->updateFirmware(entry->device());
+}
+
+void ManagerDeviceActions::uploadFirmwareFromFile(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (!device || !m_firmwareHelper)
+        return;
+    const Pxa::ConnectionInfo connection = device->connectionInfo();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QSettings settings;
+    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(device);
+    const bool secure = !connection.isSerial() || (direct && Pxl::isType154OrDaOrMinFirmware(device->deviceData()));
+    if (secure) {
+        const QString path = PxaGui::Prompter::instance().openFileName(
+            m_window, tr("Choose Firmware..."), settings.value(QStringLiteral("sfwuFnam"), desktop).toString(),
+            tr("Secure Firmware Update (*.sfwu)"), nullptr);
+        if (path.isEmpty())
+            return;
+        if (m_firmwareHelper->updateWithFile(direct ? direct : device, path, Pxa::FirmwareVersionNumber()))
+            settings.setValue(QStringLiteral("sfwuFnam"), path);
+        return;
+    }
+    const QString path = PxaGui::Prompter::instance().openFileName(
+        m_window, tr("USB Firmware Update"), settings.value(QStringLiteral("firmwareFnam"), desktop).toString(),
+        tr("Firmware (*.bin);;Secure Firmware Update (*.sfwu)"), nullptr);
+    if (path.isEmpty())
+        return;
+    if (m_firmwareHelper->updateViaRemovableDrive(connection, path))
+        settings.setValue(QStringLiteral("firmwareFnam"), path);
 }
 
 bool ManagerDeviceActions::mayDiscardChanges(Pxa::Device *device, const QString &text, const QString &discardText)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "pxa/link/deviceerrorcode.h"
 #include "pxa/presetlist/presetinfolist.h"
 #include "pxa/request/abstractrequest.h"
@@ -57,6 +58,11 @@ public:
     // True while a maintenance request started here runs on the device.
     bool isBusy(const Pxa::Device *device) const;
 
+    // The firmware updates of the device menu go through the helper; without
+    // one (null, not owned) they are not offered.
+    void setFirmwareUpdateHelper(FirmwareUpdateUIHelper *helper);
+    FirmwareUpdateUIHelper *firmwareUpdateHelper() const { return m_firmwareHelper; }
+
 public slots:
     void identifyDevice(const ManagerDeviceEntry *entry);
     void rebootDevice(const ManagerDeviceEntry *entry);
@@ -66,6 +72,11 @@ public slots:
     void resetAudioState(const ManagerDeviceEntry *entry);
     void refreshDevice(const ManagerDeviceEntry *entry);
     void switchToFirmwareUpload(const ManagerDeviceEntry *entry);
+    // "Update Firmware...": the firmware this software delivers for the device.
+    void startGuidedFirmwareUpdate(const ManagerDeviceEntry *entry);
+    // "Upload Custom Firmware...": a file the user chooses, through the
+    // network or, for a device on a serial port, through its removable drive.
+    void uploadFirmwareFromFile(const ManagerDeviceEntry *entry);
     void returnToEncoderSetting(const ManagerDeviceEntry *entry);
     void recallPreset(Pxa::Device *device, const Pxa::PresetInfoList::Index &index);
     void eraseFlash(const ManagerDeviceEntry *entry, bool userSettingsOnly);
@@ -125,4 +136,5 @@ private:
     QHash<const Pxa::Device *, Busy> m_busy;
     Pxl::VendorNameMap m_vendorNames;
     std::unique_ptr<MonitoringWindows> m_monitoringWindows;
+    QPointer<FirmwareUpdateUIHelper> m_firmwareHelper;
 };

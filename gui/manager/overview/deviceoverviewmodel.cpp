@@ -575,8 +575,8 @@ void DeviceOverviewModel::updateEntry(ManagerDeviceEntry *entry)
     const Pxa::FirmwareVersionNumber firmware = d->firmwareVersion();
     const int type = data.deviceTypeId();
     const int pti = Pxl::presetTypeIdForDeviceType(type);
-    // The firmware update's family settings are not held anywhere yet.
-    const bool familyConfig = false;
+    // The registry knows the device's preset family.
+    const bool familyConfig = m_registry && m_registry->presetDescriptionForPti(pti);
     const bool description = m_registry && m_registry->presetDescriptionForDeviceType(type) && pti != 251 && pti != 252;
     const bool userPresets = Pxl::userPresetKindForType(type) != 3 && !Pxl::isOldZorFirmware(data);
     const bool daVendor4 = Pxl::isDaOfVendor4(data);

@@ -24,6 +24,7 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
@@ -116,6 +117,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
+    m_firmwareHelper = new FirmwareUpdateUIHelper(m_firmwareRepository, m_deviceManager, m_overviewModel, this);
 
     // The update check, the log viewer, the update notice, the device count and
     // the device logger, in this order.
@@ -182,6 +184,8 @@ ZorManagerWindow::~ZorManagerWindow()
     m_controllerWindows.clear();
     delete m_deviceActions;
     m_deviceActions = nullptr;
+    delete m_firmwareHelper;
+    m_firmwareHelper = nullptr;
     // The device logger holds demands on devices of the device manager.
     delete m_deviceLoggingWindow;
     m_deviceLoggingWindow = nullptr;
@@ -261,6 +265,7 @@ void ZorManagerWindow::setUpTables()
     m_deviceActions->connectSignals(devices);
     connect(m_overviewModel, &DeviceOverviewModel::toggleControllerRequested, this,
             &ZorManagerWindow::toggleControllerWindow);
+    m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
 }

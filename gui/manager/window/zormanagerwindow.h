@@ -20,6 +20,7 @@ class AbstractControllerWindow;
 class ManagerDeviceEntry;
 class DeviceLoggingWindow;
 class DeviceOverviewModel;
+class FirmwareUpdateUIHelper;
 class LogFileView;
 class SoftwareUpdateNotificationDialog;
 class SystemUpdateChecker;
@@ -88,6 +89,7 @@ public:
     // True while any window of a module is visible: a controller window or a
     // monitoring window.
     bool isAnyModuleWindowVisible() const;
+    FirmwareUpdateUIHelper *firmwareUpdateHelper() const { return m_firmwareHelper; }
 
     // The text of the about box: the about page with the program's version, the
     // version of the files it reads, the running Qt version and its names.
@@ -172,4 +174,5 @@ private:
     ManagerDeviceActions *m_deviceActions = nullptr;
     // One controller window per device, from its first opening on.
     QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_controllerWindows;
+    FirmwareUpdateUIHelper *m_firmwareHelper = nullptr;
 };

@@ -13,11 +13,13 @@
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
 #include "manager/window/windowlogcategories.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
 
 namespace {
 
@@ -46,13 +48,24 @@ QAction *ZorManagerWindow::addMenuAction(QMenu *menu, const QString &text, const
 void ZorManagerWindow::createMenus()
 {
     // Entries whose services the program does not have (definitions, preset
-    // browsing, firmware of several devices, custom controllers, the scenario
-    // tool, demo devices, the developer tools) are not offered; a menu without
-    // any entry is left out. The files the "&File" menu would open belong to
-    // modules this version does not have, so the menu is left out as a whole.
+    // browsing, custom controllers, the scenario tool, demo devices, the
+    // developer tools) are not offered; a menu without any entry is left out.
+    // The files the "&File" menu would open belong to modules this version
+    // does not have, so the menu is left out as a whole.
 
     // Devices
     m_devicesMenu = menuBar()->addMenu(tr("&Devices"));
+    QAction *batchUpdate =
+        addMenuAction(m_devicesMenu, tr("Update Firmware on Multiple Devices..."), QStringLiteral("wrench32"));
+    batchUpdate->setObjectName(QStringLiteral("batchFirmwareUpdateAction"));
+    connect(batchUpdate, &QAction::triggered, m_firmwareHelper, &FirmwareUpdateUIHelper::openBatchUpdate);
+    // Without shipped firmware there is nothing to update to.
+    batchUpdate->setVisible(!m_firmwareRepository->isEmpty());
+    QAction *batchUpload =
+        addMenuAction(m_devicesMenu, tr("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("wrench32"));
+    batchUpload->setObjectName(QStringLiteral("batchFirmwareUploadAction"));
+    connect(batchUpload, &QAction::triggered, m_firmwareHelper, &FirmwareUpdateUIHelper::openBatchUpload);
+    m_devicesMenu->addSeparator();
     QAction *logger = addMenuAction(m_devicesMenu, tr("Open Device Logger"), QStringLiteral("notepencil32"));
     connect(logger, &QAction::triggered, this, &ZorManagerWindow::showDeviceLogger);
 

@@ -16,6 +16,7 @@
 
 #include "common/style/applicationstyle.h"
 #include "common/utils/uiscaler.h"
+#include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/deviceoverviewmodel.h"
@@ -97,9 +98,10 @@ private slots:
     void viewApplicationLogReloadsEachTime();
     void changelogAndManualOpenTheirPages();
     void refreshStyleReadsTheLiveStyleAgain();
+    void firmwareEntriesOpenTheBatchDialogs();
 
 private:
-    std::unique_ptr<ZorManagerWindow> makeWindow(bool developer = false);
+    std::unique_ptr<ZorManagerWindow> makeWindow(bool developer = false, const QString &firmwareFolder = QString());
     Pxa::MockDevice *addDevice(quint16 type, const QString &name);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -140,10 +142,12 @@ void TestManagerMenus::cleanup()
     initApplicationStyle(QString());
 }
 
-std::unique_ptr<ZorManagerWindow> TestManagerMenus::makeWindow(bool developer)
+std::unique_ptr<ZorManagerWindow> TestManagerMenus::makeWindow(bool developer, const QString &firmwareFolder)
 {
     ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
     services.developer = developer;
+    if (!firmwareFolder.isEmpty())
+        services.firmwareFolder = firmwareFolder;
     return std::make_unique<ZorManagerWindow>(services);
 }
 
@@ -207,8 +211,10 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress()
             titles << action->text();
     }
     QCOMPARE(titles, (QStringList{"&Devices", "&View", "&Help"}));
+    // No firmware ships with the test: only the custom upload is offered.
     QCOMPARE(visibleEntries(menuOf(m_window.get(), QStringLiteral("&Devices"))),
-             QStringList{QStringLiteral("Open Device Logger")});
+             (QStringList{QStringLiteral("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("-"),
+                          QStringLiteral("Open Device Logger")}));
     QMenu *viewMenu = menuOf(m_window.get(), QStringLiteral("&View"));
     QCOMPARE(viewMenu->parent(), m_window.get());
     QCOMPARE(visibleEntries(viewMenu), view);
@@ -356,6 +362,39 @@ void TestManagerMenus::refreshStyleReadsTheLiveStyleAgain()
     entryOf(menuOf(m_window.get(), QStringLiteral("&View")), QStringLiteral("Refresh Application Style (INCOMPLETE)"))
         ->trigger();
     QVERIFY(m_window->styleSheet().contains(QStringLiteral("#123456")));
+}
+
+// With shipped firmware both batch entries show; each opens its dialog
+// through the window's firmware update helper, the upload after a file.
+void TestManagerMenus::firmwareEntriesOpenTheBatchDialogs()
+{
+    QTemporaryDir firmware;
+    QFile file(QDir(firmware.path()).filePath(QStringLiteral("fw-01-200-v1.3.0.0.sfwu")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(")QOJ)FWU firmware") > 0);
+    file.close();
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(false, firmware.path());
+    QMenu *devices = menuOf(m_window.get(), QStringLiteral("&Devices"));
+    QCOMPARE(visibleEntries(devices),
+             (QStringList{QStringLiteral("Update Firmware on Multiple Devices..."),
+                          QStringLiteral("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("-"),
+                          QStringLiteral("Open Device Logger")}));
+    QStringList run;
+    QWidget *parent = nullptr;
+    QVERIFY(m_window->firmwareUpdateHelper());
+    m_window->firmwareUpdateHelper()->setDialogRunner([&](QDialog *dialog) {
+        run << QString::fromLatin1(dialog->metaObject()->className());
+        parent = dialog->parentWidget();
+        return int(QDialog::Rejected);
+    });
+    entryOf(devices, QStringLiteral("Update Firmware on Multiple Devices..."))->trigger();
+    QCOMPARE(run, QStringList{"BatchFwUpdateDialog"});
+    QCOMPARE(parent, m_window.get());
+    prompter->fileAnswer = file.fileName();
+    entryOf(devices, QStringLiteral("Upload Custom Firmware on Multiple Devices..."))->trigger();
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(prompter->fileDialogs.at(0).caption, QStringLiteral("Choose Firmware..."));
+    QCOMPARE(run, (QStringList{"BatchFwUpdateDialog", "BatchFwUploadDialog"}));
 }
 
 QTEST_MAIN(TestManagerMenus)

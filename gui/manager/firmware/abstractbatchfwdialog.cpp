@@ -1,0 +1,270 @@
+#include "manager/firmware/abstractbatchfwdialog.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPersistentModelIndex>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "common/prompt/prompter.h"
+#include "common/utils/uiscaler.h"
+#include "common/views/progressbardelegate.h"
+#include "common/views/readonlydelegate.h"
+#include "common/views/rowwisehoverdelegatedecorator.h"
+#include "common/views/rowwisehovertableview.h"
+#include "manager/firmware/devicefirmwareoverviewmodel.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "pxa/devices/directlyconnecteddevice.h"
+
+BatchFwFilterModel::BatchFwFilterModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+    setSortRole(DeviceFirmwareOverviewModel::SortRole);
+}
+
+void BatchFwFilterModel::setMode(int mode)
+{
+    m_mode = mode;
+    invalidateFilter();
+}
+
+bool BatchFwFilterModel::overviewFlag(int sourceRow, int role) const
+{
+    const auto *model = qobject_cast<const DeviceFirmwareOverviewModel *>(sourceModel());
+    if (!model || !model->sourceModel())
+        return false;
+    return model->sourceModel()->index(sourceRow, 0).data(role).toBool();
+}
+
+bool BatchFwFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const QModelIndex first = sourceModel()->index(sourceRow, 0, sourceParent);
+    auto *device = first.data(DeviceFirmwareOverviewModel::DeviceRole).value<Pxa::DirectlyConnectedDevice *>();
+    if (!device)
+        return false;
+    if (m_mode == Running)
+        return first.data(DeviceFirmwareOverviewModel::FwuStateRole).toInt() != DeviceFirmwareOverviewModel::NoUpdate;
+    return acceptsForSelection(sourceRow, device);
+}
+
+AbstractBatchFwDialog::AbstractBatchFwDialog(DeviceOverviewModel *source, Pxl::FirmwareRepositoryUniversal *repository,
+                                             bool updateWording, QWidget *parent)
+    : QDialog(parent), m_model(new DeviceFirmwareOverviewModel(source, repository, updateWording, this))
+{
+}
+
+AbstractBatchFwDialog::~AbstractBatchFwDialog() = default;
+
+void AbstractBatchFwDialog::setUp(BatchFwFilterModel *filter, const QString &instructionObjectName)
+{
+    m_filter = filter;
+    m_filter->setSourceModel(m_model);
+
+    m_introStack = new QStackedWidget(this);
+    m_introStack->setObjectName(QStringLiteral("introStack"));
+    auto *introPage = new QWidget(m_introStack);
+    introPage->setObjectName(QStringLiteral("introPage"));
+    m_instructionLabel = new QLabel(introPage);
+    m_instructionLabel->setObjectName(instructionObjectName);
+    m_instructionLabel->setWordWrap(true);
+    m_selectAllButton = new QPushButton(introPage);
+    m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
+    auto *unselectAllButton = new QPushButton(tr("Unselect All"), introPage);
+    unselectAllButton->setObjectName(QStringLiteral("unselectAllButton"));
+    auto *introLayout = new QVBoxLayout(introPage);
+    introLayout->setContentsMargins(0, 0, 0, 0);
+    introLayout->addWidget(m_instructionLabel);
+    auto *selectRow = new QHBoxLayout;
+    selectRow->addWidget(m_selectAllButton);
+    selectRow->addWidget(unselectAllButton);
+    selectRow->addStretch();
+    introLayout->addLayout(selectRow);
+
+    auto *reportPage = new QWidget(m_introStack);
+    reportPage->setObjectName(QStringLiteral("reportPage"));
+    m_errorIcon = new QLabel(reportPage);
+    m_errorIcon->setObjectName(QStringLiteral("errorIcon"));
+    m_reportLabel = new QLabel(reportPage);
+    m_reportLabel->setObjectName(QStringLiteral("reportLabel"));
+    m_reportLabel->setWordWrap(true);
+    auto *reportLayout = new QHBoxLayout(reportPage);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    reportLayout->addWidget(m_errorIcon);
+    reportLayout->addWidget(m_reportLabel, 1);
+    m_introStack->addWidget(introPage);
+    m_introStack->addWidget(reportPage);
+
+    m_table = new RowWiseHoverTableView(this);
+    m_table->setObjectName(QStringLiteral("devicesTable"));
+    m_table->setMouseTracking(true);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSortingEnabled(true);
+    m_table->setProperty("hasHeader", true);
+    m_table->verticalHeader()->hide();
+
+    m_buttonStack = new QStackedWidget(this);
+    m_buttonStack->setObjectName(QStringLiteral("buttonStack"));
+    auto *initButtonPage = new QWidget(m_buttonStack);
+    initButtonPage->setObjectName(QStringLiteral("initButtonPage"));
+    m_countLabel = new QLabel(tr("N Devices selected"), initButtonPage);
+    m_countLabel->setObjectName(QStringLiteral("nDevicesLabel"));
+    m_okayButton = new QPushButton(initButtonPage);
+    m_okayButton->setObjectName(QStringLiteral("okayButton"));
+    m_cancelButton = new QPushButton(tr("Cancel"), initButtonPage);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    auto *initLayout = new QHBoxLayout(initButtonPage);
+    initLayout->setContentsMargins(0, 0, 0, 0);
+    initLayout->addWidget(m_countLabel);
+    initLayout->addStretch();
+    initLayout->addWidget(m_okayButton);
+    initLayout->addWidget(m_cancelButton);
+    auto *closeButtonPage = new QWidget(m_buttonStack);
+    closeButtonPage->setObjectName(QStringLiteral("closeButtonPage"));
+    m_closeButton = new QPushButton(tr("Close"), closeButtonPage);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    auto *closeLayout = new QHBoxLayout(closeButtonPage);
+    closeLayout->setContentsMargins(0, 0, 0, 0);
+    closeLayout->addStretch();
+    closeLayout->addWidget(m_closeButton);
+    m_buttonStack->addWidget(initButtonPage);
+    m_buttonStack->addWidget(closeButtonPage);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_introStack);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_buttonStack);
+
+    setFixedWidth(PxaGui::UiScaler::px(670));
+    setMinimumHeight(PxaGui::UiScaler::px(370));
+
+    m_introStack->setCurrentIndex(0);
+    m_buttonStack->setCurrentIndex(0);
+    const QPixmap icon = style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(90, 90);
+    m_errorIcon->setPixmap(icon);
+    m_errorIcon->setFixedSize(icon.size());
+    m_errorIcon->hide();
+
+    m_table->setModel(m_filter);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DeviceFirmwareOverviewModel::NameColumn, QHeaderView::Stretch);
+
+    auto *cells = new PxaGui::ReadOnlyDelegate(m_table);
+    m_table->setItemDelegate(new PxaGui::RowWiseHoverDelegateDecorator(cells, m_table));
+    auto *progress = new PxaGui::ProgressBarDelegate(m_table);
+    m_table->setItemDelegateForColumn(DeviceFirmwareOverviewModel::StatusColumn,
+                                      new PxaGui::RowWiseHoverDelegateDecorator(progress, m_table));
+
+    connect(m_selectAllButton, &QPushButton::clicked, this, [this] { selectAll(); });
+    connect(unselectAllButton, &QPushButton::clicked, m_table, &QAbstractItemView::clearSelection);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &AbstractBatchFwDialog::updateCount);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this, &AbstractBatchFwDialog::updateCount);
+    connect(m_okayButton, &QPushButton::clicked, this, &AbstractBatchFwDialog::start);
+    connect(m_cancelButton, &QPushButton::clicked, this, &AbstractBatchFwDialog::reject);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    // Connected before any update starts, so that no end is missed.
+    connect(m_model, &DeviceFirmwareOverviewModel::fwUpdateFinished, this, &AbstractBatchFwDialog::report);
+
+    updateCount();
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
+bool AbstractBatchFwDialog::isRunning() const
+{
+    return m_started && !m_reported;
+}
+
+void AbstractBatchFwDialog::updateCount()
+{
+    const int n = m_table->selectionModel()->selectedRows().size();
+    const bool busy = m_model->isBusy() || m_starting;
+    m_countLabel->setText(tr("%n device(s) selected", "", n));
+    m_countLabel->setVisible(!busy);
+    m_okayButton->setEnabled(n > 0 && !busy && !m_started);
+    m_cancelButton->setEnabled(!busy);
+}
+
+void AbstractBatchFwDialog::start()
+{
+    if (m_started)
+        return;
+    QList<QPersistentModelIndex> rows;
+    for (const QModelIndex &row : m_table->selectionModel()->selectedRows())
+        rows.append(QPersistentModelIndex(row));
+    if (rows.isEmpty())
+        return;
+    m_started = true;
+    m_starting = true;
+    const QVariant value = startValue();
+    int started = 0;
+    for (const QPersistentModelIndex &row : rows) {
+        if (row.isValid() && m_filter->setData(row, value, DeviceFirmwareOverviewModel::StartFwuRole))
+            ++started;
+    }
+    m_starting = false;
+    m_table->clearSelection();
+    m_filter->setMode(BatchFwFilterModel::Running);
+    m_introStack->setCurrentIndex(1);
+    m_reportLabel->setText(runningText(started));
+    updateCount();
+    // Updates that ended inside their start were waiting for the others.
+    report();
+}
+
+void AbstractBatchFwDialog::report()
+{
+    if (!m_started || m_starting || m_model->isBusy())
+        return;
+    m_reported = true;
+    m_introStack->setCurrentIndex(1);
+    m_buttonStack->setCurrentIndex(1);
+    int succeeded = 0;
+    int failed = 0;
+    for (int row = 0; row < m_filter->rowCount(); ++row) {
+        const int state = m_filter->index(row, 0).data(DeviceFirmwareOverviewModel::FwuStateRole).toInt();
+        if (state == DeviceFirmwareOverviewModel::Succeeded)
+            ++succeeded;
+        else if (state == DeviceFirmwareOverviewModel::Failed)
+            ++failed;
+    }
+    if (failed > 0) {
+        m_errorIcon->show();
+        m_reportLabel->setText(tr("<b>Update failed on %1 of %2 devices:</b>").arg(failed).arg(succeeded + failed));
+    } else {
+        m_reportLabel->setText(successText(succeeded));
+    }
+    updateCount();
+}
+
+void AbstractBatchFwDialog::refuseToClose()
+{
+    PxaGui::Prompter::instance().message(
+        this, QMessageBox::Warning, tr("Firmware Update Running"),
+        tr("Firmware updates are still running and cannot be interrupted. Please wait until they have finished."),
+        QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void AbstractBatchFwDialog::reject()
+{
+    if (isRunning()) {
+        refuseToClose();
+        return;
+    }
+    QDialog::reject();
+}
+
+void AbstractBatchFwDialog::closeEvent(QCloseEvent *event)
+{
+    if (isRunning()) {
+        event->ignore();
+        refuseToClose();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
