@@ -9,4 +9,6 @@ target_sources(halcyra_gui_manager PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/inconsistentpresetsbystatemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/repairpresetlibrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/repairpresetlibrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicedoctordialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicedoctordialog.cpp
 )

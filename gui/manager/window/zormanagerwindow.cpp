@@ -21,10 +21,12 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/doctor/devicedoctordialog.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
 #include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
 #include "manager/overview/zordeviceoverviewdelegate.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
@@ -212,8 +214,18 @@ void ZorManagerWindow::setUpTables()
 
     m_deviceActions = new ManagerDeviceActions(m_deviceManager, m_overviewModel, this);
     m_deviceActions->connectSignals(devices);
+    connect(m_overviewModel, &DeviceOverviewModel::deviceDoctorRequested, this,
+            [this](const ManagerDeviceEntry *entry) { openDeviceDoctor(entry ? entry->device() : nullptr); });
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
+}
+
+void ZorManagerWindow::openDeviceDoctor(Pxa::Device *device)
+{
+    if (!device)
+        return;
+    DeviceDoctorDialog dialog(device, m_firmwareRepository, this);
+    dialog.exec();
 }
 
 void ZorManagerWindow::updateDesignerSummary()

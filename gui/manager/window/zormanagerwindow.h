@@ -84,6 +84,8 @@ public slots:
     // file when the path is absolute and names an existing regular file.
     void handleApplicationMessage(const QByteArray &message);
     void openFile(const QString &path);
+    // Runs the device doctor modally for the device; nothing without a device.
+    void openDeviceDoctor(Pxa::Device *device);
 
     // The help and view actions of the menus.
     void showAbout();
