@@ -208,8 +208,10 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             if (isFirmwareVersionQuery(command)) {
                 m_transfer = Transfer::Done;
                 send(answerHeader(command, RES) + firmwareVersionAnswer(command));
-            } else if (m_readData.contains(type)) {
-                m_data = m_readData.value(type);
+            } else if (m_componentReadData.contains(qMakePair(type, int(quint8(command.at(10)))))
+                       || m_readData.contains(type)) {
+                m_data = m_componentReadData.value(qMakePair(type, int(quint8(command.at(10)))),
+                                                   m_readData.value(type));
                 m_nBlocks = m_data.isEmpty() ? 0 : (m_data.size() - 1) / BlockSize + 1;
                 m_transfer = m_nBlocks == 0 ? Transfer::Done : Transfer::Reading;
                 send(answerHeader(command, RES | EXP | BLS) + le32(quint32(m_data.size())));

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QRandomGenerator>
 #include <functional>
 #include <optional>
@@ -54,6 +55,13 @@ public:
     // version-1 device serves its block reads (status bits 0 and 2) from the
     // same table, by the command's type; without data it announces no blocks.
     void setReadData(int type, const QByteArray &data) { m_readData.insert(type, data); }
+    // Read data of a command type that one component (version 2) serves in
+    // place of the data of setReadData: the components of one device can
+    // then report different preset lists.
+    void setComponentReadData(int type, int component, const QByteArray &data)
+    {
+        m_componentReadData.insert(qMakePair(type, component), data);
+    }
     // What a command of this type with REQ and without read data is answered
     // with at once, in place of the four zero bytes.
     void setAnswerPayload(int type, const QByteArray &payload) { m_answerPayload.insert(type, payload); }
@@ -214,6 +222,7 @@ private:
     QRandomGenerator m_random{1};
     std::function<void(const QByteArray &)> m_sender;
     QHash<int, QByteArray> m_readData;
+    QHash<QPair<int, int>, QByteArray> m_componentReadData;
     QHash<int, QByteArray> m_answerPayload;
     QHash<int, QByteArray> m_written;
     QList<QByteArray> m_commands;

@@ -7,4 +7,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicestatusmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logicalchannelmimedata.h
   ${CMAKE_CURRENT_LIST_DIR}/logicalchannelmimedata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recallablepresets.h
+  ${CMAKE_CURRENT_LIST_DIR}/recallablepresets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinconsistencies.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinconsistencies.cpp
 )

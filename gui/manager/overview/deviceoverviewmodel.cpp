@@ -7,6 +7,8 @@
 
 #include "common/core/logcategories.h"
 #include "common/modules/abstractconwindowfactory.h"
+#include "common/models/deviceinconsistencies.h"
+#include "common/models/recallablepresets.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "manager/overview/managerdeviceentry.h"
@@ -232,36 +234,12 @@ void DeviceOverviewModel::onPortBusyStateChanged(const QSerialPortInfo &port)
 
 QStringList DeviceOverviewModel::recallablePresetNames(const Pxa::Device *device)
 {
-    QStringList names;
-    if (!device || !device->presetListSyncer)
-        return names;
-    const Pxa::PresetInfoList &list = device->presetListSyncer->presetList();
-    if (list.entries().isEmpty() || !list.isConsistent())
-        return names;
-    const bool bankZeroOnly = device->deviceTypeId() == 273;
-    for (int i = 0; i < list.entries().size(); ++i) {
-        const Pxa::PresetInfoList::Entry &e = list.entries().at(i);
-        if (list.combinedStateAt(i) != 2 && (!bankZeroOnly || e.index.bank == 0))
-            names.append(e.name);
-    }
-    return names;
+    return ::recallablePresetNames(device);
 }
 
 QList<Pxa::PresetInfoList::Index> DeviceOverviewModel::recallablePresetIndexes(const Pxa::Device *device)
 {
-    QList<Pxa::PresetInfoList::Index> indexes;
-    if (!device || !device->presetListSyncer)
-        return indexes;
-    const Pxa::PresetInfoList &list = device->presetListSyncer->presetList();
-    if (list.entries().isEmpty() || !list.isConsistent())
-        return indexes;
-    const bool bankZeroOnly = device->deviceTypeId() == 273;
-    for (int i = 0; i < list.entries().size(); ++i) {
-        const Pxa::PresetInfoList::Entry &e = list.entries().at(i);
-        if (list.combinedStateAt(i) != 2 && (!bankZeroOnly || e.index.bank == 0))
-            indexes.append(e.index);
-    }
-    return indexes;
+    return ::recallablePresetIndexes(device);
 }
 
 QString DeviceOverviewModel::activePresetName(const Pxa::Device *device, bool markModified)
@@ -598,9 +576,9 @@ void DeviceOverviewModel::updateEntry(ManagerDeviceEntry *entry)
         firmwareNewer = available.major() >= 0 && available.minor() >= 0 && available.patch() >= 0
             && available.build() >= 0 && available > firmware;
     }
-    // Newer preset libraries and the device doctor's check have no source yet.
+    // Newer preset libraries have no source yet.
     const bool libraryNewer = false;
-    const bool needsRepair = false;
+    const bool needsRepair = isDeviceInconsistent(d);
     const int kind = Pxl::deviceKindCode(data);
 
     auto set = [entry](int index, bool visible, bool enabled) {

@@ -25,6 +25,7 @@
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
+#include "manager/doctor/devicedoctordialog.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
@@ -266,8 +267,18 @@ void ZorManagerWindow::setUpTables()
     connect(m_overviewModel, &DeviceOverviewModel::toggleControllerRequested, this,
             &ZorManagerWindow::toggleControllerWindow);
     m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
+    connect(m_overviewModel, &DeviceOverviewModel::deviceDoctorRequested, this,
+            [this](const ManagerDeviceEntry *entry) { openDeviceDoctor(entry ? entry->device() : nullptr); });
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
+}
+
+void ZorManagerWindow::openDeviceDoctor(Pxa::Device *device)
+{
+    if (!device)
+        return;
+    DeviceDoctorDialog dialog(device, m_firmwareRepository, this);
+    dialog.exec();
 }
 
 void ZorManagerWindow::updateDesignerSummary()

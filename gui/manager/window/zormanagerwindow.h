@@ -106,6 +106,8 @@ public slots:
     // modules that this version does not have: they get a "not available" box;
     // any other suffix gets the "Unknown Filetype" box.
     void openFile(const QString &path);
+    // Runs the device doctor modally for the device; nothing without a device.
+    void openDeviceDoctor(Pxa::Device *device);
 
     // The device entry's controller window: shown (un-minimised and raised)
     // when it exists, else created through the window factory and kept for the

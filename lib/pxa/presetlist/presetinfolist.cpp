@@ -114,6 +114,11 @@ const QVector<PresetInfoList::Entry> &PresetInfoList::entries() const
     return m_components.isEmpty() ? emptyEntries() : m_components.first();
 }
 
+const QVector<PresetInfoList::Entry> &PresetInfoList::componentEntries(int component) const
+{
+    return component >= 0 && component < m_components.size() ? m_components.at(component) : emptyEntries();
+}
+
 int PresetInfoList::count(int component) const
 {
     return component >= 0 && component < m_components.size() ? m_components.at(component).size() : 0;

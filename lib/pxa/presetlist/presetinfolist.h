@@ -58,6 +58,8 @@ public:
     int componentCount() const { return m_components.size(); }
 
     const QVector<Entry> &entries() const;
+    // The entries one component reports; empty for a component that is not there.
+    const QVector<Entry> &componentEntries(int component) const;
     int count(int component) const;
     QString nameAt(int position) const;
     Index indexAt(int position) const;
