@@ -54,6 +54,12 @@ public:
     // version-1 device serves its block reads (status bits 0 and 2) from the
     // same table, by the command's type; without data it announces no blocks.
     void setReadData(int type, const QByteArray &data) { m_readData.insert(type, data); }
+    // Chooses the data of a version-2 read of this type by the whole command
+    // (its header with the component in byte 10, its payload from byte 12);
+    // without a choice the type's read data above answers. Runs in the
+    // device's thread.
+    using ReadDataSource = std::function<std::optional<QByteArray>(const QByteArray &command)>;
+    void setReadDataSource(int type, ReadDataSource source) { m_readDataSources.insert(type, std::move(source)); }
     // What a command of this type with REQ and without read data is answered
     // with at once, in place of the four zero bytes.
     void setAnswerPayload(int type, const QByteArray &payload) { m_answerPayload.insert(type, payload); }
@@ -193,6 +199,7 @@ private:
     void emitPacket(const QByteArray &packet);
     bool chance(double rate);
     bool isFirmwareVersionQuery(const QByteArray &command) const;
+    std::optional<QByteArray> chosenReadData(int type, const QByteArray &command) const;
     QByteArray firmwareVersionAnswer(const QByteArray &command);
     void keepFirmware(const QByteArray &command, const QByteArray &data);
     bool isRefusedFirmwareUpload(const QByteArray &command) const;
@@ -214,6 +221,7 @@ private:
     QRandomGenerator m_random{1};
     std::function<void(const QByteArray &)> m_sender;
     QHash<int, QByteArray> m_readData;
+    QHash<int, ReadDataSource> m_readDataSources;
     QHash<int, QByteArray> m_answerPayload;
     QHash<int, QByteArray> m_written;
     QList<QByteArray> m_commands;

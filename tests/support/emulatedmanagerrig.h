@@ -21,7 +21,8 @@
 // served from the emulator's own thread and found by a real device manager
 // listening on 127.0.0.1, under the shortened timing profile. Each device
 // answers with its device data and an empty preset list; setup changes a
-// device (in the emulator's thread) before the manager starts.
+// device (in the emulator's thread) before the manager starts, its preset
+// list included.
 //   EmulatedManagerRig rig(registry, 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *d) { ... });
 //   QVERIFY(rig.waitForDevices());
 class EmulatedManagerRig
@@ -44,11 +45,11 @@ public:
                     continue;
                 }
                 Pxa::DeviceData data = amplifierData(n);
+                d->setReadData(0x03, QByteArray(4, '\0'));
                 if (setup)
                     setup(n, data, d);
                 d->setAnswerPayload(0x02, QByteArray(2, '\0')
                                               + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
-                d->setReadData(0x03, QByteArray(4, '\0'));
             }
         });
         if (!added)

@@ -21,6 +21,7 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/demo/demodevicecontroller.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
@@ -77,6 +78,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
+    m_demoController = new DemoDeviceController(services.repository, m_deviceManager, m_firmwareRepository,
+                                                services.demo, this);
 
     // The update check, the log viewer, the update notice, the device count and
     // the device logger, in this order.
@@ -144,6 +147,9 @@ ZorManagerWindow::~ZorManagerWindow()
     delete m_overviewModel;
     delete m_firmwareRepository;
     delete m_deviceManager;
+    // The demo devices outlive the sync managers that the device manager made for them.
+    delete m_demoController;
+    m_demoController = nullptr;
 }
 
 QString ZorManagerWindow::vendorApplicationTitle()

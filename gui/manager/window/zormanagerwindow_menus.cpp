@@ -12,6 +12,7 @@
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "manager/demo/demodevicecontroller.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
@@ -46,8 +47,8 @@ void ZorManagerWindow::createMenus()
 {
     // Entries whose services the program does not have (definitions, preset
     // browsing, firmware of several devices, custom controllers, the scenario
-    // tool, demo devices, the virtual device manager, the developer tools) are
-    // not offered; a menu without any entry is left out.
+    // tool, the virtual device manager, the developer tools) are not offered;
+    // a menu without any entry is left out.
 
     // Devices
     m_devicesMenu = menuBar()->addMenu(tr("&Devices"));
@@ -71,6 +72,14 @@ void ZorManagerWindow::createMenus()
 
     // Help
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    // Connected before it is checked, so that the demo flag switches the demo
+    // devices on through the entry.
+    QAction *demo = addMenuAction(helpMenu, tr("Demo Devices"));
+    demo->setObjectName(QStringLiteral("demoDevicesAction"));
+    demo->setCheckable(true);
+    connect(demo, &QAction::toggled, m_demoController, &DemoDeviceController::setDemoDevicesEnabled);
+    demo->setChecked(m_services.demo);
+    helpMenu->addSeparator();
     QAction *about = addMenuAction(
         helpMenu,
         tr("About %1 %2...").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));
