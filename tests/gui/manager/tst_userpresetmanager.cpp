@@ -25,6 +25,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/emulatedmanagerrig.h"
+#include "support/presetlistrig.h"
 #include "support/requestoutcome.h"
 #include "support/screenshots.h"
 #include "support/syncmanagerrig.h"
@@ -35,24 +36,13 @@ using Pxl::UserPresetListModel;
 
 namespace {
 
-// A version-2 preset list as a device sends it: the header word with the
-// extended-records flag and the free slots (0xFF: none reported), then one
-// 32-byte record per user preset.
+// A preset list as a device sends it, with the free slots (-1: none reported).
 QByteArray presetListData(int freeSlots, const QStringList &names)
 {
-    QByteArray data;
-    data += char(0x10);
-    data += '\0';
-    data += char(freeSlots < 0 ? 0xFF : freeSlots);
-    data += '\0';
-    for (int i = 0; i < names.size(); ++i) {
-        data += char(1);
-        data += '\0';
-        data += char(i);
-        data += QByteArray(6, '\0');
-        data += names.at(i).toLatin1().leftJustified(23, '\0', true);
-    }
-    return data;
+    QVector<PresetListRig::NamedPreset> presets;
+    for (int i = 0; i < names.size(); ++i)
+        presets.append({Index(quint8(i), true, 0), names.at(i)});
+    return PresetListRig::namedListBlock(presets, std::nullopt, freeSlots);
 }
 
 // Serves the preset list reads (type 3, selector bytes 0 and 1: 0 and 3) of
