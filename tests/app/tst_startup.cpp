@@ -138,6 +138,8 @@ private slots:
     void scriptModeDoesNotContactTheFirstInstance();
     void speakerLibraryScriptsReportTheirAbsence();
     void commandLineErrorsEndBeforeAnyWindow();
+    void demoFlagStartsWithTheDemoAmplifier_data();
+    void demoFlagStartsWithTheDemoAmplifier();
 };
 
 void TestStartup::redrawInterval_data()
@@ -365,6 +367,32 @@ void TestStartup::commandLineErrorsEndBeforeAnyWindow()
     QVERIFY(version.finish());
     QCOMPARE(version.exitCode(), 0);
     QCOMPARE(version.output(), QByteArray("Halcyra 1.1.3\n"));
+}
+
+void TestStartup::demoFlagStartsWithTheDemoAmplifier_data()
+{
+    QTest::addColumn<bool>("demo");
+    QTest::newRow("--d3mo") << true;
+    QTest::newRow("without") << false;
+}
+
+void TestStartup::demoFlagStartsWithTheDemoAmplifier()
+{
+    QFETCH(bool, demo);
+    User user;
+    Program program(user, demo ? QStringList{"--log=console", "--d3mo"} : QStringList{"--log=console"});
+    WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
+    if (demo) {
+        // The demo amplifier, the first simulated device of the run, is listed and kept connected.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            program.countLinesContaining(
+                QStringLiteral("Connection to \"DEMO Amp\" (uid=0xffff0000, dti=0xb0, fw=255.255.255.255) is active."))
+                > 0,
+            qPrintable(program.errorLines().join('\n')), kWaitMs);
+    } else {
+        // Demo devices are registered while the window is made: none was.
+        QCOMPARE(program.countLinesContaining(QStringLiteral("DEMO Amp")), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -208,10 +208,12 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             if (isFirmwareVersionQuery(command)) {
                 m_transfer = Transfer::Done;
                 send(answerHeader(command, RES) + firmwareVersionAnswer(command));
-            } else if (m_componentReadData.contains(qMakePair(type, int(quint8(command.at(10)))))
+            } else if (const std::optional<QByteArray> chosen = chosenReadData(type, command);
+                       chosen || m_componentReadData.contains(qMakePair(type, int(quint8(command.at(10)))))
                        || m_readData.contains(type)) {
-                m_data = m_componentReadData.value(qMakePair(type, int(quint8(command.at(10)))),
-                                                   m_readData.value(type));
+                m_data = chosen ? *chosen
+                                : m_componentReadData.value(qMakePair(type, int(quint8(command.at(10)))),
+                                                            m_readData.value(type));
                 m_nBlocks = m_data.isEmpty() ? 0 : (m_data.size() - 1) / BlockSize + 1;
                 m_transfer = m_nBlocks == 0 ? Transfer::Done : Transfer::Reading;
                 send(answerHeader(command, RES | EXP | BLS) + le32(quint32(m_data.size())));
@@ -535,6 +537,12 @@ void EmulatedDevice::sendNotification(quint8 type, const QByteArray &payload, in
     put32(m, 4, m_uniqueId);
     m.append(payload);
     emitPacket(m);
+}
+
+std::optional<QByteArray> EmulatedDevice::chosenReadData(int type, const QByteArray &command) const
+{
+    const auto source = m_readDataSources.constFind(type);
+    return source != m_readDataSources.constEnd() && *source ? (*source)(command) : std::nullopt;
 }
 
 void EmulatedDevice::setMonitoringPayload(int component, const QByteArray &payload)

@@ -62,6 +62,12 @@ public:
     {
         m_componentReadData.insert(qMakePair(type, component), data);
     }
+    // Chooses the data of a version-2 read of this type by the whole command
+    // (its header with the component in byte 10, its payload from byte 12);
+    // without a choice the type's read data above answers. Runs in the
+    // device's thread.
+    using ReadDataSource = std::function<std::optional<QByteArray>(const QByteArray &command)>;
+    void setReadDataSource(int type, ReadDataSource source) { m_readDataSources.insert(type, std::move(source)); }
     // What a command of this type with REQ and without read data is answered
     // with at once, in place of the four zero bytes.
     void setAnswerPayload(int type, const QByteArray &payload) { m_answerPayload.insert(type, payload); }
@@ -201,6 +207,7 @@ private:
     void emitPacket(const QByteArray &packet);
     bool chance(double rate);
     bool isFirmwareVersionQuery(const QByteArray &command) const;
+    std::optional<QByteArray> chosenReadData(int type, const QByteArray &command) const;
     QByteArray firmwareVersionAnswer(const QByteArray &command);
     void keepFirmware(const QByteArray &command, const QByteArray &data);
     bool isRefusedFirmwareUpload(const QByteArray &command) const;
@@ -223,6 +230,7 @@ private:
     std::function<void(const QByteArray &)> m_sender;
     QHash<int, QByteArray> m_readData;
     QHash<QPair<int, int>, QByteArray> m_componentReadData;
+    QHash<int, ReadDataSource> m_readDataSources;
     QHash<int, QByteArray> m_answerPayload;
     QHash<int, QByteArray> m_written;
     QList<QByteArray> m_commands;

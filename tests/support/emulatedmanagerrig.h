@@ -22,8 +22,9 @@
 // served from the emulator's own thread and found by a real device manager
 // listening on 127.0.0.1, under the shortened timing profile. Each device
 // answers with its device data and an empty preset list; setup changes a
-// device (in the emulator's thread) before the manager starts; the protocol
-// version indexes (0: version 1), one per device in order, default to 1.
+// device (in the emulator's thread) before the manager starts, its preset
+// list included; the protocol version indexes (0: version 1), one per device
+// in order, default to 1.
 //   EmulatedManagerRig rig(registry, 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *d) { ... });
 //   QVERIFY(rig.waitForDevices());
 class EmulatedManagerRig
@@ -48,11 +49,11 @@ public:
                     continue;
                 }
                 Pxa::DeviceData data = amplifierData(n);
+                d->setReadData(0x03, QByteArray(4, '\0'));
                 if (setup)
                     setup(n, data, d);
                 d->setAnswerPayload(0x02, QByteArray(2, '\0')
                                               + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
-                d->setReadData(0x03, QByteArray(4, '\0'));
             }
         });
         if (!added)

@@ -33,10 +33,13 @@ struct PresetListRig : SyncerRig
     }
 
     // A preset-list answer of the 32-byte form with the names given: the CRT
-    // word, the version word when there is a version, one record per preset.
-    static QByteArray namedListBlock(const QVector<NamedPreset> &presets, std::optional<quint8> version)
+    // word (its third byte the free slots, 0xFF for none reported), the
+    // version word when there is a version, one record per preset.
+    static QByteArray namedListBlock(const QVector<NamedPreset> &presets, std::optional<quint8> version,
+                                     int freeSlots = 0)
     {
         QByteArray b = QByteArray::fromHex(version ? "50000000" : "10000000");
+        b[2] = char(freeSlots < 0 ? 0xFF : freeSlots);
         if (version) {
             b.append(char(4)).append(char(*version)).append(2, '\0');
         }

@@ -10,7 +10,9 @@
 
 #include "common/core/logcategories.h"
 #include "common/prompt/prompter.h"
+#include "common/utils/guiutils.h"
 #include "common/views/userpresettableview.h"
+#include "manager/demo/encodersimulationdialog.h"
 #include "manager/devicedialogs/deviceinfodialog.h"
 #include "manager/devicedialogs/modelinfodialog.h"
 #include "manager/devicedialogs/setpassworddialog.h"
@@ -20,6 +22,7 @@
 #include "manager/monitoring/monitoringwindows.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
+#include "manager/userpresets/userpresetmanagerwindow.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/devices/presetlistsyncer.h"
@@ -33,6 +36,7 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/devicecapabilities.h"
+#include "pxl/simulation/bsamockdevice.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "pxl/upload/genericreset.h"
 
@@ -156,6 +160,9 @@ ManagerDeviceActions::ManagerDeviceActions(Pxl::DeviceManager *deviceManager, De
 
 ManagerDeviceActions::~ManagerDeviceActions()
 {
+    // The user preset windows use the device manager's models and sync managers.
+    for (const QPointer<UserPresetManagerWindow> &window : qAsConst(m_userPresetWindows))
+        delete window.data();
     // The actions belong to the overview's entries and may outlive the groups.
     for (const Busy &busy : qAsConst(m_busy)) {
         const QList<QAction *> actions = busy.group->actions();
@@ -197,6 +204,10 @@ void ManagerDeviceActions::connectSignals(QAbstractItemView *deviceTable)
         connect(model, &DeviceOverviewModel::setPasswordRequested, this, &ManagerDeviceActions::openSetPin);
         connect(model, &DeviceOverviewModel::monitorRequested, this,
                 [this](const ManagerDeviceEntry *entry) { openMonitoring(entry ? entry->device() : nullptr); });
+        connect(model, &DeviceOverviewModel::showUserPresetManagerRequested, this,
+                [this](const ManagerDeviceEntry *entry) { openUserPresetManager(entry ? entry->device() : nullptr); });
+        connect(model, &DeviceOverviewModel::encoderSimulationRequested, this,
+                &ManagerDeviceActions::openEncoderSimulation);
     }
     if (m_deviceManager)
         connect(m_deviceManager, &Pxl::DeviceManager::syncFailed, this, &ManagerDeviceActions::showSyncFailure);
@@ -801,4 +812,36 @@ void ManagerDeviceActions::openMonitoring(Pxa::Device *device)
 {
     if (device)
         m_monitoringWindows->open(device);
+}
+
+void ManagerDeviceActions::openUserPresetManager(Pxa::Device *device)
+{
+    Pxl::SyncManagerBase *manager = m_deviceManager && device ? m_deviceManager->syncManager(device) : nullptr;
+    if (!manager)
+        return;
+    if (UserPresetManagerWindow *existing = userPresetManagerWindow(device)) {
+        PxaGui::bringToFront(existing);
+    } else {
+        auto *window = new UserPresetManagerWindow(manager, m_deviceManager->userPresetListModel(device), m_window);
+        connect(window, &UserPresetManagerWindow::deviceDoctorRequested, this,
+                &ManagerDeviceActions::deviceDoctorRequested);
+        window->show();
+        m_userPresetWindows.insert(device, window);
+    }
+    manager->resyncDemandedCategories(false);
+}
+
+UserPresetManagerWindow *ManagerDeviceActions::userPresetManagerWindow(Pxa::Device *device) const
+{
+    return m_userPresetWindows.value(device).data();
+}
+
+void ManagerDeviceActions::openEncoderSimulation(const ManagerDeviceEntry *entry)
+{
+    // Only a simulated beam-steering amplifier has an encoder to set by hand.
+    auto *device = qobject_cast<Pxl::BsaMockDevice *>(entry ? entry->device() : nullptr);
+    if (!device)
+        return;
+    EncoderSimulationDialog dialog(device, m_window);
+    dialog.exec();
 }

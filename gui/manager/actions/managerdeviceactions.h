@@ -21,6 +21,7 @@ class QWidget;
 class DeviceOverviewModel;
 class ManagerDeviceEntry;
 class MonitoringWindows;
+class UserPresetManagerWindow;
 
 namespace Pxa {
 class Device;
@@ -94,6 +95,20 @@ public slots:
     // (and brought to the front) on the next.
     void openMonitoring(Pxa::Device *device);
     MonitoringWindows *monitoringWindows() const { return m_monitoringWindows.get(); }
+    // The device's user preset window: made on the first request, brought to
+    // the front on the next; either way the device is asked to bring its
+    // demanded categories in step.
+    void openUserPresetManager(Pxa::Device *device);
+    UserPresetManagerWindow *userPresetManagerWindow(Pxa::Device *device) const;
+
+signals:
+    // A user preset manager window asks to repair its device.
+    void deviceDoctorRequested(Pxa::Device *device);
+
+public:
+    // The encoder setting of a simulated beam-steering amplifier, run modally;
+    // nothing for any other device.
+    void openEncoderSimulation(const ManagerDeviceEntry *entry);
     // Vendor ids and their names, as the device dialogs show them.
     const Pxl::VendorNameMap &vendorNames() const { return m_vendorNames; }
 
@@ -137,4 +152,5 @@ private:
     Pxl::VendorNameMap m_vendorNames;
     std::unique_ptr<MonitoringWindows> m_monitoringWindows;
     QPointer<FirmwareUpdateUIHelper> m_firmwareHelper;
+    QHash<Pxa::Device *, QPointer<UserPresetManagerWindow>> m_userPresetWindows;
 };

@@ -26,6 +26,7 @@
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/doctor/devicedoctordialog.h"
+#include "manager/demo/demodevicecontroller.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"
@@ -119,6 +120,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
     m_firmwareHelper = new FirmwareUpdateUIHelper(m_firmwareRepository, m_deviceManager, m_overviewModel, this);
+    m_demoController = new DemoDeviceController(services.repository, m_deviceManager, m_firmwareRepository,
+                                                services.demo, this);
 
     // The update check, the log viewer, the update notice, the device count and
     // the device logger, in this order.
@@ -196,6 +199,9 @@ ZorManagerWindow::~ZorManagerWindow()
     delete m_overviewModel;
     delete m_firmwareRepository;
     delete m_deviceManager;
+    // The demo devices outlive the sync managers that the device manager made for them.
+    delete m_demoController;
+    m_demoController = nullptr;
 }
 
 QString ZorManagerWindow::vendorApplicationTitle()
@@ -269,6 +275,7 @@ void ZorManagerWindow::setUpTables()
     m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
     connect(m_overviewModel, &DeviceOverviewModel::deviceDoctorRequested, this,
             [this](const ManagerDeviceEntry *entry) { openDeviceDoctor(entry ? entry->device() : nullptr); });
+    connect(m_deviceActions, &ManagerDeviceActions::deviceDoctorRequested, this, &ZorManagerWindow::openDeviceDoctor);
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
 }

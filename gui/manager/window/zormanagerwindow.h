@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class AbstractControllerWindow;
 class ManagerDeviceEntry;
+class DemoDeviceController;
 class DeviceLoggingWindow;
 class DeviceOverviewModel;
 class FirmwareUpdateUIHelper;
@@ -73,6 +74,8 @@ public:
     Pxl::FirmwareRepositoryUniversal *firmwareRepository() const { return m_firmwareRepository; }
     DeviceOverviewModel *deviceOverviewModel() const { return m_overviewModel; }
     DeviceSortFilterModel *deviceSortFilterModel() const { return m_sortFilterModel; }
+    DemoDeviceController *demoDeviceController() const { return m_demoController; }
+    ManagerDeviceActions *deviceActions() const { return m_deviceActions; }
     const ManagerServices &services() const { return m_services; }
     SystemUpdateChecker *updateChecker() const { return m_updateChecker; }
     LogFileView *logFileView() const { return m_logFileView; }
@@ -163,6 +166,7 @@ private:
     Pxl::FirmwareRepositoryUniversal *m_firmwareRepository = nullptr;
     DeviceOverviewModel *m_overviewModel = nullptr;
     DeviceSortFilterModel *m_sortFilterModel = nullptr;
+    DemoDeviceController *m_demoController = nullptr;
     // The update server's base address from the settings; empty: no update check.
     const QString m_updateAddress;
     SystemUpdateChecker *m_updateChecker = nullptr;

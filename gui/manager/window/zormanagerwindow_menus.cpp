@@ -13,6 +13,7 @@
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "manager/demo/demodevicecontroller.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
@@ -48,10 +49,10 @@ QAction *ZorManagerWindow::addMenuAction(QMenu *menu, const QString &text, const
 void ZorManagerWindow::createMenus()
 {
     // Entries whose services the program does not have (definitions, preset
-    // browsing, custom controllers, the scenario tool, demo devices, the
-    // developer tools) are not offered; a menu without any entry is left out.
-    // The files the "&File" menu would open belong to modules this version
-    // does not have, so the menu is left out as a whole.
+    // browsing, custom controllers, the scenario tool, the developer tools)
+    // are not offered; a menu without any entry is left out. The files the
+    // "&File" menu would open belong to modules this version does not have,
+    // so the menu is left out as a whole.
 
     // Devices
     m_devicesMenu = menuBar()->addMenu(tr("&Devices"));
@@ -86,6 +87,14 @@ void ZorManagerWindow::createMenus()
 
     // Help
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    // Connected before it is checked, so that the demo flag switches the demo
+    // devices on through the entry.
+    QAction *demo = addMenuAction(helpMenu, tr("Demo Devices"));
+    demo->setObjectName(QStringLiteral("demoDevicesAction"));
+    demo->setCheckable(true);
+    connect(demo, &QAction::toggled, m_demoController, &DemoDeviceController::setDemoDevicesEnabled);
+    demo->setChecked(m_services.demo);
+    helpMenu->addSeparator();
     AbstractConWindowFactory *factory = m_services.windowFactory;
     if (factory && factory->offersVirtualDeviceManager()) {
         QAction *virtualDevices = addMenuAction(helpMenu, tr("Show Virtual Device Manager"));

@@ -51,6 +51,8 @@ public:
 
     void setLivePreset(const Pxa::DPreset &preset);
     void setEncoderPosition(quint8 first, quint8 second);
+    // The simulated encoder's setting: the letter index, then the number index.
+    QPair<quint8, quint8> encoderPosition() const { return {m_encoder[0], m_encoder[1]}; }
     // Applies extension records as a device-data write does.
     void applyExtensionRecords(const QByteArray &records);
 

@@ -169,8 +169,10 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress_data()
     const QStringList offline{QStringLiteral("Show Offline Devices")};
     const QStringList viewLive{QStringLiteral("Show Offline Devices"), QStringLiteral("-"),
                                QStringLiteral("Refresh Application Style (INCOMPLETE)")};
-    const QStringList help{about, QStringLiteral("Open Manual"), QStringLiteral("-"), QStringLiteral("Technical Support")};
-    const QStringList helpWithChangelog{about, QStringLiteral("View Changelog"), QStringLiteral("Open Manual"),
+    const QStringList help{QStringLiteral("Demo Devices"), QStringLiteral("-"), about, QStringLiteral("Open Manual"),
+                           QStringLiteral("-"), QStringLiteral("Technical Support")};
+    const QStringList helpWithChangelog{QStringLiteral("Demo Devices"), QStringLiteral("-"), about,
+                                        QStringLiteral("View Changelog"), QStringLiteral("Open Manual"),
                                         QStringLiteral("-"), QStringLiteral("Technical Support")};
     const QStringList exportOnly{QStringLiteral("Export application logs...")};
     const QStringList bothLogs{QStringLiteral("View application log"), QStringLiteral("Export application logs...")};

@@ -1,0 +1,123 @@
+#include "manager/demo/demodevicecontroller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
+#include <QSharedPointer>
+
+#include "manager/demo/demologcategories.h"
+#include "pxa/cuscon/cuscondefinition.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxa/identity/firmwareversionnumber.h"
+#include "pxa/request/submitcuscondefinitionrequest.h"
+#include "pxl/cuscon/cusconfile.h"
+#include "pxl/cuscon/manager.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
+#include "pxl/registry/devicecapabilities.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+
+namespace {
+
+// Once handed to the device manager the demo devices answer at once.
+constexpr int EnabledResponseDelayMs = 5;
+
+} // namespace
+
+DemoDeviceController::DemoDeviceController(Pxl::DCRUniversal *registry, Pxl::DeviceManager *deviceManager,
+                                           const Pxl::FirmwareRepositoryUniversal *firmwareRepository,
+                                           bool demoSwitch, QObject *parent)
+    : QObject(parent), m_registry(registry), m_deviceManager(deviceManager)
+{
+    Pxl::MockDeviceBuilder builder(registry);
+    builder.setFirmwareVersion(1, 0, 3, 2);
+
+    // Devices made from stored designer projects need the project database,
+    // which this program does not read: the switch brings custom controllers only.
+    QStringList cusConFiles;
+    if (demoSwitch) {
+        const QDir folder(demoFolder());
+        for (const QString &name : folder.entryList({QStringLiteral("*.cuscon")}, QDir::Files, QDir::Name))
+            cusConFiles << folder.filePath(name);
+    }
+
+    builder.setName(QStringLiteral("DEMO Amp"));
+    builder.setDeviceTypeId(176);
+    builder.setVendorId(4);
+    const Pxa::FirmwareVersionNumber firmware =
+        firmwareRepository ? firmwareRepository->availableVersion(builder.deviceData())
+                           : Pxa::FirmwareVersionNumber(-1, -1, -1, -1);
+    builder.setFirmwareVersion(quint8(firmware.major()), quint8(firmware.minor()), quint8(firmware.patch()),
+                               quint8(firmware.build()));
+    m_devices.push_back(builder.build());
+
+    for (const QString &path : qAsConst(cusConFiles))
+        sendCustomController(path);
+}
+
+DemoDeviceController::~DemoDeviceController() = default;
+
+void DemoDeviceController::setCusConManager(Pxl::Cus::Manager *manager)
+{
+    m_cusConManager = manager;
+}
+
+QString DemoDeviceController::demoFolder()
+{
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.cd(QStringLiteral("demo-projects"));
+    return folder.path();
+}
+
+std::vector<Pxa::MockDevice *> DemoDeviceController::devices() const
+{
+    std::vector<Pxa::MockDevice *> devices;
+    for (const auto &device : m_devices)
+        devices.push_back(device.get());
+    return devices;
+}
+
+void DemoDeviceController::sendCustomController(const QString &path)
+{
+    Pxl::Cus::CusConFileContent content = Pxl::Cus::loadCusConFile(path);
+    if (!content.first)
+        return;
+    const QSharedPointer<const Pxa::CusConDefinition> definition(content.first.release());
+    const QString label = definition->labelText();
+    for (const auto &owned : m_devices) {
+        Pxa::MockDevice *device = owned.get();
+        if (!definition->containsDevice(device->uniqueId()))
+            continue;
+        const QString deviceText = device->toString();
+        qCDebug(lcDemo).noquote() << "Sending CusCon" << label << "to" << deviceText << "...";
+        auto *request = new Pxa::SubmitCusConDefinitionRequest(device, definition);
+        connect(request, &Pxa::AbstractRequest::finished, this,
+                [label, deviceText] { qCDebug(lcDemo).noquote() << "Success:" << label << "to" << deviceText; });
+        connect(request, &Pxa::AbstractRequest::failed, this,
+                [label, deviceText](Pxa::AbstractRequest::FailureReason reason) {
+                    qCWarning(lcDemo).noquote() << "Failed:" << label << "to" << deviceText << ":" << int(reason);
+                });
+        request->send();
+    }
+}
+
+void DemoDeviceController::setDemoDevicesEnabled(bool on)
+{
+    for (const auto &device : m_devices)
+        device->setOnline(on);
+    if (!on || !m_firstEnablingPending)
+        return;
+
+    QSet<Pxa::Device *> withCustomControllers;
+    for (const auto &owned : m_devices) {
+        Pxa::MockDevice *device = owned.get();
+        device->setResponseDelay(EnabledResponseDelayMs);
+        if (m_deviceManager)
+            m_deviceManager->addDevice(device);
+        if (Pxl::isDaOrType154WithMinFirmware(device->deviceData()))
+            withCustomControllers.insert(device);
+    }
+    if (m_cusConManager)
+        m_cusConManager->requestCusConLists(withCustomControllers);
+    m_firstEnablingPending = false;
+}

@@ -1,0 +1,3 @@
+#include "manager/demo/demologcategories.h"
+
+Q_LOGGING_CATEGORY(lcDemo, "gui.manager.demo")

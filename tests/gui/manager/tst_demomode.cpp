@@ -1,0 +1,538 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+#include <memory>
+
+#include "common/style/applicationstyle.h"
+#include "common/utils/uiscaler.h"
+#include "common/views/userpresettableview.h"
+#include "manager/actions/managerdeviceactions.h"
+#include "manager/demo/demodevicecontroller.h"
+#include "manager/demo/encodersimulationdialog.h"
+#include "manager/monitoring/devicemeterwidget.h"
+#include "manager/monitoring/monitoringwindows.h"
+#include "manager/monitoring/simplemonitoringwindow.h"
+#include "manager/overview/devicemanagertableview.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
+#include "manager/userpresets/userpresetmanagerwindow.h"
+#include "manager/window/zormanagerwindow.h"
+#include "pxa/cuscon/cuscondefinition.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/cuscon/cusconfile.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/firmware/firmwarerepositoryuniversal.h"
+#include "pxl/libraries/userpresetlistmodel.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/simulation/bsamockdevice.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/sync/syncmanagerbase.h"
+#include "support/managerwindowrig.h"
+#include "support/screenshots.h"
+
+using Index = Pxa::PresetInfoList::Index;
+using Pxl::AbstractSyncManager;
+
+namespace {
+
+QStringList listedNames(const Pxa::PresetListSyncer *syncer)
+{
+    QStringList list;
+    for (const auto &entry : syncer->presetList().entries())
+        list << entry.name;
+    return list;
+}
+
+// The name editor open in the view.
+QLineEdit *openEditor(QAbstractItemView *view)
+{
+    for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+QAction *helpEntry(QMainWindow *window, const QString &text)
+{
+    for (QAction *menu : window->menuBar()->actions()) {
+        if (menu->text() != QStringLiteral("&Help") || !menu->menu())
+            continue;
+        for (QAction *entry : menu->menu()->actions())
+            if (entry->text() == text)
+                return entry;
+    }
+    return nullptr;
+}
+
+// The custom-controller files of the demo folder beside the program, removed again at the end.
+class DemoFolder
+{
+public:
+    DemoFolder() : m_path(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo-projects")))
+    {
+        m_created = QDir().mkpath(m_path) && DemoDeviceController::demoFolder() == m_path;
+    }
+    ~DemoFolder() { QDir(m_path).removeRecursively(); }
+    bool isReady() const { return m_created; }
+    QString filePath(const QString &name) const { return QDir(m_path).filePath(name); }
+
+private:
+    QString m_path;
+    bool m_created = false;
+};
+
+// A custom controller with one gain control on each of the devices.
+Pxa::CusConDefinition gainController(const QString &name, const QList<quint32> &devices)
+{
+    Pxa::CusConDefinition definition(name, QColor(Qt::blue));
+    Pxa::CusConCtlDefinition gain;
+    gain.name = "Level";
+    gain.type = Pxa::Gain;
+    for (quint32 id : devices)
+        gain.connections.append({id, Pxa::TIAddr{"device", "input", 0}});
+    definition.addControl(gain);
+    return definition;
+}
+
+QStringList storedControllers(const Pxa::MockDevice *device)
+{
+    QStringList names;
+    if (const auto *amp = qobject_cast<const Pxl::Amp2MockDevice *>(device))
+        for (const auto &entry : amp->cusCons().entries())
+            names << entry.second.first.displayName();
+    return names;
+}
+
+} // namespace
+
+// Demo mode: the demo-device controller on its own, the manager window with
+// demo devices switched on by the start-up flag or the Help menu, the demo
+// amplifier operated like a found device, and the encoder setting of a
+// simulated beam-steering amplifier.
+class TestDemoMode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controllerBuildsTheDemoAmplifier();
+    void switchingRegistersOnceAndFollowsOnline();
+    void customControllersOnlyWithTheSwitch_data();
+    void customControllersOnlyWithTheSwitch();
+    void demoFlagStartsTheManagerWithTheDemoAmplifier();
+    void helpEntrySwitchesDemoMode();
+    void demoAmplifierIsOperatedLikeAFoundDevice();
+    void encoderDialogShowsAndSetsThePosition_data();
+    void encoderDialogShowsAndSetsThePosition();
+    void encoderEntryOpensTheDialogForSimulatedBeamSteering();
+
+private:
+    std::unique_ptr<ZorManagerWindow> makeWindow(bool demo);
+    Pxa::Device *waitForDemoAmplifier();
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<QUdpSocket> m_silentPort;
+    std::unique_ptr<ZorManagerWindow> m_window;
+    std::unique_ptr<Pxl::DeviceManager> m_manager;
+    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
+};
+
+void TestDemoMode::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QCoreApplication::setApplicationName(QStringLiteral("Halcyra"));
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Pxa::Device *>();
+    qRegisterMetaType<const ManagerDeviceEntry *>();
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    initApplicationStyle(QString());
+    m_silentPort = std::make_unique<QUdpSocket>();
+    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+}
+
+void TestDemoMode::init()
+{
+    PxaGui::UiScaler::setScaleFactor(1.0);
+}
+
+void TestDemoMode::cleanup()
+{
+    if (m_window)
+        m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    if (m_manager)
+        m_manager->onAboutToQuit();
+    m_manager.reset();
+    m_devices.clear();
+}
+
+std::unique_ptr<ZorManagerWindow> TestDemoMode::makeWindow(bool demo)
+{
+    ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
+    services.demo = demo;
+    return std::make_unique<ZorManagerWindow>(services);
+}
+
+Pxa::Device *TestDemoMode::waitForDemoAmplifier()
+{
+    DeviceOverviewModel *model = m_window->deviceOverviewModel();
+    if (!QTest::qWaitFor([&] { return model->rowCount() == 1; }, 5000))
+        return nullptr;
+    Pxa::Device *device = model->deviceAt(0);
+    Pxl::SyncManagerBase *sync = m_window->deviceManager()->syncManager(device);
+    if (!sync || !QTest::qWaitFor([&] { return sync->combinedSyncState() == AbstractSyncManager::InSync; }, 10000))
+        return nullptr;
+    return device;
+}
+
+void TestDemoMode::controllerBuildsTheDemoAmplifier()
+{
+    m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress(QHostAddress::LocalHost), nullptr,
+                                                     m_silentPort->localPort());
+    Pxl::FirmwareRepositoryUniversal repository(QStringLiteral(":/vendor/firmware"), QString());
+    QSignalSpy found(m_manager.get(), &Pxl::DeviceManager::deviceFound);
+    DemoDeviceController controller(m_registry.get(), m_manager.get(), &repository, false);
+
+    QCOMPARE(int(controller.devices().size()), 1);
+    Pxa::MockDevice *amp = controller.devices().front();
+    QVERIFY(qobject_cast<Pxl::Amp2MockDevice *>(amp));
+    QCOMPARE(amp->deviceData().name(), QStringLiteral("DEMO Amp"));
+    QCOMPARE(int(amp->deviceData().deviceTypeId()), 176);
+    QCOMPARE(int(amp->deviceData().vendorId()), 4);
+    // The firmware the repository offers for it; none ships here, so every part is unknown.
+    QCOMPARE(repository.availableVersion(amp->deviceData()), Pxa::FirmwareVersionNumber(-1, -1, -1, -1));
+    QCOMPARE(amp->deviceData().firmwareVersion().toUInt32(), 0xFFFFFFFFu);
+    // Built, but not yet handed to the device manager.
+    QVERIFY(amp->isOnline());
+    QCOMPARE(found.count(), 0);
+    QVERIFY(!m_manager->syncManager(amp));
+}
+
+void TestDemoMode::switchingRegistersOnceAndFollowsOnline()
+{
+    m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress(QHostAddress::LocalHost), nullptr,
+                                                     m_silentPort->localPort());
+    QSignalSpy found(m_manager.get(), &Pxl::DeviceManager::deviceFound);
+    DemoDeviceController controller(m_registry.get(), m_manager.get(), nullptr, false);
+    Pxa::MockDevice *amp = controller.devices().front();
+
+    // A first switch off only takes the devices offline.
+    controller.setDemoDevicesEnabled(false);
+    QVERIFY(!amp->isOnline());
+    QCOMPARE(found.count(), 0);
+
+    controller.setDemoDevicesEnabled(true);
+    QVERIFY(amp->isOnline());
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(found.at(0).at(0).value<Pxa::Device *>(), amp);
+    Pxl::SyncManagerBase *sync = m_manager->syncManager(amp);
+    QVERIFY(sync);
+    QTRY_COMPARE_WITH_TIMEOUT(sync->combinedSyncState(), AbstractSyncManager::InSync, 10000);
+
+    controller.setDemoDevicesEnabled(false);
+    QVERIFY(!amp->isOnline());
+    QCOMPARE(m_manager->syncManager(amp), sync);
+    controller.setDemoDevicesEnabled(true);
+    QVERIFY(amp->isOnline());
+    QCOMPARE(found.count(), 1);
+}
+
+void TestDemoMode::customControllersOnlyWithTheSwitch_data()
+{
+    QTest::addColumn<bool>("demoSwitch");
+    QTest::newRow("switch") << true;
+    QTest::newRow("no switch") << false;
+}
+
+void TestDemoMode::customControllersOnlyWithTheSwitch()
+{
+    QFETCH(bool, demoSwitch);
+    DemoFolder folder;
+    QVERIFY(folder.isReady());
+    // The demo amplifier takes the next simulated device id.
+    const quint32 nextId = Pxl::MockDeviceBuilder::takeUniqueId() + 1;
+    Pxl::Cus::saveCusConFile(gainController(QStringLiteral("Front Fill"), {nextId}), nullptr,
+                             folder.filePath(QStringLiteral("a_front.cuscon")));
+    Pxl::Cus::saveCusConFile(gainController(QStringLiteral("Elsewhere"), {nextId + 100}), nullptr,
+                             folder.filePath(QStringLiteral("b_elsewhere.cuscon")));
+    // Not a custom-controller file name.
+    Pxl::Cus::saveCusConFile(gainController(QStringLiteral("Other Name"), {nextId}), nullptr,
+                             folder.filePath(QStringLiteral("c_other.hycd")));
+
+    DemoDeviceController controller(m_registry.get(), nullptr, nullptr, demoSwitch);
+    Pxa::MockDevice *amp = controller.devices().front();
+    QCOMPARE(amp->uniqueId(), nextId);
+    if (demoSwitch) {
+        QTRY_COMPARE_WITH_TIMEOUT(storedControllers(amp), QStringList{QStringLiteral("Front Fill")}, 20000);
+    } else {
+        // What would have been sent arrives within a few response delays; nothing does.
+        QTest::qWait(0);
+        QVERIFY(!QTest::qWaitFor([&] { return !storedControllers(amp).isEmpty(); }, 3000));
+    }
+}
+
+void TestDemoMode::demoFlagStartsTheManagerWithTheDemoAmplifier()
+{
+    m_window = makeWindow(true);
+    QAction *demo = helpEntry(m_window.get(), QStringLiteral("Demo Devices"));
+    QVERIFY(demo);
+    QVERIFY(demo->isCheckable());
+    QVERIFY(demo->isChecked());
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    QCOMPARE(m_window->demoDeviceController()->parent(), m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    const QAbstractItemModel *model = table->model();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("DEMO Amp"));
+    QTRY_VERIFY(!model->index(0, 1).data().toString().isEmpty());
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_manager_window"));
+}
+
+void TestDemoMode::helpEntrySwitchesDemoMode()
+{
+    m_window = makeWindow(false);
+    QAction *demo = helpEntry(m_window.get(), QStringLiteral("Demo Devices"));
+    QVERIFY(demo);
+    QVERIFY(!demo->isChecked());
+    DeviceOverviewModel *overview = m_window->deviceOverviewModel();
+    QCOMPARE(overview->rowCount(), 0);
+
+    demo->trigger();
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    QVERIFY(amp->isOnline());
+
+    // Off: the row stays with its device offline; on again: the same row comes back online.
+    demo->trigger();
+    QVERIFY(!amp->isOnline());
+    QCOMPARE(overview->rowCount(), 1);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_switched_off"));
+    demo->trigger();
+    QVERIFY(amp->isOnline());
+    QCOMPARE(overview->rowCount(), 1);
+    QCOMPARE(overview->deviceAt(0), amp);
+}
+
+void TestDemoMode::demoAmplifierIsOperatedLikeAFoundDevice()
+{
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    DeviceOverviewModel *overview = m_window->deviceOverviewModel();
+
+    // The user preset window from the device's menu; a second request brings the same window.
+    QAction *manage = overview->actionOf(amp, ManagerDeviceEntry::ManageUserPresets);
+    QVERIFY(manage->isVisible() && manage->isEnabled());
+    manage->trigger();
+    UserPresetManagerWindow *presets = m_window->deviceActions()->userPresetManagerWindow(amp);
+    QVERIFY(presets);
+    QCOMPARE(presets->parentWidget(), m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(presets));
+    presets->close();
+    manage->trigger();
+    QCOMPARE(m_window->deviceActions()->userPresetManagerWindow(amp), presets);
+    QVERIFY(presets->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(presets));
+
+    // Two new presets from the current device state, then a rename.
+    auto *button = presets->findChild<QPushButton *>(QStringLiteral("newPresetButton"));
+    auto *table = presets->findChild<UserPresetTableView *>(QStringLiteral("userPresetTable"));
+    for (const QString &name : {QStringLiteral("Speech"), QStringLiteral("Music")}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *editor = openEditor(table);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(listedNames(amp->presetListSyncer).contains(name), 5000);
+    }
+    Pxl::UserPresetListModel *model = m_window->deviceManager()->userPresetListModel(amp);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 5000);
+    const int speech = listedNames(amp->presetListSyncer).indexOf(QStringLiteral("Speech"));
+    QVERIFY(QMetaObject::invokeMethod(
+        model->index(speech, Pxl::UserPresetListModel::MenuColumn)
+            .data(Pxl::UserPresetListModel::ActionsRole)
+            .value<QList<QObject *>>()
+            .value(Pxl::UserPresetListModel::RenameAction),
+        "trigger"));
+    auto *editor = openEditor(table);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Talk"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames(amp->presetListSyncer).contains(QStringLiteral("Talk")), 5000);
+    QVERIFY(!listedNames(amp->presetListSyncer).contains(QStringLiteral("Speech")));
+    SAVE_SCREENSHOT(presets, QStringLiteral("demomode_user_presets"));
+
+    // Recall "Music" from the device table's preset cell.
+    auto *devices = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    const QModelIndex cell = devices->model()->index(0, DeviceOverviewModel::PresetColumn);
+    QTRY_VERIFY_WITH_TIMEOUT(devices->model()
+                                 ->data(cell, DeviceOverviewModel::ChoicesRole)
+                                 .toStringList()
+                                 .contains(QStringLiteral("Music")),
+                             5000);
+    const int music =
+        devices->model()->data(cell, DeviceOverviewModel::ChoicesRole).toStringList().indexOf(QStringLiteral("Music"));
+    const Index musicIndex = amp->presetListSyncer->presetList().indexAt(
+        listedNames(amp->presetListSyncer).indexOf(QStringLiteral("Music")));
+    devices->setCurrentIndex(cell);
+    devices->edit(cell);
+    auto *combo = devices->findChild<QComboBox *>();
+    QVERIFY(combo);
+    combo->setCurrentIndex(music);
+    QTRY_COMPARE_WITH_TIMEOUT(amp->presetListSyncer->activeIdx().value_or(Index()), musicIndex, 5000);
+
+    // The monitoring window asks the demo amplifier for its monitoring stream, which then flows.
+    QSignalSpy records(amp, &Pxa::Device::receivedMonitoringData);
+    m_window->deviceActions()->openMonitoring(amp);
+    SimpleMonitoringWindow *monitoring = m_window->deviceActions()->monitoringWindows()->window(amp);
+    QVERIFY(monitoring);
+    QCOMPARE(monitoring->parentWidget(), m_window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(monitoring));
+    QVERIFY(monitoring->findChild<DeviceMeterWidget *>());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->deviceManager()->syncManager(amp)->monitoringPeriod() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(records.count() >= 3, 10000);
+    SAVE_SCREENSHOT(monitoring, QStringLiteral("demomode_monitoring"));
+}
+
+void TestDemoMode::encoderDialogShowsAndSetsThePosition_data()
+{
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("letterText");
+    QTest::addColumn<QString>("numberText");
+    QTest::newRow("first") << 0 << 0 << "A" << "01";
+    QTest::newRow("C 10") << 2 << 9 << "C" << "10";
+    QTest::newRow("last") << 14 << 14 << "O" << "15";
+}
+
+void TestDemoMode::encoderDialogShowsAndSetsThePosition()
+{
+    QFETCH(int, letter);
+    QFETCH(int, number);
+    QFETCH(QString, letterText);
+    QFETCH(QString, numberText);
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(273);
+    std::unique_ptr<Pxa::MockDevice> built = builder.build();
+    auto *bsa = qobject_cast<Pxl::BsaMockDevice *>(built.get());
+    QVERIFY(bsa);
+    bsa->setEncoderPosition(quint8(letter), quint8(number));
+
+    {
+        EncoderSimulationDialog dialog(bsa);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.objectName(), QStringLiteral("EncoderSimulationDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Encoder Setting (DEMO)"));
+        auto *encoder1 = dialog.findChild<QComboBox *>(QStringLiteral("encoder1"));
+        auto *encoder2 = dialog.findChild<QComboBox *>(QStringLiteral("encoder2"));
+        QVERIFY(encoder1 && encoder2);
+        QCOMPARE(encoder1->count(), 15);
+        QCOMPARE(encoder2->count(), 15);
+        QCOMPARE(encoder1->currentText(), letterText);
+        QCOMPARE(encoder2->currentText(), numberText);
+        SAVE_SCREENSHOT(&dialog, QStringLiteral("encodersimulation_") + QString(QTest::currentDataTag()).replace(' ', '_'));
+
+        // Cancel leaves the device as it was.
+        QTest::keyClick(encoder1, letter < 14 ? Qt::Key_Down : Qt::Key_Up);
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(bsa->encoderPosition(), qMakePair(quint8(letter), quint8(number)));
+    }
+    {
+        // Ok hands both choices to the device.
+        EncoderSimulationDialog dialog(bsa);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *encoder1 = dialog.findChild<QComboBox *>(QStringLiteral("encoder1"));
+        auto *encoder2 = dialog.findChild<QComboBox *>(QStringLiteral("encoder2"));
+        QTest::keyClick(encoder1, letter < 14 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(encoder2, number > 0 ? Qt::Key_Up : Qt::Key_Down);
+        const int newLetter = letter < 14 ? letter + 1 : letter - 1;
+        const int newNumber = number > 0 ? number - 1 : number + 1;
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(bsa->encoderPosition(), qMakePair(quint8(newLetter), quint8(newNumber)));
+    }
+}
+
+void TestDemoMode::encoderEntryOpensTheDialogForSimulatedBeamSteering()
+{
+    m_window = makeWindow(false);
+    auto *bsa = qobject_cast<Pxl::BsaMockDevice *>(
+        addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 273, QStringLiteral("Column")));
+    QVERIFY(bsa);
+    Pxa::MockDevice *amp =
+        addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
+    DeviceOverviewModel *overview = m_window->deviceOverviewModel();
+    QTRY_COMPARE(overview->rowCount(), 2);
+    // Only the simulated beam-steering amplifier offers the entry.
+    QTRY_VERIFY(overview->actionOf(bsa, ManagerDeviceEntry::EncoderSimulation)->isVisible());
+    QVERIFY(!overview->actionOf(amp, ManagerDeviceEntry::EncoderSimulation)->isVisible());
+
+    QString seenClass;
+    QWidget *seenParent = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seenClass = QString::fromLatin1(modal->metaObject()->className());
+        seenParent = modal->parentWidget();
+        SAVE_SCREENSHOT(modal, QStringLiteral("demomode_encoder_setting"));
+        auto *encoder1 = modal->findChild<QComboBox *>(QStringLiteral("encoder1"));
+        auto *encoder2 = modal->findChild<QComboBox *>(QStringLiteral("encoder2"));
+        if (!encoder1 || !encoder2)
+            return;
+        QTest::keyClick(encoder1, Qt::Key_End);
+        QTest::keyClick(encoder2, Qt::Key_Down);
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    overview->actionOf(bsa, ManagerDeviceEntry::EncoderSimulation)->trigger();
+    QCOMPARE(seenClass, QStringLiteral("EncoderSimulationDialog"));
+    QCOMPARE(seenParent, m_window.get());
+    QCOMPARE(bsa->encoderPosition(), qMakePair(quint8(14), quint8(1)));
+
+    // Another device gets no dialog: the call returns without a modal loop.
+    QObject guard;
+    bool opened = false;
+    QTimer::singleShot(0, &guard, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    m_window->deviceActions()->openEncoderSimulation(overview->entryAt(overview->rowOf(amp)));
+    QVERIFY(!opened);
+    QCOMPARE(bsa->encoderPosition(), qMakePair(quint8(14), quint8(1)));
+}
+
+QTEST_MAIN(TestDemoMode)
+#include "tst_demomode.moc"
