@@ -129,4 +129,13 @@ bool RoutingTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     return true;
 }
 
+QWidget *RoutingTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    Q_UNUSED(parent)
+    Q_UNUSED(option)
+    Q_UNUSED(index)
+    return nullptr;
+}
+
 } // namespace TarnixCon

@@ -183,6 +183,14 @@ void TestRoutingTable::clickInAViewTogglesTheCell()
     QCOMPARE(model.index(0, 0).data(Qt::EditRole).toBool(), false);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(0, 1)).center());
     QCOMPARE(model.index(0, 1).data(Qt::EditRole).toBool(), false);
+
+    // Neither a double click nor a key opens an editor, even on an editable cell.
+    model.item(0, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    view.setCurrentIndex(model.index(0, 0));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(0, 0)).center());
+    QTest::keyClick(&view, Qt::Key_F2);
+    QTest::keyClick(&view, Qt::Key_A);
+    QCOMPARE(view.viewport()->findChildren<QWidget *>().size(), 0);
 }
 
 void TestRoutingTable::cellColours_data()
