@@ -29,6 +29,8 @@
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
+#include "support/emulateddevice.h"
+#include "support/emulatedmanagerrig.h"
 #include "support/linktimingguard.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -83,7 +85,7 @@ struct ToolbarRig
     std::unique_ptr<Pxl::SyncManagerAmp2> manager;
     std::unique_ptr<Toolbar> toolbar;
 
-    explicit ToolbarRig(Pxl::DCRUniversal *registry)
+    explicit ToolbarRig(Pxl::DCRUniversal *registry, QAction *controllerAction = nullptr)
     {
         Pxl::MockDeviceBuilder builder(registry);
         builder.setDeviceTypeId(176);
@@ -93,7 +95,7 @@ struct ToolbarRig
         device->setResponseDelay(1);
         live.reset(registry->createPreset(4001));
         manager = std::make_unique<Pxl::SyncManagerAmp2>(live.get(), device.get(), registry->modelLimits());
-        toolbar = std::make_unique<Toolbar>(live.get(), manager.get(), registry, nullptr);
+        toolbar = std::make_unique<Toolbar>(live.get(), manager.get(), registry, controllerAction);
         toolbar->resize(700, toolbar->height());
         toolbar->show();
     }
@@ -148,6 +150,7 @@ private slots:
     void init();
 
     void renameTheDevice();
+    void renameTheEmulatedDevice();
     void userPresetsOnTheDevice();
     void switchingWithUnsavedChangesAsks();
     void namingCanBeCancelled();
@@ -215,6 +218,28 @@ void TestToolbar::renameTheDevice()
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(edit->text(), QStringLiteral("Balcony"));
     QCOMPARE(rig.device->deviceData().name(), QStringLiteral("Balcony"));
+}
+
+void TestToolbar::renameTheEmulatedDevice()
+{
+    EmulatedManagerRig rig(m_registry.get(), 1, [](int, Pxa::DeviceData &data, Emu::EmulatedDevice *d) {
+        d->setDeviceDataStore({QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize)}, {QByteArray()});
+    });
+    QVERIFY(rig.waitForDevices(1));
+    Pxa::Device *device = rig.device(2);
+    QVERIFY(device);
+    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(rig.manager->syncManager(device));
+    QVERIFY(manager);
+    Toolbar toolbar(manager->livePreset(), manager, m_registry.get(), nullptr);
+    toolbar.show();
+    auto *edit = toolbar.findChild<PxaGui::LineEdit *>(QStringLiteral("deviceNameEdit"));
+    QCOMPARE(edit->text(), QStringLiteral("Amp 2"));
+    typeInto(edit, QStringLiteral("Foyer"));
+    QTRY_COMPARE(rig.readEmulated<QByteArray>(2, [](Emu::EmulatedDevice *d) {
+        return QByteArray(d->storedEntry(0).constData() + 33);
+    }), QByteArray("Foyer"));
+    QTRY_COMPARE(device->displayName(), QStringLiteral("Foyer"));
+    QCOMPARE(edit->text(), QStringLiteral("Foyer"));
 }
 
 void TestToolbar::userPresetsOnTheDevice()
@@ -349,19 +374,21 @@ void TestToolbar::namingCanBeCancelled()
 
 void TestToolbar::actionsNeedTheDeviceInStep()
 {
-    ToolbarRig rig(m_registry.get());
+    QAction controller(QStringLiteral("Controller"));
+    ToolbarRig rig(m_registry.get(), &controller);
     QVERIFY(rig.comeInStep());
     QVERIFY(rig.toolbar->saveNewUserPresetAction()->isEnabled());
     QVERIFY(rig.toolbar->exportPresetAction()->isEnabled());
     QVERIFY(rig.toolbar->importPresetAction()->isEnabled());
     QVERIFY(rig.toolbar->exportPresetListAction()->isEnabled());
-    QAction controller(QStringLiteral("Controller"));
     rig.device->setOnline(false);
     QTRY_COMPARE(rig.manager->combinedSyncState(), AbstractSyncManager::OutOfSync);
     const QList<QAction *> actions = rig.menuButton()->menu()->actions();
+    QCOMPARE(actions.size(), 10);
+    QCOMPARE(actions.last(), &controller);
     for (QAction *a : actions)
-        QVERIFY2(a->isSeparator() || !a->isEnabled(), qPrintable(a->text()));
-    QCOMPARE(actions.size(), 9);
+        QVERIFY2(a->isSeparator() || !a->isEnabled() || a == &controller, qPrintable(a->text()));
+    QVERIFY(controller.isEnabled());
 }
 
 void TestToolbar::samplingRate()
