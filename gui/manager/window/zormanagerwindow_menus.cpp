@@ -94,13 +94,12 @@ void ZorManagerWindow::createMenus()
     demo->setCheckable(true);
     connect(demo, &QAction::toggled, m_demoController, &DemoDeviceController::setDemoDevicesEnabled);
     demo->setChecked(m_services.demo);
-    helpMenu->addSeparator();
     AbstractConWindowFactory *factory = m_services.windowFactory;
     if (factory && factory->offersVirtualDeviceManager()) {
         QAction *virtualDevices = addMenuAction(helpMenu, tr("Show Virtual Device Manager"));
         connect(virtualDevices, &QAction::triggered, this, [factory] { factory->showWindowNormal(); });
-        helpMenu->addSeparator();
     }
+    helpMenu->addSeparator();
     QAction *about = addMenuAction(
         helpMenu,
         tr("About %1 %2...").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));

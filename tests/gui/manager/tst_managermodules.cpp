@@ -753,10 +753,12 @@ void TestManagerModules::virtualDeviceManagerEntryFollowsTheFactory()
             help = entry->menu();
     }
     QVERIFY(help);
-    QAction *first = help->actions().value(0);
+    // After "Demo Devices", before the separator.
+    QAction *first = help->actions().value(1);
     QVERIFY(first);
+    QCOMPARE(help->actions().value(0)->text(), QStringLiteral("Demo Devices"));
     QCOMPARE(first->text(), QStringLiteral("Show Virtual Device Manager"));
-    QVERIFY(help->actions().value(1)->isSeparator());
+    QVERIFY(help->actions().value(2)->isSeparator());
     first->trigger();
     QCOMPARE(factory.virtualDeviceManagerShown, 1);
 }
