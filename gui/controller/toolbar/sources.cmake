@@ -1,6 +1,4 @@
 target_sources(halcyra_gui_controller PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/presetcombobox.h
-  ${CMAKE_CURRENT_LIST_DIR}/presetcombobox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbar.h
   ${CMAKE_CURRENT_LIST_DIR}/toolbar.cpp
 )

@@ -17,7 +17,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
-#include "controller/toolbar/presetcombobox.h"
+#include "common/models/recallablepresets.h"
 #include "controller/userpresetfiles/userpresetfiles.h"
 #include "pxa/core/exception.h"
 #include "pxa/deviceinterface/device.h"
@@ -204,7 +204,7 @@ void Toolbar::setDevice(Pxa::Device *device_)
             m_srSelector->addItem(sampleRateText(code), sampleRateOfCode(code));
     }
     UiPresetConnector::setUseData(m_srSelector);
-    fillPresetComboBox(device, m_presetSelector);
+    ::fillPresetComboBox(device, m_presetSelector);
 
     if (device) {
         connect(device, &Pxa::Device::deviceDataChanged, this, &Toolbar::resetName, Qt::UniqueConnection);
@@ -252,7 +252,7 @@ void Toolbar::setDevice(Pxa::Device *device_)
 
 void Toolbar::refillPresetSelector()
 {
-    fillPresetComboBox(device, m_presetSelector);
+    ::fillPresetComboBox(device, m_presetSelector);
 }
 
 void Toolbar::updateActions()
