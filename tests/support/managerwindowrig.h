@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QLoggingCategory>
+#include <QUdpSocket>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+#include "common/style/applicationstyle.h"
+#include "manager/overview/managerdeviceentry.h"
 #include "manager/window/managerservices.h"
+#include "pxl/core/metatypes.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
@@ -38,4 +43,20 @@ inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::Dev
     devices.push_back(builder.build());
     manager->addDevice(devices.back().get());
     return devices.back().get();
+}
+
+// What the manager-window tests set up once: debug lines off, the meta types,
+// the registry of the embedded configuration, the application style and a
+// device port on 127.0.0.1 that nothing answers on (for simulated devices).
+inline bool setUpManagerWindowTests(std::unique_ptr<Pxl::DCRUniversal> &registry,
+                                    std::unique_ptr<QUdpSocket> &silentPort)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Pxa::Device *>();
+    qRegisterMetaType<const ManagerDeviceEntry *>();
+    registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+    initApplicationStyle(QString());
+    silentPort = std::make_unique<QUdpSocket>();
+    return silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0);
 }

@@ -8,6 +8,7 @@
 #include "common/utils/uiscaler.h"
 #include "controller/inputmix/inputmixmodel.h"
 #include "controller/routing/routingtablecornerlabel.h"
+#include "controller/routing/routinghover.h"
 #include "controller/routing/routingtabledelegate.h"
 #include "controller/routing/routingtableheaderviewinput.h"
 #include "controller/routing/routingtableroles.h"
@@ -46,19 +47,8 @@ InputMixWidget::InputMixWidget(QWidget *parent)
 
 bool InputMixWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport()) {
-        switch (event->type()) {
-        case QEvent::HoverEnter:
-        case QEvent::HoverMove:
-            m_model->setData(m_table->indexAt(static_cast<QHoverEvent *>(event)->pos()), true, HoverRole);
-            return true;
-        case QEvent::HoverLeave:
-            m_model->setData(QModelIndex(), false, HoverRole);
-            return true;
-        default:
-            break;
-        }
-    }
+    if (forwardRoutingHover(m_table, m_model, watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #include "controller/status/statuswidget.h"
 
+#include "controller/status/linkstatelook.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -69,22 +71,9 @@ void StatusWidget::updateLinkState()
 {
     if (!m_syncManager)
         return;
-    const GlobalStyleParams *style = GlobalStyleParams::instance();
-    switch (m_syncManager->combinedSyncState()) {
-    case Pxl::AbstractSyncManager::InSync:
-        m_linkIndicator->setColorImmediately(style->linkIndicatorInSync());
-        m_linkLabel->setText(QStringLiteral("Sync State: Connected"));
-        break;
-    case Pxl::AbstractSyncManager::Syncing:
-        m_linkIndicator->setColorImmediately(style->linkIndicatorSyncing());
-        m_linkLabel->setText(QStringLiteral("Sync State: Synchronizing..."));
-        break;
-    case Pxl::AbstractSyncManager::OutOfSync:
-    case Pxl::AbstractSyncManager::Unreadable:
-        m_linkIndicator->setColorImmediately(style->linkIndicatorOutOfSync());
-        m_linkLabel->setText(QStringLiteral("Sync State: Disconnected"));
-        break;
-    }
+    const LinkStateLook look = linkStateLook(m_syncManager->combinedSyncState());
+    m_linkIndicator->setColorImmediately(look.colour);
+    m_linkLabel->setText(QStringLiteral("Sync State: %1").arg(look.text));
 }
 
 void StatusWidget::updateSystemState(const Pxa::MonitoringData &data)

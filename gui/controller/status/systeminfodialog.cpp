@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/indicators/ledindicator.h"
+#include "controller/status/linkstatelook.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
@@ -206,22 +207,9 @@ void SystemInfoDialog::updateLinkState()
 {
     if (!m_syncManager)
         return;
-    const GlobalStyleParams *style = GlobalStyleParams::instance();
-    switch (m_syncManager->combinedSyncState()) {
-    case Pxl::AbstractSyncManager::InSync:
-        m_linkIndicator->setColorImmediately(style->linkIndicatorInSync());
-        m_linkLabel->setText(tr("Connected"));
-        break;
-    case Pxl::AbstractSyncManager::Syncing:
-        m_linkIndicator->setColorImmediately(style->linkIndicatorSyncing());
-        m_linkLabel->setText(tr("Synchronizing..."));
-        break;
-    case Pxl::AbstractSyncManager::OutOfSync:
-    case Pxl::AbstractSyncManager::Unreadable:
-        m_linkIndicator->setColorImmediately(style->linkIndicatorOutOfSync());
-        m_linkLabel->setText(tr("Disconnected"));
-        break;
-    }
+    const LinkStateLook look = linkStateLook(m_syncManager->combinedSyncState());
+    m_linkIndicator->setColorImmediately(look.colour);
+    m_linkLabel->setText(look.text);
 }
 
 void SystemInfoDialog::updateRuntimes()

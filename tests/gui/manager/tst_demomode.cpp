@@ -155,15 +155,8 @@ private:
 
 void TestDemoMode::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCoreApplication::setApplicationName(QStringLiteral("Halcyra"));
-    Pxl::registerMetaTypes();
-    qRegisterMetaType<Pxa::Device *>();
-    qRegisterMetaType<const ManagerDeviceEntry *>();
-    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
-    initApplicationStyle(QString());
-    m_silentPort = std::make_unique<QUdpSocket>();
-    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
 }
 
 void TestDemoMode::init()

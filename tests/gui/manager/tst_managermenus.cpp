@@ -112,16 +112,9 @@ private:
 
 void TestManagerMenus::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     useEmptyTestSettings(AppName);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.3"));
-    Pxl::registerMetaTypes();
-    qRegisterMetaType<Pxa::Device *>();
-    qRegisterMetaType<const ManagerDeviceEntry *>();
-    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
-    initApplicationStyle(QString());
-    m_silentPort = std::make_unique<QUdpSocket>();
-    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
 }
 
 void TestManagerMenus::init()

@@ -223,15 +223,8 @@ private:
 
 void TestManagerModules::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     useEmptyTestSettings(AppName);
-    Pxl::registerMetaTypes();
-    qRegisterMetaType<Pxa::Device *>();
-    qRegisterMetaType<const ManagerDeviceEntry *>();
-    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
-    initApplicationStyle(QString());
-    m_silentPort = std::make_unique<QUdpSocket>();
-    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
 }
 
 void TestManagerModules::init()

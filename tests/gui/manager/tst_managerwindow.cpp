@@ -106,17 +106,8 @@ private:
 
 void TestManagerWindow::initTestCase()
 {
-    // Devices and links log every step; the test reads no debug line.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCoreApplication::setApplicationName(QStringLiteral("Halcyra"));
-    Pxl::registerMetaTypes();
-    qRegisterMetaType<Pxa::Device *>();
-    qRegisterMetaType<const ManagerDeviceEntry *>();
-    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
-    initApplicationStyle(QString());
-    // A device port that nothing answers on, for the simulated devices.
-    m_silentPort = std::make_unique<QUdpSocket>();
-    QVERIFY(m_silentPort->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
 }
 
 void TestManagerWindow::init()
