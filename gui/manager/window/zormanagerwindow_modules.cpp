@@ -1,5 +1,7 @@
 #include "manager/window/zormanagerwindow.h"
 
+#include "manager/firmware/firmwareupdateuihelper.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -154,14 +156,12 @@ void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, b
         uncheckControllerAction(device);
         return;
     }
-    if (factory->isFirmwareTooOld(device)) {
-        // The firmware update assistant is not part of this version: the
-        // question about the firmware becomes a notice.
-        const QString text = tr("In order to work with this version of %1, the firmware on \"%2\" needs an update.")
-                                 .arg(factory->windowTitle(device), device->displayName());
-        showNotAvailable(tr("Firmware Update Needed"),
-                         text + QLatin1Char(' ')
-                             + tr("Updating the firmware from here is not available in this version."));
+    // A firmware the controller module cannot work with is offered its update
+    // first (with the testing-only ignore option).
+    const QString text = tr("In order to work with this version of %1, the firmware on \"%2\" needs an update.")
+                             .arg(factory->windowTitle(device), device->displayName());
+    const auto firmwareGood = [factory](const Pxa::Device *d) { return !factory->isFirmwareTooOld(d); };
+    if (!m_firmwareHelper || !m_firmwareHelper->ensureFirmwareGood(device, firmwareGood, text, true)) {
         uncheckControllerAction(device);
         return;
     }

@@ -666,8 +666,7 @@ void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("firmware too old")
         << true << false << "Firmware Update Needed"
-        << "In order to work with this version of Amp Controller, the firmware on \"Amp A\" needs an update. "
-           "Updating the firmware from here is not available in this version.";
+        << "In order to work with this version of Amp Controller, the firmware on \"Amp A\" needs an update.";
     QTest::newRow("preset library outdated")
         << false << true << "Preset Library Update Needed"
         << "The preset library on \"Amp A\" needs an update before its controller window can open. Updating the "
@@ -684,6 +683,8 @@ void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow()
     factory.firmwareTooOld = firmwareTooOld;
     factory.libraryUpdateNeeded = libraryUpdateNeeded;
     RecordingPrompterGuard prompter;
+    // The firmware update is declined.
+    prompter->answer = QMessageBox::Cancel;
     m_window = makeWindow(&factory);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -699,6 +700,12 @@ void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow()
     QCOMPARE(prompter->boxes.first().icon, QMessageBox::Information);
     QCOMPARE(prompter->boxes.first().title, title);
     QCOMPARE(prompter->boxes.first().text, text);
+    if (firmwareTooOld) {
+        // The update is offered, with the testing-only way past it.
+        QCOMPARE(prompter->boxes.first().buttonTexts.value(QMessageBox::Ok), QStringLiteral("Update Firmware Now"));
+        QCOMPARE(prompter->boxes.first().buttonTexts.value(QMessageBox::Ignore),
+                 QStringLiteral("Ignore (FOR TESTING ONLY)"));
+    }
     QTRY_VERIFY(rowWidgetsPlaced(m_window.get()));
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_controller_not_opened"));
 }
