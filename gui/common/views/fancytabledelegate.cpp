@@ -31,14 +31,22 @@ QString cellKind(const QModelIndex &index)
     return index.data(EditorTypeRole).toString();
 }
 
-// The actions of a menu cell, given either as a list of QAction pointers or as
-// a list of variants that each hold one.
+// The actions of a menu cell, given as a list of QAction pointers, as a list
+// of QObject pointers (models below the widgets know no QAction) or as a list
+// of variants that each hold one; entries that are no QAction are left out.
 QList<QAction *> cellActions(const QModelIndex &index)
 {
     const QVariant data = index.data(EditorItemsRole);
-    if (data.canConvert<QList<QAction *>>() && data.userType() != QMetaType::QVariantList)
+    if (data.userType() == qMetaTypeId<QList<QAction *>>())
         return data.value<QList<QAction *>>();
     QList<QAction *> actions;
+    if (data.userType() == qMetaTypeId<QList<QObject *>>()) {
+        for (QObject *object : data.value<QList<QObject *>>()) {
+            if (auto *action = qobject_cast<QAction *>(object))
+                actions.append(action);
+        }
+        return actions;
+    }
     for (const QVariant &entry : data.toList()) {
         if (auto *action = qobject_cast<QAction *>(entry.value<QObject *>()))
             actions.append(action);

@@ -8,6 +8,7 @@
 #include "common/containers/extendedbusyanimation.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/views/fancytabledelegate.h"
+#include "common/views/styleduserpresetdecorations.h"
 #include "common/views/userpresettableview.h"
 #include "common/views/validatingdelegate.h"
 #include "pxa/deviceinterface/device.h"
@@ -29,6 +30,10 @@ UserPresetManagerWindow::UserPresetManagerWindow(Pxl::SyncManagerBase *syncManag
     setUpForm();
     m_newPresetButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("plus32"), false, QString()));
 
+    // The list's row actions must be QActions for the table's menu cells.
+    static const auto decorations = std::make_shared<const PxaGui::StyledUserPresetListDecorations>();
+    if (model)
+        model->setDecorations(decorations);
     m_userPresetTable->setModel(model);
     m_userPresetTable->setCopyEnabled(model && model->canCopyPresets());
     m_nameValidator->setPresetListSyncer(m_syncer);

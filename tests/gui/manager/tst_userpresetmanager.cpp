@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -255,6 +256,14 @@ void TestUserPresetManager::formOfASimulatedAmplifier()
     QVERIFY(status->isHidden());
     QVERIFY(status->property("isAlert").toBool());
     QCOMPARE(status->textFormat(), Qt::RichText);
+
+    // The row menus hold real actions with the style's icons, so that the
+    // menu button of a row shows its icon and opens its entries.
+    QTRY_VERIFY(!table->model()->index(0, Pxl::UserPresetListModel::MenuColumn).data(Qt::DecorationRole).value<QIcon>().isNull());
+    auto *menuButton = qobject_cast<QPushButton *>(table->indexWidget(table->model()->index(0, Pxl::UserPresetListModel::MenuColumn)));
+    QVERIFY(menuButton);
+    QVERIFY(menuButton->menu());
+    QVERIFY(!menuButton->menu()->actions().isEmpty());
 }
 
 void TestUserPresetManager::recallAndRenameThroughTheWindow()
