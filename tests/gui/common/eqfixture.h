@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/plots/eqmodelrowfilter.h"
-#include "designer/eq/eqtablemodel.h"
+#include "common/plots/eqtablemodel.h"
 #include "pxa/dsp/biquadparam.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"

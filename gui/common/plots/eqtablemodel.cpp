@@ -1,4 +1,4 @@
-#include "designer/eq/eqtablemodel.h"
+#include "common/plots/eqtablemodel.h"
 
 #include "common/plots/eqmodelrowfilter.h"
 #include "pxa/core/exception.h"
