@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QVector>
+
+#include <deque>
+#include <memory>
+
+#include "common/modules/abstractcontrollerwindow.h"
+#include "pxa/deviceinterface/monitoringdata.h"
+#include "pxa/tree/tiaddr.h"
+
+class AbstractConWindowFactory;
+class PcCusConConnector;
+class PcGlassOverlay;
+class QAction;
+class QPushButton;
+class QTabWidget;
+
+namespace Pxa {
+class Device;
+class DPreset;
+} // namespace Pxa
+
+namespace Pxl {
+class DCRUniversal;
+class SyncCategoryDemand;
+class SyncManagerAmp2;
+namespace Cus {
+class DeviceWatcher;
+class Manager;
+} // namespace Cus
+} // namespace Pxl
+
+namespace TarnixCon {
+
+class StatusWidget;
+class Toolbar;
+
+// The operating window of one second-generation amplifier: the dashboard with
+// one strip per used logical channel, one tab per used channel, the toolbar
+// and the status line. Everything it shows is the sync manager's live preset;
+// the window itself sends nothing to the device. Closing only hides it, and
+// while hidden it asks the device for nothing.
+class ControllerWindow : public AbstractControllerWindow
+{
+    Q_OBJECT
+public:
+    ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::SyncManagerAmp2 *syncManager,
+                     QAction *controllerAction, AbstractConWindowFactory *windowFactory,
+                     Pxl::Cus::Manager *cusConManager, QWidget *parent = nullptr);
+    ~ControllerWindow() override;
+
+    Pxa::Device *controlledDevice() const;
+    QTabWidget *tabWidget() const { return tabs; }
+    QWidget *dashboard() const { return tabMain; }
+    // Every channel tab, shown or not; entry i serves /device/input[i].
+    const QList<QWidget *> &channelTabList() const { return channelTabs; }
+    QPushButton *addChannelButton() const { return m_addChannelButton; }
+    QPushButton *loadFromFileButton() const { return m_loadFromFileButton; }
+    Toolbar *toolbar() const { return m_toolbar; }
+    StatusWidget *statusWidget() const { return m_statusWidget; }
+    PcGlassOverlay *glassOverlay() const { return m_overlay; }
+    // The input level histories: one queue per input level of the monitoring data.
+    const QVector<std::deque<float>> &inputLevelHistories() const { return inLevelHist; }
+    // The channel address a tab serves; empty for the dashboard and unknown widgets.
+    Pxa::TIAddr channelAddressOf(const QWidget *tab) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *createDashboard();
+    QWidget *createChannelTab(int index);
+    void rebuildChannelTabs();
+    void updateTabCaptions();
+    void updateTitle();
+    void onStructureChanged(const Pxa::TIAddr &parent);
+    void onValueChanged(const Pxa::TIAddr &address);
+    void onMonitoringData(Pxa::Device *device, const Pxa::MonitoringData &data, int componentId);
+    void showTabContextMenu(const QPoint &position);
+    void openTab(const Pxa::TIAddr &channel);
+    void openInputSettings();
+    void openOutputSettings();
+    void addChannel();
+    void changeSpeakerPreset(const Pxa::TIAddr &channel);
+    void loadChannelFromFile();
+    // Makes the channel's tab current unless the dashboard is.
+    void followChannel(const Pxa::TIAddr &channel);
+    int monitoringWindowLength() const;
+
+    QTabWidget *tabs;
+    QPointer<Pxl::SyncManagerAmp2> syncManager;
+    QPointer<Pxa::DPreset> preset;
+    QPointer<Pxa::Device> device;
+    Pxl::DCRUniversal *deviceConfigRepo;
+    QWidget *tabMain = nullptr;
+    QList<QWidget *> channelTabs;
+    QPushButton *m_addChannelButton = nullptr;
+    QPushButton *m_loadFromFileButton = nullptr;
+    Toolbar *m_toolbar = nullptr;
+    StatusWidget *m_statusWidget = nullptr;
+    PcGlassOverlay *m_overlay = nullptr;
+    Pxl::Cus::DeviceWatcher *m_watcher = nullptr;
+    PcCusConConnector *m_cusConConnector = nullptr;
+    QAction *m_showPhaseAction = nullptr;
+    AbstractConWindowFactory *windowFactory;
+    std::unique_ptr<Pxl::SyncCategoryDemand> categoryDemand;
+    QVector<std::deque<float>> inLevelHist;
+};
+
+// The title of the controller window of the device: its display name, and
+// " / " with the name of its current preset when there is one.
+QString controllerWindowTitle(const Pxa::Device *device);
+
+} // namespace TarnixCon

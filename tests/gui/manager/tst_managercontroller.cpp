@@ -1,0 +1,288 @@
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "common/utils/uiscaler.h"
+#include "controller/cusconn/pcglassoverlay.h"
+#include "controller/demodevices/mockdevicedialog.h"
+#include "controller/window/controllerwindow.h"
+#include "controller/window/klconwindowfactory.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/overview/managerdeviceentry.h"
+#include "manager/window/zormanagerwindow.h"
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxa/repo/presetfunctions.h"
+#include "pxl/routing/channelrouting.h"
+#include "pxl/rules/presetaddresses.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/sync/syncmanageramp2.h"
+#include "support/amp2rigs.h"
+#include "support/devicedatafixture.h"
+#include "support/emulateddevice.h"
+#include "support/emulateddevicelink.h"
+#include "support/linktimingguard.h"
+#include "support/managerwindowrig.h"
+#include "support/screenshots.h"
+#include "support/udpemulator.h"
+
+using TarnixCon::ControllerWindow;
+
+namespace {
+
+constexpr quint32 FirstUid = 0xD2000000u;
+
+// Four channels, each on an output of its own.
+void fourChannels(Pxa::DPreset &p)
+{
+    const QStringList names{"Main L", "Main R", "Sub", "Fill"};
+    for (int n = 0; n < 4; ++n) {
+        p.setValue(Pxa::inputAddress(n).child(QStringLiteral("name")), names.at(n));
+        p.setValue(Pxl::outputAddr(n).child(QStringLiteral("input-ref")), n);
+        p.setValue(Pxl::outputAddr(n).child(QStringLiteral("speaker-component-channel-id")), 0);
+    }
+}
+
+} // namespace
+
+// The controller windows that the manager window opens through its own window
+// factory, as the program does: over simulated and emulated amplifiers.
+class TestManagerController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowHasItsOwnFactory();
+    void opensTheControllerOfASimulatedAmplifier();
+    void opensTheControllerOfAnEmulatedAmplifier();
+    void closingHidesAndReopeningShowsTheSameWindow();
+    void offlineDeviceCoversTheWindowUntilItReturns();
+
+private:
+    std::unique_ptr<ZorManagerWindow> makeWindow(quint16 devicePort = 0);
+    Pxa::MockDevice *addDevice(quint16 type, const QString &name);
+    // A simulated second-generation amplifier that runs fourChannels.
+    Pxa::MockDevice *addAmplifier(const QString &name);
+    QAction *action(const Pxa::Device *device, int index) const;
+    // Opens the device's controller window through its entry in the device table.
+    ControllerWindow *openController(const Pxa::Device *device);
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<ZorManagerWindow> m_window;
+    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
+    std::unique_ptr<QUdpSocket> m_silentPort;
+};
+
+void TestManagerController::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Halcyra"));
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
+}
+
+void TestManagerController::init()
+{
+    PxaGui::UiScaler::setScaleFactor(1.0);
+}
+
+void TestManagerController::cleanup()
+{
+    if (m_window)
+        m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    m_devices.clear();
+}
+
+std::unique_ptr<ZorManagerWindow> TestManagerController::makeWindow(quint16 devicePort)
+{
+    return std::make_unique<ZorManagerWindow>(
+        loopbackManagerServices(m_registry.get(), devicePort ? devicePort : m_silentPort->localPort()));
+}
+
+Pxa::MockDevice *TestManagerController::addDevice(quint16 type, const QString &name)
+{
+    return addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, type, name);
+}
+
+Pxa::MockDevice *TestManagerController::addAmplifier(const QString &name)
+{
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(176);
+    builder.setFirmwareVersion(1, 2, 0, 0);
+    builder.setVendorId(1);
+    builder.setName(name);
+    m_devices.push_back(builder.build());
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(m_devices.back().get());
+    amp->setResponseDelay(1);
+    amp->setLivePreset(*shapedAmp2Preset(*m_registry, fourChannels));
+    m_window->deviceManager()->addDevice(amp);
+    return amp;
+}
+
+QAction *TestManagerController::action(const Pxa::Device *device, int index) const
+{
+    return m_window->deviceOverviewModel()->actionOf(device, index);
+}
+
+ControllerWindow *TestManagerController::openController(const Pxa::Device *device)
+{
+    QAction *toggle = action(device, ManagerDeviceEntry::Controller);
+    if (!toggle || !QTest::qWaitFor([toggle] { return toggle->isEnabled(); }, 10000))
+        return nullptr;
+    toggle->trigger();
+    return qobject_cast<ControllerWindow *>(m_window->controllerWindow(device));
+}
+
+void TestManagerController::windowHasItsOwnFactory()
+{
+    m_window = makeWindow();
+    auto *factory = dynamic_cast<KlConWindowFactory *>(m_window->windowFactory());
+    QVERIFY(factory);
+    QCOMPARE(factory->parent(), m_window.get());
+    // Every controller window gets the manager's style sheet.
+    QCOMPARE(factory->styleSheet(), m_window->styleSheet());
+    QVERIFY(!factory->styleSheet().isEmpty());
+
+    // Only the DSP amplifier offers a controller.
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    Pxa::MockDevice *beam = addDevice(273, QStringLiteral("Beam B"));
+    QTRY_VERIFY(action(amp, ManagerDeviceEntry::Controller)->isEnabled());
+    QVERIFY(!action(beam, ManagerDeviceEntry::Controller)->isEnabled());
+
+    // The Help menu's entry shows the factory's demo-device dialog.
+    QAction *entry = nullptr;
+    for (QAction *menu : m_window->menuBar()->actions()) {
+        if (menu->text() == QStringLiteral("&Help")) {
+            for (QAction *a : menu->menu()->actions()) {
+                if (a->text() == QStringLiteral("Show Virtual Device Manager"))
+                    entry = a;
+            }
+        }
+    }
+    QVERIFY(entry);
+    entry->trigger();
+    QVERIFY(factory->demoDeviceDialog()->isVisible());
+    QCOMPARE(factory->demoDeviceDialog()->parentWidget(), m_window.get());
+}
+
+void TestManagerController::opensTheControllerOfASimulatedAmplifier()
+{
+    m_window = makeWindow();
+    m_window->show();
+    Pxa::MockDevice *amp = addAmplifier(QStringLiteral("Amp A"));
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(controller->isVisible());
+    QVERIFY(action(amp, ManagerDeviceEntry::Controller)->isChecked());
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    QVERIFY(controller->windowTitle().startsWith(QStringLiteral("Amp A")));
+    QCOMPARE(controller->windowTitle(), m_window->windowFactory()->windowTitle(amp));
+    QTabWidget *tabs = controller->tabWidget();
+    QTRY_COMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Dashboard"));
+    QCOMPARE(tabs->tabText(4), QStringLiteral("4: Fill"));
+    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_from_manager"));
+}
+
+void TestManagerController::opensTheControllerOfAnEmulatedAmplifier()
+{
+    const LinkTimingGuard timing(Emu::EmulatedDeviceLink::quickTiming());
+    Emu::UdpEmulator emu;
+    QVERIFY(emu.runInOwnThread());
+    const QByteArray image =
+        m_registry->binaryConverter()->binaryFromPreset(*shapedAmp2Preset(*m_registry, fourChannels));
+    emu.run([&] {
+        Emu::EmulatedDevice *d = emu.addDevice(2, FirstUid + 2);
+        QVERIFY(d);
+        Pxa::DeviceData data = ::device(176, "1.2.0.0");
+        data.setName(QStringLiteral("Amp E"));
+        d->setAnswerPayload(0x02, QByteArray(2, '\0') + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
+        d->setReadData(0x03, QByteArray(4, '\0'));
+        d->setReadData(0x06, image);
+    });
+    m_window = makeWindow(emu.port());
+    m_window->deviceManager()->ipExchanger()->setWatchlist(emu.addresses());
+    m_window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->deviceOverviewModel()->rowCount(), 1, 30000);
+    Pxa::Device *amp = m_window->deviceOverviewModel()->deviceAt(0);
+    QVERIFY(amp);
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    // The device's preset read over the link fills the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->tabWidget()->count(), 5, 10000);
+    QVERIFY(controller->windowTitle().startsWith(QStringLiteral("Amp E")));
+    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_emulated"));
+    controller->close();
+    m_window->deviceManager()->onAboutToQuit();
+}
+
+void TestManagerController::closingHidesAndReopeningShowsTheSameWindow()
+{
+    m_window = makeWindow();
+    m_window->show();
+    Pxa::MockDevice *amp = addAmplifier(QStringLiteral("Amp A"));
+    QPointer<ControllerWindow> controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    Pxl::AbstractSyncManager *manager = m_window->deviceManager()->syncManager(amp);
+    const int monitoring = manager->demandCount(Pxl::AbstractSyncManager::Monitoring);
+    QVERIFY(monitoring > 0);
+    controller->tabWidget()->setCurrentIndex(2);
+
+    QVERIFY(controller->close());
+    QVERIFY(controller);
+    QVERIFY(!controller->isVisible());
+    QVERIFY(!action(amp, ManagerDeviceEntry::Controller)->isChecked());
+    // A closed window asks the device for no monitoring data.
+    QCOMPARE(manager->demandCount(Pxl::AbstractSyncManager::Monitoring), monitoring - 1);
+
+    QVERIFY(openController(amp) == controller.data());
+    QVERIFY(controller->isVisible());
+    QCOMPARE(controller->tabWidget()->currentIndex(), 2);
+    QCOMPARE(manager->demandCount(Pxl::AbstractSyncManager::Monitoring), monitoring);
+}
+
+void TestManagerController::offlineDeviceCoversTheWindowUntilItReturns()
+{
+    m_window = makeWindow();
+    m_window->show();
+    Pxa::MockDevice *amp = addAmplifier(QStringLiteral("Amp A"));
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    const int tabs = controller->tabWidget()->count();
+
+    amp->setOnline(false);
+    QTRY_VERIFY(controller->glassOverlay()->isVisible());
+    QCOMPARE(controller->glassOverlay()->label()->text(), QStringLiteral("No connection to \"Amp A\""));
+    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_device_offline"));
+
+    amp->setOnline(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    QVERIFY(controller->isVisible());
+    QCOMPARE(controller->tabWidget()->count(), tabs);
+}
+
+QTEST_MAIN(TestManagerController)
+#include "tst_managercontroller.moc"
