@@ -148,7 +148,21 @@ void ActionManager::setDialogRunner(const DialogRunner &runner)
 
 int ActionManager::runDialog(QDialog *dialog)
 {
-    return dialogRunner ? dialogRunner(dialog) : dialog->exec();
+    // A dialog over a device that goes away while it is open closes.
+    const auto close = [dialog] {
+        qCWarning(PxaGui::lcController) << "The device is gone; closing" << dialog->windowTitle();
+        dialog->reject();
+    };
+    QList<QMetaObject::Connection> connections;
+    if (syncManager)
+        connections << connect(syncManager, &QObject::destroyed, dialog, close);
+    if (preset)
+        connections << connect(preset, &QObject::destroyed, dialog, close);
+    const int result = (syncManager && preset) ? (dialogRunner ? dialogRunner(dialog) : dialog->exec())
+                                               : int(QDialog::Rejected);
+    for (const QMetaObject::Connection &connection : qAsConst(connections))
+        disconnect(connection);
+    return result;
 }
 
 void ActionManager::updatePasteActions()

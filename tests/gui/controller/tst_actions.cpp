@@ -158,6 +158,7 @@ private slots:
     void pasteGivesTheValuesOfCopyTime();
     void cancelledPasteChangesNothing();
     void unknownSpeakerPresetCannotBePasted();
+    void pasteDialogClosesWhenTheDeviceGoes();
     void pasteReachesAnEmulatedDevice();
     void deleteFreesOutputsAndRenumbers_data();
     void deleteFreesOutputsAndRenumbers();
@@ -356,6 +357,36 @@ void TestActions::unknownSpeakerPresetCannotBePasted()
     QCOMPARE(rig.live->value(in(1, "gain")).toDouble(), 0.0);
     QCOMPARE(refsOf(*rig.live), (QList<int>{0, 0, 1, 2}));
     QCOMPARE(rig.live->value(in(1, "speaker-preset-ref").child("preset-id")).toString(), QStringLiteral("sub"));
+}
+
+void TestActions::pasteDialogClosesWhenTheDeviceGoes()
+{
+    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    QVERIFY(rig.inStep());
+    QWidget window;
+    ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
+    bool closed = false;
+    actions.setDialogRunner([&rig, &closed](QDialog *dialog) {
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            box->setChecked(box->isEnabled());
+        dialog->show();
+        rig.manager.reset();
+        closed = !dialog->isVisible();
+        return dialog->result();
+    });
+
+    actions.copyAction(Pxa::inputAddress(0))->trigger();
+    QTRY_VERIFY(actions.pasteAction(Pxa::inputAddress(1))->isEnabled());
+    const QVariantMap before = channelValues(*rig.live, 1);
+    QTest::ignoreMessage(QtWarningMsg, "The device is gone; closing \"Paste Settings...\"");
+    actions.pasteAction(Pxa::inputAddress(1))->trigger();
+    QVERIFY(closed);
+    QCOMPARE(channelValues(*rig.live, 1), before);
+
+    // Without a device, nothing is asked any more.
+    actions.pasteAction(Pxa::inputAddress(2))->trigger();
+    actions.menuActions(Pxa::inputAddress(0)).at(7)->trigger();
+    QCOMPARE(channelValues(*rig.live, 1), before);
 }
 
 void TestActions::pasteReachesAnEmulatedDevice()
