@@ -18,7 +18,9 @@
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
+#include "controller/actions/actionmanager.h"
 #include "controller/cusconn/pccusconconnector.h"
+#include "controller/dashboard/tabmain.h"
 #include "controller/cusconn/pcglassoverlay.h"
 #include "controller/status/statuswidget.h"
 #include "controller/toolbar/toolbar.h"
@@ -102,6 +104,8 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
 {
     tabs->setObjectName(QStringLiteral("controllerTabs"));
 
+    m_actionManager = new ActionManager(syncManager, deviceConfigRepo, nullptr, nullptr, this);
+
     GlobalStyleParams *style = GlobalStyleParams::instance();
     m_addChannelButton = new QPushButton(style->icon(QStringLiteral("plus32")), tr("Add channel"), this);
     m_addChannelButton->setObjectName(QStringLiteral("addChannelButton"));
@@ -114,7 +118,7 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
     m_cusConConnector = new PcCusConConnector(m_watcher, preset, this);
 
     m_toolbar = new Toolbar(preset, syncManager, deviceConfigRepo, controllerAction, this);
-    tabMain = createDashboard();
+    tabMain = new TabMain(preset, syncManager, m_cusConConnector, m_actionManager, this);
     m_statusWidget = new StatusWidget(syncManager, this);
 
     for (QPushButton *button : {m_addChannelButton, m_loadFromFileButton}) {
@@ -157,6 +161,10 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
     tabs->addTab(tabMain, tr("Dashboard"));
     tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tabs->tabBar(), &QWidget::customContextMenuRequested, this, &ControllerWindow::showTabContextMenu);
+    connect(tabMain, &TabMain::openTabRequested, this, &ControllerWindow::openTab);
+    connect(tabMain, &TabMain::inputSettingsRequested, this, &ControllerWindow::openInputSettings);
+    connect(tabMain, &TabMain::outputSettingsRequested, this, &ControllerWindow::openOutputSettings);
+    connect(tabMain, &TabMain::changeSpeakerPresetRequested, this, &ControllerWindow::changeSpeakerPreset);
 
     statusBar()->addPermanentWidget(m_statusWidget, 1);
 
@@ -183,13 +191,6 @@ ControllerWindow::~ControllerWindow()
 {
     // The demand goes before the children that follow the sync manager.
     categoryDemand.reset();
-}
-
-QWidget *ControllerWindow::createDashboard()
-{
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("tabMain"));
-    return page;
 }
 
 QWidget *ControllerWindow::createChannelTab(int index)
@@ -318,8 +319,9 @@ void ControllerWindow::onMonitoringData(Pxa::Device *, const Pxa::MonitoringData
         peaks[i] = *std::max_element(history.cbegin(), history.cend());
     }
 
-    // The dashboard and channel tabs join here.
-    Q_UNUSED(peaks);
+    // Only what is visible is updated.
+    if (tabMain->isVisibleTo(this))
+        tabMain->updateMonitoring(data, peaks);
     m_statusWidget->updateSystemState(data);
 }
 
@@ -330,6 +332,9 @@ void ControllerWindow::showTabContextMenu(const QPoint &position)
     if (index <= 0 || channel.isEmpty())
         return;
     qCDebug(lcController) << "Tab ctx req @" << position;
+    QMenu menu(this);
+    menu.addActions(m_actionManager->menuActions(channel));
+    menu.exec(tabs->tabBar()->mapToGlobal(position));
 }
 
 void ControllerWindow::openTab(const Pxa::TIAddr &channel)
@@ -363,7 +368,13 @@ void ControllerWindow::addChannel() {}
 
 void ControllerWindow::changeSpeakerPreset(const Pxa::TIAddr &) {}
 
-void ControllerWindow::loadChannelFromFile() {}
+void ControllerWindow::loadChannelFromFile()
+{
+    const LoadedChannelPreset loaded = m_actionManager->loadChannelPresetFile();
+    if (!loaded.preset)
+        return;
+    followChannel(m_actionManager->addChannelFromPreset(*loaded.preset));
+}
 
 void ControllerWindow::followChannel(const Pxa::TIAddr &channel)
 {

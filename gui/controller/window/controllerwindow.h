@@ -36,7 +36,9 @@ class Manager;
 
 namespace TarnixCon {
 
+class ActionManager;
 class StatusWidget;
+class TabMain;
 class Toolbar;
 
 // The operating window of one second-generation amplifier: the dashboard with
@@ -55,7 +57,8 @@ public:
 
     Pxa::Device *controlledDevice() const;
     QTabWidget *tabWidget() const { return tabs; }
-    QWidget *dashboard() const { return tabMain; }
+    TabMain *dashboard() const { return tabMain; }
+    ActionManager *actionManager() const { return m_actionManager; }
     // Every channel tab, shown or not; entry i serves /device/input[i].
     const QList<QWidget *> &channelTabList() const { return channelTabs; }
     QPushButton *addChannelButton() const { return m_addChannelButton; }
@@ -73,7 +76,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QWidget *createDashboard();
     QWidget *createChannelTab(int index);
     void rebuildChannelTabs();
     void updateTabCaptions();
@@ -97,7 +99,8 @@ private:
     QPointer<Pxa::DPreset> preset;
     QPointer<Pxa::Device> device;
     Pxl::DCRUniversal *deviceConfigRepo;
-    QWidget *tabMain = nullptr;
+    ActionManager *m_actionManager = nullptr;
+    TabMain *tabMain = nullptr;
     QList<QWidget *> channelTabs;
     QPushButton *m_addChannelButton = nullptr;
     QPushButton *m_loadFromFileButton = nullptr;

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QUdpSocket>
 #include <QtTest>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "common/utils/uiscaler.h"
+#include "common/inputs/fancyslider.h"
 #include "controller/cusconn/pcglassoverlay.h"
+#include "controller/dashboard/tabmain.h"
+#include "controller/strip/logicalchannelcontrol.h"
 #include "controller/demodevices/mockdevicedialog.h"
 #include "controller/window/controllerwindow.h"
 #include "controller/window/klconwindowfactory.h"
@@ -21,6 +25,7 @@
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/link/ipdataexchanger.h"
+#include "pxa/link/livecmd.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
@@ -230,7 +235,30 @@ void TestManagerController::opensTheControllerOfAnEmulatedAmplifier()
     QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(controller->tabWidget()->count(), 5, 10000);
     QVERIFY(controller->windowTitle().startsWith(QStringLiteral("Amp E")));
-    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_emulated"));
+    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_dashboard_4channels"));
+
+    // On the dashboard: the second channel's gain and mute reach the device.
+    Pxl::SyncManagerAmp2 *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
+    QVERIFY(manager);
+    Pxa::DPreset *live = manager->livePreset();
+    TarnixCon::TabMain *dashboard = controller->dashboard();
+    QTRY_COMPARE(dashboard->strips().size(), 4);
+    TarnixCon::LogicalChannelControl *strip = dashboard->strips().at(1);
+    const auto sent = [&emu](const Pxa::LiveCmd &record) {
+        QList<QByteArray> payloads;
+        emu.run([&] { payloads = emu.device(2)->payloadsOfType(0x01, 16); });
+        return payloads.contains(record.bytes);
+    };
+    auto *slider = strip->findChild<PxaGui::FancySlider *>(QStringLiteral("gainSlider"));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Up);
+    const Pxa::TIAddr gain = Pxa::inputAddress(1).child(QStringLiteral("gain"));
+    QCOMPARE(live->value(gain).toDouble(), 0.1);
+    QTRY_VERIFY(sent(Pxa::liveValueRecord(gain, *live, false)));
+    QTest::mouseClick(strip->findChild<QPushButton *>(QStringLiteral("muteButton")), Qt::LeftButton);
+    const Pxa::TIAddr mute = Pxl::outputAddr(1).child(QStringLiteral("mute"));
+    QVERIFY(live->value(mute).toBool());
+    QTRY_VERIFY(sent(Pxa::liveValueRecord(mute, *live, false)));
     controller->close();
     m_window->deviceManager()->onAboutToQuit();
 }
