@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "common/style/applicationstyle.h"
+#include "common/utils/uiscaler.h"
 #include "controller/window/controllerwindow.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
@@ -144,17 +145,29 @@ private:
     double m_cpu = 0.0;
 };
 
+// Runs the event loop, sleeping while there is nothing to do, until done or
+// the time-out; done is checked every 20 ms.
 void runUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(20);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (done())
+        return;
+    check.start();
+    loop.exec();
 }
 
 void runEventsFor(int ms)
 {
-    runUntil([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void runDashboards(benchmark::State &state, int monitoringMs)
@@ -184,6 +197,7 @@ void runDashboards(benchmark::State &state, int monitoringMs)
         services.repository = &registry;
         services.interfaceAddress = QHostAddress(QHostAddress::LocalHost);
         services.devicePort = emu.port();
+        PxaGui::UiScaler::setScaleFactor(1.0);
         auto window = std::make_unique<ZorManagerWindow>(services);
         window->show();
         DeviceOverviewModel *model = window->deviceOverviewModel();
