@@ -19,6 +19,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
 #include "controller/actions/actionmanager.h"
+#include "controller/channeltab/tablogicalchannel.h"
 #include "controller/cusconn/pccusconconnector.h"
 #include "controller/dashboard/tabmain.h"
 #include "controller/cusconn/pcglassoverlay.h"
@@ -35,6 +36,7 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/devicewatcher.h"
 #include "pxl/deviceinfo/devicetexts.h"
+#include "pxl/registry/dcruniversal.h"
 #include "pxl/devicemanager/synccategorydemand.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/routing/channeltexts.h"
@@ -153,7 +155,12 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
     m_showPhaseAction->setCheckable(true);
     const int maxChannels = maxChannelCount(preset);
     for (int i = 0; i < maxChannels; ++i) {
-        QWidget *tab = createChannelTab(i);
+        auto *tab = new TabLogicalChannel(preset, syncManager, m_watcher, m_cusConConnector, deviceConfigRepo,
+                                          m_showPhaseAction, m_actionManager, Pxa::inputAddress(i), this);
+        tab->setObjectName(QStringLiteral("channelTab%1").arg(i));
+        connect(tab, &TabLogicalChannel::inputSettingsRequested, this, &ControllerWindow::openInputSettings);
+        connect(tab, &TabLogicalChannel::outputSettingsRequested, this, &ControllerWindow::openOutputSettings);
+        connect(tab, &TabLogicalChannel::changeSpeakerPresetRequested, this, &ControllerWindow::changeSpeakerPreset);
         tab->hide();
         channelTabs.append(tab);
     }
@@ -193,13 +200,6 @@ ControllerWindow::~ControllerWindow()
     categoryDemand.reset();
 }
 
-QWidget *ControllerWindow::createChannelTab(int index)
-{
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("channelTab%1").arg(index));
-    return page;
-}
-
 Pxa::Device *ControllerWindow::controlledDevice() const
 {
     return device;
@@ -207,7 +207,7 @@ Pxa::Device *ControllerWindow::controlledDevice() const
 
 Pxa::TIAddr ControllerWindow::channelAddressOf(const QWidget *tab) const
 {
-    const int index = channelTabs.indexOf(const_cast<QWidget *>(tab));
+    const int index = channelTabs.indexOf(qobject_cast<TabLogicalChannel *>(const_cast<QWidget *>(tab)));
     return index < 0 ? Pxa::TIAddr() : Pxa::inputAddress(index);
 }
 
@@ -247,7 +247,7 @@ void ControllerWindow::rebuildChannelTabs()
 
     int position = 1;
     for (int i = 0; i < count && i < channelTabs.size(); ++i) {
-        QWidget *entry = channelTabs.at(i);
+        TabLogicalChannel *entry = channelTabs.at(i);
         const bool atPosition = position < tabs->count() && tabs->widget(position) == entry;
         if (unused.contains(Pxa::inputAddress(i))) {
             if (atPosition) {
@@ -322,6 +322,10 @@ void ControllerWindow::onMonitoringData(Pxa::Device *, const Pxa::MonitoringData
     // Only what is visible is updated.
     if (tabMain->isVisibleTo(this))
         tabMain->updateMonitoring(data, peaks);
+    for (TabLogicalChannel *tab : qAsConst(channelTabs)) {
+        if (tab->isVisibleTo(this))
+            tab->updateMonitoring(data, Pxl::sumOfLevelsDb(peaks, data, tab->channelAddress()));
+    }
     m_statusWidget->updateSystemState(data);
 }
 
@@ -339,8 +343,8 @@ void ControllerWindow::showTabContextMenu(const QPoint &position)
 
 void ControllerWindow::openTab(const Pxa::TIAddr &channel)
 {
-    for (QWidget *tab : qAsConst(channelTabs)) {
-        if (channelAddressOf(tab) == channel) {
+    for (TabLogicalChannel *tab : qAsConst(channelTabs)) {
+        if (tab->channelAddress() == channel) {
             const int index = tabs->indexOf(tab);
             if (index > 0)
                 tabs->setCurrentIndex(index);

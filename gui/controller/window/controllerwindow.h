@@ -38,6 +38,7 @@ namespace TarnixCon {
 
 class ActionManager;
 class StatusWidget;
+class TabLogicalChannel;
 class TabMain;
 class Toolbar;
 
@@ -60,7 +61,7 @@ public:
     TabMain *dashboard() const { return tabMain; }
     ActionManager *actionManager() const { return m_actionManager; }
     // Every channel tab, shown or not; entry i serves /device/input[i].
-    const QList<QWidget *> &channelTabList() const { return channelTabs; }
+    const QList<TabLogicalChannel *> &channelTabList() const { return channelTabs; }
     QPushButton *addChannelButton() const { return m_addChannelButton; }
     QPushButton *loadFromFileButton() const { return m_loadFromFileButton; }
     Toolbar *toolbar() const { return m_toolbar; }
@@ -76,7 +77,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QWidget *createChannelTab(int index);
     void rebuildChannelTabs();
     void updateTabCaptions();
     void updateTitle();
@@ -101,7 +101,7 @@ private:
     Pxl::DCRUniversal *deviceConfigRepo;
     ActionManager *m_actionManager = nullptr;
     TabMain *tabMain = nullptr;
-    QList<QWidget *> channelTabs;
+    QList<TabLogicalChannel *> channelTabs;
     QPushButton *m_addChannelButton = nullptr;
     QPushButton *m_loadFromFileButton = nullptr;
     Toolbar *m_toolbar = nullptr;

@@ -5,6 +5,7 @@
 
 #include "common/core/logcategories.h"
 #include "controller/demodevices/mockdevicedialog.h"
+#include "controller/inputsettings/inputsettingsdialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
 #include "controller/window/controllerwindow.h"
 #include "pxa/deviceinterface/device.h"
@@ -109,9 +110,7 @@ QWidget *KlConWindowFactory::openInputSettingsFor(QObject *syncManager, QWidget 
 QWidget *KlConWindowFactory::createInputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider,
                                                        QWidget *parent)
 {
-    Q_UNUSED(provider);
-    Q_UNUSED(parent);
-    return nullptr;
+    return openDialog(new TarnixCon::InputSettingsDialog(std::move(provider), parent));
 }
 
 QWidget *KlConWindowFactory::createOutputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider,

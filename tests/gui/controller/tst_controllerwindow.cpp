@@ -13,6 +13,7 @@
 #include "common/containers/glassoverlay.h"
 #include "common/style/applicationstyle.h"
 #include "common/utils/uiscaler.h"
+#include "controller/channeltab/tablogicalchannel.h"
 #include "controller/cusconn/pcglassoverlay.h"
 #include "controller/demodevices/mockdevicedialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
@@ -85,7 +86,7 @@ QList<int> shownChannels(const ControllerWindow &window)
 {
     QList<int> channels;
     for (int i = 1; i < window.tabWidget()->count(); ++i)
-        channels << window.channelTabList().indexOf(window.tabWidget()->widget(i));
+        channels << window.channelTabList().indexOf(qobject_cast<TarnixCon::TabLogicalChannel *>(window.tabWidget()->widget(i)));
     return channels;
 }
 
@@ -367,13 +368,12 @@ void TestControllerWindow::tabsFollowTheUsedChannels()
     QCOMPARE(tabTexts(tabs), (QStringList{"Dashboard", "1/2: Main", "3: Sub", "4: Fill"}));
     QCOMPARE(shownChannels(window), (QList<int>{0, 1, 2}));
     // One tab per channel the device can hold, made once.
-    const QList<QWidget *> made = window.channelTabList();
+    const QList<TarnixCon::TabLogicalChannel *> made = window.channelTabList();
     QVERIFY(made.size() >= 4);
     QList<QPointer<QWidget>> guarded;
     for (QWidget *tab : made)
         guarded << tab;
     tabs->setCurrentIndex(2);
-    SAVE_SCREENSHOT(&window, QStringLiteral("controllerwindow"));
 
     // "Sub" gives up its output to "Spare": its tab goes, "Spare"'s comes at
     // its place in input order.

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUdpSocket>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include "controller/dashboard/tabmain.h"
 #include "controller/strip/logicalchannelcontrol.h"
 #include "controller/demodevices/mockdevicedialog.h"
+#include "controller/status/statuswidget.h"
 #include "controller/window/controllerwindow.h"
 #include "controller/window/klconwindowfactory.h"
 #include "manager/overview/deviceoverviewmodel.h"
@@ -203,7 +205,12 @@ void TestManagerController::opensTheControllerOfASimulatedAmplifier()
     QTRY_COMPARE(tabs->count(), 5);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Dashboard"));
     QCOMPARE(tabs->tabText(4), QStringLiteral("4: Fill"));
-    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_from_manager"));
+    SAVE_SCREENSHOT(controller->statusWidget(), QStringLiteral("controllerwindow_statuswidget"));
+    // The third channel's tab.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(3).center());
+    QCOMPARE(tabs->currentIndex(), 3);
+    QVERIFY(tabs->currentWidget()->isVisible());
+    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_channeltab"));
 }
 
 void TestManagerController::opensTheControllerOfAnEmulatedAmplifier()
