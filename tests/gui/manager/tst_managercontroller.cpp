@@ -1,4 +1,13 @@
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,10 +22,15 @@
 
 #include "common/utils/uiscaler.h"
 #include "common/inputs/fancyslider.h"
+#include "controller/actions/actionmanager.h"
+#include "controller/channeltab/tablogicalchannel.h"
 #include "controller/cusconn/pcglassoverlay.h"
 #include "controller/dashboard/tabmain.h"
 #include "controller/strip/logicalchannelcontrol.h"
 #include "controller/demodevices/mockdevicedialog.h"
+#include "controller/inputsettings/inputsettingsdialog.h"
+#include "controller/outputs/outputsettingsdialog.h"
+#include "controller/toolbar/toolbar.h"
 #include "controller/status/statuswidget.h"
 #include "controller/window/controllerwindow.h"
 #include "controller/window/klconwindowfactory.h"
@@ -36,6 +50,7 @@
 #include "pxl/rules/presetaddresses.h"
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/simulation/mockdevicebuilder.h"
+#include "pxa/devices/presetlistsynceramp2.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/amp2rigs.h"
 #include "support/devicedatafixture.h"
@@ -43,6 +58,7 @@
 #include "support/emulateddevicelink.h"
 #include "support/linktimingguard.h"
 #include "support/managerwindowrig.h"
+#include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
 
@@ -63,6 +79,58 @@ void fourChannels(Pxa::DPreset &p)
     }
 }
 
+
+const Pxa::TIAddr gainOf(int channel)
+{
+    return Pxa::inputAddress(channel).child(QStringLiteral("gain"));
+}
+
+// Opens the tab bar's menu of the tab at the position, as a right click does,
+// and triggers the entry with the text.
+bool triggerTabMenuEntry(QTabBar *tabBar, int tab, const QString &text)
+{
+    bool found = false;
+    QTimer::singleShot(0, tabBar, [&found, text] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text && action->isEnabled()) {
+                found = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    const QPoint position = tabBar->tabRect(tab).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, tabBar->mapToGlobal(position));
+    QApplication::sendEvent(tabBar, &event);
+    return found;
+}
+
+// Opens the toolbar's preset menu and clicks the entry.
+void clickMenuAction(QPushButton *button, QAction *action)
+{
+    QMenu *menu = button->menu();
+    QVERIFY(menu);
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QRect geometry = menu->actionGeometry(action);
+    QTest::mouseMove(menu, geometry.center());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, geometry.center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 } // namespace
 
 // The controller windows that the manager window opens through its own window
@@ -81,6 +149,9 @@ private slots:
     void opensTheControllerOfAnEmulatedAmplifier();
     void closingHidesAndReopeningShowsTheSameWindow();
     void offlineDeviceCoversTheWindowUntilItReturns();
+    void channelEditsAndActionsReachTheDevice();
+    void settingsDialogsOpenThroughTheFactory();
+    void userPresetsAndPresetFilesThroughTheToolbar();
 
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(quint16 devicePort = 0);
@@ -317,6 +388,145 @@ void TestManagerController::offlineDeviceCoversTheWindowUntilItReturns()
     QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
     QVERIFY(controller->isVisible());
     QCOMPARE(controller->tabWidget()->count(), tabs);
+}
+
+void TestManagerController::channelEditsAndActionsReachTheDevice()
+{
+    m_window = makeWindow();
+    m_window->show();
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(addAmplifier(QStringLiteral("Amp A")));
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    QTabWidget *tabs = controller->tabWidget();
+    QTabBar *bar = tabs->tabBar();
+
+    // The second channel renamed on its tab: device, caption and strip follow.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+    auto *nameEdit = tabs->currentWidget()->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    QVERIFY(nameEdit);
+    typeInto(nameEdit, QStringLiteral("Low End"));
+    const Pxa::TIAddr name = Pxa::inputAddress(1).child(QStringLiteral("name"));
+    QTRY_COMPARE(amp->livePreset()->value(name).toString(), QStringLiteral("Low End"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("2: Low End"));
+    QCOMPARE(tabs->widget(2), controller->channelTabList().at(1));
+    QTRY_COMPARE(controller->dashboard()->strips().at(1)->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(),
+                 QStringLiteral("Low End"));
+
+    // The first channel's settings copied and pasted onto the fourth through
+    // the tab bar's menus: the device runs the copy.
+    Pxl::SyncManagerAmp2 *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
+    manager->livePreset()->setValue(gainOf(0), -6.0);
+    QTRY_COMPARE(amp->livePreset()->value(gainOf(0)).toDouble(), -6.0);
+    int pasteDialogs = 0;
+    controller->actionManager()->setDialogRunner([&pasteDialogs](QDialog *dialog) {
+        ++pasteDialogs;
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            box->setChecked(box->isEnabled());
+        dialog->accept();
+        return dialog->result();
+    });
+    QVERIFY(triggerTabMenuEntry(bar, 1, QStringLiteral("Copy Settings")));
+    QTRY_VERIFY(controller->actionManager()->pasteAction(Pxa::inputAddress(3))->isEnabled());
+    QVERIFY(triggerTabMenuEntry(bar, 4, QStringLiteral("Paste Settings...")));
+    QCOMPARE(pasteDialogs, 1);
+    QTRY_COMPARE(amp->livePreset()->value(gainOf(3)).toDouble(), -6.0);
+    QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
+    // The dashboard has no menu of its own.
+    QVERIFY(!triggerTabMenuEntry(bar, 0, QStringLiteral("Copy Settings")));
+}
+
+void TestManagerController::settingsDialogsOpenThroughTheFactory()
+{
+    m_window = makeWindow();
+    m_window->show();
+    Pxa::MockDevice *amp = addAmplifier(QStringLiteral("Amp A"));
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    QTRY_COMPARE(controller->dashboard()->strips().size(), 4);
+
+    // A strip's input button asks for the input settings.
+    auto *input = controller->dashboard()->strips().at(0)->findChild<QPushButton *>(QStringLiteral("inputButton"));
+    QVERIFY(input);
+    QTest::mouseClick(input, Qt::LeftButton);
+    QPointer<TarnixCon::InputSettingsDialog> inputs = controller->findChild<TarnixCon::InputSettingsDialog *>();
+    QVERIFY(inputs);
+    QVERIFY(inputs->isVisible());
+    QCOMPARE(inputs->parentWidget(), controller);
+    QCOMPARE(inputs->windowModality(), Qt::WindowModal);
+    SAVE_SCREENSHOT(inputs.data(), QStringLiteral("controllerwindow_inputsettings"));
+    inputs->close();
+    QTRY_VERIFY(!inputs);
+
+    // A channel tab's footer asks for the output settings.
+    QTabWidget *tabs = controller->tabWidget();
+    tabs->setCurrentIndex(1);
+    auto *output = tabs->currentWidget()->findChild<QPushButton *>(QStringLiteral("outputButton"));
+    QVERIFY(output);
+    QTest::mouseClick(output, Qt::LeftButton);
+    QPointer<TarnixCon::OutputSettingsDialog> outputs = controller->findChild<TarnixCon::OutputSettingsDialog *>();
+    QVERIFY(outputs);
+    QVERIFY(outputs->isVisible());
+    QCOMPARE(outputs->windowModality(), Qt::WindowModal);
+    QVERIFY(outputs->testAttribute(Qt::WA_DeleteOnClose));
+    outputs->close();
+    QTRY_VERIFY(!outputs);
+}
+
+void TestManagerController::userPresetsAndPresetFilesThroughTheToolbar()
+{
+    QTemporaryDir files;
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    m_window->show();
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(addAmplifier(QStringLiteral("Amp A")));
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    Pxl::SyncManagerAmp2 *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
+    TarnixCon::Toolbar *toolbar = controller->toolbar();
+    auto *menuButton = toolbar->findChild<QPushButton *>(QStringLiteral("presetMenuButton"));
+    auto *selector = toolbar->findChild<QComboBox *>(QStringLiteral("presetSelector"));
+    QVERIFY(menuButton && selector);
+    const int before = manager->syncer()->presetList().entries().size();
+
+    // Saved as a new user preset.
+    manager->livePreset()->setValue(gainOf(0), -3.0);
+    QTRY_COMPARE(amp->livePreset()->value(gainOf(0)).toDouble(), -3.0);
+    clickMenuAction(menuButton, toolbar->saveNewUserPresetAction());
+    QVERIFY(toolbar->isNamingMode());
+    typeInto(toolbar->findChild<QLineEdit *>(QStringLiteral("presetNameEdit")), QStringLiteral("Speech"));
+    QTRY_COMPARE(manager->syncer()->presetList().entries().size(), before + 1);
+    QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
+    QTRY_COMPARE(controller->windowTitle(), QStringLiteral("Amp A / Speech"));
+
+    // Exported to a file.
+    const QString path = files.filePath(QStringLiteral("Speech.hydp"));
+    prompter->fileAnswer = path;
+    clickMenuAction(menuButton, toolbar->exportPresetAction());
+    QVERIFY(QFileInfo::exists(path));
+
+    // Changed, then the file imported and recalled: the device runs the saved settings.
+    manager->livePreset()->setValue(gainOf(0), -12.0);
+    QTRY_COMPARE(amp->livePreset()->value(gainOf(0)).toDouble(), -12.0);
+    clickMenuAction(menuButton, toolbar->importPresetAction());
+    QTRY_COMPARE(manager->syncer()->presetList().entries().size(), before + 2);
+    QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
+    // The unsaved change is discarded on the question.
+    prompter->answer = QMessageBox::Ok;
+    selector->setCurrentIndex(before + 1);
+    QTRY_COMPARE(amp->livePreset()->value(gainOf(0)).toDouble(), -3.0);
+    QTRY_COMPARE(manager->livePreset()->value(gainOf(0)).toDouble(), -3.0);
+
+    // And the first one recalled again.
+    selector->setCurrentIndex(before);
+    QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
+    QCOMPARE(amp->livePreset()->value(gainOf(0)).toDouble(), -3.0);
+    SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_userpresets"));
 }
 
 QTEST_MAIN(TestManagerController)
