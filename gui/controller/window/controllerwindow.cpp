@@ -35,6 +35,8 @@
 #include "pxa/tree/treeitemdescription.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/devicewatcher.h"
+#include "pxl/definitions/dsdddfacadesma2.h"
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/devicemanager/synccategorydemand.h"
@@ -95,7 +97,8 @@ QString controllerWindowTitle(const Pxa::Device *device)
 
 ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::SyncManagerAmp2 *syncManager,
                                    QAction *controllerAction, AbstractConWindowFactory *windowFactory,
-                                   Pxl::Cus::Manager *cusConManager, QWidget *parent)
+                                   Pxl::Cus::Manager *cusConManager, Pxl::SpeakerLibrary *speakerLibrary,
+                                   QWidget *parent)
     : AbstractControllerWindow(parent)
     , tabs(new QTabWidget(this))
     , syncManager(syncManager)
@@ -106,7 +109,10 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
 {
     tabs->setObjectName(QStringLiteral("controllerTabs"));
 
-    m_actionManager = new ActionManager(syncManager, deviceConfigRepo, nullptr, nullptr, this);
+    presetLibraryFacade = Pxl::makeSma2Facade(syncManager, speakerLibrary);
+    m_actionManager = new ActionManager(syncManager, deviceConfigRepo,
+                                        presetLibraryFacade ? presetLibraryFacade->xoverPresetListModel() : nullptr,
+                                        presetLibraryFacade ? presetLibraryFacade->presetLibrary() : nullptr, this);
 
     GlobalStyleParams *style = GlobalStyleParams::instance();
     m_addChannelButton = new QPushButton(style->icon(QStringLiteral("plus32")), tr("Add channel"), this);
@@ -363,7 +369,10 @@ void ControllerWindow::openOutputSettings()
 {
     if (!windowFactory || !syncManager)
         return;
-    const DeviceSpeakerPresets speakerPresets(syncManager);
+    // The device's own list answers when there is no facade over it.
+    const DeviceSpeakerPresets devicePresets(syncManager);
+    const Pxa::XoverPresetInfoProvider &speakerPresets =
+        presetLibraryFacade ? static_cast<const Pxa::XoverPresetInfoProvider &>(*presetLibraryFacade) : devicePresets;
     windowFactory->createOutputSettingsDialog(std::make_unique<Pxl::PresetProviderSma2>(syncManager),
                                               speakerPresets, this);
 }

@@ -26,6 +26,8 @@ class DPreset;
 
 namespace Pxl {
 class DCRUniversal;
+class DsdDddFacadeSma2;
+class SpeakerLibrary;
 class SyncCategoryDemand;
 class SyncManagerAmp2;
 namespace Cus {
@@ -51,15 +53,18 @@ class ControllerWindow : public AbstractControllerWindow
 {
     Q_OBJECT
 public:
+    // The custom-controller manager and the speaker library may be null.
     ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::SyncManagerAmp2 *syncManager,
                      QAction *controllerAction, AbstractConWindowFactory *windowFactory,
-                     Pxl::Cus::Manager *cusConManager, QWidget *parent = nullptr);
+                     Pxl::Cus::Manager *cusConManager, Pxl::SpeakerLibrary *speakerLibrary,
+                     QWidget *parent = nullptr);
     ~ControllerWindow() override;
 
     Pxa::Device *controlledDevice() const;
     QTabWidget *tabWidget() const { return tabs; }
     TabMain *dashboard() const { return tabMain; }
     ActionManager *actionManager() const { return m_actionManager; }
+    QSharedPointer<Pxl::DsdDddFacadeSma2> speakerPresetFacade() const { return presetLibraryFacade; }
     // Every channel tab, shown or not; entry i serves /device/input[i].
     const QList<TabLogicalChannel *> &channelTabList() const { return channelTabs; }
     QPushButton *addChannelButton() const { return m_addChannelButton; }
@@ -99,6 +104,9 @@ private:
     QPointer<Pxa::DPreset> preset;
     QPointer<Pxa::Device> device;
     Pxl::DCRUniversal *deviceConfigRepo;
+    // The device's speaker presets and those of the speaker library; null
+    // when none could be made.
+    QSharedPointer<Pxl::DsdDddFacadeSma2> presetLibraryFacade;
     ActionManager *m_actionManager = nullptr;
     TabMain *tabMain = nullptr;
     QList<TabLogicalChannel *> channelTabs;

@@ -10,6 +10,7 @@
 #include "controller/window/controllerwindow.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/cuscon/manager.h"
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/sync/presetprovidersma2.h"
 #include "pxl/sync/syncmanageramp2.h"
@@ -35,12 +36,14 @@ Pxa::FirmwareVersionNumber oldestControllerFirmware()
     return Pxa::FirmwareVersionNumber(0, 104, 3, 10);
 }
 
-KlConWindowFactory::KlConWindowFactory(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Cus::Manager *cusConManager,
+KlConWindowFactory::KlConWindowFactory(Pxl::DCRUniversal *deviceConfigRepo, Pxl::SpeakerLibrary *speakerLibrary,
+                                       Pxl::Cus::Manager *cusConManager,
                                        Pxl::FirmwareRepositoryUniversal *firmwareRepository,
                                        Pxl::DeviceManager *deviceManager, QObject *firmwareUpdateUiHelper,
                                        QWidget *managerWindow)
     : QObject(managerWindow)
     , deviceConfigRepo(deviceConfigRepo)
+    , speakerLibrary(speakerLibrary)
     , cusConManager(cusConManager)
     , firmwareRepository(firmwareRepository)
     , deviceManager(deviceManager)
@@ -60,7 +63,8 @@ QWidget *KlConWindowFactory::createControllerWindow(QObject *syncManager, QActio
         return nullptr;
     }
     auto *window =
-        new TarnixCon::ControllerWindow(deviceConfigRepo, manager, controllerAction, this, cusConManager, nullptr);
+        new TarnixCon::ControllerWindow(deviceConfigRepo, manager, controllerAction, this, cusConManager,
+                                                  speakerLibrary, nullptr);
     window->setStyleSheet(m_styleSheet);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();

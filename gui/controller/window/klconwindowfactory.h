@@ -12,6 +12,7 @@ namespace Pxl {
 class DCRUniversal;
 class DeviceManager;
 class FirmwareRepositoryUniversal;
+class SpeakerLibrary;
 namespace Cus {
 class Manager;
 }
@@ -30,8 +31,10 @@ class KlConWindowFactory : public QObject, public AbstractConWindowFactory
     Q_OBJECT
 public:
     // The firmware update helper is the manager's; it is handed on to the
-    // preset-library update. The custom-controller manager may be null.
-    KlConWindowFactory(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Cus::Manager *cusConManager,
+    // preset-library update. The speaker library and the custom-controller
+    // manager may be null.
+    KlConWindowFactory(Pxl::DCRUniversal *deviceConfigRepo, Pxl::SpeakerLibrary *speakerLibrary,
+                       Pxl::Cus::Manager *cusConManager,
                        Pxl::FirmwareRepositoryUniversal *firmwareRepository, Pxl::DeviceManager *deviceManager,
                        QObject *firmwareUpdateUiHelper, QWidget *managerWindow);
     ~KlConWindowFactory() override;
@@ -57,6 +60,7 @@ public:
 
 private:
     Pxl::DCRUniversal *deviceConfigRepo;
+    QPointer<Pxl::SpeakerLibrary> speakerLibrary;
     QPointer<Pxl::Cus::Manager> cusConManager;
     Pxl::FirmwareRepositoryUniversal *firmwareRepository;
     QPointer<Pxl::DeviceManager> deviceManager;

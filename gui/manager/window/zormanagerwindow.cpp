@@ -126,8 +126,10 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     // The controller module: the one the services bring, else the window's own.
     m_windowFactory = services.windowFactory;
     if (!m_windowFactory) {
-        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, m_firmwareRepository, m_deviceManager,
-                                                 m_firmwareHelper, this);
+        // The program installs no speaker library and has no custom-controller
+        // manager yet.
+        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, nullptr, m_firmwareRepository,
+                                                 m_deviceManager, m_firmwareHelper, this);
     }
 
     // The update check, the log viewer, the update notice, the device count and

@@ -127,6 +127,7 @@ private slots:
     void inputLevelHistoriesFollowTheMonitoringPeriod_data();
     void inputLevelHistoriesFollowTheMonitoringPeriod();
     void historiesAdaptToTheNumberOfInputs();
+    void windowOutlivesItsSyncManager();
 
 private:
     std::unique_ptr<KlConWindowFactory> makeFactory();
@@ -169,8 +170,8 @@ void TestControllerWindow::cleanup()
 
 std::unique_ptr<KlConWindowFactory> TestControllerWindow::makeFactory()
 {
-    return std::make_unique<KlConWindowFactory>(m_registry.get(), nullptr, nullptr, m_deviceManager.get(), nullptr,
-                                                m_managerWindow.get());
+    return std::make_unique<KlConWindowFactory>(m_registry.get(), nullptr, nullptr, nullptr, m_deviceManager.get(),
+                                                nullptr, m_managerWindow.get());
 }
 
 Pxa::MockDevice *TestControllerWindow::addDevice(quint16 type, int major, int minor, int patch, int build,
@@ -360,7 +361,7 @@ void TestControllerWindow::tabsFollowTheUsedChannels()
     // Channel 3 ("Spare") feeds no output.
     SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
-    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr);
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -412,7 +413,7 @@ void TestControllerWindow::cornerButtonsNeedAFreeOutput()
     QFETCH(bool, enabled);
     SimulatedAmp2 rig(m_registry.get(), routed(refs));
     QVERIFY(rig.inStep());
-    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr);
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.addChannelButton()->isEnabled(), enabled);
@@ -438,7 +439,7 @@ void TestControllerWindow::renamingAChannelRecaptionsItsTab()
 {
     SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
-    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr);
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTabWidget *tabs = window.tabWidget();
@@ -470,7 +471,7 @@ void TestControllerWindow::shownWindowDemandsMonitoringAndHiddenNone()
         return manager->demandCount(AbstractSyncManager::DeviceData) == 0;
     };
 
-    auto window = std::make_unique<ControllerWindow>(m_registry.get(), manager, nullptr, nullptr, nullptr);
+    auto window = std::make_unique<ControllerWindow>(m_registry.get(), manager, nullptr, nullptr, nullptr, nullptr);
     QVERIFY(demandsAdded(0));
     window->show();
     QVERIFY(demandsAdded(1));
@@ -500,7 +501,7 @@ void TestControllerWindow::inputLevelHistoriesFollowTheMonitoringPeriod()
     QFETCH(int, kept);
     SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
-    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr);
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     window.show();
     rig.manager->pulser()->setMonitoringPeriod(quint8(period));
     for (int n = 1; n <= 300; ++n) {
@@ -523,7 +524,7 @@ void TestControllerWindow::historiesAdaptToTheNumberOfInputs()
 {
     SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
     QVERIFY(rig.inStep());
-    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr);
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
     rig.manager->pulser()->setMonitoringPeriod(1);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ngui.controller.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "Adapting size of inLevelHist: 0 -> 12");
@@ -541,6 +542,26 @@ void TestControllerWindow::historiesAdaptToTheNumberOfInputs()
     QCOMPARE(histories[0], (std::deque<float>{0.5f, 0.5f, 0.5f, 0.25f, 0.125f}));
     QCOMPARE(histories[3], (std::deque<float>{0.5f, 0.5f, 0.5f, 0.25f, 0.125f}));
     QCOMPARE(histories[4], (std::deque<float>{0.125f}));
+}
+
+void TestControllerWindow::windowOutlivesItsSyncManager()
+{
+    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    QVERIFY(rig.inStep());
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    rig.manager->pulser()->setMonitoringPeriod(10);
+
+    // The device's sync manager goes while the window is open: nothing of it
+    // is reached any more, and the window goes on until it is closed.
+    rig.manager.reset();
+    emit rig.device->receivedMonitoringData(rig.device.get(), monitoring(QVector<float>(12, 0.5f)), 0);
+    QCOMPARE(window.inputLevelHistories().size(), 12);
+    QCOMPARE(int(window.inputLevelHistories().at(0).size()), 1);
+    window.hide();
+    window.show();
+    QVERIFY(window.close());
 }
 
 QTEST_MAIN(TestControllerWindow)

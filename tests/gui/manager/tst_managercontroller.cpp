@@ -59,6 +59,9 @@
 #include "support/linktimingguard.h"
 #include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"
+#include "pxa/request/submitpresetrequest.h"
+#include "support/requestoutcome.h"
+#include "support/xoverpresetfixture.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
 
@@ -152,6 +155,7 @@ private slots:
     void channelEditsAndActionsReachTheDevice();
     void settingsDialogsOpenThroughTheFactory();
     void userPresetsAndPresetFilesThroughTheToolbar();
+    void channelsLoadedFromFilesFollowTheCurrentTab();
 
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(quint16 devicePort = 0);
@@ -527,6 +531,79 @@ void TestManagerController::userPresetsAndPresetFilesThroughTheToolbar()
     QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
     QCOMPARE(amp->livePreset()->value(gainOf(0)).toDouble(), -3.0);
     SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_userpresets"));
+}
+
+void TestManagerController::channelsLoadedFromFilesFollowTheCurrentTab()
+{
+    QTemporaryDir files;
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    m_window->show();
+    // Two channels of the one-way speaker preset "m.L"/"S"/"P1" on outputs 1
+    // and 2; outputs 3 and 4 free.
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(176);
+    builder.setFirmwareVersion(1, 2, 0, 0);
+    builder.setName(QStringLiteral("Amp A"));
+    m_devices.push_back(builder.build());
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(m_devices.back().get());
+    amp->setResponseDelay(1);
+    amp->setLivePreset(*shapedAmp2Preset(*m_registry, [](Pxa::DPreset &p) {
+        fourChannels(p);
+        Pxa::XoverPresetInfoList::Key key;
+        key.productLineId = QStringLiteral("m.L");
+        key.speakerComponentId = QStringLiteral("S");
+        key.presetId = QStringLiteral("P1");
+        for (int n = 0; n < 2; ++n)
+            Pxl::setSpeakerPresetRef(p, Pxa::inputAddress(n).child(QStringLiteral("speaker-preset-ref")), key);
+        for (int o = 2; o < 4; ++o)
+            p.setValue(Pxl::outputAddr(o).child(QStringLiteral("input-ref")), 255);
+    }));
+    m_window->deviceManager()->addDevice(amp);
+    ControllerWindow *controller = openController(amp);
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    Pxl::SyncManagerAmp2 *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
+    // The device holds the speaker preset.
+    Outcome stored;
+    watch(amp->presetListSyncer->submitPresetAt(
+              crossoverPreset(*m_registry, QStringLiteral("m.L"), QStringLiteral("S"), QStringLiteral("P1"), {1}).get(),
+              Pxa::PresetInfoList::Index(1, false, 0), false),
+          stored);
+    QTRY_COMPARE(stored.finished, 1);
+    QTRY_COMPARE(manager->syncer()->xoverPresetInfoList().presetCount(), 1);
+    QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
+    QTabWidget *tabs = controller->tabWidget();
+    QCOMPARE(tabs->count(), 3);
+    QVERIFY(controller->loadFromFileButton()->isEnabled());
+
+    // The first channel saved to a file through its tab's menu.
+    const QString path = files.filePath(QStringLiteral("main.hych"));
+    prompter->fileAnswer = path;
+    QVERIFY(triggerTabMenuEntry(tabs->tabBar(), 1, QStringLiteral("Save Channel as file...")));
+    QVERIFY(QFileInfo::exists(path));
+
+    // Loaded while the dashboard is current: the dashboard stays.
+    tabs->setCurrentIndex(0);
+    QTest::mouseClick(controller->loadFromFileButton(), Qt::LeftButton);
+    QTRY_COMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTRY_COMPARE(amp->livePreset()->value(Pxl::outputAddr(2).child(QStringLiteral("input-ref"))).toInt(), 2);
+
+    // Loaded while a channel tab is current: the new channel's tab comes up.
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(controller->loadFromFileButton(), Qt::LeftButton);
+    QTRY_COMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->currentIndex(), 4);
+    QCOMPARE(tabs->currentWidget(), controller->channelTabList().at(3));
+    QTRY_COMPARE(amp->livePreset()->value(Pxl::outputAddr(3).child(QStringLiteral("input-ref"))).toInt(), 3);
+    QCOMPARE(amp->livePreset()->value(Pxa::inputAddress(3).child(QStringLiteral("name"))).toString(),
+             QStringLiteral("Main L"));
+    // No output left: nothing more can be added.
+    QVERIFY(!controller->loadFromFileButton()->isEnabled());
+    QVERIFY(!controller->addChannelButton()->isEnabled());
+    QVERIFY(prompter->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestManagerController)
