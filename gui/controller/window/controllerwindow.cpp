@@ -25,6 +25,8 @@
 #include "controller/cusconn/pcglassoverlay.h"
 #include "controller/status/statuswidget.h"
 #include "controller/toolbar/toolbar.h"
+#include "controller/wizard/addchannelwizarddirect.h"
+#include "controller/wizard/channelsource.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxa/preset/dpreset.h"
@@ -377,9 +379,26 @@ void ControllerWindow::openOutputSettings()
                                               speakerPresets, this);
 }
 
-void ControllerWindow::addChannel() {}
+void ControllerWindow::addChannel()
+{
+    if (!syncManager)
+        return;
+    auto *wizard = new AddChannelWizardDirect(syncManager, ChannelSources::NewChannel{}, presetLibraryFacade,
+                                              deviceConfigRepo, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    connect(wizard, &QDialog::accepted, this, [this, wizard] { followChannel(wizard->channelAddress()); });
+    wizard->open();
+}
 
-void ControllerWindow::changeSpeakerPreset(const Pxa::TIAddr &) {}
+void ControllerWindow::changeSpeakerPreset(const Pxa::TIAddr &channel)
+{
+    if (!syncManager)
+        return;
+    auto *wizard = new AddChannelWizardDirect(syncManager, ChannelSources::ExistingChannel{channel},
+                                              presetLibraryFacade, deviceConfigRepo, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->open();
+}
 
 void ControllerWindow::loadChannelFromFile()
 {

@@ -8,6 +8,7 @@
 #include "controller/inputsettings/inputsettingsdialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
 #include "controller/window/controllerwindow.h"
+#include "controller/wizard/dddbrowser.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/definitions/speakerlibrary.h"
@@ -155,9 +156,13 @@ QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpdate(Pxa::Device *device
 
 QWidget *KlConWindowFactory::createDddBrowser(QSharedPointer<Pxl::DsdDddFacade> facade, QWidget *parent)
 {
-    Q_UNUSED(facade);
-    Q_UNUSED(parent);
-    return nullptr;
+    // A browser needs something to browse.
+    if (!facade)
+        return nullptr;
+    auto *browser = new TarnixCon::DddBrowser(facade, parent);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->show();
+    return browser;
 }
 
 void KlConWindowFactory::showDemoDeviceDialog()

@@ -21,6 +21,9 @@
 #include "controller/toolbar/toolbar.h"
 #include "controller/window/controllerwindow.h"
 #include "controller/window/klconwindowfactory.h"
+#include "controller/wizard/dddbrowser.h"
+#include "pxl/definitions/dsdddfacadesma2.h"
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxa/deviceinterface/monitoringdata.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/preset/dpreset.h"
@@ -294,7 +297,16 @@ void TestControllerWindow::factoryAnswersPerDeviceKind()
                                                    "available for %1")
                                         .arg(device->toString())));
     QVERIFY(!factory->openPresetLibSingleDeviceUpdate(device, m_managerWindow.get()));
+    // The preset browser over the amplifier's speaker presets, not modal; none without a facade.
     QVERIFY(!factory->createDddBrowser({}, m_managerWindow.get()));
+    QPointer<QWidget> browser = factory->createDddBrowser(
+        Pxl::makeSma2Facade(qobject_cast<Pxl::SyncManagerAmp2 *>(syncManager), nullptr), m_managerWindow.get());
+    QVERIFY(qobject_cast<TarnixCon::DddBrowser *>(browser.data()));
+    QVERIFY(browser->isVisible());
+    QCOMPARE(browser->windowModality(), Qt::NonModal);
+    QVERIFY(browser->testAttribute(Qt::WA_DeleteOnClose));
+    browser->close();
+    QTRY_VERIFY(!browser);
 
     std::unique_ptr<QWidget> window(factory->createControllerWindow(syncManager, action.get()));
     auto *controller = qobject_cast<ControllerWindow *>(window.get());

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QWizard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QLabel>
@@ -33,6 +35,9 @@
 #include "controller/toolbar/toolbar.h"
 #include "controller/status/statuswidget.h"
 #include "controller/window/controllerwindow.h"
+#include "controller/finder/xoverpresetfinderdevice.h"
+#include "controller/wizard/addchannelwizarddirect.h"
+#include "controller/wizard/wizardpagerouting.h"
 #include "controller/window/klconwindowfactory.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
@@ -44,6 +49,7 @@
 #include "pxa/link/livecmd.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/devicemanager/devicemanager.h"
+#include "pxl/libraries/xoverpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/routing/channelrouting.h"
@@ -113,6 +119,21 @@ bool triggerTabMenuEntry(QTabBar *tabBar, int tab, const QString &text)
     return found;
 }
 
+// Clicks the entry of a finder list with the label, as a user would.
+bool clickEntry(QListView *list, const QString &label)
+{
+    const QAbstractItemModel *model = list->model();
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+        const QModelIndex index = model->index(r, 0, list->rootIndex());
+        if (index.data(Pxl::XoverPresetListModel::LabelRole).toString() == label) {
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return true;
+        }
+    }
+    return false;
+}
+
 // Opens the toolbar's preset menu and clicks the entry.
 void clickMenuAction(QPushButton *button, QAction *action)
 {
@@ -156,6 +177,8 @@ private slots:
     void settingsDialogsOpenThroughTheFactory();
     void userPresetsAndPresetFilesThroughTheToolbar();
     void channelsLoadedFromFilesFollowTheCurrentTab();
+    void channelAddedWithTheWizard();
+    void speakerPresetChangeOpensTheWizard();
 
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(quint16 devicePort = 0);
@@ -165,6 +188,9 @@ private:
     QAction *action(const Pxa::Device *device, int index) const;
     // Opens the device's controller window through its entry in the device table.
     ControllerWindow *openController(const Pxa::Device *device);
+    // The controller window of a simulated amplifier that holds one speaker
+    // preset and uses it on two channels, with two outputs free.
+    ControllerWindow *openAmplifierWithSpeakerPreset();
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<ZorManagerWindow> m_window;
@@ -533,12 +559,8 @@ void TestManagerController::userPresetsAndPresetFilesThroughTheToolbar()
     SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_userpresets"));
 }
 
-void TestManagerController::channelsLoadedFromFilesFollowTheCurrentTab()
+ControllerWindow *TestManagerController::openAmplifierWithSpeakerPreset()
 {
-    QTemporaryDir files;
-    RecordingPrompterGuard prompter;
-    m_window = makeWindow();
-    m_window->show();
     // Two channels of the one-way speaker preset "m.L"/"S"/"P1" on outputs 1
     // and 2; outputs 3 and 4 free.
     Pxl::MockDeviceBuilder builder(m_registry.get());
@@ -561,9 +583,8 @@ void TestManagerController::channelsLoadedFromFilesFollowTheCurrentTab()
     }));
     m_window->deviceManager()->addDevice(amp);
     ControllerWindow *controller = openController(amp);
-    QVERIFY(controller);
-    QVERIFY(QTest::qWaitForWindowExposed(controller));
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 10000);
+    if (!controller || !QTest::qWaitForWindowExposed(controller))
+        return nullptr;
     Pxl::SyncManagerAmp2 *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
     // The device holds the speaker preset.
     Outcome stored;
@@ -571,9 +592,25 @@ void TestManagerController::channelsLoadedFromFilesFollowTheCurrentTab()
               crossoverPreset(*m_registry, QStringLiteral("m.L"), QStringLiteral("S"), QStringLiteral("P1"), {1}).get(),
               Pxa::PresetInfoList::Index(1, false, 0), false),
           stored);
-    QTRY_COMPARE(stored.finished, 1);
-    QTRY_COMPARE(manager->syncer()->xoverPresetInfoList().presetCount(), 1);
-    QTRY_COMPARE(manager->combinedSyncState(), Pxl::AbstractSyncManager::InSync);
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            return stored.finished == 1 && manager->syncer()->xoverPresetInfoList().presetCount() == 1
+                && manager->combinedSyncState() == Pxl::AbstractSyncManager::InSync
+                && !controller->glassOverlay()->isVisible();
+        },
+        10000);
+    return ready ? controller : nullptr;
+}
+
+void TestManagerController::channelsLoadedFromFilesFollowTheCurrentTab()
+{
+    QTemporaryDir files;
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    m_window->show();
+    ControllerWindow *controller = openAmplifierWithSpeakerPreset();
+    QVERIFY(controller);
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(controller->controlledDevice());
     QTabWidget *tabs = controller->tabWidget();
     QCOMPARE(tabs->count(), 3);
     QVERIFY(controller->loadFromFileButton()->isEnabled());
@@ -604,6 +641,71 @@ void TestManagerController::channelsLoadedFromFilesFollowTheCurrentTab()
     QVERIFY(!controller->loadFromFileButton()->isEnabled());
     QVERIFY(!controller->addChannelButton()->isEnabled());
     QVERIFY(prompter->boxes.isEmpty());
+}
+
+void TestManagerController::channelAddedWithTheWizard()
+{
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    m_window->show();
+    ControllerWindow *controller = openAmplifierWithSpeakerPreset();
+    QVERIFY(controller);
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(controller->controlledDevice());
+    QTabWidget *tabs = controller->tabWidget();
+    tabs->setCurrentIndex(2);
+
+    QTest::mouseClick(controller->addChannelButton(), Qt::LeftButton);
+    QPointer<TarnixCon::AddChannelWizardDirect> wizard = controller->findChild<TarnixCon::AddChannelWizardDirect *>();
+    QVERIFY(wizard);
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Add Channel..."));
+    QCOMPARE(wizard->windowModality(), Qt::WindowModal);
+    QVERIFY(wizard->testAttribute(Qt::WA_DeleteOnClose));
+    TarnixCon::XoverPresetFinder *finder = wizard->finder();
+    QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line m.L")));
+    QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker S")));
+    QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset P1")));
+    QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+    QCOMPARE(wizard->currentPage(), wizard->routingPage());
+    auto *nameEdit = wizard->routingPage()->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    QVERIFY(nameEdit);
+    nameEdit->selectAll();
+    QTest::keyClicks(nameEdit, QStringLiteral("Balcony"));
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    QTRY_VERIFY(wizard.isNull());
+
+    // The device runs the new channel, and its tab is current.
+    QTRY_COMPARE(amp->livePreset()->value(Pxa::inputAddress(2).child(QStringLiteral("name"))).toString(),
+                 QStringLiteral("Balcony"));
+    QCOMPARE(amp->livePreset()->value(Pxl::outputAddr(2).child(QStringLiteral("input-ref"))).toInt(), 2);
+    QTRY_COMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->tabText(3), QStringLiteral("3: Balcony"));
+    QCOMPARE(tabs->currentIndex(), 3);
+    QTRY_COMPARE(controller->dashboard()->strips().size(), 3);
+    QVERIFY(prompter->boxes.isEmpty());
+}
+
+void TestManagerController::speakerPresetChangeOpensTheWizard()
+{
+    m_window = makeWindow();
+    m_window->show();
+    ControllerWindow *controller = openAmplifierWithSpeakerPreset();
+    QVERIFY(controller);
+    QTabWidget *tabs = controller->tabWidget();
+    tabs->setCurrentIndex(2);
+    auto *button = tabs->currentWidget()->findChild<QPushButton *>(QStringLiteral("speakerPresetButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<TarnixCon::AddChannelWizardDirect> wizard = controller->findChild<TarnixCon::AddChannelWizardDirect *>();
+    QVERIFY(wizard);
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Set Speaker on \"Main R\"..."));
+    QCOMPARE(wizard->button(QWizard::FinishButton)->text(), QStringLiteral("Finish"));
+    QCOMPARE(wizard->windowModality(), Qt::WindowModal);
+    // Cancelled: the channel stays, and so does its tab.
+    wizard->reject();
+    QTRY_VERIFY(wizard.isNull());
+    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(tabs->tabText(2), QStringLiteral("2: Main R"));
 }
 
 QTEST_MAIN(TestManagerController)
