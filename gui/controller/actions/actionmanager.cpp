@@ -22,6 +22,7 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "pxl/libraries/xoverpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/routing/inputorder.h"
@@ -187,6 +188,8 @@ void ActionManager::updateDuplicateActions()
 
 const Pxa::XoverPresetInfoProvider &ActionManager::speakerPresets() const
 {
+    if (xoverPresetListModel)
+        return *xoverPresetListModel;
     return *deviceXoverPresets;
 }
 
@@ -321,6 +324,9 @@ void ActionManager::applySettingsFrom(const QString &title, const Pxa::DPreset &
 Pxa::TIAddr ActionManager::arrangeSpeakerPreset(const Pxa::DPreset &sourcePreset, const Pxa::TIAddr &sourceAddress,
                                                 Pxa::DPreset &clone, const Pxa::TIAddr &target)
 {
+    // A speaker preset held only in the local library would have to be
+    // stored on the device first; this program has no request that stores a
+    // crossover preset, so the channel refers to it as it is.
     if (Pxl::copySpeakerPreset(sourcePreset, sourceAddress, clone, target, speakerPresets())) {
         const QVector<int> order = Pxl::orderInputsByOutputs(clone);
         const int k = order.indexOf(channelIndex(target));

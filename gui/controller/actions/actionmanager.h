@@ -101,7 +101,9 @@ private:
     int runDialog(QDialog *dialog);
 
     Pxl::DCRUniversal *deviceConfigRepo;
-    Pxl::XoverPresetListModel *xoverPresetListModel;
+    QPointer<Pxl::XoverPresetListModel> xoverPresetListModel;
+    // Where a speaker preset held only in the local library would be uploaded
+    // from; such uploads are not made (see arrangeSpeakerPreset).
     Pxl::SpeakerLibrary *presetLibrary;
     QPointer<Pxl::SyncManagerAmp2> syncManager;
     QPointer<Pxa::DPreset> preset;

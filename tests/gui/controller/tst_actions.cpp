@@ -18,11 +18,13 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/libraries/xoverpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/amp2rigs.h"
 #include "support/recordingprompter.h"
+#include "support/xoverpresetfixture.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -78,6 +80,25 @@ Amp2PresetShaping mainSubFill()
             p.setValue(in(n, "phase-inversion"), n == 2);
         }
     };
+}
+
+// The speaker presets of mainSubFill: "two-way" (LF, HF), "sub" (SUB) and
+// "fill" (FR), as the crossover preset list model has them.
+std::unique_ptr<Pxl::XoverPresetListModel> knownSpeakers()
+{
+    auto model = std::make_unique<Pxl::XoverPresetListModel>();
+    model->setXoverPresetInfoList(xoverList({xoverInfo("line", "component", "two-way", deviceSlot(1), 1, {3, 7}),
+                                             xoverInfo("line", "component", "sub", deviceSlot(2), 1, {2}),
+                                             xoverInfo("line", "component", "fill", deviceSlot(3), 1, {8})}));
+    return model;
+}
+
+QList<bool> mutesOf(const Pxa::DPreset &p)
+{
+    QList<bool> values;
+    for (int o = 0; o < Pxl::outputCount(p); ++o)
+        values << p.value(out(o, "mute")).toBool();
+    return values;
 }
 
 QList<int> refsOf(const Pxa::DPreset &p)
@@ -165,6 +186,13 @@ private slots:
     void channelFileLoadsIntoAChannel();
     void unknownSpeakerPresetIsNotAdded();
     void trivialProviderHandsOutItsPreset();
+    void speakerPresetCodeOfThePasteDialog_data();
+    void speakerPresetCodeOfThePasteDialog();
+    void pastedSpeakerPresetTakesOutputs();
+    void duplicateReusesTheFirstUnusedChannel();
+    void channelFileAddsANewChannel();
+    void tooFewOutputsForANewChannel();
+    void arrangementCancelledChangesNothing();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -520,6 +548,179 @@ void TestActions::trivialProviderHandsOutItsPreset()
     QCOMPARE(provider.availability(), int(Pxl::PresetProvider::NotReadable));
     provider.resync([&ready] { ++ready; }, [&failed] { ++failed; });
     QCOMPARE(failed, 1);
+}
+
+void TestActions::speakerPresetCodeOfThePasteDialog_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("offered");
+
+    // Sub's one way fits on Fill's output; Main's two ways do not fit on
+    // Sub's one output with no output free; Spare has an unknown preset.
+    QTest::newRow("enough outputs") << 1 << 2 << true;
+    QTest::newRow("too few outputs") << 0 << 1 << false;
+    QTest::newRow("unknown speaker preset") << 3 << 2 << false;
+}
+
+void TestActions::speakerPresetCodeOfThePasteDialog()
+{
+    QFETCH(int, source);
+    QFETCH(int, target);
+    QFETCH(bool, offered);
+
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        Pxl::setSpeakerPresetRef(p, in(3, "speaker-preset-ref"), speakerKey(QStringLiteral("unknown")));
+    });
+    QVERIFY(rig.inStep());
+    QWidget window;
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), nullptr, &window);
+    PasteAnswer answer;
+    answer.accept = false;
+    actions.setDialogRunner(std::ref(answer));
+
+    actions.copyAction(Pxa::inputAddress(source))->trigger();
+    QTRY_VERIFY(actions.pasteAction(Pxa::inputAddress(target))->isEnabled());
+    actions.pasteAction(Pxa::inputAddress(target))->trigger();
+    QCOMPARE(answer.speakerBoxEnabled, QList<bool>{offered});
+}
+
+void TestActions::pastedSpeakerPresetTakesOutputs()
+{
+    // Output D is free; Sub's speaker preset pasted onto the unused Spare
+    // takes it, and Spare moves to the position of its output.
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        route(p, {0, 0, 1, 255}, {0, 1, 0, 0});
+    });
+    QVERIFY(rig.inStep());
+    QWidget window;
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), nullptr, &window);
+    PasteAnswer answer;
+    answer.checked = {QStringLiteral("Speaker Preset"), QStringLiteral("Mute after pasting")};
+    actions.setDialogRunner(std::ref(answer));
+
+    actions.copyAction(Pxa::inputAddress(1))->trigger();
+    QTRY_VERIFY(actions.pasteAction(Pxa::inputAddress(3))->isEnabled());
+    actions.pasteAction(Pxa::inputAddress(3))->trigger();
+    QCOMPARE(answer.speakerBoxEnabled, QList<bool>{true});
+    QCOMPARE(namesOf(*rig.live), (QStringList{"Main", "Sub", "Spare", "Fill"}));
+    QCOMPARE(refsOf(*rig.live), (QList<int>{0, 0, 1, 2}));
+    QCOMPARE(rig.live->value(in(2, "speaker-preset-ref").child("preset-id")).toString(), QStringLiteral("sub"));
+    QCOMPARE(mutesOf(*rig.live), (QList<bool>{false, false, false, true}));
+    QTRY_COMPARE(refsOf(*rig.amp()->livePreset()), (QList<int>{0, 0, 1, 2}));
+}
+
+void TestActions::duplicateReusesTheFirstUnusedChannel()
+{
+    // Fill and Spare are unused; output D is free.
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        route(p, {0, 0, 1, 255}, {0, 1, 0, 0});
+    });
+    QVERIFY(rig.inStep());
+    QWidget window;
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), nullptr, &window);
+    QAction *duplicate = actions.menuActions(Pxa::inputAddress(1)).at(7);
+    QVERIFY(duplicate->isEnabled());
+    QVERIFY(!actions.menuActions(Pxa::inputAddress(0)).at(7)->isEnabled());
+
+    const QVariantMap sub = channelValues(*rig.live, 1);
+    duplicate->trigger();
+    QCOMPARE(Pxl::inputCount(*rig.live), 4);
+    QCOMPARE(namesOf(*rig.live), (QStringList{"Main", "Sub", "Sub", "Spare"}));
+    QCOMPARE(channelValues(*rig.live, 2), sub);
+    QCOMPARE(refsOf(*rig.live), (QList<int>{0, 0, 1, 2}));
+    QCOMPARE(mutesOf(*rig.live), (QList<bool>{false, false, false, true}));
+    QTRY_COMPARE(mutesOf(*rig.amp()->livePreset()), (QList<bool>{false, false, false, true}));
+    // No output is free any more.
+    QVERIFY(!duplicate->isEnabled());
+}
+
+void TestActions::channelFileAddsANewChannel()
+{
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        route(p, {0, 0, 255, 1}, {0, 1, 0, 0});
+    });
+    QVERIFY(rig.inStep());
+    QWidget window;
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), nullptr, &window);
+    RecordingPrompterGuard prompter;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    prompter->fileAnswer = folder.filePath(QStringLiteral("fill.hych"));
+    std::unique_ptr<Pxa::DPreset> fillPreset(rig.live->clone());
+    fillPreset->setValue(in(2, "gain"), -7.5);
+    QVERIFY(saveChannelPreset(&window, *fillPreset, Pxa::inputAddress(2), *m_registry));
+
+    LoadedChannelPreset loaded = actions.loadChannelPresetFile();
+    QVERIFY(loaded.preset);
+    QCOMPARE(loaded.fileName, prompter->fileAnswer);
+    const TIAddr added = actions.addChannelFromPreset(*loaded.preset);
+    // Fill takes output C and the position of its output.
+    QCOMPARE(added, Pxa::inputAddress(1));
+    QCOMPARE(namesOf(*rig.live), (QStringList{"Main", "Fill", "Sub", "Spare"}));
+    QCOMPARE(rig.live->value(in(1, "gain")).toDouble(), -7.5);
+    QCOMPARE(refsOf(*rig.live), (QList<int>{0, 0, 1, 2}));
+    QCOMPARE(mutesOf(*rig.live), (QList<bool>{false, false, true, false}));
+    QTRY_COMPARE(rig.amp()->livePreset()->value(in(1, "name")).toString(), QStringLiteral("Fill"));
+}
+
+void TestActions::tooFewOutputsForANewChannel()
+{
+    // One output free, Main's speaker preset needs two.
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        route(p, {0, 0, 1, 255}, {0, 1, 0, 0});
+    });
+    QVERIFY(rig.inStep());
+    QWidget window;
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), nullptr, &window);
+    RecordingPrompterGuard prompter;
+    const std::unique_ptr<Pxa::DPreset> main = Pxl::createChannelPreset(*rig.live, Pxa::inputAddress(0), *m_registry);
+
+    QVERIFY(actions.addChannelFromPreset(*main).isEmpty());
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Not Enough Outputs"));
+    QCOMPARE(prompter->boxes.at(0).text,
+             QStringLiteral("There are not enough outputs available to load this channel preset."));
+    QCOMPARE(namesOf(*rig.live), (QStringList{"Main", "Sub", "Fill", "Spare"}));
+    QCOMPARE(refsOf(*rig.live), (QList<int>{0, 0, 1, 255}));
+}
+
+void TestActions::arrangementCancelledChangesNothing()
+{
+    // Main's two-way onto Fill: enough outputs (Fill's B and the free C),
+    // but they do not form a pair the speaker preset can take, so the user
+    // is asked to arrange them; cancelling changes nothing.
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        route(p, {0, 2, 255, 1}, {0, 0, 0, 0});
+    });
+    QVERIFY(rig.inStep());
+    QWidget window;
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), nullptr, &window);
+    PasteAnswer answer;
+    answer.checked = {QStringLiteral("Speaker Preset"), QStringLiteral("Gain")};
+    actions.setDialogRunner(std::ref(answer));
+
+    std::unique_ptr<Pxa::DPreset> before(rig.live->clone());
+    actions.copyAction(Pxa::inputAddress(0))->trigger();
+    QTRY_VERIFY(actions.pasteAction(Pxa::inputAddress(2))->isEnabled());
+    QTest::ignoreMessage(QtDebugMsg, "applySettings cancelled");
+    actions.pasteAction(Pxa::inputAddress(2))->trigger();
+    QCOMPARE(answer.titles, (QStringList{"Paste Settings...", "Please Arrange Outputs..."}));
+    QCOMPARE(refsOf(*rig.live), refsOf(*before));
+    QCOMPARE(channelValues(*rig.live, 2), channelValues(*before, 2));
 }
 
 QTEST_MAIN(TestActions)

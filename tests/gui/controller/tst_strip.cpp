@@ -301,10 +301,12 @@ void TestStrip::reroutingRelabelsTheStrip()
     QCOMPARE(view.letters()->text(), QStringLiteral("C"));
     QCOMPARE(view.footerTexts(), QStringList{"OUT 3"});
 
-    // Output D changes from Fill to Sub, as a second way.
-    rig.live->setValue(out(3, "speaker-component-channel-id"), 1);
+    // Sub moves from output C to output D: meter and footer follow it.
     rig.live->setValue(out(3, "input-ref"), 1);
-    QCOMPARE(view.letters()->text(), QStringLiteral("C/D"));
+    rig.live->setValue(out(2, "input-ref"), 255);
+    QCOMPARE(view.letters()->text(), QStringLiteral("D"));
+    QCOMPARE(view.footerTexts(), QStringList{"OUT 4"});
+    QCOMPARE(view.grid()->meters().at(0).meter->outputAddress(), Pxl::outputAddr(3));
 }
 
 void TestStrip::monitoringMovesTheMeters()
