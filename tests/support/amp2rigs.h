@@ -83,12 +83,16 @@ struct EmulatedAmp2
     std::unique_ptr<Pxl::SyncManagerAmp2> manager;
     bool started = false;
 
-    EmulatedAmp2(Pxl::DCRUniversal *registry, const Amp2PresetShaping &shaping)
+    // beforeStart may give the emulated device more to hold before it is found.
+    EmulatedAmp2(Pxl::DCRUniversal *registry, const Amp2PresetShaping &shaping,
+                 const std::function<void(Emu::EmulatedDevice &)> &beforeStart = {})
     {
         // Empty preset and crossover lists, and the preset the amplifier runs.
         link.emulated->setReadData(0x03, QByteArray(4, '\0'));
         link.emulated->setReadData(0x06, registry->binaryConverter()->binaryFromPreset(
                                              *shapedAmp2Preset(*registry, shaping)));
+        if (beforeStart)
+            beforeStart(*link.emulated);
         started = link.start();
         if (!started)
             return;

@@ -206,6 +206,31 @@ bool Amp2EqTableModel::canAddRow() const
     return rowCount() < item->description()->childSpec(eqTag).maxCount;
 }
 
+void Amp2EqTableModel::addElement()
+{
+    if (!canAddRow())
+        return;
+    // Added as one new child, which the live syncer can send as it is; the
+    // preset's structure change resets the rows.
+    try {
+        m_preset->item(m_channel)->addChild(eqTag);
+    } catch (const Pxa::Exception &e) {
+        qCWarning(PxaGui::lcViews).noquote() << "EQ band not added:" << e.what();
+    }
+}
+
+void Amp2EqTableModel::removeElement(int row)
+{
+    if (row < 0 || row >= ownRowCount())
+        return;
+    try {
+        Pxa::TreeItem *band = m_preset->item(m_channel.child(eqTag, row));
+        band->parentItem()->removeChild(band);
+    } catch (const Pxa::Exception &e) {
+        qCWarning(PxaGui::lcViews).noquote() << "EQ band not removed:" << e.what();
+    }
+}
+
 Pxa::TIAddr Amp2EqTableModel::bandAddress(int row, int column) const
 {
     return m_channel.child(eqTag, row).child(QString::fromLatin1(valueTags[column]));

@@ -71,6 +71,10 @@ public:
     int ownRowCount() const;
     // Whether one more own band fits beside own and custom-controller bands.
     bool canAddRow() const;
+    // Appends a default band to the channel's own bands, when one more fits.
+    void addElement();
+    // Removes an own band; custom-controller rows stay.
+    void removeElement(int row);
     const QVector<Pxl::Cus::CusConEqBand> &cusConBands() const { return m_cusConBands; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -23,6 +23,7 @@
 #include "common/utils/uiscaler.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
+#include "controller/window/klconwindowfactory.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/doctor/devicedoctordialog.h"
@@ -122,6 +123,14 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_firmwareHelper = new FirmwareUpdateUIHelper(m_firmwareRepository, m_deviceManager, m_overviewModel, this);
     m_demoController = new DemoDeviceController(services.repository, m_deviceManager, m_firmwareRepository,
                                                 services.demo, this);
+    // The controller module: the one the services bring, else the window's own.
+    m_windowFactory = services.windowFactory;
+    if (!m_windowFactory) {
+        // The program installs no speaker library and has no custom-controller
+        // manager yet.
+        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, nullptr, m_firmwareRepository,
+                                                 m_deviceManager, m_firmwareHelper, this);
+    }
 
     // The update check, the log viewer, the update notice, the device count and
     // the device logger, in this order.
@@ -134,7 +143,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_deviceLoggingWindow = new DeviceLoggingWindow(m_deviceManager, this);
 
     openScenarioState();
-    m_overviewModel->setWindowFactory(services.windowFactory);
+    m_overviewModel->setWindowFactory(m_windowFactory);
 
     setUpScalingAndFont();
     m_ui->setupUi(this);
@@ -142,8 +151,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_ui->rightStack->setFixedHeight(px(120));
 
     setStyleSheet(loadApplicationStyle(this));
-    if (services.windowFactory)
-        services.windowFactory->setWindowStyleSheet(styleSheet());
+    m_windowFactory->setStyleSheet(styleSheet());
     setWindowTitle(vendorApplicationTitle());
     setUpLogo();
 

@@ -17,6 +17,7 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class AbstractControllerWindow;
+class AbstractConWindowFactory;
 class ManagerDeviceEntry;
 class DemoDeviceController;
 class DeviceLoggingWindow;
@@ -93,6 +94,9 @@ public:
     // monitoring window.
     bool isAnyModuleWindowVisible() const;
     FirmwareUpdateUIHelper *firmwareUpdateHelper() const { return m_firmwareHelper; }
+    // The controller module's window factory: the services' one, else the
+    // window's own.
+    AbstractConWindowFactory *windowFactory() const { return m_windowFactory; }
 
     // The text of the about box: the about page with the program's version, the
     // version of the files it reads, the running Qt version and its names.
@@ -181,4 +185,5 @@ private:
     // One controller window per device, from its first opening on.
     QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_controllerWindows;
     FirmwareUpdateUIHelper *m_firmwareHelper = nullptr;
+    AbstractConWindowFactory *m_windowFactory = nullptr;
 };

@@ -94,10 +94,10 @@ void ZorManagerWindow::createMenus()
     demo->setCheckable(true);
     connect(demo, &QAction::toggled, m_demoController, &DemoDeviceController::setDemoDevicesEnabled);
     demo->setChecked(m_services.demo);
-    AbstractConWindowFactory *factory = m_services.windowFactory;
-    if (factory && factory->offersVirtualDeviceManager()) {
+    AbstractConWindowFactory *factory = m_windowFactory;
+    if (factory && factory->providesDialogs()) {
         QAction *virtualDevices = addMenuAction(helpMenu, tr("Show Virtual Device Manager"));
-        connect(virtualDevices, &QAction::triggered, this, [factory] { factory->showWindowNormal(); });
+        connect(virtualDevices, &QAction::triggered, this, [factory] { factory->showDemoDeviceDialog(); });
     }
     helpMenu->addSeparator();
     QAction *about = addMenuAction(

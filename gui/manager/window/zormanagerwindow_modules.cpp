@@ -151,7 +151,7 @@ void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, b
             window->hide();
         return;
     }
-    AbstractConWindowFactory *factory = m_services.windowFactory;
+    AbstractConWindowFactory *factory = m_windowFactory;
     if (!factory) {
         uncheckControllerAction(device);
         return;
@@ -160,12 +160,12 @@ void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, b
     // first (with the testing-only ignore option).
     const QString text = tr("In order to work with this version of %1, the firmware on \"%2\" needs an update.")
                              .arg(factory->windowTitle(device), device->displayName());
-    const auto firmwareGood = [factory](const Pxa::Device *d) { return !factory->isFirmwareTooOld(d); };
+    const auto firmwareGood = [factory](const Pxa::Device *d) { return !factory->needsFirmwareUpdate(d); };
     if (!m_firmwareHelper || !m_firmwareHelper->ensureFirmwareGood(device, firmwareGood, text, true)) {
         uncheckControllerAction(device);
         return;
     }
-    if (factory->presetLibUpdateNeeded(device)) {
+    if (factory->needsPresetLibUpdate(device)) {
         // The preset-library update dialog is not part of this version either;
         // presetLibUpdateFinished continues once it is.
         showNotAvailable(tr("Preset Library Update Needed"),
@@ -183,8 +183,8 @@ void ZorManagerWindow::presetLibUpdateFinished(const ManagerDeviceEntry *entry, 
     Pxa::Device *device = entry ? entry->device() : nullptr;
     if (!device)
         return;
-    AbstractConWindowFactory *factory = m_services.windowFactory;
-    if (result != 2 && (!factory || factory->presetLibUpdateNeeded(device))) {
+    AbstractConWindowFactory *factory = m_windowFactory;
+    if (result != 2 && (!factory || factory->needsPresetLibUpdate(device))) {
         uncheckControllerAction(device);
         return;
     }
@@ -201,15 +201,19 @@ void ZorManagerWindow::openControllerWindow(const ManagerDeviceEntry *entry)
         window->raise();
         return;
     }
-    AbstractConWindowFactory *factory = m_services.windowFactory;
+    AbstractConWindowFactory *factory = m_windowFactory;
     if (!factory)
         return;
 
     qCDebug(lcManagerWindow).noquote() << "Start Module::Controller"
                                        << QStringLiteral("0x%1").arg(device->deviceTypeId(), 0, 16);
-    AbstractControllerWindow *window =
+    QWidget *made =
         factory->createControllerWindow(entry->syncManager(), entry->action(ManagerDeviceEntry::ManageUserPresets));
+    // Only a controller window tells when it is closed, which keeps the
+    // device's entry in step.
+    auto *window = qobject_cast<AbstractControllerWindow *>(made);
     if (!window) {
+        delete made;
         qCWarning(lcManagerWindow).noquote() << "No controller window was made for" << device->toString();
         uncheckControllerAction(device);
         return;

@@ -1,4 +1,5 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractpresetdb.h
   ${CMAKE_CURRENT_LIST_DIR}/rowaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowaction.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistdecorations.cpp
@@ -7,4 +8,12 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlisthelpers.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetindex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetindex.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetlistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetlistmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetlistsortedmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetlistsortedmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetmimedata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xoverpresetmimedata.h
 )

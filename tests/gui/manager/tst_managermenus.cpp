@@ -162,9 +162,11 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress_data()
     const QStringList offline{QStringLiteral("Show Offline Devices")};
     const QStringList viewLive{QStringLiteral("Show Offline Devices"), QStringLiteral("-"),
                                QStringLiteral("Refresh Application Style (INCOMPLETE)")};
-    const QStringList help{QStringLiteral("Demo Devices"), QStringLiteral("-"), about, QStringLiteral("Open Manual"),
-                           QStringLiteral("-"), QStringLiteral("Technical Support")};
-    const QStringList helpWithChangelog{QStringLiteral("Demo Devices"), QStringLiteral("-"), about,
+    // The window's own controller module shows its virtual device manager.
+    const QString virtualDevices = QStringLiteral("Show Virtual Device Manager");
+    const QStringList help{QStringLiteral("Demo Devices"), virtualDevices, QStringLiteral("-"), about,
+                           QStringLiteral("Open Manual"), QStringLiteral("-"), QStringLiteral("Technical Support")};
+    const QStringList helpWithChangelog{QStringLiteral("Demo Devices"), virtualDevices, QStringLiteral("-"), about,
                                         QStringLiteral("View Changelog"), QStringLiteral("Open Manual"),
                                         QStringLiteral("-"), QStringLiteral("Technical Support")};
     const QStringList exportOnly{QStringLiteral("Export application logs...")};

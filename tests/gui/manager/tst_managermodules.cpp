@@ -77,7 +77,7 @@ public:
     bool libraryUpdateNeeded = false;
     int virtualDeviceManagerShown = 0;
 
-    AbstractControllerWindow *createControllerWindow(QObject *syncManager, QAction *userPresetsAction) override
+    QWidget *createControllerWindow(QObject *syncManager, QAction *userPresetsAction) override
     {
         auto *window = new FakeControllerWindow(
             syncManager, userPresetsAction, QStringLiteral("Controller %1").arg(created.size() + 1));
@@ -91,12 +91,12 @@ public:
     {
         return data.deviceTypeId() == 176;
     }
-    bool isFirmwareTooOld(const Pxa::Device *) const override { return firmwareTooOld; }
-    bool presetLibUpdateNeeded(const Pxa::Device *) const override { return libraryUpdateNeeded; }
-    void setWindowStyleSheet(const QString &text) override { styleSheet = text; }
+    bool needsFirmwareUpdate(const Pxa::Device *) const override { return firmwareTooOld; }
+    bool needsPresetLibUpdate(const Pxa::Device *) const override { return libraryUpdateNeeded; }
+    void setStyleSheet(const QString &text) override { styleSheet = text; }
     QString windowTitle(const Pxa::Device *) const override { return QStringLiteral("Amp Controller"); }
-    bool offersVirtualDeviceManager() const override { return true; }
-    void showWindowNormal() override { ++virtualDeviceManagerShown; }
+    bool providesDialogs() const override { return true; }
+    void showDemoDeviceDialog() override { ++virtualDeviceManagerShown; }
 };
 
 // Records how the window opens the modules' states: the module, whether its
@@ -562,9 +562,10 @@ void TestManagerModules::droppedFileOpensAsTheOpenMessageDoes()
 
 void TestManagerModules::controllerActionFollowsTheWindowFactory()
 {
+    // Without a factory among its services the window uses its own.
     m_window = makeWindow();
     Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
-    QVERIFY(!action(amp, ManagerDeviceEntry::Controller)->isVisible());
+    QVERIFY(action(amp, ManagerDeviceEntry::Controller)->isVisible());
 
     FakeWindowFactory &factory = newFactory();
     m_window->deviceManager()->onAboutToQuit();

@@ -1,0 +1,171 @@
+#include "controller/window/klconwindowfactory.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include "common/core/logcategories.h"
+#include "controller/demodevices/mockdevicedialog.h"
+#include "controller/inputsettings/inputsettingsdialog.h"
+#include "controller/outputs/outputsettingsdialog.h"
+#include "controller/window/controllerwindow.h"
+#include "controller/wizard/dddbrowser.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxl/cuscon/manager.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/sync/presetprovidersma2.h"
+#include "pxl/sync/syncmanageramp2.h"
+
+using PxaGui::lcController;
+
+namespace {
+
+constexpr int Amp2DeviceType = 176;
+
+// Opens a dialog that deletes itself on close, window-modal over its parent.
+QWidget *openDialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
+Pxa::FirmwareVersionNumber oldestControllerFirmware()
+{
+    return Pxa::FirmwareVersionNumber(0, 104, 3, 10);
+}
+
+KlConWindowFactory::KlConWindowFactory(Pxl::DCRUniversal *deviceConfigRepo, Pxl::SpeakerLibrary *speakerLibrary,
+                                       Pxl::Cus::Manager *cusConManager,
+                                       Pxl::FirmwareRepositoryUniversal *firmwareRepository,
+                                       Pxl::DeviceManager *deviceManager, QObject *firmwareUpdateUiHelper,
+                                       QWidget *managerWindow)
+    : QObject(managerWindow)
+    , deviceConfigRepo(deviceConfigRepo)
+    , speakerLibrary(speakerLibrary)
+    , cusConManager(cusConManager)
+    , firmwareRepository(firmwareRepository)
+    , deviceManager(deviceManager)
+    , firmwareUpdateUiHelper(firmwareUpdateUiHelper)
+    , m_demoDeviceDialog(
+          new TarnixCon::MockDeviceDialog(deviceConfigRepo, deviceManager, firmwareRepository, managerWindow))
+{
+}
+
+KlConWindowFactory::~KlConWindowFactory() = default;
+
+QWidget *KlConWindowFactory::createControllerWindow(QObject *syncManager, QAction *controllerAction)
+{
+    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(syncManager);
+    if (!manager || !manager->livePreset()) {
+        qCWarning(lcController) << "createControllerWindow: no second-generation amplifier behind" << syncManager;
+        return nullptr;
+    }
+    auto *window =
+        new TarnixCon::ControllerWindow(deviceConfigRepo, manager, controllerAction, this, cusConManager,
+                                                  speakerLibrary, nullptr);
+    window->setStyleSheet(m_styleSheet);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    return window;
+}
+
+QString KlConWindowFactory::windowTitle(const Pxa::Device *device) const
+{
+    return TarnixCon::controllerWindowTitle(device);
+}
+
+bool KlConWindowFactory::needsFirmwareUpdate(const Pxa::Device *device) const
+{
+    return device && device->deviceData().firmwareVersion() < oldestControllerFirmware();
+}
+
+bool KlConWindowFactory::needsPresetLibUpdate(const Pxa::Device *) const
+{
+    // The program carries no preset library of its own yet, so there is no
+    // library build a device could lag behind.
+    return false;
+}
+
+bool KlConWindowFactory::handlesDeviceType(const Pxa::DeviceData &data, const Pxa::FirmwareVersionNumber &) const
+{
+    return data.deviceTypeId() == Amp2DeviceType;
+}
+
+void KlConWindowFactory::setStyleSheet(const QString &styleSheet)
+{
+    m_styleSheet = styleSheet;
+}
+
+bool KlConWindowFactory::providesDialogs() const
+{
+    return true;
+}
+
+QWidget *KlConWindowFactory::openInputSettingsFor(QObject *syncManager, QWidget *parent)
+{
+    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(syncManager);
+    if (!manager)
+        return nullptr;
+    return createInputSettingsDialog(std::make_unique<Pxl::PresetProviderSma2>(manager), parent);
+}
+
+QWidget *KlConWindowFactory::createInputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider,
+                                                       QWidget *parent)
+{
+    return openDialog(new TarnixCon::InputSettingsDialog(std::move(provider), parent));
+}
+
+QWidget *KlConWindowFactory::createOutputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider,
+                                                        const Pxa::XoverPresetInfoProvider &speakerPresets,
+                                                        QWidget *parent)
+{
+    return openDialog(
+        new TarnixCon::OutputSettingsDialog(std::move(provider), speakerPresets, Pxa::TIAddr(), parent));
+}
+
+QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpload(Pxa::Device *device, QWidget *parent)
+{
+    Q_UNUSED(parent);
+    Pxl::SyncManagerBase *manager = deviceManager && device ? deviceManager->syncManager(device) : nullptr;
+    if (!qobject_cast<Pxl::SyncManagerAmp2 *>(manager)) {
+        qCCritical(lcController).noquote() << "openPresetLibSingleDeviceUpload: No SMA2 available for"
+                                           << (device ? device->toString() : QStringLiteral("(no device)"));
+        return nullptr;
+    }
+    qCWarning(lcController).noquote() << "openPresetLibSingleDeviceUpload: preset library uploads are not available for"
+                                      << device->toString();
+    return nullptr;
+}
+
+QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpdate(Pxa::Device *device, QWidget *parent)
+{
+    Q_UNUSED(parent);
+    Pxl::SyncManagerBase *manager = deviceManager && device ? deviceManager->syncManager(device) : nullptr;
+    if (!qobject_cast<Pxl::SyncManagerAmp2 *>(manager)) {
+        qCCritical(lcController).noquote() << "openPresetLibSingleDeviceUpdate: No SMA2 available for"
+                                           << (device ? device->toString() : QStringLiteral("(no device)"));
+        return nullptr;
+    }
+    qCWarning(lcController).noquote() << "openPresetLibSingleDeviceUpdate: preset library updates are not available for"
+                                      << device->toString();
+    return nullptr;
+}
+
+QWidget *KlConWindowFactory::createDddBrowser(QSharedPointer<Pxl::DsdDddFacade> facade, QWidget *parent)
+{
+    // A browser needs something to browse.
+    if (!facade)
+        return nullptr;
+    auto *browser = new TarnixCon::DddBrowser(facade, parent);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->show();
+    return browser;
+}
+
+void KlConWindowFactory::showDemoDeviceDialog()
+{
+    m_demoDeviceDialog->showNormal();
+}

@@ -1,0 +1,746 @@
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QWizard>
+#include <QtTest/QtTest>
+
+#include "common/editors/colourbutton.h"
+#include "common/style/applicationstyle.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "controller/inputmix/inputmixmodel.h"
+#include "controller/inputmix/inputmixwidget.h"
+#include "controller/outputs/outputconfigurationmodel.h"
+#include "controller/outputs/outputconfigurationwidget.h"
+#include "controller/routing/routingtableroles.h"
+#include "controller/finder/xoverpresetfinderdevice.h"
+#include "controller/finder/xoverpresetfinderfile.h"
+#include "controller/finder/xoverpresetfinderlib.h"
+#include "controller/wizard/addchannelwizarddirect.h"
+#include "controller/wizard/confirmdeletexoversdialog.h"
+#include "controller/wizard/dddbrowser.h"
+#include "controller/wizard/wizardpagepreset.h"
+#include "controller/wizard/wizardpagerouting.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/presetlist/xoverpresetinfoprovider.h"
+#include "pxa/repo/presetfunctions.h"
+#include "pxa/request/submitpresetrequest.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/definitions/dsdddfacadebuiltinlib.h"
+#include "pxl/definitions/dsdddfacadesma2.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/libraries/xoverpresetlistmodel.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/routing/channelrouting.h"
+#include "pxl/routing/xoverpresetinfofrompreset.h"
+#include "pxl/rules/presetaddresses.h"
+#include "support/amp2rigs.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/xoverpresetfixture.h"
+
+using namespace TarnixCon;
+using Pxa::TIAddr;
+using Info = Pxa::XoverPresetInfoList::Info;
+using Key = Pxa::XoverPresetInfoList::Key;
+
+namespace {
+
+Info speakerEntry(const QString &line, const QString &speaker, const QString &preset, const QVector<int> &ways)
+{
+    Info info;
+    info.productLineId = line.toLower();
+    info.productLineName = line;
+    info.speakerComponentId = speaker.toLower();
+    info.speakerComponentName = speaker;
+    info.presetId = preset.toLower();
+    info.presetDisplayName = preset;
+    info.presetName = preset;
+    info.channelCategories = ways;
+    return info;
+}
+
+// Speaker presets of one product line "Vela": "K2" (LF, HF) and "S18" (SUB).
+class Speakers : public Pxa::XoverPresetInfoProvider
+{
+public:
+    Info xoverPresetInfo(const Key &key) const override
+    {
+        for (const Info &info : entries())
+            if (info.key() == key)
+                return info;
+        return Info();
+    }
+    static QVector<Info> entries()
+    {
+        return {speakerEntry(QStringLiteral("Vela"), QStringLiteral("K2"), QStringLiteral("Wide"), {3, 7}),
+                speakerEntry(QStringLiteral("Vela"), QStringLiteral("S18"), QStringLiteral("Cardioid"), {2})};
+    }
+};
+
+TIAddr outputItem(int output, const char *tag)
+{
+    return Pxl::outputAddr(output).child(QString::fromLatin1(tag));
+}
+
+QList<int> refsOf(const Pxa::DPreset &p)
+{
+    QList<int> values;
+    for (int o = 0; o < Pxl::outputCount(p); ++o)
+        values << p.value(outputItem(o, "input-ref")).toInt();
+    return values;
+}
+
+QList<bool> mutesOf(const Pxa::DPreset &p)
+{
+    QList<bool> values;
+    for (int o = 0; o < Pxl::outputCount(p); ++o)
+        values << p.value(outputItem(o, "mute")).toBool();
+    return values;
+}
+
+QStringList namesOf(const Pxa::DPreset &p)
+{
+    QStringList names;
+    for (int i = 0; i < Pxl::inputCount(p); ++i)
+        names << p.value(Pxa::inputAddress(i).child("name")).toString();
+    return names;
+}
+
+// Channel 0 "Main" (K2) on outputs 3 and 4, channel 1 the one being set up
+// (S18) on none; outputs 1 and 2 are free and unmuted.
+std::unique_ptr<Pxa::DPreset> mainAndNewChannel(const Pxl::DCRUniversal &registry)
+{
+    return shapedAmp2Preset(registry, [](Pxa::DPreset &p) {
+        p.setChildCount(TIAddr{"device"}, QStringLiteral("input"), 2);
+        p.setValue(Pxa::inputAddress(0).child("name"), QStringLiteral("Main"));
+        Pxl::setSpeakerPresetRef(p, Pxa::inputAddress(0).child("speaker-preset-ref"),
+                                 Speakers::entries().at(0).key());
+        Pxl::setSpeakerPresetRef(p, Pxa::inputAddress(1).child("speaker-preset-ref"),
+                                 Speakers::entries().at(1).key());
+        p.setValue(Pxa::inputAddress(1).child("name"), QStringLiteral("Old"));
+        // Analog 1 and 2.
+        p.setValue(Pxa::inputAddress(0).child("inputtype"), 3);
+        p.setValue(Pxa::inputAddress(1).child("inputtype"), 4);
+        const QList<int> refs{255, 255, 0, 0};
+        for (int o = 0; o < refs.size(); ++o) {
+            p.setValue(outputItem(o, "input-ref"), refs.at(o));
+            p.setValue(outputItem(o, "speaker-component-channel-id"), o == 3 ? 1 : 0);
+            p.setValue(outputItem(o, "mute"), false);
+        }
+    });
+}
+
+using Index = Pxa::PresetInfoList::Index;
+
+const QString LineId = QStringLiteral("vela");
+const Key K2Key{QStringLiteral("wide"), QStringLiteral("K2"), LineId};
+const Key S18Key{QStringLiteral("cardioid"), QStringLiteral("S18"), LineId};
+
+// The crossover presets the amplifiers hold: "K2"/"wide" (LF, HF) in slot 1
+// and "S18"/"cardioid" (SUB) in slot 2.
+std::unique_ptr<Pxa::DPreset> k2Preset(const Pxl::DCRUniversal &registry)
+{
+    return crossoverPreset(registry, LineId, QStringLiteral("K2"), QStringLiteral("wide"), {3, 7});
+}
+std::unique_ptr<Pxa::DPreset> s18Preset(const Pxl::DCRUniversal &registry)
+{
+    return crossoverPreset(registry, LineId, QStringLiteral("S18"), QStringLiteral("cardioid"), {2});
+}
+
+// "Main" (K2) on outputs 1 and 2; the other three channels unused.
+Amp2PresetShaping mainOnly()
+{
+    return [](Pxa::DPreset &p) {
+        p.setValue(Pxa::inputAddress(0).child("name"), QStringLiteral("Main"));
+        Pxl::setSpeakerPresetRef(p, Pxa::inputAddress(0).child("speaker-preset-ref"), K2Key);
+        const QList<int> refs{0, 0, 255, 255};
+        for (int o = 0; o < refs.size(); ++o) {
+            p.setValue(outputItem(o, "input-ref"), refs.at(o));
+            p.setValue(outputItem(o, "speaker-component-channel-id"), o == 1 ? 1 : 0);
+            p.setValue(outputItem(o, "mute"), false);
+        }
+        for (int i = 0; i < 4; ++i)
+            p.setValue(Pxa::inputAddress(i).child("inputtype"), 3); // Analog 1
+    };
+}
+
+int rowOf(QListView *list, const QString &label)
+{
+    const QAbstractItemModel *model = list->model();
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+        if (model->index(r, 0, list->rootIndex()).data(Pxl::XoverPresetListModel::LabelRole).toString() == label)
+            return r;
+    return -1;
+}
+
+bool clickEntry(QListView *list, const QString &label)
+{
+    const int row = rowOf(list, label);
+    if (row < 0)
+        return false;
+    const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return true;
+}
+
+// Picks line, speaker and preset in the finder, as a user would.
+bool choose(XoverPresetFinder *finder, const QString &speaker, const QString &preset)
+{
+    return clickEntry(finder->ui().listProdLine, QStringLiteral("Line vela"))
+        && clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker ") + speaker)
+        && clickEntry(finder->ui().listPreset, QStringLiteral("Preset ") + preset);
+}
+
+void click(QTableView *view, int row, int column)
+{
+    const QPoint centre = view->visualRect(view->model()->index(row, column)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void clickButton(QWizard *wizard, QWizard::WizardButton which)
+{
+    QTest::mouseClick(wizard->button(which), Qt::LeftButton);
+}
+
+// A simulated amplifier that holds the K2 and S18 crossover presets, with
+// its preset-library facade (an empty local library).
+struct WizardRig
+{
+    SimulatedAmp2 amp;
+    Pxl::SpeakerLibrary library;
+    QSharedPointer<Pxl::DsdDddFacadeSma2> facade;
+
+    WizardRig(Pxl::DCRUniversal *registry, const Amp2PresetShaping &shaping) : amp(registry, shaping)
+    {
+        if (!amp.inStep())
+            return;
+        store(*k2Preset(*registry), Index(1, false, 0));
+        store(*s18Preset(*registry), Index(2, false, 0));
+        facade = Pxl::makeSma2Facade(amp.manager.get(), &library);
+        amp.manager->addCategoryDemand({Pxl::AbstractSyncManager::XoverPresetList});
+    }
+
+    void store(const Pxa::DPreset &preset, const Index &slot)
+    {
+        bool done = false;
+        Pxa::AbstractRequest *request = amp.device->presetListSyncer->submitPresetAt(&preset, slot, false);
+        QObject::connect(request, &Pxa::AbstractRequest::finished, [&done] { done = true; });
+        if (!QTest::qWaitFor([&done] { return done; }, 5000))
+            qWarning("storing a crossover preset failed");
+    }
+
+    int devicePresetCount() const { return amp.manager->syncer()->xoverPresetInfoList().presetCount(); }
+
+    bool ready() const
+    {
+        return facade && QTest::qWaitFor([this] { return devicePresetCount() == 2
+                                                      && facade->xoverPresetListModel()->rowCount() == 1; },
+                                         5000);
+    }
+};
+
+} // namespace
+
+// The pages of the add-channel wizard, the wizard on simulated and emulated
+// amplifiers, and the confirmation before speaker presets are deleted.
+class TestWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void deleteConfirmationTexts_data();
+    void deleteConfirmationTexts();
+    void deleteConfirmationDeletesOnlyOnAcceptance_data();
+    void deleteConfirmationDeletesOnlyOnAcceptance();
+    void routingPageSetsUpTheChannel_data();
+    void routingPageSetsUpTheChannel();
+    void routingPageFollowsTheNameAndAsksForAnotherPreset();
+    void addChannelThroughBothPages();
+    void changeSpeakerPresetOfAnExistingChannel();
+    void cancelChangesNothing();
+    void lostDeviceClosesTheWizard_data();
+    void lostDeviceClosesTheWizard();
+    void removingPresetsAsksFirst_data();
+    void removingPresetsAsksFirst();
+    void finishReachesAnEmulatedDevice();
+    void browserOverALiveAmplifier();
+    void browserOverTheLocalLibrary();
+
+private:
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    Speakers m_speakers;
+};
+
+void TestWizard::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Qt::Orientation>();
+    initApplicationStyle(QString());
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+}
+
+void TestWizard::deleteConfirmationTexts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("notInLibrary");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one, in the library") << 1 << 0 << "Remove the following preset(s) from Stage <Left>?";
+    QTest::newRow("two, in the library") << 2 << 0 << "Remove the following preset(s) from Stage <Left>?";
+    QTest::newRow("one, not in the library")
+        << 1 << 1
+        << "Delete the following preset from Stage <Left>? It is not found in the local library and can only be "
+           "restored with the proper file.";
+    QTest::newRow("two, none in the library")
+        << 2 << 2
+        << "Delete the following presets from Stage <Left>? They are not found in the local library and can only be "
+           "restored with the proper file.";
+    QTest::newRow("two, one not in the library")
+        << 2 << 1
+        << "Delete the following presets from Stage <Left>? One of them is not found in the local library and can "
+           "only be restored with the proper file.";
+    QTest::newRow("three, two not in the library")
+        << 3 << 2
+        << "Delete the following presets from Stage <Left>? 2 of them are not found in the local library and can "
+           "only be restored with the proper file.";
+}
+
+void TestWizard::deleteConfirmationTexts()
+{
+    QFETCH(int, count);
+    QFETCH(int, notInLibrary);
+    QFETCH(QString, text);
+
+    QVector<Info> entries;
+    for (int i = 0; i < count; ++i)
+        entries << Speakers::entries().value(i, speakerEntry("Vela", "<b>X</b>", "Narrow", {8}));
+    ConfirmDeleteXoversDialog dialog(entries, QStringLiteral("Stage <Left>"), false, notInLibrary);
+    auto *explanation = dialog.findChild<QLabel *>(QStringLiteral("explanation"));
+    QVERIFY(explanation);
+    QCOMPARE(explanation->text(), text);
+    // The device name is shown as it is, never as markup.
+    QCOMPARE(explanation->textFormat(), Qt::PlainText);
+
+    // One row per preset, with the names escaped.
+    auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    QCOMPARE(list->model()->rowCount(), count);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("Vela<br/><b>K2</b><br/><i>Wide</i>"));
+    if (count == 3)
+        QCOMPARE(list->model()->index(2, 0).data().toString(),
+                 QStringLiteral("Vela<br/><b>&lt;b&gt;X&lt;/b&gt;</b><br/><i>Narrow</i>"));
+}
+
+void TestWizard::deleteConfirmationDeletesOnlyOnAcceptance_data()
+{
+    QTest::addColumn<bool>("inUse");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("in use, delete") << true << "deleteButton" << int(QDialog::Accepted);
+    QTest::newRow("in use, cancel") << true << "cancelButton" << int(QDialog::Rejected);
+    QTest::newRow("unused, delete") << false << "deleteButton" << int(QDialog::Accepted);
+}
+
+void TestWizard::deleteConfirmationDeletesOnlyOnAcceptance()
+{
+    QFETCH(bool, inUse);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+
+    ConfirmDeleteXoversDialog dialog(Speakers::entries(), QStringLiteral("Stage Left"), inUse, 1);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Delete Speaker Presets?"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *warning = dialog.findChild<QLabel *>(QStringLiteral("useWarningLabel"));
+    QCOMPARE(warning->isVisible(), inUse);
+    QCOMPARE(warning->text(), QStringLiteral("WARNING: Some of the presets are currently in use."));
+    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("deleteButton"))->text(), QStringLiteral("Delete"));
+    if (inUse && result == int(QDialog::Accepted))
+        SAVE_SCREENSHOT(&dialog, QStringLiteral("wizard_confirmdeletexovers"));
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dialog.result(), result);
+}
+
+void TestWizard::routingPageSetsUpTheChannel_data()
+{
+    QTest::addColumn<bool>("isNewChannel");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("new channel") << true << "My S18";
+    QTest::newRow("existing channel") << false << "Old";
+}
+
+void TestWizard::routingPageSetsUpTheChannel()
+{
+    QFETCH(bool, isNewChannel);
+    QFETCH(QString, name);
+
+    std::unique_ptr<Pxa::DPreset> preset = mainAndNewChannel(*m_registry);
+    QWizard wizard;
+    auto *page = new WizardPageRouting(preset.get(), Pxa::inputAddress(1), &m_speakers, isNewChannel, false);
+    wizard.addPage(page);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+
+    // The channel takes the first free outputs for its one way, muted.
+    QCOMPARE(refsOf(*preset), (QList<int>{1, 255, 0, 0}));
+    QCOMPARE(mutesOf(*preset), (QList<bool>{true, false, false, false}));
+    QCOMPARE(preset->value(Pxa::inputAddress(1).child("name")).toString(), name);
+    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(), name);
+    if (isNewChannel)
+        QCOMPARE(preset->value(Pxa::inputAddress(1).child("colour")).value<QColor>().rgb(),
+                 GlobalStyleParams::instance()->colourCycleColour(1).rgb());
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("presetNameLabel"))->text(),
+             QStringLiteral("S18 (Cardioid)"));
+    QCOMPARE(page->title(), QStringLiteral("Please configure your inputs and outputs"));
+
+    // Both tables show the channel on its output.
+    const QAbstractItemModel *outputs = page->outputConfigurationWidget()->model();
+    QCOMPARE(outputs->index(1, 0).data().toString(), QStringLiteral("SUB"));
+    QCOMPARE(page->inputMixWidget()->model()->headerData(1, Qt::Vertical, OutputListRole).toString(),
+             QStringLiteral("1"));
+    QVERIFY(page->isComplete());
+
+    // Putting the channel on output 4, which Main holds, is a conflict: not complete.
+    QSignalSpy complete(page, &QWizardPage::completeChanged);
+    QTableView *table = page->outputConfigurationWidget()->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(outputs->index(1, 3)).center());
+    QVERIFY(complete.count() > 0);
+    QVERIFY(!page->isComplete());
+    QVERIFY(!wizard.button(QWizard::FinishButton)->isEnabled());
+    // Back on output 2.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(outputs->index(1, 1)).center());
+    QVERIFY(page->isComplete());
+    QVERIFY(wizard.button(QWizard::FinishButton)->isEnabled());
+
+    // Finish writes the page and puts the channels in output order.
+    const TIAddr address = page->acceptChannel();
+    QCOMPARE(address, Pxa::inputAddress(0));
+    QCOMPARE(namesOf(*preset), (QStringList{name, QStringLiteral("Main")}));
+    QCOMPARE(refsOf(*preset), (QList<int>{255, 0, 1, 1}));
+}
+
+void TestWizard::routingPageFollowsTheNameAndAsksForAnotherPreset()
+{
+    std::unique_ptr<Pxa::DPreset> preset = mainAndNewChannel(*m_registry);
+    QWizard wizard;
+    auto *page = new WizardPageRouting(preset.get(), Pxa::inputAddress(1), &m_speakers, true, false);
+    wizard.addPage(page);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    SAVE_SCREENSHOT(&wizard, QStringLiteral("wizard_routingpage_alone"));
+
+    auto *nameEdit = page->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    nameEdit->selectAll();
+    QTest::keyClicks(nameEdit, QStringLiteral("Flown"));
+    QCOMPARE(preset->value(Pxa::inputAddress(1).child("name")).toString(), QStringLiteral("Flown"));
+    QCOMPARE(page->outputConfigurationWidget()->model()->headerData(1, Qt::Vertical).toString(),
+             QStringLiteral("Flown"));
+    QCOMPARE(page->inputMixWidget()->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("Flown"));
+
+    QSignalSpy change(page, &WizardPageRouting::presetChangeRequested);
+    auto *changeButton = page->findChild<QPushButton *>(QStringLiteral("changePresetButton"));
+    QCOMPARE(changeButton->text(), QStringLiteral("Change"));
+    QTest::mouseClick(changeButton, Qt::LeftButton);
+    QCOMPARE(change.count(), 1);
+}
+
+void TestWizard::addChannelThroughBothPages()
+{
+    RecordingPrompterGuard prompter;
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get()));
+    QSignalSpy accepted(wizard.data(), &QDialog::accepted);
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Add Channel..."));
+    QCOMPARE(wizard->button(QWizard::FinishButton)->text(), QStringLiteral("Create Channel"));
+    QCOMPARE(wizard->currentPage(), wizard->presetPage());
+    QCOMPARE(wizard->presetPage()->title(), QStringLiteral("Please select speaker preset"));
+
+    // Next waits for a preset: a product line or a speaker is not enough.
+    XoverPresetFinder *finder = wizard->finder();
+    QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
+    QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line vela")));
+    QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
+    QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker S18")));
+    QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
+    QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset cardioid")));
+    QVERIFY(wizard->button(QWizard::NextButton)->isEnabled());
+    SAVE_SCREENSHOT(wizard.data(), QStringLiteral("wizard_presetpage"));
+
+    clickButton(wizard, QWizard::NextButton);
+    QCOMPARE(wizard->currentPage(), wizard->routingPage());
+    WizardPageRouting *page = wizard->routingPage();
+    auto *nameEdit = page->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    QCOMPARE(nameEdit->text(), QStringLiteral("My Speaker S18"));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("presetNameLabel"))->text(),
+             QStringLiteral("Speaker S18 (Preset cardioid)"));
+    // The unused channels are gone; the new one follows Main on the first free output.
+    QCOMPARE(page->outputConfigurationWidget()->outputLists(), (QVector<QVector<int>>{{0, 1}, {2}}));
+
+    // Analog 2 feeds the channel; it is called "Sub Left".
+    click(page->inputMixWidget()->tableView(), 1, 1);
+    nameEdit->selectAll();
+    QTest::keyClicks(nameEdit, QStringLiteral("Sub Left"));
+    SAVE_SCREENSHOT(wizard.data(), QStringLiteral("wizard_routingpage"));
+    // Nothing reaches the device before Finish.
+    QCOMPARE(namesOf(*rig.amp.live).size(), 4);
+
+    clickButton(wizard, QWizard::FinishButton);
+    QCOMPARE(accepted.count(), 1);
+    QTRY_VERIFY(wizard.isNull());
+
+    const Pxa::DPreset &live = *rig.amp.live;
+    QCOMPARE(namesOf(live), (QStringList{"Main", "Sub Left"}));
+    QCOMPARE(refsOf(live), (QList<int>{0, 0, 1, 255}));
+    QCOMPARE(Pxl::speakerPresetKey(live.item(Pxa::inputAddress(1).child("speaker-preset-ref"))), S18Key);
+    QCOMPARE(live.value(Pxa::inputAddress(1).child("inputtype")).toInt(), 4); // Analog 2
+    // A new channel starts with three bands, all on.
+    QCOMPARE(live.childCount(Pxa::inputAddress(1), QStringLiteral("eq")), 3);
+    QList<int> frequencies;
+    for (int b = 0; b < 3; ++b) {
+        frequencies << qRound(live.value(Pxa::inputAddress(1).child("eq", b).child("frequency")).toDouble());
+        QVERIFY(live.value(Pxa::inputAddress(1).child("eq", b).child("active")).toBool());
+    }
+    QCOMPARE(frequencies, (QList<int>{200, 1000, 5000}));
+    // The output the channel took starts muted.
+    QCOMPARE(mutesOf(live), (QList<bool>{false, false, true, false}));
+
+    // And the device runs it.
+    QVERIFY(rig.amp.inStep());
+    QTRY_COMPARE(namesOf(*rig.amp.amp()->livePreset()), (QStringList{"Main", "Sub Left"}));
+    QVERIFY(prompter->boxes.isEmpty());
+}
+
+void TestWizard::changeSpeakerPresetOfAnExistingChannel()
+{
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::ExistingChannel{Pxa::inputAddress(0)}, rig.facade, m_registry.get()));
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Set Speaker on \"Main\"..."));
+    QCOMPARE(wizard->button(QWizard::FinishButton)->text(), QStringLiteral("Finish"));
+    // The channel's preset is selected already.
+    QCOMPARE(wizard->finder()->selectedPresetKey(), K2Key);
+    QVERIFY(wizard->button(QWizard::NextButton)->isEnabled());
+
+    clickButton(wizard, QWizard::NextButton);
+    WizardPageRouting *page = wizard->routingPage();
+    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(), QStringLiteral("Main"));
+    QCOMPARE(page->outputConfigurationWidget()->outputLists(), (QVector<QVector<int>>{{0, 1}}));
+
+    // "Change" goes back; another preset reassigns the outputs.
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changePresetButton")), Qt::LeftButton);
+    QCOMPARE(wizard->currentPage(), wizard->presetPage());
+    QVERIFY(choose(wizard->finder(), QStringLiteral("S18"), QStringLiteral("cardioid")));
+    clickButton(wizard, QWizard::NextButton);
+    QCOMPARE(page->outputConfigurationWidget()->outputLists(), (QVector<QVector<int>>{{0}}));
+    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(), QStringLiteral("Main"));
+
+    clickButton(wizard, QWizard::FinishButton);
+    QTRY_VERIFY(wizard.isNull());
+    QCOMPARE(namesOf(*rig.amp.live), (QStringList{"Main"}));
+    QCOMPARE(Pxl::speakerPresetKey(rig.amp.live->item(Pxa::inputAddress(0).child("speaker-preset-ref"))), S18Key);
+    QCOMPARE(refsOf(*rig.amp.live), (QList<int>{0, 255, 255, 255}));
+    QVERIFY(rig.amp.inStep());
+}
+
+void TestWizard::cancelChangesNothing()
+{
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    const QByteArray before = m_registry->binaryConverter()->binaryFromPreset(*rig.amp.live);
+
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get()));
+    QSignalSpy rejected(wizard.data(), &QDialog::rejected);
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QVERIFY(choose(wizard->finder(), QStringLiteral("K2"), QStringLiteral("wide")));
+    clickButton(wizard, QWizard::NextButton);
+    QTest::keyClicks(wizard->routingPage()->findChild<QLineEdit *>(QStringLiteral("nameEdit")), QStringLiteral("X"));
+    clickButton(wizard, QWizard::CancelButton);
+    QCOMPARE(rejected.count(), 1);
+    QTRY_VERIFY(wizard.isNull());
+
+    QCOMPARE(m_registry->binaryConverter()->binaryFromPreset(*rig.amp.live), before);
+    QVERIFY(rig.amp.inStep());
+    QCOMPARE(rig.amp.manager->presetSubmitRequest(), nullptr);
+}
+
+void TestWizard::lostDeviceClosesTheWizard_data()
+{
+    QTest::addColumn<int>("loss");
+    QTest::newRow("device offline") << 0;
+    QTest::newRow("preset out of step") << 1;
+    QTest::newRow("sync manager gone") << 2;
+}
+
+void TestWizard::lostDeviceClosesTheWizard()
+{
+    QFETCH(int, loss);
+    RecordingPrompterGuard prompter;
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    const QByteArray before = m_registry->binaryConverter()->binaryFromPreset(*rig.amp.live);
+
+    QWidget parent;
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get(), &parent));
+    parent.show();
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QVERIFY(choose(wizard->finder(), QStringLiteral("S18"), QStringLiteral("cardioid")));
+    clickButton(wizard, QWizard::NextButton);
+
+    const QString name = rig.amp.device->displayName();
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Add channel: the preset of ") + name
+                                               + QStringLiteral(" is no longer in step; closing the wizard")));
+    if (loss == 0)
+        rig.amp.device->setOnline(false);
+    else if (loss == 1)
+        rig.amp.manager->beginPresetResync();
+    else
+        rig.amp.manager.reset();
+    QTRY_VERIFY(wizard.isNull());
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).parent.data(), &parent);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Device Not Available"));
+    QCOMPARE(prompter->boxes.at(0).text, QStringLiteral("The connection to %1 was lost. The channel has not been "
+                                                        "changed.")
+                                             .arg(name));
+    QCOMPARE(m_registry->binaryConverter()->binaryFromPreset(*rig.amp.live), before);
+}
+
+void TestWizard::removingPresetsAsksFirst_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("presetsLeft");
+    QTest::newRow("delete") << "deleteButton" << 1;
+    QTest::newRow("cancel") << "cancelButton" << 2;
+}
+
+void TestWizard::removingPresetsAsksFirst()
+{
+    QFETCH(QString, button);
+    QFETCH(int, presetsLeft);
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get()));
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    // K2 is what Main uses.
+    QVERIFY(choose(wizard->finder(), QStringLiteral("K2"), QStringLiteral("wide")));
+    QAction *remove = wizard->finder()->removeAction();
+    QVERIFY(remove->isEnabled());
+    remove->trigger();
+
+    ConfirmDeleteXoversDialog *confirm = nullptr;
+    QTRY_VERIFY((confirm = wizard->findChild<ConfirmDeleteXoversDialog *>()) && confirm->isVisible());
+    QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("explanation"))->text(),
+             QStringLiteral("Delete the following preset from %1? It is not found in the local library and can "
+                            "only be restored with the proper file.")
+                 .arg(rig.amp.device->displayName()));
+    QVERIFY(confirm->findChild<QLabel *>(QStringLiteral("useWarningLabel"))->isVisible());
+    if (presetsLeft == 1)
+        SAVE_SCREENSHOT(confirm, QStringLiteral("wizard_confirmdeletexovers_device"));
+    QTest::mouseClick(confirm->findChild<QPushButton *>(button), Qt::LeftButton);
+
+    QTRY_COMPARE(rig.devicePresetCount(), presetsLeft);
+    // The wizard is usable again on the same page.
+    QTRY_VERIFY(wizard->isEnabled());
+    QCOMPARE(wizard->currentPage(), wizard->presetPage());
+    wizard->reject();
+}
+
+void TestWizard::finishReachesAnEmulatedDevice()
+{
+    // The emulated amplifier reports the two crossover presets in its list.
+    QByteArray xoverList(4, '\0');
+    xoverList += Pxl::xoverPresetInfoRecord(*k2Preset(*m_registry), Index(1, false, 0));
+    xoverList += Pxl::xoverPresetInfoRecord(*s18Preset(*m_registry), Index(2, false, 0));
+    EmulatedAmp2 rig(m_registry.get(), mainOnly(), [xoverList](Emu::EmulatedDevice &device) {
+        device.setReadDataSource(0x03, [xoverList](const QByteArray &command) -> std::optional<QByteArray> {
+            if (command.size() > 12 && (quint8(command.at(12)) & 0x20))
+                return xoverList;
+            return std::nullopt;
+        });
+    });
+    QVERIFY(rig.inStep());
+    Pxl::SpeakerLibrary library;
+    auto facade = Pxl::makeSma2Facade(rig.manager.get(), &library);
+    rig.manager->addCategoryDemand({Pxl::AbstractSyncManager::XoverPresetList});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.manager->syncer()->xoverPresetInfoList().presetCount(), 2, 10000);
+
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.manager.get(), ChannelSources::NewChannel{}, facade, m_registry.get()));
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QVERIFY(choose(wizard->finder(), QStringLiteral("S18"), QStringLiteral("cardioid")));
+    clickButton(wizard, QWizard::NextButton);
+    clickButton(wizard, QWizard::FinishButton);
+    QTRY_VERIFY(wizard.isNull());
+
+    QCOMPARE(namesOf(*rig.live), (QStringList{"Main", "My Speaker S18"}));
+    QVERIFY(rig.inStep());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.link.emulated->writtenData(0x06),
+                              m_registry->binaryConverter()->binaryFromPreset(*rig.live), 10000);
+}
+
+void TestWizard::browserOverALiveAmplifier()
+{
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+
+    QPointer<DddBrowser> browser(new DddBrowser(rig.facade));
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(browser.data()));
+    QCOMPARE(browser->windowTitle(), rig.amp.device->displayName() + QStringLiteral(" - Speaker Preset Browser"));
+    QVERIFY(qobject_cast<XoverPresetFinderFile *>(browser->finder()));
+    auto *hint = browser->findChild<QLabel *>(QStringLiteral("copyHintLabel"));
+    QVERIFY(hint && hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral("Use copy + paste to upload selected presets to any device."));
+    QVERIFY(choose(browser->finder(), QStringLiteral("K2"), QStringLiteral("wide")));
+    SAVE_SCREENSHOT(browser.data(), QStringLiteral("wizard_dddbrowser"));
+
+    QTest::mouseClick(browser->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTRY_VERIFY(browser.isNull());
+}
+
+void TestWizard::browserOverTheLocalLibrary()
+{
+    Pxl::SpeakerLibrary library;
+    DddBrowser browser(Pxl::makeBuiltInLibFacade(&library));
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QCOMPARE(browser.windowTitle(), QStringLiteral("Local Library - Speaker Preset Browser"));
+    QVERIFY(qobject_cast<XoverPresetFinderLib *>(browser.finder()));
+    QVERIFY(!browser.findChild<QLabel *>(QStringLiteral("copyHintLabel")));
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"
