@@ -1,0 +1,6 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/modeldecorations.h
+  ${CMAKE_CURRENT_LIST_DIR}/modeldecorations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connectionmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/connectionmodel.cpp
+)
