@@ -3,4 +3,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/modeldecorations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connectionmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/connectionmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/definitionmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/definitionmodel.cpp
 )
