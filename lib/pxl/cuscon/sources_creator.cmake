@@ -5,4 +5,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/connectionmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/definitionmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/definitionmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channeloverview.h
+  ${CMAKE_CURRENT_LIST_DIR}/channeloverview.cpp
 )
