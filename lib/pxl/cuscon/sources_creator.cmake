@@ -7,4 +7,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/definitionmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channeloverview.h
   ${CMAKE_CURRENT_LIST_DIR}/channeloverview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/virtualcuscon.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualcuscon.cpp
 )
