@@ -182,9 +182,12 @@ void ConnectionModel::refreshRow(const Row *row)
 
 void ConnectionModel::onDeviceFound(Pxa::Device *device)
 {
+    // The rows of the device follow it from now on, and show it at once.
     for (const std::unique_ptr<Row> &row : m_rows) {
-        if (row->deviceUniqueId == device->uniqueId())
+        if (row->deviceUniqueId == device->uniqueId()) {
             reconnectRow(*row);
+            refreshRow(row.get());
+        }
     }
 }
 

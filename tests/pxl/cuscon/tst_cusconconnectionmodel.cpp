@@ -72,6 +72,7 @@ private slots:
     void deviceState_data();
     void deviceState();
     void deviceGoingOfflineRefreshesItsRows();
+    void deviceFoundLaterIsFollowed();
     void channelState_data();
     void channelState();
     void duplicatesMakeTheControlIncomplete();
@@ -208,6 +209,34 @@ void TestCusConConnectionModel::deviceGoingOfflineRefreshesItsRows()
     QCOMPARE(changed.last().at(0).toModelIndex(), model.index(1, 0));
     QCOMPARE(int(model.channelState(1)), int(ConnectionModel::Inactive));
     QCOMPARE(actual.count(), 0);
+}
+
+void TestCusConConnectionModel::deviceFoundLaterIsFollowed()
+{
+    Pxl::MockDeviceBuilder builder(m_rig->registry.get());
+    builder.setDeviceTypeId(176);
+    std::unique_ptr<Pxa::MockDevice> late = builder.build();
+    late->setResponseDelay(1);
+    const quint32 id = late->uniqueId();
+    ConnectionModel model(control(Pxa::Gain, {{m_rig->amp2a()->uniqueId(), in0}, {id, in1}}), m_rig->selection.get(),
+                          m_rig->manager.get(), QByteArray());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.index(1, 0).data().toString(), Pxl::Cus::deviceLabel(nullptr, id));
+    QVERIFY(!model.isComplete());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    m_rig->deviceManager->addDevice(late.get());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model.index(1, 0));
+    QCOMPARE(model.index(1, 0).data().toString(), late->displayName());
+    QVERIFY(model.isComplete());
+    // From now on its online state reaches the row.
+    QTRY_VERIFY(late->isOnline());
+    changed.clear();
+    late->setOnline(false);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(int(model.deviceState(1)), int(ConnectionModel::Offline));
+    m_rig->devices.push_back(std::move(late));
 }
 
 void TestCusConConnectionModel::channelState_data()
