@@ -5,20 +5,22 @@
 
 #include "pxa/devices/mockdeviceerror.h"
 #include "pxa/link/abstractheader.h"
+#include "pxa/link/basicheader.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 
 // A simulated second-generation amplifier that can be told to refuse the
-// commands of one message type with a device error code, as a busy or
-// broken device does; otherwise it answers like any simulated amplifier.
+// writes (commands without REQ) of one message type with a device error
+// code, as a busy or broken device does; otherwise it answers like any
+// simulated amplifier.
 class RefusingAmplifier : public Pxl::Amp2MockDevice
 {
 public:
     using Pxl::Amp2MockDevice::Amp2MockDevice;
 
-    // Commands of this type are refused with the code; type 0 refuses nothing.
+    // Writes of this type are refused with the code; type 0 refuses nothing.
     void refuseType(int type, int errorCode)
     {
         m_errorCode = errorCode;
@@ -28,7 +30,8 @@ public:
     Answer handleMockCommand(const Pxa::DeviceCommand &command) override
     {
         const int type = m_type;
-        if (type != 0 && command.header && int(command.header->type()) == type)
+        if (type != 0 && command.header && command.header->type() == type
+            && !command.header->flag(Pxa::BasicHeader::REQ))
             throw Pxa::MockDeviceError(m_errorCode);
         return Pxl::Amp2MockDevice::handleMockCommand(command);
     }
