@@ -33,6 +33,8 @@ public:
 
     Pxa::Device *deviceByUniqueId(quint32 uniqueId) const;
     const QVector<Pxa::Device *> &devices() const { return m_devices; }
+    // The device manager whose devices are listed; it keeps their sync managers.
+    DeviceManager *deviceManager() const { return m_deviceManager; }
 
 signals:
     void deviceFound(Pxa::Device *device);

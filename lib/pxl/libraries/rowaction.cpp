@@ -9,8 +9,11 @@ RowAction::RowAction(QObject *parent)
 
 void RowAction::trigger()
 {
-    if (m_enabled && !m_separator)
-        emit triggered(false);
+    if (!m_enabled || m_separator)
+        return;
+    if (m_checkable)
+        m_checked = !m_checked;
+    emit triggered(m_checked);
 }
 
 } // namespace Pxl

@@ -18,6 +18,8 @@ class RowAction : public QObject
     Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled)
     Q_PROPERTY(bool visible READ isVisible WRITE setVisible)
     Q_PROPERTY(bool separator READ isSeparator WRITE setSeparator)
+    Q_PROPERTY(bool checkable READ isCheckable WRITE setCheckable)
+    Q_PROPERTY(bool checked READ isChecked WRITE setChecked)
 public:
     explicit RowAction(QObject *parent = nullptr);
 
@@ -31,9 +33,14 @@ public:
     void setVisible(bool visible) { m_visible = visible; }
     bool isSeparator() const { return m_separator; }
     void setSeparator(bool separator) { m_separator = separator; }
+    bool isCheckable() const { return m_checkable; }
+    void setCheckable(bool checkable) { m_checkable = checkable; }
+    bool isChecked() const { return m_checked; }
+    void setChecked(bool checked) { m_checked = m_checkable && checked; }
 
 public slots:
-    // Emits triggered when the action is enabled and no separator.
+    // Emits triggered when the action is enabled and no separator; a
+    // checkable action toggles first and passes its new checked state.
     void trigger();
 
 signals:
@@ -45,6 +52,8 @@ private:
     bool m_enabled = true;
     bool m_visible = true;
     bool m_separator = false;
+    bool m_checkable = false;
+    bool m_checked = false;
 };
 
 } // namespace Pxl

@@ -1,0 +1,10 @@
+#include "cuscon/controls/abstractcontrol.h"
+
+namespace CusConUI {
+
+AbstractControl::AbstractControl(QObject *parent)
+    : QObject(parent)
+{
+}
+
+} // namespace CusConUI

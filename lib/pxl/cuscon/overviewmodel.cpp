@@ -1,0 +1,293 @@
+#include "pxl/cuscon/overviewmodel.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include "pxa/deviceinterface/device.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/cuscon/devicesyncer.h"
+#include "pxl/cuscon/manager.h"
+#include "pxl/cuscon/modeldecorations.h"
+
+namespace Pxl {
+namespace Cus {
+
+OverviewModel::Entry::Entry(OverviewModel *model, DeviceSyncer *controller)
+    : m_model(model)
+    , m_controller(controller)
+    , m_rawController(controller)
+{
+    struct Spec
+    {
+        const char *text;
+        const char *icon;
+    };
+    static const Spec specs[ActionCount] = {
+        {nullptr, nullptr},
+        {"", "bargraph32"},
+        {QT_TR_NOOP("Erase Custom Controller"), "minus32"},
+        {QT_TR_NOOP("Show Detailed Status"), "linedpaper32"},
+        {QT_TR_NOOP("Clone for Editing..."), ""},
+        {QT_TR_NOOP("Save to file..."), "download32"},
+    };
+    const ModelDecorations &decorations = ModelDecorations::instance();
+    for (int i = 0; i < ActionCount; ++i) {
+        const Spec &spec = specs[i];
+        const bool separator = i == SeparatorAction;
+        const QString text = spec.text && *spec.text ? OverviewModel::tr(spec.text) : QString();
+        m_actions[size_t(i)] =
+            decorations.createAction(text, separator ? QString() : QString::fromLatin1(spec.icon), separator);
+    }
+    m_actions[ToggleAction]->setProperty("checkable", true);
+
+    const Entry *self = this;
+    onActionTriggered(m_actions[ToggleAction], model,
+                      [model, self](bool checked) { emit model->toggleControllerRequested(self, checked); });
+    onActionTriggered(m_actions[EraseAction], model, [model, self](bool) { emit model->eraseRequested(self); });
+    onActionTriggered(m_actions[StatusAction], model,
+                      [model, self](bool) { emit model->showDetailedStatusRequested(self); });
+    onActionTriggered(m_actions[CloneAction], model, [model, self](bool) { emit model->editRequested(self); });
+    onActionTriggered(m_actions[SaveAction], model, [model, self](bool) { emit model->saveRequested(self); });
+}
+
+OverviewModel::Entry::~Entry()
+{
+    // An action may be the one whose trigger led here.
+    for (QObject *action : m_actions) {
+        if (action)
+            action->deleteLater();
+    }
+}
+
+OverviewModel::OverviewModel(Manager *manager, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_manager(manager)
+{
+    if (m_manager)
+        connect(m_manager, &Manager::cusConFound, this, &OverviewModel::onCusConFound);
+}
+
+OverviewModel::~OverviewModel() = default;
+
+int OverviewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+int OverviewModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case NameColumn:
+            return tr("Name");
+        case StatusColumn:
+            return tr("Status");
+        case ControllerColumn:
+            return tr("Controller");
+        case MenuColumn:
+            return tr("Menu");
+        default:
+            break;
+        }
+    }
+    if (role == Qt::SizeHintRole && (section == NameColumn || section == StatusColumn)) {
+        const QSize size = ModelDecorations::instance().sizeHintForChars(32);
+        if (size.isValid())
+            return size;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void OverviewModel::onCusConFound(const QByteArray &id)
+{
+    DeviceSyncer *syncer = m_manager->syncerByName(id);
+    if (!syncer || rowOf(syncer) >= 0)
+        return;
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    m_entries.push_back(std::make_unique<Entry>(this, syncer));
+    endInsertRows();
+    updateActions(*m_entries.back());
+    connect(syncer, &DeviceSyncer::stateChanged, this, [this, syncer](bool definitionStateChanged) {
+        if (definitionStateChanged)
+            onDefinitionStateChanged(syncer);
+    });
+    connect(syncer, &DeviceSyncer::busyStateChanged, this, [this, syncer] {
+        const int r = rowOf(syncer);
+        if (r >= 0)
+            emit dataChanged(index(r, StatusColumn), index(r, StatusColumn));
+    });
+    // A syncer that ends without passing through Erased takes its row along.
+    connect(syncer, &QObject::destroyed, this, [this, syncer] {
+        const int r = rowOf(syncer);
+        if (r < 0)
+            return;
+        beginRemoveRows(QModelIndex(), r, r);
+        m_entries.erase(m_entries.begin() + r);
+        endRemoveRows();
+    });
+}
+
+int OverviewModel::rowOf(const DeviceSyncer *controller) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        // Compared by address: the guarded pointer reads null while the syncer is being destroyed.
+        if (m_entries[i]->m_controller.data() == controller || m_entries[i]->m_rawController == controller)
+            return int(i);
+    }
+    return -1;
+}
+
+void OverviewModel::updateActions(Entry &entry)
+{
+    const DeviceSyncer *controller = entry.controller();
+    const DefinitionState state = controller ? controller->definitionState() : Empty;
+    const bool cloneable = state == CtlsComplete || state == Complete || state == PartiallyOffline || state == Offline;
+    entry.m_actions[CloneAction]->setProperty("enabled", cloneable);
+}
+
+void OverviewModel::onDefinitionStateChanged(DeviceSyncer *controller)
+{
+    const Pxa::CusConDefinition &definition = controller->definition();
+    qCDebug(lcCusCon).noquote() << "Defintion state changed for" << definition.labelText()
+                                << ": complete=" << (definition.dataSources().size() == definition.nDevicesInvolved())
+                                << ", nDevicesClaimed=" << definition.nDevicesInvolved()
+                                << ", nDevicesAdded=" << definition.dataSources().size();
+    const int row = rowOf(controller);
+    if (row < 0)
+        return;
+    updateActions(*m_entries[size_t(row)]);
+    if (controller->definitionState() == Erased) {
+        beginRemoveRows(QModelIndex(), row, row);
+        disconnect(controller, nullptr, this, nullptr);
+        m_entries.erase(m_entries.begin() + row);
+        endRemoveRows();
+        return;
+    }
+    emit dataChanged(index(row, StatusColumn), index(row, ControllerColumn));
+}
+
+QString OverviewModel::statusText(const DeviceSyncer &controller) const
+{
+    const int n = controller.nDevicesInvolved();
+    switch (controller.definitionState()) {
+    case Empty:
+        return tr("Empty");
+    case CtlsComplete:
+    case PartiallyOffline:
+        return tr("%1 of %n Device(s) Ready", nullptr, n).arg(controller.onlineDeviceCount());
+    case Inconsistent:
+        return tr("Definition Inconsistent");
+    case Complete:
+        return tr("Ready (%n Device(s))", nullptr, n);
+    case Offline:
+        return tr("Offline");
+    case BeingErased:
+        return tr("Being Erased");
+    case Erased:
+        return tr("Deleted");
+    }
+    return QString();
+}
+
+QVariant OverviewModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const Entry &entry = *m_entries.at(size_t(index.row()));
+    const DeviceSyncer *c = entry.controller();
+    const int column = index.column();
+    if (!c)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == NameColumn)
+            return c->displayName();
+        if (column == StatusColumn)
+            return statusText(*c);
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (column != StatusColumn)
+            return QVariant();
+        switch (c->definitionState()) {
+        case Empty:
+        case Offline:
+        case BeingErased:
+        case Erased:
+            return ModelDecorations::instance().weakTextColour();
+        case CtlsComplete:
+        case PartiallyOffline:
+            return ModelDecorations::instance().semiAlertTextColour();
+        case Inconsistent:
+            return ModelDecorations::instance().alertTextColour();
+        case Complete:
+            return QVariant();
+        }
+        return QVariant();
+    case CellKindRole:
+        if (column == StatusColumn)
+            return QStringLiteral("connection");
+        if (column == ControllerColumn)
+            return QStringLiteral("button");
+        if (column == MenuColumn)
+            return QStringLiteral("menu");
+        return QVariant();
+    case CellActionsRole:
+        if (column == ControllerColumn)
+            return QVariant::fromValue(entry.action(ToggleAction));
+        if (column == MenuColumn) {
+            const QList<QObject *> menu{entry.action(StatusAction), entry.action(CloneAction),
+                                        entry.action(SaveAction), entry.action(SeparatorAction),
+                                        entry.action(EraseAction)};
+            return QVariant::fromValue(menu);
+        }
+        return QStringList();
+    case BusyRole:
+        return c->isBusy();
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags OverviewModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid())
+        return f;
+    if (index.column() == StatusColumn)
+        f |= Qt::ItemIsEditable;
+    const DeviceSyncer *c = m_entries.at(size_t(index.row()))->controller();
+    bool enabled = c != nullptr;
+    if (c && index.column() == ControllerColumn) {
+        const DefinitionState state = c->definitionState();
+        enabled = state == CtlsComplete || state == Complete || state == PartiallyOffline;
+    }
+    if (!enabled)
+        f &= ~Qt::ItemIsEnabled;
+    return f;
+}
+
+const OverviewModel::Entry *OverviewModel::entry(int row) const
+{
+    return m_entries.at(size_t(row)).get();
+}
+
+QObject *OverviewModel::action(const AbstractCusCon *controller, int index) const
+{
+    for (const std::unique_ptr<Entry> &entry : m_entries) {
+        if (entry->m_rawController == controller)
+            return entry->action(index);
+    }
+    return nullptr;
+}
+
+} // namespace Cus
+} // namespace Pxl

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace Pxl {
+namespace Cus {
+
+class AbstractCusCon;
+class DeviceSyncer;
+class Manager;
+
+// The manager window's table of every custom controller the manager knows:
+// name, status, a button that opens or closes the runtime window and a menu
+// of actions. Turns the controllers' definition states and busy flags into
+// texts, colours and enabled actions, and hands the user's choices on as
+// signals.
+class OverviewModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { NameColumn = 0, StatusColumn = 1, ControllerColumn = 2, MenuColumn = 3, ColumnCount = 4 };
+    enum Role {
+        CellKindRole = Qt::UserRole + 1,
+        CellActionsRole = Qt::UserRole + 2,
+        BusyRole = Qt::UserRole + 4,
+    };
+    enum ActionIndex {
+        SeparatorAction = 0,
+        ToggleAction = 1,
+        EraseAction = 2,
+        StatusAction = 3,
+        CloneAction = 4,
+        SaveAction = 5,
+        ActionCount = 6,
+    };
+
+    class Entry
+    {
+    public:
+        Entry(OverviewModel *model, DeviceSyncer *controller);
+        ~Entry();
+        Entry(const Entry &) = delete;
+        Entry &operator=(const Entry &) = delete;
+
+        OverviewModel *model() const { return m_model; }
+        DeviceSyncer *controller() const { return m_controller; }
+        QObject *action(int index) const { return m_actions.at(size_t(index)); }
+
+    private:
+        friend class OverviewModel;
+        OverviewModel *m_model;
+        QPointer<DeviceSyncer> m_controller;
+        // The row's controller also while it is being destroyed.
+        const DeviceSyncer *m_rawController;
+        std::array<QObject *, ActionCount> m_actions{};
+    };
+
+    explicit OverviewModel(Manager *manager, QObject *parent = nullptr);
+    ~OverviewModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    const Entry *entry(int row) const;
+    // The controller's action of that index, or null when it has no row.
+    QObject *action(const AbstractCusCon *controller, int index) const;
+
+signals:
+    void toggleControllerRequested(const Pxl::Cus::OverviewModel::Entry *entry, bool checked);
+    void eraseRequested(const Pxl::Cus::OverviewModel::Entry *entry);
+    void editRequested(const Pxl::Cus::OverviewModel::Entry *entry);
+    void saveRequested(const Pxl::Cus::OverviewModel::Entry *entry);
+    void showDetailedStatusRequested(const Pxl::Cus::OverviewModel::Entry *entry);
+
+private:
+    void onCusConFound(const QByteArray &id);
+    void onDefinitionStateChanged(DeviceSyncer *controller);
+    void updateActions(Entry &entry);
+    int rowOf(const DeviceSyncer *controller) const;
+    QString statusText(const DeviceSyncer &controller) const;
+
+    Manager *m_manager;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+};
+
+} // namespace Cus
+} // namespace Pxl
+
+Q_DECLARE_METATYPE(const Pxl::Cus::OverviewModel::Entry *)
