@@ -1,35 +1,47 @@
 #include "common/views/styleduserpresetdecorations.h"
 
-#include <QAction>
-
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 
 namespace PxaGui {
 
-QObject *StyledUserPresetListDecorations::createAction(const QString &text, const QString &iconName,
-                                                       bool separator) const
-{
-    auto *action = new QAction(icon(iconName), text);
-    action->setSeparator(separator);
-    return action;
-}
-
-QIcon StyledUserPresetListDecorations::icon(const QString &name) const
+QIcon styledDecorationIcon(const QString &name)
 {
     GlobalStyleParams *style = GlobalStyleParams::instance();
     return style && !name.isEmpty() ? style->icon(name, true, QString()) : QIcon();
 }
 
-QColor StyledUserPresetListDecorations::weakTextColour() const
+QColor styledWeakTextColour(const QColor &fallback)
 {
     const GlobalStyleParams *style = GlobalStyleParams::instance();
-    return style ? style->tableFontColourWeak() : Pxl::UserPresetListDecorations::weakTextColour();
+    return style ? style->tableFontColourWeak() : fallback;
 }
 
-QSize StyledUserPresetListDecorations::sizeHintForChars(int chars) const
+QColor styledSemiAlertTextColour(const QColor &fallback)
+{
+    const GlobalStyleParams *style = GlobalStyleParams::instance();
+    return style ? style->semiAlertFontColor() : fallback;
+}
+
+QColor styledAlertTextColour(const QColor &fallback)
+{
+    const GlobalStyleParams *style = GlobalStyleParams::instance();
+    return style ? style->alertFontColor() : fallback;
+}
+
+QSize styledSizeHintForChars(int chars)
 {
     return itemSizeHintForChars(chars);
+}
+
+QColor StyledCusConModelDecorations::semiAlertTextColour() const
+{
+    return styledSemiAlertTextColour(Pxl::Cus::ModelDecorations::semiAlertTextColour());
+}
+
+QColor StyledCusConModelDecorations::alertTextColour() const
+{
+    return styledAlertTextColour(Pxl::Cus::ModelDecorations::alertTextColour());
 }
 
 } // namespace PxaGui

@@ -1,19 +1,47 @@
 #pragma once
 
+#include <QAction>
+
+#include "pxl/cuscon/modeldecorations.h"
 #include "pxl/libraries/userpresetlistdecorations.h"
 
 namespace PxaGui {
 
-// The user preset lists as the windows show them: row actions are QActions
-// (so that menu cells and context menus can hold them), icons and the weak
-// text colour come from the application style, sizes from the item font.
-class StyledUserPresetListDecorations : public Pxl::UserPresetListDecorations
+// The style's side of the lists' decorations, shared by every kind of them.
+QIcon styledDecorationIcon(const QString &name);
+QColor styledWeakTextColour(const QColor &fallback);
+QColor styledSemiAlertTextColour(const QColor &fallback);
+QColor styledAlertTextColour(const QColor &fallback);
+QSize styledSizeHintForChars(int chars);
+
+// Decorations as the windows show them: row actions are QActions (so that
+// menu cells and context menus can hold them), icons and the weak text colour
+// come from the application style, sizes from the item font.
+template <class Base>
+class StyledDecorations : public Base
 {
 public:
-    QObject *createAction(const QString &text, const QString &iconName, bool separator) const override;
-    QIcon icon(const QString &name) const override;
-    QColor weakTextColour() const override;
-    QSize sizeHintForChars(int chars) const override;
+    QObject *createAction(const QString &text, const QString &iconName, bool separator) const override
+    {
+        auto *action = new QAction(icon(iconName), text);
+        action->setSeparator(separator);
+        return action;
+    }
+    QIcon icon(const QString &name) const override { return styledDecorationIcon(name); }
+    QColor weakTextColour() const override { return styledWeakTextColour(Base::weakTextColour()); }
+    QSize sizeHintForChars(int chars) const override { return styledSizeHintForChars(chars); }
+};
+
+class StyledUserPresetListDecorations : public StyledDecorations<Pxl::UserPresetListDecorations>
+{
+};
+
+// The custom-controller models' decorations, with the style's alert colours.
+class StyledCusConModelDecorations : public StyledDecorations<Pxl::Cus::ModelDecorations>
+{
+public:
+    QColor semiAlertTextColour() const override;
+    QColor alertTextColour() const override;
 };
 
 } // namespace PxaGui

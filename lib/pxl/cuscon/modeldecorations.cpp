@@ -3,7 +3,6 @@
 #include <QMetaMethod>
 #include <QObject>
 
-#include "pxl/libraries/rowaction.h"
 
 namespace Pxl {
 namespace Cus {
@@ -20,25 +19,6 @@ std::shared_ptr<const ModelDecorations> &installed()
 
 ModelDecorations::~ModelDecorations() = default;
 
-QObject *ModelDecorations::createAction(const QString &text, const QString &iconName, bool separator) const
-{
-    auto *action = new RowAction;
-    action->setText(text);
-    action->setIcon(icon(iconName));
-    action->setSeparator(separator);
-    return action;
-}
-
-QIcon ModelDecorations::icon(const QString &) const
-{
-    return QIcon();
-}
-
-QColor ModelDecorations::weakTextColour() const
-{
-    return QColor(Qt::gray);
-}
-
 QColor ModelDecorations::semiAlertTextColour() const
 {
     return QColor(Qt::darkYellow);
@@ -47,11 +27,6 @@ QColor ModelDecorations::semiAlertTextColour() const
 QColor ModelDecorations::alertTextColour() const
 {
     return QColor(Qt::red);
-}
-
-QSize ModelDecorations::sizeHintForChars(int) const
-{
-    return QSize();
 }
 
 const ModelDecorations &ModelDecorations::instance()

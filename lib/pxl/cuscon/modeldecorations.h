@@ -11,28 +11,24 @@
 #include <functional>
 #include <memory>
 
+#include "pxl/libraries/userpresetlistdecorations.h"
+
 namespace Pxl {
 namespace Cus {
 
 // What the creator's and the manager's custom-controller models take from the
-// windows' style: row actions, icons, the weak, semi-alert and alert text
-// colours and cell sizes. The windows install their own (QActions, the
-// style's icons and colours) once at start-up, before any model is built;
-// this base gives plain row actions, no icons, fixed colours and no sizes.
-class ModelDecorations
+// windows' style: what the user preset lists take (row actions, icons, the
+// weak text colour, cell sizes) and the semi-alert and alert text colours.
+// The windows install their own (QActions, the style's icons and colours)
+// once at start-up, before any model is built; this base gives plain row
+// actions (also checkable), no icons, fixed colours and no sizes.
+class ModelDecorations : public UserPresetListDecorations
 {
 public:
-    virtual ~ModelDecorations();
+    ~ModelDecorations() override;
 
-    // A new action without parent: an object with the properties text, icon,
-    // enabled, checkable, checked and separator and the signal triggered(bool).
-    virtual QObject *createAction(const QString &text, const QString &iconName, bool separator) const;
-    virtual QIcon icon(const QString &name) const;
-    virtual QColor weakTextColour() const;
     virtual QColor semiAlertTextColour() const;
     virtual QColor alertTextColour() const;
-    // An invalid size gives no size hint.
-    virtual QSize sizeHintForChars(int chars) const;
 
     // The decorations the models use; the base ones until others are installed.
     static const ModelDecorations &instance();
