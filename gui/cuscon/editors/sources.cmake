@@ -1,4 +1,6 @@
 target_sources(halcyra_gui_cuscon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cusconreplacedevicedialog.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconreplacedevicedialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cuscondefinitionwidgetmeter.h
+  ${CMAKE_CURRENT_LIST_DIR}/cuscondefinitionwidgetmeter.cpp
 )

@@ -2,3 +2,6 @@
 halcyra_add_test(NAME test_gui_cusconreplacedevicedialog SOURCES tst_cusconreplacedevicedialog.cpp
   LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
 set_property(TEST test_gui_cusconreplacedevicedialog APPEND PROPERTY ENVIRONMENT "${_shots}")
+halcyra_add_test(NAME test_gui_cuscondefinitionwidgetmeter SOURCES tst_cuscondefinitionwidgetmeter.cpp
+  LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
+set_property(TEST test_gui_cuscondefinitionwidgetmeter APPEND PROPERTY ENVIRONMENT "${_shots}")
