@@ -5,3 +5,6 @@ set_property(TEST test_gui_cusconreplacedevicedialog APPEND PROPERTY ENVIRONMENT
 halcyra_add_test(NAME test_gui_cuscondefinitionwidgetmeter SOURCES tst_cuscondefinitionwidgetmeter.cpp
   LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
 set_property(TEST test_gui_cuscondefinitionwidgetmeter APPEND PROPERTY ENVIRONMENT "${_shots}")
+halcyra_add_test(NAME test_gui_cusconpreviewwindow SOURCES tst_cusconpreviewwindow.cpp
+  LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
+set_property(TEST test_gui_cusconpreviewwindow APPEND PROPERTY ENVIRONMENT "${_shots}")
