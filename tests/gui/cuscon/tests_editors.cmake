@@ -8,3 +8,6 @@ set_property(TEST test_gui_cuscondefinitionwidgetmeter APPEND PROPERTY ENVIRONME
 halcyra_add_test(NAME test_gui_cusconpreviewwindow SOURCES tst_cusconpreviewwindow.cpp
   LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
 set_property(TEST test_gui_cusconpreviewwindow APPEND PROPERTY ENVIRONMENT "${_shots}")
+halcyra_add_test(NAME test_gui_cusconconnectioninfocolumn SOURCES tst_cusconconnectioninfocolumn.cpp
+  LIBS halcyra_gui_cuscon halcyra_testsupport halcyra_emulator halcyra_resources LABELS gui LAYER gui)
+set_property(TEST test_gui_cusconconnectioninfocolumn APPEND PROPERTY ENVIRONMENT "${_shots}")
