@@ -7,4 +7,6 @@ target_sources(halcyra_gui_cuscon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cusconconnectioninfocolumn.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconconnectioninfocolumn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cuscondefinitionwidgeteq.h
+  ${CMAKE_CURRENT_LIST_DIR}/cuscondefinitionwidgeteq.cpp
 )
