@@ -1,0 +1,71 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest/QtTest>
+
+#include "common/style/applicationstyle.h"
+#include "cuscon/editors/cuscondefinitionwidgeteq.h"
+#include "pxl/cuscon/creatorrig.h"
+#include "pxl/cuscon/cusconfunctions.h"
+#include "pxl/cuscon/definitionmodel.h"
+#include "pxl/cuscon/virtualcuscon.h"
+#include "support/screenshots.h"
+
+class TestCusConDefinitionWidgetEq : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void bandCountAndChannels();
+};
+
+void TestCusConDefinitionWidgetEq::initTestCase()
+{
+    initApplicationStyle(QString());
+    qApp->setStyleSheet(loadApplicationStyle());
+}
+
+void TestCusConDefinitionWidgetEq::bandCountAndChannels()
+{
+    CreatorRig rig;
+    QVERIFY(rig.routeAmp2(rig.amp2a(), {0, 1}));
+    QVERIFY(rig.routeAmp2(rig.amp2b(), {0}));
+    Pxl::Cus::DefinitionModel model(rig.deviceManager.get(), rig.manager.get());
+    Pxa::CusConCtlDefinition eq;
+    eq.name = "EQ";
+    eq.type = Pxa::EqParametric;
+    eq.defaultValueEq = Pxl::Cus::defaultEqValue(5);
+    model.addControl(eq);
+    Pxl::Cus::VirtualCusCon preview(&model);
+
+    CusConDefinitionWidgetEq widget;
+    widget.setModels(&model, &preview, rig.selection.get());
+    QSignalSpy bands(&model, &Pxl::Cus::DefinitionModel::nEqsChanged);
+    widget.setControl(0);
+    auto *box = widget.findChild<QSpinBox *>("nBandsBox");
+    // Shown, not written back.
+    QCOMPARE(box->value(), 5);
+    QCOMPARE(bands.count(), 0);
+    QVERIFY(!widget.findChild<QLabel *>("resetValueWarning")->isVisibleTo(&widget));
+
+    widget.resize(900, 320);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCOMPARE(widget.findChild<QTableView *>("channelsTable")->model()->rowCount(), 3);
+    QTest::mouseClick(widget.findChild<QPushButton *>("addAllButton"), Qt::LeftButton);
+    QCOMPARE(model.connectionModel(0)->rowCount(), 3);
+    // The free EQ bands of each channel are shown.
+    QVERIFY(!widget.findChild<QTableView *>("connsTable")->isColumnHidden(2));
+    QVERIFY(!widget.findChild<QTableView *>("channelsTable")->isColumnHidden(2));
+    SAVE_SCREENSHOT(&widget, QStringLiteral("cuscondefinitionwidgeteq"));
+
+    // A user change goes to the control.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(model.index(0, 0).data(Pxl::Cus::DefinitionModel::BandCountRole).toInt(), 6);
+}
+
+QTEST_MAIN(TestCusConDefinitionWidgetEq)
+#include "tst_cuscondefinitionwidgeteq.moc"
