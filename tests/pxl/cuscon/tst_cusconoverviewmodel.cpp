@@ -176,6 +176,11 @@ void TestCusConOverviewModel::rowsAndStatesFollowTheManager()
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.entry(0)->controller(), halfSyncer);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Half"));
+
+    // A controller the manager forgets without erasing it leaves no empty row behind.
+    delete halfSyncer;
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestCusConOverviewModel::inconsistentController()
