@@ -153,6 +153,10 @@ void TestManagerCusCon::tableListsTheController()
     QVERIFY(tabs);
     tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
     QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
+    // The row's menu button sits in its own cell once the table is laid out.
+    const QModelIndex menu = table->model()->index(0, OverviewModel::MenuColumn);
+    QTRY_VERIFY(table->indexWidget(menu)
+                && table->visualRect(menu).contains(table->indexWidget(menu)->geometry().center()));
     SAVE_SCREENSHOT(m_window.get(), "manager_cuscon_table");
 }
 
