@@ -49,6 +49,7 @@ private slots:
     void tableListsTheController();
     void saveWritesTheFile();
     void failedSaveIsReported();
+    void incompleteControllerWarnsBeforeSaving();
     void eraseAsksAndClosesTheWindows();
 
 private:
@@ -210,6 +211,39 @@ void TestManagerCusCon::failedSaveIsReported()
     QCOMPARE(box.title, QStringLiteral("Failed Saving Custom Controller"));
     QCOMPARE(box.text, QStringLiteral("The Custom Controller \"Stage\" could not be saved to %1.").arg(path));
     QCOMPARE(QSettings().value(QStringLiteral("cusConPath")).toString(), QStringLiteral("/before"));
+}
+
+void TestManagerCusCon::incompleteControllerWarnsBeforeSaving()
+{
+    RecordingPrompterGuard prompter;
+    // A controller that names a device which is not on the network.
+    auto definition = QSharedPointer<Pxa::CusConDefinition>::create(QStringLiteral("Half"), QColor(Qt::green));
+    Pxa::CusConCtlDefinition trim;
+    trim.name = "Trim";
+    trim.type = Pxa::Gain;
+    trim.connections = {{m_devices.at(0)->uniqueId(), in0}, {0x1234, in0}};
+    definition->addControl(trim);
+    QVERIFY(storeCusConDefinition(m_devices.at(0).get(), definition));
+    Pxl::Cus::Manager *manager = m_window->cusConManager();
+    manager->forceRescan();
+    QTRY_VERIFY(manager->syncerByName(definition->id()));
+    DeviceSyncer *syncer = manager->syncerByName(definition->id());
+    QTRY_COMPARE(syncer->definitionState(), Pxl::Cus::CtlsComplete);
+
+    prompter->fileAnswer = m_data->path() + QStringLiteral("/half.hycd");
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QTRY_VERIFY(QFile::exists(m_data->path() + QStringLiteral("/half.hycd")));
+    // One box only: the incomplete definition's, with the text for the value state.
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Incomplete Custom Controller"));
+    const QString expected = syncer->valueState() == Pxl::Cus::InSync
+        ? QStringLiteral("You are saving an incomplete Custom Controller. It could not be loaded completely, since some "
+                         "of its devices are not found in the network. Saving is still possible, but the connections "
+                         "to these devices are lost.")
+        : QStringLiteral("You are saving an incomplete Custom Controller. Both the values and the definition could not "
+                         "be loaded completely. Saving is still possible, but the values and the connections to the "
+                         "devices that could not be found are lost.");
+    QCOMPARE(prompter->boxes.at(0).text, expected);
 }
 
 void TestManagerCusCon::eraseAsksAndClosesTheWindows()
