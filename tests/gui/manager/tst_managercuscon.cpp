@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "common/utils/uiscaler.h"
+#include "cuscon/controls/ctlgain.h"
+#include "cuscon/controls/tabwidget.h"
 #include "cuscon/runtime/cusconmainwindow.h"
+#include <QSlider>
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvalues.h"
@@ -50,6 +53,7 @@ private slots:
     void saveWritesTheFile();
     void failedSaveIsReported();
     void incompleteControllerWarnsBeforeSaving();
+    void runtimeWindowChangesEveryDevice();
     void eraseAsksAndClosesTheWindows();
 
 private:
@@ -244,6 +248,34 @@ void TestManagerCusCon::incompleteControllerWarnsBeforeSaving()
                          "be loaded completely. Saving is still possible, but the values and the connections to the "
                          "devices that could not be found are lost.");
     QCOMPARE(prompter->boxes.at(0).text, expected);
+}
+
+void TestManagerCusCon::runtimeWindowChangesEveryDevice()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    CusConMainWindow *window = m_window->customControllerWindow(syncer);
+    QVERIFY(window);
+    QTRY_VERIFY(window->panel()->control(0));
+    auto *gain = qobject_cast<CusConUI::CtlGain *>(window->panel()->control(0));
+    QVERIFY(gain);
+    QTRY_VERIFY(gain->slider()->isEnabled());
+    const int before = gain->slider()->value();
+    const QVariant old = syncer->values().ctlValues.at(0).value;
+    gain->slider()->setFocus();
+    QTest::keyClick(gain->slider(), Qt::Key_PageUp);
+    QVERIFY(gain->slider()->value() != before);
+    QTRY_VERIFY(syncer->values().ctlValues.at(0).value != old);
+    const QVariant wanted = syncer->values().ctlValues.at(0).value;
+    for (const auto &d : m_devices) {
+        QTRY_VERIFY(!syncer->valuesOfDevice(d.get()).ctlValues.isEmpty());
+        QTRY_COMPARE(syncer->valuesOfDevice(d.get()).ctlValues.at(0).value, wanted);
+    }
+    // Closing the window only hides it and clears the row's window button.
+    window->close();
+    QCOMPARE(m_window->customControllerWindow(syncer), window);
+    QTRY_VERIFY(!m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction)->property("checked").toBool());
 }
 
 void TestManagerCusCon::eraseAsksAndClosesTheWindows()
