@@ -13,6 +13,7 @@
 #include "cuscon/controls/tabwidget.h"
 #include "cuscon/runtime/cusconmainwindow.h"
 #include <QSlider>
+#include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvalues.h"
@@ -53,6 +54,7 @@ private slots:
     void saveWritesTheFile();
     void failedSaveIsReported();
     void incompleteControllerWarnsBeforeSaving();
+    void statusCellOpensTheStatusDisplay();
     void runtimeWindowChangesEveryDevice();
     void eraseAsksAndClosesTheWindows();
 
@@ -248,6 +250,33 @@ void TestManagerCusCon::incompleteControllerWarnsBeforeSaving()
                          "be loaded completely. Saving is still possible, but the values and the connections to the "
                          "devices that could not be found are lost.");
     QCOMPARE(prompter->boxes.at(0).text, expected);
+}
+
+void TestManagerCusCon::statusCellOpensTheStatusDisplay()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
+    m_window->resize(1100, 700);
+    m_window->show();
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    // The name cell does nothing; the status cell opens one display.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, OverviewModel::NameColumn)).center());
+    QVERIFY(!m_window->customControllerStatusDisplay(syncer));
+    const QPoint status = table->visualRect(table->model()->index(0, OverviewModel::StatusColumn)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QPointer<CusConDetailedStatusDisplay> display = m_window->customControllerStatusDisplay(syncer);
+    QVERIFY(display);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QCOMPARE(m_window->customControllerStatusDisplay(syncer), display.data());
+    // Closed, it is gone; the next click makes a new one.
+    display->close();
+    QTRY_VERIFY(!display);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QVERIFY(m_window->customControllerStatusDisplay(syncer));
 }
 
 void TestManagerCusCon::runtimeWindowChangesEveryDevice()
