@@ -38,6 +38,9 @@
 #include "manager/updates/systemupdatechecker.h"
 #include "manager/window/ui_zormanagerwindow.h"
 #include "manager/window/windowlogcategories.h"
+#include "cuscon/runtime/cuscondetailedstatusdisplay.h"
+#include "cuscon/runtime/cusconmainwindow.h"
+#include "pxl/cuscon/manager.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
@@ -194,6 +197,17 @@ ZorManagerWindow::~ZorManagerWindow()
     disconnect(m_overviewModel, nullptr, this, nullptr);
     // Controller windows work on the devices' sync managers.
     m_controllerWindows.clear();
+    // Runtime windows have no parent and work on the controllers' syncers.
+    for (const QPointer<CusConMainWindow> &window : qAsConst(m_cusConWindows))
+        delete window.data();
+    m_cusConWindows.clear();
+    for (const QPointer<CusConDetailedStatusDisplay> &display : qAsConst(m_cusConStatusDisplays))
+        delete display.data();
+    m_cusConStatusDisplays.clear();
+    delete m_cusConOverviewModel;
+    m_cusConOverviewModel = nullptr;
+    delete m_cusConManager;
+    m_cusConManager = nullptr;
     delete m_deviceActions;
     m_deviceActions = nullptr;
     delete m_firmwareHelper;
@@ -286,6 +300,7 @@ void ZorManagerWindow::setUpTables()
     connect(m_deviceActions, &ManagerDeviceActions::deviceDoctorRequested, this, &ZorManagerWindow::openDeviceDoctor);
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
+    setUpCustomControllers();
 }
 
 void ZorManagerWindow::openDeviceDoctor(Pxa::Device *device)
@@ -323,14 +338,13 @@ void ZorManagerWindow::updateModuleVisibility()
 {
     // The designer and the scenario tool are not part of the program yet: the
     // module areas show the logo and the empty placeholder instead, and the
-    // custom-controller tab is hidden while custom controllers are.
+    // designer's buttons are disabled.
     m_ui->leftStack->setCurrentWidget(m_ui->userPlaceholder);
     m_ui->rightStack->setCurrentWidget(m_ui->placeholder);
     m_ui->logo2->hide();
     m_ui->subtitle2->hide();
     m_ui->openDeveloperButton->setEnabled(false);
     m_ui->zorSystemButton->setEnabled(false);
-    m_ui->tableTabs->setTabVisible(m_ui->tableTabs->indexOf(m_ui->cusConTab), false);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,9 +6,12 @@
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "manager/window/managerservices.h"
+#include "pxl/cuscon/devicesyncer.h"
+#include "pxl/cuscon/overviewmodel.h"
 
 class QAction;
 class QCloseEvent;
@@ -29,14 +32,24 @@ class SystemUpdateChecker;
 class ManagerDeviceActions;
 class Ui_ZorManagerWindow;
 class ZorDeviceOverviewDelegate;
+class CusConMainWindow;
+class CusConDetailedStatusDisplay;
+class QModelIndex;
 
 namespace Pxa {
+class CusConDefinition;
+class CusConValues;
 class Device;
-}
+} // namespace Pxa
 
 namespace Pxl {
 class DeviceManager;
 class FirmwareRepositoryUniversal;
+namespace Cus {
+class AbstractCusCon;
+class DeviceSyncer;
+class Manager;
+} // namespace Cus
 } // namespace Pxl
 
 // The program's main window and the owner of its long-lived services: the
@@ -102,6 +115,30 @@ public:
     // version of the files it reads, the running Qt version and its names.
     static QString aboutText();
 
+    // Custom controllers: the manager of those found on the devices and the
+    // model of the "Custom Controllers" table.
+    Pxl::Cus::Manager *cusConManager() const { return m_cusConManager; }
+    Pxl::Cus::OverviewModel *cusConOverviewModel() const { return m_cusConOverviewModel; }
+    // The controller's runtime window or detailed status display, null when none is open.
+    CusConMainWindow *customControllerWindow(const Pxl::Cus::DeviceSyncer *controller) const;
+    CusConDetailedStatusDisplay *customControllerStatusDisplay(const Pxl::Cus::DeviceSyncer *controller) const;
+    // An HTML list ("<ul>") of the devices' names, closed by an italic line
+    // with the count of unknown devices when that is above 0.
+    static QString devicesHtmlList(const QList<Pxa::Device *> &devices, int unknownCount);
+    // Closes the controller's runtime window and status display and forgets
+    // them; for a controller that is being erased.
+    void closeCustomControllerWindows(Pxl::Cus::DeviceSyncer *controller);
+    // Writes the definition and, when given, the values to a file the user
+    // chooses; failures are reported in a box.
+    void saveCustomControllerToFile(const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values);
+    // Restores the cursor, warns when the controller's definition is
+    // incomplete or its values are not in step, and hands copies of the
+    // definition and of the values (null when not in step) on.
+    void checkCustomControllerState(
+        const Pxl::Cus::AbstractCusCon *controller, const QString &incompleteText, const QString &notInSyncText,
+        const QString &incompleteNotInSyncText,
+        const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then);
+
 public slots:
     void updateDesignerSummary();
     void updateScenarioSummary();
@@ -136,6 +173,13 @@ public slots:
     void refreshStyle();
     void openManual();
 
+    // The actions of the custom-controller table.
+    void toggleCustomControllerWindow(const Pxl::Cus::OverviewModel::Entry *entry, bool show);
+    void eraseCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
+    void showCustomControllerStatus(const Pxl::Cus::OverviewModel::Entry *entry);
+    void onCustomControllerTableClicked(const QModelIndex &index);
+    void saveCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
+
 protected:
     // Closing the window ends the program, after the question while module
     // windows are visible.
@@ -158,6 +202,13 @@ private:
     void setUpTables();
     void updateModuleVisibility();
     void createMenus();
+    void setUpCustomControllers();
+    // Has the controller's definition and values read, then runs the state test.
+    void loadCustomControllerThen(
+        Pxl::Cus::DeviceSyncer *controller, const QString &incompleteText, const QString &notInSyncText,
+        const QString &incompleteNotInSyncText,
+        const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then);
+    void watchCustomController(Pxl::Cus::DeviceSyncer *controller);
     QAction *addMenuAction(QMenu *menu, const QString &text, const QString &iconName = QString());
 
     // Declaration order is destruction order's mirror: see the destructor.
@@ -186,4 +237,8 @@ private:
     QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_controllerWindows;
     FirmwareUpdateUIHelper *m_firmwareHelper = nullptr;
     AbstractConWindowFactory *m_windowFactory = nullptr;
+    Pxl::Cus::Manager *m_cusConManager = nullptr;
+    Pxl::Cus::OverviewModel *m_cusConOverviewModel = nullptr;
+    QHash<const Pxl::Cus::DeviceSyncer *, QPointer<CusConMainWindow>> m_cusConWindows;
+    QHash<const Pxl::Cus::DeviceSyncer *, QPointer<CusConDetailedStatusDisplay>> m_cusConStatusDisplays;
 };

@@ -178,7 +178,8 @@ void TestManagerWindow::layoutWithoutTheAbsentModules()
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Devices"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Custom Controllers"));
-    QVERIFY(!tabs->isTabVisible(1));
+    // Custom controllers are part of the program: their tab is shown.
+    QVERIFY(tabs->isTabVisible(1));
     QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("cusConCreateButton"))->icon().isNull());
     // Only menus with entries whose services exist: no "&File" and no "&Developer".
     QStringList menus;

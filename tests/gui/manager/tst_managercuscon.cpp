@@ -1,0 +1,343 @@
+#include <QFile>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "common/utils/uiscaler.h"
+#include "cuscon/controls/ctlgain.h"
+#include "cuscon/controls/tabwidget.h"
+#include "cuscon/runtime/cusconmainwindow.h"
+#include <QSlider>
+#include "cuscon/runtime/cuscondetailedstatusdisplay.h"
+#include "manager/window/zormanagerwindow.h"
+#include "pxa/cuscon/cuscondefinition.h"
+#include "pxa/cuscon/cusconvalues.h"
+#include "pxl/cuscon/cusconfile.h"
+#include "pxl/cuscon/devicesyncer.h"
+#include "pxl/cuscon/manager.h"
+#include "support/cusconstore.h"
+#include "support/managerwindowrig.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+
+using Pxl::Cus::DeviceSyncer;
+using Pxl::Cus::OverviewModel;
+
+namespace {
+
+const Pxa::TIAddr in0{"device", "input", 0};
+
+void trigger(QObject *action)
+{
+    QVERIFY(action);
+    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+}
+
+} // namespace
+
+class TestManagerCusCon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void devicesHtmlList_data();
+    void devicesHtmlList();
+    void tableListsTheController();
+    void saveWritesTheFile();
+    void failedSaveIsReported();
+    void incompleteControllerWarnsBeforeSaving();
+    void statusCellOpensTheStatusDisplay();
+    void runtimeWindowChangesEveryDevice();
+    void eraseAsksAndClosesTheWindows();
+
+private:
+    DeviceSyncer *installController(const QString &name);
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<QUdpSocket> m_silentPort;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<ZorManagerWindow> m_window;
+    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
+};
+
+void TestManagerCusCon::initTestCase()
+{
+    useEmptyTestSettings(QStringLiteral("TestManagerCusCon"));
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
+}
+
+void TestManagerCusCon::init()
+{
+    PxaGui::UiScaler::setScaleFactor(1.0);
+    QSettings().clear();
+    m_data = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid());
+    ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
+    services.dataFolder = m_data->path();
+    m_window = std::make_unique<ZorManagerWindow>(services);
+    m_devices = simulatedAmplifiers(m_registry.get(), m_window->deviceManager(), 2);
+    for (const auto &d : m_devices)
+        QTRY_VERIFY(d->isOnline());
+}
+
+void TestManagerCusCon::cleanup()
+{
+    if (m_window)
+        m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    m_devices.clear();
+    m_data.reset();
+    QSettings().clear();
+}
+
+DeviceSyncer *TestManagerCusCon::installController(const QString &name)
+{
+    auto definition = QSharedPointer<Pxa::CusConDefinition>::create(name, QColor(Qt::red));
+    Pxa::CusConCtlDefinition level;
+    level.name = "Level";
+    level.type = Pxa::Gain;
+    for (const auto &d : m_devices)
+        level.connections.append({d->uniqueId(), in0});
+    definition->addControl(level);
+    for (const auto &d : m_devices) {
+        if (!storeCusConDefinition(d.get(), definition))
+            return nullptr;
+    }
+    Pxl::Cus::Manager *manager = m_window->cusConManager();
+    manager->forceRescan();
+    if (!QTest::qWaitFor([&] { return manager->syncerByName(definition->id()); }, 5000))
+        return nullptr;
+    DeviceSyncer *syncer = manager->syncerByName(definition->id());
+    if (!QTest::qWaitFor([&] { return syncer->definitionState() == Pxl::Cus::Complete; }, 5000))
+        return nullptr;
+    return syncer;
+}
+
+void TestManagerCusCon::devicesHtmlList_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("unknown");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("empty") << QStringList() << 0 << QStringLiteral("<ul></ul>");
+    QTest::newRow("unknown") << QStringList{QStringLiteral("Left")} << 2
+                             << QStringLiteral("<ul><li>Left</li><li><i>+ 2 unknown devices</i></li></ul>");
+    // Names come from the devices: markup in them is shown as text.
+    QTest::newRow("escaped") << QStringList{QStringLiteral("<b>A&B</b>")} << 0
+                             << QStringLiteral("<ul><li>&lt;b&gt;A&amp;B&lt;/b&gt;</li></ul>");
+}
+
+void TestManagerCusCon::devicesHtmlList()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, unknown);
+    QFETCH(QString, html);
+    QList<Pxa::Device *> devices;
+    for (const QString &name : names)
+        devices.append(addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, name));
+    QCOMPARE(ZorManagerWindow::devicesHtmlList(devices, unknown), html);
+}
+
+void TestManagerCusCon::tableListsTheController()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
+    QVERIFY(table);
+    QCOMPARE(table->model(), m_window->cusConOverviewModel());
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(table->model()->index(0, OverviewModel::NameColumn).data().toString(), QStringLiteral("Stage"));
+    m_window->resize(1100, 700);
+    m_window->show();
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+    QVERIFY(tabs);
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
+    // The row's menu button sits in its own cell once the table is laid out.
+    const QModelIndex menu = table->model()->index(0, OverviewModel::MenuColumn);
+    QTRY_VERIFY(table->indexWidget(menu)
+                && table->visualRect(menu).contains(table->indexWidget(menu)->geometry().center()));
+    SAVE_SCREENSHOT(m_window.get(), "manager_cuscon_table");
+}
+
+void TestManagerCusCon::saveWritesTheFile()
+{
+    RecordingPrompterGuard prompter;
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage: A/B"));
+    QVERIFY(syncer);
+    const QString folder = m_data->path() + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(folder));
+    prompter->fileAnswer = folder + QStringLiteral("/mine");
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/mine.hycd")));
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(prompter->fileDialogs.at(0).caption, QStringLiteral("Save Custom Controller to File..."));
+    QVERIFY(prompter->fileDialogs.at(0).directory.endsWith(QStringLiteral("/Stage_ A_B")));
+    QCOMPARE(prompter->fileDialogs.at(0).filter, QStringLiteral("Custom Controller (*.hycd)"));
+    QCOMPARE(QSettings().value(QStringLiteral("cusConPath")).toString(), folder);
+
+    // What the file writer gives for the same definition and values (or none
+    // when they were not in step, after the warning).
+    const Pxa::CusConValues *values =
+        syncer->valueState() == Pxl::Cus::InSync ? &syncer->values() : nullptr;
+    if (!values) {
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Custom Controller values not in sync"));
+    } else {
+        QVERIFY(prompter->boxes.isEmpty());
+    }
+    const QString reference = m_data->path() + QStringLiteral("/reference.hycd");
+    Pxl::Cus::saveCusConFile(syncer->definition(), values, reference);
+    QFile written(folder + QStringLiteral("/mine.hycd"));
+    QFile expected(reference);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected.readAll());
+}
+
+void TestManagerCusCon::failedSaveIsReported()
+{
+    RecordingPrompterGuard prompter;
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    QSettings().setValue(QStringLiteral("cusConPath"), QStringLiteral("/before"));
+    const QString path = m_data->path() + QStringLiteral("/missing/folder/x.hycd");
+    prompter->fileAnswer = path;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^CusCon definitinon \"Stage\" couldn't be written:")));
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QTRY_VERIFY(!prompter->boxes.isEmpty());
+    const RecordingPrompter::Box &box = prompter->boxes.last();
+    QCOMPARE(box.title, QStringLiteral("Failed Saving Custom Controller"));
+    QCOMPARE(box.text, QStringLiteral("The Custom Controller \"Stage\" could not be saved to %1.").arg(path));
+    QCOMPARE(QSettings().value(QStringLiteral("cusConPath")).toString(), QStringLiteral("/before"));
+}
+
+void TestManagerCusCon::incompleteControllerWarnsBeforeSaving()
+{
+    RecordingPrompterGuard prompter;
+    // A controller that names a device which is not on the network.
+    auto definition = QSharedPointer<Pxa::CusConDefinition>::create(QStringLiteral("Half"), QColor(Qt::green));
+    Pxa::CusConCtlDefinition trim;
+    trim.name = "Trim";
+    trim.type = Pxa::Gain;
+    trim.connections = {{m_devices.at(0)->uniqueId(), in0}, {0x1234, in0}};
+    definition->addControl(trim);
+    QVERIFY(storeCusConDefinition(m_devices.at(0).get(), definition));
+    Pxl::Cus::Manager *manager = m_window->cusConManager();
+    manager->forceRescan();
+    QTRY_VERIFY(manager->syncerByName(definition->id()));
+    DeviceSyncer *syncer = manager->syncerByName(definition->id());
+    QTRY_COMPARE(syncer->definitionState(), Pxl::Cus::CtlsComplete);
+
+    prompter->fileAnswer = m_data->path() + QStringLiteral("/half.hycd");
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::SaveAction));
+    QTRY_VERIFY(QFile::exists(m_data->path() + QStringLiteral("/half.hycd")));
+    // One box only: the incomplete definition's, with the text for the value state.
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Incomplete Custom Controller"));
+    const QString expected = syncer->valueState() == Pxl::Cus::InSync
+        ? QStringLiteral("You are saving an incomplete Custom Controller. It could not be loaded completely, since some "
+                         "of its devices are not found in the network. Saving is still possible, but the connections "
+                         "to these devices are lost.")
+        : QStringLiteral("You are saving an incomplete Custom Controller. Both the values and the definition could not "
+                         "be loaded completely. Saving is still possible, but the values and the connections to the "
+                         "devices that could not be found are lost.");
+    QCOMPARE(prompter->boxes.at(0).text, expected);
+}
+
+void TestManagerCusCon::statusCellOpensTheStatusDisplay()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
+    m_window->resize(1100, 700);
+    m_window->show();
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    // The name cell does nothing; the status cell opens one display.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, OverviewModel::NameColumn)).center());
+    QVERIFY(!m_window->customControllerStatusDisplay(syncer));
+    const QPoint status = table->visualRect(table->model()->index(0, OverviewModel::StatusColumn)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QPointer<CusConDetailedStatusDisplay> display = m_window->customControllerStatusDisplay(syncer);
+    QVERIFY(display);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QCOMPARE(m_window->customControllerStatusDisplay(syncer), display.data());
+    // Closed, it is gone; the next click makes a new one.
+    display->close();
+    QTRY_VERIFY(!display);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QVERIFY(m_window->customControllerStatusDisplay(syncer));
+}
+
+void TestManagerCusCon::runtimeWindowChangesEveryDevice()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    CusConMainWindow *window = m_window->customControllerWindow(syncer);
+    QVERIFY(window);
+    QTRY_VERIFY(window->panel()->control(0));
+    auto *gain = qobject_cast<CusConUI::CtlGain *>(window->panel()->control(0));
+    QVERIFY(gain);
+    QTRY_VERIFY(gain->slider()->isEnabled());
+    const int before = gain->slider()->value();
+    const QVariant old = syncer->values().ctlValues.at(0).value;
+    gain->slider()->setFocus();
+    QTest::keyClick(gain->slider(), Qt::Key_PageUp);
+    QVERIFY(gain->slider()->value() != before);
+    QTRY_VERIFY(syncer->values().ctlValues.at(0).value != old);
+    const QVariant wanted = syncer->values().ctlValues.at(0).value;
+    for (const auto &d : m_devices) {
+        QTRY_VERIFY(!syncer->valuesOfDevice(d.get()).ctlValues.isEmpty());
+        QTRY_COMPARE(syncer->valuesOfDevice(d.get()).ctlValues.at(0).value, wanted);
+    }
+    // Closing the window only hides it and clears the row's window button.
+    window->close();
+    QCOMPARE(m_window->customControllerWindow(syncer), window);
+    QTRY_VERIFY(!m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction)->property("checked").toBool());
+}
+
+void TestManagerCusCon::eraseAsksAndClosesTheWindows()
+{
+    RecordingPrompterGuard prompter;
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    const QByteArray id = syncer->id();
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    QPointer<CusConMainWindow> window = m_window->customControllerWindow(syncer);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    SAVE_SCREENSHOT(window.data(), "manager_cuscon_runtime");
+
+    prompter->answer = QMessageBox::Ok;
+    QList<Pxa::Device *> online;
+    for (const auto &d : m_devices)
+        online.append(d.get());
+    std::sort(online.begin(), online.end(),
+              [](const Pxa::Device *a, const Pxa::Device *b) { return a->displayName() < b->displayName(); });
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::EraseAction));
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Erasing Custom Controller"));
+    QCOMPARE(prompter->boxes.at(0).text,
+             (QStringLiteral("<p>The Custom Controller \"Stage\" will be erased on:</p>")
+                            + ZorManagerWindow::devicesHtmlList(online, 0) +
+                            QStringLiteral("<p>Erasing CusCons may lead to sudden changes of output levels, therefore remember to "
+                            "<b>turn off all input signals</b> on these devices!</p>")));
+    QTRY_VERIFY(!window);
+    for (const auto &d : m_devices)
+        QTRY_VERIFY(firstCusConListEntry(d.get()).isEmpty() || Pxl::Cus::Manager::idOfListEntry(firstCusConListEntry(d.get())) != id);
+    QTRY_COMPARE(m_window->cusConOverviewModel()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestManagerCusCon)
+#include "tst_managercuscon.moc"
