@@ -14,6 +14,7 @@
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
+#include "common/views/styleduserpresetdecorations.h"
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
 #include "manager/cuscon/cusconloadtexts.h"
@@ -49,6 +50,8 @@ bool isBeingErased(const Pxl::Cus::DeviceSyncer *controller)
 
 void ZorManagerWindow::setUpCustomControllers()
 {
+    // The table's button cells draw and run QActions with the style's icons.
+    Pxl::Cus::ModelDecorations::install(std::make_shared<const PxaGui::StyledCusConModelDecorations>());
     m_cusConManager = new Pxl::Cus::Manager(m_deviceManager, this);
     m_cusConOverviewModel = new Pxl::Cus::OverviewModel(m_cusConManager, this);
     m_ui->cusconTableView->setModel(m_cusConOverviewModel);

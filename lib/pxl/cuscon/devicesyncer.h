@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "pxa/cuscon/cusconvalueaddress.h"
+#include "pxa/deviceinterface/device.h"
 #include "pxa/request/abstractrequest.h"
 #include "pxl/cuscon/abstractcuscon.h"
 
