@@ -179,6 +179,7 @@ private slots:
     void selectPresetKey_data();
     void selectPresetKey();
     void unsupportedSampleRateIsNamed();
+    void worksWithoutASource();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -468,6 +469,17 @@ void TestXoverPresetFinder::unsupportedSampleRateIsNamed()
     // Filtering by a sample rate keeps only what has it.
     finder.setSampleRateFilter(7);
     QCOMPARE(labelsOf(finder.ui().listProdLine), QStringList{"Line m.K"});
+}
+
+void TestXoverPresetFinder::worksWithoutASource()
+{
+    // A controller whose facade could not be built hands in none.
+    XoverPresetFinderDevice finder(QSharedPointer<Pxl::DsdDddFacade>{});
+    finder.show();
+    QCOMPARE(finder.ui().listProdLine->model()->rowCount(), 0);
+    finder.selectPresetKey(Key{"P", "S", "m.L"});
+    QCOMPARE(headOf(finder), QStringLiteral("No preset selected"));
+    QVERIFY(!finder.removeAction()->isEnabled());
 }
 
 QTEST_MAIN(TestXoverPresetFinder)
