@@ -541,7 +541,8 @@ void TabLogicalChannel::refreshFromSignal()
     try {
         refresh();
     } catch (const Pxa::Exception &e) {
-        qCWarning(PxaGui::lcController).noquote() << "Channel" << channelAddress_.toString() << "not shown:" << e.what();
+        qCWarning(PxaGui::lcController).noquote()
+            << "Channel" << channelAddress_.toString() << "not shown:" << e.what();
     }
 }
 

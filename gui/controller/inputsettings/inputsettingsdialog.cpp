@@ -204,11 +204,13 @@ void InputSettingsDialog::accept()
     try {
         m_inputMix->apply(*m_workingPreset);
         m_connector->submitDeferred();
+        const double analog = m_workingPreset->value(Pxa::TIAddr{"device", "analog-gain"}).toDouble();
+        const double aes = m_workingPreset->value(Pxa::TIAddr{"device", "aes-gain"}).toDouble();
+        const double dante = m_workingPreset->value(Pxa::TIAddr{"device", "ultimo-gain"}).toDouble();
         qCDebug(PxaGui::lcController) << "Setting gains"
-                                      << "analog:" << m_workingPreset->value(Pxa::TIAddr{"device", "analog-gain"})
-                                      << "," << "aes:" << m_workingPreset->value(Pxa::TIAddr{"device", "aes-gain"})
-                                      << "," << "dante:"
-                                      << m_workingPreset->value(Pxa::TIAddr{"device", "ultimo-gain"});
+                                      << "analog:" << analog << ","
+                                      << "aes:" << aes << ","
+                                      << "dante:" << dante;
 
         const std::unique_ptr<Pxa::DPreset> copy(live->clone());
         Pxl::removeUnusedInputs(*copy, Pxa::TIAddr());

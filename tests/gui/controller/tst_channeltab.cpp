@@ -465,7 +465,7 @@ void TestChannelTab::deviceChangesReachTheTab()
     QCOMPARE(child<PxaGui::FancySlider>(tab, "gainSlider")->value(), -33);
     QCOMPARE(child<QLineEdit>(tab, "nameEdit")->text(), QStringLiteral("Fill"));
     QVERIFY(child<QPushButton>(tab, "muteButton")->isChecked());
-    QCOMPARE(footer->findChild<QPushButton *>(QStringLiteral("inputButton"))->text(), QStringLiteral("D1+2 (→ A1+2)"));
+    QCOMPARE(child<QPushButton>(footer, "inputButton")->text(), QStringLiteral("D1+2 (→ A1+2)"));
     QVERIFY(!footer->needsInputSelection());
 
     // One output unmuted on the device: the button lets go.
@@ -547,7 +547,8 @@ void TestChannelTab::monitoringMovesTheMeters()
     rig.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
     auto *inputMeter = child<ScaleLevelMeter>(tab, "inputMeter");
-    const QVector<OutputMeterGridWidget::MeterSlot> meters = child<OutputMeterGridWidget>(tab, "outMeterGrid")->meters();
+    const QVector<OutputMeterGridWidget::MeterSlot> meters =
+        child<OutputMeterGridWidget>(tab, "outMeterGrid")->meters();
     QCOMPARE(meters.size(), 2);
     const double restingInput = inputMeter->currentLevel();
     const double restingOutput = levelOf(meters.at(0).meter);

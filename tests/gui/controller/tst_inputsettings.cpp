@@ -315,6 +315,8 @@ void TestInputSettings::editsStayInTheCopyUntilSave()
     dialog->workingPreset()->setValue(channelGain(0), -20.0);
     QVERIFY(dialog->isVisible());
 
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Setting gains analog: [0-9.]+ , aes: 24 , dante: 12.5$")));
     QTest::mouseClick(button(dialog.data(), "saveButton"), Qt::LeftButton);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY(!dialog->isVisible());
