@@ -164,15 +164,17 @@ void AddChannelWizardBase::accept()
         qCWarning(PxaGui::lcController) << "Add channel: the device preset is gone";
         return;
     }
+    Pxl::XoverPresetListModel::LibrarySource library;
     try {
         m_channelAddress = m_routingPage->acceptChannel();
+        const Pxa::TreeItem *ref = m_workingPreset->item(m_channelAddress.child(QStringLiteral("speaker-preset-ref")));
+        if (m_xoverPresetListModel)
+            library = m_xoverPresetListModel->librarySource(Pxl::speakerPresetKey(ref));
     } catch (const Pxa::Exception &e) {
         qCWarning(PxaGui::lcController).noquote() << "Add channel: the channel could not be written:" << e.what();
         return;
     }
 
-    const auto key = Pxl::speakerPresetKey(m_workingPreset->item(m_channelAddress.child(QStringLiteral("speaker-preset-ref"))));
-    const Pxl::XoverPresetListModel::LibrarySource library = m_xoverPresetListModel->librarySource(key);
     if (library.found)
         // Uploading a speaker preset from a local library is not available
         // here; the channel names it all the same.

@@ -266,6 +266,7 @@ private slots:
     void addChannelThroughBothPages();
     void changeSpeakerPresetOfAnExistingChannel();
     void cancelChangesNothing();
+    void copiedChannelTakesTheSourcesSettings();
     void lostDeviceClosesTheWizard_data();
     void lostDeviceClosesTheWizard();
     void removingPresetsAsksFirst_data();
@@ -589,6 +590,55 @@ void TestWizard::cancelChangesNothing()
     QCOMPARE(rig.amp.manager->presetSubmitRequest(), nullptr);
 }
 
+void TestWizard::copiedChannelTakesTheSourcesSettings()
+{
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    // The source channel: S18 with its own name, colour, gain, polarity, two
+    // EQ bands and AES 1 as its input.
+    const TIAddr in = Pxa::inputAddress(2);
+    std::unique_ptr<Pxa::DPreset> source = shapedAmp2Preset(*m_registry, [&in](Pxa::DPreset &p) {
+        p.setValue(in.child("name"), QStringLiteral("Copy Me"));
+        p.setValue(in.child("colour"), QColor(10, 20, 30));
+        p.setValue(in.child("gain"), -6.0);
+        p.setValue(in.child("phase-inversion"), true);
+        p.setValue(in.child("inputtype"), 7);
+        p.setChildCount(in, QStringLiteral("eq"), 2);
+        p.setValue(in.child("eq", 1).child("frequency"), 63);
+        Pxl::setSpeakerPresetRef(p, in.child("speaker-preset-ref"), S18Key);
+    });
+
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::CopiedChannel{source.get(), in}, rig.facade, m_registry.get()));
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Add Channel..."));
+    // The source's speaker preset is chosen already; its name stays.
+    QCOMPARE(wizard->finder()->selectedPresetKey(), S18Key);
+    // The input type is not copied: the new channel has the default of a new input.
+    std::unique_ptr<Pxa::DPreset> fresh(rig.amp.live->clone());
+    Pxl::removeUnusedInputs(*fresh, TIAddr());
+    const TIAddr added = TIAddr::fromTreeItem(fresh->deviceItem()->addChild(QStringLiteral("input")));
+    QCOMPARE(wizard->workingPreset()->value(wizard->channelAddress().child("inputtype")),
+             fresh->value(added.child("inputtype")));
+    clickButton(wizard, QWizard::NextButton);
+    QCOMPARE(wizard->routingPage()->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(),
+             QStringLiteral("Copy Me"));
+    clickButton(wizard, QWizard::FinishButton);
+    QTRY_VERIFY(wizard.isNull());
+
+    const Pxa::DPreset &live = *rig.amp.live;
+    const TIAddr copy = Pxa::inputAddress(1);
+    QCOMPARE(namesOf(live), (QStringList{"Main", "Copy Me"}));
+    QCOMPARE(live.value(copy.child("colour")).value<QColor>().rgb(), QColor(10, 20, 30).rgb());
+    QCOMPARE(live.value(copy.child("gain")).toDouble(), -6.0);
+    QVERIFY(live.value(copy.child("phase-inversion")).toBool());
+    QCOMPARE(live.childCount(copy, QStringLiteral("eq")), 2);
+    QCOMPARE(qRound(live.value(copy.child("eq", 1).child("frequency")).toDouble()), 63);
+    // The input type is not copied (and no input feeds the channel yet).
+    QCOMPARE(live.value(copy.child("inputtype")).toInt(), 16); // Off
+}
+
 void TestWizard::lostDeviceClosesTheWizard_data()
 {
     QTest::addColumn<int>("loss");
@@ -668,6 +718,8 @@ void TestWizard::removingPresetsAsksFirst()
     if (presetsLeft == 1)
         SAVE_SCREENSHOT(confirm, QStringLiteral("wizard_confirmdeletexovers_device"));
     QTest::mouseClick(confirm->findChild<QPushButton *>(button), Qt::LeftButton);
+    // While the device deletes, the wizard cannot be used.
+    QCOMPARE(wizard->isEnabled(), presetsLeft == 2);
 
     QTRY_COMPARE(rig.devicePresetCount(), presetsLeft);
     // The wizard is usable again on the same page.
