@@ -13,7 +13,7 @@
 #include "common/core/logcategories.h"
 #include "common/models/logicalchannelmimedata.h"
 #include "common/prompt/prompter.h"
-#include "controller/actions/devicexoverpresets.h"
+#include "pxl/sync/devicexoverpresets.h"
 #include "controller/actions/trivialpresetprovider.h"
 #include "controller/channelfiles/logicalchannelpastedialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
@@ -62,7 +62,7 @@ ActionManager::ActionManager(Pxl::SyncManagerAmp2 *syncManager, Pxl::DCRUniversa
     , syncManager(syncManager)
     , preset(syncManager ? syncManager->livePreset() : nullptr)
     , parentWidget(parentWindow)
-    , deviceXoverPresets(std::make_unique<DeviceXoverPresets>(syncManager))
+    , deviceXoverPresets(std::make_unique<Pxl::DeviceXoverPresets>(syncManager))
 {
     int maxChannels = 0;
     if (preset) {

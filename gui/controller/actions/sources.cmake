@@ -5,6 +5,4 @@ target_sources(halcyra_gui_controller PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/trivialpresetprovider.cpp
 )
 target_sources(halcyra_gui_controller PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/devicexoverpresets.h
-  ${CMAKE_CURRENT_LIST_DIR}/devicexoverpresets.cpp
 )

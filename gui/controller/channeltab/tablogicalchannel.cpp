@@ -35,7 +35,7 @@
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
 #include "controller/actions/actionmanager.h"
-#include "controller/actions/devicexoverpresets.h"
+#include "pxl/sync/devicexoverpresets.h"
 #include "controller/channeltab/gainsliderconversions.h"
 #include "controller/eq/amp2eqtablemodel.h"
 #include "controller/eq/controllereqview.h"
@@ -526,7 +526,7 @@ void TabLogicalChannel::refresh()
 {
     if (channelExists()) {
         qCDebug(PxaGui::lcController).noquote() << "updateMeterStruct in" << channelAddress_.toString();
-        ui->outMeterGrid->rebuild(DeviceXoverPresets(syncManager.data()));
+        ui->outMeterGrid->rebuild(Pxl::DeviceXoverPresets(syncManager.data()));
     }
     updateInputType();
     updateWayLabels();
@@ -622,7 +622,7 @@ void TabLogicalChannel::updateWayLabels()
         return;
     const QMap<int, Pxa::TIAddr> outputs = Pxl::outputAddrsByComponentChannel(*preset, channelAddress_);
     const Pxa::XoverPresetInfoList::Info info =
-        Pxl::speakerPresetInfo(*preset, channelAddress_, DeviceXoverPresets(syncManager.data()));
+        Pxl::speakerPresetInfo(*preset, channelAddress_, Pxl::DeviceXoverPresets(syncManager.data()));
     ui->outMeterGrid->updateWayLabels(info, outputs);
 }
 
@@ -631,7 +631,7 @@ void TabLogicalChannel::updateSpeakerPreset()
     if (!channelExists())
         return;
     const Pxa::XoverPresetInfoList::Info info =
-        Pxl::speakerPresetInfo(*preset, channelAddress_, DeviceXoverPresets(syncManager.data()));
+        Pxl::speakerPresetInfo(*preset, channelAddress_, Pxl::DeviceXoverPresets(syncManager.data()));
     const bool found = !info.presetId.isEmpty();
     ui->chanFooter->setSpeakerPresetName(found ? Pxl::nameWithParenthesisedDetail(info) : QString());
     ui->chanFooter->setSpeakerPresetMissing(!found);

@@ -6,7 +6,7 @@
 
 #include "common/core/logcategories.h"
 #include "controller/actions/actionmanager.h"
-#include "controller/actions/devicexoverpresets.h"
+#include "pxl/sync/devicexoverpresets.h"
 #include "controller/cusconn/pccusconconnector.h"
 #include "controller/dashboard/emptypresetoverlay.h"
 #include "controller/strip/logicalchannelcontrol.h"
@@ -28,7 +28,7 @@ TabMain::TabMain(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 *syncManager, PcCusC
     , m_preset(preset)
     , m_cusConConnector(cusConConnector)
     , m_actionManager(actionManager)
-    , m_deviceSpeakerPresets(std::make_unique<DeviceXoverPresets>(syncManager))
+    , m_deviceSpeakerPresets(std::make_unique<Pxl::DeviceXoverPresets>(syncManager))
 {
     if (preset) {
         connect(preset, &Pxa::DPreset::structureChanged, this, &TabMain::onStructureChanged);

@@ -20,7 +20,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
-#include "controller/actions/devicexoverpresets.h"
+#include "pxl/sync/devicexoverpresets.h"
 #include "controller/actions/actionmanager.h"
 #include "controller/cusconn/pccusconconnector.h"
 #include "controller/footer/channelfooterwidget.h"
@@ -58,7 +58,7 @@ LogicalChannelControl::LogicalChannelControl(Pxa::DPreset *preset, Pxl::SyncMana
     , m_channelAddress(channelAddress)
     , m_syncManager(syncManager)
     , m_cusConConnector(cusConConnector)
-    , m_deviceSpeakerPresets(std::make_unique<DeviceXoverPresets>(syncManager))
+    , m_deviceSpeakerPresets(std::make_unique<Pxl::DeviceXoverPresets>(syncManager))
 {
     buildForm();
     m_connector = new UiPresetConnector(preset, this);

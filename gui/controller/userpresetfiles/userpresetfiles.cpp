@@ -28,6 +28,7 @@
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/routing/xoverpresetinfofrompreset.h"
+#include "pxl/sync/devicexoverpresets.h"
 #include "pxl/sync/syncmanageramp2.h"
 
 namespace TarnixCon {
@@ -49,20 +50,6 @@ const Pxa::TIAddr &nameAddress()
     static const Pxa::TIAddr address{"device", "name"};
     return address;
 }
-
-// The crossover presets the device holds, as the lookup of speaker preset references.
-class DeviceXoverPresets : public Pxa::XoverPresetInfoProvider
-{
-public:
-    explicit DeviceXoverPresets(const Pxa::XoverPresetInfoList &list) : m_list(list) {}
-    Pxa::XoverPresetInfoList::Info xoverPresetInfo(const Pxa::XoverPresetInfoList::Key &key) const override
-    {
-        return m_list.findInfo(key);
-    }
-
-private:
-    const Pxa::XoverPresetInfoList &m_list;
-};
 
 void writeBinaryImage(const Pxa::DPreset &preset, const Pxa::DeviceConfigRepo *repository, const QString &path)
 {
@@ -160,7 +147,7 @@ bool importUserPreset(const UserPresetFileContext &context)
         return false;
     }
 
-    const DeviceXoverPresets onDevice(syncManager->syncer()->xoverPresetInfoList());
+    const Pxl::DeviceXoverPresets onDevice(syncManager);
     const QList<Pxa::TreeItem *> references = preset->itemsMatching(
         Pxa::TIBA({Pxa::TIAddr{"device", "input", Pxa::AnyIndex, "speaker-preset-ref"}}));
     for (const Pxa::TreeItem *reference : references) {

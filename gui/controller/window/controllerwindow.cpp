@@ -45,6 +45,7 @@
 #include "pxl/routing/channelrouting.h"
 #include "pxl/routing/channeltexts.h"
 #include "pxl/sync/presetprovidersma2.h"
+#include "pxl/sync/devicexoverpresets.h"
 #include "pxl/sync/syncmanageramp2.h"
 
 using PxaGui::lcController;
@@ -58,24 +59,6 @@ const QString DeviceTag = QStringLiteral("device");
 
 // The longest input level history, in samples.
 constexpr int MaxHistoryLength = 1000;
-
-// The crossover presets the device holds, as the output settings look them up.
-class DeviceSpeakerPresets : public Pxa::XoverPresetInfoProvider
-{
-public:
-    explicit DeviceSpeakerPresets(const Pxl::SyncManagerAmp2 *manager)
-    {
-        if (manager && manager->syncer())
-            m_list = manager->syncer()->xoverPresetInfoList();
-    }
-    Pxa::XoverPresetInfoList::Info xoverPresetInfo(const Pxa::XoverPresetInfoList::Key &key) const override
-    {
-        return m_list.findInfo(key);
-    }
-
-private:
-    Pxa::XoverPresetInfoList m_list;
-};
 
 // How many logical channels the preset's description allows.
 int maxChannelCount(const Pxa::DPreset *preset)
@@ -372,7 +355,7 @@ void ControllerWindow::openOutputSettings()
     if (!windowFactory || !syncManager)
         return;
     // The device's own list answers when there is no facade over it.
-    const DeviceSpeakerPresets devicePresets(syncManager);
+    const Pxl::DeviceXoverPresets devicePresets(syncManager);
     const Pxa::XoverPresetInfoProvider &speakerPresets =
         presetLibraryFacade ? static_cast<const Pxa::XoverPresetInfoProvider &>(*presetLibraryFacade) : devicePresets;
     windowFactory->createOutputSettingsDialog(std::make_unique<Pxl::PresetProviderSma2>(syncManager),

@@ -126,12 +126,14 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_firmwareHelper = new FirmwareUpdateUIHelper(m_firmwareRepository, m_deviceManager, m_overviewModel, this);
     m_demoController = new DemoDeviceController(services.repository, m_deviceManager, m_firmwareRepository,
                                                 services.demo, this);
+    // The custom controllers of the found devices, shared by the custom-controller
+    // table and the controller windows.
+    m_cusConManager = new Pxl::Cus::Manager(m_deviceManager, this);
     // The controller module: the one the services bring, else the window's own.
     m_windowFactory = services.windowFactory;
     if (!m_windowFactory) {
-        // The program installs no speaker library and has no custom-controller
-        // manager yet.
-        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, nullptr, m_firmwareRepository,
+        // The program installs no speaker library yet.
+        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, m_cusConManager, m_firmwareRepository,
                                                  m_deviceManager, m_firmwareHelper, this);
     }
 

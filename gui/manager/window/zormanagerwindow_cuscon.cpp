@@ -52,7 +52,6 @@ void ZorManagerWindow::setUpCustomControllers()
 {
     // The table's button cells draw and run QActions with the style's icons.
     Pxl::Cus::ModelDecorations::install(std::make_shared<const PxaGui::StyledCusConModelDecorations>());
-    m_cusConManager = new Pxl::Cus::Manager(m_deviceManager, this);
     m_cusConOverviewModel = new Pxl::Cus::OverviewModel(m_cusConManager, this);
     m_ui->cusconTableView->setModel(m_cusConOverviewModel);
     m_ui->cusconTableView->setRelativeColumnSizes(m_cusConColumnWidths);

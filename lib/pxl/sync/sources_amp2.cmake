@@ -4,6 +4,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetprovider.h
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidersma2.h
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidersma2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicexoverpresets.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicexoverpresets.cpp
 )
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/syncmanagerspeaker.h

@@ -1,11 +1,11 @@
-#include "controller/actions/devicexoverpresets.h"
+#include "pxl/sync/devicexoverpresets.h"
 
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxl/sync/syncmanageramp2.h"
 
-namespace TarnixCon {
+namespace Pxl {
 
-DeviceXoverPresets::DeviceXoverPresets(Pxl::SyncManagerAmp2 *manager)
+DeviceXoverPresets::DeviceXoverPresets(SyncManagerAmp2 *manager)
     : m_manager(manager)
 {
 }
@@ -17,4 +17,4 @@ Pxa::XoverPresetInfoList::Info DeviceXoverPresets::xoverPresetInfo(const Pxa::Xo
     return m_manager->syncer()->xoverPresetInfoList().findInfo(key);
 }
 
-} // namespace TarnixCon
+} // namespace Pxl

@@ -5,10 +5,8 @@
 #include "pxa/presetlist/xoverpresetinfoprovider.h"
 
 namespace Pxl {
-class SyncManagerAmp2;
-}
 
-namespace TarnixCon {
+class SyncManagerAmp2;
 
 // The crossover presets stored on a second-generation amplifier, read anew
 // from its preset-list syncer at every look-up; nothing once the sync manager
@@ -24,4 +22,4 @@ private:
     QPointer<Pxl::SyncManagerAmp2> m_manager;
 };
 
-} // namespace TarnixCon
+} // namespace Pxl
