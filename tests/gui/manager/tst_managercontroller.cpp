@@ -343,6 +343,10 @@ void TestManagerController::opensTheControllerOfAnEmulatedAmplifier()
     QTRY_VERIFY_WITH_TIMEOUT(!controller->glassOverlay()->isVisible(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(controller->tabWidget()->count(), 5, 10000);
     QVERIFY(controller->windowTitle().startsWith(QStringLiteral("Amp E")));
+    // The dashboard shows one strip per used channel.
+    QTRY_COMPARE_WITH_TIMEOUT(controller->dashboard()->strips().size(), 4, 10000);
+    for (TarnixCon::LogicalChannelControl *strip : controller->dashboard()->strips())
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), 5000);
     SAVE_SCREENSHOT(controller, QStringLiteral("controllerwindow_dashboard_4channels"));
 
     // On the dashboard: the second channel's gain and mute reach the device.
