@@ -1,0 +1,365 @@
+#include <QComboBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "common/style/applicationstyle.h"
+#include "common/views/styleduserpresetdecorations.h"
+#include "cuscon/creator/cusconcreatorwindow.h"
+#include "cuscon/submission/cuscondefinitionsubmitdialog.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/cuscon/definitionmodel.h"
+#include "pxl/cuscon/manager.h"
+#include "pxl/cuscon/modeldecorations.h"
+#include "pxl/devicemanager/devicemanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/sync/syncmanageramp2.h"
+#include "pxl/cuscon/cusconfile.h"
+#include "support/cusconstore.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+
+Q_DECLARE_METATYPE(CusConDefinitionSubmitDialog::Result)
+
+namespace {
+
+const QString title = QStringLiteral("Custom Controller Creator");
+
+int storedControllers(Pxa::Device *device)
+{
+    return int(static_cast<Pxl::Amp2MockDevice *>(device)->cusCons().entries().size());
+}
+
+// The amplifier's live preset as the device holds it, with input 0 feeding
+// output 0 and no other input feeding an output.
+bool routeFirstInput(Pxl::DeviceManager *manager, Pxa::MockDevice *device)
+{
+    auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(manager->syncManager(device));
+    Pxa::DPreset *preset = sync ? sync->livePreset() : nullptr;
+    if (!preset)
+        return false;
+    preset->copyFrom(*static_cast<Pxl::Amp2MockDevice *>(device)->livePreset(), true);
+    const Pxa::TIAddr top{"device"};
+    preset->setChildCount(top, QStringLiteral("input"), 4);
+    preset->setChildCount(top, QStringLiteral("output"), 4);
+    for (int o = 0; o < 4; ++o)
+        preset->setValue(Pxa::TIAddr{"device", "output", o}.child(QStringLiteral("input-ref")), o == 0 ? 0 : 255);
+    return true;
+}
+
+} // namespace
+
+// The creator window over simulated amplifiers, driven through its widgets.
+class TestCusConCreatorWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void designAndInstallGainAndMute();
+    void proposedControlNames();
+    void addControlLimit();
+    void eqControlGetsDefaultBands();
+    void saveAndLoadFile_data();
+    void saveAndLoadFile();
+    void unreadableFile();
+    void closeQuestion_data();
+    void closeQuestion();
+    void syncDemandsWhileShown();
+
+private:
+    template<typename T> T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    void addControl(int type, const QString &name = QString());
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<Pxl::DeviceManager> m_deviceManager;
+    std::unique_ptr<Pxl::Cus::Manager> m_manager;
+    std::vector<std::unique_ptr<Pxa::MockDevice>> m_amps;
+    std::unique_ptr<CusConCreatorWindow> m_window;
+    RecordingPrompter *m_prompter = nullptr;
+};
+
+void TestCusConCreatorWindow::initTestCase()
+{
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<CusConDefinitionSubmitDialog::Result>();
+    initApplicationStyle(QString());
+    qApp->setStyleSheet(loadApplicationStyle());
+    Pxl::Cus::ModelDecorations::install(std::make_shared<const PxaGui::StyledCusConModelDecorations>());
+    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+}
+
+void TestCusConCreatorWindow::init()
+{
+    m_deviceManager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
+    m_manager = std::make_unique<Pxl::Cus::Manager>(m_deviceManager.get());
+    m_amps = simulatedAmplifiers(m_registry.get(), m_deviceManager.get(), 2);
+    for (const auto &amp : m_amps) {
+        QTRY_VERIFY(amp->isOnline());
+        QVERIFY(routeFirstInput(m_deviceManager.get(), amp.get()));
+    }
+    auto prompter = std::make_unique<RecordingPrompter>();
+    m_prompter = prompter.get();
+    PxaGui::Prompter::install(std::move(prompter));
+    m_window = std::make_unique<CusConCreatorWindow>(m_deviceManager.get(), m_manager.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestCusConCreatorWindow::cleanup()
+{
+    m_window.reset();
+    PxaGui::Prompter::install(nullptr);
+    m_prompter = nullptr;
+    m_manager.reset();
+    m_deviceManager->onAboutToQuit();
+    m_deviceManager.reset();
+    m_amps.clear();
+}
+
+void TestCusConCreatorWindow::addControl(int type, const QString &name)
+{
+    child<QComboBox>("controlTypeBox")->setCurrentIndex(type);
+    auto *edit = child<QLineEdit>("controlNameEdit");
+    if (!name.isEmpty()) {
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+    }
+    QTest::mouseClick(button("addControlButton"), Qt::LeftButton);
+}
+
+void TestCusConCreatorWindow::designAndInstallGainAndMute()
+{
+    auto *warning = child<QLabel>("warningLabel");
+    auto *ok = button("okButton");
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(warning->text(), QStringLiteral("To create a Custom Controller, start by adding controls and connecting "
+                                             "them to device parameters."));
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(!button("replaceCusConButton")->isVisible());
+    QCOMPARE(ok->text(), QStringLiteral("Create Controller"));
+
+    auto *name = child<QLineEdit>("controllerNameEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Stage"));
+    QVERIFY(!name->property("isAutomatic").toBool());
+    QCOMPARE(m_window->windowTitle(), title + QLatin1Char('*'));
+
+    // A gain over every channel of both amplifiers, then a mute over the same.
+    addControl(Pxa::Gain);
+    auto *table = child<QTableView>("controlsList");
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("My Gain Ctl  1"));
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 0);
+    auto *stack = child<QStackedWidget>("controlDefinitionStack");
+    QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("definitionPageMulti"));
+    QVERIFY(stack->isEnabled());
+    auto *addAll = stack->currentWidget()->findChild<QPushButton *>(QStringLiteral("addAllButton"));
+    QTRY_VERIFY(addAll->isEnabled());
+    QTest::mouseClick(addAll, Qt::LeftButton);
+
+    addControl(Pxa::Mute, QStringLiteral("Silence"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(table->model()->index(1, 0).data().toString(), QStringLiteral("Silence"));
+    QTRY_VERIFY(addAll->isEnabled());
+    QTest::mouseClick(addAll, Qt::LeftButton);
+
+    QTRY_VERIFY(ok->isEnabled());
+    QCOMPARE(warning->text(), QString());
+    const QString devices = child<QLineEdit>("devicesListEdit")->text();
+    for (const auto &amp : m_amps)
+        QVERIFY2(devices.contains(amp->displayName()), qPrintable(devices));
+    QVERIFY(button("replaceDeviceButton")->isEnabled());
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("cuscon_creator_design"));
+
+    CusConDefinitionSubmitDialog *dialog = m_window->submitDialog();
+    QSignalSpy completed(dialog, &CusConDefinitionSubmitDialog::completed);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(dialog->currentStateName(), QStringLiteral("query"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("qpOkButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->currentStateName(), QStringLiteral("done"), 10000);
+    QCOMPARE(completed.count(), 1);
+    for (const auto &amp : m_amps)
+        QCOMPARE(storedControllers(amp.get()), 1);
+    // Installed: the editing state is clean and the next name is proposed.
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(name->property("isAutomatic").toBool());
+    QVERIFY(name->text().startsWith(QStringLiteral("CusCon ")));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("cuscon_creator_installed"));
+
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+void TestCusConCreatorWindow::proposedControlNames()
+{
+    addControl(Pxa::Mute);
+    addControl(Pxa::Mute);
+    auto *edit = child<QLineEdit>("controlNameEdit");
+    QCOMPARE(edit->text(), QStringLiteral("My Mute Button  3"));
+    child<QComboBox>("controlTypeBox")->setCurrentIndex(Pxa::Delay);
+    QCOMPARE(edit->text(), QStringLiteral("My Delay Ctl  1"));
+    // A typed name is kept when the type changes.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Mine"));
+    child<QComboBox>("controlTypeBox")->setCurrentIndex(Pxa::Gain);
+    QCOMPARE(edit->text(), QStringLiteral("Mine"));
+
+    // Names are unique per type only.
+    addControl(Pxa::Gain, QStringLiteral("Main"));
+    child<QComboBox>("controlTypeBox")->setCurrentIndex(Pxa::Gain);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Main"));
+    QVERIFY(!button("addControlButton")->isEnabled());
+    child<QComboBox>("controlTypeBox")->setCurrentIndex(Pxa::Delay);
+    QVERIFY(button("addControlButton")->isEnabled());
+}
+
+void TestCusConCreatorWindow::addControlLimit()
+{
+    auto *add = button("addControlButton");
+    QCOMPARE(add->property("ver4_style").toString(), QStringLiteral("accent"));
+    for (int i = 0; i < CusConCreatorWindow::MaxControls - 1; ++i)
+        addControl(Pxa::Gain);
+    QVERIFY(add->isEnabled());
+    QCOMPARE(add->property("ver4_style").toString(), QString());
+    addControl(Pxa::Gain);
+    QCOMPARE(m_window->definitionModel()->rowCount(), CusConCreatorWindow::MaxControls);
+    QVERIFY(!add->isEnabled());
+    QMetaObject::invokeMethod(m_window->definitionModel()->control(0).removeAction, "trigger");
+    QCOMPARE(m_window->definitionModel()->rowCount(), CusConCreatorWindow::MaxControls - 1);
+    QVERIFY(add->isEnabled());
+}
+
+void TestCusConCreatorWindow::eqControlGetsDefaultBands()
+{
+    addControl(Pxa::EqParametric);
+    addControl(Pxa::Gain);
+    const Pxl::Cus::DefinitionModel *model = m_window->definitionModel();
+    QCOMPARE(model->control(0).control.type, Pxa::EqParametric);
+    QCOMPARE(model->control(0).control.defaultValueEq.bandCount(), 5);
+    QCOMPARE(model->control(1).control.defaultValueEq.bandCount(), 0);
+    auto *table = child<QTableView>("controlsList");
+    table->selectRow(0);
+    QCOMPARE(child<QStackedWidget>("controlDefinitionStack")->currentWidget()->objectName(),
+             QStringLiteral("definitionPageEq"));
+}
+
+void TestCusConCreatorWindow::saveAndLoadFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "stage" << "stage.hycd";
+    QTest::newRow("own extension") << "stage.json" << "stage.json";
+}
+
+void TestCusConCreatorWindow::saveAndLoadFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto *name = child<QLineEdit>("controllerNameEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Stage/Left"));
+    addControl(Pxa::Gain, QStringLiteral("Level"));
+    addControl(Pxa::EqParametric);
+    QCOMPARE(m_window->windowTitle(), title + QLatin1Char('*'));
+
+    m_prompter->fileAnswer = dir.filePath(typed);
+    QTest::mouseClick(button("saveButton"), Qt::LeftButton);
+    QCOMPARE(m_prompter->fileDialogs.size(), 1);
+    QCOMPARE(m_prompter->fileDialogs.at(0).caption, QStringLiteral("Save Custom Controller to File..."));
+    QCOMPARE(m_prompter->fileDialogs.at(0).filter, QStringLiteral("Custom Controller (*.hycd)"));
+    QVERIFY(m_prompter->fileDialogs.at(0).directory.endsWith(QStringLiteral("/Stage_Left")));
+    QVERIFY(QFileInfo::exists(dir.filePath(written)));
+    QCOMPARE(m_window->windowTitle(), title);
+
+    m_window->startOver();
+    QCOMPARE(m_window->definitionModel()->rowCount(), 0);
+    m_prompter->fileAnswer = dir.filePath(written);
+    QTest::mouseClick(button("loadButton"), Qt::LeftButton);
+    QCOMPARE(m_prompter->fileDialogs.size(), 2);
+    QCOMPARE(m_prompter->fileDialogs.at(1).caption, QStringLiteral("Load Custom Controller from File..."));
+    QCOMPARE(m_prompter->fileDialogs.at(1).directory, dir.path());
+    QVERIFY(m_prompter->boxes.isEmpty());
+    QCOMPARE(name->text(), QStringLiteral("Stage/Left"));
+    const Pxl::Cus::DefinitionModel *model = m_window->definitionModel();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->control(0).control.name, QByteArray("Level"));
+    QCOMPARE(model->control(1).control.defaultValueEq.bandCount(), 5);
+    QCOMPARE(m_window->windowTitle(), title);
+}
+
+void TestCusConCreatorWindow::unreadableFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.hycd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{ not a controller");
+    file.close();
+    m_prompter->fileAnswer = path;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not readable")));
+    QTest::mouseClick(button("loadButton"), Qt::LeftButton);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(m_prompter->boxes.at(0).title, QStringLiteral("Unreadable Custom Controller"));
+    QCOMPARE(m_prompter->boxes.at(0).text,
+             QStringLiteral("The file \"%1\" could not be read as a Custom Controller definition.").arg(path));
+}
+
+void TestCusConCreatorWindow::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("cancel keeps it open") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("discard closes it") << int(QMessageBox::Discard) << true;
+}
+
+void TestCusConCreatorWindow::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    addControl(Pxa::Gain);
+    QCOMPARE(m_window->windowTitle(), title + QLatin1Char('*'));
+    m_prompter->answer = QMessageBox::StandardButton(answer);
+    m_window->close();
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.at(0).title, QStringLiteral("Save Custom Controller?"));
+    QCOMPARE(m_prompter->boxes.at(0).text,
+             QStringLiteral("Do you want to save the current editing state before closing this window?"));
+    QCOMPARE(m_prompter->boxes.at(0).buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(m_window->isVisible(), !closed);
+    QCOMPARE(m_window->windowTitle(), closed ? title : title + QLatin1Char('*'));
+    QCOMPARE(m_window->definitionModel()->rowCount(), 1);
+}
+
+void TestCusConCreatorWindow::syncDemandsWhileShown()
+{
+    QTRY_COMPARE(m_window->syncDemandCount(), 2);
+    m_window->hide();
+    QCOMPARE(m_window->syncDemandCount(), 0);
+    m_window->show();
+    QCOMPARE(m_window->syncDemandCount(), 2);
+}
+
+QTEST_MAIN(TestCusConCreatorWindow)
+#include "tst_cusconcreatorwindow.moc"
