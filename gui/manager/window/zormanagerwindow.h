@@ -33,6 +33,7 @@ class ManagerDeviceActions;
 class Ui_ZorManagerWindow;
 class ZorDeviceOverviewDelegate;
 class CusConMainWindow;
+class CusConCreatorWindow;
 class CusConDetailedStatusDisplay;
 class QModelIndex;
 
@@ -119,6 +120,7 @@ public:
     // model of the "Custom Controllers" table.
     Pxl::Cus::Manager *cusConManager() const { return m_cusConManager; }
     Pxl::Cus::OverviewModel *cusConOverviewModel() const { return m_cusConOverviewModel; }
+    CusConCreatorWindow *customControllerCreator() const { return m_cusConCreator; }
     // The controller's runtime window or detailed status display, null when none is open.
     CusConMainWindow *customControllerWindow(const Pxl::Cus::DeviceSyncer *controller) const;
     CusConDetailedStatusDisplay *customControllerStatusDisplay(const Pxl::Cus::DeviceSyncer *controller) const;
@@ -179,6 +181,11 @@ public slots:
     void showCustomControllerStatus(const Pxl::Cus::OverviewModel::Entry *entry);
     void onCustomControllerTableClicked(const QModelIndex &index);
     void saveCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
+    // The custom-controller creator: a clone of a controller on the devices,
+    // a new design, or a design from a file.
+    void editCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
+    void newCustomController();
+    void loadCustomControllerFromFile();
 
 protected:
     // Closing the window ends the program, after the question while module
@@ -239,6 +246,7 @@ private:
     AbstractConWindowFactory *m_windowFactory = nullptr;
     Pxl::Cus::Manager *m_cusConManager = nullptr;
     Pxl::Cus::OverviewModel *m_cusConOverviewModel = nullptr;
+    CusConCreatorWindow *m_cusConCreator = nullptr;
     QHash<const Pxl::Cus::DeviceSyncer *, QPointer<CusConMainWindow>> m_cusConWindows;
     QHash<const Pxl::Cus::DeviceSyncer *, QPointer<CusConDetailedStatusDisplay>> m_cusConStatusDisplays;
 };

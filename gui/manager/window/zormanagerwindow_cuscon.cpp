@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -15,6 +16,8 @@
 #include "common/prompt/prompter.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/styleduserpresetdecorations.h"
+#include "common/utils/guiutils.h"
+#include "cuscon/creator/cusconcreatorwindow.h"
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
 #include "manager/cuscon/cusconloadtexts.h"
@@ -68,6 +71,55 @@ void ZorManagerWindow::setUpCustomControllers()
             &ZorManagerWindow::saveCustomController);
     connect(m_ui->cusconTableView, &QAbstractItemView::clicked, this,
             &ZorManagerWindow::onCustomControllerTableClicked);
+
+    m_cusConCreator = new CusConCreatorWindow(m_deviceManager, m_cusConManager, m_services.repository, this);
+    m_cusConCreator->setWindowFlag(Qt::Window);
+    connect(m_cusConOverviewModel, &Pxl::Cus::OverviewModel::editRequested, this,
+            &ZorManagerWindow::editCustomController);
+    connect(m_ui->cusConCreateButton, &QPushButton::clicked, this, &ZorManagerWindow::newCustomController);
+}
+
+void ZorManagerWindow::editCustomController(const Pxl::Cus::OverviewModel::Entry *entry)
+{
+    Pxl::Cus::DeviceSyncer *controller = entry ? entry->controller() : nullptr;
+    if (!controller)
+        return;
+    qCDebug(lcManagerWindow) << "Open" << controller->displayName() << "...";
+    const CusConLoadTexts &texts = CusConLoadTexts::edit();
+    loadCustomControllerThen(controller, texts.incomplete, texts.notInSync, texts.incompleteNotInSync,
+                             [this](const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values) {
+                                 m_cusConCreator->loadDefinition(
+                                     definition, true,
+                                     values ? std::optional<Pxa::CusConValues>(*values) : std::nullopt);
+                                 PxaGui::bringToFront(m_cusConCreator);
+                             });
+}
+
+void ZorManagerWindow::newCustomController()
+{
+    m_cusConCreator->startOver();
+    PxaGui::bringToFront(m_cusConCreator);
+}
+
+void ZorManagerWindow::loadCustomControllerFromFile()
+{
+    const QString path = PxaGui::Prompter::instance().openFileName(
+        this, tr("Create new Custom Controller from File..."), cusConFolder(),
+        tr("Custom Controller (*.%1)").arg(QLatin1String(CusConSuffix)), nullptr);
+    if (path.isEmpty())
+        return;
+    const Pxl::Cus::CusConFileContent content = Pxl::Cus::loadCusConFile(path);
+    if (!content.first) {
+        PxaGui::Prompter::critical(
+            this, tr("Unreadable Custom Controller"),
+            tr("The file \"%1\" could not be read as a Custom Controller definition.").arg(path));
+        return;
+    }
+    m_cusConCreator->loadDefinition(*content.first, false,
+                                    content.second ? std::optional<Pxa::CusConValues>(*content.second)
+                                                   : std::nullopt);
+    PxaGui::bringToFront(m_cusConCreator);
+    QSettings().setValue(QLatin1String(CusConPathKey), QFileInfo(path).absoluteDir().absolutePath());
 }
 
 CusConMainWindow *ZorManagerWindow::customControllerWindow(const Pxl::Cus::DeviceSyncer *controller) const

@@ -16,6 +16,7 @@
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/prompt/prompter.h"
 #include "common/utils/guiutils.h"
+#include "cuscon/creator/cusconcreatorwindow.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/monitoring/monitoringwindows.h"
 #include "manager/overview/deviceoverviewmodel.h"
@@ -106,8 +107,12 @@ bool ZorManagerWindow::isAnyModuleWindowVisible() const
 
 void ZorManagerWindow::closeEvent(QCloseEvent *event)
 {
-    // The custom-controller creator, once the program has it, decides first:
-    // its veto ends the closing before any question.
+    // The custom-controller creator decides first: its veto ends the closing
+    // before any question.
+    if (m_cusConCreator && !m_cusConCreator->canClose()) {
+        event->ignore();
+        return;
+    }
 
     if (isAnyModuleWindowVisible()) {
         const QString application = QGuiApplication::applicationDisplayName();

@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -14,7 +16,9 @@
 #include "cuscon/runtime/cusconmainwindow.h"
 #include <QSlider>
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
+#include "cuscon/creator/cusconcreatorwindow.h"
 #include "manager/window/zormanagerwindow.h"
+#include "pxl/cuscon/definitionmodel.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvalues.h"
 #include "pxl/cuscon/cusconfile.h"
@@ -57,6 +61,9 @@ private slots:
     void statusCellOpensTheStatusDisplay();
     void runtimeWindowChangesEveryDevice();
     void eraseAsksAndClosesTheWindows();
+    void cloneOpensTheCreator();
+    void createButtonStartsANewDesign();
+    void dirtyCreatorVetoesTheQuit();
 
 private:
     DeviceSyncer *installController(const QString &name);
@@ -337,6 +344,57 @@ void TestManagerCusCon::eraseAsksAndClosesTheWindows()
     for (const auto &d : m_devices)
         QTRY_VERIFY(firstCusConListEntry(d.get()).isEmpty() || Pxl::Cus::Manager::idOfListEntry(firstCusConListEntry(d.get())) != id);
     QTRY_COMPARE(m_window->cusConOverviewModel()->rowCount(), 0);
+}
+
+void TestManagerCusCon::cloneOpensTheCreator()
+{
+    RecordingPrompterGuard prompter;
+    DeviceSyncer *syncer = installController(QStringLiteral("Balcony"));
+    QVERIFY(syncer);
+    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    QVERIFY(creator);
+    QVERIFY(!creator->isVisible());
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::CloneAction));
+    QTRY_VERIFY(creator->isVisible());
+    QCOMPARE(creator->trackedSyncer(), syncer);
+    QCOMPARE(creator->definitionModel()->rowCount(), 1);
+    QCOMPARE(creator->findChild<QLineEdit *>(QStringLiteral("controllerNameEdit"))->text(), QStringLiteral("Balcony"));
+    auto *replace = creator->findChild<QPushButton *>(QStringLiteral("replaceCusConButton"));
+    QVERIFY(replace->isVisible());
+    QCOMPARE(replace->text(), QStringLiteral("Replace \"Balcony\""));
+    QCOMPARE(creator->windowTitle(), QStringLiteral("Custom Controller Creator"));
+    creator->hide();
+}
+
+void TestManagerCusCon::createButtonStartsANewDesign()
+{
+    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")), Qt::LeftButton);
+    QTRY_VERIFY(creator->isVisible());
+    QCOMPARE(creator->definitionModel()->rowCount(), 0);
+    QVERIFY(!creator->trackedSyncer());
+    QVERIFY(creator->findChild<QLineEdit *>(QStringLiteral("controllerNameEdit"))->text().startsWith(
+        QStringLiteral("CusCon ")));
+    creator->hide();
+}
+
+void TestManagerCusCon::dirtyCreatorVetoesTheQuit()
+{
+    RecordingPrompterGuard prompter;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")), Qt::LeftButton);
+    QTest::mouseClick(creator->findChild<QPushButton *>(QStringLiteral("addControlButton")), Qt::LeftButton);
+    QVERIFY(creator->isDirty());
+    prompter->answer = QMessageBox::Cancel;
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Save Custom Controller?"));
+    QCOMPARE(prompter->boxes.at(0).buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QVERIFY(creator->isDirty());
+    creator->hide();
 }
 
 QTEST_MAIN(TestManagerCusCon)
