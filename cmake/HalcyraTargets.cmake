@@ -7,6 +7,30 @@ endfunction()
 
 option(HALCYRA_PCH "Precompile the Qt and standard headers of each layer" ON)
 
+# Unity builds: the sources of a library or of a test folder's executable are
+# compiled in batches, one translation unit each, so that the Qt, standard and
+# project headers they share are parsed once a batch instead of once a file.
+# OFF keeps one translation unit per source: for development and, together
+# with -DHALCYRA_PCH=OFF, to check that every file includes what it uses.
+option(HALCYRA_UNITY "Compile the sources of each target in batches (unity build)" ON)
+set(HALCYRA_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit")
+
+function(halcyra_unity target)
+  if(HALCYRA_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HALCYRA_UNITY_BATCH})
+  endif()
+endfunction()
+
+# Sources that stay translation units of their own in a unity build: each
+# defines a file-local helper under a name that another file of its target
+# also uses for a file-local helper (the translation helper tr() and its
+# context, an unscoped enum's values). Paths are relative to the calling
+# folder.
+function(halcyra_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # The Qt modules of each layer. Targets of one layer share its precompiled
 # header, which needs the same compile definitions, so every target of a layer
 # links the layer's whole set. The libraries need no widgets: Gui only for the
@@ -81,6 +105,7 @@ function(halcyra_use_layer target)
     set(L_LAYER lib)
   endif()
   target_link_libraries(${target} PUBLIC halcyra_qt_${L_LAYER})
+  halcyra_unity(${target})
   if(HALCYRA_PCH)
     target_precompile_headers(${target} REUSE_FROM halcyra_pch_${L_LAYER})
   endif()
@@ -148,6 +173,7 @@ function(halcyra_add_test)
       halcyra_reuse_pch(${_target} ${_pch})
       halcyra_test_debuginfo(${_target})
       halcyra_warnings(${_target})
+      halcyra_unity(${_target})
     endif()
     target_sources(${_target} PRIVATE ${T_SOURCES})
     target_link_libraries(${_target} PRIVATE ${T_LIBS})

@@ -27,9 +27,11 @@ struct Registration
 // What QTEST_GUILESS_MAIN does, as a function that the shared main calls. The
 // application name defaults to the class name, so that QStandardPaths' test
 // folders and default settings stay apart for tests of one executable.
+// The runner and its registration carry the class name, so that several test
+// sources can share one translation unit (unity builds).
 #define HALCYRA_TEST_MAIN(TestObject)                                             \
     namespace {                                                                   \
-    int halcyraRunTest(int argc, char **argv)                                     \
+    int halcyraRunTest_##TestObject(int argc, char **argv)                        \
     {                                                                             \
         QCoreApplication::setApplicationName(QStringLiteral(#TestObject));        \
         QTest::Internal::callInitMain<TestObject>();                              \
@@ -39,5 +41,6 @@ struct Registration
         QTEST_SET_MAIN_SOURCE_PATH                                                \
         return QTest::qExec(&tc, argc, argv);                                     \
     }                                                                             \
-    const HalcyraTest::Registration halcyraTestRegistration(#TestObject, &halcyraRunTest); \
+    const HalcyraTest::Registration halcyraTestRegistration_##TestObject(         \
+        #TestObject, &halcyraRunTest_##TestObject);                               \
     }

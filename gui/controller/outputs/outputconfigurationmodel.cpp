@@ -19,7 +19,7 @@ namespace TarnixCon {
 
 namespace {
 
-const Pxa::TIBA &inputPatterns()
+const Pxa::TIBA &outputConfigurationModelInputPatterns()
 {
     static const Pxa::TIBA patterns(QVector<Pxa::TIAddr>{Pxa::TIAddr{"device", "input", Pxa::AnyIndex}});
     return patterns;
@@ -212,7 +212,7 @@ void OutputConfigurationModel::load(const Pxa::DPreset &preset, const Pxa::Xover
     m_outputCount = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
 
     m_channels.clear();
-    for (const Pxa::TreeItem *input : preset.itemsMatching(inputPatterns())) {
+    for (const Pxa::TreeItem *input : preset.itemsMatching(outputConfigurationModelInputPatterns())) {
         ChannelRow row;
         readNameAndColour(input, &row);
         if (const Pxa::TreeItem *ref = input->findChild(QStringLiteral("speaker-preset-ref")))
@@ -301,7 +301,7 @@ QVector<QVector<int>> OutputConfigurationModel::outputLists() const
 
 void OutputConfigurationModel::refreshChannelHeaders(const Pxa::DPreset &preset)
 {
-    const QList<Pxa::TreeItem *> inputs = preset.itemsMatching(inputPatterns());
+    const QList<Pxa::TreeItem *> inputs = preset.itemsMatching(outputConfigurationModelInputPatterns());
     for (int row = 0; row < m_channels.size() && row < inputs.size(); ++row)
         readNameAndColour(inputs.at(row), &m_channels[row]);
     if (!m_channels.isEmpty())

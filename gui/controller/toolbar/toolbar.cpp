@@ -48,7 +48,7 @@ const Pxa::TIAddr &sampleRateAddress()
 
 } // namespace
 
-QString sampleRateText(int code)
+QString toolbarSampleRateText(int code)
 {
     switch (code) {
     case 0:
@@ -201,7 +201,7 @@ void Toolbar::setDevice(Pxa::Device *device_)
         const QSignalBlocker blocker(m_srSelector);
         m_srSelector->clear();
         for (int code : {1, 3})
-            m_srSelector->addItem(sampleRateText(code), sampleRateOfCode(code));
+            m_srSelector->addItem(toolbarSampleRateText(code), sampleRateOfCode(code));
     }
     UiPresetConnector::setUseData(m_srSelector);
     ::fillPresetComboBox(device, m_presetSelector);

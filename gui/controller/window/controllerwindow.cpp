@@ -54,8 +54,8 @@ namespace TarnixCon {
 
 namespace {
 
-const QString InputTag = QStringLiteral("input");
-const QString DeviceTag = QStringLiteral("device");
+const QString controllerWindowInputTag = QStringLiteral("input");
+const QString controllerWindowDeviceTag = QStringLiteral("device");
 
 // The longest input level history, in samples.
 constexpr int MaxHistoryLength = 1000;
@@ -64,8 +64,8 @@ constexpr int MaxHistoryLength = 1000;
 int maxChannelCount(const Pxa::DPreset *preset)
 {
     const Pxa::PresetDescription *description = preset ? preset->description() : nullptr;
-    const Pxa::TreeItemDescription *device = description ? description->itemDescription(DeviceTag) : nullptr;
-    return device ? std::max(0, device->childSpec(InputTag).maxCount) : 0;
+    const Pxa::TreeItemDescription *device = description ? description->itemDescription(controllerWindowDeviceTag) : nullptr;
+    return device ? std::max(0, device->childSpec(controllerWindowInputTag).maxCount) : 0;
 }
 
 } // namespace
@@ -218,13 +218,13 @@ void ControllerWindow::hideEvent(QHideEvent *event)
 
 void ControllerWindow::onStructureChanged(const Pxa::TIAddr &parent)
 {
-    if (parent.lastTag() == DeviceTag)
+    if (parent.lastTag() == controllerWindowDeviceTag)
         rebuildChannelTabs();
 }
 
 void ControllerWindow::onValueChanged(const Pxa::TIAddr &address)
 {
-    if (address.lastTag() == QLatin1String("name") && address.containsTag(InputTag))
+    if (address.lastTag() == QLatin1String("name") && address.containsTag(controllerWindowInputTag))
         updateTabCaptions();
 }
 
@@ -232,7 +232,7 @@ void ControllerWindow::rebuildChannelTabs()
 {
     if (!preset)
         return;
-    const int count = preset->childCount(Pxa::TIAddr::deviceRoot(), InputTag);
+    const int count = preset->childCount(Pxa::TIAddr::deviceRoot(), controllerWindowInputTag);
     const QList<Pxa::TIAddr> unused = Pxl::unusedInputs(*preset);
     const int visible = count - unused.size();
 

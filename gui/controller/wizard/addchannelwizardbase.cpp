@@ -25,7 +25,7 @@ const char *const CopiedValues[] = {"name",     "colour",    "gain",           "
                                     "bypass-delay", "bypass-eq", "phase-inversion"};
 
 // The input type "Off".
-constexpr int InputTypeOff = 16;
+constexpr int addChannelWizardBaseInputTypeOff = 16;
 
 QPushButton *accentButton(const QString &text, QWidget *parent)
 {
@@ -126,7 +126,7 @@ void AddChannelWizardBase::setNewChannelDefaults(const Pxa::TIAddr &channel)
         preset.setValue(bandAddress.child(QStringLiteral("frequency")), frequency);
         preset.setValue(bandAddress.child(QStringLiteral("active")), true);
     }
-    preset.setValue(channel.child(QStringLiteral("inputtype")), InputTypeOff);
+    preset.setValue(channel.child(QStringLiteral("inputtype")), addChannelWizardBaseInputTypeOff);
 }
 
 void AddChannelWizardBase::copyChannelInto(const Pxa::DPreset &source, const Pxa::TIAddr &sourceChannel,

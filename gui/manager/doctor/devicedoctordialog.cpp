@@ -38,7 +38,7 @@ namespace {
 using State = InconsistentPresetListModel::ExtPresetState;
 
 constexpr int FlashResetAllPresets = 8;
-constexpr quint8 AllComponents = 255;
+constexpr quint8 deviceDoctorDialogAllComponents = 255;
 constexpr qint64 UpdateSupervisionInterval = 120000;
 
 void runUpdateDialog(Pxa::FirmwareUploader *uploader, Pxa::Device *device, QWidget *parent)
@@ -455,7 +455,7 @@ void DeviceDoctorDialog::runNameStep()
         failRepairs(tr("Device Info"), Pxa::AbstractRequest::ApplicationError);
         return;
     }
-    Pxa::AbstractRequest *request = m_device->createSubmitDeviceDataRequest(data, QByteArray(), false, AllComponents);
+    Pxa::AbstractRequest *request = m_device->createSubmitDeviceDataRequest(data, QByteArray(), false, deviceDoctorDialogAllComponents);
     if (!request) {
         finishRepairs();
         return;

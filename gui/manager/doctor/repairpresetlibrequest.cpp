@@ -4,7 +4,7 @@
 #include "pxa/request/simplecommandrequest.h"
 
 namespace {
-constexpr quint8 AllComponents = 255;
+constexpr quint8 repairPresetLibRequestAllComponents = 255;
 }
 
 RepairPresetLibRequest::RepairPresetLibRequest(Pxa::PresetListSyncer *syncer, const QList<Target> &targets)
@@ -14,7 +14,7 @@ RepairPresetLibRequest::RepairPresetLibRequest(Pxa::PresetListSyncer *syncer, co
     if (syncer) {
         for (const Target &target : m_targets) {
             if (target.components.isEmpty()) {
-                requests.append(syncer->erasePreset(target.index, true, AllComponents));
+                requests.append(syncer->erasePreset(target.index, true, repairPresetLibRequestAllComponents));
             } else {
                 for (int c : target.components)
                     requests.append(syncer->erasePreset(target.index, true, quint8(c)));

@@ -30,7 +30,7 @@ namespace {
 const QString LastFileKey = QStringLiteral("sfwuFnam");
 constexpr qint64 SupervisionInterval = 120000;
 // Network devices of the ZOR kind update automatically from this firmware on.
-const FirmwareVersionNumber FirstAutoUpdatingZor(1, 0, 2, 0);
+const FirmwareVersionNumber firmwareUpdateUIHelperFirstAutoUpdatingZor(1, 0, 2, 0);
 
 bool isKnown(const FirmwareVersionNumber &v)
 {
@@ -171,7 +171,7 @@ bool FirmwareUpdateUIHelper::updateFirmware(Pxa::Device *device)
     const Pxa::DeviceData data = device->deviceData();
     const Pxa::ConnectionInfo connection = device->connectionInfo();
     const int required = Pxa::requiredFirmwareKind(data, connection.isSerial());
-    if (required == FirmwareFile::ZOR && device->firmwareVersion() < FirstAutoUpdatingZor) {
+    if (required == FirmwareFile::ZOR && device->firmwareVersion() < firmwareUpdateUIHelperFirstAutoUpdatingZor) {
         PxaGui::Prompter::critical(m_parentWidget, tr("Automatic Update Not Supported"),
                                    tr("The current firmware on \"%1\" does not support automatic updating. Please "
                                       "contact your technical support on what to do.")

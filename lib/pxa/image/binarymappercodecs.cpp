@@ -18,7 +18,7 @@ namespace Pxa {
 
 namespace {
 
-const QString tagEq = QStringLiteral("eq");
+const QString codecsTagEq = QStringLiteral("eq");
 
 void fillEq(TreeItem *eq, const BiquadBlock &b)
 {
@@ -31,7 +31,7 @@ void fillEq(TreeItem *eq, const BiquadBlock &b)
     eq->setChildValue(QStringLiteral("active"), b.isActive());
 }
 
-TreeItem *addChildOrFail(TreeItem *parent, const QString &tag)
+TreeItem *codecsAddChildOrFail(TreeItem *parent, const QString &tag)
 {
     TreeItem *c = parent->addChild(tag);
     if (!c) {
@@ -69,12 +69,12 @@ void BinaryMapperBase::readEq(TreeItem *eq, const BiquadBlock &b)
 
 void BinaryMapperBase::readEqList(int count, const ImageView &block, TreeItem *parent)
 {
-    parent->removeChildren(tagEq);
+    parent->removeChildren(codecsTagEq);
     for (int i = 0; i < count; ++i) {
         const BiquadBlock b = block.biquad(i);
         if (!b.isValidEq())
             continue;
-        fillEq(addChildOrFail(parent, tagEq), b);
+        fillEq(codecsAddChildOrFail(parent, codecsTagEq), b);
     }
 }
 
@@ -201,7 +201,7 @@ void BinaryMapperBase::writeBandLimiter(const TreeItem *limiter, BandLimiterBloc
         block.setKind(BandLimiterBlock::BandRmsLimiter);
     }
     int i = 0;
-    for (const TreeItem *eq : limiter->children(tagEq))
+    for (const TreeItem *eq : limiter->children(codecsTagEq))
         writeEq(eq, block.biquad(i++));
     block.setPowerThreshold(childBinary(limiter, QStringLiteral("powerthreshold")));
     block.setReleaseRate(childBinary(limiter, QStringLiteral("release-rate")));

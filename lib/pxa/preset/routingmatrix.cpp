@@ -7,7 +7,7 @@ namespace Pxa {
 
 namespace {
 
-const QString matrixTag = QStringLiteral("matrix");
+const QString routingMatrixTag = QStringLiteral("matrix");
 const QString inputTag = QStringLiteral("input");
 const QString outputTag = QStringLiteral("output");
 
@@ -77,12 +77,12 @@ bool RoutingMatrix::setEntry(int input, int output, double gain, double delay, b
 
 TIAddr RoutingMatrix::entryAddress(int input, int output)
 {
-    return TIAddr{matrixTag, inputTag, input, outputTag, output, matrixTag};
+    return TIAddr{routingMatrixTag, inputTag, input, outputTag, output, routingMatrixTag};
 }
 
 bool RoutingMatrix::exists(const TIAddr &address) const
 {
-    if (address.size() != 4 || address.at(0).tag != matrixTag || address.at(3).tag != matrixTag)
+    if (address.size() != 4 || address.at(0).tag != routingMatrixTag || address.at(3).tag != routingMatrixTag)
         return false;
     if (!address.containsTag(inputTag) || !address.containsTag(outputTag))
         return false;

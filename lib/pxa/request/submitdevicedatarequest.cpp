@@ -11,7 +11,7 @@
 namespace Pxa {
 
 namespace {
-DeviceCommunicator *communicatorOf(Device *device)
+DeviceCommunicator *submitDeviceDataRequestCommunicatorOf(Device *device)
 {
     return device ? qobject_cast<DeviceCommunicator *>(device->communicator()) : nullptr;
 }
@@ -19,7 +19,7 @@ DeviceCommunicator *communicatorOf(Device *device)
 
 SubmitDeviceDataRequest::SubmitDeviceDataRequest(Device *device, const QByteArray &entry, const QByteArray &extra,
                                                  quint8 component)
-    : BasicRequest(communicatorOf(device))
+    : BasicRequest(submitDeviceDataRequestCommunicatorOf(device))
     , m_device(device)
     , m_entry(entry.left(DeviceData::EntrySize).leftJustified(DeviceData::EntrySize, '\0'))
     , m_extra(extra)
@@ -28,7 +28,7 @@ SubmitDeviceDataRequest::SubmitDeviceDataRequest(Device *device, const QByteArra
 }
 
 SubmitDeviceDataRequest::SubmitDeviceDataRequest(Device *device, const QByteArray &extra, quint8 component)
-    : BasicRequest(communicatorOf(device))
+    : BasicRequest(submitDeviceDataRequestCommunicatorOf(device))
     , m_device(device)
     , m_entry(DeviceData::EntrySize, '\0')
     , m_extra(extra)

@@ -9,7 +9,7 @@
 namespace Pxa {
 
 namespace {
-DeviceCommunicator *communicatorOf(Device *device)
+DeviceCommunicator *submitPresetRequestCommunicatorOf(Device *device)
 {
     return device ? qobject_cast<DeviceCommunicator *>(device->communicator()) : nullptr;
 }
@@ -17,7 +17,7 @@ DeviceCommunicator *communicatorOf(Device *device)
 
 SubmitPresetRequest::SubmitPresetRequest(Device *device, const QVector<QByteArray> &images,
                                          const PresetInfoList::Index &idx)
-    : BasicRequest(communicatorOf(device))
+    : BasicRequest(submitPresetRequestCommunicatorOf(device))
     , m_device(device)
     , m_idx(idx)
     , m_images(images)

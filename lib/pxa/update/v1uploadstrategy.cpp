@@ -16,19 +16,19 @@
 
 namespace Pxa {
 
-using Strategy = FirmwareUploader::V1UploadStrategy;
+using V1Strategy = FirmwareUploader::V1UploadStrategy;
 
-Strategy::V1UploadStrategy(FirmwareUploader *uploader, const QString &temporaryFolderName, QObject *parent)
+V1Strategy::V1UploadStrategy(FirmwareUploader *uploader, const QString &temporaryFolderName, QObject *parent)
     : AbstractUploadStrategy(uploader, parent)
     , m_startTimer(new QTimer(this))
     , m_temporaryDir(QDir(QDir::tempPath()).filePath(temporaryFolderName))
 {
     m_startTimer->setSingleShot(true);
     m_startTimer->setInterval(LinkTiming::defaults().tftpStartTimeoutMs);
-    connect(m_startTimer, &QTimer::timeout, this, &Strategy::onStartTimeout);
+    connect(m_startTimer, &QTimer::timeout, this, &V1Strategy::onStartTimeout);
 }
 
-Strategy::~V1UploadStrategy()
+V1Strategy::~V1UploadStrategy()
 {
     m_startTimer->stop();
     if (m_thread) {
@@ -52,13 +52,13 @@ Strategy::~V1UploadStrategy()
     leaveQueue();
 }
 
-QList<Strategy *> &Strategy::transferQueue()
+QList<V1Strategy *> &V1Strategy::transferQueue()
 {
     static QList<V1UploadStrategy *> queue;
     return queue;
 }
 
-QString Strategy::prepareFirmwareBin(QString *why)
+QString V1Strategy::prepareFirmwareBin(QString *why)
 {
     auto refuse = [why](const QString &reason) {
         if (why)
@@ -102,7 +102,7 @@ QString Strategy::prepareFirmwareBin(QString *why)
     return target;
 }
 
-bool Strategy::prepare()
+bool V1Strategy::prepare()
 {
     if (m_prepared)
         return true;
@@ -119,7 +119,7 @@ bool Strategy::prepare()
     return true;
 }
 
-void Strategy::run()
+void V1Strategy::run()
 {
     if (m_inQueue || m_begun)
         return;
@@ -138,7 +138,7 @@ void Strategy::run()
                                     << "waits for another transfer to end";
 }
 
-void Strategy::leaveQueue()
+void V1Strategy::leaveQueue()
 {
     if (!m_inQueue)
         return;
@@ -154,7 +154,7 @@ void Strategy::leaveQueue()
     }
 }
 
-void Strategy::beginTransfer()
+void V1Strategy::beginTransfer()
 {
     if (m_begun || !m_inQueue)
         return;
@@ -169,14 +169,14 @@ void Strategy::beginTransfer()
     connect(m_server, &TftpServer::finished, m_thread, &QThread::quit, Qt::DirectConnection);
     // The server ends with its thread, in its thread.
     connect(m_thread, &QThread::finished, m_server, &QObject::deleteLater, Qt::DirectConnection);
-    connect(m_thread, &QThread::finished, this, &Strategy::onThreadFinished, Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, this, &V1Strategy::onThreadFinished, Qt::QueuedConnection);
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater, Qt::QueuedConnection);
 
-    connect(m_server, &TftpServer::started, this, &Strategy::onServerStarted, Qt::QueuedConnection);
-    connect(m_server, &TftpServer::startingTransfer, this, &Strategy::onTransferStarting, Qt::QueuedConnection);
-    connect(m_server, &TftpServer::transferFinished, this, &Strategy::onTransferFinished, Qt::QueuedConnection);
-    connect(m_server, &TftpServer::transferFailed, this, &Strategy::onTransferFailed, Qt::QueuedConnection);
-    connect(m_server, &TftpServer::startFailed, this, &Strategy::onServerStartFailed, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::started, this, &V1Strategy::onServerStarted, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::startingTransfer, this, &V1Strategy::onTransferStarting, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::transferFinished, this, &V1Strategy::onTransferFinished, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::transferFailed, this, &V1Strategy::onTransferFailed, Qt::QueuedConnection);
+    connect(m_server, &TftpServer::startFailed, this, &V1Strategy::onServerStartFailed, Qt::QueuedConnection);
     connect(
         m_server, &TftpServer::transferProgressed, this,
         [this](double fraction, const QHostAddress &) { m_uploader->setTransferProgress(fraction); },
@@ -187,7 +187,7 @@ void Strategy::beginTransfer()
     m_startTimer->start(LinkTiming::current().tftpStartTimeoutMs);
 }
 
-void Strategy::stopServer()
+void V1Strategy::stopServer()
 {
     if (m_stopping || !m_server)
         return;
@@ -196,7 +196,7 @@ void Strategy::stopServer()
     QMetaObject::invokeMethod(m_server, "stop", Qt::QueuedConnection);
 }
 
-void Strategy::onServerStarted()
+void V1Strategy::onServerStarted()
 {
     if (m_stopping)
         return;
@@ -208,7 +208,7 @@ void Strategy::onServerStarted()
         m_switchRequest->send();
 }
 
-void Strategy::onTransferStarting()
+void V1Strategy::onTransferStarting()
 {
     if (m_stopping)
         return;
@@ -217,7 +217,7 @@ void Strategy::onTransferStarting()
     m_uploader->report(tr("Uploading..."), tr("Uploading firmware to device..."));
 }
 
-void Strategy::onTransferFinished()
+void V1Strategy::onTransferFinished()
 {
     if (m_stopping)
         return;
@@ -227,7 +227,7 @@ void Strategy::onTransferFinished()
     m_uploader->report(tr("Upload Complete"), tr("The firmware upload is finished."));
 }
 
-void Strategy::onTransferFailed()
+void V1Strategy::onTransferFailed()
 {
     if (m_stopping)
         return;
@@ -237,7 +237,7 @@ void Strategy::onTransferFailed()
     m_uploader->report(tr("Upload Fail"), tr("<b>Error:</b> The firmware update could not be completed."));
 }
 
-void Strategy::onStartTimeout()
+void V1Strategy::onStartTimeout()
 {
     if (m_stopping)
         return;
@@ -249,7 +249,7 @@ void Strategy::onStartTimeout()
                           "because of a conflict with your system's firewall."));
 }
 
-void Strategy::onServerStartFailed()
+void V1Strategy::onServerStartFailed()
 {
     if (m_stopping)
         return;
@@ -262,7 +262,7 @@ void Strategy::onServerStartFailed()
         m_switchRequest->deleteLater();
 }
 
-void Strategy::onThreadFinished()
+void V1Strategy::onThreadFinished()
 {
     // The server has been deleted with its thread; the port is free.
     m_server = nullptr;

@@ -10,15 +10,15 @@
 
 namespace Pxa {
 
-using Strategy = FirmwareUploader::V2toV1DowngradeStrategy;
+using DowngradeStrategy = FirmwareUploader::V2toV1DowngradeStrategy;
 
-Strategy::V2toV1DowngradeStrategy(FirmwareUploader *uploader, const QString &temporaryFolderName)
+DowngradeStrategy::V2toV1DowngradeStrategy(FirmwareUploader *uploader, const QString &temporaryFolderName)
     : AbstractUploadStrategy(uploader)
     , m_v1(new V1UploadStrategy(uploader, temporaryFolderName, this))
 {
 }
 
-Strategy::~V2toV1DowngradeStrategy()
+DowngradeStrategy::~V2toV1DowngradeStrategy()
 {
     if (m_request) {
         disconnect(m_request, nullptr, this, nullptr);
@@ -29,7 +29,7 @@ Strategy::~V2toV1DowngradeStrategy()
     delete m_v1;
 }
 
-void Strategy::run()
+void DowngradeStrategy::run()
 {
     // The file the device will fetch is ready before its bootloader changes.
     if (!m_v1->prepare())
@@ -67,7 +67,7 @@ void Strategy::run()
     request->send();
 }
 
-void Strategy::fail(const QString &message)
+void DowngradeStrategy::fail(const QString &message)
 {
     if (m_failed)
         return;

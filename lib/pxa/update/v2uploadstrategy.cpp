@@ -25,17 +25,17 @@ bool isLinkLocal(const QHostAddress &address)
 
 } // namespace
 
-using Strategy = FirmwareUploader::V2UploadStrategy;
+using V2Strategy = FirmwareUploader::V2UploadStrategy;
 
-Strategy::V2UploadStrategy(FirmwareUploader *uploader)
+V2Strategy::V2UploadStrategy(FirmwareUploader *uploader)
     : AbstractUploadStrategy(uploader)
     , m_waitTimer(new QTimer(this))
 {
     m_waitTimer->setSingleShot(true);
-    connect(m_waitTimer, &QTimer::timeout, this, &Strategy::checkWait);
+    connect(m_waitTimer, &QTimer::timeout, this, &V2Strategy::checkWait);
 }
 
-Strategy::~V2UploadStrategy()
+V2Strategy::~V2UploadStrategy()
 {
     for (const QPointer<AbstractRequest> &request : qAsConst(m_requests)) {
         if (!request)
@@ -48,18 +48,18 @@ Strategy::~V2UploadStrategy()
     }
 }
 
-void Strategy::track(AbstractRequest *request)
+void V2Strategy::track(AbstractRequest *request)
 {
     m_requests.removeAll(nullptr);
     m_requests.append(request);
 }
 
-void Strategy::run()
+void V2Strategy::run()
 {
     queryVersions(false);
 }
 
-void Strategy::queryVersions(bool secondPass)
+void V2Strategy::queryVersions(bool secondPass)
 {
     auto *request = new FirmwareVersionRequest(m_uploader->device());
     track(request);
@@ -73,7 +73,7 @@ void Strategy::queryVersions(bool secondPass)
     request->send();
 }
 
-void Strategy::bootloaderPass(const FirmwareVersionRequest *answer, bool secondPass)
+void V2Strategy::bootloaderPass(const FirmwareVersionRequest *answer, bool secondPass)
 {
     if (m_failed)
         return;
@@ -129,7 +129,7 @@ void Strategy::bootloaderPass(const FirmwareVersionRequest *answer, bool secondP
         passDone(secondPass);
 }
 
-void Strategy::passDone(bool secondPass)
+void V2Strategy::passDone(bool secondPass)
 {
     if (m_failed)
         return;
@@ -143,7 +143,7 @@ void Strategy::passDone(bool secondPass)
     m_uploader->reportUploadFinished();
 }
 
-void Strategy::startFirmwareTransfer()
+void V2Strategy::startFirmwareTransfer()
 {
     const QByteArray image = m_uploader->firmwareImage();
     if (image.isEmpty()) {
@@ -160,7 +160,7 @@ void Strategy::startFirmwareTransfer()
             m_uploader->report(tr("Uploading..."), tr("Uploading firmware to device..."));
         m_uploader->setTransferProgress(x);
     });
-    connect(request, &AbstractRequest::finished, this, &Strategy::trigger);
+    connect(request, &AbstractRequest::finished, this, &V2Strategy::trigger);
     connect(request, &AbstractRequest::failed, this, [this](AbstractRequest::FailureReason reason) {
         qCWarning(lcUpdate).noquote() << "Firmware update failed, reason =" << int(reason);
         fail(tr("The firmware update could not be completed."));
@@ -168,7 +168,7 @@ void Strategy::startFirmwareTransfer()
     request->send();
 }
 
-void Strategy::trigger()
+void V2Strategy::trigger()
 {
     if (m_failed)
         return;
@@ -181,7 +181,7 @@ void Strategy::trigger()
     // Not into the bootloader: the device installs the firmware it was sent.
     SimpleCommandRequest *request = device->createRebootRequest(false);
     track(request);
-    connect(request, &AbstractRequest::finished, this, &Strategy::waitForDevice);
+    connect(request, &AbstractRequest::finished, this, &V2Strategy::waitForDevice);
     connect(request, &AbstractRequest::failed, this, [this](AbstractRequest::FailureReason reason) {
         qCWarning(lcUpdate).noquote() << "Switch to bootloader failed, reason =" << int(reason);
         fail(tr("Could not switch the device to bootloader."));
@@ -189,7 +189,7 @@ void Strategy::trigger()
     request->send();
 }
 
-void Strategy::waitForDevice()
+void V2Strategy::waitForDevice()
 {
     if (m_failed)
         return;
@@ -202,10 +202,10 @@ void Strategy::waitForDevice()
     m_waitTimer->start(int(qBound<qint64>(0, interval, std::numeric_limits<int>::max())));
     if (device)
         m_uploader->setDeviceConnection(
-            connect(device, &Device::onlineStateChanged, this, &Strategy::onOnlineStateChanged));
+            connect(device, &Device::onlineStateChanged, this, &V2Strategy::onOnlineStateChanged));
 }
 
-void Strategy::onOnlineStateChanged()
+void V2Strategy::onOnlineStateChanged()
 {
     Device *device = m_uploader->device();
     if (m_failed || !device)
@@ -222,7 +222,7 @@ void Strategy::onOnlineStateChanged()
                                                 .arg(m_uploader->deviceName().toHtmlEscaped()));
 }
 
-void Strategy::checkWait()
+void V2Strategy::checkWait()
 {
     // A device that came back has ended the wait already.
     if (m_failed || !m_uploader->isDeviceConnected())
@@ -238,7 +238,7 @@ void Strategy::checkWait()
         fail(tr("%1 is not coming back online.").arg(name), true);
 }
 
-void Strategy::fail(const QString &message, bool disappeared)
+void V2Strategy::fail(const QString &message, bool disappeared)
 {
     if (m_failed)
         return;

@@ -15,7 +15,7 @@ namespace Cus {
 
 namespace {
 
-const QIcon &removeIcon()
+const QIcon &definitionModelRemoveIcon()
 {
     static const QIcon icon = ModelDecorations::instance().icon(QStringLiteral("minus32"));
     return icon;
@@ -129,7 +129,7 @@ QVariant DefinitionModel::data(const QModelIndex &index, int role) const
             return ctlTypeText(type);
         return QVariant();
     case Qt::DecorationRole:
-        return column == RemoveColumn ? QVariant(removeIcon()) : QVariant();
+        return column == RemoveColumn ? QVariant(definitionModelRemoveIcon()) : QVariant();
     case Qt::ToolTipRole:
         return column == TypeColumn ? QVariant(ctlTypeText(type)) : QVariant();
     case Qt::ForegroundRole:

@@ -21,7 +21,7 @@ QString tr(const char *text)
     return QCoreApplication::translate(kContext, text);
 }
 
-bool bitSet(quint32 word, int bit)
+bool inputsourcenamesBitSet(quint32 word, int bit)
 {
     return (word >> bit) & 1u;
 }
@@ -30,13 +30,13 @@ bool bitSet(quint32 word, int bit)
 QVector<int> hardwareOptionInputTypes(quint32 options)
 {
     QVector<int> types;
-    if (bitSet(options, 0))
+    if (inputsourcenamesBitSet(options, 0))
         types << 3;
-    if (bitSet(options, 6))
+    if (inputsourcenamesBitSet(options, 6))
         types << 4 << 5;
-    if (bitSet(options, 1))
+    if (inputsourcenamesBitSet(options, 1))
         types << 7 << 8 << 9;
-    if (bitSet(options, 2))
+    if (inputsourcenamesBitSet(options, 2))
         types << 10 << 11 << 14;
     return types;
 }
@@ -45,7 +45,7 @@ QVector<int> hardwareOptionInputTypes(quint32 options)
 
 QString inputTypeName(int inputTypeId, const Pxa::DeviceData &data)
 {
-    if (inputTypeId == 3 && !bitSet(data.hardwareOptions(), 6))
+    if (inputTypeId == 3 && !inputsourcenamesBitSet(data.hardwareOptions(), 6))
         return QStringLiteral("Analog");
     const QMap<int, QString> &names = Pxa::userInputNames();
     const auto it = names.constFind(inputTypeId);
@@ -81,14 +81,14 @@ QVector<int> availableInputTypes(const Pxa::DeviceData &data)
         break;
     }
     QVector<int> types{0, 1, 2};
-    if (bitSet(options, 3)) {
-        if (bitSet(options, 0))
+    if (inputsourcenamesBitSet(options, 3)) {
+        if (inputsourcenamesBitSet(options, 0))
             types << 3 << 4 << 5;
         else
             types << 6;
-        if (bitSet(options, 1))
+        if (inputsourcenamesBitSet(options, 1))
             types << 7 << 8 << 9;
-        if (bitSet(options, 2))
+        if (inputsourcenamesBitSet(options, 2))
             types << 10 << 11 << 14;
     }
     return types;
@@ -105,9 +105,9 @@ QList<int> inputSources(const Pxa::DeviceData &data)
         return kinds;
     const quint32 options = data.hardwareOptions();
     kinds << 1;
-    if (bitSet(options, 1))
+    if (inputsourcenamesBitSet(options, 1))
         kinds << 2;
-    if (bitSet(options, 2))
+    if (inputsourcenamesBitSet(options, 2))
         kinds << 3;
     return kinds;
 }

@@ -20,7 +20,7 @@ namespace Pxl {
 namespace {
 
 const QString tagCrossoverFir = QStringLiteral("crossover-fir");
-const QString tagDelay = QStringLiteral("delay");
+const QString delayrulesTagDelay = QStringLiteral("delay");
 const QString tagPreFirDelay = QStringLiteral("pre-fir-delay");
 const QString tagPostFirDelay = QStringLiteral("post-fir-delay");
 
@@ -106,7 +106,7 @@ void applyAutoPreDelay(Pxa::DPreset &preset, int output)
     // written: the output keeps its delays and the target delay lies outside
     // its recommended range.
     if (!std::isfinite(samples) || samples > maximumOf(preset, preAddress)
-        || samples + postDelay > maximumOf(preset, outputAddress.child(tagDelay))) {
+        || samples + postDelay > maximumOf(preset, outputAddress.child(delayrulesTagDelay))) {
         qCWarning(lcRules) << "Automatic pre-delay not applied:" << samples << "samples do not fit"
                               << preAddress.toString() << "beside a post-FIR delay of" << postDelay;
         return;
@@ -129,7 +129,7 @@ void updateDelaySum(Pxa::DPreset &preset, int output)
     const Pxa::TIAddr outputAddress = outputAddr(output);
     const int sum = intAt(preset, outputAddress.child(tagPreFirDelay))
                     + intAt(preset, outputAddress.child(tagPostFirDelay));
-    const Pxa::TIAddr delayAddress = outputAddress.child(tagDelay);
+    const Pxa::TIAddr delayAddress = outputAddress.child(delayrulesTagDelay);
     if (sum > maximumOf(preset, delayAddress)) {
         qCWarning(lcRules) << "Delay sum not applied:" << sum << "samples do not fit"
                               << delayAddress.toString();
@@ -175,11 +175,11 @@ void rescaleDelaysForSampleRate(Pxa::DPreset &preset, double ratio)
                                               [node](const QPair<Pxa::TreeItem *, int> &w) { return w.first == node; });
             sum += planned != writes.cend() ? planned->second : node->value().toInt();
         }
-        const Pxa::TIAddr delayAddress = address.child(tagDelay);
+        const Pxa::TIAddr delayAddress = address.child(delayrulesTagDelay);
         if (sum > maximumOf(preset, delayAddress)) {
             qCWarning(lcRules) << "Sample-rate change refused:" << delayAddress.toString() << "would need"
                                   << sum << "samples";
-            throw Pxa::IllegalItemData(QVariant(sum), tagDelay);
+            throw Pxa::IllegalItemData(QVariant(sum), delayrulesTagDelay);
         }
     }
 
@@ -206,11 +206,11 @@ QPair<double, double> DeveloperPresetDescription::targetDelayRange(const Pxa::DP
     double d = 0.0;
     double minimum = 0.0;
     if (autoPreDelay(preset)) {
-        const Pxa::TreeItemDescription *delay = preset.itemDescription(tagDelay);
+        const Pxa::TreeItemDescription *delay = preset.itemDescription(delayrulesTagDelay);
         d = delay ? delay->maximum : 0.0;
         minimum = compensation;
     } else {
-        d = intAt(preset, outputAddress.child(tagDelay));
+        d = intAt(preset, outputAddress.child(delayrulesTagDelay));
         minimum = d / fs * 1000.0 + compensation;
     }
     return {minimum, (d + taps) / fs * 1000.0};

@@ -25,7 +25,7 @@ namespace Pxl {
 
 namespace {
 
-const Pxa::TIAddr &deviceAddr()
+const Pxa::TIAddr &developerPresetDescriptionDeviceAddr()
 {
     static const Pxa::TIAddr address{"device"};
     return address;
@@ -37,7 +37,7 @@ QString parentTag(const Pxa::TIAddr &address)
     return address.size() >= 2 ? address.at(address.size() - 2).tag : QString();
 }
 
-bool boolAt(const Pxa::DPreset &preset, const Pxa::TIAddr &address)
+bool developerPresetDescriptionBoolAt(const Pxa::DPreset &preset, const Pxa::TIAddr &address)
 {
     return preset.exists(address) && preset.value(address).toBool();
 }
@@ -147,7 +147,7 @@ bool DeveloperPresetDescription::setValue(Pxa::DPreset &preset, const Pxa::TIAdd
     }
 
     // 5. Automatic pre-delay.
-    if (boolAt(preset, deviceAddr().child(QStringLiteral("auto-pre-delay")))) {
+    if (developerPresetDescriptionBoolAt(preset, developerPresetDescriptionDeviceAddr().child(QStringLiteral("auto-pre-delay")))) {
         if (affectsAllPreDelays(address)) {
             const int outputs = outputCount(preset);
             for (int i = 0; i < outputs; ++i)
@@ -170,7 +170,7 @@ bool DeveloperPresetDescription::setValue(Pxa::DPreset &preset, const Pxa::TIAdd
     } else if (tag == QLatin1String("max-order")) {
         const Pxa::TIAddr order = parent.child(QStringLiteral("order"));
         const int maxOrder = value.toInt();
-        if (boolAt(preset, parent.child(QStringLiteral("is-special"))) && preset.exists(order)
+        if (developerPresetDescriptionBoolAt(preset, parent.child(QStringLiteral("is-special"))) && preset.exists(order)
             && preset.value(order).toInt() > maxOrder)
             preset.setValue(order, maxOrder);
     } else if (out >= 0 && tag == QLatin1String("active")
@@ -215,11 +215,11 @@ QList<Pxa::PresetError> DeveloperPresetDescription::presetErrors(const Pxa::DPre
     using Pxa::PresetError;
     QList<PresetError> errors = Pxa::PresetDescription::presetErrors(preset);
 
-    const Pxa::TIAddr xoverType = deviceAddr().child(QStringLiteral("xover-type"));
+    const Pxa::TIAddr xoverType = developerPresetDescriptionDeviceAddr().child(QStringLiteral("xover-type"));
     if (preset.exists(xoverType) && !xoverTypeConsistent(preset))
         errors.append(PresetError(PresetError::RuleBroken, {xoverType}));
 
-    const Pxa::TIAddr meta = deviceAddr().child(QStringLiteral("speaker-meta"));
+    const Pxa::TIAddr meta = developerPresetDescriptionDeviceAddr().child(QStringLiteral("speaker-meta"));
     if (preset.exists(meta)) {
         static const struct
         {
@@ -297,7 +297,7 @@ QList<Pxa::PresetError> DeveloperPresetDescription::presetErrors(const Pxa::DPre
     const int locks = device->childCount(QStringLiteral("xover-lock"));
     for (int k = 0; k < locks; ++k) {
         if (lockMapsEqualOutputs(device->child(QStringLiteral("xover-lock"), k), n))
-            errors.append(PresetError(PresetError::RuleBroken, {deviceAddr().child(QStringLiteral("xover-lock"), k)}));
+            errors.append(PresetError(PresetError::RuleBroken, {developerPresetDescriptionDeviceAddr().child(QStringLiteral("xover-lock"), k)}));
     }
 
     lockErrors(preset, errors);
@@ -321,7 +321,7 @@ QPair<double, double> DeveloperPresetDescription::recommendedRange(const Pxa::DP
     const int out = address.indexOfTag(QStringLiteral("output"));
     if (tag == QLatin1String("target-delay")) {
         QVector<int> outputs;
-        if (boolAt(preset, deviceAddr().child(QStringLiteral("delay-locked")))) {
+        if (developerPresetDescriptionBoolAt(preset, developerPresetDescriptionDeviceAddr().child(QStringLiteral("delay-locked")))) {
             const int n = outputCount(preset);
             for (int i = 0; i < n; ++i)
                 outputs.append(i);

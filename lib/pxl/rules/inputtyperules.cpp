@@ -19,8 +19,8 @@ namespace Pxl {
 
 namespace {
 
-const QString tagInput = QStringLiteral("input");
-const QString tagInputType = QStringLiteral("inputtype");
+const QString inputtyperulesTagInput = QStringLiteral("input");
+const QString inputtyperulesTagInputType = QStringLiteral("inputtype");
 
 const Pxa::TIBA &inputInputTypePatterns()
 {
@@ -47,11 +47,11 @@ void rebuildInputsFromOutputTypes(Pxa::DPreset &preset, const Pxa::TIAddr &input
     }
 
     // Everything that could refuse the change is checked before the first write.
-    const Pxa::TreeItemDescription *typeDescription = preset.itemDescription(tagInputType);
+    const Pxa::TreeItemDescription *typeDescription = preset.itemDescription(inputtyperulesTagInputType);
     if (typeDescription && typeDescription->isEnum()
         && (inputType < 0 || inputType >= typeDescription->valueList().size())) {
         qCWarning(lcRules) << "Input type" << inputType << "refused for" << inputTypeAddress.toString();
-        throw Pxa::IllegalItemData(inputType, tagInputType);
+        throw Pxa::IllegalItemData(inputType, inputtyperulesTagInputType);
     }
 
     std::set<int> distinct;
@@ -60,21 +60,21 @@ void rebuildInputsFromOutputTypes(Pxa::DPreset &preset, const Pxa::TIAddr &input
     const QVector<int> types(distinct.cbegin(), distinct.cend());
 
     const Pxa::TreeItem *device = preset.deviceItem();
-    const Pxa::ChildSpec inputs = device->description()->childSpec(tagInput);
+    const Pxa::ChildSpec inputs = device->description()->childSpec(inputtyperulesTagInput);
     if (types.size() < inputs.minCount || types.size() > inputs.maxCount) {
         qCWarning(lcRules) << "Input type" << inputType << "for" << inputTypeAddress.toString() << "needs"
                               << types.size() << "inputs; the device allows" << inputs.minCount << "to"
                               << inputs.maxCount;
-        throw Pxa::IllegalChildArraySizeError(types.size(), device->xmlTag(), tagInput, inputs.minCount,
+        throw Pxa::IllegalChildArraySizeError(types.size(), device->xmlTag(), inputtyperulesTagInput, inputs.minCount,
                                               inputs.maxCount);
     }
-    if (!inputs.description || !inputs.description->allowsChild(tagInputType)) {
+    if (!inputs.description || !inputs.description->allowsChild(inputtyperulesTagInputType)) {
         qCWarning(lcRules) << "Inputs not rebuilt for" << inputTypeAddress.toString()
                               << "- the inputs of this preset have no input type";
         return;
     }
 
-    preset.setChildCount(Pxa::TIAddr{"device"}, tagInput, types.size());
+    preset.setChildCount(Pxa::TIAddr{"device"}, inputtyperulesTagInput, types.size());
     const QList<Pxa::TreeItem *> inputTypes = preset.itemsMatching(inputInputTypePatterns());
     for (int j = 0; j < inputTypes.size() && j < types.size(); ++j)
         inputTypes.at(j)->setBinaryValue(types.at(j));

@@ -16,7 +16,7 @@ namespace Pxl {
 
 namespace {
 
-const QString tagActive = QStringLiteral("active");
+const QString limiterrulesTagActive = QStringLiteral("active");
 const QString tagEq = QStringLiteral("eq");
 const QString tagEqType = QStringLiteral("eqtype");
 const QString tagPeak = QStringLiteral("band-peaklimiter");
@@ -30,12 +30,12 @@ constexpr int highPass12 = 3;
 
 bool isActive(const Pxa::TreeItem *node)
 {
-    return node && node->childValue(tagActive).toBool();
+    return node && node->childValue(limiterrulesTagActive).toBool();
 }
 
 void setActive(Pxa::TreeItem *node, bool active)
 {
-    node->setChildValue(tagActive, active);
+    node->setChildValue(limiterrulesTagActive, active);
 }
 
 void switchEqsOff(Pxa::TreeItem *limiter)

@@ -20,12 +20,12 @@ namespace Pxl {
 
 namespace {
 
-const QString tagOutput = QStringLiteral("output");
-const QString tagInput = QStringLiteral("input");
+const QString outputlayoutTagOutput = QStringLiteral("output");
+const QString outputlayoutTagInput = QStringLiteral("input");
 const QString tagVirtual = QStringLiteral("virtual");
-const QString tagInputType = QStringLiteral("inputtype");
-const QString tagOutputMap = QStringLiteral("output-map");
-const QString tagCrossoverFir = QStringLiteral("crossover-fir");
+const QString outputlayoutTagInputType = QStringLiteral("inputtype");
+const QString outputlayoutTagOutputMap = QStringLiteral("output-map");
+const QString outputlayoutTagCrossoverFir = QStringLiteral("crossover-fir");
 
 constexpr int inputTypeOff = 16;
 
@@ -34,14 +34,14 @@ QString tr(const char *text)
     return QCoreApplication::translate("Pxl::OutputLayout", text);
 }
 
-Pxa::TIAddr deviceAddr()
+Pxa::TIAddr outputlayoutDeviceAddr()
 {
     return Pxa::TIAddr{"device"};
 }
 
 QList<Pxa::TreeItem *> outputItems(const Pxa::DPreset &preset)
 {
-    return preset.deviceItem()->children(tagOutput);
+    return preset.deviceItem()->children(outputlayoutTagOutput);
 }
 
 // "LF n" for the virtual outputs below the speaker, "HF n" for those above it,
@@ -65,17 +65,17 @@ bool outputsCanBeVirtual(const Pxa::DPreset &preset)
 void checkRoomForOutputs(const Pxa::DPreset &preset, int added)
 {
     const Pxa::TreeItem *device = preset.deviceItem();
-    const int count = device->childCount(tagOutput);
-    const Pxa::ChildSpec spec = device->description()->childSpec(tagOutput);
+    const int count = device->childCount(outputlayoutTagOutput);
+    const Pxa::ChildSpec spec = device->description()->childSpec(outputlayoutTagOutput);
     if (count + added > spec.maxCount)
-        throw Pxa::IllegalChildArraySizeError(count + added, device->xmlTag(), tagOutput, spec.minCount,
+        throw Pxa::IllegalChildArraySizeError(count + added, device->xmlTag(), outputlayoutTagOutput, spec.minCount,
                                               spec.maxCount);
 }
 
 // A new output with the schema's default children, not yet in the tree.
 Pxa::TreeItem *newOutputItem(const Pxa::DPreset &preset)
 {
-    return new Pxa::TreeItem(preset.itemDescription(tagOutput), true);
+    return new Pxa::TreeItem(preset.itemDescription(outputlayoutTagOutput), true);
 }
 
 // The output input types can only follow the context when it offers at least
@@ -108,7 +108,7 @@ bool isPhysicalOutputAt(const Pxa::DPreset &preset, int i)
 
 bool isOutputOff(const Pxa::DPreset &preset, int i)
 {
-    const Pxa::TIAddr address = outputAddr(i).child(tagInputType);
+    const Pxa::TIAddr address = outputAddr(i).child(outputlayoutTagInputType);
     return preset.description()->isAddressAllowed(address) && preset.value(address).toInt() == inputTypeOff;
 }
 
@@ -175,16 +175,16 @@ bool inputTypesCompatible(const Pxa::DPreset &preset, const Pxa::TIAddr &a, cons
 {
     if (!preset.exists(a) || !preset.exists(b))
         return false;
-    const Pxa::TIAddr typeOfA = a.child(tagInputType);
+    const Pxa::TIAddr typeOfA = a.child(outputlayoutTagInputType);
     if (!preset.exists(typeOfA))
         return true;
-    const int typeOfB = preset.value(b.child(tagInputType)).toInt();
+    const int typeOfB = preset.value(b.child(outputlayoutTagInputType)).toInt();
     return userInputIdFamily(preset.value(typeOfA).toInt()).contains(typeOfB);
 }
 
 QList<Pxa::TIAddr> crossoverFirAddressPair(const QString &tag, int a, int b)
 {
-    return {outputAddr(a).child(tagCrossoverFir).child(tag, 1), outputAddr(b).child(tagCrossoverFir).child(tag, 0)};
+    return {outputAddr(a).child(outputlayoutTagCrossoverFir).child(tag, 1), outputAddr(b).child(outputlayoutTagCrossoverFir).child(tag, 0)};
 }
 
 QString channelLabel(const Pxa::DPreset &preset, const Pxa::TIAddr &channel)
@@ -192,14 +192,14 @@ QString channelLabel(const Pxa::DPreset &preset, const Pxa::TIAddr &channel)
     if (channel.isEmpty())
         return QString();
     const int index = channel.at(channel.size() - 1).index;
-    if (channel.lastTag() == tagInput)
+    if (channel.lastTag() == outputlayoutTagInput)
         return inputChannelLabel(preset, index);
     return outputChannelLabel(preset, index);
 }
 
 QString inputChannelLabel(const Pxa::DPreset &preset, int i)
 {
-    const Pxa::TIAddr address = deviceAddr().child(tagInput, i).child(tagInputType);
+    const Pxa::TIAddr address = outputlayoutDeviceAddr().child(outputlayoutTagInput, i).child(outputlayoutTagInputType);
     if (preset.exists(address))
         return Pxa::userInputNames().value(preset.value(address).toInt());
     return tr("In %1").arg(i + 1);
@@ -251,7 +251,7 @@ void appendVirtualOutput(Pxa::DPreset &preset)
     }
     checkRoomForOutputs(preset, 1);
     const int n = outputCount(preset);
-    preset.setChildCount(deviceAddr(), tagOutput, n + 1);
+    preset.setChildCount(outputlayoutDeviceAddr(), outputlayoutTagOutput, n + 1);
     preset.setValue(outputAddr(n).child(tagVirtual), true);
 }
 
@@ -264,7 +264,7 @@ void prependVirtualOutput(Pxa::DPreset &preset)
     }
     checkRoomForOutputs(preset, 1);
     Pxa::TreeItem *device = preset.deviceItem();
-    device->insertChild(newOutputItem(preset), device->child(tagOutput, 0));
+    device->insertChild(newOutputItem(preset), device->child(outputlayoutTagOutput, 0));
     preset.setValue(outputAddr(0).child(tagVirtual), true);
 }
 
@@ -347,19 +347,19 @@ void setPhysicalOutputCount(Pxa::DPreset &preset, int n)
 
 void resetOutputMap(Pxa::DPreset &preset)
 {
-    const int entries = preset.childCount(deviceAddr(), tagOutputMap);
+    const int entries = preset.childCount(outputlayoutDeviceAddr(), outputlayoutTagOutputMap);
     const int outputs = outputCount(preset);
     for (int i = 0; i < entries; ++i)
-        preset.setValue(deviceAddr().child(tagOutputMap, i), std::max(outputs - entries + i, -1));
+        preset.setValue(outputlayoutDeviceAddr().child(outputlayoutTagOutputMap, i), std::max(outputs - entries + i, -1));
 }
 
 void reapplyOutputRules(Pxa::DPreset &preset)
 {
-    const Pxa::TIAddr firstType = outputAddr(0).child(tagInputType);
+    const Pxa::TIAddr firstType = outputAddr(0).child(outputlayoutTagInputType);
     if (preset.exists(firstType))
         rewriteOwnValue(preset, firstType);
     else
-        preset.setChildCount(deviceAddr(), tagOutput, outputCount(preset));
+        preset.setChildCount(outputlayoutDeviceAddr(), outputlayoutTagOutput, outputCount(preset));
 }
 
 void reapplyPresetRules(Pxa::DPreset &preset)
@@ -373,8 +373,8 @@ void reapplyPresetRules(Pxa::DPreset &preset)
             type = available.first();
         preset.setValue(address, type);
     }
-    preset.setChildCount(deviceAddr(), tagOutput, outputCount(preset));
-    const Pxa::TIAddr xoverType = deviceAddr().child(QStringLiteral("xover-type"));
+    preset.setChildCount(outputlayoutDeviceAddr(), outputlayoutTagOutput, outputCount(preset));
+    const Pxa::TIAddr xoverType = outputlayoutDeviceAddr().child(QStringLiteral("xover-type"));
     if (preset.exists(xoverType))
         rewriteOwnValue(preset, xoverType);
     for (const Pxa::TIAddr &lock : preset.addressesMatching(lockPatterns()))

@@ -17,15 +17,15 @@ namespace Pxl {
 namespace {
 
 const QString tagXoverLock = QStringLiteral("xover-lock");
-const QString tagOutputMap = QStringLiteral("output-map");
-const QString tagOutput = QStringLiteral("output");
-const QString tagInputType = QStringLiteral("inputtype");
+const QString xoverlocksTagOutputMap = QStringLiteral("output-map");
+const QString xoverlocksTagOutput = QStringLiteral("output");
+const QString xoverlocksTagInputType = QStringLiteral("inputtype");
 
-constexpr int inputTypeOff = 16;
+constexpr int xoverlocksInputTypeOff = 16;
 // The output-map value of a crossover lock side that names no output.
 constexpr int noOutput = -1;
 
-Pxa::TIAddr deviceAddr()
+Pxa::TIAddr xoverlocksDeviceAddr()
 {
     return Pxa::TIAddr{"device"};
 }
@@ -38,9 +38,9 @@ QPair<int, int> outputMapOf(const Pxa::DPreset &preset, const Pxa::TIAddr &lockI
     const int index = lockItem.indexOfTag(tagXoverLock);
     if (index < 0)
         return {noOutput, noOutput};
-    const Pxa::TIAddr lock = deviceAddr().child(tagXoverLock, lockItem.at(index).index);
-    const Pxa::TIAddr lower = lock.child(tagOutputMap, 0);
-    const Pxa::TIAddr upper = lock.child(tagOutputMap, 1);
+    const Pxa::TIAddr lock = xoverlocksDeviceAddr().child(tagXoverLock, lockItem.at(index).index);
+    const Pxa::TIAddr lower = lock.child(xoverlocksTagOutputMap, 0);
+    const Pxa::TIAddr upper = lock.child(xoverlocksTagOutputMap, 1);
     if (!preset.exists(lower) || !preset.exists(upper))
         return {noOutput, noOutput};
     return {preset.value(lower).toInt(), preset.value(upper).toInt()};
@@ -160,12 +160,12 @@ void releaseBrokenLocks(Pxa::DPreset &preset)
 
 void rebuildXoverLocks(Pxa::DPreset &preset, const QVector<int> &inputTypes)
 {
-    if (!preset.description()->isAddressAllowed(deviceAddr().child(tagXoverLock)))
+    if (!preset.description()->isAddressAllowed(xoverlocksDeviceAddr().child(tagXoverLock)))
         return;
 
     QMap<int, int> outputsOfType;
     for (int type : inputTypes) {
-        if (type != inputTypeOff)
+        if (type != xoverlocksInputTypeOff)
             ++outputsOfType[type];
     }
     int lockCount = 0;
@@ -179,17 +179,17 @@ void rebuildXoverLocks(Pxa::DPreset &preset, const QVector<int> &inputTypes)
         return;
     }
 
-    preset.setChildCount(deviceAddr(), tagXoverLock, lockCount);
+    preset.setChildCount(xoverlocksDeviceAddr(), tagXoverLock, lockCount);
     int lock = 0;
     for (int o = 0; o < inputTypes.size() && lock < lockCount; ++o) {
-        if (inputTypes.at(o) == inputTypeOff)
+        if (inputTypes.at(o) == xoverlocksInputTypeOff)
             continue;
         const int next = inputTypes.indexOf(inputTypes.at(o), o + 1);
         if (next < 0)
             continue;
-        Pxa::TreeItem *item = preset.item(deviceAddr().child(tagXoverLock, lock));
-        item->child(tagOutputMap, 0)->setValue(o);
-        item->child(tagOutputMap, 1)->setValue(next);
+        Pxa::TreeItem *item = preset.item(xoverlocksDeviceAddr().child(tagXoverLock, lock));
+        item->child(xoverlocksTagOutputMap, 0)->setValue(o);
+        item->child(xoverlocksTagOutputMap, 1)->setValue(next);
         ++lock;
     }
 }
@@ -198,7 +198,7 @@ void rebuildLocksForTypeChange(Pxa::DPreset &preset, const Pxa::TIAddr &inputTyp
 {
     // Only an output's input type takes part; the inputs' types follow the outputs.
     if (inputTypeAddress.size() != 3 || inputTypeAddress.at(0).tag != QLatin1String("device")
-        || inputTypeAddress.at(1).tag != tagOutput || inputTypeAddress.lastTag() != tagInputType)
+        || inputTypeAddress.at(1).tag != xoverlocksTagOutput || inputTypeAddress.lastTag() != xoverlocksTagInputType)
         return;
     const Pxa::TIBA patterns{Pxa::TIAddr{"device", "output", Pxa::AnyIndex, "inputtype"}};
     QVector<int> types;

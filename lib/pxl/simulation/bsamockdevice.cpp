@@ -28,11 +28,11 @@ using Pxa::TreeItem;
 namespace {
 
 constexpr int InputSelectionKind = 8;
-constexpr int ModelKind = 4;
+constexpr int bsaMockDeviceModelKind = 4;
 constexpr int EntriesPerGroup = 225;
 constexpr int PositionsPerEncoder = 15;
 
-quint8 allowedCrtBits(int type)
+quint8 bsaMockDeviceAllowedCrtBits(int type)
 {
     switch (type) {
     case 1: case 2: case 7: return 0x01;
@@ -75,7 +75,7 @@ BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *re
     w.u8(InputSelectionKind).u8(66);
     w.u16(zeroThreshold(description, QStringLiteral("threshold"))).u16(1).u8(3).u8(0);
     w.u16(zeroThreshold(description, QStringLiteral("fallback-threshold"))).zeros(56);
-    w.u8(ModelKind).u8(50).bytes(QByteArray("Virtual Device").leftJustified(24, '\0')).u16(0xFFFF).zeros(22);
+    w.u8(bsaMockDeviceModelKind).u8(50).bytes(QByteArray("Virtual Device").leftJustified(24, '\0')).u16(0xFFFF).zeros(22);
     m_extensions.append(e);
     presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
     rebuildPresetList();
@@ -94,7 +94,7 @@ Pxa::MockDevice::Answer BsaMockDevice::handleMockCommand(const Pxa::DeviceComman
     qCDebug(lcDevices).noquote() << "BsaMockDevice received command"
                                  << (command.header ? command.header->toString() : QString());
     const int type = command.header ? command.header->type() : 0;
-    MockCommand c(command, m_uniqueId, allowedCrtBits(type), false);
+    MockCommand c(command, m_uniqueId, bsaMockDeviceAllowedCrtBits(type), false);
     dispatch(c);
     return {c.response, c.responseBlock};
 }
@@ -209,7 +209,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
 
 void BsaMockDevice::applyExtensionRecords(const QByteArray &records)
 {
-    if (const auto model = MockExtensionRecords::lastRecord(records, ModelKind, 50)) {
+    if (const auto model = MockExtensionRecords::lastRecord(records, bsaMockDeviceModelKind, 50)) {
         qCDebug(lcDevices).noquote() << "Mock -> modelName:" << QString::fromLatin1(model->mid(2, 24).constData())
                                      << "modelId:" << qFromLittleEndian<quint16>(model->constData() + 26);
         MockExtensionRecords::replace(m_extensions[0], *model);

@@ -25,11 +25,11 @@ using Pxa::TreeItem;
 
 namespace {
 
-constexpr int EffectKind = 5;
-constexpr int EffectLength = 66;
+constexpr int zorMockDeviceEffectKind = 5;
+constexpr int zorMockDeviceEffectLength = 66;
 constexpr int UserValuePresetType = 6501;
 
-quint8 allowedCrtBits(int type)
+quint8 zorMockDeviceAllowedCrtBits(int type)
 {
     switch (type) {
     case 1: case 2: case 4: case 5: case 6: return 0x01;
@@ -38,7 +38,7 @@ quint8 allowedCrtBits(int type)
     }
 }
 
-QByteArray initialExtensions()
+QByteArray zorMockDeviceInitialExtensions()
 {
     QByteArray e;
     Pxa::ByteWriter w(&e);
@@ -47,7 +47,7 @@ QByteArray initialExtensions()
     w.u8(4).u8(50);                               // model
     w.bytes(QByteArray("Virtual Device").leftJustified(24, '\0'));
     w.u16(0xFFFF).u16(1).u16(42).zeros(18);
-    w.u8(EffectKind).u8(EffectLength);            // custom-controller effect
+    w.u8(zorMockDeviceEffectKind).u8(zorMockDeviceEffectLength);            // custom-controller effect
     w.write<quint64>(15).write<quint64>(0).write<quint64>(0).zeros(8);
     w.write<quint64>(15).write<quint64>(0).write<quint64>(0).zeros(8);
     return e;
@@ -75,7 +75,7 @@ ZorMockDevice::ZorMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *re
     , m_deviceData(deviceData)
     , m_liveMode(this, [this]() { emitMonitoring(); })
 {
-    m_extensions.append(initialExtensions());
+    m_extensions.append(zorMockDeviceInitialExtensions());
     rebuildPresetList();
     presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
 }
@@ -121,7 +121,7 @@ void ZorMockDevice::storeLiveImage()
 Pxa::MockDevice::Answer ZorMockDevice::handleMockCommand(const Pxa::DeviceCommand &command)
 {
     const int type = command.header ? command.header->type() : 0;
-    MockCommand c(command, m_uniqueId, allowedCrtBits(type), false);
+    MockCommand c(command, m_uniqueId, zorMockDeviceAllowedCrtBits(type), false);
     dispatch(c);
     return {c.response, c.responseBlock};
 }
@@ -394,7 +394,7 @@ void ZorMockDevice::refreshCusConEffect()
     }
     QByteArray record;
     Pxa::ByteWriter w(&record);
-    w.u8(EffectKind).u8(EffectLength);
+    w.u8(zorMockDeviceEffectKind).u8(zorMockDeviceEffectLength);
     w.write<quint64>(sets[0]).write<quint64>(sets[1]).write<quint64>(sets[2]).zeros(8);
     w.write<quint64>(sets[3]).write<quint64>(sets[4]).write<quint64>(sets[5]).zeros(8);
     MockExtensionRecords::replace(m_extensions[0], record);

@@ -20,7 +20,7 @@ namespace Pxl {
 
 namespace {
 
-const QString tagEq = QStringLiteral("eq");
+const QString liveSyncerTagEq = QStringLiteral("eq");
 
 QString changeTypeName(Pxa::ChangeType type)
 {
@@ -242,7 +242,7 @@ void LiveSyncer::processPendingChanges()
             }
             const Pxa::TIAddr parent = change->address.parent();
             bool delayRecompute = false;
-            if (parent.lastTag() == tagEq) {
+            if (parent.lastTag() == liveSyncerTagEq) {
                 for (const auto &later : m_pending)
                     delayRecompute = delayRecompute || later->address.startsWith(parent);
             }

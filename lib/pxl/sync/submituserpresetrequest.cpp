@@ -17,7 +17,7 @@ namespace Pxl {
 namespace {
 
 // The base preset is read whole, from every component.
-constexpr quint8 AllComponents = 254;
+constexpr quint8 submitUserPresetRequestAllComponents = 254;
 
 // A free place among the presets with "up" set.
 const Pxa::PresetInfoList::Index userPresetHint(1, false, 0);
@@ -36,7 +36,7 @@ SubmitUserPresetRequest::SubmitUserPresetRequest(Pxa::DPreset *userPreset, Pxa::
     }
     const Pxa::PresetInfoList::Index base = Pup::basePresetAddr(*m_userPreset);
     qCDebug(lcSync) << "Reading base preset" << base << "of a user preset";
-    addRequest(m_syncer->retrievePreset(base, AllComponents), 0.5);
+    addRequest(m_syncer->retrievePreset(base, submitUserPresetRequestAllComponents), 0.5);
 }
 
 SubmitUserPresetRequest::~SubmitUserPresetRequest() = default;

@@ -35,12 +35,12 @@ namespace {
 constexpr int DevicePresetType = 6500;
 constexpr int UserPresetType = 6501;
 // Presets are read whole, from every component.
-constexpr quint8 AllComponents = 254;
+constexpr quint8 syncManagerAmpAllComponents = 254;
 // Device data is written to every component.
 constexpr quint8 EveryComponent = 255;
 
 const Pxa::PresetInfoList::Index liveSlot(255, false, 0);
-const Pxa::PresetInfoList::Index userPresetHint(1, false, 0);
+const Pxa::PresetInfoList::Index syncManagerAmpUserPresetHint(1, false, 0);
 
 const Pxa::TIAddr &nameAddress()
 {
@@ -232,7 +232,7 @@ void SyncManagerAmp::resync(std::function<void()> onSuccess, std::function<void(
         return;
     }
     try {
-        run->runningRead = m_syncer->retrievePreset(liveSlot, AllComponents);
+        run->runningRead = m_syncer->retrievePreset(liveSlot, syncManagerAmpAllComponents);
         keep(run->runningRead);
         run->baseIdx = m_syncer->activeBaseIdx();
         run->dirty = m_syncer->activeDirty();
@@ -278,7 +278,7 @@ void SyncManagerAmp::onRunningPresetRead(const std::shared_ptr<ResyncRun> &run)
         if (!running)
             throw Pxa::Exception(QStringLiteral("the device delivered no running preset"));
         qCDebug(lcSync) << "Getting base preset" << *run->baseIdx << "...";
-        run->baseRead = m_syncer->retrievePreset(*run->baseIdx, AllComponents);
+        run->baseRead = m_syncer->retrievePreset(*run->baseIdx, syncManagerAmpAllComponents);
         keep(run->baseRead);
         // The running preset lives until the base preset has been read.
         running->setParent(run->baseRead);
@@ -407,7 +407,7 @@ Pxa::AbstractRequest *SyncManagerAmp::saveAsUserPreset(const QString &name)
         if (!m_syncer || !m_livePreset)
             throw Pxa::Exception(QStringLiteral("No device or live preset to store"));
         m_livePreset->setValue(nameAddress(), name);
-        upload = m_syncer->uploadPreset(m_livePreset, userPresetHint, false);
+        upload = m_syncer->uploadPreset(m_livePreset, syncManagerAmpUserPresetHint, false);
     } catch (const std::exception &e) {
         qCWarning(lcSync).noquote() << "Storing the running preset on" << deviceText() << "failed:" << e.what();
         setCategorySyncState(PresetList, OutOfSync);

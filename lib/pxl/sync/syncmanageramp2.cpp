@@ -26,7 +26,7 @@ namespace Pxl {
 
 namespace {
 
-const Pxa::TIAddr &nameAddress()
+const Pxa::TIAddr &syncManagerAmp2NameAddress()
 {
     static const Pxa::TIAddr address{"device", "name"};
     return address;
@@ -469,7 +469,7 @@ Pxa::AbstractRequest *SyncManagerAmp2::saveAsUserPreset(const QString &name)
     try {
         if (!m_syncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(nameAddress(), name);
+        m_livePreset->setValue(syncManagerAmp2NameAddress(), name);
         Pxa::SubmitPresetRequest *request = m_syncer->uploadPreset(m_livePreset, Index(1, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");

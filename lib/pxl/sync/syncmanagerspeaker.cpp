@@ -24,7 +24,7 @@ namespace Pxl {
 
 namespace {
 
-const Pxa::TIAddr &nameAddress()
+const Pxa::TIAddr &syncManagerSpeakerNameAddress()
 {
     static const Pxa::TIAddr address{"device", "name"};
     return address;
@@ -189,7 +189,7 @@ void SyncManagerSpeaker::onResyncFinished(Pxa::AbstractRequest *request)
 
 void SyncManagerSpeaker::onPresetValueChanged(const Pxa::TIAddr &address)
 {
-    if (address == nameAddress())
+    if (address == syncManagerSpeakerNameAddress())
         return;
     setCategorySyncState(Preset, OutOfSync);
 }
@@ -243,7 +243,7 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     try {
         if (!m_syncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(nameAddress(), name);
+        m_livePreset->setValue(syncManagerSpeakerNameAddress(), name);
         request = m_syncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");

@@ -16,7 +16,7 @@ namespace Pxl {
 namespace {
 
 constexpr quint16 GenericDeviceType = 135;
-constexpr quint8 AllComponents = 255;
+constexpr quint8 genericresetAllComponents = 255;
 
 QString tr(const char *text)
 {
@@ -36,7 +36,7 @@ void putLe16(QByteArray &bytes, int offset, quint16 value)
 
 Pxa::AbstractRequest *submitBytes(Pxa::Device *device, const QByteArray &bytes)
 {
-    return device->createSubmitDeviceDataRequest(device->deviceData(), bytes, true, AllComponents);
+    return device->createSubmitDeviceDataRequest(device->deviceData(), bytes, true, genericresetAllComponents);
 }
 
 // The three texts of one step: rejected (with the error code's name), timed

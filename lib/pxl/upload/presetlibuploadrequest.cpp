@@ -12,7 +12,7 @@ namespace Pxl {
 
 namespace {
 
-constexpr quint8 AllComponents = 255;
+constexpr quint8 presetLibUploadRequestAllComponents = 255;
 constexpr int FlashResetTimeoutMs = 20000;
 
 bool isRunning(const QPointer<Pxa::AbstractRequest> &request)
@@ -41,11 +41,11 @@ PresetLibUploadRequest::PresetLibUploadRequest(const QVector<PresetAt> &presetsT
     qToLittleEndian<quint32>(leadingValue, leading.data());
     m_libraryUploadRequest =
         new Pxa::SimpleCommandRequest(device, [libraryImage, leading](Pxa::AbstractDeviceCommandFactory *factory) {
-            return factory->uploadPresetLibrary(AllComponents, libraryImage, leading);
+            return factory->uploadPresetLibrary(presetLibUploadRequestAllComponents, libraryImage, leading);
         });
 
     for (const Pxa::PresetInfoList::Index &index : indicesToErase) {
-        Pxa::AbstractRequest *erase = syncer->erasePreset(index, true, AllComponents);
+        Pxa::AbstractRequest *erase = syncer->erasePreset(index, true, presetLibUploadRequestAllComponents);
         m_eraseRequests.append(erase);
         addRequest(erase, weight);
     }

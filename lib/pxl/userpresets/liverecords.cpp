@@ -18,21 +18,21 @@ namespace Pxl {
 
 namespace {
 
-const QString tagActive = QStringLiteral("active");
-const QString tagDelay = QStringLiteral("delay");
+const QString liverecordsTagActive = QStringLiteral("active");
+const QString liverecordsTagDelay = QStringLiteral("delay");
 const QString tagDevice = QStringLiteral("device");
-const QString tagEq = QStringLiteral("eq");
-const QString tagEqType = QStringLiteral("eqtype");
+const QString liverecordsTagEq = QStringLiteral("eq");
+const QString liverecordsTagEqType = QStringLiteral("eqtype");
 const QString tagFilter = QStringLiteral("filter");
 const QString tagFrequency = QStringLiteral("frequency");
 const QString tagGain = QStringLiteral("gain");
-const QString tagOutput = QStringLiteral("output");
-const QString tagPostFirDelay = QStringLiteral("post-fir-delay");
+const QString liverecordsTagOutput = QStringLiteral("output");
+const QString liverecordsTagPostFirDelay = QStringLiteral("post-fir-delay");
 const QString tagQuality = QStringLiteral("quality");
 const QString tagStereoLink = QStringLiteral("stereo-link");
 
 // The device type of the global-preset family.
-constexpr int GlobalPresetTypeId = 4001;
+constexpr int liverecordsGlobalPresetTypeId = 4001;
 constexpr int UserPresetTypeId = 6501;
 // User filters are designed at this rate whatever the preset's sample rate.
 constexpr double UserFilterSampleRate = 48000.0;
@@ -57,7 +57,7 @@ const QSet<QString> &presetLiveTags()
 
 bool isGlobalPresetDevice(const Pxa::DeviceData &data)
 {
-    return data.isValid() && globalPresetTypeIdForDeviceType(data.deviceTypeId()) == GlobalPresetTypeId;
+    return data.isValid() && globalPresetTypeIdForDeviceType(data.deviceTypeId()) == liverecordsGlobalPresetTypeId;
 }
 
 // The parts below the root "device"; an address that starts elsewhere keeps
@@ -90,7 +90,7 @@ bool liveCanHandleStructureChange(const Pxa::TIAddr &parent, Pxa::ChangeType typ
                                   const Pxa::DeviceData &data)
 {
     return !parent.isEmpty() && isGlobalPresetDevice(data) && (type == Pxa::Add || type == Pxa::Remove)
-           && child.lastTag() == tagEq;
+           && child.lastTag() == liverecordsTagEq;
 }
 
 Pxa::LiveCmd itemValueRecord(const Pxa::PresetDescription &description, const Pxa::TIAddr &address,
@@ -113,11 +113,11 @@ QList<Pxa::LiveCmd> eqStructureRecords(const Pxa::TIAddr &parent, Pxa::ChangeTyp
     const Pxa::PresetDescription &description = *preset.description();
     return {
         Pxa::binaryValueRecord(e, 1, true),
-        Pxa::binaryValueRecord(e.child(tagEqType), Pxa::eqTypeOf(band), true),
+        Pxa::binaryValueRecord(e.child(liverecordsTagEqType), Pxa::eqTypeOf(band), true),
         itemValueRecord(description, e.child(tagFrequency), band->childValue(tagFrequency), true),
         itemValueRecord(description, e.child(tagQuality), band->childValue(tagQuality), true),
         itemValueRecord(description, e.child(tagGain), band->childValue(tagGain), true),
-        itemValueRecord(description, e.child(tagActive), band->childValue(tagActive), false),
+        itemValueRecord(description, e.child(liverecordsTagActive), band->childValue(liverecordsTagActive), false),
     };
 }
 
@@ -139,31 +139,31 @@ void userPresetLiveRecords(const Pxa::TIAddr &address, const Pxa::DPreset &user,
         const Pxa::TIAddr f = address.parent();
         const Pxa::TIAddr o = f.parent();
         const QVector<int> indexes = Pup::baseBiquadIndexes(user, f);
-        if (user.value(f.child(tagActive)).toBool()) {
+        if (user.value(f.child(liverecordsTagActive)).toBool()) {
             const std::unique_ptr<Pxa::IirFilter> design =
                 Pxa::iirFilterFromTreeItem(user.item(f), UserFilterSampleRate);
             const std::vector<Pxa::BiquadFilter> &sections = design->sections();
             for (int i = 0; i < indexes.size(); ++i) {
-                const Pxa::TIAddr b = o.child(tagEq, indexes.at(i));
+                const Pxa::TIAddr b = o.child(liverecordsTagEq, indexes.at(i));
                 const bool exists = size_t(i) < sections.size();
                 if (exists) {
                     const Pxa::BiquadFilter &section = sections.at(size_t(i));
-                    records.append(Pxa::binaryValueRecord(b.child(tagEqType), section.type(), true));
+                    records.append(Pxa::binaryValueRecord(b.child(liverecordsTagEqType), section.type(), true));
                     records.append(itemValueRecord(description, b.child(tagFrequency), section.frequency(), true));
                     if (section.type() != 0 && section.type() != 2)
                         records.append(itemValueRecord(description, b.child(tagQuality), section.q(), true));
                 }
-                records.append(itemValueRecord(description, b.child(tagActive), exists, false));
+                records.append(itemValueRecord(description, b.child(liverecordsTagActive), exists, false));
             }
         } else {
             for (int n : indexes)
-                records.append(Pxa::binaryValueRecord(o.child(tagEq, n).child(tagActive), 0, false));
+                records.append(Pxa::binaryValueRecord(o.child(liverecordsTagEq, n).child(liverecordsTagActive), 0, false));
         }
-    } else if (address.lastTag() == tagPostFirDelay) {
-        const int o = address.indexOfTag(tagOutput);
+    } else if (address.lastTag() == liverecordsTagPostFirDelay) {
+        const int o = address.indexOfTag(liverecordsTagOutput);
         const Pxa::TIAddr preFirDelay{"context", "base-preset", "device", "output", o, "pre-fir-delay"};
         const double delay = user.value(preFirDelay).toDouble() + user.value(address).toDouble();
-        records.prepend(itemValueRecord(description, address.parent().child(tagDelay), delay, false));
+        records.prepend(itemValueRecord(description, address.parent().child(liverecordsTagDelay), delay, false));
     }
 }
 
