@@ -23,10 +23,10 @@ using namespace Pxa;
 namespace {
 
 // A repository with the shipped 6500 and 6401 descriptions and their mappers.
-class TestRepo : public DeviceConfigRepo
+class binaryConverterTestRepo : public DeviceConfigRepo
 {
 public:
-    explicit TestRepo(ZorBinDescriptions *d) : m_d(d) {}
+    explicit binaryConverterTestRepo(ZorBinDescriptions *d) : m_d(d) {}
     PresetDescription *presetDescriptionForPti(int pti) const override
     {
         return pti == 6500 ? &m_d->zor6500 : pti == 6401 ? &m_d->zor6401 : nullptr;
@@ -106,7 +106,7 @@ void TestBinaryConverter::initTestCase()
 
 void TestBinaryConverter::choosesMapperByPresetType()
 {
-    TestRepo repo(&d);
+    binaryConverterTestRepo repo(&d);
     BinaryConverter c(&repo);
     auto p = preset6500(d);
     const QByteArray img = c.binaryFromPreset(*p);
@@ -121,7 +121,7 @@ void TestBinaryConverter::choosesMapperByPresetType()
 
 void TestBinaryConverter::refusesUnknownTypes()
 {
-    TestRepo repo(&d);
+    binaryConverterTestRepo repo(&d);
     BinaryConverter c(&repo);
     auto p = preset6500(d);
     QByteArray img = c.binaryFromPreset(*p);
@@ -140,7 +140,7 @@ void TestBinaryConverter::refusesUnknownTypes()
 
 void TestBinaryConverter::splitsIntoParts()
 {
-    TestRepo repo(&d);
+    binaryConverterTestRepo repo(&d);
     BinaryConverter c(&repo);
     auto p = preset6500(d);
     DeviceData dev;
@@ -156,7 +156,7 @@ void TestBinaryConverter::splitsIntoParts()
 
 void TestBinaryConverter::exportsFiles()
 {
-    TestRepo repo(&d);
+    binaryConverterTestRepo repo(&d);
     PresetImageExporter exporter(&repo);
     auto p = preset6500(d);
     QTemporaryDir dir;

@@ -7,7 +7,7 @@ using namespace Pxa;
 
 namespace {
 
-QByteArray hex(const char *text)
+QByteArray notificationProcessorHex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -24,7 +24,7 @@ public:
 // Stored extensions of component 0: input (tag 1), master gain (tag 3).
 QByteArray storedExtensions()
 {
-    return hex("01 04 02 00") + hex("03 06 10 00 00 00");
+    return notificationProcessorHex("01 04 02 00") + notificationProcessorHex("03 06 10 00 00 00");
 }
 
 DeviceData twoComponents()
@@ -61,9 +61,9 @@ void TestNotificationProcessor::inputRecordOnly()
     DeviceData data = twoComponents();
     QVector<QByteArray> ext{storedExtensions(), QByteArray("other")};
     Processor p;
-    QVERIFY(p.processNotification(hex("8100") + hex("01 04 05 00"), data, ext));
+    QVERIFY(p.processNotification(notificationProcessorHex("8100") + notificationProcessorHex("01 04 05 00"), data, ext));
     QCOMPARE(data.count(), 2);
-    QCOMPARE(ext.at(0), hex("01 04 05 00") + hex("03 06 10 00 00 00"));
+    QCOMPARE(ext.at(0), notificationProcessorHex("01 04 05 00") + notificationProcessorHex("03 06 10 00 00 00"));
     QCOMPARE(ext.at(1), QByteArray("other"));
 }
 
@@ -74,7 +74,7 @@ void TestNotificationProcessor::entryReplacesTheDeviceData()
     QByteArray entry(68, 0);
     entry.replace(33, 3, "New");
     Processor p;
-    QVERIFY(p.processNotification(hex("0000") + entry, data, ext));
+    QVERIFY(p.processNotification(notificationProcessorHex("0000") + entry, data, ext));
     QCOMPARE(data.count(), 1);
     QCOMPARE(data.name(), QStringLiteral("New"));
     QCOMPARE(ext.at(0), storedExtensions());
@@ -86,7 +86,7 @@ void TestNotificationProcessor::unknownFlagsChangeNothing()
     QVector<QByteArray> ext{storedExtensions()};
     Processor p;
     QTest::ignoreMessage(QtDebugMsg, "Skipping device data notification due to unknown crt flags: 0b11");
-    QVERIFY(!p.processNotification(hex("0300") + hex("01 04 05 00"), data, ext));
+    QVERIFY(!p.processNotification(notificationProcessorHex("0300") + notificationProcessorHex("01 04 05 00"), data, ext));
     QCOMPARE(data.count(), 2);
     QCOMPARE(ext.at(0), storedExtensions());
 }
@@ -94,14 +94,14 @@ void TestNotificationProcessor::unknownFlagsChangeNothing()
 void TestNotificationProcessor::missingStoredRecordStopsTheRest()
 {
     DeviceData data = twoComponents();
-    QVector<QByteArray> ext{hex("01 04 02 00")};
+    QVector<QByteArray> ext{notificationProcessorHex("01 04 02 00")};
     Processor p;
     QTest::ignoreMessage(QtWarningMsg,
                          "Failed to replace extension: not available. - Message may have been partially applied!");
     // Input, master gain (not stored), then PIN flags that must stay unapplied.
-    const QByteArray records = hex("01 04 07 00") + hex("03 06 20 00 00 00") + hex("0a 0e 05") + QByteArray(11, 0);
-    QVERIFY(p.processNotification(hex("0100") + records, data, ext));
-    QCOMPARE(ext.at(0), hex("01 04 07 00"));
+    const QByteArray records = notificationProcessorHex("01 04 07 00") + notificationProcessorHex("03 06 20 00 00 00") + notificationProcessorHex("0a 0e 05") + QByteArray(11, 0);
+    QVERIFY(p.processNotification(notificationProcessorHex("0100") + records, data, ext));
+    QCOMPARE(ext.at(0), notificationProcessorHex("01 04 07 00"));
     QVERIFY(!(data.flags() & (1u << DeviceData::PinSet)));
 }
 
@@ -130,10 +130,10 @@ void TestNotificationProcessor::pinAndLockFlags()
     data.setFlag(DeviceData::PinSet, pinBefore);
     data.setFlag(DeviceData::UiLocked, lockedBefore);
     QVector<QByteArray> ext{storedExtensions()};
-    QByteArray record = hex("0a 0e") + QByteArray(12, 0);
+    QByteArray record = notificationProcessorHex("0a 0e") + QByteArray(12, 0);
     record[2] = char(flagsByte);
     Processor p;
-    QVERIFY(p.processNotification(hex("0100") + record, data, ext));
+    QVERIFY(p.processNotification(notificationProcessorHex("0100") + record, data, ext));
     QCOMPARE(bool(data.flags() & (1u << DeviceData::PinSet)), pin);
     QCOMPARE(bool(data.flags() & (1u << DeviceData::UiLocked)), locked);
 }
@@ -143,7 +143,7 @@ void TestNotificationProcessor::zeroLengthEndsTheRecords()
     DeviceData data = twoComponents();
     QVector<QByteArray> ext{storedExtensions()};
     Processor p;
-    QVERIFY(p.processNotification(hex("0100") + hex("05 00") + hex("01 04 09 00"), data, ext));
+    QVERIFY(p.processNotification(notificationProcessorHex("0100") + notificationProcessorHex("05 00") + notificationProcessorHex("01 04 09 00"), data, ext));
     QCOMPARE(ext.at(0), storedExtensions());
 }
 
@@ -154,7 +154,7 @@ void TestNotificationProcessor::identityRecord()
     // Features 0x00000005, type 0x0123, serial 0x0456, vendor 0x07; a short
     // record reads as far as it goes.
     Processor p;
-    QVERIFY(p.processNotification(hex("0100") + hex("02 0b 05000000 2301 5604 07"), data, ext));
+    QVERIFY(p.processNotification(notificationProcessorHex("0100") + notificationProcessorHex("02 0b 05000000 2301 5604 07"), data, ext));
     QCOMPARE(int(data.deviceTypeId()), 0x0123);
     QCOMPARE(int(data.pcbSerialNumber()), 0x0456);
     QCOMPARE(data.hardwareOptions(), 5u);
@@ -169,23 +169,23 @@ void TestNotificationProcessor::modelAndTag5Records()
     model[0] = 4;
     model[1] = 50;
     model.replace(2, 3, "Old");
-    const QByteArray tag5 = hex("0542") + QByteArray(64, 'o');
-    const QByteArray stored = hex("01 04 02 00") + model + tag5;
+    const QByteArray tag5 = notificationProcessorHex("0542") + QByteArray(64, 'o');
+    const QByteArray stored = notificationProcessorHex("01 04 02 00") + model + tag5;
     DeviceData data = twoComponents();
     QVector<QByteArray> ext{stored};
 
     // The notification sends tag 5 first and a cut model record: records
     // are applied in their fixed order, a short one as far as it goes with
     // the rest zero, and both replace their stored record whole.
-    QByteArray newTag5 = hex("0542") + QByteArray(64, 'n');
-    QByteArray newModel = hex("041e") + QByteArray("Mk2") + QByteArray(21, 0) + hex("3412") + hex("ffff");
+    QByteArray newTag5 = notificationProcessorHex("0542") + QByteArray(64, 'n');
+    QByteArray newModel = notificationProcessorHex("041e") + QByteArray("Mk2") + QByteArray(21, 0) + notificationProcessorHex("3412") + notificationProcessorHex("ffff");
     QCOMPARE(newModel.size(), 30);
     QByteArray expectedModel = newModel + QByteArray(20, 0);
     expectedModel[1] = 50; // stored with its full length
     Processor p;
     QTest::ignoreMessage(QtDebugMsg, "Setting modelName: Mk2 modelId: 4660");
-    QVERIFY(p.processNotification(hex("8100") + newTag5 + newModel, data, ext));
-    QCOMPARE(ext.at(0), hex("01 04 02 00") + expectedModel + newTag5);
+    QVERIFY(p.processNotification(notificationProcessorHex("8100") + newTag5 + newModel, data, ext));
+    QCOMPARE(ext.at(0), notificationProcessorHex("01 04 02 00") + expectedModel + newTag5);
     QCOMPARE(data.count(), 2);
 }
 
@@ -195,19 +195,19 @@ void TestNotificationProcessor::storedRecordCannotBeReplaced_data()
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QByteArray>("after");
-    const QByteArray gain = hex("03 06 20 00 01 00");
-    const QByteArray pin = hex("0a 0e 05") + QByteArray(11, 0);
+    const QByteArray gain = notificationProcessorHex("03 06 20 00 01 00");
+    const QByteArray pin = notificationProcessorHex("0a 0e 05") + QByteArray(11, 0);
     QTest::newRow("stored gain record of another size")
-        << (hex("01 04 02 00") + hex("03 08 10 00 00 00 00 00")) << (hex("01 04 07 00") + gain + pin)
-        << "size mismatch" << (hex("01 04 07 00") + hex("03 08 10 00 00 00 00 00"));
+        << (notificationProcessorHex("01 04 02 00") + notificationProcessorHex("03 08 10 00 00 00 00 00")) << (notificationProcessorHex("01 04 07 00") + gain + pin)
+        << "size mismatch" << (notificationProcessorHex("01 04 07 00") + notificationProcessorHex("03 08 10 00 00 00 00 00"));
     QTest::newRow("stored gain record cut off")
-        << (hex("01 04 02 00") + hex("03 06 10 00")) << (hex("01 04 07 00") + gain + pin)
-        << "current value incomplete" << (hex("01 04 07 00") + hex("03 06 10 00"));
+        << (notificationProcessorHex("01 04 02 00") + notificationProcessorHex("03 06 10 00")) << (notificationProcessorHex("01 04 07 00") + gain + pin)
+        << "current value incomplete" << (notificationProcessorHex("01 04 07 00") + notificationProcessorHex("03 06 10 00"));
     QTest::newRow("stored tag 5 of another size")
-        << (hex("05 04 00 00")) << (hex("05 42") + QByteArray(64, 'n') + pin) << "size mismatch"
-        << hex("05 04 00 00");
+        << (notificationProcessorHex("05 04 00 00")) << (notificationProcessorHex("05 42") + QByteArray(64, 'n') + pin) << "size mismatch"
+        << notificationProcessorHex("05 04 00 00");
     QTest::newRow("no stored extensions at all")
-        << QByteArray() << (hex("04 32") + QByteArray(48, 0) + pin) << "not available" << QByteArray();
+        << QByteArray() << (notificationProcessorHex("04 32") + QByteArray(48, 0) + pin) << "not available" << QByteArray();
 }
 
 void TestNotificationProcessor::storedRecordCannotBeReplaced()
@@ -225,7 +225,7 @@ void TestNotificationProcessor::storedRecordCannotBeReplaced()
         QStringLiteral("Failed to replace extension: %1. - Message may have been partially applied!").arg(reason);
     QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
     // Still taken: what came before stays applied, the PIN flags after it not.
-    QVERIFY(p.processNotification(hex("0100") + records, data, ext));
+    QVERIFY(p.processNotification(notificationProcessorHex("0100") + records, data, ext));
     QCOMPARE(ext.value(0), after);
     QVERIFY(!(data.flags() & (1u << DeviceData::PinSet)));
 }

@@ -15,7 +15,7 @@ using Index = PresetInfoList::Index;
 
 namespace {
 
-struct Outcome
+struct RenameOutcome
 {
     int finished = 0;
     int failed = 0;
@@ -25,7 +25,7 @@ struct Outcome
     QList<double> progress;
 };
 
-void watch(RenamePresetRequest *r, Outcome &o)
+void watch(RenamePresetRequest *r, RenameOutcome &o)
 {
     QObject::connect(r, &AbstractRequest::finished, [&o, r]() {
         ++o.finished;
@@ -106,7 +106,7 @@ void TestRenamePreset::renames()
     QSignalSpy changed(rig.syncer, &PresetListSyncer::activePresetChanged);
 
     auto *rename = new RenamePresetRequest(&rig.device, Index(5, true, 0), QStringLiteral("New name"));
-    Outcome o;
+    RenameOutcome o;
     watch(rename, o);
     QCOMPARE(rename->state(), RenamePresetRequest::ReceivingPreset);
     QCOMPARE(rig.fresh(), QStringList{"read"});
@@ -146,7 +146,7 @@ void TestRenamePreset::unpatchableImageFails()
 {
     RenameRig rig;
     auto *rename = new RenamePresetRequest(&rig.device, Index(5, true, 0), QStringLiteral("New name"));
-    Outcome o;
+    RenameOutcome o;
     watch(rename, o);
     rig.fresh();
     QByteArray image = rig.zor.imageNamed(QStringLiteral("Old"));
@@ -194,7 +194,7 @@ void TestRenamePreset::failingStep()
     if (active)
         rig.syncer->setActivePresetReferences(Index(5, true, 0), Index(5, true, 0), false);
     auto *rename = new RenamePresetRequest(&rig.device, Index(5, true, 0), QStringLiteral("New name"));
-    Outcome o;
+    RenameOutcome o;
     watch(rename, o);
     const QStringList steps{"read", "submit", "recall"};
     for (const QString &s : steps) {

@@ -15,7 +15,7 @@ using Index = PresetInfoList::Index;
 
 namespace {
 
-constexpr quint32 Uid = 0x00C0FFEE;
+constexpr quint32 syncersEndToEndUid = 0x00C0FFEE;
 
 // A preset-list answer in the 32-byte form: CRT word, then one record a slot.
 QByteArray listBlock(const QVector<QPair<Index, QByteArray>> &presets)
@@ -60,7 +60,7 @@ private:
 
 void TestSyncersEndToEnd::init()
 {
-    link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncersEndToEndUid);
     emuDevice = link->emulated;
     QVERIFY(emuDevice);
     QVERIFY(link->start());

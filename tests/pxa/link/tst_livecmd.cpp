@@ -14,7 +14,7 @@ using namespace Pxa;
 
 namespace {
 
-QByteArray hex(const char *text)
+QByteArray liveCmdHex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -51,21 +51,21 @@ void TestLiveCmd::tagIdPath_data()
     QTest::addColumn<QByteArray>("path");
     // gain 4, output 2, eq 3, frequency 6, input 1, matrix 16.
     QTest::newRow("output gain") << TIAddr{"device", "output", 2, "gain"}
-                                 << hex("0000 0400 0202 0000 0000 0000 00000000");
+                                 << liveCmdHex("0000 0400 0202 0000 0000 0000 00000000");
     QTest::newRow("eq frequency") << TIAddr{"device", "input", 1, "eq", 7, "frequency"}
-                                  << hex("0000 0600 0307 0101 0000 0000 00000000");
+                                  << liveCmdHex("0000 0600 0307 0101 0000 0000 00000000");
     QTest::newRow("matrix entry") << RoutingMatrix::entryAddress(3, 5)
-                                  << hex("0000 1000 0205 0103 0000 0000 00000000");
+                                  << liveCmdHex("0000 1000 0205 0103 0000 0000 00000000");
     QTest::newRow("index cut to 8 bits") << TIAddr{"device", "output", 258, "mute"}
-                                         << hex("0000 0900 0202 0000 0000 0000 00000000");
+                                         << liveCmdHex("0000 0900 0202 0000 0000 0000 00000000");
     QTest::newRow("unknown tag") << TIAddr{"device", "output", 1, "crossover-fir", "taps"}
-                                 << hex("0000 0000 0000 0201 0000 0000 00000000");
+                                 << liveCmdHex("0000 0000 0000 0201 0000 0000 00000000");
     QTest::newRow("five parts fill the path")
         << TIAddr{"device", "input", 1, "eq", 2, "gain", 3, "active", 4, "mute", 5}
-        << hex("0000 0905 0804 0403 0302 0101 00000000");
+        << liveCmdHex("0000 0905 0804 0403 0302 0101 00000000");
     QTest::newRow("parts beyond five are left out")
         << TIAddr{"device", "input", 9, "input", 1, "eq", 2, "gain", 3, "active", 4, "mute", 5}
-        << hex("0000 0905 0804 0403 0302 0101 00000000");
+        << liveCmdHex("0000 0905 0804 0403 0302 0101 00000000");
     QTest::newRow("root only") << TIAddr{"device"} << QByteArray(16, '\0');
     QTest::newRow("empty") << TIAddr() << QByteArray(16, '\0');
 }
@@ -89,9 +89,9 @@ void TestLiveCmd::binaryValueRecord_data()
     QTest::addColumn<qint32>("value");
     QTest::addColumn<bool>("flag");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("flag set") << qint32(740) << true << hex("0001 0400 0202 0000 0000 0000 E4020000");
-    QTest::newRow("flag clear") << qint32(1) << false << hex("0000 0400 0202 0000 0000 0000 01000000");
-    QTest::newRow("negative") << qint32(-2) << false << hex("0000 0400 0202 0000 0000 0000 FEFFFFFF");
+    QTest::newRow("flag set") << qint32(740) << true << liveCmdHex("0001 0400 0202 0000 0000 0000 E4020000");
+    QTest::newRow("flag clear") << qint32(1) << false << liveCmdHex("0000 0400 0202 0000 0000 0000 01000000");
+    QTest::newRow("negative") << qint32(-2) << false << liveCmdHex("0000 0400 0202 0000 0000 0000 FEFFFFFF");
 }
 
 void TestLiveCmd::binaryValueRecord()
@@ -117,18 +117,18 @@ void TestLiveCmd::valueRecordsOfAPreset_data()
     // the name "Hi" travels as 'H' 'i' 0 with its length 3; the matrix entry
     // (active, gain -3 dB, 4 ms) is 0x8000 | 4 << 6 | (-3 + 63) = 0x813C.
     QTest::newRow("number with flag") << TIAddr{"device", "output", 2, "gain"} << true
-                                      << hex("0001 0400 0202 0000 0000 0000 E4020000") << QByteArray();
+                                      << liveCmdHex("0001 0400 0202 0000 0000 0000 E4020000") << QByteArray();
     QTest::newRow("number without flag") << TIAddr{"device", "output", 2, "gain"} << false
-                                         << hex("0000 0400 0202 0000 0000 0000 E4020000") << QByteArray();
+                                         << liveCmdHex("0000 0400 0202 0000 0000 0000 E4020000") << QByteArray();
     QTest::newRow("enumeration") << TIAddr{"device", "output", 1, "eq", 0, "eqtype"} << true
-                                 << hex("0001 0500 0300 0201 0000 0000 03000000") << QByteArray();
+                                 << liveCmdHex("0001 0500 0300 0201 0000 0000 03000000") << QByteArray();
     QTest::newRow("text ignores the flag") << TIAddr{"device", "name"} << true
-                                           << hex("0100 1100 0000 0000 0000 0000 03000000")
+                                           << liveCmdHex("0100 1100 0000 0000 0000 0000 03000000")
                                            << QByteArray("Hi\0", 3);
     QTest::newRow("matrix ignores the flag") << RoutingMatrix::entryAddress(1, 2) << true
-                                             << hex("0000 1000 0202 0101 0000 0000 3C810000") << QByteArray();
+                                             << liveCmdHex("0000 1000 0202 0101 0000 0000 3C810000") << QByteArray();
     QTest::newRow("matrix outside the grid") << RoutingMatrix::entryAddress(7, 2) << false
-                                             << hex("0000 1000 0202 0107 0000 0000 00000000") << QByteArray();
+                                             << liveCmdHex("0000 1000 0202 0107 0000 0000 00000000") << QByteArray();
 }
 
 void TestLiveCmd::valueRecordsOfAPreset()

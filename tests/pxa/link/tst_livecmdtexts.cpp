@@ -11,7 +11,7 @@ using namespace Pxa;
 
 namespace {
 
-QByteArray hex(const char *text)
+QByteArray liveCmdTextsHex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -19,7 +19,7 @@ QByteArray hex(const char *text)
 LiveCmd record(const char *bytes, const QByteArray &text = QByteArray())
 {
     LiveCmd r;
-    r.bytes = hex(bytes);
+    r.bytes = liveCmdTextsHex(bytes);
     r.text = text;
     return r;
 }
@@ -44,18 +44,18 @@ void TestLiveCmdTexts::addressFromPath_data()
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<TIAddr>("address");
     QTest::addColumn<bool>("roundTrip");
-    QTest::newRow("output gain") << hex("0000 0400 0202 0000 0000 0000 00000000")
+    QTest::newRow("output gain") << liveCmdTextsHex("0000 0400 0202 0000 0000 0000 00000000")
                                  << TIAddr{"device", "output", 2, "gain"} << true;
-    QTest::newRow("eq frequency") << hex("0000 0600 0307 0101 0000 0000 00000000")
+    QTest::newRow("eq frequency") << liveCmdTextsHex("0000 0600 0307 0101 0000 0000 00000000")
                                   << TIAddr{"device", "input", 1, "eq", 7, "frequency"} << true;
-    QTest::newRow("five parts") << hex("0000 0905 0804 0403 0302 0101 00000000")
+    QTest::newRow("five parts") << liveCmdTextsHex("0000 0905 0804 0403 0302 0101 00000000")
                                 << TIAddr{"device", "input", 1, "eq", 2, "gain", 3, "active", 4, "mute", 5} << true;
-    QTest::newRow("tag id 0 between parts is skipped") << hex("0000 0400 0000 0202 0000 0000 00000000")
+    QTest::newRow("tag id 0 between parts is skipped") << liveCmdTextsHex("0000 0400 0000 0202 0000 0000 00000000")
                                                         << TIAddr{"device", "output", 2, "gain"} << false;
-    QTest::newRow("unknown id is skipped") << hex("0000 0400 FF07 0202 0000 0000 00000000")
+    QTest::newRow("unknown id is skipped") << liveCmdTextsHex("0000 0400 FF07 0202 0000 0000 00000000")
                                            << TIAddr{"device", "output", 2, "gain"} << false;
     QTest::newRow("all zero") << QByteArray(16, '\0') << TIAddr{"device"} << true;
-    QTest::newRow("short record") << hex("0000 0400 0202") << TIAddr{"device", "output", 2, "gain"} << false;
+    QTest::newRow("short record") << liveCmdTextsHex("0000 0400 0202") << TIAddr{"device", "output", 2, "gain"} << false;
 }
 
 void TestLiveCmdTexts::addressFromPath()
@@ -91,8 +91,8 @@ void TestLiveCmdTexts::recordText()
 
 void TestLiveCmdTexts::groupText()
 {
-    const QByteArray one = hex("0000 0400 0202 0000 0000 0000 01000000");
-    const QByteArray two = hex("0000 0900 0201 0000 0000 0000 00000000");
+    const QByteArray one = liveCmdTextsHex("0000 0400 0202 0000 0000 0000 01000000");
+    const QByteArray two = liveCmdTextsHex("0000 0900 0201 0000 0000 0000 00000000");
     QCOMPARE(liveCmdGroupText(parseLiveCmdGroup(one)), QStringLiteral("Cmd[4, 0][2, 2] -> 1"));
     QCOMPARE(liveCmdGroupText(parseLiveCmdGroup(one + two)),
              QStringLiteral("Group { [4, 0][2, 2] -> 1; [9, 0][2, 1] -> 0 }"));
@@ -101,8 +101,8 @@ void TestLiveCmdTexts::groupText()
 
 void TestLiveCmdTexts::groupPayloadRoundTrip()
 {
-    const QByteArray payload = hex("0001 0400 0202 0000 0000 0000 E8030000") + hex("0100 1D00 0000 0000 0000 0000 03000000")
-                               + QByteArray("ab\0", 3) + hex("8000 0900 0201 0000 0000 0000 01000000");
+    const QByteArray payload = liveCmdTextsHex("0001 0400 0202 0000 0000 0000 E8030000") + liveCmdTextsHex("0100 1D00 0000 0000 0000 0000 03000000")
+                               + QByteArray("ab\0", 3) + liveCmdTextsHex("8000 0900 0201 0000 0000 0000 01000000");
     const LiveCmdGroup group = parseLiveCmdGroup(payload);
     QCOMPARE(group.records().size(), 3);
     QCOMPARE(group.records().at(1).text, QByteArray("ab\0", 3));

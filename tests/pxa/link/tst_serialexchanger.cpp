@@ -16,7 +16,7 @@
 
 using namespace Pxa;
 
-static const quint32 uid = 0x5EB1A100;
+static const quint32 serialExchangerUid = 0x5EB1A100;
 
 class TestSerialExchanger : public QObject
 {
@@ -50,7 +50,7 @@ private:
 void TestSerialExchanger::init()
 {
     timing.emplace(LinkTiming::shrunk(2)); // 250 ms attempts
-    device = new Emu::EmulatedDevice(uid);
+    device = new Emu::EmulatedDevice(serialExchangerUid);
     line = new Emu::SlipEmulator(device);
     QVERIFY(line->isOpen());
     ex = new SlipDataExchanger;
@@ -90,7 +90,7 @@ void TestSerialExchanger::firstCommandOpensPortAndEngine()
     QCOMPARE(sent.size(), 2);
     QCOMPARE(line->peerPort(), quint16(5002));
     const auto header = responses.at(0).at(1).value<AbstractHeaderPtr>();
-    QCOMPARE(header->uniqueId(), uid);
+    QCOMPARE(header->uniqueId(), serialExchangerUid);
     QVERIFY(header->flag(BasicHeader::RES));
 }
 
@@ -135,7 +135,7 @@ void TestSerialExchanger::checksumWithZeroComplement()
     // of the whole frame to 0xFFFF: its checksum is sent as FF FF.
     QByteArray message = QByteArray::fromHex("21018000") + QByteArray(4, '\0') + QByteArray(4, '\0')
         + QByteArray::fromHex("a1b2c3d4") + QByteArray(2, '\0');
-    qToLittleEndian<quint32>(uid, message.data() + 4);
+    qToLittleEndian<quint32>(serialExchangerUid, message.data() + 4);
     QByteArray udpHeader = QByteArray::fromHex("1389138a") + QByteArray(4, '\0');
     qToBigEndian<quint16>(quint16(8 + message.size()), udpHeader.data() + 4);
     const quint16 rest = quint16(~Emu::SlipEmulator::onesComplementSum(udpHeader + message));
@@ -176,11 +176,11 @@ void TestSerialExchanger::discoveryAnswerOnlyRefreshesId()
     // The device answers a discovery with the sequence number of the last
     // command: it is never taken as a response.
     QByteArray hello = QByteArray::fromHex("000101000000000000000000");
-    qToLittleEndian<quint32>(uid, hello.data() + 4);
+    qToLittleEndian<quint32>(serialExchangerUid, hello.data() + 4);
     qToLittleEndian<quint16>(quint16(cmd.seqNumber()), hello.data() + 8);
     device->sendRaw(hello);
     QTest::qWait(0);
-    QTRY_COMPARE(ex->engineFor(line->portLocation())->uniqueId(), uid);
+    QTRY_COMPARE(ex->engineFor(line->portLocation())->uniqueId(), serialExchangerUid);
     QCOMPARE(responses.size(), 1);
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 const QHostAddress ServerIp(QStringLiteral("127.0.0.2"));
 
-QByteArray pattern(int size)
+QByteArray tftpServerPattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
@@ -272,7 +272,7 @@ void TestTftpServer::transfersFileInBlocks()
 {
     QFETCH(int, size);
     QFETCH(QList<int>, blockSizes);
-    const QByteArray content = pattern(size);
+    const QByteArray content = tftpServerPattern(size);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy starting(server.get(), &TftpServer::startingTransfer);
@@ -320,7 +320,7 @@ void TestTftpServer::modes()
 {
     QFETCH(QByteArray, mode);
     QFETCH(bool, served);
-    const QByteArray content = pattern(700);
+    const QByteArray content = tftpServerPattern(700);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy starting(server.get(), &TftpServer::startingTransfer);
@@ -360,7 +360,7 @@ void TestTftpServer::requestSizeLimits()
     QFETCH(bool, trailingZero);
     QFETCH(bool, served);
     const QByteArray name(nameLength, 'f');
-    auto server = startServer(makeFile(QString::fromLatin1(name), pattern(3)));
+    auto server = startServer(makeFile(QString::fromLatin1(name), tftpServerPattern(3)));
     QVERIFY(server);
     QSignalSpy starting(server.get(), &TftpServer::startingTransfer);
     QByteArray request = rrq(name, "octet");
@@ -370,7 +370,7 @@ void TestTftpServer::requestSizeLimits()
     Client c(QHostAddress(QStringLiteral("127.0.0.5")), server->serverPort());
     c.socket.writeDatagram(request, ServerIp, server->serverPort());
     if (served) {
-        QCOMPARE(c.next().data(), word(3) + word(1) + pattern(3));
+        QCOMPARE(c.next().data(), word(3) + word(1) + tftpServerPattern(3));
     } else {
         QTRY_VERIFY(log.lines().contains(
             QStringLiteral("warning: Ignoring request, erroneous size: %1").arg(request.size())));
@@ -407,7 +407,7 @@ void TestTftpServer::unservedRequests()
 {
     QFETCH(QByteArray, datagram);
     QFETCH(QString, warning);
-    auto server = startServer(makeFile(QStringLiteral("fw.bin"), pattern(100)));
+    auto server = startServer(makeFile(QStringLiteral("fw.bin"), tftpServerPattern(100)));
     QVERIFY(server);
     QSignalSpy starting(server.get(), &TftpServer::startingTransfer);
     LogCapture log;
@@ -420,7 +420,7 @@ void TestTftpServer::unservedRequests()
 
 void TestTftpServer::oneTransferPerAddress()
 {
-    const QByteArray content = pattern(600);
+    const QByteArray content = tftpServerPattern(600);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy starting(server.get(), &TftpServer::startingTransfer);
@@ -457,7 +457,7 @@ void TestTftpServer::oneTransferPerAddress()
 
 void TestTftpServer::severalPeersShareOneServer()
 {
-    const QByteArray content = pattern(1500);
+    const QByteArray content = tftpServerPattern(1500);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy finished(server.get(), &TftpServer::transferFinished);
@@ -488,7 +488,7 @@ void TestTftpServer::severalPeersShareOneServer()
 
 void TestTftpServer::repeatedAndEarlyAcks()
 {
-    const QByteArray content = pattern(1600); // four blocks
+    const QByteArray content = tftpServerPattern(1600); // four blocks
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy progressed(server.get(), &TftpServer::transferProgressed);
@@ -547,7 +547,7 @@ void TestTftpServer::strayDatagramsOnTransferSocket()
     QFETCH(QString, fromAddress);
     QFETCH(QByteArray, datagram);
     QFETCH(QString, warning);
-    const QByteArray content = pattern(700);
+    const QByteArray content = tftpServerPattern(700);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy progressed(server.get(), &TftpServer::transferProgressed);
@@ -580,7 +580,7 @@ void TestTftpServer::strayDatagramsOnTransferSocket()
 
 void TestTftpServer::peerThatNeverAcknowledges()
 {
-    const QByteArray content = pattern(100);
+    const QByteArray content = tftpServerPattern(100);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     QSignalSpy failed(server.get(), &TftpServer::transferFailed);
@@ -659,7 +659,7 @@ void TestTftpServer::refusedFiles()
 
 void TestTftpServer::secondServerOnSamePortFails()
 {
-    const QString path = makeFile(QStringLiteral("fw.bin"), pattern(10));
+    const QString path = makeFile(QStringLiteral("fw.bin"), tftpServerPattern(10));
     auto first = startServer(path);
     QVERIFY(first);
     const quint16 port = first->serverPort();
@@ -692,7 +692,7 @@ void TestTftpServer::secondServerOnSamePortFails()
 
 void TestTftpServer::stopLeavesRunningTransfers()
 {
-    const QByteArray content = pattern(600);
+    const QByteArray content = tftpServerPattern(600);
     auto server = startServer(makeFile(QStringLiteral("fw.bin"), content));
     QVERIFY(server);
     const quint16 port = server->serverPort();
@@ -719,7 +719,7 @@ void TestTftpServer::stopLeavesRunningTransfers()
 
 void TestTftpServer::servesFromItsOwnThread()
 {
-    const QByteArray content = pattern(2000);
+    const QByteArray content = tftpServerPattern(2000);
     const QString path = makeFile(QStringLiteral("fw.bin"), content);
     QThread thread;
     auto *server = new TftpServer(path, ServerIp);

@@ -26,7 +26,7 @@ namespace {
 
 const QHostAddress Loopback(QStringLiteral("127.0.0.1"));
 
-QByteArray pattern(int size)
+QByteArray tftpStockClientPattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
@@ -176,7 +176,7 @@ void TestTftpStockClient::fetchesFile_data()
 void TestTftpStockClient::fetchesFile()
 {
     QFETCH(int, size);
-    const QByteArray content = pattern(size);
+    const QByteArray content = tftpStockClientPattern(size);
     const QString path = dir->filePath(QStringLiteral("fw.bin"));
     {
         QFile f(path);
@@ -210,7 +210,7 @@ void TestTftpStockClient::fetchesFileThroughLossyRelay_data()
 void TestTftpStockClient::fetchesFileThroughLossyRelay()
 {
     QFETCH(int, loss);
-    const QByteArray content = pattern(32 * 1024 + 100); // 65 blocks
+    const QByteArray content = tftpStockClientPattern(32 * 1024 + 100); // 65 blocks
     const QString path = dir->filePath(QStringLiteral("fw.bin"));
     {
         QFile f(path);

@@ -10,7 +10,7 @@
 
 using namespace Pxa;
 
-static const quint32 uid = 0x01020304;
+static const quint32 v1ProtocolUid = 0x01020304;
 
 static DeviceCommand v1Command(quint16 status, const QByteArray &payload = {}, quint16 type = 0x01)
 {
@@ -28,7 +28,7 @@ static QByteArray response(const DeviceCommand &cmd, int size = 12)
     QByteArray r(12, '\0');
     qToLittleEndian<quint16>(quint16(cmd.header->type()), r.data());
     qToLittleEndian<quint16>(0xC000, r.data() + 2);
-    qToLittleEndian<quint32>(uid, r.data() + 4);
+    qToLittleEndian<quint32>(v1ProtocolUid, r.data() + 4);
     qToLittleEndian<quint16>(cmd.header->seqNumber(), r.data() + 8);
     r.resize(size);
     return r;
@@ -266,7 +266,7 @@ void TestV1Protocol::oversizedResponseIsReported()
     QTest::ignoreMessage(QtWarningMsg, "Command size differs from the size of received data: 12 vs. 14");
     engine->processPacket(response(cmd, 14));
     QCOMPARE(responses.size(), 1);
-    QCOMPARE(responses.at(0).at(1).value<AbstractHeaderPtr>()->uniqueId(), uid);
+    QCOMPARE(responses.at(0).at(1).value<AbstractHeaderPtr>()->uniqueId(), v1ProtocolUid);
 }
 
 void TestV1Protocol::unexpectedPackets_data()

@@ -22,7 +22,7 @@ using Index = PresetInfoList::Index;
 
 namespace {
 
-const QHostAddress deviceIp(QStringLiteral("127.0.0.2"));
+const QHostAddress retrieveSubmitDeviceIp(QStringLiteral("127.0.0.2"));
 
 QByteArray hex(const char *text)
 {
@@ -122,7 +122,7 @@ private:
 void TestRetrieveSubmit::init()
 {
     comm = new FakeCommunicator;
-    device = new FakeDevice(comm, ConnectionInfo(deviceIp));
+    device = new FakeDevice(comm, ConnectionInfo(retrieveSubmitDeviceIp));
     device->uid = 0x1234;
 }
 
@@ -180,7 +180,7 @@ void TestRetrieveSubmit::deviceDataAnswers()
 void TestRetrieveSubmit::deviceDataFromAnotherDevice()
 {
     // Made before a device object exists: the first answer fixes the id.
-    V2DeviceCommandFactory factory(ConnectionInfo(deviceIp), 2);
+    V2DeviceCommandFactory factory(ConnectionInfo(retrieveSubmitDeviceIp), 2);
     auto *request = new RetrieveDeviceDataRequest(&factory, comm);
     Outcome o;
     watch(request, o);
@@ -358,7 +358,7 @@ void TestRetrieveSubmit::submitDeviceDataCarriesTheDevicesFirmwareWord()
             return e;
         }
     };
-    PatchingDevice dev(comm, ConnectionInfo(deviceIp));
+    PatchingDevice dev(comm, ConnectionInfo(retrieveSubmitDeviceIp));
     QByteArray own(68, 0);
     own.replace(4, 4, hex("01020304"));
     dev.data.append(own);
@@ -394,7 +394,7 @@ void TestRetrieveSubmit::versionOneActivePreset()
     QFETCH(bool, ok);
     QFETCH(Index, idx);
     QFETCH(bool, dirty);
-    DirectlyConnectedDevice v1(comm, ConnectionInfo(deviceIp), 0x1234, 0);
+    DirectlyConnectedDevice v1(comm, ConnectionInfo(retrieveSubmitDeviceIp), 0x1234, 0);
     auto *request = new ActivePresetIdRequest(&v1);
     Outcome o;
     watch(request, o);
@@ -445,7 +445,7 @@ void TestRetrieveSubmit::versionOneDeviceData()
     QFETCH(QByteArray, blockData);
     QFETCH(quint32, uid);
     QFETCH(QString, warning);
-    DirectlyConnectedDevice v1(comm, ConnectionInfo(deviceIp), 0x1234, 0);
+    DirectlyConnectedDevice v1(comm, ConnectionInfo(retrieveSubmitDeviceIp), 0x1234, 0);
     auto *request = new RetrieveDeviceDataRequest(&v1);
     Outcome o;
     watch(request, o);
@@ -501,7 +501,7 @@ void TestRetrieveSubmit::versionOnePresetList()
     QFETCH(QByteArray, data);
     QFETCH(QVector<Index>, indexes);
     QFETCH(QStringList, names);
-    DirectlyConnectedDevice v1(comm, ConnectionInfo(deviceIp), 0x1234, 0);
+    DirectlyConnectedDevice v1(comm, ConnectionInfo(retrieveSubmitDeviceIp), 0x1234, 0);
     QByteArray own = entryBytes();
     own[0] = char(deviceType);
     DeviceData ownData;
@@ -565,7 +565,7 @@ void TestRetrieveSubmit::convertMode()
     TrivialPresetPreprocessor trivial;
     JoiningPreprocessor joining;
     joining.refuse = preprocessor == QLatin1String("refusing");
-    FakeDevice dev(comm, ConnectionInfo(deviceIp), links);
+    FakeDevice dev(comm, ConnectionInfo(retrieveSubmitDeviceIp), links);
     QByteArray own = entryBytes();
     own.replace(33, 5, QByteArray("Rack", 5));
     dev.data.append(own);
@@ -628,7 +628,7 @@ void TestRetrieveSubmit::convertMode()
 void TestRetrieveSubmit::rawModeKeepsTheImagesOnly()
 {
     // No converter is needed: the images are not read.
-    FakeDevice dev(comm, ConnectionInfo(deviceIp), 2);
+    FakeDevice dev(comm, ConnectionInfo(retrieveSubmitDeviceIp), 2);
     auto *request = new RetrievePresetRequest(&dev, Index(2, false, 0), quint8(1), true);
     Outcome o;
     watch(request, o);

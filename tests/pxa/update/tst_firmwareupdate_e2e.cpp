@@ -28,7 +28,7 @@ using Emu::EmulatedDeviceLink;
 namespace {
 
 constexpr int Wait = 30000;
-const QString DeviceName = QStringLiteral("Stage Left");
+const QString firmwareUpdateEndToEndDeviceName = QStringLiteral("Stage Left");
 
 bool portIsFree(quint16 port)
 {
@@ -59,7 +59,7 @@ struct Rig
         if (!emu || !link.start())
             return false;
         DeviceData data = device(0x1F, "1.2.3.4");
-        data.setName(DeviceName);
+        data.setName(firmwareUpdateEndToEndDeviceName);
         if (!link.initDevice(data, components))
             return false;
         dev = link.device;
@@ -87,7 +87,7 @@ struct Rig
     int components = 1;
 };
 
-struct Report
+struct firmwareUpdateEndToEndReport
 {
     QString title;
     QString message;
@@ -123,7 +123,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeBootloaderRepository m_repo;
     quint16 m_tftpPort = 0;
-    QList<Report> m_reports;
+    QList<firmwareUpdateEndToEndReport> m_reports;
     std::vector<std::unique_ptr<FirmwareUploader>> m_uploaders;
 };
 
@@ -173,7 +173,7 @@ FirmwareUploader *TestFirmwareUpdateEndToEnd::makeUploader(const QString &path)
 QStringList TestFirmwareUpdateEndToEnd::titles() const
 {
     QStringList t;
-    for (const Report &r : m_reports) {
+    for (const firmwareUpdateEndToEndReport &r : m_reports) {
         if (t.isEmpty() || t.last() != r.title)
             t.append(r.title);
     }
@@ -241,7 +241,7 @@ void TestFirmwareUpdateEndToEnd::version2UpdatesBootloadersFirst()
     QCOMPARE(bootloadersAtFirmware, 2);
     QCOMPARE(titles(), (QStringList{"Updating BL...", "Preparing...", "Uploading...", "Initiating...",
                                     "Processing...", "Done"}));
-    QVERIFY(std::any_of(m_reports.cbegin(), m_reports.cend(), [](const Report &r) {
+    QVERIFY(std::any_of(m_reports.cbegin(), m_reports.cend(), [](const firmwareUpdateEndToEndReport &r) {
         return r.message == QStringLiteral("Stage Left is updating itself, waiting for it to come back online...");
     }));
 

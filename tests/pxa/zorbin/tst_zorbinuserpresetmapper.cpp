@@ -38,7 +38,7 @@ private:
     DPreset *m_base;
 };
 
-TIAddr outputAddr(int o)
+TIAddr zorBinUserPresetMapperOutputAddr(int o)
 {
     return TIAddr{"device", "output", o};
 }
@@ -58,19 +58,19 @@ quint16 crcOfImage(QByteArray bytes)
     return crc;
 }
 
-qint64 outputRecord(const QByteArray &img, int o)
+qint64 zorBinUserPresetMapperOutputRecord(const QByteArray &img, int o)
 {
     return u32At(img, 60 + 8) + 60 * o;
 }
 
 quint16 outputBiquadFlags(const QByteArray &img, int o, int biquad)
 {
-    return u16At(img, u32At(img, outputRecord(img, o) + 4) + 12 * biquad + 4);
+    return u16At(img, u32At(img, zorBinUserPresetMapperOutputRecord(img, o) + 4) + 12 * biquad + 4);
 }
 
 quint8 outputFilterFlags(const QByteArray &img, int o, int filter)
 {
-    return u8At(img, u32At(img, outputRecord(img, o) + 8) + 8 * filter + 7);
+    return u8At(img, u32At(img, zorBinUserPresetMapperOutputRecord(img, o) + 8) + 8 * filter + 7);
 }
 
 void setEq(TreeItem *eq, double frequency, double gain, bool active)
@@ -158,7 +158,7 @@ std::unique_ptr<DPreset> TestZorBinUserPresetMapper::makeBase(const QVector<int>
 {
     auto p = std::make_unique<DPreset>(&d.zor6500);
     p->setPresetTypeId(6500);
-    TreeItem *out = p->item(outputAddr(0));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
     out->setChildCount("filter", maxOrders.size());
     for (int i = 0; i < maxOrders.size(); ++i) {
         TreeItem *f = out->child("filter", i);
@@ -194,7 +194,7 @@ void TestZorBinUserPresetMapper::layoutOfTwoInTwoOut()
     QFETCH(quint32, offset);
     ZorBin::UserPresetBinaryFileMapper mapper(&user);
     const QByteArray img = mapper.writeImage(*makeUser(2, 2));
-    const qint64 out0 = outputRecord(img, 0);
+    const qint64 out0 = zorBinUserPresetMapperOutputRecord(img, 0);
     const QMap<QString, quint32> offsets{
         {"Oout", u32At(img, 68)},
         {"Opl", u32At(img, 72)},
@@ -265,7 +265,7 @@ void TestZorBinUserPresetMapper::limiterFlag()
     QFETCH(bool, limiters);
     ZorBin::UserPresetBinaryFileMapper mapper(&user);
     auto p = makeUser(1, 2);
-    TreeItem *out = p->item(outputAddr(1));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(1));
     setLimiters(out, limiters);
     if (limiters) {
         out->setChildValue("impedance", 8.0);
@@ -275,14 +275,14 @@ void TestZorBinUserPresetMapper::limiterFlag()
         out->child("rmslimiter")->setChildValue("timeconstant", 40);
     }
     const QByteArray img = mapper.writeImage(*p);
-    QCOMPARE(bool(u16At(img, outputRecord(img, 1) + 56) & 0x0200), limiters);
-    QVERIFY(!(u16At(img, outputRecord(img, 0) + 56) & 0x0200));
+    QCOMPARE(bool(u16At(img, zorBinUserPresetMapperOutputRecord(img, 1) + 56) & 0x0200), limiters);
+    QVERIFY(!(u16At(img, zorBinUserPresetMapperOutputRecord(img, 0) + 56) & 0x0200));
 
     std::unique_ptr<DPreset> back(mapper.readImage(img));
-    const TreeItem *read = back->item(outputAddr(1));
+    const TreeItem *read = back->item(zorBinUserPresetMapperOutputAddr(1));
     for (const char *tag : {"extgain", "maxw", "impedance", "peaklimiter", "rmslimiter"})
         QCOMPARE(read->childCount(tag), limiters ? 1 : 0);
-    QCOMPARE(back->item(outputAddr(0))->childCount("peaklimiter"), 0);
+    QCOMPARE(back->item(zorBinUserPresetMapperOutputAddr(0))->childCount("peaklimiter"), 0);
     if (limiters) {
         QCOMPARE(read->childValue("impedance").toDouble(), 8.0);
         QCOMPARE(read->childValue("maxw").toDouble(), 1200.0);
@@ -315,7 +315,7 @@ void TestZorBinUserPresetMapper::biquadPositionsFollowBasePreset()
     auto base = makeBase({4, 0, 2});
     auto p = makeUser(1, 1);
     p->setContext(QSharedPointer<BaseContext>::create(base.get()));
-    TreeItem *out = p->item(outputAddr(0));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
     out->setChildCount("eq", 3);
     for (TreeItem *eq : out->children("eq"))
         setEq(eq, 500, 3, true);
@@ -338,14 +338,14 @@ void TestZorBinUserPresetMapper::filterSectionsHoldDesignedSections()
     auto base = makeBase({4, 4});
     auto p = makeUser(1, 1);
     p->setContext(QSharedPointer<BaseContext>::create(base.get()));
-    TreeItem *out = p->item(outputAddr(0));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
     out->setChildCount("filter", 2);
     setFilter(out->child("filter", 0), 1000, 4, true);
     setFilter(out->child("filter", 1), 2000, 4, false);
 
     ZorBin::UserPresetBinaryFileMapper mapper(&user);
     const QByteArray img = mapper.writeImage(*p);
-    const quint32 biquads = u32At(img, outputRecord(img, 0) + 4);
+    const quint32 biquads = u32At(img, zorBinUserPresetMapperOutputRecord(img, 0) + 4);
     QVector<quint32> qualities;
     for (int s = 0; s < 2; ++s) {
         QCOMPARE(u16At(img, biquads + 12 * s + 8), quint16(2000));
@@ -378,7 +378,7 @@ void TestZorBinUserPresetMapper::filterListsOfDifferentLength()
     auto base = makeBase(maxOrders);
     auto p = makeUser(1, 1);
     p->setContext(QSharedPointer<BaseContext>::create(base.get()));
-    TreeItem *out = p->item(outputAddr(0));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
     out->setChildCount("eq", 2);
     out->setChildCount("filter", userFilters);
     for (TreeItem *f : out->children("filter"))
@@ -398,7 +398,7 @@ void TestZorBinUserPresetMapper::filterListsOfDifferentLength()
 void TestZorBinUserPresetMapper::withoutBasePresetNoSections()
 {
     auto p = makeUser(1, 1);
-    TreeItem *out = p->item(outputAddr(0));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
     out->setChildCount("eq", 1);
     out->setChildCount("filter", 2);
     for (TreeItem *f : out->children("filter"))
@@ -475,7 +475,7 @@ void TestZorBinUserPresetMapper::unsupportedLimiterCount()
     // Without limiters the outputs read back without them.
     img[55] = 0;
     std::unique_ptr<DPreset> none(mapper.readImage(img));
-    QCOMPARE(none->item(outputAddr(0))->childCount("rmslimiter"), 0);
+    QCOMPARE(none->item(zorBinUserPresetMapperOutputAddr(0))->childCount("rmslimiter"), 0);
 }
 
 void TestZorBinUserPresetMapper::refusesCountsBeyondUserPresets_data()
@@ -510,7 +510,7 @@ void TestZorBinUserPresetMapper::refusesOutputsBeyondTheirBiquads()
     auto base = makeBase({10, 10, 10});
     auto p = makeUser(1, 1);
     p->setContext(QSharedPointer<BaseContext>::create(base.get()));
-    TreeItem *out = p->item(outputAddr(0));
+    TreeItem *out = p->item(zorBinUserPresetMapperOutputAddr(0));
     out->setChildCount("eq", 20);
     out->setChildCount("filter", 3);
     ZorBin::UserPresetBinaryFileMapper mapper(&user);

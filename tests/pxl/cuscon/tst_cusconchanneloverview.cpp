@@ -15,7 +15,7 @@ using Pxl::Cus::ConnectionModel;
 
 namespace {
 
-Pxa::CusConCtlDefinition control(Pxa::CusConCtlType type, unsigned bands = 0)
+Pxa::CusConCtlDefinition cusConChannelOverviewControl(Pxa::CusConCtlType type, unsigned bands = 0)
 {
     Pxa::CusConCtlDefinition c;
     c.name = "Ctl";
@@ -109,7 +109,7 @@ void TestCusConChannelOverview::freeEqsOfTheSelectedControl()
     ChannelOverview overview(m_rig->selection.get());
     QAbstractItemModelTester tester(&overview, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    auto eq = std::make_unique<ConnectionModel>(control(Pxa::EqParametric, 3), m_rig->selection.get(),
+    auto eq = std::make_unique<ConnectionModel>(cusConChannelOverviewControl(Pxa::EqParametric, 3), m_rig->selection.get(),
                                                 m_rig->manager.get(), QByteArray());
     QSignalSpy changed(&overview, &QAbstractItemModel::dataChanged);
     overview.setConnectionModel(eq.get());
@@ -121,7 +121,7 @@ void TestCusConChannelOverview::freeEqsOfTheSelectedControl()
     QCOMPARE(overview.index(1, 2).data().toString(), QStringLiteral("5"));
     QCOMPARE(overview.flags(overview.index(0, 3)), Qt::ItemIsEnabled);
 
-    ConnectionModel gain(control(Pxa::Gain), m_rig->selection.get(), m_rig->manager.get(), QByteArray());
+    ConnectionModel gain(cusConChannelOverviewControl(Pxa::Gain), m_rig->selection.get(), m_rig->manager.get(), QByteArray());
     overview.setConnectionModel(&gain);
     QCOMPARE(column(overview, 2), QVector<QString>(8, QStringLiteral("-")).toList());
 
@@ -185,7 +185,7 @@ void TestCusConChannelOverview::addButtonsFollowTheSelectedControl()
 {
     ChannelOverview overview(m_rig->selection.get());
     QAbstractItemModelTester tester(&overview, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    ConnectionModel connections(control(Pxa::Delay), m_rig->selection.get(), m_rig->manager.get(), QByteArray());
+    ConnectionModel connections(cusConChannelOverviewControl(Pxa::Delay), m_rig->selection.get(), m_rig->manager.get(), QByteArray());
     overview.setConnectionModel(&connections);
     QSignalSpy requested(&overview, &ChannelOverview::addChannelRequested);
 

@@ -18,9 +18,9 @@ using Pxl::Cus::DefinitionModel;
 
 namespace {
 
-const TIAddr in0{"device", "input", 0};
-const TIAddr in1{"device", "input", 1};
-const TIAddr out0{"device", "output", 0};
+const TIAddr cusConDefinitionModelIn0{"device", "input", 0};
+const TIAddr cusConDefinitionModelIn1{"device", "input", 1};
+const TIAddr cusConDefinitionModelOut0{"device", "output", 0};
 
 CusConCtlDefinition control(const QByteArray &name, Pxa::CusConCtlType type,
                             const QList<CusConConnection> &connections = {}, unsigned bands = 0)
@@ -142,18 +142,18 @@ void TestCusConDefinitionModel::definitionOfTheRows()
 
     // Made in the creator's way: add a control, then connect it through its connection model.
     const int gain = model.addControl(control("Level", Pxa::Gain));
-    model.connectionModel(gain)->addConnections({{a, in0}, {b, in1}});
+    model.connectionModel(gain)->addConnections({{a, cusConDefinitionModelIn0}, {b, cusConDefinitionModelIn1}});
     const int eq = model.addControl(control("Tone", Pxa::EqParametric, {}, 2));
     model.connectionModel(eq)->addEmptyConnection();
     QVERIFY(model.connectionModel(eq)->setData(model.connectionModel(eq)->index(0, 0), first));
     QVERIFY(model.setData(model.index(eq, 0), 3, DefinitionModel::BandCountRole));
-    const int mute = model.addControl(control("Hush", Pxa::Mute, {{first, out0}}));
+    const int mute = model.addControl(control("Hush", Pxa::Mute, {{first, cusConDefinitionModelOut0}}));
     QVERIFY(model.setData(model.index(mute, 0), QStringLiteral("Level")));
 
     Pxa::CusConDefinition expected(QStringLiteral("Stage"), QColor(Qt::darkCyan));
-    expected.addControl(control("Level", Pxa::Gain, {{a, in0}, {b, in1}}));
-    expected.addControl(control("Tone", Pxa::EqParametric, {{first, in0}}, 3));
-    expected.addControl(control("Level", Pxa::Mute, {{first, out0}}));
+    expected.addControl(control("Level", Pxa::Gain, {{a, cusConDefinitionModelIn0}, {b, cusConDefinitionModelIn1}}));
+    expected.addControl(control("Tone", Pxa::EqParametric, {{first, cusConDefinitionModelIn0}}, 3));
+    expected.addControl(control("Level", Pxa::Mute, {{first, cusConDefinitionModelOut0}}));
 
     const std::unique_ptr<Pxa::CusConDefinition> built = model.definition(QStringLiteral("Stage"), QColor(Qt::darkCyan));
     QVERIFY(built);
@@ -189,7 +189,7 @@ void TestCusConDefinitionModel::stateFollowsDevicesAndControls()
     QSignalSpy devicesChanged(&model, &DefinitionModel::controlledDevicesChanged);
     QCOMPARE(model.modelState(), DefinitionModel::NoDevices);
 
-    const int row = model.addControl(control("Level", Pxa::Gain, {{a, in0}}));
+    const int row = model.addControl(control("Level", Pxa::Gain, {{a, cusConDefinitionModelIn0}}));
     QCOMPARE(model.modelState(), DefinitionModel::AllValid);
     QCOMPARE(model.devices(), QVector<Pxa::Device *>{m_rig->amp2a()});
     QCOMPARE(devicesChanged.count(), 1);
@@ -197,20 +197,20 @@ void TestCusConDefinitionModel::stateFollowsDevicesAndControls()
     const QColor alert = Pxl::Cus::ModelDecorations::instance().alertTextColour();
     Pxl::Cus::ConnectionModel *connections = model.connectionModel(row);
     // The same channel twice.
-    connections->addConnection({a, in0});
+    connections->addConnection({a, cusConDefinitionModelIn0});
     QCOMPARE(model.modelState(), DefinitionModel::ControlsInvalid);
     QCOMPARE(model.index(row, 0).data(Qt::ForegroundRole).value<QColor>(), alert);
     QCOMPARE(model.index(row, 0).data(DefinitionModel::AlertWhenSelectedRole).toBool(), true);
     // A device the selection does not know, beside a known one.
     connections->removeAllConnections();
-    connections->addConnections({{a, in0}, {0x1234, in0}});
+    connections->addConnections({{a, cusConDefinitionModelIn0}, {0x1234, cusConDefinitionModelIn0}});
     QCOMPARE(model.modelState(), DefinitionModel::ControlsInvalid);
     QCOMPARE(model.devicesContainedModel()->rowCount(), 2);
     // No connection at all, beside a whole control.
     connections->removeAllConnections();
-    model.addControl(control("Trim", Pxa::Gain, {{b, in0}}));
+    model.addControl(control("Trim", Pxa::Gain, {{b, cusConDefinitionModelIn0}}));
     QCOMPARE(model.modelState(), DefinitionModel::ControlsInvalid);
-    connections->addConnection({a, in1});
+    connections->addConnection({a, cusConDefinitionModelIn1});
     QCOMPARE(model.modelState(), DefinitionModel::AllValid);
     QCOMPARE(model.index(row, 0).data(Qt::ForegroundRole), QVariant());
 
@@ -239,9 +239,9 @@ void TestCusConDefinitionModel::tooManyDevices()
     QFETCH(int, unknownDevices);
     QFETCH(int, state);
     DefinitionModel model(m_rig->deviceManager.get(), m_rig->manager.get());
-    QList<CusConConnection> connections{{m_rig->amp2a()->uniqueId(), in0}};
+    QList<CusConConnection> connections{{m_rig->amp2a()->uniqueId(), cusConDefinitionModelIn0}};
     for (int i = 1; i <= unknownDevices; ++i)
-        connections << CusConConnection{quint32(i), in0};
+        connections << CusConConnection{quint32(i), cusConDefinitionModelIn0};
     model.addControl(control("Level", Pxa::Gain, connections));
     QCOMPARE(int(model.modelState()), state);
 }
@@ -251,8 +251,8 @@ void TestCusConDefinitionModel::bandCountResetsTheEq()
     const quint32 a = m_rig->amp2a()->uniqueId();
     DefinitionModel model(m_rig->deviceManager.get(), m_rig->manager.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const int row = model.addControl(control("Tone", Pxa::EqParametric, {{a, in0}}, 2));
-    const int before = model.connectionModel(row)->freeEqCount({a, in0}, true).count;
+    const int row = model.addControl(control("Tone", Pxa::EqParametric, {{a, cusConDefinitionModelIn0}}, 2));
+    const int before = model.connectionModel(row)->freeEqCount({a, cusConDefinitionModelIn0}, true).count;
     QSignalSpy actual(&model, &DefinitionModel::definitionActuallyChanged);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy bands(&model, &DefinitionModel::nEqsChanged);
@@ -269,7 +269,7 @@ void TestCusConDefinitionModel::bandCountResetsTheEq()
     QCOMPARE(actual.count(), 1);
     QVERIFY(model.control(row).control.defaultValueEq == Pxl::Cus::defaultEqValue(4));
     QCOMPARE(model.connectionModel(row)->ownEqBands(), 4);
-    QCOMPARE(model.connectionModel(row)->freeEqCount({a, in0}, true).count, before - 2);
+    QCOMPARE(model.connectionModel(row)->freeEqCount({a, cusConDefinitionModelIn0}, true).count, before - 2);
     QVERIFY(!model.setData(model.index(row, 1), 3, DefinitionModel::BandCountRole));
     QVERIFY(!model.setData(model.index(row, 0), 3, Qt::DisplayRole));
 }
@@ -280,12 +280,12 @@ void TestCusConDefinitionModel::loadingAndRemovingControls()
     const quint32 b = m_rig->amp2b()->uniqueId();
     DefinitionModel model(m_rig->deviceManager.get(), m_rig->manager.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.addControl(control("Old", Pxa::Delay, {{b, in1}}));
+    model.addControl(control("Old", Pxa::Delay, {{b, cusConDefinitionModelIn1}}));
 
     Pxa::CusConDefinition loaded(QStringLiteral("Loaded"), QColor(Qt::red));
-    loaded.addControl(control("Level", Pxa::Gain, {{a, in0}}));
-    loaded.addControl(control("Wait", Pxa::Delay, {{a, in1}, {b, in0}}));
-    loaded.addControl(control("Tone", Pxa::EqParametric, {{b, in0}}, 1));
+    loaded.addControl(control("Level", Pxa::Gain, {{a, cusConDefinitionModelIn0}}));
+    loaded.addControl(control("Wait", Pxa::Delay, {{a, cusConDefinitionModelIn1}, {b, cusConDefinitionModelIn0}}));
+    loaded.addControl(control("Tone", Pxa::EqParametric, {{b, cusConDefinitionModelIn0}}, 1));
     QSignalSpy devicesChanged(&model, &DefinitionModel::controlledDevicesChanged);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.setDefinition(loaded);
@@ -293,7 +293,7 @@ void TestCusConDefinitionModel::loadingAndRemovingControls()
     QCOMPARE(devicesChanged.count(), 1);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.controlNames(), (QStringList{QStringLiteral("Level"), QStringLiteral("Wait"), QStringLiteral("Tone")}));
-    QCOMPARE(model.connectionModel(1)->connections(), (QVector<CusConConnection>{{a, in1}, {b, in0}}));
+    QCOMPARE(model.connectionModel(1)->connections(), (QVector<CusConConnection>{{a, cusConDefinitionModelIn1}, {b, cusConDefinitionModelIn0}}));
     QCOMPARE(model.devices(), (QVector<Pxa::Device *>{m_rig->amp2a(), m_rig->amp2b()}));
 
     // Removing through the row's button takes the control and the devices only it used.
@@ -312,7 +312,7 @@ void TestCusConDefinitionModel::loadingAndRemovingControls()
 
     // Replacing a device reaches every control.
     model.replaceDevice(a, b);
-    QCOMPARE(model.connectionModel(0)->connections(), (QVector<CusConConnection>{{b, in0}}));
+    QCOMPARE(model.connectionModel(0)->connections(), (QVector<CusConConnection>{{b, cusConDefinitionModelIn0}}));
     QCOMPARE(model.devices(), QVector<Pxa::Device *>{m_rig->amp2b()});
 }
 
@@ -320,15 +320,15 @@ void TestCusConDefinitionModel::earlierControlsShareTheChannelsEqs()
 {
     const quint32 a = m_rig->amp2a()->uniqueId();
     DefinitionModel model(m_rig->deviceManager.get(), m_rig->manager.get());
-    model.addControl(control("Low", Pxa::EqParametric, {{a, in0}}, 2));
-    model.addControl(control("High", Pxa::EqParametric, {{a, in0}}, 3));
-    const int free0 = model.connectionModel(0)->freeEqCount({a, in0}, false).count;
+    model.addControl(control("Low", Pxa::EqParametric, {{a, cusConDefinitionModelIn0}}, 2));
+    model.addControl(control("High", Pxa::EqParametric, {{a, cusConDefinitionModelIn0}}, 3));
+    const int free0 = model.connectionModel(0)->freeEqCount({a, cusConDefinitionModelIn0}, false).count;
     // The second control sees the first one's bands on the same channel, not the other way round.
-    QCOMPARE(model.connectionModel(1)->freeEqCount({a, in0}, false).count, free0 - 2);
-    QCOMPARE(model.connectionModel(0)->freeEqCount({a, in0}, false).count, free0);
+    QCOMPARE(model.connectionModel(1)->freeEqCount({a, cusConDefinitionModelIn0}, false).count, free0 - 2);
+    QCOMPARE(model.connectionModel(0)->freeEqCount({a, cusConDefinitionModelIn0}, false).count, free0);
     // Moved to another channel, the first control no longer takes from it.
-    model.connectionModel(0)->setData(model.connectionModel(0)->index(0, 1), QVariant::fromValue(in1));
-    QCOMPARE(model.connectionModel(1)->freeEqCount({a, in0}, false).count, free0);
+    model.connectionModel(0)->setData(model.connectionModel(0)->index(0, 1), QVariant::fromValue(cusConDefinitionModelIn1));
+    QCOMPARE(model.connectionModel(1)->freeEqCount({a, cusConDefinitionModelIn0}, false).count, free0);
 }
 
 HALCYRA_TEST_MAIN(TestCusConDefinitionModel)

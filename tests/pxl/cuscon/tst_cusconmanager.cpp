@@ -31,7 +31,7 @@ using Pxl::Cus::Manager;
 
 namespace {
 
-const TIAddr input0{"device", "input", 0};
+const TIAddr cusConManagerInput0{"device", "input", 0};
 const TIAddr input1{"device", "input", 1};
 
 QSet<Device *> deviceSet(std::initializer_list<Device *> devices)
@@ -46,7 +46,7 @@ QList<QByteArray> sorted(QList<QByteArray> list)
 }
 
 // The 64-byte announcement of a controller in a device's list.
-QByteArray announcementOf(const CusConDefinition &definition)
+QByteArray cusConManagerAnnouncementOf(const CusConDefinition &definition)
 {
     QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
     name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
@@ -135,7 +135,7 @@ QSharedPointer<CusConDefinition> TestCusConManager::controller(const QString &na
     control.name = name.toLatin1().left(8);
     control.type = type;
     for (Device *d : devices)
-        control.connections.append({d->uniqueId(), input0});
+        control.connections.append({d->uniqueId(), cusConManagerInput0});
     definition->addControl(control);
     return definition;
 }
@@ -185,7 +185,7 @@ void TestCusConManager::controllersSpreadOverDevicesShareOneSyncer()
     install(side, {device(1)});
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(Manager::idOfListEntry(announcementOf(*stage)), stage->id());
+    QCOMPARE(Manager::idOfListEntry(cusConManagerAnnouncementOf(*stage)), stage->id());
 
     Manager manager(m_deviceManager.get());
     QSignalSpy found(&manager, &Manager::cusConFound);
@@ -421,8 +421,8 @@ void TestCusConManager::inconsistentListsAreIgnored()
     manager.requestCusConList(&fake);
     QTRY_COMPARE(comm.queued.size(), 2);
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Got inconsistent CusCon from %1").arg(fake.toString())));
-    comm.answer(comm.queued.at(0), QByteArray(), listBlock({announcementOf(first)}));
-    comm.answer(comm.queued.at(1), QByteArray(), listBlock({announcementOf(second)}));
+    comm.answer(comm.queued.at(0), QByteArray(), listBlock({cusConManagerAnnouncementOf(first)}));
+    comm.answer(comm.queued.at(1), QByteArray(), listBlock({cusConManagerAnnouncementOf(second)}));
     comm.queued.clear();
     QTest::qWait(0);
     QVERIFY(found.isEmpty());
@@ -433,8 +433,8 @@ void TestCusConManager::inconsistentListsAreIgnored()
     // The same list from both links is taken.
     manager.requestCusConList(&fake);
     QTRY_COMPARE(comm.queued.size(), 2);
-    comm.answer(comm.queued.at(0), QByteArray(), listBlock({announcementOf(first)}));
-    comm.answer(comm.queued.at(1), QByteArray(), listBlock({announcementOf(first)}));
+    comm.answer(comm.queued.at(0), QByteArray(), listBlock({cusConManagerAnnouncementOf(first)}));
+    comm.answer(comm.queued.at(1), QByteArray(), listBlock({cusConManagerAnnouncementOf(first)}));
     comm.queued.clear();
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(found.count(), 1);

@@ -21,9 +21,9 @@ using Pxl::Cus::OverviewModel;
 
 namespace {
 
-const TIAddr in0{"device", "input", 0};
+const TIAddr cusConOverviewModelIn0{"device", "input", 0};
 
-CusConCtlDefinition control(const QByteArray &name, Pxa::CusConCtlType type, const QList<Pxa::CusConConnection> &at)
+CusConCtlDefinition cusConOverviewModelControl(const QByteArray &name, Pxa::CusConCtlType type, const QList<Pxa::CusConConnection> &at)
 {
     CusConCtlDefinition c;
     c.name = name;
@@ -50,7 +50,7 @@ RowLook look(const OverviewModel &model, int row)
     return l;
 }
 
-void trigger(QObject *action)
+void cusConOverviewModelTrigger(QObject *action)
 {
     QVERIFY(action);
     QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
@@ -119,12 +119,12 @@ void TestCusConOverviewModel::rowsAndStatesFollowTheManager()
     const QColor semiAlert = ModelDecorations::instance().semiAlertTextColour();
 
     auto stage = QSharedPointer<CusConDefinition>::create(QStringLiteral("Stage"), QColor(Qt::red));
-    stage->addControl(control("Level", Pxa::Gain, {{a, in0}, {b, in0}}));
+    stage->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{a, cusConOverviewModelIn0}, {b, cusConOverviewModelIn0}}));
     DeviceSyncer *stageSyncer = install(stage, {m_rig->amp2a(), m_rig->amp2b()}, Pxl::Cus::Complete);
     QVERIFY(stageSyncer);
     // A controller that names a device which is not there.
     auto half = QSharedPointer<CusConDefinition>::create(QStringLiteral("Half"), QColor(Qt::green));
-    half->addControl(control("Trim", Pxa::Gain, {{a, in0}, {0x1234, in0}}));
+    half->addControl(cusConOverviewModelControl("Trim", Pxa::Gain, {{a, cusConOverviewModelIn0}, {0x1234, cusConOverviewModelIn0}}));
     DeviceSyncer *halfSyncer = install(half, {m_rig->amp2a()}, Pxl::Cus::CtlsComplete);
     QVERIFY(halfSyncer);
 
@@ -191,9 +191,9 @@ void TestCusConOverviewModel::inconsistentController()
     const quint32 b = m_rig->amp2b()->uniqueId();
     // Two shares of one controller that disagree about its controls.
     auto share = QSharedPointer<CusConDefinition>::create(QStringLiteral("Split"), QColor(Qt::red));
-    share->addControl(control("Level", Pxa::Gain, {{a, in0}, {b, in0}}));
+    share->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{a, cusConOverviewModelIn0}, {b, cusConOverviewModelIn0}}));
     auto other = QSharedPointer<CusConDefinition>::create(CusConDefinition::restored(
-        share->id(), {control("Wait", Pxa::Delay, {{a, in0}, {b, in0}})}, "Split", QColor(Qt::red), {a, b}, 2, true,
+        share->id(), {cusConOverviewModelControl("Wait", Pxa::Delay, {{a, cusConOverviewModelIn0}, {b, cusConOverviewModelIn0}})}, "Split", QColor(Qt::red), {a, b}, 2, true,
         true));
     QVERIFY(storeCusConDefinition(m_rig->amp2a(), share));
     DeviceSyncer *syncer = install(other, {m_rig->amp2b()}, Pxl::Cus::Inconsistent);
@@ -211,7 +211,7 @@ void TestCusConOverviewModel::actionsAskTheWindow()
     OverviewModel model(m_rig->manager.get());
     const quint32 a = m_rig->amp2a()->uniqueId();
     auto stage = QSharedPointer<CusConDefinition>::create(QStringLiteral("Stage"), QColor(Qt::red));
-    stage->addControl(control("Level", Pxa::Gain, {{a, in0}}));
+    stage->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{a, cusConOverviewModelIn0}}));
     DeviceSyncer *syncer = install(stage, {m_rig->amp2a()}, Pxl::Cus::Complete);
     QVERIFY(syncer);
     QCOMPARE(model.rowCount(), 1);
@@ -245,15 +245,15 @@ void TestCusConOverviewModel::actionsAskTheWindow()
     QSignalSpy status(&model, &OverviewModel::showDetailedStatusRequested);
     QSignalSpy edit(&model, &OverviewModel::editRequested);
     QSignalSpy save(&model, &OverviewModel::saveRequested);
-    trigger(entry->action(OverviewModel::ToggleAction));
-    trigger(entry->action(OverviewModel::ToggleAction));
+    cusConOverviewModelTrigger(entry->action(OverviewModel::ToggleAction));
+    cusConOverviewModelTrigger(entry->action(OverviewModel::ToggleAction));
     QCOMPARE(toggled.count(), 2);
     QCOMPARE(toggled.at(0).at(0).value<const OverviewModel::Entry *>(), entry);
     QCOMPARE(toggled.at(0).at(1).toBool(), true);
     QCOMPARE(toggled.at(1).at(1).toBool(), false);
     for (int action : {OverviewModel::EraseAction, OverviewModel::StatusAction, OverviewModel::CloneAction,
                        OverviewModel::SaveAction})
-        trigger(entry->action(action));
+        cusConOverviewModelTrigger(entry->action(action));
     for (QSignalSpy *spy : {&erase, &status, &edit, &save}) {
         QCOMPARE(spy->count(), 1);
         QCOMPARE(spy->first().at(0).value<const OverviewModel::Entry *>(), entry);
@@ -287,7 +287,7 @@ void TestCusConOverviewModel::controllerNames()
     const quint32 a = m_rig->amp2a()->uniqueId();
     for (const QString &name : {QStringLiteral("Stage"), QStringLiteral("Foyer")}) {
         auto definition = QSharedPointer<CusConDefinition>::create(name, QColor(Qt::red));
-        definition->addControl(control("Level", Pxa::Gain, {{a, in0}}));
+        definition->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{a, cusConOverviewModelIn0}}));
         QVERIFY(install(definition, {m_rig->amp2a()}, Pxl::Cus::Complete));
     }
     Pxl::Cus::NameValidator validator(m_rig->manager.get());
@@ -316,7 +316,7 @@ void TestCusConOverviewModel::controllerNameFixup()
 
     // Controllers coming and going make the validator validate again.
     auto definition = QSharedPointer<CusConDefinition>::create(QStringLiteral("Stage"), QColor(Qt::red));
-    definition->addControl(control("Level", Pxa::Gain, {{m_rig->amp2a()->uniqueId(), in0}}));
+    definition->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{m_rig->amp2a()->uniqueId(), cusConOverviewModelIn0}}));
     QVERIFY(install(definition, {m_rig->amp2a()}, Pxl::Cus::Complete));
     QCOMPARE(changed.count(), 1);
 }
@@ -343,8 +343,8 @@ void TestCusConOverviewModel::controlNames()
     QFETCH(QString, text);
     QFETCH(int, state);
     Pxl::Cus::DefinitionModel model(m_rig->deviceManager.get(), m_rig->manager.get());
-    model.addControl(control("Level", Pxa::Gain, {}));
-    model.addControl(control("Wait", Pxa::Delay, {}));
+    model.addControl(cusConOverviewModelControl("Level", Pxa::Gain, {}));
+    model.addControl(cusConOverviewModelControl("Wait", Pxa::Delay, {}));
     Pxl::Cus::NameValidatorCtl validator(&model);
     QSignalSpy changed(&validator, &QValidator::changed);
     validator.setCtlType(Pxa::CusConCtlType(type));

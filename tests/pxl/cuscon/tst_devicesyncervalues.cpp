@@ -38,12 +38,12 @@ using Pxl::Cus::DeviceSyncer;
 
 namespace {
 
-const TIAddr input0{"device", "input", 0};
+const TIAddr deviceSyncerValuesInput0{"device", "input", 0};
 const TIAddr output0{"device", "output", 0};
 
 enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3, MeterCtl = 4 };
 
-QByteArray announcementOf(const CusConDefinition &definition)
+QByteArray deviceSyncerValuesAnnouncementOf(const CusConDefinition &definition)
 {
     QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
     name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
@@ -163,7 +163,7 @@ QSharedPointer<CusConDefinition> TestDeviceSyncerValues::panel()
     meter.type = Pxa::LevelMeter;
     for (const auto &device : m_devices)
         for (CusConCtlDefinition *control : {&gain, &delay, &mute, &eq, &meter})
-            control->connections.append({device->uniqueId(), input0});
+            control->connections.append({device->uniqueId(), deviceSyncerValuesInput0});
     for (const CusConCtlDefinition &control : {gain, delay, mute, eq, meter})
         definition->addControl(control);
     return definition;
@@ -224,7 +224,7 @@ void TestDeviceSyncerValues::routeInput0ToOutput0()
         preset->setValue(output0.child(QStringLiteral("input-ref")), 0);
         preset->setValue(output0.child(QStringLiteral("speaker-component-channel-id")), 0);
         preset->setValue(output0.child(QStringLiteral("mute")), false);
-        preset->setValue(input0.child(QStringLiteral("mute")), false);
+        preset->setValue(deviceSyncerValuesInput0.child(QStringLiteral("mute")), false);
     }
 }
 
@@ -634,11 +634,11 @@ void TestDeviceSyncerValues::aDeviceWithFewerValuesGetsTheMissingOnes()
     CusConCtlDefinition gain;
     gain.name = "Level";
     gain.type = Pxa::Gain;
-    gain.connections = {{a.uid, input0}, {b.uid, input0}};
+    gain.connections = {{a.uid, deviceSyncerValuesInput0}, {b.uid, deviceSyncerValuesInput0}};
     CusConDefinition definition(QStringLiteral("Pair"), QColor(Qt::blue));
     definition.addControl(gain);
     definition.addControl(gain);
-    DeviceSyncer syncer(announcementOf(definition), nullptr);
+    DeviceSyncer syncer(deviceSyncerValuesAnnouncementOf(definition), nullptr);
     syncer.addValueListener();
     syncer.addDevice(&a);
     syncer.addDevice(&b);
@@ -681,16 +681,16 @@ void TestDeviceSyncerValues::liveCommandsCarryTheRecord()
     CusConCtlDefinition gain;
     gain.name = "Level";
     gain.type = Pxa::Gain;
-    gain.connections.append({fake.uid, input0});
+    gain.connections.append({fake.uid, deviceSyncerValuesInput0});
     CusConCtlDefinition delay;
     delay.name = "Wait";
     delay.type = Pxa::Delay;
-    delay.connections.append({fake.uid, input0});
+    delay.connections.append({fake.uid, deviceSyncerValuesInput0});
     // An id of 23 characters fills its field without a closing zero.
     const QByteArray id("desk-0123456789abcdefgh");
     const CusConDefinition definition = CusConDefinition::restored(id, {gain, delay}, "Desk", QColor(Qt::blue),
                                                                    {fake.uid}, 1, true, true);
-    DeviceSyncer syncer(announcementOf(definition), nullptr);
+    DeviceSyncer syncer(deviceSyncerValuesAnnouncementOf(definition), nullptr);
     QCOMPARE(syncer.id(), id);
     syncer.addDevice(&fake);
     QTRY_COMPARE(comm.queued.size(), 1);
@@ -753,11 +753,11 @@ void TestDeviceSyncerValues::failedCommandAbortsEverything()
     CusConCtlDefinition gain;
     gain.name = "Level";
     gain.type = Pxa::Gain;
-    gain.connections.append({fake.uid, input0});
+    gain.connections.append({fake.uid, deviceSyncerValuesInput0});
     CusConDefinition definition(QStringLiteral("Desk"), QColor(Qt::blue));
     definition.addControl(gain);
     definition.addControl(gain);
-    DeviceSyncer syncer(announcementOf(definition), nullptr);
+    DeviceSyncer syncer(deviceSyncerValuesAnnouncementOf(definition), nullptr);
     syncer.addDevice(&fake);
     QTRY_COMPARE(comm.queued.size(), 1);
     comm.answer(comm.queued.takeFirst(), QByteArray(), definition.devicePart(fake.uid, *m_registry));

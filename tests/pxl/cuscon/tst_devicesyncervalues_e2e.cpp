@@ -24,11 +24,11 @@ using Pxl::Cus::DeviceSyncer;
 
 namespace {
 
-const TIAddr input0{"device", "input", 0};
+const TIAddr deviceSyncerEndToEndInput0{"device", "input", 0};
 
-enum Ctl { GainCtl = 0, DelayCtl = 1 };
+enum EndToEndCtl { EndToEndGainCtl = 0, EndToEndDelayCtl = 1 };
 
-QByteArray announcementOf(const CusConDefinition &definition)
+QByteArray deviceSyncerEndToEndAnnouncementOf(const CusConDefinition &definition)
 {
     QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
     name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
@@ -69,8 +69,8 @@ void TestDeviceSyncerEndToEnd::valuesReachEmulatedDevices()
     delay.name = "Wait";
     delay.type = Pxa::Delay;
     for (quint32 uid : uids) {
-        gain.connections.append({uid, input0});
-        delay.connections.append({uid, input0});
+        gain.connections.append({uid, deviceSyncerEndToEndInput0});
+        delay.connections.append({uid, deviceSyncerEndToEndInput0});
     }
     const QByteArray id("desk-0123456789abcdefgh");
     const QByteArray idField = QByteArray::fromHex("6465736b2d303132333435363738396162636465666768");
@@ -106,7 +106,7 @@ void TestDeviceSyncerEndToEnd::valuesReachEmulatedDevices()
         return payloads;
     };
 
-    QPointer<DeviceSyncer> syncer = new DeviceSyncer(announcementOf(definition), nullptr, this);
+    QPointer<DeviceSyncer> syncer = new DeviceSyncer(deviceSyncerEndToEndAnnouncementOf(definition), nullptr, this);
     QSignalSpy added(syncer.data(), &Cus::AbstractCusCon::deviceAddedToDefinition);
     syncer->addValueListener();
     for (const auto &link : links)
@@ -116,7 +116,7 @@ void TestDeviceSyncerEndToEnd::valuesReachEmulatedDevices()
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Cus::InSync, 10000);
 
     // A change from the program reaches every device as one live command.
-    syncer->setValue(GainCtl, QVariant::fromValue(CusConGainValue(true, -6.0)));
+    syncer->setValue(EndToEndGainCtl, QVariant::fromValue(CusConGainValue(true, -6.0)));
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Cus::InSync, 10000);
     const QByteArray gainCmd = QByteArray::fromHex("0000") + idField + QByteArray::fromHex("0000" "01e402");
     for (int i = 0; i < 3; ++i)
@@ -125,12 +125,12 @@ void TestDeviceSyncerEndToEnd::valuesReachEmulatedDevices()
     // The second device's delay was changed elsewhere: it wins, and the
     // others get the delay, nothing else.
     CusConValues changed = definition.defaultValues();
-    changed.ctlValues[GainCtl].value = QVariant::fromValue(CusConGainValue(true, -6.0));
-    changed.ctlValues[DelayCtl].value = 960;
+    changed.ctlValues[EndToEndGainCtl].value = QVariant::fromValue(CusConGainValue(true, -6.0));
+    changed.ctlValues[EndToEndDelayCtl].value = 960;
     links.at(1)->emulated->setReadData(0x10, converter->cusConValuesToBinary(changed));
     syncer->requestValues(links.at(1)->device);
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Cus::InSyncConflict, 10000);
-    QCOMPARE(syncer->conflictingCtls(), QSet<int>{DelayCtl});
+    QCOMPARE(syncer->conflictingCtls(), QSet<int>{EndToEndDelayCtl});
     syncer->triggerInterDeviceSync(links.at(1)->device);
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Cus::InSync, 10000);
     const QByteArray delayCmd = QByteArray::fromHex("0000") + idField + QByteArray::fromHex("0101" "c0030000");

@@ -39,8 +39,8 @@ using Pxl::Cus::Manager;
 
 namespace {
 
-const TIAddr input0{"device", "input", 0};
-const TIAddr input1{"device", "input", 1};
+const TIAddr deviceWatcherInput0{"device", "input", 0};
+const TIAddr deviceWatcherInput1{"device", "input", 1};
 const TIAddr input2{"device", "input", 2};
 const TIAddr input3{"device", "input", 3};
 
@@ -133,15 +133,15 @@ void TestDeviceWatcher::init()
     CusConCtlDefinition level;
     level.name = "Level";
     level.type = Pxa::Gain;
-    level.connections = {{ua, input0}, {ua, input0}, {ua, input1}, {ub, input0}};
+    level.connections = {{ua, deviceWatcherInput0}, {ua, deviceWatcherInput0}, {ua, deviceWatcherInput1}, {ub, deviceWatcherInput0}};
     CusConCtlDefinition wait;
     wait.name = "Wait";
     wait.type = Pxa::Delay;
-    wait.connections = {{ua, input0}};
+    wait.connections = {{ua, deviceWatcherInput0}};
     CusConCtlDefinition tone;
     tone.name = "Tone";
     tone.type = Pxa::EqParametric;
-    tone.connections = {{ua, input0}, {ua, input0}};
+    tone.connections = {{ua, deviceWatcherInput0}, {ua, deviceWatcherInput0}};
     tone.defaultValueEq = CusConEqValue({toneLow, toneHigh});
     m_stage->addControl(level);
     m_stage->addControl(wait);
@@ -151,15 +151,15 @@ void TestDeviceWatcher::init()
     CusConCtlDefinition trim;
     trim.name = "Trim";
     trim.type = Pxa::Gain;
-    trim.connections = {{ua, input0}};
+    trim.connections = {{ua, deviceWatcherInput0}};
     CusConCtlDefinition lag;
     lag.name = "Lag";
     lag.type = Pxa::Delay;
-    lag.connections = {{ua, input0}, {ua, input0}, {ua, input1}};
+    lag.connections = {{ua, deviceWatcherInput0}, {ua, deviceWatcherInput0}, {ua, deviceWatcherInput1}};
     CusConCtlDefinition airEq;
     airEq.name = "Air";
     airEq.type = Pxa::EqParametric;
-    airEq.connections = {{ua, input1}};
+    airEq.connections = {{ua, deviceWatcherInput1}};
     airEq.defaultValueEq = CusConEqValue({air});
     CusConCtlDefinition hush;
     hush.name = "Hush";
@@ -307,7 +307,7 @@ void TestDeviceWatcher::combinedValuesAtEachInput()
     if (QTest::currentTestFailed())
         return;
 
-    const QList<std::pair<TIAddr, Expected>> cases{{input0, at0}, {input1, at1}, {input2, at2}};
+    const QList<std::pair<TIAddr, Expected>> cases{{deviceWatcherInput0, at0}, {deviceWatcherInput1, at1}, {input2, at2}};
     for (const auto &[node, expected] : cases) {
         const QByteArray where = node.toString().toLatin1();
         QVERIFY2(watcher.cusConDelayAt(node) == expected.delay,
@@ -323,7 +323,7 @@ void TestDeviceWatcher::combinedValuesAtEachInput()
         QVERIFY2(active == expected.bands, (where + ": active bands").constData());
     }
     // The bands keep their parameters, in definition order, once per connection.
-    const QVector<CusConEqBand> bands = watcher.cusConEqBandsAt(input0);
+    const QVector<CusConEqBand> bands = watcher.cusConEqBandsAt(deviceWatcherInput0);
     QCOMPARE(bands.size(), 4);
     for (int i = 0; i < 4; ++i) {
         const EqBand &band = i % 2 ? toneHigh : toneLow;
@@ -352,23 +352,23 @@ void TestDeviceWatcher::definitionsDecideKindsCountsAndReach()
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(watcher.cusConControlKindAt(input0), 2);
-    QCOMPARE(watcher.cusConControlKindAt(input1), 2);
+    QCOMPARE(watcher.cusConControlKindAt(deviceWatcherInput0), 2);
+    QCOMPARE(watcher.cusConControlKindAt(deviceWatcherInput1), 2);
     QCOMPARE(watcher.cusConControlKindAt(input2), 1);
     QCOMPARE(watcher.cusConControlKindAt(input3), 0);
-    QVERIFY(watcher.hasCusConDelayAt(input0));
-    QVERIFY(watcher.hasCusConDelayAt(input1));
+    QVERIFY(watcher.hasCusConDelayAt(deviceWatcherInput0));
+    QVERIFY(watcher.hasCusConDelayAt(deviceWatcherInput1));
     QVERIFY(!watcher.hasCusConDelayAt(input2));
-    QCOMPARE(watcher.cusConEqBandCountAt(input0), 4);
-    QCOMPARE(watcher.cusConEqBandCountAt(input1), 1);
+    QCOMPARE(watcher.cusConEqBandCountAt(deviceWatcherInput0), 4);
+    QCOMPARE(watcher.cusConEqBandCountAt(deviceWatcherInput1), 1);
     QCOMPARE(watcher.cusConEqBandCountAt(input2), 0);
-    QCOMPARE(Cus::cusConEqBandCount(&manager, a(), input0), 4);
+    QCOMPARE(Cus::cusConEqBandCount(&manager, a(), deviceWatcherInput0), 4);
     // B's watcher sees only Stage, which places no band on B.
-    QCOMPARE(Cus::cusConEqBandCount(&manager, b(), input0), 0);
+    QCOMPARE(Cus::cusConEqBandCount(&manager, b(), deviceWatcherInput0), 0);
 
     // The EQ curve: the active bands in series at 48 kHz, here the low band twice.
     QVERIFY(!watcher.cusConEqFilterAt(input2));
-    const std::unique_ptr<SerialFilter> filter = watcher.cusConEqFilterAt(input0);
+    const std::unique_ptr<SerialFilter> filter = watcher.cusConEqFilterAt(deviceWatcherInput0);
     QVERIFY(filter);
     QCOMPARE(filter->filters().size(), size_t(2));
     QCOMPARE(filter->grid().sampleRate, 48000.0);
@@ -387,19 +387,19 @@ void TestDeviceWatcher::definitionsDecideKindsCountsAndReach()
     // Which changes concern which input.
     const QByteArray stage = m_stage->id();
     const QByteArray side = m_side->id();
-    QVERIFY(watcher.affectsGainOrMuteAt({stage, 0}, input0));
-    QVERIFY(!watcher.affectsDelayAt({stage, 0}, input0));
-    QVERIFY(watcher.affectsDelayAt({stage, 1}, input0));
-    QVERIFY(!watcher.affectsDelayAt({stage, 1}, input1));
-    QVERIFY(watcher.affectsEqAt({stage, -1}, input0));
-    QVERIFY(!watcher.affectsEqAt({stage, -1}, input1));
-    QVERIFY(watcher.affectsEqAt({side, 2}, input1));
-    QVERIFY(!watcher.affectsEqAt({side, 2}, input0));
+    QVERIFY(watcher.affectsGainOrMuteAt({stage, 0}, deviceWatcherInput0));
+    QVERIFY(!watcher.affectsDelayAt({stage, 0}, deviceWatcherInput0));
+    QVERIFY(watcher.affectsDelayAt({stage, 1}, deviceWatcherInput0));
+    QVERIFY(!watcher.affectsDelayAt({stage, 1}, deviceWatcherInput1));
+    QVERIFY(watcher.affectsEqAt({stage, -1}, deviceWatcherInput0));
+    QVERIFY(!watcher.affectsEqAt({stage, -1}, deviceWatcherInput1));
+    QVERIFY(watcher.affectsEqAt({side, 2}, deviceWatcherInput1));
+    QVERIFY(!watcher.affectsEqAt({side, 2}, deviceWatcherInput0));
     QVERIFY(watcher.affectsGainOrMuteAt({side, 3}, input2));
     QVERIFY(watcher.affectsGainOrMuteAt({side, -1}, input2));
     QVERIFY(!watcher.affectsDelayAt({side, -1}, input2));
-    QVERIFY(!watcher.affectsGainOrMuteAt({"unknown", -1}, input0));
-    QVERIFY(!watcher.affectsGainOrMuteAt({stage, 7}, input0));
+    QVERIFY(!watcher.affectsGainOrMuteAt({"unknown", -1}, deviceWatcherInput0));
+    QVERIFY(!watcher.affectsGainOrMuteAt({stage, 7}, deviceWatcherInput0));
 }
 
 void TestDeviceWatcher::signalsFollowTheControllers()
@@ -491,8 +491,8 @@ void TestDeviceWatcher::signalsFollowTheControllers()
     QVERIFY(stage);
     QCOMPARE(stage->valueListenerCount(), 0);
     QTRY_VERIFY(side.isNull());
-    QCOMPARE(watcher.cusConDelayAt(input0), 0);
-    QCOMPARE(watcher.cusConControlKindAt(input0), 0);
+    QCOMPARE(watcher.cusConDelayAt(deviceWatcherInput0), 0);
+    QCOMPARE(watcher.cusConControlKindAt(deviceWatcherInput0), 0);
 }
 
 HALCYRA_TEST_MAIN(TestDeviceWatcher)

@@ -29,7 +29,7 @@ using Pxl::Cus::SubmissionModel;
 
 namespace {
 
-const Pxa::TIAddr in0{"device", "input", 0};
+const Pxa::TIAddr submissionModelIn0{"device", "input", 0};
 constexpr int DefinitionWrite = 0x0D;
 constexpr quint32 RefusingUid = 0x7E5701;
 
@@ -41,7 +41,7 @@ QSharedPointer<CusConDefinition> gainOver(const QString &name, const QList<Pxa::
     gain.name = "Level";
     gain.type = Pxa::Gain;
     for (Pxa::Device *device : devices)
-        gain.connections.append({device->uniqueId(), in0});
+        gain.connections.append({device->uniqueId(), submissionModelIn0});
     definition->addControl(gain);
     return definition;
 }
@@ -51,11 +51,11 @@ bool holds(Pxa::Device *device, const QByteArray &id)
     return static_cast<Pxl::Amp2MockDevice *>(device)->cusCons().entries().count(id) == 1;
 }
 
-QStringList column(const QAbstractItemModel &model, int column)
+QStringList submissionModelColumn(const QAbstractItemModel &model, int submissionModelColumn)
 {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row)
-        texts << model.index(row, column).data().toString();
+        texts << model.index(row, submissionModelColumn).data().toString();
     return texts;
 }
 
@@ -181,7 +181,7 @@ void TestSubmissionModel::refusingDeviceIsNamedAndRetried()
     QCOMPARE(model.rowCount(), 3);
     QVERIFY(partially.wait(5000));
     QCOMPARE(finished.count() + failed.count(), 0);
-    QCOMPARE(column(model, SubmissionModel::StateColumn),
+    QCOMPARE(submissionModelColumn(model, SubmissionModel::StateColumn),
              (QStringList{"Installed", "Installed", "Rejected (   3)"}));
     QCOMPARE(model.index(2, SubmissionModel::StateColumn).data(Qt::ForegroundRole).value<QColor>(),
              ModelDecorations::instance().alertTextColour());
@@ -202,7 +202,7 @@ void TestSubmissionModel::refusingDeviceIsNamedAndRetried()
     model.resend();
     QCOMPARE(model.index(2, SubmissionModel::StateColumn).data().toString(), QStringLiteral("In Progress"));
     QVERIFY(finished.wait(5000));
-    QCOMPARE(column(model, SubmissionModel::StateColumn), (QStringList{"Installed", "Installed", "Installed"}));
+    QCOMPARE(submissionModelColumn(model, SubmissionModel::StateColumn), (QStringList{"Installed", "Installed", "Installed"}));
     QCOMPARE(model.newlyInstalledCount(), 3);
     QTRY_COMPARE(syncer->definitionState(), Pxl::Cus::Complete);
     QCOMPARE(overview.index(0, Pxl::Cus::OverviewModel::StatusColumn).data().toString(),
@@ -221,7 +221,7 @@ void TestSubmissionModel::everyDeviceFailing()
     model.submitDefinition({m_refusing.get()}, gainOver("Hall", {m_refusing.get()}));
     QVERIFY(failed.wait(5000));
     QCOMPARE(partially.count(), 0);
-    QCOMPARE(column(model, SubmissionModel::StateColumn), QStringList{"Rejected (   5)"});
+    QCOMPARE(submissionModelColumn(model, SubmissionModel::StateColumn), QStringList{"Rejected (   5)"});
     QCOMPARE(model.succeededCount(), 0);
 }
 
@@ -250,7 +250,7 @@ void TestSubmissionModel::replacingOnOverlappingDevices()
     QCOMPARE(removeFailed.count(), 0);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.devices(), (QList<Pxa::Device *>{b, c, a}));
-    QCOMPARE(column(model, SubmissionModel::StateColumn), (QStringList{"Replaced", "Installed", "Removed"}));
+    QCOMPARE(submissionModelColumn(model, SubmissionModel::StateColumn), (QStringList{"Replaced", "Installed", "Removed"}));
     QCOMPARE(model.replacedCount(), 1);
     QCOMPARE(model.newlyInstalledCount(), 1);
     QCOMPARE(model.removedCount(), 1);
@@ -263,7 +263,7 @@ void TestSubmissionModel::replacingOnOverlappingDevices()
     values.ctlValues[0].value = QVariant::fromValue(CusConGainValue(true, -6.0));
     model.submitValues(values);
     QVERIFY(valuesDone.wait(5000));
-    QCOMPARE(column(model, SubmissionModel::StateColumn), (QStringList{"Replaced", "Installed", "Removed"}));
+    QCOMPARE(submissionModelColumn(model, SubmissionModel::StateColumn), (QStringList{"Replaced", "Installed", "Removed"}));
     for (Pxa::Device *device : {b, c}) {
         auto *store = &static_cast<Pxl::Amp2MockDevice *>(device)->cusCons();
         const auto it = store->entries().find(next->id());

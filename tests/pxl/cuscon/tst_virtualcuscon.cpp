@@ -15,7 +15,7 @@ using Pxl::Cus::VirtualCusCon;
 
 namespace {
 
-Pxa::CusConCtlDefinition control(const QByteArray &name, Pxa::CusConCtlType type, unsigned bands = 0)
+Pxa::CusConCtlDefinition virtualCusConControl(const QByteArray &name, Pxa::CusConCtlType type, unsigned bands = 0)
 {
     Pxa::CusConCtlDefinition c;
     c.name = name;
@@ -63,12 +63,12 @@ void TestVirtualCusCon::initTestCase()
 void TestVirtualCusCon::valuesFollowAddedAndRemovedControls()
 {
     DefinitionModel model(nullptr, nullptr);
-    model.addControl(control("Level", Pxa::Gain));
+    model.addControl(virtualCusConControl("Level", Pxa::Gain));
     VirtualCusCon preview(&model);
     QCOMPARE(texts(preview), QStringList{QStringLiteral("0.0 dB")});
     preview.setValue(0, gain(-6.0));
-    model.addControl(control("Wait", Pxa::Delay));
-    model.addControl(control("Trim", Pxa::Gain));
+    model.addControl(virtualCusConControl("Wait", Pxa::Delay));
+    model.addControl(virtualCusConControl("Trim", Pxa::Gain));
     preview.setValue(1, 96);
     preview.setValue(2, gain(2.5));
     QCOMPARE(texts(preview), (QStringList{QStringLiteral("-6.0 dB"), QStringLiteral("96 smp (192 kHz)"),
@@ -88,8 +88,8 @@ void TestVirtualCusCon::valuesFollowAddedAndRemovedControls()
 
     // Loading a definition starts from the defaults again.
     Pxa::CusConDefinition loaded(QStringLiteral("Loaded"), QColor(Qt::red));
-    loaded.addControl(control("Hush", Pxa::Mute));
-    loaded.addControl(control("Level", Pxa::Gain));
+    loaded.addControl(virtualCusConControl("Hush", Pxa::Mute));
+    loaded.addControl(virtualCusConControl("Level", Pxa::Gain));
     model.setDefinition(loaded);
     QCOMPARE(texts(preview), (QStringList{QStringLiteral("Mute On"), QStringLiteral("0.0 dB")}));
     QCOMPARE(preview.values().ctlValues.at(0).value.value<Pxa::CusConMuteValue>(), Pxa::NoState);
@@ -103,7 +103,7 @@ void TestVirtualCusCon::definitionFollowsTheModel()
     QCOMPARE(preview.definition().displayName(), QStringLiteral("preview"));
     QCOMPARE(preview.definition().colour(), QColor(Qt::blue));
 
-    model.addControl(control("Tone", Pxa::EqParametric, 2));
+    model.addControl(virtualCusConControl("Tone", Pxa::EqParametric, 2));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(preview.controlType(0), Pxa::EqParametric);
     QCOMPARE(preview.definition().controls().at(0).defaultValueEq.bandCount(), 2);
@@ -115,8 +115,8 @@ void TestVirtualCusCon::definitionFollowsTheModel()
 void TestVirtualCusCon::bandCountResetsOnlyThatControl()
 {
     DefinitionModel model(nullptr, nullptr);
-    model.addControl(control("Low", Pxa::EqParametric, 2));
-    model.addControl(control("High", Pxa::EqParametric, 2));
+    model.addControl(virtualCusConControl("Low", Pxa::EqParametric, 2));
+    model.addControl(virtualCusConControl("High", Pxa::EqParametric, 2));
     VirtualCusCon preview(&model);
     const Pxa::CusConEqValue shaped({eqBand(120.0, Pxa::Bell, 1.0, -4.0, true)});
     preview.setValue(0, QVariant::fromValue(shaped));
@@ -140,8 +140,8 @@ void TestVirtualCusCon::bandCountResetsOnlyThatControl()
 void TestVirtualCusCon::eqDefaultness()
 {
     DefinitionModel model(nullptr, nullptr);
-    model.addControl(control("Level", Pxa::Gain));
-    model.addControl(control("Tone", Pxa::EqParametric, 2));
+    model.addControl(virtualCusConControl("Level", Pxa::Gain));
+    model.addControl(virtualCusConControl("Tone", Pxa::EqParametric, 2));
     VirtualCusCon preview(&model);
     QSignalSpy defaultness(&preview, &VirtualCusCon::eqDefaultnessStateChanged);
     QVERIFY(!preview.isEqNonDefault(1));
@@ -157,7 +157,7 @@ void TestVirtualCusCon::eqDefaultness()
     QCOMPARE(defaultness.count(), 1);
 
     // A fresh comparison after a structural change finds the value equal to the default.
-    model.addControl(control("Trim", Pxa::Gain));
+    model.addControl(virtualCusConControl("Trim", Pxa::Gain));
     QVERIFY(!preview.isEqNonDefault(1));
     preview.setValue(1, QVariant::fromValue(other));
     QCOMPARE(defaultness.count(), 2);
@@ -166,8 +166,8 @@ void TestVirtualCusCon::eqDefaultness()
 void TestVirtualCusCon::loadedValues()
 {
     DefinitionModel model(nullptr, nullptr);
-    model.addControl(control("Hush", Pxa::Mute));
-    model.addControl(control("Tone", Pxa::EqParametric, 1));
+    model.addControl(virtualCusConControl("Hush", Pxa::Mute));
+    model.addControl(virtualCusConControl("Tone", Pxa::EqParametric, 1));
     VirtualCusCon preview(&model);
     QVERIFY(!preview.isEqNonDefault(1));
 
@@ -185,7 +185,7 @@ void TestVirtualCusCon::loadedValues()
 void TestVirtualCusCon::noDevicesAndAlwaysInStep()
 {
     DefinitionModel model(nullptr, nullptr);
-    model.addControl(control("Level", Pxa::Gain));
+    model.addControl(virtualCusConControl("Level", Pxa::Gain));
     VirtualCusCon preview(&model);
     preview.setBypass(true);
     QVERIFY(preview.values().isBypass);

@@ -22,7 +22,7 @@ using Index = Pxa::PresetInfoList::Index;
 namespace {
 
 // Device data of one component with the hardware option word written in.
-Pxa::DeviceData deviceData(quint16 type, quint32 options = 0, quint8 vendor = 255)
+Pxa::DeviceData deviceInputsDeviceData(quint16 type, quint32 options = 0, quint8 vendor = 255)
 {
     Pxa::DeviceData data = device(type, "1.0.4.0", vendor);
     char *entry = data.mutableFirstEntry();
@@ -132,7 +132,7 @@ void TestDeviceInputs::records()
 void TestDeviceInputs::currentSource()
 {
     PresetListRig rig;
-    rig.setDevice(deviceData(154), {hex("05 04 02 00 01 04 03 00")});
+    rig.setDevice(deviceInputsDeviceData(154), {hex("05 04 02 00 01 04 03 00")});
     QCOMPARE(int(currentInputSourceKind(&rig.device)), 3);
     QCOMPARE(Pxl::deviceInputText(&rig.device), QStringLiteral("Dante"));
     QCOMPARE(int(currentInputSourceKind(nullptr)), 0);
@@ -168,7 +168,7 @@ void TestDeviceInputs::deviceInputText()
     QFETCH(QByteArray, element);
     QFETCH(QString, expected);
     PresetListRig rig;
-    rig.setDevice(deviceData(quint16(type), options), {element});
+    rig.setDevice(deviceInputsDeviceData(quint16(type), options), {element});
     QCOMPARE(Pxl::deviceInputText(&rig.device), expected);
     QCOMPARE(Pxl::deviceInputText(nullptr), QStringLiteral("..."));
 }
@@ -179,13 +179,13 @@ void TestDeviceInputs::masterGain()
     const Pxa::PresetDescription *description = repository.presetDescriptionForPti(TestRepository::AmpPti);
     PresetListRig rig;
     // Raw 860 is 6 dB for a gain of factor 10 and offset 800.
-    rig.setDevice(deviceData(128), {hex("05 04 00 00 03 06 5c 03 01 00")});
+    rig.setDevice(deviceInputsDeviceData(128), {hex("05 04 00 00 03 06 5c 03 01 00")});
     LogCapture log;
     MasterGainExtension gain = readMasterGainExtension(&rig.device, description);
     QCOMPARE(gain.gain, 6.0);
     QCOMPARE(gain.flag, true);
 
-    rig.setDevice(deviceData(128), {hex("03 06 0c 03 fe 00")});
+    rig.setDevice(deviceInputsDeviceData(128), {hex("03 06 0c 03 fe 00")});
     log.clear();
     gain = readMasterGainExtension(&rig.device, description);
     QCOMPARE(gain.gain, -2.0);
@@ -202,7 +202,7 @@ void TestDeviceInputs::masterGainMissing()
     const TestRepository repository;
     const Pxa::PresetDescription *description = repository.presetDescriptionForPti(TestRepository::AmpPti);
     PresetListRig rig;
-    Pxa::DeviceData data = deviceData(128);
+    Pxa::DeviceData data = deviceInputsDeviceData(128);
     data.setName(QStringLiteral("Stage"));
     rig.setDevice(data, {hex("03 09 5c 03 01 00")});
     LogCapture log;
@@ -242,7 +242,7 @@ void TestDeviceInputs::modelInfo()
     QFETCH(int, kind);
     QFETCH(int, modelId);
     QFETCH(QString, name);
-    const ModelInfo info = deviceModelInfo(deviceData(273, 0, quint8(vendor)), {element}, component);
+    const ModelInfo info = deviceModelInfo(deviceInputsDeviceData(273, 0, quint8(vendor)), {element}, component);
     QCOMPARE(int(info.kind), kind);
     QCOMPARE(int(info.modelId), modelId);
     QCOMPARE(info.name, name);
@@ -251,7 +251,7 @@ void TestDeviceInputs::modelInfo()
 void TestDeviceInputs::macAddress()
 {
     PresetListRig rig;
-    rig.setDevice(deviceData(176), {hex("05 04 00 00 06 08 00 1a 2b 3c 4d 5e"), hex("06 07 01 02 03 04 05")});
+    rig.setDevice(deviceInputsDeviceData(176), {hex("05 04 00 00 06 08 00 1a 2b 3c 4d 5e"), hex("06 07 01 02 03 04 05")});
     MacAddress address = deviceMacAddress(&rig.device, 0);
     QVERIFY(address.present);
     QCOMPARE(address.bytes.toHex(), QByteArray("001a2b3c4d5e"));
@@ -286,7 +286,7 @@ void TestDeviceInputs::inputTypeName()
     QFETCH(int, id);
     QFETCH(uint, options);
     QFETCH(QString, expected);
-    QCOMPARE(Pxl::inputTypeName(id, deviceData(273, options)), expected);
+    QCOMPARE(Pxl::inputTypeName(id, deviceInputsDeviceData(273, options)), expected);
 }
 
 void TestDeviceInputs::inputSourceName()
@@ -322,7 +322,7 @@ void TestDeviceInputs::availableInputTypes()
     QFETCH(int, type);
     QFETCH(uint, options);
     QFETCH(QVector<int>, expected);
-    QCOMPARE(Pxl::availableInputTypes(deviceData(quint16(type), options)), expected);
+    QCOMPARE(Pxl::availableInputTypes(deviceInputsDeviceData(quint16(type), options)), expected);
 }
 
 void TestDeviceInputs::inputSources_data()
@@ -348,7 +348,7 @@ void TestDeviceInputs::inputSources()
     QFETCH(uint, options);
     QFETCH(QList<int>, sources);
     QFETCH(QStringList, names);
-    const Pxa::DeviceData data = deviceData(quint16(type), options);
+    const Pxa::DeviceData data = deviceInputsDeviceData(quint16(type), options);
     QCOMPARE(Pxl::inputSources(data), sources);
     QCOMPARE(Pxl::inputSourceNames(data), names);
 }

@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(Errors)
 
 namespace {
 
-const Pxa::TIAddr device{"device"};
+const Pxa::TIAddr amplifierChecksDevice{"device"};
 const Pxa::TIAddr hardwareOutputs{"device", "hardwareoutput"};
 
 Pxa::TIAddr hardwareOutput(int k)
@@ -40,7 +40,7 @@ Pxa::PresetError itemRecord(int output, const char *tag)
 
 void setHardwareOutputs(Pxa::DPreset &preset, const HardwareOutputMap &map)
 {
-    Pxa::TreeItem *deviceItem = preset.item(device);
+    Pxa::TreeItem *deviceItem = preset.item(amplifierChecksDevice);
     deviceItem->setChildCount(QStringLiteral("hardwareoutput"), map.size());
     for (int k = 0; k < map.size(); ++k) {
         Pxa::TreeItem *output = deviceItem->child(QStringLiteral("hardwareoutput"), k);
@@ -102,9 +102,9 @@ void TestAmplifierChecks::amplifierErrors_data()
     QTest::newRow("no amplifier, 4000") << 4000 << -1 << 0 << 2 << 0 << "" << 0 << false
                                         << Errors{record(2, {characteristic})};
     QTest::newRow("amplifier of another preset type, whatever else is wrong")
-        << 6500 << 176 << 0 << 4 << 0 << "three hardware outputs" << 0 << false << Errors{record(2, {device})};
+        << 6500 << 176 << 0 << 4 << 0 << "three hardware outputs" << 0 << false << Errors{record(2, {amplifierChecksDevice})};
     QTest::newRow("2000 on an amplifier of 6500") << 2000 << 136 << 0 << 2 << 0 << "" << 0 << false
-                                                  << Errors{record(2, {device})};
+                                                  << Errors{record(2, {amplifierChecksDevice})};
     QTest::newRow("6401 on 64, no amplifier outputs") << 6401 << 64 << 0 << 6 << 0 << "" << 0 << false << Errors{};
     QTest::newRow("no fixed routing, one hardware output")
         << 6500 << 135 << 0 << 2 << 0 << "one hardware output" << 0 << false
@@ -156,7 +156,7 @@ void TestAmplifierChecks::amplifierErrors()
     if (hardwareId >= 0)
         context->setCharacteristic(hardwareId, variant);
     std::unique_ptr<Pxa::DPreset> preset = m_presets->make(presetTypeId, context);
-    preset->setChildCount(device, QStringLiteral("output"), outputs);
+    preset->setChildCount(amplifierChecksDevice, QStringLiteral("output"), outputs);
     for (int i = 0; i < leadingVirtual; ++i)
         preset->item(Pxl::outputAddr(i).child(QStringLiteral("virtual")))->setValue(true);
     if (needsOutputLayout && Pxl::physicalOutputCount(*preset) == 0)
@@ -179,9 +179,9 @@ void TestAmplifierChecks::amplifierErrors()
     }
     Pxa::TreeItem *output = preset->item(Pxl::outputAddr(changedOutput));
     if (change == QLatin1String("three hardware outputs")) {
-        preset->item(device)->setChildCount(QStringLiteral("hardwareoutput"), 3);
+        preset->item(amplifierChecksDevice)->setChildCount(QStringLiteral("hardwareoutput"), 3);
     } else if (change == QLatin1String("one hardware output")) {
-        preset->item(device)->setChildCount(QStringLiteral("hardwareoutput"), 1);
+        preset->item(amplifierChecksDevice)->setChildCount(QStringLiteral("hardwareoutput"), 1);
     } else if (change == QLatin1String("two pairs differ")) {
         preset->item(hardwareOutput(1).child(QStringLiteral("phase-inversion")))->setValue(true);
         preset->item(hardwareOutput(3).child(QStringLiteral("output-map")))->setValue(0);

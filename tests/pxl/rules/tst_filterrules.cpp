@@ -11,7 +11,7 @@ using Pxa::TIAddr;
 
 namespace {
 
-TIAddr out(int i)
+TIAddr filterRulesOut(int i)
 {
     return TIAddr{"device", "output", i};
 }
@@ -66,8 +66,8 @@ std::unique_ptr<Pxa::DPreset> TestFilterRules::makePreset(int presetTypeId)
 {
     std::unique_ptr<Pxa::DPreset> preset = m_presets->make(presetTypeId, m_context);
     preset->setValue(TIAddr{"device", "auto-pre-delay"}, false);
-    preset->setChildCount(out(0), "filter", 2);
-    preset->setChildCount(out(0), "eq", 2);
+    preset->setChildCount(filterRulesOut(0), "filter", 2);
+    preset->setChildCount(filterRulesOut(0), "eq", 2);
     return preset;
 }
 
@@ -103,7 +103,7 @@ void TestFilterRules::crossoverEdgeOrderFollowsCharacteristic()
     const int other = 1 - edge;
     preset->setValue(firOrder(edge), order);
     preset->setValue(firOrder(other), 13);
-    const TIAddr edgeCharacteristic{out(0), "crossover-fir", "characteristic", edge};
+    const TIAddr edgeCharacteristic{filterRulesOut(0), "crossover-fir", "characteristic", edge};
     // Start from a characteristic that differs from the one written.
     preset->item(edgeCharacteristic)->setValue(characteristic == 0 ? 2 : 0);
 
@@ -190,7 +190,7 @@ void TestFilterRules::specialFilterOrderBounds()
     if (hasMaxOrder && !special)
         QCOMPARE(preset->value(filter(0, "max-order")).toInt(), 4);
 
-    const TIAddr written = TIAddr{out(0), "filter", 0, tag};
+    const TIAddr written = TIAddr{filterRulesOut(0), "filter", 0, tag};
     if (expectedErrors.isEmpty() == false)
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(QString("No maximum order 12 for \"%1\"").arg(filter(0, "max-order").toString())));
@@ -209,17 +209,17 @@ void TestFilterRules::specialFilterOrderBounds()
 void TestFilterRules::iirsConfigurableMarksEqsAndFilters()
 {
     std::unique_ptr<Pxa::DPreset> preset = makePreset(6500);
-    preset->setValue(TIAddr{out(0), "is-special"}, true);
-    preset->setValue(TIAddr{out(0), "iirs-configurable"}, false);
+    preset->setValue(TIAddr{filterRulesOut(0), "is-special"}, true);
+    preset->setValue(TIAddr{filterRulesOut(0), "iirs-configurable"}, false);
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(preset->value(TIAddr{out(0), "eq", i, "is-special"}).toBool(), false);
+        QCOMPARE(preset->value(TIAddr{filterRulesOut(0), "eq", i, "is-special"}).toBool(), false);
         QCOMPARE(preset->value(filter(i, "is-special")).toBool(), false);
     }
 
-    preset->setValue(TIAddr{out(0), "iirs-configurable"}, true);
+    preset->setValue(TIAddr{filterRulesOut(0), "iirs-configurable"}, true);
 
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(preset->value(TIAddr{out(0), "eq", i, "is-special"}).toBool(), true);
+        QCOMPARE(preset->value(TIAddr{filterRulesOut(0), "eq", i, "is-special"}).toBool(), true);
         QCOMPARE(preset->value(filter(i, "is-special")).toBool(), true);
     }
     COMPARE_TEXTS(errorTextsAbout(preset->presetErrors(), {"is-special", "iirs-configurable"}), QStringList());
@@ -232,8 +232,8 @@ void TestFilterRules::flagErrors_data()
     QTest::addColumn<QString>("unmarked"); // an eq or filter flag cleared by hand afterwards
     QTest::addColumn<QStringList>("expectedErrors");
 
-    const QString special = TIAddr{out(0), "is-special"}.toString();
-    const QString iirs = TIAddr{out(0), "iirs-configurable"}.toString();
+    const QString special = TIAddr{filterRulesOut(0), "is-special"}.toString();
+    const QString iirs = TIAddr{filterRulesOut(0), "iirs-configurable"}.toString();
     QTest::newRow("consistent") << true << true << QString() << QStringList();
     QTest::newRow("not configurable, nothing special") << false << false << QString() << QStringList();
     QTest::newRow("an eq unmarked by hand")
@@ -254,10 +254,10 @@ void TestFilterRules::flagErrors()
 
     std::unique_ptr<Pxa::DPreset> preset = makePreset(6500);
     // Direct writes: the state under test, not what the rules would make of it.
-    preset->item(TIAddr{out(0), "is-special"})->setValue(outputSpecial);
-    preset->item(TIAddr{out(0), "iirs-configurable"})->setValue(iirsConfigurable);
+    preset->item(TIAddr{filterRulesOut(0), "is-special"})->setValue(outputSpecial);
+    preset->item(TIAddr{filterRulesOut(0), "iirs-configurable"})->setValue(iirsConfigurable);
     for (int i = 0; i < 2; ++i) {
-        preset->item(TIAddr{out(0), "eq", i, "is-special"})->setValue(iirsConfigurable);
+        preset->item(TIAddr{filterRulesOut(0), "eq", i, "is-special"})->setValue(iirsConfigurable);
         preset->item(filter(i, "is-special"))->setValue(iirsConfigurable);
     }
     if (!unmarked.isEmpty())
@@ -269,18 +269,18 @@ void TestFilterRules::flagErrors()
 void TestFilterRules::outputNotSpecialClearsConfigurability()
 {
     std::unique_ptr<Pxa::DPreset> preset = makePreset(6500);
-    preset->setValue(TIAddr{out(0), "is-special"}, true);
-    preset->setValue(TIAddr{out(0), "limiter-configurable"}, true);
-    preset->setValue(TIAddr{out(0), "iirs-configurable"}, false);
-    preset->setValue(TIAddr{out(0), "iirs-configurable"}, true);
+    preset->setValue(TIAddr{filterRulesOut(0), "is-special"}, true);
+    preset->setValue(TIAddr{filterRulesOut(0), "limiter-configurable"}, true);
+    preset->setValue(TIAddr{filterRulesOut(0), "iirs-configurable"}, false);
+    preset->setValue(TIAddr{filterRulesOut(0), "iirs-configurable"}, true);
     QCOMPARE(preset->value(filter(1, "is-special")).toBool(), true);
 
-    preset->setValue(TIAddr{out(0), "is-special"}, false);
+    preset->setValue(TIAddr{filterRulesOut(0), "is-special"}, false);
 
-    QCOMPARE(preset->value(TIAddr{out(0), "iirs-configurable"}).toBool(), false);
-    QCOMPARE(preset->value(TIAddr{out(0), "limiter-configurable"}).toBool(), false);
+    QCOMPARE(preset->value(TIAddr{filterRulesOut(0), "iirs-configurable"}).toBool(), false);
+    QCOMPARE(preset->value(TIAddr{filterRulesOut(0), "limiter-configurable"}).toBool(), false);
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(preset->value(TIAddr{out(0), "eq", i, "is-special"}).toBool(), false);
+        QCOMPARE(preset->value(TIAddr{filterRulesOut(0), "eq", i, "is-special"}).toBool(), false);
         QCOMPARE(preset->value(filter(i, "is-special")).toBool(), false);
     }
     COMPARE_TEXTS(errorTextsAbout(preset->presetErrors(), {"is-special", "iirs-configurable"}), QStringList());

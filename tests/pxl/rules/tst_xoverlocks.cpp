@@ -15,7 +15,7 @@ using Pxa::TIAddr;
 
 namespace {
 
-TIAddr addr(const QString &text)
+TIAddr xoverLocksAddr(const QString &text)
 {
     return TIAddr::fromString(text);
 }
@@ -66,11 +66,11 @@ LockMaps locksOf(const Pxa::DPreset &preset)
 void setValues(Pxa::DPreset &preset, const QVariantMap &values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        preset.item(addr(it.key()))->setValue(it.value());
+        preset.item(xoverLocksAddr(it.key()))->setValue(it.value());
 }
 
 // As many outputs as the schema allows, up to n.
-void setOutputCount(Pxa::DPreset &preset, int n)
+void xoverLocksSetOutputCount(Pxa::DPreset &preset, int n)
 {
     Pxa::TreeItem *device = preset.deviceItem();
     const Pxa::ChildSpec spec = device->description()->childSpec(QStringLiteral("output"));
@@ -171,10 +171,10 @@ void TestXoverLocks::lockedItemPatterns()
     QFETCH(QStringList, required);
 
     auto preset = m_presets->make(presetTypeId);
-    setOutputCount(*preset, 3);
+    xoverLocksSetOutputCount(*preset, 3);
     setLocks(*preset, locks);
-    QCOMPARE(texts(Pxl::lockedItemPatterns(addr(lock), *preset)), patterns);
-    const QList<Pxl::LockRequirement> requirements = Pxl::lockRequiredValues(addr(lock), *preset);
+    QCOMPARE(texts(Pxl::lockedItemPatterns(xoverLocksAddr(lock), *preset)), patterns);
+    const QList<Pxl::LockRequirement> requirements = Pxl::lockRequiredValues(xoverLocksAddr(lock), *preset);
     QStringList requiredAddresses;
     for (const Pxl::LockRequirement &requirement : requirements) {
         requiredAddresses << requirement.address.toString();
@@ -290,22 +290,22 @@ void TestXoverLocks::applyLock()
     QFETCH(QString, warning);
 
     auto preset = m_presets->make(presetTypeId);
-    setOutputCount(*preset, 3);
+    xoverLocksSetOutputCount(*preset, 3);
     setLocks(*preset, locks);
     setValues(*preset, setup);
     std::unique_ptr<Pxa::TreeItem> before(preset->deviceItem()->clone());
-    const QVariant flagBefore = preset->value(addr(lock));
+    const QVariant flagBefore = preset->value(xoverLocksAddr(lock));
 
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
-    QCOMPARE(developerDescription(*preset).applyLock(*preset, addr(changed), addr(lock), value), result);
+    QCOMPARE(developerDescription(*preset).applyLock(*preset, xoverLocksAddr(changed), xoverLocksAddr(lock), value), result);
 
     if (expected.isEmpty())
         QVERIFY(Pxa::subtreesEqual(before.get(), preset->deviceItem()));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(preset->value(addr(it.key())).toDouble(), it.value().toDouble());
+        QCOMPARE(preset->value(xoverLocksAddr(it.key())).toDouble(), it.value().toDouble());
     // The lock flag itself is the caller's write.
-    QCOMPARE(preset->value(addr(lock)), flagBefore);
+    QCOMPARE(preset->value(xoverLocksAddr(lock)), flagBefore);
 }
 
 void TestXoverLocks::lockErrorsAndRelease_data()
@@ -393,11 +393,11 @@ void TestXoverLocks::lockErrorsAndRelease()
     QFETCH(QStringList, released);
 
     auto preset = m_presets->make(presetTypeId);
-    setOutputCount(*preset, 3);
+    xoverLocksSetOutputCount(*preset, 3);
     setLocks(*preset, locks);
     setValues(*preset, setup);
 
-    QList<Pxa::PresetError> records{Pxa::PresetError(0, {addr("/device/name")})};
+    QList<Pxa::PresetError> records{Pxa::PresetError(0, {xoverLocksAddr("/device/name")})};
     Pxl::lockErrors(*preset, records);
     QCOMPARE(texts(records), QStringList{"0 /device[0]/name[0]"} + errors);
 
@@ -463,10 +463,10 @@ void TestXoverLocks::rebuildKeepsFlagsOfExistingLocks()
                         {"/device/xover-lock[0]/overlap-ratio", 0.25}});
     Pxl::rebuildXoverLocks(*preset, {2, 2, 2});
     QCOMPARE(locksOf(*preset), (LockMaps{{0, 1}, {1, 2}}));
-    QCOMPARE(preset->value(addr("/device/xover-lock[0]/frequency-locked")), QVariant(true));
-    QCOMPARE(preset->value(addr("/device/xover-lock[0]/overlap-ratio")).toDouble(), 0.25);
-    QCOMPARE(preset->value(addr("/device/xover-lock[1]/frequency-locked")), QVariant(false));
-    QCOMPARE(preset->value(addr("/device/xover-lock[1]/overlap-ratio")).toDouble(), 0.5);
+    QCOMPARE(preset->value(xoverLocksAddr("/device/xover-lock[0]/frequency-locked")), QVariant(true));
+    QCOMPARE(preset->value(xoverLocksAddr("/device/xover-lock[0]/overlap-ratio")).toDouble(), 0.25);
+    QCOMPARE(preset->value(xoverLocksAddr("/device/xover-lock[1]/frequency-locked")), QVariant(false));
+    QCOMPARE(preset->value(xoverLocksAddr("/device/xover-lock[1]/overlap-ratio")).toDouble(), 0.5);
 }
 
 void TestXoverLocks::rebuildBeyondTheMaximumIsRefused()
@@ -514,7 +514,7 @@ void TestXoverLocks::typeChangeRebuildsAndReleases()
     QFETCH(QStringList, locksOn);
 
     auto preset = m_presets->make(6500);
-    setOutputCount(*preset, 4);
+    xoverLocksSetOutputCount(*preset, 4);
     for (int i = 0; i < 4; ++i)
         preset->item(Pxl::outputAddr(i).child("inputtype"))->setValue(0);
     setLocks(*preset, {{0, 1}, {1, 2}, {2, 3}});
@@ -527,7 +527,7 @@ void TestXoverLocks::typeChangeRebuildsAndReleases()
                         {"/device/output[2]/crossover-fir/frequency[1]", 5000.0},
                         {"/device/output[3]/crossover-fir/frequency[0]", 5000.0}});
 
-    Pxl::rebuildLocksForTypeChange(*preset, addr(written), type);
+    Pxl::rebuildLocksForTypeChange(*preset, xoverLocksAddr(written), type);
     Pxl::releaseBrokenLocks(*preset);
 
     QCOMPARE(locksOf(*preset), locks);
@@ -538,7 +538,7 @@ void TestXoverLocks::typeChangeRebuildsAndReleases()
     }
     QCOMPARE(on, locksOn);
     // The input type itself is stored afterwards by the caller.
-    QCOMPARE(preset->value(addr(written)).toInt(), 0);
+    QCOMPARE(preset->value(xoverLocksAddr(written)).toInt(), 0);
 }
 
 HALCYRA_TEST_MAIN(TestXoverLocks)

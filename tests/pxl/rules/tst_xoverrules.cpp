@@ -13,7 +13,7 @@ using Pxa::TIAddr;
 
 namespace {
 
-TIAddr out(int i)
+TIAddr xoverRulesOut(int i)
 {
     return TIAddr{"device", "output", i};
 }
@@ -82,8 +82,8 @@ std::unique_ptr<Pxa::DPreset> TestXoverRules::makePreset(int presetTypeId, int o
     const int n = preset->childCount(TIAddr{"device"}, "output");
     for (int i = 0; i < n; ++i) {
         if (preset->description()->maxChildCount("output", "filter") > 0) {
-            preset->setChildCount(out(i), "filter", 1);
-            preset->setValue(TIAddr{out(i), "filter", 0, "active"}, true);
+            preset->setChildCount(xoverRulesOut(i), "filter", 1);
+            preset->setValue(TIAddr{xoverRulesOut(i), "filter", 0, "active"}, true);
         }
         preset->setValue(fir(i, "target-spl"), 90.0 + i);
         preset->setValue(fir(i, "target-delay"), 5.0 + i);
@@ -120,9 +120,9 @@ void TestXoverRules::firTypeWithCompensation()
         QCOMPARE(preset->value(fir(i, "ir-windowing")).toInt(), 1);
         QCOMPARE(preset->value(fir(i, "target-spl")).toDouble(), 90.0);
         QCOMPARE(preset->value(fir(i, "target-delay")).toDouble(), 5.0);
-        for (int f = 0; f < preset->childCount(out(i), "filter"); ++f)
-            QCOMPARE(preset->value(TIAddr{out(i), "filter", f, "active"}).toBool(), false);
-        const TIAddr iirs{out(i), "iirs-configurable"};
+        for (int f = 0; f < preset->childCount(xoverRulesOut(i), "filter"); ++f)
+            QCOMPARE(preset->value(TIAddr{xoverRulesOut(i), "filter", f, "active"}).toBool(), false);
+        const TIAddr iirs{xoverRulesOut(i), "iirs-configurable"};
         if (preset->exists(iirs))
             QCOMPARE(preset->value(iirs).toBool(), false);
     }
@@ -167,9 +167,9 @@ void TestXoverRules::iirTypeSwitchesFirsOffAndKeepsFilters()
     QFETCH(int, presetTypeId);
     std::unique_ptr<Pxa::DPreset> preset = makePreset(presetTypeId);
     preset->setValue(xoverType, 2);
-    const bool hasFilters = preset->childCount(out(0), "filter") > 0;
+    const bool hasFilters = preset->childCount(xoverRulesOut(0), "filter") > 0;
     if (hasFilters)
-        preset->setValue(TIAddr{out(0), "filter", 0, "active"}, true);
+        preset->setValue(TIAddr{xoverRulesOut(0), "filter", 0, "active"}, true);
     const auto before = presetSnapshot(*preset);
 
     preset->setValue(xoverType, 3);
@@ -188,7 +188,7 @@ void TestXoverRules::iirTypeSwitchesFirsOffAndKeepsFilters()
     for (const QString &address : differences)
         QVERIFY2(!address.contains("/filter["), qPrintable(address));
     if (hasFilters)
-        QCOMPARE(preset->value(TIAddr{out(0), "filter", 0, "active"}).toBool(), true);
+        QCOMPARE(preset->value(TIAddr{xoverRulesOut(0), "filter", 0, "active"}).toBool(), true);
     QVERIFY(Pxl::xoverTypeConsistent(*preset));
     COMPARE_TEXTS(errorTextsAbout(preset->presetErrors(), {"xover-type"}), QStringList());
 
@@ -227,21 +227,21 @@ void TestXoverRules::offTypeSwitchesEverythingOff()
     std::unique_ptr<Pxa::DPreset> preset = makePreset(presetTypeId);
     preset->setValue(xoverType, 4);
     preset->setValue(fir(0, "active"), true);
-    preset->setValue(TIAddr{out(0), "pre-fir-delay"}, 12);
+    preset->setValue(TIAddr{xoverRulesOut(0), "pre-fir-delay"}, 12);
 
     preset->setValue(xoverType, 0);
 
     const int n = preset->childCount(TIAddr{"device"}, "output");
     for (int i = 0; i < n; ++i) {
         QCOMPARE(preset->value(fir(i, "active")).toBool(), false);
-        for (int f = 0; f < preset->childCount(out(i), "filter"); ++f)
-            QCOMPARE(preset->value(TIAddr{out(i), "filter", f, "active"}).toBool(), false);
-        const TIAddr iirs{out(i), "iirs-configurable"};
+        for (int f = 0; f < preset->childCount(xoverRulesOut(i), "filter"); ++f)
+            QCOMPARE(preset->value(TIAddr{xoverRulesOut(i), "filter", f, "active"}).toBool(), false);
+        const TIAddr iirs{xoverRulesOut(i), "iirs-configurable"};
         if (preset->exists(iirs))
             QCOMPARE(preset->value(iirs).toBool(), false);
     }
     // The crossover FIR of output 0 went off through the preset: its pre-FIR delay follows.
-    QCOMPARE(preset->value(TIAddr{out(0), "pre-fir-delay"}).toInt(), 0);
+    QCOMPARE(preset->value(TIAddr{xoverRulesOut(0), "pre-fir-delay"}).toInt(), 0);
     QVERIFY(Pxl::xoverTypeConsistent(*preset));
 }
 

@@ -21,7 +21,7 @@ using Pxa::TIAddr;
 
 namespace {
 
-const Pxa::ConnectionInfo info(QHostAddress(QStringLiteral("127.0.0.2")));
+const Pxa::ConnectionInfo liveSyncerInfo(QHostAddress(QStringLiteral("127.0.0.2")));
 
 TIAddr input(int i, const char *tag)
 {
@@ -113,7 +113,7 @@ void TestLiveSyncer::initTestCase()
 void TestLiveSyncer::init()
 {
     comm = std::make_unique<FakeCommunicator>();
-    device = new FakeDevice(comm.get(), info);
+    device = new FakeDevice(comm.get(), liveSyncerInfo);
     device->data = ::device(176, "1.0.0.0"); // its running settings are a global preset
     preset = m_presets->make(4001);
     preset->setPresetTypeId(4001);

@@ -24,11 +24,11 @@ using LinkState = AbstractSyncManager::LinkState;
 
 namespace {
 
-constexpr quint32 Uid = 0x5A110176;
-const TIAddr gainOfInput0{"device", "input", 0, "gain"};
+constexpr quint32 syncManagerAmp2EndToEndUid = 0x5A110176;
+const TIAddr syncManagerAmp2EndToEndGainOfInput0{"device", "input", 0, "gain"};
 
 // The payloads of the live command messages the emulated device took.
-QList<QByteArray> liveMessagesOnTheWire(const Emu::EmulatedDevice *device)
+QList<QByteArray> syncManagerAmp2EndToEndLiveMessagesOnTheWire(const Emu::EmulatedDevice *device)
 {
     return device->payloadsOfType(0x01, 16);
 }
@@ -44,7 +44,7 @@ int presetReadsOnTheWire(const Emu::EmulatedDevice *device)
     return reads;
 }
 
-QList<int> groupSizes(const LogCapture &log)
+QList<int> syncManagerAmp2EndToEndGroupSizes(const LogCapture &log)
 {
     static const QRegularExpression line(QStringLiteral("^debug: Sending group of (\\d+) cmds$"));
     QList<int> sizes;
@@ -94,13 +94,13 @@ void TestSyncManagerAmp2EndToEnd::initTestCase()
     registerMetaTypes();
     m_registry = std::make_unique<DCRUniversal>(DCRUniversal::ConfigFiles(), QDir(":/fax"));
     std::unique_ptr<Pxa::DPreset> running = createDefaultAmp2GlobalPreset(*m_registry);
-    running->setValue(gainOfInput0, -5.5);
+    running->setValue(syncManagerAmp2EndToEndGainOfInput0, -5.5);
     m_image = m_registry->binaryConverter()->binaryFromPreset(*running);
 }
 
 void TestSyncManagerAmp2EndToEnd::init()
 {
-    link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerAmp2EndToEndUid);
     // Empty preset and crossover lists, and the preset the amplifier runs.
     link->emulated->setReadData(0x03, QByteArray(4, '\0'));
     link->emulated->setReadData(0x06, m_image);
@@ -129,7 +129,7 @@ void TestSyncManagerAmp2EndToEnd::connectToEveryCategoryInStep()
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
     for (int c : manager->syncCategories())
         QCOMPARE(manager->categorySyncState(c), AbstractSyncManager::InSync);
-    QCOMPARE(live->value(gainOfInput0).toDouble(), -5.5);
+    QCOMPARE(live->value(syncManagerAmp2EndToEndGainOfInput0).toDouble(), -5.5);
     QCOMPARE(manager->liveSyncer()->state(), LiveSyncer::Synced);
     QCOMPARE(presetReadsOnTheWire(link->emulated), 1);
 }
@@ -150,19 +150,19 @@ void TestSyncManagerAmp2EndToEnd::liveEditsLeaveTenToAGroupOncePerBatch()
     }
     QCOMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::Syncing);
     QTRY_COMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::InSync);
-    QCOMPARE(groupSizes(log), (QList<int>{10, 2}));
-    QList<QByteArray> sent = liveMessagesOnTheWire(link->emulated);
+    QCOMPARE(syncManagerAmp2EndToEndGroupSizes(log), (QList<int>{10, 2}));
+    QList<QByteArray> sent = syncManagerAmp2EndToEndLiveMessagesOnTheWire(link->emulated);
     QCOMPARE(sent.size(), 12);
     for (int i = 0; i < 12; ++i)
         QCOMPARE(sent.at(i), Pxa::liveValueRecord(edited.at(i), *live, false).bytes);
 
     // A later edit is a batch of its own.
-    live->setValue(gainOfInput0, -20.0);
+    live->setValue(syncManagerAmp2EndToEndGainOfInput0, -20.0);
     QTRY_COMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::InSync);
-    QCOMPARE(groupSizes(log), (QList<int>{10, 2, 1}));
-    sent = liveMessagesOnTheWire(link->emulated);
+    QCOMPARE(syncManagerAmp2EndToEndGroupSizes(log), (QList<int>{10, 2, 1}));
+    sent = syncManagerAmp2EndToEndLiveMessagesOnTheWire(link->emulated);
     QCOMPARE(sent.size(), 13);
-    QCOMPARE(sent.last(), Pxa::liveValueRecord(gainOfInput0, *live, false).bytes);
+    QCOMPARE(sent.last(), Pxa::liveValueRecord(syncManagerAmp2EndToEndGainOfInput0, *live, false).bytes);
 }
 
 void TestSyncManagerAmp2EndToEnd::deviceChangesReachTheModel()
@@ -176,7 +176,7 @@ void TestSyncManagerAmp2EndToEnd::deviceChangesReachTheModel()
     link->emulated->sendNotification(0x01, Pxa::binaryValueRecord(mute, before ? 0 : 1, false).bytes);
     QTRY_COMPARE(live->value(mute).toBool(), !before);
     QCOMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::InSync);
-    QCOMPARE(liveMessagesOnTheWire(link->emulated).size(), 0);
+    QCOMPARE(syncManagerAmp2EndToEndLiveMessagesOnTheWire(link->emulated).size(), 0);
 
     // The device asks for its preset to be read again: the manager reads it.
     const int reads = presetReadsOnTheWire(link->emulated);
@@ -231,7 +231,7 @@ void TestSyncManagerAmp2EndToEnd::faultsDuringAPresetRead()
                               manager->categorySyncState(AbstractSyncManager::Preset)
                                   == AbstractSyncManager::InSync),
                              10000);
-    QCOMPARE(live->value(gainOfInput0).toDouble(), -5.5);
+    QCOMPARE(live->value(syncManagerAmp2EndToEndGainOfInput0).toDouble(), -5.5);
 }
 
 void TestSyncManagerAmp2EndToEnd::deviceGoingSilentAndComingBack()
@@ -284,7 +284,7 @@ void TestSyncManagerAmp2EndToEnd::refusalThenTakeOver()
     const QList<QByteArray> pulses = link->emulated->payloadsOfType(0x09, 5);
     QVERIFY(pulses.size() > 2);
     QCOMPARE(int(pulses.at(2).at(1)), 1); // the take-over pulse
-    QCOMPARE(live->value(gainOfInput0).toDouble(), -5.5);
+    QCOMPARE(live->value(syncManagerAmp2EndToEndGainOfInput0).toDouble(), -5.5);
 }
 
 HALCYRA_TEST_MAIN(TestSyncManagerAmp2EndToEnd)

@@ -21,9 +21,9 @@ using Index = Pxa::PresetInfoList::Index;
 
 namespace {
 
-constexpr quint32 Uid = 0x5A110A01;
+constexpr quint32 syncManagerAmpEndToEndUid = 0x5A110A01;
 
-const TIAddr baseNameAddr{"device", "base", "name"};
+const TIAddr syncManagerAmpEndToEndBaseNameAddr{"device", "base", "name"};
 
 // The payload of an active-preset answer or recall notification: flags (dirty,
 // up, with banks, with a base), the preset, its base and their banks.
@@ -115,7 +115,7 @@ bool TestSyncManagerAmpEndToEnd::store(const Index &idx, const Pxa::DPreset &pre
 
 void TestSyncManagerAmpEndToEnd::init()
 {
-    link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerAmpEndToEndUid);
     Emu::EmulatedDevice *emu = link->emulated;
     const Pxa::DeviceData data = ::device(Amp1Presets::DeviceType, "1.0.4.0");
     emu->setPresetStore(true);
@@ -164,7 +164,7 @@ void TestSyncManagerAmpEndToEnd::connectToEveryCategoryInStep()
     for (int c : manager->syncCategories())
         QCOMPARE(manager->categorySyncState(c), AbstractSyncManager::InSync);
     QCOMPARE(live->value(TIAddr{"device", "name"}).toString(), QStringLiteral("Evening"));
-    QCOMPARE(live->value(baseNameAddr).toString(), QStringLiteral("Stage"));
+    QCOMPARE(live->value(syncManagerAmpEndToEndBaseNameAddr).toString(), QStringLiteral("Stage"));
     QCOMPARE(manager->userPresetContext()->basePreset()->value(TIAddr{"device", "name"}).toString(),
              QStringLiteral("Stage"));
     QCOMPARE(int(manager->userInput()), 1);
@@ -183,7 +183,7 @@ void TestSyncManagerAmpEndToEnd::deviceRecallReachesTheModel()
     link->emulated->sendNotification(0x04, activeRecord(Index(1, false, 0), Index(1, false, 0)));
     QTRY_COMPARE(started.count(), 1);
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
-    QCOMPARE(live->value(baseNameAddr).toString(), QStringLiteral("Hall"));
+    QCOMPARE(live->value(syncManagerAmpEndToEndBaseNameAddr).toString(), QStringLiteral("Hall"));
     QCOMPARE(live->value(TIAddr{"device", "base", "preset-idx"}).toInt(), 1);
     QCOMPARE(live->presetTypeId(), 6501);
 }
@@ -285,7 +285,7 @@ void TestSyncManagerAmpEndToEnd::faultsMidSyncAndRecovery()
     QTRY_VERIFY_WITH_TIMEOUT((manager->resyncDemandedCategories(false),
                               manager->combinedSyncState() == AbstractSyncManager::InSync),
                              10000);
-    QCOMPARE(live->value(baseNameAddr).toString(), QStringLiteral("Stage"));
+    QCOMPARE(live->value(syncManagerAmpEndToEndBaseNameAddr).toString(), QStringLiteral("Stage"));
 }
 
 void TestSyncManagerAmpEndToEnd::deviceGoingSilentAndComingBack()

@@ -15,7 +15,7 @@ using Pxa::TIAddr;
 using Index = Pxa::PresetInfoList::Index;
 
 namespace {
-const TIAddr baseNameAddr{"device", "base", "name"};
+const TIAddr syncManagerAmpSimulatedBaseNameAddr{"device", "base", "name"};
 }
 
 // The first-generation amplifier's sync manager over a simulated ZOR device:
@@ -98,7 +98,7 @@ void TestSyncManagerAmpSimulated::connectToEveryCategoryInStep()
     QCOMPARE(manager->categorySyncState(AbstractSyncManager::PresetList), AbstractSyncManager::Syncing);
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
     QCOMPARE(manager->presetListSyncer()->presetList().count(0), 3);
-    QCOMPARE(live->value(baseNameAddr).toString(), QStringLiteral("Stage"));
+    QCOMPARE(live->value(syncManagerAmpSimulatedBaseNameAddr).toString(), QStringLiteral("Stage"));
     QCOMPARE(live->value(TIAddr{"device", "base", "preset-idx"}).toInt(), 0);
     QCOMPARE(manager->liveSyncer()->state(), LiveSyncer::Synced);
 }
@@ -110,7 +110,7 @@ void TestSyncManagerAmpSimulated::recallReachesTheModel()
     watch(manager->recallPresetByIndex(Index(1, false, 0)), outcome);
     QTRY_COMPARE(outcome.finished, 1);
     QVERIFY(waitCombined(AbstractSyncManager::InSync));
-    QCOMPARE(live->value(baseNameAddr).toString(), QStringLiteral("Hall"));
+    QCOMPARE(live->value(syncManagerAmpSimulatedBaseNameAddr).toString(), QStringLiteral("Hall"));
     QCOMPARE(live->value(TIAddr{"device", "base", "preset-idx"}).toInt(), 1);
 }
 

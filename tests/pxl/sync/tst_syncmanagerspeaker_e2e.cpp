@@ -22,9 +22,9 @@ using LinkState = AbstractSyncManager::LinkState;
 
 namespace {
 
-constexpr quint32 Uid = 0x5A110273;
+constexpr quint32 syncManagerSpeakerEndToEndUid = 0x5A110273;
 
-int presetReadsOnTheWire(const Emu::EmulatedDevice *device)
+int syncManagerSpeakerEndToEndPresetReadsOnTheWire(const Emu::EmulatedDevice *device)
 {
     int reads = 0;
     for (const QByteArray &m : device->commands()) {
@@ -36,7 +36,7 @@ int presetReadsOnTheWire(const Emu::EmulatedDevice *device)
 }
 
 // A single numeric parameter right below "device" other than the name.
-TIAddr someParameter(const Pxa::DPreset &preset)
+TIAddr syncManagerSpeakerEndToEndSomeParameter(const Pxa::DPreset &preset)
 {
     const Pxa::TreeItem *device = preset.deviceItem();
     for (const Pxa::TreeItem *item : device->children()) {
@@ -86,7 +86,7 @@ void TestSyncManagerSpeakerEndToEnd::initTestCase()
     registerMetaTypes();
     m_registry = std::make_unique<DCRUniversal>(DCRUniversal::ConfigFiles(), QDir(":/fax"));
     std::unique_ptr<Pxa::DPreset> preset(m_registry->createPreset(252));
-    m_parameter = someParameter(*preset);
+    m_parameter = syncManagerSpeakerEndToEndSomeParameter(*preset);
     QVERIFY(!m_parameter.isEmpty());
     m_range = preset->valueRange(m_parameter);
 }
@@ -100,7 +100,7 @@ QByteArray TestSyncManagerSpeakerEndToEnd::imageWith(const QVariant &value) cons
 
 void TestSyncManagerSpeakerEndToEnd::init()
 {
-    link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    link = std::make_unique<Emu::EmulatedDeviceLink>(syncManagerSpeakerEndToEndUid);
     link->emulated->setReadData(0x03, QByteArray(4, '\0'));
     link->emulated->setReadData(0x06, imageWith(m_range.first));
     QVERIFY(link->start());
@@ -135,11 +135,11 @@ void TestSyncManagerSpeakerEndToEnd::recallOnTheDeviceReachesTheModel()
 {
     manager->addCategoryDemand({AbstractSyncManager::Preset});
     QTRY_COMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::InSync);
-    const int reads = presetReadsOnTheWire(link->emulated);
+    const int reads = syncManagerSpeakerEndToEndPresetReadsOnTheWire(link->emulated);
     // The device runs another preset and says so.
     link->emulated->setReadData(0x06, imageWith(m_range.second));
     link->emulated->sendNotification(0x04, SyncerRig::activeRecord(Index(2, false, 0), Index(2, false, 0), false));
-    QTRY_COMPARE(presetReadsOnTheWire(link->emulated), reads + 1);
+    QTRY_COMPARE(syncManagerSpeakerEndToEndPresetReadsOnTheWire(link->emulated), reads + 1);
     QTRY_COMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::InSync);
     QCOMPARE(live->value(m_parameter).toDouble(), m_range.second);
 }

@@ -37,7 +37,7 @@ struct Trace
 };
 
 // The name of the preset stored on the device at the slot; empty when there is none.
-QString storedName(Device *device, const Index &index)
+QString presetLibUploadStoredName(Device *device, const Index &index)
 {
     Outcome o;
     RetrievePresetRequest *read = device->presetListSyncer->retrievePreset(index);
@@ -147,9 +147,9 @@ void TestPresetLibUpload::stepsWeighEquallyAndRunInOrder()
     auto *amp = qobject_cast<Amp2MockDevice *>(device.get());
     QCOMPARE(amp->brandSelection(), quint8(7));
     for (const Index &index : toErase)
-        QCOMPARE(storedName(device.get(), index), QString());
+        QCOMPARE(presetLibUploadStoredName(device.get(), index), QString());
     for (const auto &preset : toStore)
-        QCOMPARE(storedName(device.get(), preset.second), QStringLiteral("Fresh"));
+        QCOMPARE(presetLibUploadStoredName(device.get(), preset.second), QStringLiteral("Fresh"));
 }
 
 void TestPresetLibUpload::aFailureInTheMiddleEndsTheUploadOnce()
@@ -171,7 +171,7 @@ void TestPresetLibUpload::aFailureInTheMiddleEndsTheUploadOnce()
     QCOMPARE(t.phases, (QVector<int>{2, 3}));
 
     // The preset stored before the failure stays on the device.
-    QCOMPARE(storedName(device.get(), Index(3, false, 0)), QStringLiteral("Kept"));
+    QCOMPARE(presetLibUploadStoredName(device.get(), Index(3, false, 0)), QStringLiteral("Kept"));
 }
 
 HALCYRA_TEST_MAIN(TestPresetLibUpload)
