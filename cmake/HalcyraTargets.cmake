@@ -7,6 +7,15 @@ endfunction()
 
 option(HALCYRA_PCH "Precompile the Qt and standard headers of each layer" ON)
 
+# RelWithDebInfo builds carry line tables only (-g1): a backtrace in gdb still
+# names each frame's function, file and line, but shows no arguments and no
+# local variables. Full debug information cost a fifth of the libraries'
+# compilation time and made every link read and copy it. A Debug build keeps
+# full debug information everywhere.
+function(halcyra_line_tables target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
 # Unity builds: the sources of a library or of a test folder's executable are
 # compiled in batches, one translation unit each, so that the Qt, standard and
 # project headers they share are parsed once a batch instead of once a file.
@@ -57,6 +66,7 @@ set(HALCYRA_PCH_GUI ${HALCYRA_PCH_LIB} <QWidget> <QAbstractItemModel> <QColor>)
 function(halcyra_pch_holder name qtset)
   add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  halcyra_line_tables(${name})
   target_link_libraries(${name} PUBLIC ${qtset})
   if(HALCYRA_PCH)
     target_precompile_headers(${name} PRIVATE ${ARGN})
@@ -79,14 +89,12 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
   halcyra_pch_holder(halcyra_test_gui_pch halcyra_test_gui_common ${HALCYRA_PCH_GUI} <QtTest/QtTest>)
 endif()
 
-# Test sources carry line tables only in RelWithDebInfo (-g1), and test
-# programs are linked without debug sections: each links the whole static
-# libraries, whose debug information would otherwise be copied into every
-# program (over 100 MB each). Failures name their file and line through the
-# test macros; symbols stay, so profilers still name functions. A Debug build
-# keeps full debug information everywhere.
+# Test programs are linked without debug sections in RelWithDebInfo: each
+# links the whole static libraries, whose line tables would otherwise be
+# copied into every program. Failures name their file and line through the
+# test macros; symbols stay, so profilers still name functions.
 function(halcyra_test_debuginfo target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  halcyra_line_tables(${target})
   get_target_property(_type ${target} TYPE)
   if(_type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
@@ -106,6 +114,7 @@ function(halcyra_use_layer target)
   endif()
   target_link_libraries(${target} PUBLIC halcyra_qt_${L_LAYER})
   halcyra_unity(${target})
+  halcyra_line_tables(${target})
   if(HALCYRA_PCH)
     target_precompile_headers(${target} REUSE_FROM halcyra_pch_${L_LAYER})
   endif()
@@ -116,6 +125,7 @@ endfunction()
 # loading a header of a hundred megabytes or more costs it several CPU-seconds
 # for nothing, so it goes without.
 function(halcyra_reuse_pch target holder)
+  halcyra_line_tables(${target})
   if(HALCYRA_PCH)
     target_precompile_headers(${target} REUSE_FROM ${holder})
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
