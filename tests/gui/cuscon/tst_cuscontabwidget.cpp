@@ -497,6 +497,7 @@ void TestCusConTabWidget::eqOnlyControllerHasNoGainDelayTab()
     QCOMPARE(eqOnly.widget(1)->property("ctlPos").toInt(), 1);
     eqOnly.resize(460, 500);
     eqOnly.show();
+    settleForScreenshot(&eqOnly);
     SAVE_SCREENSHOT(&eqOnly, QStringLiteral("cuscon_panel_eq"));
 
     // An unknown control type becomes a placeholder row.
