@@ -26,6 +26,7 @@
 #include "pxl/cuscon/manager.h"
 #include "support/cusconstore.h"
 #include "support/managerwindowrig.h"
+#include "support/popupmenus.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
@@ -369,7 +370,8 @@ void TestManagerCusCon::cloneOpensTheCreator()
 void TestManagerCusCon::createButtonStartsANewDesign()
 {
     CusConCreatorWindow *creator = m_window->customControllerCreator();
-    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")), Qt::LeftButton);
+    QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
+                               QStringLiteral("New Controller")));
     QTRY_VERIFY(creator->isVisible());
     QCOMPARE(creator->definitionModel()->rowCount(), 0);
     QVERIFY(!creator->trackedSyncer());
@@ -384,7 +386,8 @@ void TestManagerCusCon::dirtyCreatorVetoesTheQuit()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     CusConCreatorWindow *creator = m_window->customControllerCreator();
-    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")), Qt::LeftButton);
+    QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
+                               QStringLiteral("New Controller")));
     QTest::mouseClick(creator->findChild<QPushButton *>(QStringLiteral("addControlButton")), Qt::LeftButton);
     QVERIFY(creator->isDirty());
     prompter->answer = QMessageBox::Cancel;
