@@ -37,6 +37,11 @@ inline bool pickFromButtonMenu(QPushButton *button, const QString &text)
                 return;
             }
         }
+        QStringList entries;
+        for (const QAction *action : menu->actions())
+            entries << QStringLiteral("%1 (%2%3)").arg(action->text(), action->isVisible() ? "shown" : "hidden",
+                                                      action->isEnabled() ? "" : ", disabled");
+        qWarning().noquote() << "No entry" << text << "in the menu:" << entries.join(QStringLiteral(", "));
         menu->close();
     });
     poll.start();

@@ -65,6 +65,7 @@ private slots:
     void devicesHtmlList_data();
     void devicesHtmlList();
     void tableListsTheController();
+    void rowMenuOffersTheControllerActions();
     void saveWritesTheFile();
     void failedSaveIsReported();
     void incompleteControllerWarnsBeforeSaving();
@@ -183,6 +184,31 @@ void TestManagerCusCon::tableListsTheController()
     QTRY_VERIFY(table->indexWidget(menu)
                 && table->visualRect(menu).contains(table->indexWidget(menu)->geometry().center()));
     SAVE_SCREENSHOT(m_window.get(), "manager_cuscon_table");
+}
+
+// The row's menu button offers the controller's actions; the one chosen runs.
+void TestManagerCusCon::rowMenuOffersTheControllerActions()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
+    m_window->resize(1100, 700);
+    m_window->show();
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    const QModelIndex cell = table->model()->index(0, OverviewModel::MenuColumn);
+    QTRY_VERIFY(table->indexWidget(cell));
+    auto *button = qobject_cast<QPushButton *>(table->indexWidget(cell));
+    QVERIFY(button && button->menu());
+    QStringList entries;
+    for (const QAction *action : button->menu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{QStringLiteral("Show Detailed Status"), QStringLiteral("Clone for Editing..."),
+                                   QStringLiteral("Save to file..."), QStringLiteral("-"),
+                                   QStringLiteral("Erase Custom Controller")}));
+    QVERIFY(pickFromButtonMenu(button, QStringLiteral("Show Detailed Status")));
+    QVERIFY(m_window->customControllerStatusDisplay(syncer));
 }
 
 void TestManagerCusCon::saveWritesTheFile()
