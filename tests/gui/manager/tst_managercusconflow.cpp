@@ -28,6 +28,9 @@
 #include "common/utils/uiscaler.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "cuscon/controls/ctldelay.h"
+#include "common/plots/eqmodelrowfilter.h"
+#include "common/plots/eqtablemodel.h"
+#include "pxa/dsp/biquadparam.h"
 #include "cuscon/controls/ctleq.h"
 #include "cuscon/controls/ctlgain.h"
 #include "cuscon/controls/ctlmute.h"
@@ -501,6 +504,21 @@ void TestManagerCusConFlow::designOperateSaveEraseLoadAndReplace()
     QTest::mouseRelease(screen, Qt::LeftButton, {}, at(to));
     QTRY_VERIFY(syncer->values().ctlValues.at(EqCtl).value != eqBefore);
     QVERIFY(valueReachedEveryDevice(syncer, EqCtl));
+
+    // Then the first band's type, chosen in the EQ table: a click opens its value list.
+    QTableView *table = eq->table();
+    const QModelIndex type = table->model()->index(0, EqTableModel::TypeColumn);
+    const int typeBefore = type.data(EqValueRole).toInt();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(type).center());
+    auto *typeList = table->viewport()->findChild<QComboBox *>();
+    QVERIFY(typeList);
+    QTest::keyClick(typeList, typeBefore == Pxa::Allpass12 ? Qt::Key_Up : Qt::Key_Down);
+    const auto firstBandType = [&] {
+        return syncer->values().ctlValues.at(EqCtl).value.value<Pxa::CusConEqValue>().bands().at(0).eqType;
+    };
+    QTRY_VERIFY(firstBandType() != typeBefore);
+    QVERIFY(valueReachedEveryDevice(syncer, EqCtl));
+    settleForScreenshot(runtime.data());
     SAVE_SCREENSHOT(runtime.data(), QStringLiteral("manager_cuscon_flow_runtime"));
 
     // Saved to a file from the row's menu.
