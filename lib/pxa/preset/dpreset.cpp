@@ -53,8 +53,7 @@ DPreset::~DPreset()
 TreeItem *DPreset::buildRoot()
 {
     auto *root = new TreeItem(m_description->itemDescription(QStringLiteral("configuration")), true);
-    connect(root, &TreeItem::itemChanged, this, &DPreset::onItemChanged, Qt::UniqueConnection);
-    connect(root, &TreeItem::structureChanged, this, &DPreset::onStructureChanged, Qt::UniqueConnection);
+    root->setObserver(this);
     return root;
 }
 
@@ -281,7 +280,7 @@ void DPreset::takeContext(const QSharedPointer<PresetContext> &context)
         connect(m_context.data(), &PresetContext::valueChanged, this, &DPreset::valueChanged);
 }
 
-void DPreset::onItemChanged(const QList<TreeItem *> &chain)
+void DPreset::treeItemChanged(const QList<TreeItem *> &chain)
 {
     const TIAddr address = TIAddr::fromItemChain(chain);
     emit valueChanged(address);
@@ -293,7 +292,7 @@ void DPreset::onItemChanged(const QList<TreeItem *> &chain)
         emit recommendedRangeChanged(a);
 }
 
-void DPreset::onStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index)
+void DPreset::treeStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index)
 {
     emit structureChanged(TIAddr::fromTreeItem(node), type, TIAddr{}.child(tag, index));
 }

@@ -11,6 +11,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemobserver.h"
 
 namespace Pxa {
 
@@ -26,7 +27,8 @@ int maxPresetNameLength();
 // routing matrix, a shared preset context and the preset type id. Addresses whose
 // first tag is "context" go to the context, those whose first tag is "matrix" to
 // the routing matrix, all others name tree nodes (the empty address the root).
-class DPreset : public QObject
+// The preset observes its tree and reports the tree's changes as its signals.
+class DPreset : public QObject, private TreeItemObserver
 {
     Q_OBJECT
 public:
@@ -76,8 +78,8 @@ signals:
     void recommendedRangeChanged(const Pxa::TIAddr &address);
 
 private:
-    void onItemChanged(const QList<Pxa::TreeItem *> &chain);
-    void onStructureChanged(Pxa::TreeItem *node, Pxa::ChangeType type, const QString &tag, int index);
+    void treeItemChanged(const QList<TreeItem *> &chain) override;
+    void treeStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index) override;
     void onMatrixEntryChanged(int input, int output);
     TreeItem *buildRoot();
     void bindMatrix();

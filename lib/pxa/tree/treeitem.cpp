@@ -2,15 +2,35 @@
 #include "pxa/core/metatypes.h"
 
 #include <QDebug>
+#include <QObject>
+#include <vector>
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "pxa/tree/treeitemobserver.h"
 
 namespace Pxa {
 
 namespace {
+
+// Holds nodes taken out of a tree until the event loop of the thread that
+// created the holder (the one that changed the tree) deletes it: one object
+// per change, not per node.
+class DeferredDisposal : public QObject
+{
+public:
+    explicit DeferredDisposal(std::vector<TreeItem *> nodes) : m_nodes(std::move(nodes)) {}
+    ~DeferredDisposal() override
+    {
+        for (TreeItem *node : m_nodes)
+            delete node;
+    }
+
+private:
+    std::vector<TreeItem *> m_nodes;
+};
 
 // Children are looked up by tag all the time: tags of another length are
 // told apart without a call into the string comparison.
@@ -49,8 +69,23 @@ void TreeItem::createDefaultChildren()
     }
 }
 
+TreeItem::QuietBuild::~QuietBuild()
+{
+    if (!m_root)
+        return;
+    // Scopes normally end innermost first; unlink this one wherever it is.
+    QuietBuild **link = &m_root->m_quietScope;
+    while (*link && *link != this)
+        link = &(*link)->m_outer;
+    if (*link)
+        *link = m_outer;
+}
+
 TreeItem::~TreeItem()
 {
+    // Scopes still open on this node end without touching it.
+    for (QuietBuild *scope = m_quietScope; scope; scope = scope->m_outer)
+        scope->m_root = nullptr;
     detachFromParent();
     const QList<TreeItem *> children = std::move(m_children);
     m_children.clear();
@@ -208,19 +243,28 @@ void TreeItem::insertChild(TreeItem *node, TreeItem *before)
     reportStructureChange(Other, node->m_description->xmlTag(), node);
 }
 
-void TreeItem::takeForDeletion(TreeItem *node)
+void TreeItem::takeChild(TreeItem *node)
 {
     m_children.removeOne(node);
     node->m_parent = nullptr;
-    dispose(node);
 }
 
 void TreeItem::dispose(TreeItem *node)
 {
-    if (rootItem()->m_quietBuilds > 0)
+    if (rootItem()->m_quietScope)
         delete node;
     else
-        node->deleteLater();
+        (new DeferredDisposal({node}))->deleteLater();
+}
+
+void TreeItem::dispose(const QList<TreeItem *> &nodes)
+{
+    if (nodes.isEmpty())
+        return;
+    if (rootItem()->m_quietScope)
+        qDeleteAll(nodes);
+    else
+        (new DeferredDisposal(std::vector<TreeItem *>(nodes.cbegin(), nodes.cend())))->deleteLater();
 }
 
 void TreeItem::removeChild(TreeItem *node)
@@ -233,7 +277,8 @@ void TreeItem::removeChild(TreeItem *node)
         throw IllegalChildArraySizeError(count - 1, xmlTag(), node->xmlTag(), spec.minCount, spec.maxCount);
     const int index = node->indexAmongSiblings();
     const QString tag = node->xmlTag();
-    takeForDeletion(node);
+    takeChild(node);
+    dispose(node);
     reportStructureChange(Remove, tag, index);
 }
 
@@ -241,7 +286,8 @@ void TreeItem::removeChildren(const QString &tag)
 {
     const auto doomed = children(tag);
     for (TreeItem *node : doomed)
-        takeForDeletion(node);
+        takeChild(node);
+    dispose(doomed);
 }
 
 void TreeItem::setChildCount(const QString &tag, int n)
@@ -256,9 +302,10 @@ void TreeItem::setChildCount(const QString &tag, int n)
         for (int i = count; i < n; ++i)
             createChild(spec.description);
     } else {
-        const auto existing = children(tag);
-        for (int i = count - 1; i >= n; --i)
-            takeForDeletion(existing.at(i));
+        const auto doomed = children(tag).mid(n);
+        for (TreeItem *node : doomed)
+            takeChild(node);
+        dispose(doomed);
     }
     reportStructureChange(Other, tag, -1);
 }
@@ -452,20 +499,19 @@ TreeItem *TreeItem::rootItem()
     return root;
 }
 
-// A quiet tree reports nothing; a root whose signals are blocked would drop
-// the signal: then neither are the signal's arguments worked out.
+// A quiet tree reports nothing: then neither are the report's arguments worked out.
 void TreeItem::reportStructureChange(ChangeType type, const QString &tag, int index)
 {
     TreeItem *root = rootItem();
     if (!isQuiet(root))
-        emit root->structureChanged(this, type, tag, index);
+        root->m_observer->treeStructureChanged(this, type, tag, index);
 }
 
 void TreeItem::reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node)
 {
     TreeItem *root = rootItem();
     if (!isQuiet(root))
-        emit root->structureChanged(this, type, tag, node->indexAmongSiblings());
+        root->m_observer->treeStructureChanged(this, type, tag, node->indexAmongSiblings());
 }
 
 void TreeItem::reportValueChange()
@@ -477,7 +523,7 @@ void TreeItem::reportValueChange()
     QList<TreeItem *> chain;
     for (TreeItem *node = this; node; node = node->m_parent)
         chain.append(node);
-    emit root->itemChanged(chain);
+    root->m_observer->treeItemChanged(chain);
 }
 
 } // namespace Pxa

@@ -6,6 +6,7 @@
 #include "pxa/limits/modellimits.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
+#include "support/deletionwatch.h"
 #include "support/presetfixture.h"
 #include "support/testmain.h"
 #include "support/treetesthelpers.h"
@@ -406,7 +407,8 @@ void TestDPreset::replaceDevice()
     source.setChildCount(A("/device"), "output", 8);
     source.setValue(A("/device/output[7]/gain"), -12.0);
     DPreset preset(&d);
-    QPointer<TreeItem> oldDevice = preset.deviceItem();
+    TreeItem *oldDevice = preset.deviceItem();
+    const DeletionWatch watch{oldDevice};
     QSignalSpy about(&preset, &DPreset::presetAboutToChange);
     QSignalSpy changed(&preset, &DPreset::presetChanged);
     QSignalSpy values(&preset, &DPreset::valueChanged);
@@ -416,7 +418,7 @@ void TestDPreset::replaceDevice()
     delete device->child("name");
     QTest::ignoreMessage(QtDebugMsg, "Not enough children of type  name , found:  0 , required: 1 Correcting.");
     preset.replaceDevice(device);
-    QVERIFY(!oldDevice);
+    QVERIFY(watch.isFreed(oldDevice));
     QCOMPARE(about.count(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(values.count(), 0);
