@@ -44,15 +44,38 @@ DPreset::DPreset(PresetDescription *description, QObject *parent)
     bindMatrix();
 }
 
+DPreset::DPreset(PresetDescription *description, const QStringList &replacedDeviceChildren, QObject *parent)
+    : QObject(parent)
+    , m_description(description)
+{
+    registerMetaTypes();
+    m_root = buildRoot(replacedDeviceChildren);
+    m_routingMatrix = new RoutingMatrix(this);
+    // The counts that the left-out defaults would have had.
+    const TreeItem *device = deviceItem();
+    auto defaultCount = [&](const QString &tag) {
+        if (!replacedDeviceChildren.contains(tag))
+            return device->childCount(tag);
+        const ChildSpec spec = device->description()->childSpec(tag);
+        return qMax(0, qMin(spec.minCount, spec.maxCount));
+    };
+    m_routingMatrix->resize(defaultCount(QStringLiteral("input")), defaultCount(QStringLiteral("output")));
+    connect(m_routingMatrix, &RoutingMatrix::entryChanged, this, &DPreset::onMatrixEntryChanged,
+            Qt::UniqueConnection);
+}
+
 DPreset::~DPreset()
 {
     m_context.reset();
     delete m_root;
 }
 
-TreeItem *DPreset::buildRoot()
+TreeItem *DPreset::buildRoot(const QStringList &replacedDeviceChildren)
 {
-    auto *root = new TreeItem(m_description->itemDescription(QStringLiteral("configuration")), true);
+    const TreeItemDescription *configuration = m_description->itemDescription(QStringLiteral("configuration"));
+    TreeItem *root = replacedDeviceChildren.isEmpty()
+        ? new TreeItem(configuration, true)
+        : TreeItem::defaultTreeWithout(configuration, QStringLiteral("device"), replacedDeviceChildren);
     root->setObserver(this);
     return root;
 }

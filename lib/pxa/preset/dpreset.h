@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPair>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QVariant>
 
 #include "pxa/tree/itemgroup.h"
@@ -33,6 +34,10 @@ class DPreset : public QObject, private TreeItemObserver
     Q_OBJECT
 public:
     explicit DPreset(PresetDescription *description, QObject *parent = nullptr);
+    // A preset whose device lacks the default children of the given tags, for
+    // an image reader that removes all of them before it adds its own: the
+    // routing matrix is sized as for the full default tree.
+    DPreset(PresetDescription *description, const QStringList &replacedDeviceChildren, QObject *parent = nullptr);
     ~DPreset() override;
 
     PresetDescription *description() const { return m_description; }
@@ -81,7 +86,7 @@ private:
     void treeItemChanged(const QList<TreeItem *> &chain) override;
     void treeStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index) override;
     void onMatrixEntryChanged(int input, int output);
-    TreeItem *buildRoot();
+    TreeItem *buildRoot(const QStringList &replacedDeviceChildren = QStringList());
     void bindMatrix();
     void takeContext(const QSharedPointer<PresetContext> &context);
 

@@ -49,23 +49,60 @@ TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaults, 
 {
     registerMetaTypes();
     if (createDefaults)
-        createDefaultChildren();
+        createDefaultChildren(nullptr);
+}
+
+TreeItem::TreeItem(const TreeItemDescription *description, const DefaultsSkip *skip, TreeItem *parent)
+    : m_description(description)
+    , m_parent(parent)
+    , m_value(description->defaultValue())
+{
+    registerMetaTypes();
+    createDefaultChildren(skip);
+}
+
+TreeItem *TreeItem::defaultTreeWithout(const TreeItemDescription *description, const QString &parentTag,
+                                       const QStringList &skipped)
+{
+    const DefaultsSkip skip{parentTag, skipped};
+    return new TreeItem(description, &skip, nullptr);
 }
 
 // Each child rule's description minCount times, rules in order (as
 // TreeItemDescription::defaultChildDescriptions() lists them).
-void TreeItem::createDefaultChildren()
+void TreeItem::createDefaultChildren(const DefaultsSkip *skip)
 {
     const std::vector<ChildSpec> &specs = m_description->childSpecs();
+    const bool skipping = skip && hasTag(this, skip->parentTag);
+    auto skipped = [&](const ChildSpec &spec) {
+        return skipping && skip->tags.contains(spec.description->xmlTag());
+    };
     int total = 0;
     for (const ChildSpec &spec : specs)
         total += qMax(0, spec.minCount);
     if (total == 0)
         return;
     m_children.reserve(total);
+    if (!m_description->childRulesUnique()) {
+        for (const ChildSpec &spec : specs) {
+            if (skipped(spec))
+                continue;
+            for (int i = 0; i < spec.minCount; ++i)
+                createChild(spec.description, skip);
+        }
+        return;
+    }
+    // With one rule per description, the count of each kind starts at zero:
+    // up to its most allowed, no count is needed; beyond it, createChild
+    // refuses as it would for any child.
     for (const ChildSpec &spec : specs) {
-        for (int i = 0; i < spec.minCount; ++i)
-            createChild(spec.description);
+        if (skipped(spec))
+            continue;
+        const int allowed = qMin(spec.minCount, spec.maxCount);
+        for (int i = 0; i < allowed; ++i)
+            m_children.append(new TreeItem(spec.description, skip, this));
+        if (spec.minCount > allowed)
+            createChild(spec.description, skip);
     }
 }
 
@@ -193,10 +230,15 @@ bool TreeItem::canRemoveChildFor(const TreeItemDescription *description) const
 
 TreeItem *TreeItem::createChild(const TreeItemDescription *description)
 {
+    return createChild(description, nullptr);
+}
+
+TreeItem *TreeItem::createChild(const TreeItemDescription *description, const DefaultsSkip *skip)
+{
     const ChildSpec spec = m_description->childSpecFor(description);
     const int count = childCountFor(description);
     if (count < spec.maxCount) {
-        auto *node = new TreeItem(description, true, this);
+        auto *node = new TreeItem(description, skip, this);
         m_children.append(node);
         return node;
     }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -48,6 +49,11 @@ public:
     };
 
     TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent = nullptr);
+    // The default tree below description, except that nodes of tag parentTag
+    // get no default children of the tags in skipped: for a reader that
+    // replaces all of those children anyway. Owned by the caller.
+    static TreeItem *defaultTreeWithout(const TreeItemDescription *description, const QString &parentTag,
+                                        const QStringList &skipped);
     // Deletes the subtree at once and leaves the parent.
     ~TreeItem();
     TreeItem(const TreeItem &) = delete;
@@ -115,7 +121,16 @@ public:
     void detachFromParent();
 
 private:
-    void createDefaultChildren();
+    // Default children that a default tree leaves out.
+    struct DefaultsSkip
+    {
+        const QString &parentTag;
+        const QStringList &tags;
+    };
+
+    TreeItem(const TreeItemDescription *description, const DefaultsSkip *skip, TreeItem *parent);
+    void createDefaultChildren(const DefaultsSkip *skip);
+    TreeItem *createChild(const TreeItemDescription *description, const DefaultsSkip *skip);
     TreeItem *rootItem();
     // Whether changes of this tree go unreported: built quietly, no observer or reports blocked.
     static bool isQuiet(const TreeItem *root)
