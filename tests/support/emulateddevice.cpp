@@ -172,6 +172,8 @@ void EmulatedDevice::receiveV2(const QByteArray &packet)
             keepPresetImage(m_command, m_data);
             m_transfer = Transfer::Done;
             send(answerHeader(m_command, RES));
+            if (m_writeObserver)
+                m_writeObserver(m_command, m_data);
         }
     }
 }
@@ -232,6 +234,8 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
                 keepFirmware(command, QByteArray());
                 m_transfer = Transfer::Done;
                 send(answerHeader(command, RES));
+                if (m_writeObserver)
+                    m_writeObserver(command, QByteArray());
             } else {
                 m_transfer = Transfer::Writing;
                 send(blockMessage(command, RES | BLO | EXP, 0, static_cast<quint16>(m_nBlocks), QByteArray()));
@@ -241,6 +245,8 @@ void EmulatedDevice::answerCommand(const QByteArray &command)
             keepFirmware(command, QByteArray());
             m_transfer = Transfer::Done;
             send(answerHeader(command, RES));
+            if (m_writeObserver)
+                m_writeObserver(command, command.mid(12));
             if (type == RebootType)
                 onRebootMessage(command);
         }

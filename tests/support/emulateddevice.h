@@ -71,6 +71,12 @@ public:
     // What a command of this type with REQ and without read data is answered
     // with at once, in place of the four zero bytes.
     void setAnswerPayload(int type, const QByteArray &payload) { m_answerPayload.insert(type, payload); }
+    // Called (in the device's thread) with every version-2 command that
+    // wrote something once the device has taken it whole: the command as
+    // received and its data (the blocks of a block write, else the bytes
+    // behind the header). Small models of a device's stores build on it.
+    using WriteObserver = std::function<void(const QByteArray &command, const QByteArray &data)>;
+    void setWriteObserver(WriteObserver observer) { m_writeObserver = std::move(observer); }
     // The block data of the last completed write of a command type (for a
     // version-1 device: of a block write, status bit 2 without bit 0).
     QByteArray writtenData(int type) const { return m_written.value(type); }
@@ -233,6 +239,7 @@ private:
     QHash<int, ReadDataSource> m_readDataSources;
     QHash<int, QByteArray> m_answerPayload;
     QHash<int, QByteArray> m_written;
+    WriteObserver m_writeObserver;
     QList<QByteArray> m_commands;
     int m_discoveries = 0;
     QList<FirmwareComponent> m_firmware;

@@ -17,6 +17,18 @@ inline QString screenshotPath(const QString &name)
     return QDir(folder).filePath(name + QStringLiteral(".png"));
 }
 
+// A first drawing lets views create the widgets they place in their cells
+// while painting; the events after it lay those out. For shots of such views,
+// before SAVE_SCREENSHOT (which itself runs no events).
+inline void settleForScreenshot(QWidget *widget)
+{
+    widget->grab();
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 #define SAVE_SCREENSHOT(widget, name)                                                                                  \
     do {                                                                                                               \
         const QString shotPath_ = screenshotPath(name);                                                                \

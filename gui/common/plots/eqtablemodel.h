@@ -7,17 +7,29 @@
 
 namespace Pxa {
 class DPreset;
+class TreeItem;
 }
 
 // The EQ bands of one channel of a preset as a table, one row per "eq" child of
 // the channel: band on (bool), type (0 to 10), frequency (Hz), gain (dB) and Q.
 // Edits are written into the preset; changes of the preset reach the views.
+// Besides the values, each cell tells the EQ table delegate which editor it
+// needs (its kind, range, step, unit and value list); gain and Q cells are
+// disabled for band types that have no such parameter.
 class EqTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { ActiveColumn = 0, TypeColumn, FrequencyColumn, GainColumn, QualityColumn, ColumnCount };
+    // The index of a value-list cell's value in its list.
+    static constexpr int ValueIndexRole = Qt::UserRole;
+
+    // The short name of an EQ type code ("LP6", "Bell", ...); "?" for an unknown code.
+    static QString eqTypeName(int type);
+    // Whether a band of the type has the column's parameter (pass filters have no
+    // gain, first-order types no Q).
+    static bool isBandColumnEnabled(int type, int column);
 
     EqTableModel(Pxa::DPreset *preset, const Pxa::TIAddr &channel, QObject *parent = nullptr);
 
@@ -32,11 +44,18 @@ public:
 
     Pxa::TIAddr bandAddress(int row, int column) const;
 
+    // The row the views show highlighted (the band hovered in the plot); -1 for none.
+    int highlightedRow() const { return m_highlightedRow; }
+    void setHighlightedRow(int row);
+
 private:
     void onValueChanged(const Pxa::TIAddr &address);
     void onStructureChanged(const Pxa::TIAddr &parent);
     double sampleRate() const;
+    static QVariant plainValue(int column, const QVariant &value);
+    static QString displayText(const Pxa::TreeItem *item);
 
     QPointer<Pxa::DPreset> m_preset;
     Pxa::TIAddr m_channel;
+    int m_highlightedRow = -1;
 };

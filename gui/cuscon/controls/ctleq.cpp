@@ -53,6 +53,7 @@ CtlEq::CtlEq(const Pxa::DeviceConfigRepo *deviceConfigRepo, int numberOfBands, Q
     m_table->setModel(m_model);
     m_plot->setModel(m_model);
     connect(delegate, &StyledEqTableDelegate::elementHovered, m_plot, &EqGui::setHighlightedBand);
+    connect(m_plot, &EqGui::eqHovered, m_model, &EqTableModel::setHighlightedRow);
 
     if (m_preset)
         connect(m_preset.get(), &Pxa::DPreset::valueChanged, this, &CtlEq::onScratchValueChanged);

@@ -22,6 +22,22 @@ QString cellKind(const QModelIndex &index)
     return index.data(DeviceOverviewModel::CellKindRole).toString();
 }
 
+// The entries of a "menu" cell: the device table gives its actions as
+// QAction pointers, the custom-controller table (whose model lives below the
+// widgets) as QObject pointers.
+QList<QAction *> menuActionsOf(const QModelIndex &index)
+{
+    const QVariant choices = index.data(DeviceOverviewModel::ChoicesRole);
+    if (choices.userType() == qMetaTypeId<QList<QAction *>>())
+        return choices.value<QList<QAction *>>();
+    QList<QAction *> actions;
+    for (QObject *object : choices.value<QList<QObject *>>()) {
+        if (auto *action = qobject_cast<QAction *>(object))
+            actions.append(action);
+    }
+    return actions;
+}
+
 const QIcon &warningIcon()
 {
     static const QIcon icon = GlobalStyleParams::instance()->icon(QStringLiteral("warning32"), true, QString());
@@ -90,7 +106,7 @@ void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
             auto *button = new QPushButton;
             button->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("gear32"), true, QString()));
             auto *menu = new QMenu(button);
-            menu->addActions(index.data(DeviceOverviewModel::ChoicesRole).value<QList<QAction *>>());
+            menu->addActions(menuActionsOf(index));
             button->setMenu(menu);
             m_view->setIndexWidget(index, button);
             widget = button;

@@ -24,6 +24,7 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/partiallysortableheaderview.h"
 #include "controller/window/klconwindowfactory.h"
+#include "cuscon/creator/cusconcreatorwindow.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/doctor/devicedoctordialog.h"
@@ -206,6 +207,10 @@ ZorManagerWindow::~ZorManagerWindow()
     for (const QPointer<CusConDetailedStatusDisplay> &display : qAsConst(m_cusConStatusDisplays))
         delete display.data();
     m_cusConStatusDisplays.clear();
+    // The creator's design follows the devices and asks the custom-controller
+    // manager about names: it goes before both.
+    delete m_cusConCreator;
+    m_cusConCreator = nullptr;
     delete m_cusConOverviewModel;
     m_cusConOverviewModel = nullptr;
     delete m_cusConManager;

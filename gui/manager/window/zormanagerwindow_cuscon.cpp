@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -76,7 +75,6 @@ void ZorManagerWindow::setUpCustomControllers()
     m_cusConCreator->setWindowFlag(Qt::Window);
     connect(m_cusConOverviewModel, &Pxl::Cus::OverviewModel::editRequested, this,
             &ZorManagerWindow::editCustomController);
-    connect(m_ui->cusConCreateButton, &QPushButton::clicked, this, &ZorManagerWindow::newCustomController);
 }
 
 void ZorManagerWindow::editCustomController(const Pxl::Cus::OverviewModel::Entry *entry)

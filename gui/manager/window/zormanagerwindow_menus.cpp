@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QUrl>
 
 #include "common/modules/abstractconwindowfactory.h"
@@ -19,7 +20,9 @@
 #include "manager/logging/logfileview.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
+#include "manager/window/ui_zormanagerwindow.h"
 #include "manager/window/windowlogcategories.h"
+#include "pxl/cuscon/manager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 
 namespace {
@@ -49,7 +52,7 @@ QAction *ZorManagerWindow::addMenuAction(QMenu *menu, const QString &text, const
 void ZorManagerWindow::createMenus()
 {
     // Entries whose services the program does not have (definitions, preset
-    // browsing, custom controllers, the scenario tool, the developer tools)
+    // browsing, the scenario tool, the developer tools)
     // are not offered; a menu without any entry is left out. The files the
     // "&File" menu would open belong to modules this version does not have,
     // so the menu is left out as a whole.
@@ -66,6 +69,30 @@ void ZorManagerWindow::createMenus()
         addMenuAction(m_devicesMenu, tr("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("wrench32"));
     batchUpload->setObjectName(QStringLiteral("batchFirmwareUploadAction"));
     connect(batchUpload, &QAction::triggered, m_firmwareHelper, &FirmwareUpdateUIHelper::openBatchUpload);
+    m_devicesMenu->addSeparator();
+    QAction *rescan =
+        addMenuAction(m_devicesMenu, tr("Force Rescan for Custom Controllers"), QStringLiteral("exchange32"));
+    rescan->setObjectName(QStringLiteral("forceCusConRescanAction"));
+    connect(rescan, &QAction::triggered, m_cusConManager, &Pxl::Cus::Manager::forceRescan);
+    QMenu *create = m_devicesMenu->addMenu(tr("Create Custom Controller..."));
+    create->setObjectName(QStringLiteral("createCusConMenu"));
+    QAction *newController = addMenuAction(create, tr("New Controller"));
+    newController->setObjectName(QStringLiteral("newCusConAction"));
+    connect(newController, &QAction::triggered, this, &ZorManagerWindow::newCustomController);
+    QAction *fromFile = addMenuAction(create, tr("Load from File"));
+    fromFile->setObjectName(QStringLiteral("loadCusConAction"));
+    connect(fromFile, &QAction::triggered, this, &ZorManagerWindow::loadCustomControllerFromFile);
+    // The same choice is the drop-down menu of the custom-controller table's
+    // create button, which is shown and enabled with the submenu's entry.
+    QPushButton *createButton = m_ui->cusConCreateButton;
+    createButton->setMenu(create);
+    QAction *createEntry = create->menuAction();
+    auto followEntry = [createButton, createEntry] {
+        createButton->setVisible(createEntry->isVisible());
+        createButton->setEnabled(createEntry->isEnabled());
+    };
+    connect(createEntry, &QAction::changed, createButton, followEntry);
+    followEntry();
     m_devicesMenu->addSeparator();
     QAction *logger = addMenuAction(m_devicesMenu, tr("Open Device Logger"), QStringLiteral("notepencil32"));
     connect(logger, &QAction::triggered, this, &ZorManagerWindow::showDeviceLogger);

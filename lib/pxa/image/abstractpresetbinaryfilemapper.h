@@ -27,7 +27,9 @@ public:
 
     DPreset *readImage(const QByteArray &bytes) override
     {
-        std::unique_ptr<DPreset> preset(newPreset());
+        const QStringList replaced = replacedDeviceChildren();
+        std::unique_ptr<DPreset> preset(replaced.isEmpty() ? newPreset()
+                                                           : new DPreset(m_presetDescription, replaced, nullptr));
         // Read in place: the image shares the caller's bytes.
         const Image image(bytes);
         try {
@@ -68,9 +70,14 @@ public:
         return image.bytes();
     }
 
+    // A preset with the full default tree.
     virtual DPreset *newPreset() const { return new DPreset(m_presetDescription, nullptr); }
 
 protected:
+    // Tags of the device's children that buildTree removes, all of them,
+    // before it reads any of them or adds its own: the preset it reads into
+    // is built without their defaults.
+    virtual QStringList replacedDeviceChildren() const { return QStringList(); }
     virtual Schemer computeLayout(const DPreset &preset) const = 0;
     virtual void buildTree(DPreset &preset, const Image &image) const = 0;
     virtual void fillImage(const DPreset &preset, Image &image) const = 0;

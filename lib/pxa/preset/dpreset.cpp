@@ -44,17 +44,39 @@ DPreset::DPreset(PresetDescription *description, QObject *parent)
     bindMatrix();
 }
 
+DPreset::DPreset(PresetDescription *description, const QStringList &replacedDeviceChildren, QObject *parent)
+    : QObject(parent)
+    , m_description(description)
+{
+    registerMetaTypes();
+    m_root = buildRoot(replacedDeviceChildren);
+    m_routingMatrix = new RoutingMatrix(this);
+    // The counts that the left-out defaults would have had.
+    const TreeItem *device = deviceItem();
+    auto defaultCount = [&](const QString &tag) {
+        if (!replacedDeviceChildren.contains(tag))
+            return device->childCount(tag);
+        const ChildSpec spec = device->description()->childSpec(tag);
+        return qMax(0, qMin(spec.minCount, spec.maxCount));
+    };
+    m_routingMatrix->resize(defaultCount(QStringLiteral("input")), defaultCount(QStringLiteral("output")));
+    connect(m_routingMatrix, &RoutingMatrix::entryChanged, this, &DPreset::onMatrixEntryChanged,
+            Qt::UniqueConnection);
+}
+
 DPreset::~DPreset()
 {
     m_context.reset();
     delete m_root;
 }
 
-TreeItem *DPreset::buildRoot()
+TreeItem *DPreset::buildRoot(const QStringList &replacedDeviceChildren)
 {
-    auto *root = new TreeItem(m_description->itemDescription(QStringLiteral("configuration")), true);
-    connect(root, &TreeItem::itemChanged, this, &DPreset::onItemChanged, Qt::UniqueConnection);
-    connect(root, &TreeItem::structureChanged, this, &DPreset::onStructureChanged, Qt::UniqueConnection);
+    const TreeItemDescription *configuration = m_description->itemDescription(QStringLiteral("configuration"));
+    TreeItem *root = replacedDeviceChildren.isEmpty()
+        ? new TreeItem(configuration, true)
+        : TreeItem::defaultTreeWithout(configuration, QStringLiteral("device"), replacedDeviceChildren);
+    root->setObserver(this);
     return root;
 }
 
@@ -281,7 +303,7 @@ void DPreset::takeContext(const QSharedPointer<PresetContext> &context)
         connect(m_context.data(), &PresetContext::valueChanged, this, &DPreset::valueChanged);
 }
 
-void DPreset::onItemChanged(const QList<TreeItem *> &chain)
+void DPreset::treeItemChanged(const QList<TreeItem *> &chain)
 {
     const TIAddr address = TIAddr::fromItemChain(chain);
     emit valueChanged(address);
@@ -293,7 +315,7 @@ void DPreset::onItemChanged(const QList<TreeItem *> &chain)
         emit recommendedRangeChanged(a);
 }
 
-void DPreset::onStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index)
+void DPreset::treeStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index)
 {
     emit structureChanged(TIAddr::fromTreeItem(node), type, TIAddr{}.child(tag, index));
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPair>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QVariant>
 
 #include "pxa/tree/itemgroup.h"
@@ -11,6 +12,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemobserver.h"
 
 namespace Pxa {
 
@@ -26,11 +28,16 @@ int maxPresetNameLength();
 // routing matrix, a shared preset context and the preset type id. Addresses whose
 // first tag is "context" go to the context, those whose first tag is "matrix" to
 // the routing matrix, all others name tree nodes (the empty address the root).
-class DPreset : public QObject
+// The preset observes its tree and reports the tree's changes as its signals.
+class DPreset : public QObject, private TreeItemObserver
 {
     Q_OBJECT
 public:
     explicit DPreset(PresetDescription *description, QObject *parent = nullptr);
+    // A preset whose device lacks the default children of the given tags, for
+    // an image reader that removes all of them before it adds its own: the
+    // routing matrix is sized as for the full default tree.
+    DPreset(PresetDescription *description, const QStringList &replacedDeviceChildren, QObject *parent = nullptr);
     ~DPreset() override;
 
     PresetDescription *description() const { return m_description; }
@@ -76,10 +83,10 @@ signals:
     void recommendedRangeChanged(const Pxa::TIAddr &address);
 
 private:
-    void onItemChanged(const QList<Pxa::TreeItem *> &chain);
-    void onStructureChanged(Pxa::TreeItem *node, Pxa::ChangeType type, const QString &tag, int index);
+    void treeItemChanged(const QList<TreeItem *> &chain) override;
+    void treeStructureChanged(TreeItem *node, ChangeType type, const QString &tag, int index) override;
     void onMatrixEntryChanged(int input, int output);
-    TreeItem *buildRoot();
+    TreeItem *buildRoot(const QStringList &replacedDeviceChildren = QStringList());
     void bindMatrix();
     void takeContext(const QSharedPointer<PresetContext> &context);
 

@@ -185,6 +185,12 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     }
 }
 
+// buildTree removes these before it reads any of them.
+QStringList PresetBinaryFileMapper::replacedDeviceChildren() const
+{
+    return {kXhw, kInput, kOutput};
+}
+
 void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &image) const
 {
     Pxa::FileBlock header = image.fileBlock();

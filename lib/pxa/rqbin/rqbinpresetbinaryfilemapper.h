@@ -32,6 +32,9 @@ public:
     void buildTree(Pxa::DPreset &preset, const BinaryFile &image) const override;
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
+protected:
+    QStringList replacedDeviceChildren() const override;
+
 private:
     void writeInput(const Pxa::TreeItem *input, InputBlock view) const;
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view) const;

@@ -23,6 +23,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/treeerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.h
   ${CMAKE_CURRENT_LIST_DIR}/treeitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/treeitemobserver.h
+  ${CMAKE_CURRENT_LIST_DIR}/changetype.h
   ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/treeitemdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treeutils.h

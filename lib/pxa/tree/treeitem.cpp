@@ -2,15 +2,35 @@
 #include "pxa/core/metatypes.h"
 
 #include <QDebug>
+#include <QObject>
+#include <vector>
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/treeitemdescription.h"
+#include "pxa/tree/treeitemobserver.h"
 
 namespace Pxa {
 
 namespace {
+
+// Holds nodes taken out of a tree until the event loop of the thread that
+// created the holder (the one that changed the tree) deletes it: one object
+// per change, not per node.
+class DeferredDisposal : public QObject
+{
+public:
+    explicit DeferredDisposal(std::vector<TreeItem *> nodes) : m_nodes(std::move(nodes)) {}
+    ~DeferredDisposal() override
+    {
+        for (TreeItem *node : m_nodes)
+            delete node;
+    }
+
+private:
+    std::vector<TreeItem *> m_nodes;
+};
 
 // Children are looked up by tag all the time: tags of another length are
 // told apart without a call into the string comparison.
@@ -29,28 +49,80 @@ TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaults, 
 {
     registerMetaTypes();
     if (createDefaults)
-        createDefaultChildren();
+        createDefaultChildren(nullptr);
+}
+
+TreeItem::TreeItem(const TreeItemDescription *description, const DefaultsSkip *skip, TreeItem *parent)
+    : m_description(description)
+    , m_parent(parent)
+    , m_value(description->defaultValue())
+{
+    registerMetaTypes();
+    createDefaultChildren(skip);
+}
+
+TreeItem *TreeItem::defaultTreeWithout(const TreeItemDescription *description, const QString &parentTag,
+                                       const QStringList &skipped)
+{
+    const DefaultsSkip skip{parentTag, skipped};
+    return new TreeItem(description, &skip, nullptr);
 }
 
 // Each child rule's description minCount times, rules in order (as
 // TreeItemDescription::defaultChildDescriptions() lists them).
-void TreeItem::createDefaultChildren()
+void TreeItem::createDefaultChildren(const DefaultsSkip *skip)
 {
     const std::vector<ChildSpec> &specs = m_description->childSpecs();
+    const bool skipping = skip && hasTag(this, skip->parentTag);
+    auto skipped = [&](const ChildSpec &spec) {
+        return skipping && skip->tags.contains(spec.description->xmlTag());
+    };
     int total = 0;
     for (const ChildSpec &spec : specs)
         total += qMax(0, spec.minCount);
     if (total == 0)
         return;
     m_children.reserve(total);
-    for (const ChildSpec &spec : specs) {
-        for (int i = 0; i < spec.minCount; ++i)
-            createChild(spec.description);
+    if (!m_description->childRulesUnique()) {
+        for (const ChildSpec &spec : specs) {
+            if (skipped(spec))
+                continue;
+            for (int i = 0; i < spec.minCount; ++i)
+                createChild(spec.description, skip);
+        }
+        return;
     }
+    // With one rule per description, the count of each kind starts at zero:
+    // up to its most allowed, no count is needed; beyond it, createChild
+    // refuses as it would for any child.
+    for (const ChildSpec &spec : specs) {
+        if (skipped(spec))
+            continue;
+        const int allowed = qMin(spec.minCount, spec.maxCount);
+        for (int i = 0; i < allowed; ++i)
+            m_children.append(new TreeItem(spec.description, skip, this));
+        if (spec.minCount > allowed)
+            createChild(spec.description, skip);
+    }
+}
+
+TreeItem::QuietBuild::~QuietBuild()
+{
+    if (!m_root)
+        return;
+    // Scopes normally end innermost first; unlink this one wherever it is.
+    QuietBuild **link = &m_root->m_quietScope;
+    while (*link && *link != this)
+        link = &(*link)->m_outer;
+    if (*link)
+        *link = m_outer;
 }
 
 TreeItem::~TreeItem()
 {
+    // Scopes still open on this node end without touching it.
+    for (QuietBuild *scope = m_quietScope; scope; scope = scope->m_outer)
+        scope->m_root = nullptr;
     detachFromParent();
     const QList<TreeItem *> children = std::move(m_children);
     m_children.clear();
@@ -158,10 +230,15 @@ bool TreeItem::canRemoveChildFor(const TreeItemDescription *description) const
 
 TreeItem *TreeItem::createChild(const TreeItemDescription *description)
 {
+    return createChild(description, nullptr);
+}
+
+TreeItem *TreeItem::createChild(const TreeItemDescription *description, const DefaultsSkip *skip)
+{
     const ChildSpec spec = m_description->childSpecFor(description);
     const int count = childCountFor(description);
     if (count < spec.maxCount) {
-        auto *node = new TreeItem(description, true, this);
+        auto *node = new TreeItem(description, skip, this);
         m_children.append(node);
         return node;
     }
@@ -208,19 +285,28 @@ void TreeItem::insertChild(TreeItem *node, TreeItem *before)
     reportStructureChange(Other, node->m_description->xmlTag(), node);
 }
 
-void TreeItem::takeForDeletion(TreeItem *node)
+void TreeItem::takeChild(TreeItem *node)
 {
     m_children.removeOne(node);
     node->m_parent = nullptr;
-    dispose(node);
 }
 
 void TreeItem::dispose(TreeItem *node)
 {
-    if (rootItem()->m_quietBuilds > 0)
+    if (rootItem()->m_quietScope)
         delete node;
     else
-        node->deleteLater();
+        (new DeferredDisposal({node}))->deleteLater();
+}
+
+void TreeItem::dispose(const QList<TreeItem *> &nodes)
+{
+    if (nodes.isEmpty())
+        return;
+    if (rootItem()->m_quietScope)
+        qDeleteAll(nodes);
+    else
+        (new DeferredDisposal(std::vector<TreeItem *>(nodes.cbegin(), nodes.cend())))->deleteLater();
 }
 
 void TreeItem::removeChild(TreeItem *node)
@@ -233,7 +319,8 @@ void TreeItem::removeChild(TreeItem *node)
         throw IllegalChildArraySizeError(count - 1, xmlTag(), node->xmlTag(), spec.minCount, spec.maxCount);
     const int index = node->indexAmongSiblings();
     const QString tag = node->xmlTag();
-    takeForDeletion(node);
+    takeChild(node);
+    dispose(node);
     reportStructureChange(Remove, tag, index);
 }
 
@@ -241,7 +328,8 @@ void TreeItem::removeChildren(const QString &tag)
 {
     const auto doomed = children(tag);
     for (TreeItem *node : doomed)
-        takeForDeletion(node);
+        takeChild(node);
+    dispose(doomed);
 }
 
 void TreeItem::setChildCount(const QString &tag, int n)
@@ -256,9 +344,10 @@ void TreeItem::setChildCount(const QString &tag, int n)
         for (int i = count; i < n; ++i)
             createChild(spec.description);
     } else {
-        const auto existing = children(tag);
-        for (int i = count - 1; i >= n; --i)
-            takeForDeletion(existing.at(i));
+        const auto doomed = children(tag).mid(n);
+        for (TreeItem *node : doomed)
+            takeChild(node);
+        dispose(doomed);
     }
     reportStructureChange(Other, tag, -1);
 }
@@ -452,20 +541,19 @@ TreeItem *TreeItem::rootItem()
     return root;
 }
 
-// A quiet tree reports nothing; a root whose signals are blocked would drop
-// the signal: then neither are the signal's arguments worked out.
+// A quiet tree reports nothing: then neither are the report's arguments worked out.
 void TreeItem::reportStructureChange(ChangeType type, const QString &tag, int index)
 {
     TreeItem *root = rootItem();
     if (!isQuiet(root))
-        emit root->structureChanged(this, type, tag, index);
+        root->m_observer->treeStructureChanged(this, type, tag, index);
 }
 
 void TreeItem::reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node)
 {
     TreeItem *root = rootItem();
     if (!isQuiet(root))
-        emit root->structureChanged(this, type, tag, node->indexAmongSiblings());
+        root->m_observer->treeStructureChanged(this, type, tag, node->indexAmongSiblings());
 }
 
 void TreeItem::reportValueChange()
@@ -477,7 +565,7 @@ void TreeItem::reportValueChange()
     QList<TreeItem *> chain;
     for (TreeItem *node = this; node; node = node->m_parent)
         chain.append(node);
-    emit root->itemChanged(chain);
+    root->m_observer->treeItemChanged(chain);
 }
 
 } // namespace Pxa

@@ -2,27 +2,28 @@
 
 #include <QList>
 #include <QMetaType>
-#include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
+
+#include "pxa/tree/changetype.h"
 
 namespace Pxa {
 
 class TreeItemDescription;
-
-// Kind of a structural change of a tree: a child appended, a child removed, or
-// anything else (a count change, an insertion, a replacement, a reordering).
-enum ChangeType { Add = 0, Remove = 1, Other = 2 };
+class TreeItemObserver;
 
 // One node of a parameter tree: an xml-tag (from its description), a typed value
-// and an ordered list of owned children. Only the root emits the signals.
-// Removed children are deleted later, from the event loop, so that whoever
-// handles the change may still look at them.
-class TreeItem : public QObject
+// and an ordered list of owned children. A plain object, so that trees of
+// thousands of nodes are cheap to build and tear down.
+//
+// Only the root reports changes, to the observer set on it. Removed children
+// are deleted later, from the event loop of the thread that removed them, so
+// that whoever handles the change may still look at them. A tree is used by
+// one thread at a time.
+class TreeItem
 {
-    Q_OBJECT
 public:
     // While a QuietBuild of a root lives, the tree below that root is built
     // quietly: it reports no changes, and children removed from it are
@@ -31,21 +32,45 @@ public:
     class QuietBuild
     {
     public:
-        explicit QuietBuild(TreeItem *root) : m_root(root) { ++root->m_quietBuilds; }
-        ~QuietBuild()
+        explicit QuietBuild(TreeItem *root) : m_root(root), m_outer(root->m_quietScope)
         {
-            if (m_root)
-                --m_root->m_quietBuilds;
+            root->m_quietScope = this;
         }
+        ~QuietBuild();
         QuietBuild(const QuietBuild &) = delete;
         QuietBuild &operator=(const QuietBuild &) = delete;
 
     private:
-        QPointer<TreeItem> m_root;
+        friend class TreeItem;
+        // The root, or null once the root has died within the scope.
+        TreeItem *m_root;
+        // The scope opened on the same root before this one.
+        QuietBuild *m_outer;
     };
 
     TreeItem(const TreeItemDescription *description, bool createDefaults, TreeItem *parent = nullptr);
-    ~TreeItem() override;
+    // The default tree below description, except that nodes of tag parentTag
+    // get no default children of the tags in skipped: for a reader that
+    // replaces all of those children anyway. Owned by the caller.
+    static TreeItem *defaultTreeWithout(const TreeItemDescription *description, const QString &parentTag,
+                                        const QStringList &skipped);
+    // Deletes the subtree at once and leaves the parent.
+    ~TreeItem();
+    TreeItem(const TreeItem &) = delete;
+    TreeItem &operator=(const TreeItem &) = delete;
+
+    // The observer that this node reports to while it is a root; not owned.
+    TreeItemObserver *observer() const { return m_observer; }
+    void setObserver(TreeItemObserver *observer) { m_observer = observer; }
+    // While blocked, a root reports nothing (removed children are still
+    // deleted later). Returns whether reports were blocked before.
+    bool blockReports(bool block)
+    {
+        const bool was = m_reportsBlocked;
+        m_reportsBlocked = block;
+        return was;
+    }
+    bool reportsBlocked() const { return m_reportsBlocked; }
 
     const TreeItemDescription *description() const { return m_description; }
     TreeItem *parentItem() const { return m_parent; }
@@ -95,29 +120,42 @@ public:
     int indexAmongSiblings() const;
     void detachFromParent();
 
-signals:
-    void itemChanged(const QList<Pxa::TreeItem *> &chain);
-    void structureChanged(Pxa::TreeItem *node, Pxa::ChangeType type, const QString &tag, int index);
-
 private:
-    void createDefaultChildren();
+    // Default children that a default tree leaves out.
+    struct DefaultsSkip
+    {
+        const QString &parentTag;
+        const QStringList &tags;
+    };
+
+    TreeItem(const TreeItemDescription *description, const DefaultsSkip *skip, TreeItem *parent);
+    void createDefaultChildren(const DefaultsSkip *skip);
+    TreeItem *createChild(const TreeItemDescription *description, const DefaultsSkip *skip);
     TreeItem *rootItem();
-    // Whether changes of this tree go unreported: built quietly or the root's signals blocked.
-    static bool isQuiet(const TreeItem *root) { return root->m_quietBuilds > 0 || root->signalsBlocked(); }
+    // Whether changes of this tree go unreported: built quietly, no observer or reports blocked.
+    static bool isQuiet(const TreeItem *root)
+    {
+        return root->m_quietScope || !root->m_observer || root->m_reportsBlocked;
+    }
     void dispose(TreeItem *node);
+    void dispose(const QList<TreeItem *> &nodes);
     void reportStructureChange(ChangeType type, const QString &tag, int index);
     // Reports node's index among its siblings (worked out only when reported).
     void reportStructureChange(ChangeType type, const QString &tag, const TreeItem *node);
     void reportValueChange();
-    void takeForDeletion(TreeItem *node);
+    // Takes node out of the children, without deleting it.
+    void takeChild(TreeItem *node);
 
     const TreeItemDescription *m_description;
     TreeItem *m_parent;
     QList<TreeItem *> m_children;
     QVariant m_value;
-    int m_quietBuilds = 0;
+    TreeItemObserver *m_observer = nullptr;
+    // The innermost QuietBuild open on this node.
+    QuietBuild *m_quietScope = nullptr;
+    bool m_reportsBlocked = false;
 };
 
 } // namespace Pxa
 
-Q_DECLARE_METATYPE(Pxa::ChangeType)
+Q_DECLARE_METATYPE(Pxa::TreeItem *)

@@ -97,6 +97,10 @@ QVariant TreeItemDescription::defaultValueFromStored() const
 
 void TreeItemDescription::addChildSpec(const TreeItemDescription *description, int minCount, int maxCount)
 {
+    for (const ChildSpec &spec : m_childSpecs) {
+        if (spec.description == description)
+            m_childRulesUnique = false;
+    }
     m_childSpecs.push_back(ChildSpec{description, minCount, maxCount});
 }
 

@@ -55,6 +55,8 @@ public:
 
     // Child rules, in the order in which they were added.
     const std::vector<ChildSpec> &childSpecs() const { return m_childSpecs; }
+    // Whether no description has more than one child rule.
+    bool childRulesUnique() const { return m_childRulesUnique; }
     void addChildSpec(const TreeItemDescription *description, int minCount, int maxCount);
     const TreeItemDescription *childDescription(const QString &tag) const;
     bool allowsChild(const QString &tag) const;
@@ -83,6 +85,7 @@ private:
     QVariant defaultValueFromStored() const;
 
     std::vector<ChildSpec> m_childSpecs;
+    bool m_childRulesUnique = true;
     int m_valueType;
     QString m_name;
     QString m_xmlTag;

@@ -64,8 +64,12 @@ OverviewModel::OverviewModel(Manager *manager, QObject *parent)
     : QAbstractTableModel(parent)
     , m_manager(manager)
 {
-    if (m_manager)
-        connect(m_manager, &Manager::cusConFound, this, &OverviewModel::onCusConFound);
+    if (!m_manager)
+        return;
+    connect(m_manager, &Manager::cusConFound, this, &OverviewModel::onCusConFound);
+    // Controllers the manager found before this model was made are listed too.
+    for (const QByteArray &id : m_manager->allCusConNames())
+        onCusConFound(id);
 }
 
 OverviewModel::~OverviewModel() = default;

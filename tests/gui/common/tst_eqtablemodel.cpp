@@ -5,9 +5,16 @@
 
 #include <complex>
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QTableView>
+
 #include "common/plots/eqmodelrowfilter.h"
+#include "common/views/styledeqtabledelegate.h"
 #include "eqfixture.h"
 #include "pxa/dsp/biquadfilter.h"
+#include "support/eqtypes.h"
+#include "support/screenshots.h"
 
 
 class TestEqTableModel : public QObject
@@ -22,6 +29,12 @@ private slots:
     void wrongTypesAreIgnored();
     void refusedValueKeepsThePreset();
     void rowFilterFollowsTheRow();
+    void cellsDescribeTheirEditors_data();
+    void cellsDescribeTheirEditors();
+    void gainAndQualityFollowTheType_data();
+    void gainAndQualityFollowTheType();
+    void typeChangeRefreshesTheRow();
+    void userEditsThroughTheStyledDelegate();
 };
 
 void TestEqTableModel::readsTheBandsOfItsChannel()
@@ -158,6 +171,137 @@ void TestEqTableModel::rowFilterFollowsTheRow()
     const std::unique_ptr<Pxa::Filter> rate = eqModelRowFilter(&other, 0);
     QVERIFY(rate);
     QCOMPARE(rate->grid().sampleRate, 96000.0);
+}
+
+void TestEqTableModel::cellsDescribeTheirEditors_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("expected");
+    using D = EqTableDelegate;
+    // Band 0: Bell, 1000 Hz, -6 dB, Q 2, on. The test schema's items have no unit.
+    QTest::newRow("switch kind") << 0 << int(D::CellKindRole) << QVariant(QStringLiteral("button"));
+    QTest::newRow("switch shown as a check button") << 0 << int(D::ButtonKindRole) << QVariant(QStringLiteral("checkbox"));
+    QTest::newRow("type kind") << 1 << int(D::CellKindRole) << QVariant(QStringLiteral("valuelist"));
+    QTest::newRow("type shown by name") << 1 << int(Qt::DisplayRole) << QVariant(QStringLiteral("Bell"));
+    QTest::newRow("type edited by name") << 1 << int(Qt::EditRole) << QVariant(QStringLiteral("Bell"));
+    QTest::newRow("type index") << 1 << int(EqTableModel::ValueIndexRole) << QVariant(int(Pxa::Bell));
+    QTest::newRow("type labels") << 1 << int(D::LabelsRole) << QVariant(eqTypeNames());
+    QTest::newRow("type values") << 1 << int(D::ValuesRole)
+                                 << QVariant(QVariantList{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    QTest::newRow("type not aligned") << 1 << int(Qt::TextAlignmentRole) << QVariant();
+    QTest::newRow("frequency kind") << 2 << int(D::CellKindRole) << QVariant(QStringLiteral("scalar"));
+    QTest::newRow("frequency shown with its blank unit") << 2 << int(Qt::DisplayRole) << QVariant(QStringLiteral("1000 "));
+    QTest::newRow("frequency minimum") << 2 << int(D::MinimumRole) << QVariant(20.0);
+    QTest::newRow("frequency maximum") << 2 << int(D::MaximumRole) << QVariant(20000.0);
+    QTest::newRow("frequency step of a factor 2") << 2 << int(D::ResolutionRole) << QVariant(0.5);
+    QTest::newRow("frequency suffix") << 2 << int(D::UnitRole) << QVariant(QStringLiteral(" "));
+    QTest::newRow("frequency has no list") << 2 << int(D::LabelsRole) << QVariant(QStringList());
+    QTest::newRow("frequency has no list values") << 2 << int(D::ValuesRole) << QVariant();
+    QTest::newRow("frequency right aligned") << 2 << int(Qt::TextAlignmentRole)
+                                             << QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+    QTest::newRow("gain shown") << 3 << int(Qt::DisplayRole) << QVariant(QStringLiteral("-6 "));
+    QTest::newRow("Q step of a factor 100") << 4 << int(D::ResolutionRole) << QVariant(0.01);
+    QTest::newRow("row number") << 4 << int(D::EqIdRole) << QVariant(0);
+    QTest::newRow("not highlighted") << 4 << int(D::HighlightedRole) << QVariant(false);
+}
+
+void TestEqTableModel::cellsDescribeTheirEditors()
+{
+    QFETCH(int, column);
+    QFETCH(int, role);
+    QFETCH(QVariant, expected);
+    EqFixture f({{Pxa::Bell, 1000, -6, 2, true}});
+    const QVariant value = f.model->index(0, column).data(role);
+    QCOMPARE(value, expected);
+}
+
+void TestEqTableModel::gainAndQualityFollowTheType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("gain");
+    QTest::addColumn<bool>("quality");
+    QTest::newRow("LP6") << int(Pxa::LowPass6) << false << false;
+    QTest::newRow("LP12") << int(Pxa::LowPass12) << false << true;
+    QTest::newRow("HP6") << int(Pxa::HighPass6) << false << false;
+    QTest::newRow("HP12") << int(Pxa::HighPass12) << false << true;
+    QTest::newRow("Bell") << int(Pxa::Bell) << true << true;
+    QTest::newRow("LSH6") << int(Pxa::LowShelf6) << true << false;
+    QTest::newRow("LSH12") << int(Pxa::LowShelf12) << true << true;
+    QTest::newRow("HSH6") << int(Pxa::HighShelf6) << true << false;
+    QTest::newRow("HSH12") << int(Pxa::HighShelf12) << true << true;
+    QTest::newRow("AP6") << int(Pxa::Allpass6) << false << false;
+    QTest::newRow("AP12") << int(Pxa::Allpass12) << false << true;
+}
+
+void TestEqTableModel::gainAndQualityFollowTheType()
+{
+    QFETCH(int, type);
+    QFETCH(bool, gain);
+    QFETCH(bool, quality);
+    EqFixture f({{type, 1000, 0, 0.7, true}});
+    const auto enabled = [&](int column) { return bool(f.model->flags(f.model->index(0, column)) & Qt::ItemIsEnabled); };
+    QVERIFY(enabled(EqTableModel::ActiveColumn));
+    QVERIFY(enabled(EqTableModel::TypeColumn));
+    QVERIFY(enabled(EqTableModel::FrequencyColumn));
+    QCOMPARE(enabled(EqTableModel::GainColumn), gain);
+    QCOMPARE(enabled(EqTableModel::QualityColumn), quality);
+    QCOMPARE(EqTableModel::eqTypeName(type), QString(QTest::currentDataTag()));
+}
+
+void TestEqTableModel::typeChangeRefreshesTheRow()
+{
+    EqFixture f({{Pxa::Bell, 1000, -6, 2, true}});
+    QCOMPARE(EqTableModel::eqTypeName(11), QStringLiteral("?"));
+    QCOMPARE(f.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("EQ-Type"));
+    QCOMPARE(f.model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Quality"));
+    QSignalSpy changed(f.model.get(), &QAbstractItemModel::dataChanged);
+    // Gain and Q switch off with a low pass: the views must read the whole row again.
+    f.preset->setValue(EqFixture::band(0, "eqtype"), int(Pxa::LowPass6));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toModelIndex(), f.model->index(0, EqTableModel::TypeColumn));
+    QCOMPARE(changed.last().at(1).toModelIndex(), f.model->index(0, EqTableModel::QualityColumn));
+    // Highlighting a row refreshes it and the one highlighted before.
+    f.model->setHighlightedRow(0);
+    QCOMPARE(f.model->index(0, 2).data(EqTableDelegate::HighlightedRole), QVariant(true));
+    QCOMPARE(changed.count(), 2);
+    f.model->setHighlightedRow(-1);
+    QCOMPARE(f.model->index(0, 2).data(EqTableDelegate::HighlightedRole), QVariant(false));
+    QCOMPARE(changed.count(), 3);
+}
+
+void TestEqTableModel::userEditsThroughTheStyledDelegate()
+{
+    EqFixture f({{Pxa::Bell, 1000, -6, 2, true}});
+    QTableView view;
+    view.setEditTriggers(QAbstractItemView::AllEditTriggers);
+    view.setItemDelegate(new StyledEqTableDelegate(&view));
+    view.setModel(f.model.get());
+    view.resize(500, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // The type: a click opens the value list, the next entry is a high shelf.
+    const QModelIndex type = f.model->index(0, EqTableModel::TypeColumn);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(type).center());
+    auto *combo = view.viewport()->findChild<QComboBox *>();
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), QStringLiteral("Bell"));
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(f.stored(0, "eqtype").toInt(), int(Pxa::LowShelf6));
+    view.closePersistentEditor(type);
+    QTest::keyClick(view.viewport(), Qt::Key_Escape);
+
+    // The gain: typed into its spin box.
+    const QModelIndex gain = f.model->index(0, EqTableModel::GainColumn);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(gain).center());
+    auto *spin = view.viewport()->findChild<QDoubleSpinBox *>();
+    QVERIFY(spin);
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("4.5"));
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTRY_COMPARE(f.stored(0, "gain"), QVariant(4.5));
+    SAVE_SCREENSHOT(&view, QStringLiteral("eqtablemodel_styled_delegate"));
 }
 
 QTEST_MAIN(TestEqTableModel)

@@ -26,7 +26,7 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "support/cusconstore.h"
+#include "support/cusconsyncerrig.h"
 #include "support/cusconvaluefixture.h"
 #include "support/screenshots.h"
 
@@ -73,9 +73,7 @@ private:
     DeviceSyncer *install(bool listening, int knownDevices = 3);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
-    std::unique_ptr<Pxl::DeviceManager> m_manager;
-    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
-    QList<QPointer<DeviceSyncer>> m_syncers;
+    std::unique_ptr<CusConSyncerRig> m_rig;
     QSharedPointer<Pxa::CusConDefinition> m_definition;
 };
 
@@ -88,18 +86,12 @@ void TestCusConMainWindow::initTestCase()
 
 void TestCusConMainWindow::init()
 {
-    m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 3);
+    m_rig = std::make_unique<CusConSyncerRig>(m_registry.get(), 3);
 }
 
 void TestCusConMainWindow::cleanup()
 {
-    for (const QPointer<DeviceSyncer> &syncer : qAsConst(m_syncers))
-        delete syncer.data();
-    m_syncers.clear();
-    m_manager->onAboutToQuit();
-    m_manager.reset();
-    m_devices.clear();
+    m_rig.reset();
 }
 
 QSharedPointer<Pxa::CusConDefinition> TestCusConMainWindow::definition() const
@@ -110,7 +102,7 @@ QSharedPointer<Pxa::CusConDefinition> TestCusConMainWindow::definition() const
     Pxa::CusConCtlDefinition mute = control("Silence", Pxa::Mute);
     Pxa::CusConCtlDefinition eq = control("Tone", Pxa::EqParametric);
     eq.defaultValueEq = Pxa::CusConEqValue({eqBand(250, 0, 0.7, 3, true), eqBand(1000, 0, 1.4, 0, true)});
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         for (Pxa::CusConCtlDefinition *c : {&gain, &delay, &mute, &eq})
             c->connections.append({device->uniqueId(), input0});
     for (const Pxa::CusConCtlDefinition &c : {gain, delay, mute, eq})
@@ -121,32 +113,15 @@ QSharedPointer<Pxa::CusConDefinition> TestCusConMainWindow::definition() const
 DeviceSyncer *TestCusConMainWindow::install(bool listening, int knownDevices)
 {
     m_definition = definition();
-    for (const auto &device : m_devices) {
-        if (!storeCusConDefinition(device.get(), m_definition))
-            return nullptr;
-    }
-    const QByteArray announcement = firstCusConListEntry(m_devices.front().get());
-    if (announcement.size() != 64)
-        return nullptr;
-    auto *syncer = new DeviceSyncer(announcement, m_manager.get(), this);
-    m_syncers.append(syncer);
-    QSignalSpy added(syncer, &Pxl::Cus::AbstractCusCon::deviceAddedToDefinition);
-    if (listening)
-        syncer->addValueListener();
-    for (int i = 0; i < knownDevices; ++i)
-        syncer->addDevice(m_devices.at(size_t(i)).get());
-    if (!QTest::qWaitFor([&]() { return added.count() == knownDevices; }, 10000))
-        return nullptr;
-    if (listening && !QTest::qWaitFor([&]() { return syncer->valueState() == Pxl::Cus::InSync; }, 10000))
-        return nullptr;
-    return syncer;
+    const QByteArray announcement = m_rig->install(m_definition);
+    return announcement.isEmpty() ? nullptr : m_rig->startSyncer(announcement, listening, knownDevices);
 }
 
 void TestCusConMainWindow::showsTheControllerAndItsControls()
 {
     DeviceSyncer *syncer = install(true);
     QVERIFY(syncer);
-    CusConMainWindow window(syncer, m_manager.get(), m_registry.get(), 0, false);
+    CusConMainWindow window(syncer, m_rig->manager.get(), m_registry.get(), 0, false);
     QSignalSpy closed(&window, &AbstractControllerWindow::windowClosed);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -176,7 +151,7 @@ void TestCusConMainWindow::overlayBlocksWhileOutOfStepAndLeavesWhenBack()
 {
     DeviceSyncer *syncer = install(true);
     QVERIFY(syncer);
-    CusConMainWindow window(syncer, m_manager.get(), m_registry.get(), 0, true);
+    CusConMainWindow window(syncer, m_rig->manager.get(), m_registry.get(), 0, true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.sabotageButton()->isVisible());
@@ -214,7 +189,7 @@ void TestCusConMainWindow::overlayBlocksWhileOutOfStepAndLeavesWhenBack()
     dialog->reject();
 
     // One device's values win: the overlay leaves.
-    syncer->triggerInterDeviceSync(m_devices.front().get());
+    syncer->triggerInterDeviceSync(m_rig->devices.front().get());
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Pxl::Cus::InSync, 10000);
     QVERIFY(!overlay->isActive());
     QCOMPARE(window.syncStateLed()->toolTip(), QStringLiteral("In Sync"));
@@ -225,11 +200,11 @@ void TestCusConMainWindow::offlineDevicesShowInLedAndOverlay()
 {
     DeviceSyncer *syncer = install(true);
     QVERIFY(syncer);
-    CusConMainWindow window(syncer, m_manager.get(), m_registry.get(), 0, false);
+    CusConMainWindow window(syncer, m_rig->manager.get(), m_registry.get(), 0, false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    m_devices.at(2)->setOnline(false);
+    m_rig->devices.at(2)->setOnline(false);
     QTRY_COMPARE(syncer->definitionState(), Pxl::Cus::PartiallyOffline);
     QTRY_COMPARE(window.syncStateLed()->toolTip(), QStringLiteral("In Sync / Partially Offline"));
     const QGradient *gradient = window.syncStateLed()->brush().gradient();
@@ -242,8 +217,8 @@ void TestCusConMainWindow::offlineDevicesShowInLedAndOverlay()
     QCOMPARE(stops.at(2).second, style()->linkIndicatorOutOfSync());
     QVERIFY(!window.overlay()->isActive());
 
-    m_devices.at(0)->setOnline(false);
-    m_devices.at(1)->setOnline(false);
+    m_rig->devices.at(0)->setOnline(false);
+    m_rig->devices.at(1)->setOnline(false);
     QTRY_COMPARE(syncer->definitionState(), Pxl::Cus::Offline);
     CusConGlassOverlay *overlay = window.overlay();
     QCOMPARE(overlay->label()->text(), QStringLiteral("All devices belonging to this Controller are offline"));
@@ -254,7 +229,7 @@ void TestCusConMainWindow::offlineDevicesShowInLedAndOverlay()
     QVERIFY(!window.panel()->controlsEnabled());
     SAVE_SCREENSHOT(&window, QStringLiteral("cuscon_runtime_window_offline"));
 
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         device->setOnline(true);
     QTRY_COMPARE_WITH_TIMEOUT(syncer->definitionState(), Pxl::Cus::Complete, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Pxl::Cus::InSync, 10000);
@@ -268,11 +243,11 @@ void TestCusConMainWindow::firstViewerReloadsTheValues()
     DeviceSyncer *syncer = install(false);
     QVERIFY(syncer);
     QCOMPARE(syncer->valueState(), Pxl::Cus::OutOfSync);
-    auto window = std::make_unique<CusConMainWindow>(syncer, m_manager.get(), m_registry.get(), 0, false);
+    auto window = std::make_unique<CusConMainWindow>(syncer, m_rig->manager.get(), m_registry.get(), 0, false);
     QCOMPARE(syncer->valueListenerCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(syncer->valueState(), Pxl::Cus::InSync, 10000);
     QSignalSpy states(syncer, &DeviceSyncer::stateChanged);
-    auto second = std::make_unique<CusConMainWindow>(syncer, m_manager.get(), m_registry.get(), 0, false);
+    auto second = std::make_unique<CusConMainWindow>(syncer, m_rig->manager.get(), m_registry.get(), 0, false);
     QCOMPARE(syncer->valueListenerCount(), 2);
     QCOMPARE(syncer->valueState(), Pxl::Cus::InSync);
     QCOMPARE(states.count(), 0);
@@ -285,7 +260,7 @@ void TestCusConMainWindow::detailsColumnFollowsTheFocusedControl()
 {
     DeviceSyncer *syncer = install(true);
     QVERIFY(syncer);
-    CusConMainWindow window(syncer, m_manager.get(), m_registry.get(), 0, false);
+    CusConMainWindow window(syncer, m_rig->manager.get(), m_registry.get(), 0, false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
@@ -316,7 +291,7 @@ void TestCusConMainWindow::statusDisplayTellsTheDevices()
     // Two of the three devices known, one of them offline.
     DeviceSyncer *syncer = install(true, 2);
     QVERIFY(syncer);
-    m_devices.at(1)->setOnline(false);
+    m_rig->devices.at(1)->setOnline(false);
     QTRY_VERIFY(syncer->definitionState() == Pxl::Cus::CtlsComplete
                 || syncer->definitionState() == Pxl::Cus::PartiallyOffline);
     CusConDetailedStatusDisplay status(syncer);
@@ -325,19 +300,19 @@ void TestCusConMainWindow::statusDisplayTellsTheDevices()
                                             "<p>The following devices are found <b>online</b>:</p><ul><li>%1</li></ul>"
                                             "<p>The following devices are <b>offline</b>:</p><ul><li>%2</li></ul>"
                                             "<p><b>1 Device(s)</b> could not be identified yet.</p>")
-                                 .arg(m_devices.at(0)->toString().toHtmlEscaped(),
-                                      m_devices.at(1)->toString().toHtmlEscaped());
+                                 .arg(m_rig->devices.at(0)->toString().toHtmlEscaped(),
+                                      m_rig->devices.at(1)->toString().toHtmlEscaped());
     QCOMPARE(status.textLabel()->text(), expected);
     status.show();
     SAVE_SCREENSHOT(&status, QStringLiteral("cuscon_status_display"));
 
     // Back online and the last one found: ready, listed by unique id.
-    m_devices.at(1)->setOnline(true);
-    syncer->addDevice(m_devices.at(2).get());
+    m_rig->devices.at(1)->setOnline(true);
+    syncer->addDevice(m_rig->devices.at(2).get());
     QTRY_COMPARE_WITH_TIMEOUT(syncer->definitionState(), Pxl::Cus::Complete, 10000);
     QStringList items;
     std::vector<Pxa::Device *> sorted;
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         sorted.push_back(device.get());
     std::sort(sorted.begin(), sorted.end(),
               [](const Pxa::Device *a, const Pxa::Device *b) { return a->uniqueId() < b->uniqueId(); });

@@ -32,7 +32,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
-#include "support/cusconstore.h"
+#include "support/cusconsyncerrig.h"
 #include "support/cusconvaluefixture.h"
 #include "support/screenshots.h"
 
@@ -145,9 +145,7 @@ private:
     bool routeInput0ToOutput0();
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
-    std::unique_ptr<Pxl::DeviceManager> m_manager;
-    std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
-    QList<QPointer<DeviceSyncer>> m_syncers;
+    std::unique_ptr<CusConSyncerRig> m_rig;
 };
 
 void TestCusConTabWidget::initTestCase()
@@ -159,18 +157,12 @@ void TestCusConTabWidget::initTestCase()
 
 void TestCusConTabWidget::init()
 {
-    m_manager = std::make_unique<Pxl::DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 3);
+    m_rig = std::make_unique<CusConSyncerRig>(m_registry.get(), 3);
 }
 
 void TestCusConTabWidget::cleanup()
 {
-    for (const QPointer<DeviceSyncer> &syncer : qAsConst(m_syncers))
-        delete syncer.data();
-    m_syncers.clear();
-    m_manager->onAboutToQuit();
-    m_manager.reset();
-    m_devices.clear();
+    m_rig.reset();
 }
 
 QSharedPointer<Pxa::CusConDefinition> TestCusConTabWidget::panelDefinition() const
@@ -182,10 +174,10 @@ QSharedPointer<Pxa::CusConDefinition> TestCusConTabWidget::panelDefinition() con
     Pxa::CusConCtlDefinition eq = control("Tone", Pxa::EqParametric);
     eq.defaultValueEq = threeBands(0);
     Pxa::CusConCtlDefinition meter = control("Meter", Pxa::LevelMeter);
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         for (Pxa::CusConCtlDefinition *c : {&gain, &delay, &mute, &eq})
             c->connections.append({device->uniqueId(), input0});
-    meter.connections.append({m_devices.front()->uniqueId(), input0});
+    meter.connections.append({m_rig->devices.front()->uniqueId(), input0});
     for (const Pxa::CusConCtlDefinition &c : {gain, delay, mute, eq, meter})
         definition->addControl(c);
     return definition;
@@ -193,27 +185,13 @@ QSharedPointer<Pxa::CusConDefinition> TestCusConTabWidget::panelDefinition() con
 
 DeviceSyncer *TestCusConTabWidget::installAndStart(const QSharedPointer<Pxa::CusConDefinition> &definition)
 {
-    for (const auto &device : m_devices) {
-        if (!storeCusConDefinition(device.get(), definition))
-            return nullptr;
-    }
-    const QByteArray announcement = firstCusConListEntry(m_devices.front().get());
-    if (announcement.size() != 64)
-        return nullptr;
-    auto *syncer = new DeviceSyncer(announcement, m_manager.get(), this);
-    m_syncers.append(syncer);
-    QSignalSpy added(syncer, &Pxl::Cus::AbstractCusCon::deviceAddedToDefinition);
-    syncer->addValueListener();
-    for (const auto &device : m_devices)
-        syncer->addDevice(device.get());
-    if (!QTest::qWaitFor([&]() { return added.count() == 3 && syncer->valueState() == Pxl::Cus::InSync; }, 10000))
-        return nullptr;
-    return syncer;
+    const QByteArray announcement = m_rig->install(definition);
+    return announcement.isEmpty() ? nullptr : m_rig->startSyncer(announcement);
 }
 
 std::optional<Pxa::CusConValues> TestCusConTabWidget::stored(size_t device, const QByteArray &id) const
 {
-    const auto *mock = static_cast<const Pxl::Amp2MockDevice *>(m_devices.at(device).get());
+    const auto *mock = static_cast<const Pxl::Amp2MockDevice *>(m_rig->devices.at(device).get());
     const auto it = mock->cusCons().entries().find(id);
     if (it == mock->cusCons().entries().end())
         return std::nullopt;
@@ -222,16 +200,16 @@ std::optional<Pxa::CusConValues> TestCusConTabWidget::stored(size_t device, cons
 
 Pxl::SyncManagerAmp2 *TestCusConTabWidget::syncManager(size_t device) const
 {
-    return qobject_cast<Pxl::SyncManagerAmp2 *>(m_manager->syncManager(m_devices.at(device).get()));
+    return qobject_cast<Pxl::SyncManagerAmp2 *>(m_rig->manager->syncManager(m_rig->devices.at(device).get()));
 }
 
 bool TestCusConTabWidget::routeInput0ToOutput0()
 {
-    for (size_t i = 0; i < m_devices.size(); ++i) {
+    for (size_t i = 0; i < m_rig->devices.size(); ++i) {
         if (!QTest::qWaitFor([&]() { return syncManager(i) && syncManager(i)->livePreset(); }, 5000))
             return false;
         Pxa::DPreset *preset = syncManager(i)->livePreset();
-        preset->copyFrom(*static_cast<Pxl::Amp2MockDevice *>(m_devices.at(i).get())->livePreset(), true);
+        preset->copyFrom(*static_cast<Pxl::Amp2MockDevice *>(m_rig->devices.at(i).get())->livePreset(), true);
         for (int o = 0; preset->exists(Pxa::TIAddr{"device", "output", o}); ++o)
             preset->setValue(Pxa::TIAddr{"device", "output", o, "input-ref"}, 255);
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "input-ref"}, 0);
@@ -239,7 +217,7 @@ bool TestCusConTabWidget::routeInput0ToOutput0()
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "mute"}, false);
         preset->setValue(input0.child(QStringLiteral("mute")), false);
         // The device holds the same, so that reading it again changes nothing.
-        static_cast<Pxl::Amp2MockDevice *>(m_devices.at(i).get())->setLivePreset(*preset);
+        static_cast<Pxl::Amp2MockDevice *>(m_rig->devices.at(i).get())->setLivePreset(*preset);
     }
     return true;
 }
@@ -312,11 +290,11 @@ void TestCusConTabWidget::userEditsReachEveryDevice()
     QCOMPARE(local, expected);
     if (ctlIndex == MuteCtl) {
         // Mute travels in the devices' presets.
-        for (size_t i = 0; i < m_devices.size(); ++i)
+        for (size_t i = 0; i < m_rig->devices.size(); ++i)
             QCOMPARE(syncManager(i)->livePreset()->value(Pxa::TIAddr{"device", "output", 0, "mute"}).toBool(), true);
         return;
     }
-    for (size_t i = 0; i < m_devices.size(); ++i) {
+    for (size_t i = 0; i < m_rig->devices.size(); ++i) {
         QTRY_VERIFY(stored(i, definition->id()).has_value());
         QTRY_COMPARE(stored(i, definition->id())->ctlValues.at(ctlIndex).value, expected);
     }
@@ -335,7 +313,7 @@ void TestCusConTabWidget::valuesFromTheDevicesReachTheWidgets()
     values.ctlValues[GainCtl].value = QVariant::fromValue(CusConGainValue(false, -12.5));
     values.ctlValues[DelayCtl].value = 960u;
     values.ctlValues[EqCtl].value = QVariant::fromValue(threeBands(-6.0));
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         QVERIFY(storeCusConValues(device.get(), *definition, values));
     syncer->triggerValueReload();
     QTRY_COMPARE(syncer->valueState(), Pxl::Cus::InSync);
@@ -366,7 +344,7 @@ void TestCusConTabWidget::bypassMarksTheControlAndReachesTheDevices()
     auto *delay = qobject_cast<CusConUI::CtlDelay *>(panel.control(DelayCtl));
     QCOMPARE(delay->editor()->property("isBypass").toBool(), true);
     QCOMPARE(syncer->values().ctlValues.at(DelayCtl).isBypass, true);
-    for (size_t i = 0; i < m_devices.size(); ++i)
+    for (size_t i = 0; i < m_rig->devices.size(); ++i)
         QTRY_COMPARE(stored(i, definition->id())->ctlValues.at(DelayCtl).isBypass, true);
 
     // The EQ tab's own button.
@@ -393,7 +371,7 @@ void TestCusConTabWidget::levelMeterMovesWithItsDevicesMonitoring()
     QCOMPARE(meter->channelAddress(), input0);
     // Inactive until the panel is shown with its demands.
     QVERIFY(!meter->isActive());
-    panel.addSyncDemands(m_manager.get());
+    panel.addSyncDemands(m_rig->manager.get());
     QVERIFY(panel.holdsSyncDemands());
     QVERIFY(meter->isActive());
     QCOMPARE(meter->outputMeters().size(), 1);
@@ -519,6 +497,7 @@ void TestCusConTabWidget::eqOnlyControllerHasNoGainDelayTab()
     QCOMPARE(eqOnly.widget(1)->property("ctlPos").toInt(), 1);
     eqOnly.resize(460, 500);
     eqOnly.show();
+    settleForScreenshot(&eqOnly);
     SAVE_SCREENSHOT(&eqOnly, QStringLiteral("cuscon_panel_eq"));
 
     // An unknown control type becomes a placeholder row.
@@ -573,7 +552,7 @@ void TestCusConTabWidget::levelMeterWithTwoConnectionsIsRefused()
     panel.setCusCon(&cusCon, m_registry.get());
     QTest::ignoreMessage(QtWarningMsg, "Unsupported connection number for level meter: 2");
     QTest::ignoreMessage(QtWarningMsg, "Unsupported meter type: \"name\"");
-    emit cusCon.deviceAddedToDefinition(m_devices.front().get());
+    emit cusCon.deviceAddedToDefinition(m_rig->devices.front().get());
     QVERIFY(!panel.meter(0)->isActive());
 }
 

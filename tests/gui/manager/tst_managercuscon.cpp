@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,18 +18,27 @@
 #include <QSlider>
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
+#include "manager/overview/deviceoverviewmodel.h"
 #include "manager/window/zormanagerwindow.h"
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/link/ipdataexchanger.h"
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/cuscon/cusconvalues.h"
 #include "pxl/cuscon/cusconfile.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/manager.h"
+#include "support/amp2rigs.h"
 #include "support/cusconstore.h"
+#include "support/devicedatafixture.h"
+#include "support/emulateddevicelink.h"
+#include "support/linktimingguard.h"
 #include "support/managerwindowrig.h"
+#include "support/popupmenus.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/udpemulator.h"
 
 using Pxl::Cus::DeviceSyncer;
 using Pxl::Cus::OverviewModel;
@@ -55,6 +65,7 @@ private slots:
     void devicesHtmlList_data();
     void devicesHtmlList();
     void tableListsTheController();
+    void rowMenuOffersTheControllerActions();
     void saveWritesTheFile();
     void failedSaveIsReported();
     void incompleteControllerWarnsBeforeSaving();
@@ -64,6 +75,7 @@ private slots:
     void cloneOpensTheCreator();
     void createButtonStartsANewDesign();
     void dirtyCreatorVetoesTheQuit();
+    void windowGoesWithADesignOverItsDevices();
 
 private:
     DeviceSyncer *installController(const QString &name);
@@ -172,6 +184,31 @@ void TestManagerCusCon::tableListsTheController()
     QTRY_VERIFY(table->indexWidget(menu)
                 && table->visualRect(menu).contains(table->indexWidget(menu)->geometry().center()));
     SAVE_SCREENSHOT(m_window.get(), "manager_cuscon_table");
+}
+
+// The row's menu button offers the controller's actions; the one chosen runs.
+void TestManagerCusCon::rowMenuOffersTheControllerActions()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
+    m_window->resize(1100, 700);
+    m_window->show();
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    const QModelIndex cell = table->model()->index(0, OverviewModel::MenuColumn);
+    QTRY_VERIFY(table->indexWidget(cell));
+    auto *button = qobject_cast<QPushButton *>(table->indexWidget(cell));
+    QVERIFY(button && button->menu());
+    QStringList entries;
+    for (const QAction *action : button->menu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{QStringLiteral("Show Detailed Status"), QStringLiteral("Clone for Editing..."),
+                                   QStringLiteral("Save to file..."), QStringLiteral("-"),
+                                   QStringLiteral("Erase Custom Controller")}));
+    QVERIFY(pickFromButtonMenu(button, QStringLiteral("Show Detailed Status")));
+    QVERIFY(m_window->customControllerStatusDisplay(syncer));
 }
 
 void TestManagerCusCon::saveWritesTheFile()
@@ -369,7 +406,8 @@ void TestManagerCusCon::cloneOpensTheCreator()
 void TestManagerCusCon::createButtonStartsANewDesign()
 {
     CusConCreatorWindow *creator = m_window->customControllerCreator();
-    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")), Qt::LeftButton);
+    QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
+                               QStringLiteral("New Controller")));
     QTRY_VERIFY(creator->isVisible());
     QCOMPARE(creator->definitionModel()->rowCount(), 0);
     QVERIFY(!creator->trackedSyncer());
@@ -384,7 +422,8 @@ void TestManagerCusCon::dirtyCreatorVetoesTheQuit()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     CusConCreatorWindow *creator = m_window->customControllerCreator();
-    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")), Qt::LeftButton);
+    QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
+                               QStringLiteral("New Controller")));
     QTest::mouseClick(creator->findChild<QPushButton *>(QStringLiteral("addControlButton")), Qt::LeftButton);
     QVERIFY(creator->isDirty());
     prompter->answer = QMessageBox::Cancel;
@@ -395,6 +434,46 @@ void TestManagerCusCon::dirtyCreatorVetoesTheQuit()
     QCOMPARE(prompter->boxes.at(0).buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     QVERIFY(creator->isDirty());
     creator->hide();
+}
+
+// The window goes while the creator holds a design connected to a device
+// found on the network, which the window's device manager takes along: the
+// design lets go of the device before the services it asks are gone.
+void TestManagerCusCon::windowGoesWithADesignOverItsDevices()
+{
+    const LinkTimingGuard timing(Emu::EmulatedDeviceLink::quickTiming());
+    Emu::UdpEmulator emu;
+    QVERIFY(emu.runInOwnThread());
+    const QByteArray image = m_registry->binaryConverter()->binaryFromPreset(*shapedAmp2Preset(*m_registry, nullptr));
+    emu.run([&] {
+        Emu::EmulatedDevice *d = emu.addDevice(2, 0xD0000002u);
+        QVERIFY(d);
+        const Pxa::DeviceData data = ::device(176, "1.2.0.0");
+        d->setAnswerPayload(0x02, QByteArray(2, '\0') + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
+        d->setReadData(0x03, QByteArray(4, '\0'));
+        d->setReadData(0x06, image);
+    });
+    m_window->deviceManager()->onAboutToQuit();
+    ManagerServices services = loopbackManagerServices(m_registry.get(), emu.port());
+    services.dataFolder = m_data->path();
+    m_window = std::make_unique<ZorManagerWindow>(services);
+    m_window->deviceManager()->ipExchanger()->setWatchlist(emu.addresses());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->deviceOverviewModel()->rowCount(), 1, 30000);
+
+    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    QVERIFY(pickFromButtonMenu(m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton")),
+                               QStringLiteral("New Controller")));
+    QTRY_VERIFY(creator->isVisible());
+    QTest::mouseClick(creator->findChild<QPushButton *>(QStringLiteral("addControlButton")), Qt::LeftButton);
+    auto *page = creator->findChild<QWidget *>(QStringLiteral("definitionPageMulti"));
+    QTest::mouseClick(page->findChild<QCheckBox *>(QStringLiteral("showInactiveBox")), Qt::LeftButton);
+    auto *addAll = page->findChild<QPushButton *>(QStringLiteral("addAllButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(addAll->isEnabled(), 10000);
+    QTest::mouseClick(addAll, Qt::LeftButton);
+    QCOMPARE(creator->definitionModel()->devices().size(), 1);
+
+    m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
 }
 
 QTEST_MAIN(TestManagerCusCon)

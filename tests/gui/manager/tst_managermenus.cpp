@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -24,11 +26,18 @@
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
 #include "manager/window/zormanagerwindow.h"
+#include "cuscon/creator/cusconcreatorwindow.h"
+#include "pxa/cuscon/cuscondefinition.h"
+#include "pxl/cuscon/cusconfile.h"
+#include "pxl/cuscon/definitionmodel.h"
+#include "pxl/cuscon/devicesyncer.h"
+#include "pxl/cuscon/manager.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockdevicebuilder.h"
+#include "support/cusconstore.h"
 #include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -57,6 +66,13 @@ QStringList visibleEntries(const QMenu *menu)
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     return texts;
+}
+
+// The Devices menu below its firmware entries: the custom controllers and the logger.
+QStringList customControllerEntries()
+{
+    return {QStringLiteral("-"), QStringLiteral("Force Rescan for Custom Controllers"),
+            QStringLiteral("Create Custom Controller..."), QStringLiteral("-"), QStringLiteral("Open Device Logger")};
 }
 
 QMenu *menuOf(QMainWindow *window, const QString &title)
@@ -99,6 +115,11 @@ private slots:
     void changelogAndManualOpenTheirPages();
     void refreshStyleReadsTheLiveStyleAgain();
     void firmwareEntriesOpenTheBatchDialogs();
+    void customControllerEntriesAndTheCreateButton();
+    void forceRescanFindsANewController();
+    void loadFromFileOpensTheCreator_data();
+    void loadFromFileOpensTheCreator();
+    void newControllerStartsOverInTheCreator();
 
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(bool developer = false, const QString &firmwareFolder = QString());
@@ -210,8 +231,7 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress()
     QCOMPARE(titles, (QStringList{"&Devices", "&View", "&Help"}));
     // No firmware ships with the test: only the custom upload is offered.
     QCOMPARE(visibleEntries(menuOf(m_window.get(), QStringLiteral("&Devices"))),
-             (QStringList{QStringLiteral("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("-"),
-                          QStringLiteral("Open Device Logger")}));
+             QStringList{QStringLiteral("Upload Custom Firmware on Multiple Devices...")} + customControllerEntries());
     QMenu *viewMenu = menuOf(m_window.get(), QStringLiteral("&View"));
     QCOMPARE(viewMenu->parent(), m_window.get());
     QCOMPARE(visibleEntries(viewMenu), view);
@@ -374,8 +394,8 @@ void TestManagerMenus::firmwareEntriesOpenTheBatchDialogs()
     QMenu *devices = menuOf(m_window.get(), QStringLiteral("&Devices"));
     QCOMPARE(visibleEntries(devices),
              (QStringList{QStringLiteral("Update Firmware on Multiple Devices..."),
-                          QStringLiteral("Upload Custom Firmware on Multiple Devices..."), QStringLiteral("-"),
-                          QStringLiteral("Open Device Logger")}));
+                          QStringLiteral("Upload Custom Firmware on Multiple Devices...")}
+              + customControllerEntries()));
     QStringList run;
     QWidget *parent = nullptr;
     QVERIFY(m_window->firmwareUpdateHelper());
@@ -392,6 +412,156 @@ void TestManagerMenus::firmwareEntriesOpenTheBatchDialogs()
     QCOMPARE(prompter->fileDialogs.size(), 1);
     QCOMPARE(prompter->fileDialogs.at(0).caption, QStringLiteral("Choose Firmware..."));
     QCOMPARE(run, (QStringList{"BatchFwUpdateDialog", "BatchFwUploadDialog"}));
+}
+
+// Below the firmware entries: the rescan and the submenu that starts a
+// custom controller, which is also the drop-down menu of the custom-controller
+// table's create button; the button is shown and enabled with the submenu.
+void TestManagerMenus::customControllerEntriesAndTheCreateButton()
+{
+    m_window = makeWindow();
+    QMenu *devices = menuOf(m_window.get(), QStringLiteral("&Devices"));
+    QAction *rescan = entryOf(devices, QStringLiteral("Force Rescan for Custom Controllers"));
+    QVERIFY(rescan);
+    QVERIFY(!rescan->icon().isNull());
+    QMenu *create = entryOf(devices, QStringLiteral("Create Custom Controller..."))->menu();
+    QVERIFY(create);
+    QCOMPARE(visibleEntries(create), (QStringList{QStringLiteral("New Controller"), QStringLiteral("Load from File")}));
+    auto *button = m_window->findChild<QPushButton *>(QStringLiteral("cusConCreateButton"));
+    QVERIFY(button);
+    QCOMPARE(button->menu(), create);
+
+    QVERIFY(!button->isHidden());
+    QVERIFY(button->isEnabled());
+    create->menuAction()->setEnabled(false);
+    QVERIFY(!button->isEnabled());
+    create->menuAction()->setVisible(false);
+    QVERIFY(button->isHidden());
+    create->menuAction()->setVisible(true);
+    create->menuAction()->setEnabled(true);
+    QVERIFY(!button->isHidden());
+    QVERIFY(button->isEnabled());
+}
+
+// A controller stored on a device after its list was read is found on the
+// rescan that the entry asks for.
+void TestManagerMenus::forceRescanFindsANewController()
+{
+    m_window = makeWindow();
+    Pxl::Cus::Manager *manager = m_window->cusConManager();
+    QSignalSpy lists(manager, &Pxl::Cus::Manager::receivedListFromDevice);
+    m_devices = simulatedAmplifiers(m_registry.get(), m_window->deviceManager(), 1);
+    Pxa::MockDevice *amp = m_devices.front().get();
+    QTRY_VERIFY(amp->isOnline());
+    // The list the device was asked for when it was found is in.
+    QTRY_COMPARE(lists.count(), 1);
+    auto definition = QSharedPointer<Pxa::CusConDefinition>::create(QStringLiteral("Late"), QColor(Qt::red));
+    Pxa::CusConCtlDefinition level;
+    level.name = "Level";
+    level.type = Pxa::Gain;
+    level.connections.append({amp->uniqueId(), Pxa::TIAddr{"device", "input", 0}});
+    definition->addControl(level);
+    QVERIFY(storeCusConDefinition(amp, definition));
+    QVERIFY(!manager->syncerByName(definition->id()));
+    QCOMPARE(lists.count(), 1);
+
+    entryOf(menuOf(m_window.get(), QStringLiteral("&Devices")), QStringLiteral("Force Rescan for Custom Controllers"))
+        ->trigger();
+    QTRY_COMPARE(lists.count(), 2);
+    QTRY_VERIFY(manager->syncerByName(definition->id()));
+    QTRY_COMPARE(m_window->cusConOverviewModel()->rowCount(), 1);
+}
+
+void TestManagerMenus::loadFromFileOpensTheCreator_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("controller file") << QString() << true << true;
+    QTest::newRow("unreadable file") << QStringLiteral("{ not a controller") << true << false;
+    QTest::newRow("cancelled") << QString() << false << false;
+}
+
+// "Load from File" asks for a "hycd" file in the last folder; a readable file
+// opens its design (no clone) in the creator and remembers the folder, an
+// unreadable one is reported and changes nothing.
+void TestManagerMenus::loadFromFileOpensTheCreator()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, chosen);
+    QFETCH(bool, opened);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("stage.hycd"));
+    if (content.isEmpty()) {
+        Pxa::CusConDefinition definition(QStringLiteral("Stage"), QColor(Qt::blue));
+        Pxa::CusConCtlDefinition level;
+        level.name = "Level";
+        level.type = Pxa::Gain;
+        definition.addControl(level);
+        Pxl::Cus::saveCusConFile(definition, nullptr, path);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.toUtf8()) > 0);
+    }
+    QSettings().setValue(QStringLiteral("cusConPath"), QStringLiteral("/before"));
+    RecordingPrompterGuard prompter;
+    prompter->fileAnswer = chosen ? path : QString();
+    m_window = makeWindow();
+    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    QMenu *create =
+        entryOf(menuOf(m_window.get(), QStringLiteral("&Devices")), QStringLiteral("Create Custom Controller..."))->menu();
+    if (!content.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not readable")));
+
+    entryOf(create, QStringLiteral("Load from File"))->trigger();
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(prompter->fileDialogs.at(0).caption, QStringLiteral("Create new Custom Controller from File..."));
+    QCOMPARE(prompter->fileDialogs.at(0).directory, QStringLiteral("/before"));
+    QCOMPARE(prompter->fileDialogs.at(0).filter, QStringLiteral("Custom Controller (*.hycd)"));
+    QCOMPARE(creator->isVisible(), opened);
+    QCOMPARE(QSettings().value(QStringLiteral("cusConPath")).toString(),
+             opened ? folder.path() : QStringLiteral("/before"));
+    if (opened) {
+        QVERIFY(prompter->boxes.isEmpty());
+        QCOMPARE(creator->findChild<QLineEdit *>(QStringLiteral("controllerNameEdit"))->text(), QStringLiteral("Stage"));
+        QCOMPARE(creator->definitionModel()->rowCount(), 1);
+        QVERIFY(!creator->trackedSyncer());
+        QVERIFY(!creator->isDirty());
+        creator->hide();
+    } else if (chosen) {
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Unreadable Custom Controller"));
+        QCOMPARE(prompter->boxes.at(0).text,
+                 QStringLiteral("The file \"%1\" could not be read as a Custom Controller definition.").arg(path));
+    } else {
+        QVERIFY(prompter->boxes.isEmpty());
+    }
+}
+
+// "New Controller" replaces what the creator shows with an empty design.
+void TestManagerMenus::newControllerStartsOverInTheCreator()
+{
+    m_window = makeWindow();
+    CusConCreatorWindow *creator = m_window->customControllerCreator();
+    Pxa::CusConDefinition old(QStringLiteral("Old"), QColor(Qt::blue));
+    Pxa::CusConCtlDefinition level;
+    level.name = "Level";
+    level.type = Pxa::Gain;
+    old.addControl(level);
+    creator->loadDefinition(old, false);
+    QCOMPARE(creator->definitionModel()->rowCount(), 1);
+    QMenu *create =
+        entryOf(menuOf(m_window.get(), QStringLiteral("&Devices")), QStringLiteral("Create Custom Controller..."))->menu();
+
+    entryOf(create, QStringLiteral("New Controller"))->trigger();
+    QTRY_VERIFY(creator->isVisible());
+    QCOMPARE(creator->definitionModel()->rowCount(), 0);
+    QVERIFY(creator->findChild<QLineEdit *>(QStringLiteral("controllerNameEdit"))->text().startsWith(
+        QStringLiteral("CusCon ")));
+    QVERIFY(QTest::qWaitForWindowExposed(creator));
+    SAVE_SCREENSHOT(creator, QStringLiteral("managerwindow_new_custom_controller"));
+    creator->hide();
 }
 
 QTEST_MAIN(TestManagerMenus)

@@ -6,7 +6,9 @@
 #include "pxa/limits/modellimits.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/preset/routingmatrix.h"
+#include "support/deletionwatch.h"
 #include "support/presetfixture.h"
+#include "support/presetinspection.h"
 #include "support/testmain.h"
 #include "support/treetesthelpers.h"
 #include "pxa/tree/treeitem.h"
@@ -48,6 +50,8 @@ class TestDPreset : public QObject
     Q_OBJECT
 private slots:
     void newPreset();
+    void presetForReaders_data();
+    void presetForReaders();
     void exists_data();
     void exists();
     void values();
@@ -86,6 +90,63 @@ void TestDPreset::newPreset()
     QCOMPARE(maxPresetNameLength(), 22);
     preset.setPresetTypeId(251);
     QCOMPARE(preset.presetTypeId(), 251);
+}
+
+namespace {
+
+// Tags of a whole tree in order, one line per node, depth first.
+QStringList tagLines(const TreeItem *node, const QString &indent = QString())
+{
+    QStringList lines{indent + node->xmlTag()};
+    for (const TreeItem *c : node->children())
+        lines += tagLines(c, indent + QLatin1String("  "));
+    return lines;
+}
+
+} // namespace
+
+void TestDPreset::presetForReaders_data()
+{
+    QTest::addColumn<QStringList>("replaced");
+    QTest::newRow("outputs") << QStringList{"output"};
+    QTest::newRow("inputs and outputs") << QStringList{"input", "output"};
+    QTest::newRow("name") << QStringList{"name"};
+    // Only the device's own children are left out.
+    QTest::newRow("below the device") << QStringList{"gain", "level"};
+}
+
+void TestDPreset::presetForReaders()
+{
+    // A reader that removes all children of some tags and then adds its own
+    // ends with the same tree and matrix whether or not the defaults of those
+    // tags were built first.
+    QFETCH(QStringList, replaced);
+    PresetDescription d;
+    buildPresetSchema(d);
+    DPreset full(&d);
+    DPreset bare(&d, replaced);
+    for (const QString &tag : qAsConst(replaced)) {
+        if (d.itemDescription("device")->childSpec(tag).description)
+            QCOMPARE(bare.deviceItem()->childCount(tag), 0);
+    }
+    QCOMPARE(bare.routingMatrix()->inputCount(), 2);
+    QCOMPARE(bare.routingMatrix()->outputCount(), 4);
+    auto readInto = [&](DPreset &preset) {
+        const TreeItem::QuietBuild quiet(preset.root());
+        TreeItem *device = preset.deviceItem();
+        for (const QString &tag : qAsConst(replaced))
+            device->removeChildren(tag);
+        for (const QString &tag : qAsConst(replaced)) {
+            if (device->canAddChild(tag))
+                device->addChild(tag);
+        }
+    };
+    readInto(full);
+    readInto(bare);
+    QCOMPARE(tagLines(bare.root()), tagLines(full.root()));
+    QCOMPARE(presetSnapshot(bare), presetSnapshot(full));
+    QCOMPARE(bare.routingMatrix()->inputCount(), full.routingMatrix()->inputCount());
+    QCOMPARE(bare.routingMatrix()->outputCount(), full.routingMatrix()->outputCount());
 }
 
 void TestDPreset::exists_data()
@@ -406,7 +467,8 @@ void TestDPreset::replaceDevice()
     source.setChildCount(A("/device"), "output", 8);
     source.setValue(A("/device/output[7]/gain"), -12.0);
     DPreset preset(&d);
-    QPointer<TreeItem> oldDevice = preset.deviceItem();
+    TreeItem *oldDevice = preset.deviceItem();
+    const DeletionWatch watch{oldDevice};
     QSignalSpy about(&preset, &DPreset::presetAboutToChange);
     QSignalSpy changed(&preset, &DPreset::presetChanged);
     QSignalSpy values(&preset, &DPreset::valueChanged);
@@ -416,7 +478,7 @@ void TestDPreset::replaceDevice()
     delete device->child("name");
     QTest::ignoreMessage(QtDebugMsg, "Not enough children of type  name , found:  0 , required: 1 Correcting.");
     preset.replaceDevice(device);
-    QVERIFY(!oldDevice);
+    QVERIFY(watch.isFreed(oldDevice));
     QCOMPARE(about.count(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(values.count(), 0);

@@ -7,6 +7,7 @@
 #include "pxa/tree/treeitem.h"
 #include "support/testmain.h"
 #include "support/treefixture.h"
+#include "support/treereportrelay.h"
 
 using namespace Pxa;
 
@@ -257,7 +258,8 @@ void TestTIAddr::fromTree()
     QCOMPARE(TIAddr::fromTreeItem(&root), TIAddr());
     QCOMPARE(TIAddr::fromTreeItem(frequency).toString(), QString("/device[0]/output[2]/eq[1]/frequency[0]"));
 
-    QSignalSpy values(&root, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
     frequency->setValue(440.0);
     QCOMPARE(values.count(), 1);
     const auto chain = values.first().first().value<QList<TreeItem *>>();

@@ -5,7 +5,9 @@
 #include "pxa/tree/treeitem.h"
 #include "support/testmain.h"
 #include "support/treefixture.h"
+#include "support/treereportrelay.h"
 #include "support/treetesthelpers.h"
+#include "support/deletionwatch.h"
 
 using namespace Pxa;
 
@@ -57,6 +59,8 @@ private slots:
     void reorderAndReset();
     void fixChildCounts();
     void removedNodesDieLater();
+    void blockedReports();
+    void workerThreadDeletesInItsOwnLoop();
     void quietBuildEqualsReportedBuild();
 };
 
@@ -106,7 +110,8 @@ void TestTreeItem::childCounts()
     TreeFixture f;
     TreeItem root(f["configuration"], true);
     TreeItem *device = root.child("device");
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
     QCOMPARE(treeError([&] { device->setChildCount(tag, count); }), error);
     QCOMPARE(structure.count(), emitted);
     QCOMPARE(device->childCount(tag), resulting);
@@ -144,7 +149,8 @@ void TestTreeItem::removeChild()
     TreeFixture f;
     TreeItem root(f["configuration"], true);
     TreeItem *device = root.child("device");
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
     QCOMPARE(treeError([&] { device->removeChild(device->child("output")); }),
              QString("Size 0 forbidden device > output, allowed range is 1..999"));
     QCOMPARE(structure.count(), 0);
@@ -196,7 +202,8 @@ void TestTreeItem::addChildFailures()
     TreeFixture f;
     TreeItem root(f["configuration"], true);
     TreeItem *device = root.child("device");
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
 
     QCOMPARE(treeError([&] { device->addChild("bogus"); }),
              QString("FailedChildCreationError: DEVICE could not create bogus: Child xml-tag not known."));
@@ -223,8 +230,9 @@ void TestTreeItem::structureSignals()
     TreeItem root(f["configuration"], true);
     TreeItem *device = root.child("device");
     TreeItem *output = device->child("output");
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
-    QSignalSpy values(&root, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
 
     struct Expect { TreeItem *node; ChangeType type; QString tag; int index; };
     auto check = [&](const Expect &e) {
@@ -278,7 +286,8 @@ void TestTreeItem::enumerationValues()
     TreeItem *type = eq->child("eqtype");
     QCOMPARE(type->value(), QVariant(4));
     QCOMPARE(type->valueToString(), QString("Bell"));
-    QSignalSpy values(&root, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
 
     QVERIFY(!type->setValue(4));
     QVERIFY(!type->setBinaryValue(4));
@@ -304,7 +313,8 @@ void TestTreeItem::doubleQuantisation()
     TreeItem root(f["configuration"], true);
     TreeItem *output = root.child("device")->child("output");
     TreeItem *gain = output->child("gain");
-    QSignalSpy values(&root, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
 
     QVERIFY(gain->setValue(-3.04));
     QCOMPARE(gain->value(), QVariant(-3.0));
@@ -373,8 +383,10 @@ void TestTreeItem::valueChangeChain()
     TreeItem *device = root.child("device");
     TreeItem *output = device->child("output");
     TreeItem *gain = output->child("gain");
-    QSignalSpy values(&root, &TreeItem::itemChanged);
-    QSignalSpy deviceValues(device, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
+    TreeReportRelay deviceReports(device);
+    QSignalSpy deviceValues(&deviceReports, &TreeReportRelay::itemChanged);
     gain->setValue(-10.0);
     QCOMPARE(values.count(), 1);
     QCOMPARE(deviceValues.count(), 0);
@@ -383,7 +395,8 @@ void TestTreeItem::valueChangeChain()
 
     // A detached subtree reports to its own top node.
     TreeItem *clone = output->clone();
-    QSignalSpy cloneValues(clone, &TreeItem::itemChanged);
+    TreeReportRelay cloneReports(clone);
+    QSignalSpy cloneValues(&cloneReports, &TreeReportRelay::itemChanged);
     clone->child("gain")->setValue(-20.0);
     QCOMPARE(cloneValues.count(), 1);
     QCOMPARE(values.count(), 1);
@@ -395,7 +408,8 @@ void TestTreeItem::stringValueNormalised()
     TreeFixture f;
     TreeItem root(f["configuration"], true);
     TreeItem *name = root.child("device")->child("name");
-    QSignalSpy values(&root, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
     QVERIFY(name->setValue(QStringLiteral("A\x02" "B")));
     QCOMPARE(name->value(), QVariant(QString("A?B")));
     QVERIFY(!name->setValue(QString("A?B")));
@@ -415,8 +429,9 @@ void TestTreeItem::cloneAndReplace()
     device->child("output", 1)->setChildValue("gain", -12.0);
     device->child("output", 1)->setChildCount("eq", 2);
 
-    QSignalSpy values(&root, &TreeItem::itemChanged);
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
     std::unique_ptr<TreeItem> copy(device->clone());
     QCOMPARE(values.count(), 0);
     QCOMPARE(structure.count(), 0);
@@ -449,7 +464,8 @@ void TestTreeItem::reorderAndReset()
     const QList<TreeItem *> outputs = device->children("output");
     for (int i = 0; i < 3; ++i)
         outputs[i]->setChildValue("gain", -double(i));
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
 
     device->reorderChildren("output", {2, 0, 1});
     QCOMPARE(device->children("output"), (QList<TreeItem *>{outputs[2], outputs[0], outputs[1]}));
@@ -489,8 +505,9 @@ void TestTreeItem::fixChildCounts()
     QCOMPARE(root.childCount("device"), 0);
     root.adoptChild(swapped);
 
-    QSignalSpy structure(&root, &TreeItem::structureChanged);
-    QSignalSpy values(&root, &TreeItem::itemChanged);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
     LogCapture log;
     root.fixChildCounts();
     QCOMPARE(log.lines(), (QStringList{
@@ -512,28 +529,111 @@ void TestTreeItem::removedNodesDieLater()
     TreeItem root(f["configuration"], true);
     TreeItem *device = root.child("device");
     device->setChildCount("output", 3);
-    QPointer<TreeItem> third = device->child("output", 2);
-    QPointer<TreeItem> thirdGain = third->child("gain");
-    QPointer<TreeItem> seen;
-    connect(&root, &TreeItem::structureChanged, this, [&](TreeItem *node, ChangeType, const QString &, int) {
-        // Still readable while the signal is handled.
-        seen = node;
-        QVERIFY(third);
-        QCOMPARE(third->xmlTag(), QString("output"));
-    });
+    TreeItem *third = device->child("output", 2);
+    TreeItem *thirdGain = third->child("gain");
+    DeletionWatch watch{third, thirdGain};
+    TreeItem *seen = nullptr;
+    TreeReportRelay rootReports(&root);
+    connect(&rootReports, &TreeReportRelay::structureChanged, this,
+            [&](TreeItem *node, ChangeType, const QString &, int) {
+                // Still readable while the change is handled.
+                seen = node;
+                QVERIFY(!watch.isFreed(third));
+                QCOMPARE(third->xmlTag(), QString("output"));
+            });
     device->setChildCount("output", 2);
-    QCOMPARE(seen.data(), device);
-    QVERIFY(third);
+    QCOMPARE(seen, device);
+    QVERIFY(!watch.isFreed(third));
+    QVERIFY(!watch.isFreed(thirdGain));
     flushDeferredDeletes();
-    QVERIFY(!third);
-    QVERIFY(!thirdGain);
+    QVERIFY(watch.isFreed(third));
+    QVERIFY(watch.isFreed(thirdGain));
 
     // Destroying a node deletes its subtree at once and leaves its parent.
-    QPointer<TreeItem> output = device->child("output", 1);
-    QPointer<TreeItem> gain = output->child("gain");
-    delete output.data();
-    QVERIFY(!gain);
+    TreeItem *output = device->child("output", 1);
+    TreeItem *gain = output->child("gain");
+    watch.watch(gain);
+    delete output;
+    QVERIFY(watch.isFreed(gain));
     QCOMPARE(device->childCount("output"), 1);
+}
+
+void TestTreeItem::blockedReports()
+{
+    // A root whose reports are blocked tells its observer nothing, yet still
+    // defers the deletion of what it drops.
+    TreeFixture f;
+    TreeItem root(f["configuration"], true);
+    TreeItem *device = root.child("device");
+    device->setChildCount("output", 2);
+    TreeReportRelay rootReports(&root);
+    QSignalSpy structure(&rootReports, &TreeReportRelay::structureChanged);
+    QSignalSpy values(&rootReports, &TreeReportRelay::itemChanged);
+    QVERIFY(!root.reportsBlocked());
+    QVERIFY(!root.blockReports(true));
+    TreeItem *second = device->child("output", 1);
+    DeletionWatch watch{second};
+    QVERIFY(second->setChildValue("gain", -6.0));
+    device->removeChild(second);
+    QVERIFY(!watch.isFreed(second));
+    QCOMPARE(structure.count(), 0);
+    QCOMPARE(values.count(), 0);
+    QVERIFY(root.blockReports(false));
+    flushDeferredDeletes();
+    QVERIFY(watch.isFreed(second));
+    device->child("output")->setChildValue("gain", -3.0);
+    QCOMPARE(values.count(), 1);
+
+    // Blocking a node that is no root changes nothing.
+    device->blockReports(true);
+    device->addChild("output");
+    QCOMPARE(structure.count(), 1);
+}
+
+void TestTreeItem::workerThreadDeletesInItsOwnLoop()
+{
+    // A tree built and changed in a worker thread: what it drops is deleted by
+    // that thread's event loop, after the change has been handled there.
+    TreeFixture f;
+    QThread worker;
+    QObject context;
+    context.moveToThread(&worker);
+    worker.start();
+    Qt::HANDLE workerId = nullptr;
+    TreeItem *root = nullptr;
+    TreeItem *dropped = nullptr;
+    bool aliveWhileHandled = false;
+    bool aliveAfterChange = false;
+    DeletionWatch watch{};
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            workerId = QThread::currentThreadId();
+            root = new TreeItem(f["configuration"], true);
+            TreeItem *device = root->child("device");
+            device->setChildCount("output", 3);
+            dropped = device->child("output", 2);
+            watch.watch(dropped);
+            TreeReportRelay reports(root);
+            QObject::connect(&reports, &TreeReportRelay::structureChanged, [&] {
+                aliveWhileHandled = !watch.isFreed(dropped) && dropped->xmlTag() == QLatin1String("output");
+            });
+            device->removeChild(dropped);
+            aliveAfterChange = !watch.isFreed(dropped);
+            root->setObserver(nullptr);
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(aliveWhileHandled);
+    QVERIFY(aliveAfterChange);
+    // The main thread's deferred deletions leave it alone.
+    flushDeferredDeletes();
+    QTRY_VERIFY(watch.isFreed(dropped));
+    QCOMPARE(watch.freeingThread(dropped), workerId);
+    QVERIFY(workerId != QThread::currentThreadId());
+    worker.quit();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(root->child("device")->childCount("output"), 2);
+    delete root;
 }
 
 HALCYRA_TEST_MAIN(TestTreeItem)
@@ -561,15 +661,17 @@ void TestTreeItem::quietBuildEqualsReportedBuild()
         device->removeChild(device->child("output", 2));
     };
     TreeItem reported(f["configuration"], true);
-    QSignalSpy reportedStructure(&reported, &TreeItem::structureChanged);
-    QSignalSpy reportedValues(&reported, &TreeItem::itemChanged);
+    TreeReportRelay reportedReports(&reported);
+    QSignalSpy reportedStructure(&reportedReports, &TreeReportRelay::structureChanged);
+    QSignalSpy reportedValues(&reportedReports, &TreeReportRelay::itemChanged);
     build(reported);
     QVERIFY(reportedStructure.count() > 0);
     QVERIFY(reportedValues.count() > 0);
 
     TreeItem quiet(f["configuration"], true);
-    QSignalSpy quietStructure(&quiet, &TreeItem::structureChanged);
-    QSignalSpy quietValues(&quiet, &TreeItem::itemChanged);
+    TreeReportRelay quietReports(&quiet);
+    QSignalSpy quietStructure(&quietReports, &TreeReportRelay::structureChanged);
+    QSignalSpy quietValues(&quietReports, &TreeReportRelay::itemChanged);
     TreeItem *device = quiet.child("device");
     {
         const TreeItem::QuietBuild outer(&quiet);
@@ -579,9 +681,10 @@ void TestTreeItem::quietBuildEqualsReportedBuild()
         }
         // Replacing the first EQ by a new one leaves the same tree.
         TreeItem *output = device->child("output", 1);
-        QPointer<TreeItem> dropped = output->child("eq", 0);
+        TreeItem *dropped = output->child("eq", 0);
+        const DeletionWatch watch{dropped};
         output->removeChild(dropped);
-        QVERIFY(dropped.isNull());
+        QVERIFY(watch.isFreed(dropped));
         output->insertChild(new TreeItem(f["eq"], true), output->child("eq", 0));
     }
     QCOMPARE(quietStructure.count(), 0);
@@ -598,11 +701,12 @@ void TestTreeItem::quietBuildEqualsReportedBuild()
     device->addChild("output");
     QCOMPARE(quietStructure.count(), 1);
     QCOMPARE(quietStructure.first().at(3).toInt(), 2);
-    QPointer<TreeItem> later = output->child("eq", 0);
+    TreeItem *later = output->child("eq", 0);
+    const DeletionWatch watch{later};
     output->removeChild(later);
-    QVERIFY(!later.isNull());
+    QVERIFY(!watch.isFreed(later));
     flushDeferredDeletes();
-    QVERIFY(later.isNull());
+    QVERIFY(watch.isFreed(later));
 
     // A scope whose root dies first ends without touching it.
     auto *gone = new TreeItem(f["configuration"], true);

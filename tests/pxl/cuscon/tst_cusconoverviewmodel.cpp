@@ -66,6 +66,7 @@ private slots:
     void cleanup();
     void rowsAndStatesFollowTheManager();
     void inconsistentController();
+    void controllersFoundBeforeTheModelAreListed();
     void actionsAskTheWindow();
     void controllerNames_data();
     void controllerNames();
@@ -181,6 +182,25 @@ void TestCusConOverviewModel::rowsAndStatesFollowTheManager()
     delete halfSyncer;
     QCOMPARE(removed.count(), 2);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestCusConOverviewModel::controllersFoundBeforeTheModelAreListed()
+{
+    const quint32 a = m_rig->amp2a()->uniqueId();
+    auto stage = QSharedPointer<CusConDefinition>::create(QStringLiteral("Stage"), QColor(Qt::red));
+    stage->addControl(control("Level", Pxa::Gain, {{a, in0}}));
+    DeviceSyncer *syncer = install(stage, {m_rig->amp2a()}, Pxl::Cus::Complete);
+    QVERIFY(syncer);
+
+    OverviewModel model(m_rig->manager.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.entry(0)->controller(), syncer);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Stage"));
+    // Announced again, it keeps its one row.
+    m_rig->manager->forceRescan();
+    QTest::qWait(50);
+    QCOMPARE(model.rowCount(), 1);
 }
 
 void TestCusConOverviewModel::inconsistentController()

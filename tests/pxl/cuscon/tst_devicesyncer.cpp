@@ -19,7 +19,7 @@
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
-#include "support/cusconstore.h"
+#include "support/cusconsyncerrig.h"
 #include "support/requestfakes.h"
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
@@ -72,8 +72,7 @@ private:
     DPreset *programPreset(Device *device);
 
     std::unique_ptr<DCRUniversal> m_registry;
-    std::unique_ptr<DeviceManager> m_manager;
-    std::vector<std::unique_ptr<MockDevice>> m_devices;
+    std::unique_ptr<CusConSyncerRig> m_rig;
 };
 
 void TestDeviceSyncer::initTestCase()
@@ -84,15 +83,12 @@ void TestDeviceSyncer::initTestCase()
 
 void TestDeviceSyncer::init()
 {
-    m_manager = std::make_unique<DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 3);
+    m_rig = std::make_unique<CusConSyncerRig>(m_registry.get(), 3);
 }
 
 void TestDeviceSyncer::cleanup()
 {
-    m_manager->onAboutToQuit();
-    m_manager.reset();
-    m_devices.clear();
+    m_rig.reset();
 }
 
 QSharedPointer<CusConDefinition> TestDeviceSyncer::panelOverAllDevices()
@@ -104,7 +100,7 @@ QSharedPointer<CusConDefinition> TestDeviceSyncer::panelOverAllDevices()
     CusConCtlDefinition mute;
     mute.name = "Silence";
     mute.type = Pxa::Mute;
-    for (const auto &device : m_devices) {
+    for (const auto &device : m_rig->devices) {
         gain.connections.append({device->uniqueId(), input0});
         mute.connections.append({device->uniqueId(), input0});
     }
@@ -115,10 +111,8 @@ QSharedPointer<CusConDefinition> TestDeviceSyncer::panelOverAllDevices()
 
 void TestDeviceSyncer::install(const QSharedPointer<CusConDefinition> &definition, QByteArray &announcement)
 {
-    for (const auto &device : m_devices)
-        QVERIFY(storeCusConDefinition(device.get(), definition));
-    announcement = firstCusConListEntry(m_devices.front().get());
-    QCOMPARE(announcement.size(), 64);
+    announcement = m_rig->install(definition);
+    QVERIFY2(!announcement.isEmpty(), "the controller could not be stored on every device");
 }
 
 void TestDeviceSyncer::writeValues(Device *device, const CusConDefinition &definition, const CusConValues &values)
@@ -128,7 +122,7 @@ void TestDeviceSyncer::writeValues(Device *device, const CusConDefinition &defin
 
 DPreset *TestDeviceSyncer::programPreset(Device *device)
 {
-    auto *manager = qobject_cast<SyncManagerAmp2 *>(m_manager->syncManager(device));
+    auto *manager = qobject_cast<SyncManagerAmp2 *>(m_rig->manager->syncManager(device));
     return manager ? manager->livePreset() : nullptr;
 }
 
@@ -142,7 +136,7 @@ void TestDeviceSyncer::definitionIsMergedFromEveryDevice()
     QCOMPARE(announcement.size(), 64);
     QCOMPARE(announcement, announcementOf(*definition));
 
-    DeviceSyncer syncer(announcement, m_manager.get());
+    DeviceSyncer syncer(announcement, m_rig->manager.get());
     QCOMPARE(syncer.definitionState(), Cus::Empty);
     QCOMPARE(syncer.valueState(), Cus::OutOfSync);
     QCOMPARE(syncer.id(), definition->id());
@@ -150,7 +144,7 @@ void TestDeviceSyncer::definitionIsMergedFromEveryDevice()
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
     QSignalSpy discovered(&syncer, &DeviceSyncer::deviceDiscovered);
 
-    syncer.addDevice(m_devices.at(0).get());
+    syncer.addDevice(m_rig->devices.at(0).get());
     QCOMPARE(discovered.count(), 1);
     QVERIFY(syncer.isBusy());
     QTRY_COMPARE(added.count(), 1);
@@ -162,17 +156,17 @@ void TestDeviceSyncer::definitionIsMergedFromEveryDevice()
     QCOMPARE(syncer.controlName(-1), QStringLiteral("Bypass"));
     QCOMPARE(syncer.controlType(1), Pxa::Mute);
 
-    syncer.addDevice(m_devices.at(1).get());
-    syncer.addDevice(m_devices.at(2).get());
+    syncer.addDevice(m_rig->devices.at(1).get());
+    syncer.addDevice(m_rig->devices.at(2).get());
     // Adding a known device again reads its share again but discovers nothing.
-    syncer.addDevice(m_devices.at(2).get());
+    syncer.addDevice(m_rig->devices.at(2).get());
     QTRY_COMPARE(added.count(), 4);
     QCOMPARE(discovered.count(), 3);
     QCOMPARE(syncer.definitionState(), Cus::Complete);
     QVERIFY(syncer.definition().isConsistent());
     QCOMPARE(syncer.definition().controls().at(0).connections, definition->controls().at(0).connections);
     QCOMPARE(syncer.definition().colour(), QColor(Qt::red));
-    QCOMPARE(syncer.deviceByUniqueId(m_devices.at(1)->uniqueId()), m_devices.at(1).get());
+    QCOMPARE(syncer.deviceByUniqueId(m_rig->devices.at(1)->uniqueId()), m_rig->devices.at(1).get());
     QVERIFY(!syncer.deviceByUniqueId(0x12345));
     // Nobody listens: no values were read.
     QCOMPARE(syncer.valueState(), Cus::OutOfSync);
@@ -185,32 +179,32 @@ void TestDeviceSyncer::offlineDevicesLeaveTheirMark()
     install(panelOverAllDevices(), announcement);
     if (QTest::currentTestFailed())
         return;
-    DeviceSyncer syncer(announcement, m_manager.get());
+    DeviceSyncer syncer(announcement, m_rig->manager.get());
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         syncer.addDevice(device.get());
     QTRY_COMPARE(added.count(), 3);
     QCOMPARE(syncer.definitionState(), Cus::Complete);
 
     QSignalSpy changed(&syncer, &DeviceSyncer::stateChanged);
-    m_devices.at(0)->setOnline(false);
+    m_rig->devices.at(0)->setOnline(false);
     QCOMPARE(syncer.definitionState(), Cus::PartiallyOffline);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().first().toBool(), true);
     QCOMPARE(syncer.onlineDeviceCount(), 2);
-    m_devices.at(1)->setOnline(false);
-    m_devices.at(2)->setOnline(false);
+    m_rig->devices.at(1)->setOnline(false);
+    m_rig->devices.at(2)->setOnline(false);
     QCOMPARE(syncer.definitionState(), Cus::Offline);
     // With no device online the values count as in step.
     QCOMPARE(syncer.valueState(), Cus::InSync);
 
     // A device of the definition that comes back has its values read.
-    m_devices.at(2)->setOnline(true);
+    m_rig->devices.at(2)->setOnline(true);
     QCOMPARE(syncer.definitionState(), Cus::PartiallyOffline);
     QCOMPARE(syncer.valueState(), Cus::Syncing);
     QTRY_COMPARE(syncer.valueState(), Cus::InSync);
-    QCOMPARE(syncer.valueStateOfDevice(m_devices.at(2).get()), Cus::InSync);
-    QCOMPARE(syncer.valueStateOfDevice(m_devices.at(0).get()), Cus::OutOfSync);
+    QCOMPARE(syncer.valueStateOfDevice(m_rig->devices.at(2).get()), Cus::InSync);
+    QCOMPARE(syncer.valueStateOfDevice(m_rig->devices.at(0).get()), Cus::OutOfSync);
 }
 
 void TestDeviceSyncer::valuesAreReadForListeners()
@@ -222,11 +216,11 @@ void TestDeviceSyncer::valuesAreReadForListeners()
         return;
     CusConValues stored = definition->defaultValues();
     stored.ctlValues[0].value = QVariant::fromValue(CusConGainValue(false, -6.0));
-    writeValues(m_devices.at(1).get(), *definition, stored);
+    writeValues(m_rig->devices.at(1).get(), *definition, stored);
 
-    DeviceSyncer syncer(announcement, m_manager.get());
+    DeviceSyncer syncer(announcement, m_rig->manager.get());
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         syncer.addDevice(device.get());
     QTRY_COMPARE(added.count(), 3);
 
@@ -248,9 +242,9 @@ void TestDeviceSyncer::valuesAreReadForListeners()
         QCOMPARE(args.at(0).value<CusConValueAddress>(), (CusConValueAddress{definition->id(), -1}));
     QCOMPARE(perDevice.count(), 6);
     QCOMPARE(syncer.values().ctlValues.size(), 2);
-    QCOMPARE(syncer.valuesOfDevice(m_devices.at(1).get()).ctlValues.at(0).value.value<CusConGainValue>(),
+    QCOMPARE(syncer.valuesOfDevice(m_rig->devices.at(1).get()).ctlValues.at(0).value.value<CusConGainValue>(),
              CusConGainValue(false, -6.0));
-    QCOMPARE(syncer.valuesOfDevice(m_devices.at(0).get()).ctlValues.at(0).value.value<CusConGainValue>(),
+    QCOMPARE(syncer.valuesOfDevice(m_rig->devices.at(0).get()).ctlValues.at(0).value.value<CusConGainValue>(),
              CusConGainValue(false, 0.0));
     QVERIFY(syncer.valuesOfDevice(nullptr).ctlValues.isEmpty());
 
@@ -272,9 +266,9 @@ void TestDeviceSyncer::queuedFunctionsRunOnceInStep()
     install(panelOverAllDevices(), announcement);
     if (QTest::currentTestFailed())
         return;
-    DeviceSyncer syncer(announcement, m_manager.get());
+    DeviceSyncer syncer(announcement, m_rig->manager.get());
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         syncer.addDevice(device.get());
     QTRY_COMPARE(added.count(), 3);
 
@@ -310,9 +304,9 @@ void TestDeviceSyncer::muteValuesComeFromThePresets()
     // device only. The third device's preset has no input 0 fed at all.
     const TIAddr output0{"device", "output", 0};
     for (int i = 0; i < 3; ++i) {
-        DPreset *preset = programPreset(m_devices.at(size_t(i)).get());
+        DPreset *preset = programPreset(m_rig->devices.at(size_t(i)).get());
         QVERIFY(preset);
-        preset->copyFrom(*static_cast<Amp2MockDevice *>(m_devices.at(size_t(i)).get())->livePreset(), true);
+        preset->copyFrom(*static_cast<Amp2MockDevice *>(m_rig->devices.at(size_t(i)).get())->livePreset(), true);
         QVERIFY(preset->exists(input0));
         for (int o = 0; preset->exists(TIAddr{"device", "output", o}); ++o)
             preset->setValue(TIAddr{"device", "output", o}.child(QStringLiteral("input-ref")), 255);
@@ -325,32 +319,32 @@ void TestDeviceSyncer::muteValuesComeFromThePresets()
         QCOMPARE(preset->value(output0.child(QStringLiteral("input-ref"))).toInt(), 0);
     }
 
-    DeviceSyncer syncer(announcement, m_manager.get());
+    DeviceSyncer syncer(announcement, m_rig->manager.get());
     syncer.addValueListener();
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         syncer.addDevice(device.get());
     QTRY_COMPARE(added.count(), 3);
     QTRY_COMPARE(syncer.valueState(), Cus::InSync);
     auto muteOf = [](const CusConValues &values) { return values.ctlValues.at(1).value.value<CusConMuteValue>(); };
-    QCOMPARE(muteOf(syncer.valuesOfDevice(m_devices.at(0).get())), Pxa::Muted);
-    QCOMPARE(muteOf(syncer.valuesOfDevice(m_devices.at(1).get())), Pxa::NotMuted);
-    QCOMPARE(muteOf(syncer.valuesOfDevice(m_devices.at(2).get())), Pxa::NoState);
+    QCOMPARE(muteOf(syncer.valuesOfDevice(m_rig->devices.at(0).get())), Pxa::Muted);
+    QCOMPARE(muteOf(syncer.valuesOfDevice(m_rig->devices.at(1).get())), Pxa::NotMuted);
+    QCOMPARE(muteOf(syncer.valuesOfDevice(m_rig->devices.at(2).get())), Pxa::NoState);
     QCOMPARE(muteOf(syncer.values()), Pxa::PartiallyMuted);
 
     // Muting the second device's output makes the controller muted everywhere
     // it has a say.
     QSignalSpy loaded(&syncer, &Cus::AbstractCusCon::valuesLoaded);
-    QVERIFY(programPreset(m_devices.at(1).get())->setValue(output0.child(QStringLiteral("mute")), true));
-    QCOMPARE(muteOf(syncer.valuesOfDevice(m_devices.at(1).get())), Pxa::Muted);
+    QVERIFY(programPreset(m_rig->devices.at(1).get())->setValue(output0.child(QStringLiteral("mute")), true));
+    QCOMPARE(muteOf(syncer.valuesOfDevice(m_rig->devices.at(1).get())), Pxa::Muted);
     QCOMPARE(muteOf(syncer.values()), Pxa::Muted);
     QCOMPARE(loaded.count(), 1);
     // A change that does not touch mute or routing changes nothing.
-    QVERIFY(programPreset(m_devices.at(1).get())->setValue(input0.child(QStringLiteral("gain")), -3.0));
+    QVERIFY(programPreset(m_rig->devices.at(1).get())->setValue(input0.child(QStringLiteral("gain")), -3.0));
     QCOMPARE(loaded.count(), 1);
     // Without listeners presets are not followed.
     syncer.removeValueListener();
-    QVERIFY(programPreset(m_devices.at(0).get())->setValue(output0.child(QStringLiteral("mute")), false));
+    QVERIFY(programPreset(m_rig->devices.at(0).get())->setValue(output0.child(QStringLiteral("mute")), false));
     QCOMPARE(muteOf(syncer.values()), Pxa::Muted);
 }
 
@@ -457,16 +451,16 @@ void TestDeviceSyncer::resourcesAreAskedOnlyForControlsThatUseThem()
     install(panelOverAllDevices(), announcement);
     if (QTest::currentTestFailed())
         return;
-    DeviceSyncer syncer(announcement, m_manager.get());
+    DeviceSyncer syncer(announcement, m_rig->manager.get());
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
-    syncer.addDevice(m_devices.at(0).get());
+    syncer.addDevice(m_rig->devices.at(0).get());
     QTRY_COMPARE(added.count(), 1);
     // Mute controls take no DSP resources.
     QVERIFY(syncer.devicesWithExhaustedResources(1).isEmpty());
-    const bool tracked = m_manager->resourceState(m_devices.at(0).get()) != nullptr;
+    const bool tracked = m_rig->manager->resourceState(m_rig->devices.at(0).get()) != nullptr;
     if (!tracked)
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Resource state for device %1 cannot be identified")
-                                                          .arg(m_devices.at(0)->toString())));
+                                                          .arg(m_rig->devices.at(0)->toString())));
     QVERIFY(syncer.devicesWithExhaustedResources(0).isEmpty());
 }
 
@@ -476,18 +470,18 @@ void TestDeviceSyncer::removingTheLastDeviceEndsTheSyncer()
     install(panelOverAllDevices(), announcement);
     if (QTest::currentTestFailed())
         return;
-    QPointer<DeviceSyncer> syncer = new DeviceSyncer(announcement, m_manager.get());
+    QPointer<DeviceSyncer> syncer = new DeviceSyncer(announcement, m_rig->manager.get());
     QSignalSpy added(syncer.data(), &Cus::AbstractCusCon::deviceAddedToDefinition);
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         syncer->addDevice(device.get());
     QTRY_COMPARE(added.count(), 3);
     QCOMPARE(syncer->definitionState(), Cus::Complete);
 
-    QVERIFY(!syncer->removeDevice(m_devices.at(0).get()));
-    QVERIFY(!syncer->definition().containsDevice(m_devices.at(0)->uniqueId()));
+    QVERIFY(!syncer->removeDevice(m_rig->devices.at(0).get()));
+    QVERIFY(!syncer->definition().containsDevice(m_rig->devices.at(0)->uniqueId()));
     QCOMPARE(syncer->definitionState(), Cus::CtlsComplete);
-    QVERIFY(!syncer->removeDevice(m_devices.at(1).get()));
-    QVERIFY(syncer->removeDevice(m_devices.at(2).get()));
+    QVERIFY(!syncer->removeDevice(m_rig->devices.at(1).get()));
+    QVERIFY(syncer->removeDevice(m_rig->devices.at(2).get()));
     QCOMPARE(syncer->definitionState(), Cus::Erased);
     QTRY_VERIFY(syncer.isNull());
 }

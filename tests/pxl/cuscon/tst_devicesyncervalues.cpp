@@ -25,7 +25,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconvaluefixture.h"
-#include "support/cusconstore.h"
+#include "support/cusconsyncerrig.h"
 #include "support/requestfakes.h"
 #include "support/requestoutcome.h"
 #include "support/testmain.h"
@@ -108,16 +108,13 @@ private:
     void writeValues(Device *device, const CusConDefinition &definition, const CusConValues &values);
     // The values a simulated device holds for the controller; none when it has no such controller.
     std::optional<CusConValues> stored(size_t device, const QByteArray &id) const;
-    Device *device(size_t i) const { return m_devices.at(i).get(); }
+    Device *device(size_t i) const { return m_rig->devices.at(i).get(); }
     DPreset *programPreset(Device *device);
     // Output 0 of each device fed by input 0, nothing else fed.
     void routeInput0ToOutput0();
 
     std::unique_ptr<DCRUniversal> m_registry;
-    std::unique_ptr<DeviceManager> m_manager;
-    std::vector<std::unique_ptr<MockDevice>> m_devices;
-    // The syncers of a test go before its devices.
-    QList<QPointer<DeviceSyncer>> m_syncers;
+    std::unique_ptr<CusConSyncerRig> m_rig;
 };
 
 void TestDeviceSyncerValues::initTestCase()
@@ -128,18 +125,12 @@ void TestDeviceSyncerValues::initTestCase()
 
 void TestDeviceSyncerValues::init()
 {
-    m_manager = std::make_unique<DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, 9);
-    m_devices = simulatedAmplifiers(m_registry.get(), m_manager.get(), 3);
+    m_rig = std::make_unique<CusConSyncerRig>(m_registry.get(), 3);
 }
 
 void TestDeviceSyncerValues::cleanup()
 {
-    for (const QPointer<DeviceSyncer> &syncer : qAsConst(m_syncers))
-        delete syncer.data();
-    m_syncers.clear();
-    m_manager->onAboutToQuit();
-    m_manager.reset();
-    m_devices.clear();
+    m_rig.reset();
 }
 
 QSharedPointer<CusConDefinition> TestDeviceSyncerValues::panel()
@@ -161,7 +152,7 @@ QSharedPointer<CusConDefinition> TestDeviceSyncerValues::panel()
     CusConCtlDefinition meter;
     meter.name = "Meter";
     meter.type = Pxa::LevelMeter;
-    for (const auto &device : m_devices)
+    for (const auto &device : m_rig->devices)
         for (CusConCtlDefinition *control : {&gain, &delay, &mute, &eq, &meter})
             control->connections.append({device->uniqueId(), deviceSyncerValuesInput0});
     for (const CusConCtlDefinition &control : {gain, delay, mute, eq, meter})
@@ -171,24 +162,14 @@ QSharedPointer<CusConDefinition> TestDeviceSyncerValues::panel()
 
 void TestDeviceSyncerValues::install(const QSharedPointer<CusConDefinition> &definition, QByteArray &announcement)
 {
-    for (const auto &device : m_devices)
-        QVERIFY(storeCusConDefinition(device.get(), definition));
-    announcement = firstCusConListEntry(m_devices.front().get());
-    QCOMPARE(announcement.size(), 64);
+    announcement = m_rig->install(definition);
+    QVERIFY2(!announcement.isEmpty(), "the controller could not be stored on every device");
 }
 
 DeviceSyncer *TestDeviceSyncerValues::startSyncer(const QByteArray &announcement)
 {
-    auto *syncer = new DeviceSyncer(announcement, m_manager.get(), this);
-    m_syncers.append(syncer);
-    QSignalSpy added(syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
-    syncer->addValueListener();
-    for (const auto &device : m_devices)
-        syncer->addDevice(device.get());
-    [&]() {
-        QTRY_COMPARE(added.count(), 3);
-        QTRY_COMPARE(syncer->valueState(), Cus::InSync);
-    }();
+    DeviceSyncer *syncer = m_rig->startSyncer(announcement);
+    [&]() { QVERIFY2(syncer, "the syncer did not add every device or get in step"); }();
     return syncer;
 }
 
@@ -200,7 +181,7 @@ void TestDeviceSyncerValues::writeValues(Device *device, const CusConDefinition 
 
 std::optional<CusConValues> TestDeviceSyncerValues::stored(size_t device, const QByteArray &id) const
 {
-    const auto *mock = static_cast<const Amp2MockDevice *>(m_devices.at(device).get());
+    const auto *mock = static_cast<const Amp2MockDevice *>(m_rig->devices.at(device).get());
     const auto it = mock->cusCons().entries().find(id);
     if (it == mock->cusCons().entries().end())
         return std::nullopt;
@@ -209,13 +190,13 @@ std::optional<CusConValues> TestDeviceSyncerValues::stored(size_t device, const 
 
 DPreset *TestDeviceSyncerValues::programPreset(Device *device)
 {
-    auto *manager = qobject_cast<SyncManagerAmp2 *>(m_manager->syncManager(device));
+    auto *manager = qobject_cast<SyncManagerAmp2 *>(m_rig->manager->syncManager(device));
     return manager ? manager->livePreset() : nullptr;
 }
 
 void TestDeviceSyncerValues::routeInput0ToOutput0()
 {
-    for (size_t i = 0; i < m_devices.size(); ++i) {
+    for (size_t i = 0; i < m_rig->devices.size(); ++i) {
         DPreset *preset = programPreset(device(i));
         QVERIFY(preset);
         preset->copyFrom(*static_cast<Amp2MockDevice *>(device(i))->livePreset(), true);
@@ -853,12 +834,12 @@ void TestDeviceSyncerValues::erasingLeavesOfflineAndRefusingDevices()
     r->send();
     WAIT_FOR(o);
     QCOMPARE(o.finished, 1);
-    m_devices.at(2)->setOnline(false);
+    m_rig->devices.at(2)->setOnline(false);
     QVERIFY(!stored(1, definition->id()));
 
     QVERIFY(!syncer->eraseOn(device(2)));
     // The refusal comes first, the successful erase last.
-    m_devices.at(0)->setResponseDelay(50);
+    m_rig->devices.at(0)->setResponseDelay(50);
     QVERIFY(!syncer->erase());
     QTRY_VERIFY(!syncer->isBusy());
     QVERIFY(!stored(0, definition->id()));
@@ -870,7 +851,7 @@ void TestDeviceSyncerValues::erasingLeavesOfflineAndRefusingDevices()
     QVERIFY(syncer->definitionState() != Cus::Erased);
 
     // Once only offline devices are left the controller is gone for the application.
-    m_devices.at(1)->setOnline(false);
+    m_rig->devices.at(1)->setOnline(false);
     QVERIFY(syncer->erase());
     QCOMPARE(syncer->definitionState(), Cus::Erased);
     QTRY_VERIFY(syncer.isNull());
