@@ -19,9 +19,13 @@ endfunction()
 # Unity builds: the sources of a library or of a test folder's executable are
 # compiled in batches, one translation unit each, so that the Qt, standard and
 # project headers they share are parsed once a batch instead of once a file.
-# OFF keeps one translation unit per source: for development and, together
-# with -DHALCYRA_PCH=OFF, to check that every file includes what it uses.
-option(HALCYRA_UNITY "Compile the sources of each target in batches (unity build)" ON)
+# scripts/build.sh (and so scripts/test.sh and CI) turns it on; OFF, the
+# default of a plain CMake run, keeps one translation unit per source: for
+# development and, together with -DHALCYRA_PCH=OFF, to check that every file
+# includes what it uses. In a unity build, file-local names (anonymous
+# namespaces, static functions, file-level using-declarations) of one target
+# must differ between its sources.
+option(HALCYRA_UNITY "Compile the sources of each target in batches (unity build)" OFF)
 set(HALCYRA_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit")
 
 function(halcyra_unity target)
@@ -33,9 +37,9 @@ endfunction()
 
 # Sources that stay translation units of their own in a unity build: each
 # defines a file-local helper under a name that another file of its target
-# also uses for a file-local helper (the translation helper tr() and its
-# context, an unscoped enum's values). Paths are relative to the calling
-# folder.
+# also uses (the translation helper tr() and its context, an unscoped enum's
+# values), or declares or registers a meta type that another file declares
+# too. Paths are relative to the calling folder.
 function(halcyra_unity_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -11,7 +11,9 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 build="${HALCYRA_BUILD_DIR:-$root/build}"
+# Unity builds (HALCYRA_UNITY=OFF in the environment compiles one file at a time).
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${HALCYRA_BUILD_TYPE:-RelWithDebInfo}" \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}"
 cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}"

@@ -188,7 +188,7 @@ void TestCusConOverviewModel::controllersFoundBeforeTheModelAreListed()
 {
     const quint32 a = m_rig->amp2a()->uniqueId();
     auto stage = QSharedPointer<CusConDefinition>::create(QStringLiteral("Stage"), QColor(Qt::red));
-    stage->addControl(control("Level", Pxa::Gain, {{a, in0}}));
+    stage->addControl(cusConOverviewModelControl("Level", Pxa::Gain, {{a, cusConOverviewModelIn0}}));
     DeviceSyncer *syncer = install(stage, {m_rig->amp2a()}, Pxl::Cus::Complete);
     QVERIFY(syncer);
 
