@@ -27,6 +27,16 @@ inline QMap<QString, QVariant> presetSnapshot(const Pxa::DPreset &preset)
     return values;
 }
 
+// Tags of a whole tree in order, one line per node, depth first, indented
+// by depth.
+inline QStringList tagLines(const Pxa::TreeItem *node, const QString &indent = QString())
+{
+    QStringList lines{indent + node->xmlTag()};
+    for (const Pxa::TreeItem *c : node->children())
+        lines += tagLines(c, indent + QLatin1String("  "));
+    return lines;
+}
+
 // The address texts whose values differ between two snapshots, or that only
 // one of them holds, sorted.
 inline QStringList snapshotDifferences(const QMap<QString, QVariant> &before,

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/biquadblock.h"
@@ -44,6 +45,24 @@ using namespace Pxa::MapperTags;
 const QString kAmp = QStringLiteral("amp");
 const QString kRef = QStringLiteral("speaker-preset-ref");
 
+// The fields of an output and of an input, in the order of the cases of
+// writeOutput and writeInput.
+enum GlobalOutputField { OutMute, OutSolo, OutInputRef, OutSpeakerChannel, OutAmpRef, OutAmpChannel };
+enum GlobalInputField {
+    InName,
+    InRef,
+    InEq,
+    InColour,
+    InGain,
+    InDelay,
+    InType,
+    InMute,
+    InSolo,
+    InBypassDelay,
+    InBypassEq,
+    InPhaseInversion
+};
+
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -79,13 +98,19 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const QVector<int> taken = Pxa::intValuesAt(
         preset, Pxa::makeAddressPatternList({kDevice, kOutput, Pxa::AnyIndex, QStringLiteral("input-ref")}));
 
+    const Pxa::ImageFieldMap outputFields(
+        m_presetDescription->itemDescription(kOutput),
+        {"mute", "solo", "input-ref", "speaker-component-channel-id", "amp-ref", "amp-channel"});
     const QList<TreeItem *> outputs = device->children(kOutput);
     for (int j = 0; j < outputs.size(); ++j)
-        writeOutput(outputs.at(j), dev.output(j));
+        writeOutput(outputs.at(j), dev.output(j), outputFields);
 
+    const Pxa::ImageFieldMap inputFields(m_presetDescription->itemDescription(kInput),
+                                         {"name", "speaker-preset-ref", "eq", "colour", "gain", "delay192", "inputtype",
+                                          "mute", "solo", "bypass-delay", "bypass-eq", "phase-inversion"});
     const QList<TreeItem *> inputs = device->children(kInput);
     for (int i = 0; i < inputs.size(); ++i)
-        writeInput(inputs.at(i), dev.input(i), taken.contains(i));
+        writeInput(inputs.at(i), dev.input(i), taken.contains(i), inputFields);
 
     const QList<TreeItem *> amps = device->children(kAmp);
     for (int k = 0; k < amps.size(); ++k) {
@@ -98,58 +123,80 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     header.orStatusWord(0x8000);
 }
 
-void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view) const
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view,
+                                         const Pxa::ImageFieldMap &fields) const
 {
     for (const TreeItem *c : output->children()) {
-        const QString tag = c->xmlTag();
-        if (tag == QLatin1String("mute"))
+        switch (fields.fieldOf(c)) {
+        case OutMute:
             view.setStatus(OutputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("solo"))
+            break;
+        case OutSolo:
             view.setStatus(OutputBlock::Solo, c->value().toBool());
-        else if (tag == QLatin1String("input-ref"))
+            break;
+        case OutInputRef:
             view.setInputRef(binaryOf(c));
-        else if (tag == QLatin1String("speaker-component-channel-id"))
+            break;
+        case OutSpeakerChannel:
             view.setSpeakerComponentChannelId(binaryOf(c));
-        else if (tag == QLatin1String("amp-ref"))
+            break;
+        case OutAmpRef:
             view.setAmpRef(binaryOf(c));
-        else if (tag == QLatin1String("amp-channel"))
+            break;
+        case OutAmpChannel:
             view.setAmpChannel(binaryOf(c));
-        else
-            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
+            break;
+        default:
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(c->xmlTag()) << "(child of output)";
+        }
     }
 }
 
-void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, bool taken) const
+void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, bool taken,
+                                        const Pxa::ImageFieldMap &fields) const
 {
     int e = 0;
     for (const TreeItem *c : input->children()) {
-        const QString tag = c->xmlTag();
-        if (tag == QLatin1String("name"))
+        switch (fields.fieldOf(c)) {
+        case InName:
             view.setName(c->value().toString());
-        else if (tag == kRef)
+            break;
+        case InRef:
             Pxa::writeSpeakerPresetRef(c, view.speakerPresetRef());
-        else if (tag == kEq)
+            break;
+        case InEq:
             writeEq(c, view.biquad(e++));
-        else if (tag == QLatin1String("colour"))
+            break;
+        case InColour:
             view.setColour(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
+            break;
+        case InGain:
             view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("delay192"))
+            break;
+        case InDelay:
             view.setDelay192(binaryOf(c));
-        else if (tag == QLatin1String("inputtype"))
+            break;
+        case InType:
             view.setInputType(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
+            break;
+        case InMute:
             view.setStatus(InputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("solo"))
+            break;
+        case InSolo:
             view.setStatus(InputBlock::Solo, c->value().toBool());
-        else if (tag == QLatin1String("bypass-delay"))
+            break;
+        case InBypassDelay:
             view.setStatus(InputBlock::BypassDelay, c->value().toBool());
-        else if (tag == QLatin1String("bypass-eq"))
+            break;
+        case InBypassEq:
             view.setStatus(InputBlock::BypassEq, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
+            break;
+        case InPhaseInversion:
             view.setStatus(InputBlock::PhaseInversion, binaryOf(c) != 0);
-        else
-            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of input)";
+            break;
+        default:
+            qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(c->xmlTag()) << "(child of input)";
+        }
     }
     view.setStatus(InputBlock::Present, true);
     view.setStatus(InputBlock::Taken, taken);
@@ -172,11 +219,12 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     device->setChildValue(QStringLiteral("fallback-to-aes"), dev.status(DeviceBlock::FallbackToAes));
 
     preset.setChildCount(root, kInput, 0);
+    Pxa::ImageChildAppender inputs(device, kInput);
     for (int i = 0; i < header.inputCount(); ++i) {
         const InputBlock view = dev.input(i);
         if (!view.status(InputBlock::Present))
             continue;
-        TreeItem *input = Pxa::addChildOrFail(device, kInput);
+        TreeItem *input = inputs.append();
         readInput(input, view, header.inputEqCount());
     }
 
@@ -194,11 +242,12 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
     }
 
     device->removeChildren(kAmp);
+    Pxa::ImageChildAppender amps(device, kAmp);
     for (int k = 0; k < dev.ampCount(); ++k) {
         const QString id = dev.ampId(k);
         if (id.isEmpty())
             continue;
-        TreeItem *amp = Pxa::addChildOrFail(device, kAmp);
+        TreeItem *amp = amps.append();
         amp->setChildValue(QStringLiteral("amp-id"), id);
         amp->setChildBinaryValue(QStringLiteral("op-mode"), dev.ampOpMode(k));
     }
@@ -224,11 +273,12 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     refItem->setChildValue(QStringLiteral("preset-id"), ref.at(2));
 
     input->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(input, kEq);
     for (int e = 0; e < eqCount; ++e) {
         const Pxa::BiquadBlock b = view.biquad(e);
         if (!b.isValidEq())
             continue;
-        TreeItem *eq = Pxa::addChildOrFail(input, kEq);
+        TreeItem *eq = eqs.append();
         readEq(eq, b);
     }
 }

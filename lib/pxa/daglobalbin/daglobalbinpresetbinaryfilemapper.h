@@ -8,6 +8,7 @@
 #include "pxa/daglobalbin/daglobalbindeviceblock.h"
 
 namespace Pxa {
+class ImageFieldMap;
 class TIBA;
 class TreeItem;
 
@@ -38,8 +39,8 @@ public:
     void fillImage(const Pxa::DPreset &preset, BinaryFile &image) const override;
 
 private:
-    void writeInput(const Pxa::TreeItem *input, InputBlock view, bool taken) const;
-    void writeOutput(const Pxa::TreeItem *output, OutputBlock view) const;
+    void writeInput(const Pxa::TreeItem *input, InputBlock view, bool taken, const Pxa::ImageFieldMap &fields) const;
+    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, const Pxa::ImageFieldMap &fields) const;
     void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount) const;
 };
 

@@ -6,6 +6,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/presetfilters/treefilters.h"
@@ -33,6 +34,23 @@ const QString kSpeakerMeta = QStringLiteral("speaker-meta");
 const QString kNominalBand = QStringLiteral("nominal-band");
 const QString kChannelMeta = QStringLiteral("speaker-channel-meta");
 const QString kCategory = QStringLiteral("speaker-channel-category");
+
+// The fields of an output's children, in the order of the tags given to
+// their field map.
+enum XoverOutputField {
+    XOutDelay,
+    XOutGain,
+    XOutImpedance,
+    XOutFirLatency,
+    XOutMute,
+    XOutPhaseInversion,
+    XOutEq,
+    XOutFilter,
+    XOutPeak,
+    XOutRms,
+    XOutFir,
+    XOutChannelMeta
+};
 
 // Output children that the image has no field for and that are left out
 // without a message.
@@ -119,37 +137,41 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
     const double sampleRate = Pxa::sampleRateOf(&preset);
     const QList<TreeItem *> outputs = outputsOf(preset);
     const quint32 seed = scramblerSeed();
+    const Pxa::ImageFieldMap outputFields(m_presetDescription->itemDescription(kOutput),
+                                          {"delay", "gain", "impedance", "fir-latency", "mute", "phase-inversion", "eq",
+                                           "filter", "band-peaklimiter", "band-rmslimiter", "fir",
+                                           "speaker-channel-meta"});
     for (int i = 0; i < outputs.size(); ++i)
-        writeOutput(outputs.at(i), dev.output(i), sampleRate, seed);
+        writeOutput(outputs.at(i), dev.output(i), sampleRate, seed, outputFields);
     header.orStatusWord(0x8000);
 }
 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, double sampleRate,
-                                         quint32 seed) const
+                                         quint32 seed, const Pxa::ImageFieldMap &fields) const
 {
     int e = 0;
     int f = 0;
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
-        const QString tag = c->xmlTag();
-        if (tag == QLatin1String("delay")) {
+        const int field = fields.fieldOf(c);
+        if (field == XOutDelay) {
             view.setDelay(binaryOf(c));
-        } else if (tag == QLatin1String("gain")) {
+        } else if (field == XOutGain) {
             view.setGain(binaryOf(c));
-        } else if (tag == QLatin1String("impedance")) {
+        } else if (field == XOutImpedance) {
             view.setImpedance(binaryOf(c));
-        } else if (tag == QLatin1String("fir-latency")) {
+        } else if (field == XOutFirLatency) {
             view.setFirLatency(binaryOf(c));
-        } else if (tag == QLatin1String("mute")) {
+        } else if (field == XOutMute) {
             view.setStatus(OutputBlock::Mute, c->value().toBool());
-        } else if (tag == QLatin1String("phase-inversion")) {
+        } else if (field == XOutPhaseInversion) {
             view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
-        } else if (tag == kEq) {
+        } else if (field == XOutEq) {
             writeEq(c, view.biquad(e++));
-        } else if (tag == kFilter) {
+        } else if (field == XOutFilter) {
             writeFilter(c, view.filter(f++));
-        } else if (tag == kPeak) {
+        } else if (field == XOutPeak) {
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
             const QList<TreeItem *> eqs = c->children(kEq);
             for (int i = 0; i < eqs.size(); ++i)
@@ -160,7 +182,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
             limiter.setLookahead(childFlag(c, QStringLiteral("lookahead")));
-        } else if (tag == kRms) {
+        } else if (field == XOutRms) {
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
             const QList<TreeItem *> eqs = c->children(kEq);
             for (int i = 0; i < eqs.size(); ++i)
@@ -169,16 +191,16 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
-        } else if (tag == kFir) {
+        } else if (field == XOutFir) {
             const FloatVector taps = Pxa::floatVectorOf(c->value());
             if (!taps.isEmpty()) {
                 if (taps.size() > view.tapCount())
                     Pxa::refuseImageLimit("FIR tap count", taps.size(), view.tapCount());
                 view.setFirCheck(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
             }
-        } else if (tag == kChannelMeta) {
+        } else if (field == XOutChannelMeta) {
             view.setChannelCategory(quint8(childBinary(c, kCategory)));
-        } else if (!silentlyIgnored().contains(tag)) {
+        } else if (const QString &tag = c->description()->xmlTag(); !silentlyIgnored().contains(tag)) {
             qCWarning(Pxa::lcImage2).noquote() << "Ignoring item with tag" << QStringLiteral("\"%1\"").arg(tag) << "(child of output)";
         }
     }
@@ -229,18 +251,20 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
 
     // Crossover sections carry no EQ mark and are skipped.
     output->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(output, kEq);
     for (int k = 0; k < eqSlots; ++k) {
         const Pxa::BiquadBlock b = view.biquad(k);
         if (b.isValidEq())
-            readEq(Pxa::addChildOrFail(output, kEq), b);
+            readEq(eqs.append(), b);
     }
 
     output->removeChildren(kFilter);
+    Pxa::ImageChildAppender filterItems(output, kFilter);
     const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
     for (int k = 0; k < filters; ++k) {
         const Pxa::FilterBlock record = view.filter(k);
         if (record.isValid())
-            readFilter(Pxa::addChildOrFail(output, kFilter), record);
+            readFilter(filterItems.append(), record);
     }
 
     const int peakEqs = std::min(m_presetDescription->maxChildCount(kPeak, kEq), BiquadsPerLimiter);
@@ -249,10 +273,11 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         TreeItem *item = output->child(kPeak, j);
         const BandPeaklimiterBlock limiter = view.peakLimiter(j);
         item->removeChildren(kEq);
+        Pxa::ImageChildAppender limiterEqs(item, kEq);
         for (int i = 0; i < peakEqs; ++i) {
             const Pxa::BiquadBlock b = limiter.eqBiquad(i);
             if (b.isValid())
-                readEq(Pxa::addChildOrFail(item, kEq), b);
+                readEq(limiterEqs.append(), b);
         }
         item->setChildBinaryValue(QStringLiteral("attack-rate"), limiter.attackRate());
         item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());
@@ -268,10 +293,11 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
         TreeItem *item = output->child(kRms, j);
         const BandRmslimiterBlock limiter = view.rmsLimiter(j);
         item->removeChildren(kEq);
+        Pxa::ImageChildAppender limiterEqs(item, kEq);
         for (int i = 0; i < rmsEqs; ++i) {
             const Pxa::BiquadBlock b = limiter.eqBiquad(i);
             if (b.isValid())
-                readEq(Pxa::addChildOrFail(item, kEq), b);
+                readEq(limiterEqs.append(), b);
         }
         item->setChildBinaryValue(QStringLiteral("timeconstant"), limiter.timeConstant());
         item->setChildBinaryValue(QStringLiteral("release-rate"), limiter.releaseRate());

@@ -6,6 +6,7 @@
 #include "pxa/daxoverbin/daxoverbindeviceblock.h"
 
 namespace Pxa {
+class ImageFieldMap;
 class TreeItem;
 }
 
@@ -37,7 +38,9 @@ public:
 
 private:
     // seed: the scrambler seed of the conversion's FIR taps.
-    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, double sampleRate, quint32 seed) const;
+    // fields: the fields of an output's children.
+    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, double sampleRate, quint32 seed,
+                     const Pxa::ImageFieldMap &fields) const;
     void readOutput(Pxa::TreeItem *output, const OutputBlock &view, int eqSlots, quint32 seed) const;
 };
 

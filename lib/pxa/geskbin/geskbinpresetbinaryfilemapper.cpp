@@ -5,6 +5,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
+#include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/image/biquadblock.h"
@@ -29,6 +30,27 @@ namespace {
 using namespace Pxa::MapperTags;
 
 const QString kInputType = QStringLiteral("inputtype");
+
+// The fields of an input's and of an output's children, in the order of the
+// tags given to their field maps.
+enum GeskInputField { GInDelay, GInGain, GInMute, GInPhaseInversion, GInType, GInEq, GInFir };
+enum GeskOutputField {
+    GOutDelay,
+    GOutGain,
+    GOutImpedance,
+    GOutMaxV,
+    GOutMaxW,
+    GOutExtGain,
+    GOutMute,
+    GOutPhaseInversion,
+    GOutIgnoredByPowerLimiter,
+    GOutType,
+    GOutEq,
+    GOutFilter,
+    GOutPeak,
+    GOutRms,
+    GOutFir
+};
 
 int tapCountOf(const TreeItem *item)
 {
@@ -155,11 +177,18 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
 
     const AddressSchemer::Maxima maxima = AddressSchemer::maximaOf(*m_presetDescription);
     const quint32 seed = scramblerSeed();
+    const Pxa::ImageFieldMap inputFields(
+        m_presetDescription->itemDescription(kInput),
+        {"delay", "gain", "mute", "phase-inversion", "inputtype", "eq", "fir"});
+    const Pxa::ImageFieldMap outputFields(
+        m_presetDescription->itemDescription(kOutput),
+        {"delay", "gain", "impedance", "maxv", "maxw", "extgain", "mute", "phase-inversion", "ignoredbypowerlimiter",
+         "inputtype", "eq", "filter", "band-peaklimiter", "band-rmslimiter", "fir"});
     int o = 0;
     for (const TreeItem *c : device->children()) {
-        const QString tag = c->xmlTag();
+        const QString &tag = c->description()->xmlTag();
         if (tag == kInput) {
-            writeInput(c, dev.input(), header.inputEqCount(), seed);
+            writeInput(c, dev.input(), header.inputEqCount(), seed, inputFields);
         } else if (tag == kOutput) {
             if (o >= header.outputCount())
                 Pxa::refuseImageLimit("output count", o + 1, header.outputCount());
@@ -171,42 +200,51 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                 view.setStatus(OutputBlock::Mute, true);
                 view.setInputType(childBinary(c, kInputType));
             } else {
-                writeOutput(c, view, maxima.filters, maxima.peak, maxima.rms, seed);
+                writeOutput(c, view, maxima.filters, maxima.peak, maxima.rms, seed, outputFields);
             }
         }
     }
     header.orStatusWord(0x8000);
 }
 
-void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots, quint32 seed) const
+void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view, int eqSlots, quint32 seed,
+                                        const Pxa::ImageFieldMap &fields) const
 {
     int k = 0;
     for (const TreeItem *c : input->children()) {
-        const QString tag = c->xmlTag();
-        if (tag == QLatin1String("delay")) {
+        switch (fields.fieldOf(c)) {
+        case GInDelay:
             view.setDelay(binaryOf(c));
-        } else if (tag == QLatin1String("gain")) {
+            break;
+        case GInGain:
             view.setGain(binaryOf(c));
-        } else if (tag == QLatin1String("mute")) {
+            break;
+        case GInMute:
             view.setStatus(InputBlock::Mute, c->value().toBool());
-        } else if (tag == QLatin1String("phase-inversion")) {
+            break;
+        case GInPhaseInversion:
             view.setStatus(InputBlock::PhaseInversion, c->value().toBool());
-        } else if (tag == kInputType) {
+            break;
+        case GInType:
             view.setInputType(binaryOf(c));
-        } else if (tag == kEq) {
+            break;
+        case GInEq:
             if (k >= eqSlots)
                 Pxa::refuseImageLimit("input EQ count", k + 1, eqSlots);
             writeEq(c, view.eq(k++));
-        } else if (tag == kFir) {
+            break;
+        case GInFir:
             writeFir(c, view, seed);
-        } else {
-            ignored(tag, "input");
+            break;
+        default:
+            ignored(c->xmlTag(), "input");
         }
     }
 }
 
 void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, int filterRecords,
-                                         int peakLimiters, int rmsLimiters, quint32 seed) const
+                                         int peakLimiters, int rmsLimiters, quint32 seed,
+                                         const Pxa::ImageFieldMap &fields) const
 {
     // A band limiter's "eq" children into its biquads, as many as it has.
     auto writeLimiterEqs = [this](const TreeItem *item, auto &limiter, const char *what) {
@@ -221,42 +259,42 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
     int p = 0;
     int r = 0;
     for (const TreeItem *c : output->children()) {
-        const QString tag = c->xmlTag();
-        if (tag == QLatin1String("delay")) {
+        const int field = fields.fieldOf(c);
+        if (field == GOutDelay) {
             view.setDelay(binaryOf(c));
-        } else if (tag == QLatin1String("gain")) {
+        } else if (field == GOutGain) {
             view.setGain(binaryOf(c));
-        } else if (tag == QLatin1String("impedance")) {
+        } else if (field == GOutImpedance) {
             view.setImpedance(binaryOf(c));
-        } else if (tag == QLatin1String("maxv")) {
+        } else if (field == GOutMaxV) {
             view.setMaxV(binaryOf(c));
-        } else if (tag == QLatin1String("maxw")) {
+        } else if (field == GOutMaxW) {
             view.setMaxW(binaryOf(c));
-        } else if (tag == QLatin1String("extgain")) {
+        } else if (field == GOutExtGain) {
             view.setExtGain(binaryOf(c));
-        } else if (tag == QLatin1String("mute")) {
+        } else if (field == GOutMute) {
             view.setStatus(OutputBlock::Mute, c->value().toBool());
-        } else if (tag == QLatin1String("phase-inversion")) {
+        } else if (field == GOutPhaseInversion) {
             view.setStatus(OutputBlock::PhaseInversion, c->value().toBool());
-        } else if (tag == QLatin1String("ignoredbypowerlimiter")) {
+        } else if (field == GOutIgnoredByPowerLimiter) {
             view.setStatus(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-        } else if (tag == kInputType) {
+        } else if (field == GOutType) {
             view.setInputType(binaryOf(c));
-        } else if (tag == kEq) {
+        } else if (field == GOutEq) {
             // The layout step has made sure that EQs and sections fit the slots.
             writeEq(c, view.biquadSlot(e++));
-        } else if (tag == kFilter) {
+        } else if (field == GOutFilter) {
             if (f >= filterRecords)
                 Pxa::refuseImageLimit("filter count", f + 1, filterRecords);
             writeFilter(c, view.filter(f++));
-        } else if (tag == kPeak) {
+        } else if (field == GOutPeak) {
             if (p >= peakLimiters)
                 Pxa::refuseImageLimit("band peak limiter count", p + 1, peakLimiters);
             BandPeaklimiterBlock limiter = view.peakLimiter(p++);
             writeLimiterEqs(c, limiter, "band peak limiter EQ count");
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
-        } else if (tag == kRms) {
+        } else if (field == GOutRms) {
             if (r >= rmsLimiters)
                 Pxa::refuseImageLimit("band RMS limiter count", r + 1, rmsLimiters);
             BandRmslimiterBlock limiter = view.rmsLimiter(r++);
@@ -265,10 +303,10 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
             limiter.setReleaseRate(childBinary(c, QStringLiteral("release-rate")));
             limiter.setPowerThreshold(childBinary(c, QStringLiteral("powerthreshold")));
             limiter.setActive(childFlag(c, QStringLiteral("active")));
-        } else if (tag == kFir) {
+        } else if (field == GOutFir) {
             writeFir(c, view, seed);
         } else {
-            ignored(tag, "output");
+            ignored(c->xmlTag(), "output");
         }
     }
     writeCrossoverSections(output, view, e);
@@ -337,10 +375,11 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     input->setChildBinaryValue(kInputType, view.inputType());
     input->setChildValue(kFir, QVariant::fromValue(FloatVector(Pxa::readScrambledTaps(view, view.firAddress(), view.tapCount(), seed))));
     input->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(input, kEq);
     for (int k = 0; k < eqCount; ++k) {
         const Pxa::BiquadBlock b = view.eq(k);
         if (b.isValidEq())
-            readEq(Pxa::addChildOrFail(input, kEq), b);
+            readEq(eqs.append(), b);
     }
 }
 
@@ -361,18 +400,20 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
 
     // Crossover sections carry no EQ mark and are skipped.
     output->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(output, kEq);
     for (int k = 0; k < BiquadsPerOutput; ++k) {
         const Pxa::BiquadBlock b = view.biquadSlot(k);
         if (b.isValidEq())
-            readEq(Pxa::addChildOrFail(output, kEq), b);
+            readEq(eqs.append(), b);
     }
 
     output->removeChildren(kFilter);
+    Pxa::ImageChildAppender filterItems(output, kFilter);
     const int filters = m_presetDescription->maxChildCount(kOutput, kFilter);
     for (int k = 0; k < filters; ++k) {
         const Pxa::FilterBlock record = view.filter(k);
         if (record.isValid())
-            readFilter(Pxa::addChildOrFail(output, kFilter), record);
+            readFilter(filterItems.append(), record);
     }
 
     const int peaks = m_presetDescription->maxChildCount(kOutput, kPeak);

@@ -6,6 +6,7 @@
 #include "pxa/geskbin/geskbindeviceblock.h"
 
 namespace Pxa {
+class ImageFieldMap;
 class TreeItem;
 }
 
@@ -44,9 +45,11 @@ public:
 
 private:
     // seed: the scrambler seed of the conversion's FIR taps.
-    void writeInput(const Pxa::TreeItem *input, InputBlock view, int eqSlots, quint32 seed) const;
+    // fields: the fields of an input's or an output's children.
+    void writeInput(const Pxa::TreeItem *input, InputBlock view, int eqSlots, quint32 seed,
+                    const Pxa::ImageFieldMap &fields) const;
     void writeOutput(const Pxa::TreeItem *output, OutputBlock view, int filterRecords, int peakLimiters,
-                     int rmsLimiters, quint32 seed) const;
+                     int rmsLimiters, quint32 seed, const Pxa::ImageFieldMap &fields) const;
     void writeCrossoverSections(const Pxa::TreeItem *output, OutputBlock &view, int firstSlot) const;
     void readInput(Pxa::TreeItem *input, const InputBlock &view, int eqCount, quint32 seed) const;
     void readOutput(Pxa::TreeItem *output, const OutputBlock &view, quint32 version, quint32 seed) const;

@@ -9,6 +9,7 @@
 #include "pxa/image/bandlimiterblock.h"
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/filterblock.h"
+#include "pxa/image/imagelimits.h"
 #include "pxa/image/limiterblock.h"
 #include "pxa/preset/routingmatrix.h"
 #include "pxa/tree/treeitem.h"
@@ -20,25 +21,58 @@ namespace {
 
 const QString codecsTagEq = QStringLiteral("eq");
 
+// The EQ's children are found in one pass (the first of each tag) and then
+// set in the order below; a child that the EQ lacks fails as a lookup by tag
+// does.
 void fillEq(TreeItem *eq, const BiquadBlock &b)
 {
-    if (eq->description()->allowsChild(QStringLiteral("is-special")))
-        eq->setChildValue(QStringLiteral("is-special"), b.isSpecial());
-    eq->setChildBinaryValue(QStringLiteral("eqtype"), b.eqType());
-    eq->setChildBinaryValue(QStringLiteral("gain"), b.gain());
-    eq->setChildBinaryValue(QStringLiteral("frequency"), b.frequency());
-    eq->setChildBinaryValue(QStringLiteral("quality"), int(b.quality()));
-    eq->setChildValue(QStringLiteral("active"), b.isActive());
-}
-
-TreeItem *codecsAddChildOrFail(TreeItem *parent, const QString &tag)
-{
-    TreeItem *c = parent->addChild(tag);
-    if (!c) {
-        const ChildSpec spec = parent->description()->childSpec(tag);
-        throw IllegalChildArraySizeError(parent->childCount(tag) + 1, parent->xmlTag(), tag, spec.minCount, spec.maxCount);
+    TreeItem *special = nullptr;
+    TreeItem *type = nullptr;
+    TreeItem *gain = nullptr;
+    TreeItem *frequency = nullptr;
+    TreeItem *quality = nullptr;
+    TreeItem *active = nullptr;
+    auto first = [](TreeItem *&slot, TreeItem *c) {
+        if (!slot)
+            slot = c;
+    };
+    for (TreeItem *c : eq->children()) {
+        const QString &tag = c->description()->xmlTag();
+        switch (tag.size()) {
+        case 4:
+            if (tag == QLatin1String("gain"))
+                first(gain, c);
+            break;
+        case 6:
+            if (tag == QLatin1String("eqtype"))
+                first(type, c);
+            else if (tag == QLatin1String("active"))
+                first(active, c);
+            break;
+        case 7:
+            if (tag == QLatin1String("quality"))
+                first(quality, c);
+            break;
+        case 9:
+            if (tag == QLatin1String("frequency"))
+                first(frequency, c);
+            break;
+        case 10:
+            if (tag == QLatin1String("is-special"))
+                first(special, c);
+            break;
+        default:
+            break;
+        }
     }
-    return c;
+    auto require = [eq](TreeItem *found, const QString &tag) { return found ? found : eq->child(tag); };
+    if (special || eq->description()->allowsChild(QStringLiteral("is-special")))
+        require(special, QStringLiteral("is-special"))->setValue(b.isSpecial());
+    require(type, QStringLiteral("eqtype"))->setBinaryValue(b.eqType());
+    require(gain, QStringLiteral("gain"))->setBinaryValue(b.gain());
+    require(frequency, QStringLiteral("frequency"))->setBinaryValue(b.frequency());
+    require(quality, QStringLiteral("quality"))->setBinaryValue(int(b.quality()));
+    require(active, QStringLiteral("active"))->setValue(b.isActive());
 }
 
 } // namespace
@@ -70,32 +104,59 @@ void BinaryMapperBase::readEq(TreeItem *eq, const BiquadBlock &b)
 void BinaryMapperBase::readEqList(int count, const ImageView &block, TreeItem *parent)
 {
     parent->removeChildren(codecsTagEq);
+    ImageChildAppender eqs(parent, codecsTagEq);
     for (int i = 0; i < count; ++i) {
         const BiquadBlock b = block.biquad(i);
         if (!b.isValidEq())
             continue;
-        fillEq(codecsAddChildOrFail(parent, codecsTagEq), b);
+        fillEq(eqs.append(), b);
     }
 }
 
 void BinaryMapperBase::writeEq(const TreeItem *eq, BiquadBlock b)
 {
+    // Tags told apart by their length first: at most one comparison a child.
     for (const TreeItem *c : eq->children()) {
         const QString &tag = c->description()->xmlTag();
-        if (tag == QLatin1String("eqtype"))
-            b.orEqType(binaryOf(c) & 0xFu);
-        else if (tag == QLatin1String("gain"))
-            b.setGain(binaryOf(c));
-        else if (tag == QLatin1String("frequency"))
-            b.setFrequency(binaryOf(c));
-        else if (tag == QLatin1String("quality"))
-            b.setQuality(binaryOf(c));
-        else if (tag == QLatin1String("active"))
-            b.setActive(c->value().toBool());
-        else if (tag == QLatin1String("is-special"))
-            b.setSpecial(c->value().toBool());
-        else
-            qCWarning(lcImage) << "Ignoring item of tag" << tag << "in EQ.";
+        switch (tag.size()) {
+        case 4:
+            if (tag == QLatin1String("gain")) {
+                b.setGain(binaryOf(c));
+                continue;
+            }
+            break;
+        case 6:
+            if (tag == QLatin1String("eqtype")) {
+                b.orEqType(binaryOf(c) & 0xFu);
+                continue;
+            }
+            if (tag == QLatin1String("active")) {
+                b.setActive(c->value().toBool());
+                continue;
+            }
+            break;
+        case 7:
+            if (tag == QLatin1String("quality")) {
+                b.setQuality(binaryOf(c));
+                continue;
+            }
+            break;
+        case 9:
+            if (tag == QLatin1String("frequency")) {
+                b.setFrequency(binaryOf(c));
+                continue;
+            }
+            break;
+        case 10:
+            if (tag == QLatin1String("is-special")) {
+                b.setSpecial(c->value().toBool());
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        qCWarning(lcImage) << "Ignoring item of tag" << tag << "in EQ.";
     }
     b.markValidEq();
 }

@@ -101,17 +101,42 @@ quint16 tapWordsCrc(const QVector<quint32> &words)
 
 namespace {
 
-// The scrambler's key stream (BinaryMapperBase::scrambleWords).
-struct KeyStream
+// The scrambler's key stream (BinaryMapperBase::scrambleWords): key k is
+// the k-th state of the LCG state = state * 1664525 + 1013904223 that starts
+// at the seed. Each key depends on the one before, so the stream is walked
+// in four interleaved lanes, each jumping four states at a time (the LCG
+// applied four times is again an LCG), which lets the processor work on
+// four keys at once; f(k, key) is called for k = 0 .. count - 1 in order.
+constexpr quint32 kScramblerA = 1664525u;
+constexpr quint32 kScramblerC = 1013904223u;
+constexpr quint32 kScramblerA2 = kScramblerA * kScramblerA;
+constexpr quint32 kScramblerC2 = kScramblerC * (kScramblerA + 1u);
+constexpr quint32 kScramblerA4 = kScramblerA2 * kScramblerA2;
+constexpr quint32 kScramblerC4 = kScramblerC2 * (kScramblerA2 + 1u);
+
+template<typename F>
+void forEachScramblerKey(qint64 count, quint32 seed, F &&f)
 {
-    quint32 state;
-    quint32 next()
-    {
-        const quint32 key = state;
-        state = state * 1664525u + 1013904223u;
-        return key;
+    quint32 k0 = seed;
+    quint32 k1 = k0 * kScramblerA + kScramblerC;
+    quint32 k2 = k0 * kScramblerA2 + kScramblerC2;
+    quint32 k3 = k2 * kScramblerA + kScramblerC;
+    qint64 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        f(i, k0);
+        f(i + 1, k1);
+        f(i + 2, k2);
+        f(i + 3, k3);
+        k0 = k0 * kScramblerA4 + kScramblerC4;
+        k1 = k1 * kScramblerA4 + kScramblerC4;
+        k2 = k2 * kScramblerA4 + kScramblerC4;
+        k3 = k3 * kScramblerA4 + kScramblerC4;
     }
-};
+    for (; i < count; ++i) {
+        f(i, k0);
+        k0 = k0 * kScramblerA + kScramblerC;
+    }
+}
 
 } // namespace
 
@@ -119,12 +144,12 @@ quint16 writeScrambledTaps(ImageView &view, quint32 address, const QVector<float
 {
     const qint64 at = view.arrayPointer<float>(address, taps.size());
     char *dst = view.bounds().data + at;
-    KeyStream keys{seed};
-    for (int i = 0; i < taps.size(); ++i) {
+    const float *in = taps.constData();
+    forEachScramblerKey(taps.size(), seed, [in, dst](qint64 i, quint32 key) {
         quint32 bits;
-        std::memcpy(&bits, &taps.at(i), 4);
-        qToLittleEndian<quint32>(bits ^ keys.next(), dst + 4 * i);
-    }
+        std::memcpy(&bits, in + i, 4);
+        qToLittleEndian<quint32>(bits ^ key, dst + 4 * i);
+    });
     return Crc16CcittFalse::compute(dst, std::size_t(taps.size()) * 4);
 }
 
@@ -134,11 +159,10 @@ QVector<float> readScrambledTaps(const ImageView &view, quint32 address, int cou
     const char *src = view.bounds().data + at;
     QVector<float> taps(count);
     float *out = taps.data();
-    KeyStream keys{seed};
-    for (int i = 0; i < count; ++i) {
-        const quint32 bits = qFromLittleEndian<quint32>(src + 4 * i) ^ keys.next();
+    forEachScramblerKey(count, seed, [src, out](qint64 i, quint32 key) {
+        const quint32 bits = qFromLittleEndian<quint32>(src + 4 * i) ^ key;
         std::memcpy(out + i, &bits, 4);
-    }
+    });
     return taps;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
 
 namespace Pxa {
 
@@ -26,6 +27,28 @@ TreeItem *addChildOrFail(TreeItem *parent, const QString &tag)
     if (!child)
         throw TreeImportFailure(QStringLiteral("Failed to build tree."));
     return child;
+}
+
+ImageChildAppender::ImageChildAppender(TreeItem *parent, const QString &tag, const QStringList &replaced)
+    : m_parent(parent)
+    , m_tag(tag)
+    , m_replaced(replaced)
+    , m_description(parent->description()->childDescription(tag))
+{
+    if (m_description)
+        m_room = parent->description()->childSpecFor(m_description).maxCount - parent->childCountFor(m_description);
+}
+
+TreeItem *ImageChildAppender::append()
+{
+    // An unknown tag or a full parent fails just as any other add does.
+    if (!m_description || m_room <= 0)
+        return addChildOrFail(m_parent, m_tag);
+    TreeItem *node = m_replaced.isEmpty() ? new TreeItem(m_description, true)
+                                          : TreeItem::defaultTreeWithout(m_description, m_tag, m_replaced);
+    m_parent->appendChild(node);
+    --m_room;
+    return node;
 }
 
 } // namespace Pxa

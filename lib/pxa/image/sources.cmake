@@ -20,6 +20,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/idcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imageerrors.h
   ${CMAKE_CURRENT_LIST_DIR}/imageerrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagefieldmap.h
+  ${CMAKE_CURRENT_LIST_DIR}/imagefieldmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.h
   ${CMAKE_CURRENT_LIST_DIR}/imagefields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagelimits.h

@@ -36,10 +36,11 @@ FloatVector firOf(const TreeItem *item)
 void readEqs(TreeItem *parent, const Pxa::ImageView &view, quint32 eqAddress, int count)
 {
     parent->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(parent, kEq);
     for (int k = 0; k < count; ++k) {
         const Pxa::BiquadBlock b = view.biquadAt(eqAddress, k);
         if (b.isValidEq())
-            Pxa::BinaryMapperBase::readEq(Pxa::addChildOrFail(parent, kEq), b);
+            Pxa::BinaryMapperBase::readEq(eqs.append(), b);
     }
 }
 
@@ -228,17 +229,20 @@ void PresetBinaryFileMapper::buildTree(Pxa::DPreset &preset, const BinaryFile &i
         x->setChildValue(QStringLiteral("stereo-channel"), (flags & 8) ? 2 : int((flags >> 2) & 1));
     }
 
+    // Channels are built without the default EQs that readEqs replaces.
     device->removeChildren(kInput);
+    Pxa::ImageChildAppender inputs(device, kInput, {kEq});
     for (int i = 0; i < header.inputCount(); ++i) {
         const InputBlock view = dev.input(i);
         if (view.status(InputBlock::Present))
-            readInput(Pxa::addChildOrFail(device, kInput), view, header.inputEqCount(), version);
+            readInput(inputs.append(), view, header.inputEqCount(), version);
     }
     device->removeChildren(kOutput);
+    Pxa::ImageChildAppender outputs(device, kOutput, {kEq});
     for (int o = 0; o < header.outputCount(); ++o) {
         const OutputBlock view = dev.output(o);
         if (view.status(OutputBlock::Present))
-            readOutput(Pxa::addChildOrFail(device, kOutput), view, header.outputEqCount(), header.limiterCount(),
+            readOutput(outputs.append(), view, header.outputEqCount(), header.limiterCount(),
                        dev.biquadsPerBandLimiter(), version);
     }
     preset.setPresetTypeId(int(header.presetTypeId()));

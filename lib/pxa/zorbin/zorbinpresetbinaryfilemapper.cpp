@@ -7,6 +7,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/image/imagefields.h"
+#include "pxa/image/imagefieldmap.h"
 #include "pxa/image/imagelimits.h"
 #include "pxa/image/mappertags.h"
 #include "pxa/dsp/iirfilter.h"
@@ -94,6 +95,36 @@ std::unique_ptr<Pxa::IirFilter> designOf(const TreeItem *filter)
     }
 }
 
+// The fields of an output's children, in the order of the tags given to
+// their field map; the last four are written elsewhere or not at all.
+enum ZorOutputField {
+    ZOutDelay,
+    ZOutPostFirDelay,
+    ZOutGain,
+    ZOutExtGain,
+    ZOutMaxV,
+    ZOutImpedance,
+    ZOutMaxW,
+    ZOutMeasurementId,
+    ZOutInputType,
+    ZOutMute,
+    ZOutPhaseInversion,
+    ZOutIgnoredByPowerLimiter,
+    ZOutIsSpecial,
+    ZOutLimiterConfigurable,
+    ZOutLimiterType,
+    ZOutEq,
+    ZOutFilter,
+    ZOutPeak,
+    ZOutRms,
+    ZOutFir,
+    ZOutCrossoverFir,
+    ZOutActive,
+    ZOutPreFirDelay,
+    ZOutVirtual,
+    ZOutIirsConfigurable
+};
+
 } // namespace
 
 PresetBinaryFileMapper::PresetBinaryFileMapper(Pxa::PresetDescription *description)
@@ -173,6 +204,12 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
         dev.setStereoLink(link++, l->value().toBool());
 
     const quint32 seed = scramblerSeed();
+    const Pxa::ImageFieldMap outputFields(
+        m_presetDescription->itemDescription(kOutput),
+        {"delay", "post-fir-delay", "gain", "extgain", "maxv", "impedance", "maxw", "measurement-id", "inputtype", "mute",
+         "phase-inversion", "ignoredbypowerlimiter", "is-special", "limiter-configurable", "limiter-type", "eq",
+         "filter", "band-peaklimiter", "band-rmslimiter", "fir", "crossover-fir", "active", "pre-fir-delay", "virtual",
+         "iirs-configurable"});
     int nIn = 0, nOut = 0, nHw = 0;
     for (const TreeItem *c : device->children()) {
         const QString tag = c->xmlTag();
@@ -189,7 +226,7 @@ void PresetBinaryFileMapper::fillImage(const Pxa::DPreset &preset, BinaryFile &i
                 out.setFlag(OutputBlock::Mute, true);
                 out.setInputType(childBinary(c, QStringLiteral("inputtype")));
             } else {
-                writeOutput(c, out, seed);
+                writeOutput(c, out, seed, outputFields);
             }
         } else if (tag == kHwOut) {
             Pxa::HardwareOutputBlock hw = dev.hardwareOutput(nHw++);
@@ -221,62 +258,88 @@ void PresetBinaryFileMapper::writeInput(const TreeItem *input, InputBlock view) 
         writeEq(eq, view.biquad(k++));
 }
 
-void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed) const
+void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock view, quint32 seed,
+                                         const Pxa::ImageFieldMap &fields) const
 {
     int k = 0, f = 0, p = 0, r = 0;
     for (const TreeItem *c : output->children()) {
-        const QString tag = c->xmlTag();
-        if (tag == QLatin1String("delay"))
+        switch (fields.fieldOf(c)) {
+        case ZOutDelay:
             view.setDelay(binaryOf(c));
-        else if (tag == QLatin1String("post-fir-delay"))
+            break;
+        case ZOutPostFirDelay:
             view.setPostFirDelay(binaryOf(c));
-        else if (tag == QLatin1String("gain"))
+            break;
+        case ZOutGain:
             view.setGain(binaryOf(c));
-        else if (tag == QLatin1String("extgain"))
+            break;
+        case ZOutExtGain:
             view.setExtGain(binaryOf(c));
-        else if (tag == QLatin1String("maxv"))
+            break;
+        case ZOutMaxV:
             view.setMaxVoltage(binaryOf(c));
-        else if (tag == QLatin1String("impedance"))
+            break;
+        case ZOutImpedance:
             view.setImpedance(binaryOf(c));
-        else if (tag == QLatin1String("maxw"))
+            break;
+        case ZOutMaxW:
             view.setMaxPower(binaryOf(c));
-        else if (tag == QLatin1String("measurement-id"))
+            break;
+        case ZOutMeasurementId:
             view.setMeasurementId(binaryOf(c));
-        else if (tag == QLatin1String("inputtype"))
+            break;
+        case ZOutInputType:
             view.setInputType(binaryOf(c));
-        else if (tag == QLatin1String("mute"))
+            break;
+        case ZOutMute:
             view.setFlag(OutputBlock::Mute, c->value().toBool());
-        else if (tag == QLatin1String("phase-inversion"))
+            break;
+        case ZOutPhaseInversion:
             view.setFlag(OutputBlock::PhaseInversion, c->value().toBool());
-        else if (tag == QLatin1String("ignoredbypowerlimiter"))
+            break;
+        case ZOutIgnoredByPowerLimiter:
             view.setFlag(OutputBlock::IgnoredByPowerLimiter, c->value().toBool());
-        else if (tag == kIsSpecial)
+            break;
+        case ZOutIsSpecial:
             view.setFlag(OutputBlock::IsSpecial, c->value().toBool());
-        else if (tag == QLatin1String("limiter-configurable"))
+            break;
+        case ZOutLimiterConfigurable:
             view.setFlag(OutputBlock::LimiterConfigurable, c->value().toBool());
-        else if (tag == QLatin1String("limiter-type"))
+            break;
+        case ZOutLimiterType:
             view.orLimiterType(binaryOf(c));
-        else if (tag == kEq) {
+            break;
+        case ZOutEq:
             if (c->childValue(kIsSpecial).toBool())
                 writeEq(c, view.biquad(k++));
-        } else if (tag == kFilter)
+            break;
+        case ZOutFilter:
             writeFilter(c, view.filter(f++));
-        else if (tag == QLatin1String("band-peaklimiter"))
+            break;
+        case ZOutPeak:
             writePeakLimiter(c, view.peakLimiter(p++));
-        else if (tag == QLatin1String("band-rmslimiter"))
+            break;
+        case ZOutRms:
             writeRmsLimiter(c, view.rmsLimiter(r++));
-        else if (tag == QLatin1String("fir")) {
+            break;
+        case ZOutFir: {
             const FloatVector taps = firOf(output);
             if (!taps.isEmpty()) {
                 view.setFirCrc(Pxa::writeScrambledTaps(view, view.firAddress(), taps, seed));
             }
-        } else if (tag == QLatin1String("crossover-fir"))
+            break;
+        }
+        case ZOutCrossoverFir:
             writeCrossoverFir(c, view.crossoverFir());
-        else if (tag == kActive || tag == QLatin1String("pre-fir-delay") || tag == QLatin1String("virtual") ||
-                 tag == QLatin1String("iirs-configurable"))
-            continue;
-        else
-            qCDebug(Pxa::lcImage) << "Ignoring item with tag" << tag << "(child of output)";
+            break;
+        case ZOutActive:
+        case ZOutPreFirDelay:
+        case ZOutVirtual:
+        case ZOutIirsConfigurable:
+            break;
+        default:
+            qCDebug(Pxa::lcImage) << "Ignoring item with tag" << c->xmlTag() << "(child of output)";
+        }
     }
     for (const TreeItem *filter : output->children(kFilter))
         if (flagOf(filter, kIsSpecial))
@@ -455,15 +518,12 @@ void PresetBinaryFileMapper::readInput(TreeItem *input, const InputBlock &view, 
     loadFlag(input, QStringLiteral("phase-inversion"), view.phaseInversion());
     input->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
     input->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(input, kEq);
     for (int i = 0; i < eqCount; ++i) {
         const Pxa::BiquadBlock b = view.biquad(i);
         if (!b.isValidEq())
             continue;
-        TreeItem *eq = input->addChild(kEq);
-        if (!eq)
-            throw Pxa::IllegalChildArraySizeError(input->childCount(kEq) + 1, input->xmlTag(), kEq, 0,
-                                                  input->description()->childSpec(kEq).maxCount);
-        readEq(eq, b);
+        readEq(eqs.append(), b);
     }
 }
 
@@ -497,27 +557,22 @@ void PresetBinaryFileMapper::readOutput(TreeItem *output, const OutputBlock &vie
     output->setChildBinaryValue(QStringLiteral("inputtype"), view.inputType());
 
     output->removeChildren(kEq);
+    Pxa::ImageChildAppender eqs(output, kEq);
     for (int i = 0; i < eqCount; ++i) {
         const Pxa::BiquadBlock b = view.biquad(i);
         if (!b.isValidEq())
             continue;
-        TreeItem *eq = output->addChild(kEq);
-        if (!eq)
-            throw Pxa::IllegalChildArraySizeError(output->childCount(kEq) + 1, output->xmlTag(), kEq, 0,
-                                                  output->description()->childSpec(kEq).maxCount);
-        readEq(eq, b);
+        readEq(eqs.append(), b);
     }
 
     const int filters = output->description()->childSpec(kFilter).maxCount;
     output->removeChildren(kFilter);
+    Pxa::ImageChildAppender filterItems(output, kFilter);
     for (int i = 0; i < filters; ++i) {
         const Pxa::FilterBlock rec = view.filter(i);
         if (!rec.isValid())
             continue;
-        TreeItem *f = output->addChild(kFilter);
-        if (!f)
-            throw Pxa::IllegalChildArraySizeError(output->childCount(kFilter) + 1, output->xmlTag(), kFilter, 0, filters);
-        readFilter(f, rec);
+        readFilter(filterItems.append(), rec);
     }
 
     const int peaks = output->description()->childSpec(QStringLiteral("band-peaklimiter")).maxCount;

@@ -6,6 +6,7 @@
 #include "pxa/zorbin/zorbindeviceblock.h"
 
 namespace Pxa {
+class ImageFieldMap;
 class TreeItem;
 }
 
@@ -30,7 +31,9 @@ public:
 
     void writeInput(const Pxa::TreeItem *input, InputBlock view) const;
     // The FIR taps are scrambled with seed (scramblerSeed(), read once per conversion).
-    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, quint32 seed) const;
+    // fields: the fields of an output's children.
+    void writeOutput(const Pxa::TreeItem *output, OutputBlock view, quint32 seed,
+                     const Pxa::ImageFieldMap &fields) const;
     int writeFilterSections(const Pxa::TreeItem *filter, OutputBlock view, int first) const;
     void writePeakLimiter(const Pxa::TreeItem *limiter, BandPeaklimiterBlock view) const;
     void writeRmsLimiter(const Pxa::TreeItem *limiter, BandRmslimiterBlock view) const;

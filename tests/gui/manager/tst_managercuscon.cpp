@@ -79,6 +79,8 @@ private slots:
 
 private:
     DeviceSyncer *installController(const QString &name);
+    // Shows the window on its custom-controller tab; the tab's table.
+    QTableView *showCusConTable();
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -187,15 +189,23 @@ void TestManagerCusCon::tableListsTheController()
 }
 
 // The row's menu button offers the controller's actions; the one chosen runs.
+QTableView *TestManagerCusCon::showCusConTable()
+{
+    m_window->resize(1100, 700);
+    m_window->show();
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+    if (!tabs)
+        return nullptr;
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    return m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
+}
+
 void TestManagerCusCon::rowMenuOffersTheControllerActions()
 {
     DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
     QVERIFY(syncer);
-    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
-    m_window->resize(1100, 700);
-    m_window->show();
-    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
-    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QTableView *table = showCusConTable();
+    QVERIFY(table);
     QTRY_COMPARE(table->model()->rowCount(), 1);
     const QModelIndex cell = table->model()->index(0, OverviewModel::MenuColumn);
     QTRY_VERIFY(table->indexWidget(cell));
@@ -300,11 +310,8 @@ void TestManagerCusCon::statusCellOpensTheStatusDisplay()
 {
     DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
     QVERIFY(syncer);
-    auto *table = m_window->findChild<QTableView *>(QStringLiteral("cusconTableView"));
-    m_window->resize(1100, 700);
-    m_window->show();
-    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
-    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("cusConTab")));
+    QTableView *table = showCusConTable();
+    QVERIFY(table);
     QTRY_COMPARE(table->model()->rowCount(), 1);
     // The name cell does nothing; the status cell opens one display.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},

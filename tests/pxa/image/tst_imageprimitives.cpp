@@ -219,6 +219,12 @@ void TestImagePrimitives::scrambledTapsInOnePass_data()
     QTest::newRow("one") << 1 << 0x4B2D7C19u;
     QTest::newRow("odd count, seed 0") << 7 << 0u;
     QTest::newRow("1024 taps") << 1024 << 0x12345678u;
+    // The key stream is walked four keys at a time: whole groups and every
+    // length of the rest.
+    QTest::newRow("four") << 4 << 0xFFFFFFFFu;
+    QTest::newRow("five") << 5 << 0x4B2D7C19u;
+    QTest::newRow("six") << 6 << 0x80000000u;
+    QTest::newRow("1027 taps") << 1027 << 0x4B2D7C19u;
 }
 
 void TestImagePrimitives::scrambledTapsInOnePass()

@@ -6,8 +6,14 @@
 #include "pxa/image/biquadblock.h"
 #include "pxa/image/filterblock.h"
 #include "pxa/image/genericbinaryfile.h"
+#include "pxa/image/imagefieldmap.h"
+#include "pxa/image/imagelimits.h"
 #include "pxa/image/limiterblock.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/presetdescription.h"
+#include "support/faxdescription.h"
 #include "support/imagetreefixture.h"
+#include "support/presetinspection.h"
 #include "pxa/preset/routingmatrix.h"
 #include "support/testmain.h"
 #include "support/testsettings.h"
@@ -61,6 +67,10 @@ private slots:
     void routingCellWord();
     void scrambler();
     void scramblerSeedIsASetting();
+    void childAppender_data();
+    void childAppender();
+    void childAppenderFailsAsAdd();
+    void fieldMap();
 
 private:
     ImageTreeFixture f;
@@ -365,4 +375,116 @@ void TestRecordCodecs::scramblerSeedIsASetting()
 }
 
 HALCYRA_TEST_MAIN(TestRecordCodecs)
+void TestRecordCodecs::childAppender_data()
+{
+    QTest::addColumn<QString>("fax");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QStringList>("replaced");
+    QTest::addColumn<int>("count");
+    // Channels whose eight default EQs a reader replaces.
+    QTest::newRow("RQ input") << ":/fax/rq.fax" << "input" << QStringList{"eq"} << 1;
+    QTest::newRow("RQ outputs") << ":/fax/rq.fax" << "output" << QStringList{"eq"} << 3;
+    QTest::newRow("RQ outputs, limiters too") << ":/fax/rq.fax" << "output"
+                                              << QStringList{"eq", "band-peaklimiter"} << 2;
+    QTest::newRow("GESK outputs, all defaults") << ":/fax/gesk.fax" << "output" << QStringList() << 4;
+    QTest::newRow("global amplifier modules") << ":/fax/dsp_amp_global.fax" << "amp" << QStringList() << 4;
+}
+
+void TestRecordCodecs::childAppender()
+{
+    // A reader that removes and re-adds the replaced children of every new
+    // channel ends with the same tree whether the channel was built with
+    // their defaults or without.
+    QFETCH(QString, fax);
+    QFETCH(QString, tag);
+    QFETCH(QStringList, replaced);
+    QFETCH(int, count);
+    PresetDescription d;
+    readFaxDescription(fax, &d);
+    DPreset full(&d);
+    DPreset bare(&d);
+    auto readChannel = [&](TreeItem *channel) {
+        for (const QString &r : qAsConst(replaced)) {
+            channel->removeChildren(r);
+            channel->addChild(r);
+        }
+    };
+    {
+        const TreeItem::QuietBuild quiet(full.root());
+        TreeItem *device = full.deviceItem();
+        device->removeChildren(tag);
+        for (int i = 0; i < count; ++i)
+            readChannel(addChildOrFail(device, tag));
+    }
+    {
+        const TreeItem::QuietBuild quiet(bare.root());
+        TreeItem *device = bare.deviceItem();
+        device->removeChildren(tag);
+        ImageChildAppender channels(device, tag, replaced);
+        for (int i = 0; i < count; ++i) {
+            TreeItem *channel = channels.append();
+            for (const QString &r : qAsConst(replaced))
+                QCOMPARE(channel->childCount(r), 0);
+            readChannel(channel);
+        }
+    }
+    QCOMPARE(bare.deviceItem()->childCount(tag), count);
+    QCOMPARE(tagLines(bare.root()), tagLines(full.root()));
+    QCOMPARE(presetSnapshot(bare), presetSnapshot(full));
+}
+
+void TestRecordCodecs::childAppenderFailsAsAdd()
+{
+    // Past the most children allowed, and for a tag the parent has no rule
+    // for, the appender fails with the error of a plain add.
+    PresetDescription d;
+    readFaxDescription(QStringLiteral(":/fax/dsp_amp_global.fax"), &d);
+    DPreset preset(&d);
+    TreeItem *device = preset.deviceItem();
+    auto failure = [](const std::function<void()> &add) {
+        try {
+            add();
+        } catch (const FailedChildCreationError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    device->removeChildren(QStringLiteral("amp"));
+    ImageChildAppender amps(device, QStringLiteral("amp"), {QStringLiteral("op-mode")});
+    for (int i = 0; i < 4; ++i)
+        amps.append();
+    QTest::ignoreMessage(QtWarningMsg, "Item xmlTag: device , failed to add child: amp");
+    const QString viaAppender = failure([&] { amps.append(); });
+    QTest::ignoreMessage(QtWarningMsg, "Item xmlTag: device , failed to add child: amp");
+    QCOMPARE(viaAppender, failure([&] { device->addChild(QStringLiteral("amp")); }));
+    QVERIFY(!viaAppender.isEmpty());
+    QCOMPARE(device->childCount(QStringLiteral("amp")), 4);
+
+    ImageChildAppender unknown(device, QStringLiteral("no-such-tag"));
+    const QString unknownFailure = failure([&] { unknown.append(); });
+    QVERIFY(!unknownFailure.isEmpty());
+    QCOMPARE(unknownFailure, failure([&] { device->addChild(QStringLiteral("no-such-tag")); }));
+}
+
+void TestRecordCodecs::fieldMap()
+{
+    // Children that the parent's rules describe are matched by description,
+    // any other child by its tag; a tag of none of the fields gives -1.
+    TreeItemDescription eqDescription("EQ", "eq", QMetaType::Void);
+    for (const char *t : {"eqtype", "gain", "active"})
+        eqDescription.addChildSpec(f[t], 1, 1);
+    TreeItem eq(&eqDescription, true, nullptr);
+    eq.adoptChild(new TreeItem(f["quality"], true));
+    const QList<TreeItem *> &children = eq.children();
+    const ImageFieldMap fields(&eqDescription, {"gain", "quality", "eqtype"});
+    QCOMPARE(fields.fieldOf(children.at(0)), 2);
+    QCOMPARE(fields.fieldOf(children.at(1)), 0);
+    QCOMPARE(fields.fieldOf(children.at(2)), -1);
+    QCOMPARE(fields.fieldOf(children.at(3)), 1);
+    const ImageFieldMap byTag(nullptr, {"active", "gain"});
+    QCOMPARE(byTag.fieldOf(children.at(1)), 1);
+    QCOMPARE(byTag.fieldOf(children.at(2)), 0);
+    QCOMPARE(byTag.fieldOf(children.at(3)), -1);
+}
+
 #include "tst_recordcodecs.moc"

@@ -92,19 +92,6 @@ void TestDPreset::newPreset()
     QCOMPARE(preset.presetTypeId(), 251);
 }
 
-namespace {
-
-// Tags of a whole tree in order, one line per node, depth first.
-QStringList tagLines(const TreeItem *node, const QString &indent = QString())
-{
-    QStringList lines{indent + node->xmlTag()};
-    for (const TreeItem *c : node->children())
-        lines += tagLines(c, indent + QLatin1String("  "));
-    return lines;
-}
-
-} // namespace
-
 void TestDPreset::presetForReaders_data()
 {
     QTest::addColumn<QStringList>("replaced");

@@ -1,0 +1,42 @@
+#include "pxa/image/imagefieldmap.h"
+
+#include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeitemdescription.h"
+
+namespace Pxa {
+
+ImageFieldMap::ImageFieldMap(const TreeItemDescription *parent, std::initializer_list<const char *> tags)
+{
+    m_tags.reserve(tags.size());
+    for (const char *tag : tags)
+        m_tags.emplace_back(tag);
+    if (!parent)
+        return;
+    m_known.reserve(parent->childSpecs().size());
+    for (const ChildSpec &spec : parent->childSpecs()) {
+        if (spec.description)
+            m_known.emplace_back(spec.description, fieldOfTag(spec.description->xmlTag()));
+    }
+}
+
+int ImageFieldMap::fieldOf(const TreeItem *child) const
+{
+    const TreeItemDescription *d = child->description();
+    for (const auto &known : m_known) {
+        if (known.first == d)
+            return known.second;
+    }
+    // A child that the parent's rules do not describe is matched by its tag.
+    return fieldOfTag(d->xmlTag());
+}
+
+int ImageFieldMap::fieldOfTag(const QString &tag) const
+{
+    for (std::size_t k = 0; k < m_tags.size(); ++k) {
+        if (tag == m_tags[k])
+            return int(k);
+    }
+    return -1;
+}
+
+} // namespace Pxa
