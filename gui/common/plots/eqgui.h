@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QBrush>
 #include <QColor>
 #include <QList>
@@ -19,7 +20,6 @@ class Filter;
 
 class CurvePlotCurve;
 class EqMarker;
-class QAbstractItemModel;
 class QAction;
 
 // The interactive response plot of a parametric EQ: the combined response of

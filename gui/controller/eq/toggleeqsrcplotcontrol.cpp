@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QVariant>
 
 ToggleEqSrcPlotControl::ToggleEqSrcPlotControl(QWidget *parent)
     : PlotControl(TopRight, parent)

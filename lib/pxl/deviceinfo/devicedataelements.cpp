@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 #include "pxa/deviceinterface/device.h"
 #include "pxa/identity/devicedata.h"
 #include "pxa/identity/modelrecords.h"
