@@ -81,10 +81,7 @@ public:
     {
         QByteArray data("\x02\x00\x00\x00", 4);
         for (const auto &e : entries) {
-            data += e.second.definition.listEntry();
-            QByteArray name = e.second.definition.displayNameBytes().left(Pxa::CusConDefinition::DisplayNameWidth);
-            name.append(QByteArray(Pxa::CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-            data += name;
+            data += e.second.definition.announcement();
         }
         return data;
     }

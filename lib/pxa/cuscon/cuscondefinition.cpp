@@ -163,6 +163,11 @@ QByteArray CusConDefinition::listEntry() const
     return entry;
 }
 
+QByteArray CusConDefinition::announcement() const
+{
+    return listEntry() + fixedField(m_displayName, DisplayNameWidth);
+}
+
 QByteArray CusConDefinition::devicePart(quint32 uniqueId, const DeviceConfigRepo &repository) const
 {
     return devicePart(uniqueId, [&repository](const CusConEqValue &eq) {

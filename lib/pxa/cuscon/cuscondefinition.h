@@ -51,6 +51,10 @@ public:
     bool valuesMatch(const CusConValues &values) const;
 
     QByteArray listEntry() const;
+    // The controller's announcement in a device's controller list (AnnouncementSize
+    // bytes, what the announcement constructor reads): the list entry, then the
+    // display name in a field of DisplayNameWidth bytes.
+    QByteArray announcement() const;
 
     // EQ bands in their 12-byte device records, as the device's converter
     // writes and reads them (bands of the custom-controller value type).

@@ -19,10 +19,7 @@ QByteArray MockCusConStore::listData() const
 {
     QByteArray data("\x02\x00\x00\x00", 4);
     for (const auto &e : m_entries) {
-        data += e.second.first.listEntry();
-        QByteArray name = e.second.first.displayNameBytes().left(Pxa::CusConDefinition::DisplayNameWidth);
-        name.append(QByteArray(Pxa::CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-        data += name;
+        data += e.second.first.announcement();
     }
     return data;
 }

@@ -44,13 +44,6 @@ const Pxa::TIAddr input0{"device", "input", 0};
 
 enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3, MeterCtl = 4 };
 
-QByteArray announcementOf(const Pxa::CusConDefinition &definition)
-{
-    QByteArray name = definition.displayNameBytes().left(Pxa::CusConDefinition::DisplayNameWidth);
-    name.append(QByteArray(Pxa::CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-    return definition.listEntry() + name;
-}
-
 Pxa::CusConEqValue threeBands(double gain)
 {
     return Pxa::CusConEqValue({eqBand(250, 0, 0.7, gain, true), eqBand(1000, 0, 1.4, 0, true),

@@ -45,14 +45,6 @@ QList<QByteArray> sorted(QList<QByteArray> list)
     return list;
 }
 
-// The 64-byte announcement of a controller in a device's list.
-QByteArray cusConManagerAnnouncementOf(const CusConDefinition &definition)
-{
-    QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
-    name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-    return definition.listEntry() + name;
-}
-
 // A list answer: flags, three reserved bytes, then the announcements.
 QByteArray listBlock(const QList<QByteArray> &announcements)
 {
@@ -185,7 +177,7 @@ void TestCusConManager::controllersSpreadOverDevicesShareOneSyncer()
     install(side, {device(1)});
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(Manager::idOfListEntry(cusConManagerAnnouncementOf(*stage)), stage->id());
+    QCOMPARE(Manager::idOfListEntry(stage->announcement()), stage->id());
 
     Manager manager(m_deviceManager.get());
     QSignalSpy found(&manager, &Manager::cusConFound);
@@ -421,8 +413,8 @@ void TestCusConManager::inconsistentListsAreIgnored()
     manager.requestCusConList(&fake);
     QTRY_COMPARE(comm.queued.size(), 2);
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Got inconsistent CusCon from %1").arg(fake.toString())));
-    comm.answer(comm.queued.at(0), QByteArray(), listBlock({cusConManagerAnnouncementOf(first)}));
-    comm.answer(comm.queued.at(1), QByteArray(), listBlock({cusConManagerAnnouncementOf(second)}));
+    comm.answer(comm.queued.at(0), QByteArray(), listBlock({first.announcement()}));
+    comm.answer(comm.queued.at(1), QByteArray(), listBlock({second.announcement()}));
     comm.queued.clear();
     QTest::qWait(0);
     QVERIFY(found.isEmpty());
@@ -433,8 +425,8 @@ void TestCusConManager::inconsistentListsAreIgnored()
     // The same list from both links is taken.
     manager.requestCusConList(&fake);
     QTRY_COMPARE(comm.queued.size(), 2);
-    comm.answer(comm.queued.at(0), QByteArray(), listBlock({cusConManagerAnnouncementOf(first)}));
-    comm.answer(comm.queued.at(1), QByteArray(), listBlock({cusConManagerAnnouncementOf(first)}));
+    comm.answer(comm.queued.at(0), QByteArray(), listBlock({first.announcement()}));
+    comm.answer(comm.queued.at(1), QByteArray(), listBlock({first.announcement()}));
     comm.queued.clear();
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(found.count(), 1);

@@ -34,14 +34,6 @@ namespace {
 
 const TIAddr input0{"device", "input", 0};
 
-// The 64-byte announcement of a device's controller list: list entry and display name.
-QByteArray announcementOf(const CusConDefinition &definition)
-{
-    QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
-    name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-    return definition.listEntry() + name;
-}
-
 } // namespace
 
 class TestDeviceSyncer : public QObject
@@ -134,7 +126,7 @@ void TestDeviceSyncer::definitionIsMergedFromEveryDevice()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(announcement.size(), 64);
-    QCOMPARE(announcement, announcementOf(*definition));
+    QCOMPARE(announcement, definition->announcement());
 
     DeviceSyncer syncer(announcement, m_rig->manager.get());
     QCOMPARE(syncer.definitionState(), Cus::Empty);
@@ -363,7 +355,7 @@ void TestDeviceSyncer::unreadableValuesMarkTheDevice()
     delay.connections.append({device.uid, input0});
     definition.addControl(delay);
 
-    DeviceSyncer syncer(announcementOf(definition), nullptr);
+    DeviceSyncer syncer(definition.announcement(), nullptr);
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
     syncer.addDevice(&device);
     QTRY_COMPARE(comm.queued.size(), 1);
@@ -433,7 +425,7 @@ void TestDeviceSyncer::failedMergeMarksTheControllerInconsistent()
     const QByteArray share = definition.devicePart(device.uid, *m_registry);
     const QByteArray block = cut < 0 ? share.left(-cut) : share.left(share.size() - cut);
 
-    DeviceSyncer syncer(announcementOf(definition), nullptr);
+    DeviceSyncer syncer(definition.announcement(), nullptr);
     QSignalSpy added(&syncer, &Cus::AbstractCusCon::deviceAddedToDefinition);
     syncer.addDevice(&device);
     QTRY_COMPARE(comm.queued.size(), 1);

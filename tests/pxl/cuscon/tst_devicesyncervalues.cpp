@@ -43,13 +43,6 @@ const TIAddr output0{"device", "output", 0};
 
 enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3, MeterCtl = 4 };
 
-QByteArray deviceSyncerValuesAnnouncementOf(const CusConDefinition &definition)
-{
-    QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
-    name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-    return definition.listEntry() + name;
-}
-
 CusConEqValue threeBands(double gain)
 {
     return CusConEqValue({eqBand(250, 0, 0.7, gain, true), eqBand(1000, 0, 1.4, 0, true),
@@ -619,7 +612,7 @@ void TestDeviceSyncerValues::aDeviceWithFewerValuesGetsTheMissingOnes()
     CusConDefinition definition(QStringLiteral("Pair"), QColor(Qt::blue));
     definition.addControl(gain);
     definition.addControl(gain);
-    DeviceSyncer syncer(deviceSyncerValuesAnnouncementOf(definition), nullptr);
+    DeviceSyncer syncer(definition.announcement(), nullptr);
     syncer.addValueListener();
     syncer.addDevice(&a);
     syncer.addDevice(&b);
@@ -671,7 +664,7 @@ void TestDeviceSyncerValues::liveCommandsCarryTheRecord()
     const QByteArray id("desk-0123456789abcdefgh");
     const CusConDefinition definition = CusConDefinition::restored(id, {gain, delay}, "Desk", QColor(Qt::blue),
                                                                    {fake.uid}, 1, true, true);
-    DeviceSyncer syncer(deviceSyncerValuesAnnouncementOf(definition), nullptr);
+    DeviceSyncer syncer(definition.announcement(), nullptr);
     QCOMPARE(syncer.id(), id);
     syncer.addDevice(&fake);
     QTRY_COMPARE(comm.queued.size(), 1);
@@ -738,7 +731,7 @@ void TestDeviceSyncerValues::failedCommandAbortsEverything()
     CusConDefinition definition(QStringLiteral("Desk"), QColor(Qt::blue));
     definition.addControl(gain);
     definition.addControl(gain);
-    DeviceSyncer syncer(deviceSyncerValuesAnnouncementOf(definition), nullptr);
+    DeviceSyncer syncer(definition.announcement(), nullptr);
     syncer.addDevice(&fake);
     QTRY_COMPARE(comm.queued.size(), 1);
     comm.answer(comm.queued.takeFirst(), QByteArray(), definition.devicePart(fake.uid, *m_registry));

@@ -28,13 +28,6 @@ const TIAddr deviceSyncerEndToEndInput0{"device", "input", 0};
 
 enum EndToEndCtl { EndToEndGainCtl = 0, EndToEndDelayCtl = 1 };
 
-QByteArray deviceSyncerEndToEndAnnouncementOf(const CusConDefinition &definition)
-{
-    QByteArray name = definition.displayNameBytes().left(CusConDefinition::DisplayNameWidth);
-    name.append(QByteArray(CusConDefinition::DisplayNameWidth - name.size(), '\0'));
-    return definition.listEntry() + name;
-}
-
 } // namespace
 
 // A custom controller over emulated devices on loopback: what the syncer
@@ -106,7 +99,7 @@ void TestDeviceSyncerEndToEnd::valuesReachEmulatedDevices()
         return payloads;
     };
 
-    QPointer<DeviceSyncer> syncer = new DeviceSyncer(deviceSyncerEndToEndAnnouncementOf(definition), nullptr, this);
+    QPointer<DeviceSyncer> syncer = new DeviceSyncer(definition.announcement(), nullptr, this);
     QSignalSpy added(syncer.data(), &Cus::AbstractCusCon::deviceAddedToDefinition);
     syncer->addValueListener();
     for (const auto &link : links)
