@@ -142,7 +142,10 @@ endfunction()
 #                    [LAYER gui])
 # LAYER gui builds a test of the windows' layer with that layer's Qt set.
 # A test whose source ends with HALCYRA_TEST_MAIN(TestClass) (tests/support/
-# testmain.h) joins the one executable of its folder, tests_<layer>_<area>,
+# testmain.h), or with HALCYRA_WIDGET_TEST_MAIN / HALCYRA_GUI_TEST_MAIN
+# (tests/support/widgettestmain.h) where it needs a QApplication /
+# QGuiApplication as QTEST_MAIN gives it, joins the one executable of its
+# folder, tests_<layer>_<area>,
 # and its CTest entry runs that executable with the class name. A test that
 # still has its own main (QTEST_MAIN and its kin) stays an executable of its
 # own, named after the test. The CTest entry has the test's name, labels,
@@ -162,9 +165,9 @@ function(halcyra_add_test)
   foreach(_s ${T_SOURCES})
     get_filename_component(_abs ${_s} ABSOLUTE)
     if(_abs MATCHES "\\.(cpp|cxx|cc)$" AND EXISTS ${_abs})
-      file(STRINGS ${_abs} _line REGEX "^[ \t]*HALCYRA_TEST_MAIN[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9:]*[ \t]*\\)")
+      file(STRINGS ${_abs} _line REGEX "^[ \t]*HALCYRA_(WIDGET_|GUI_)?TEST_MAIN[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9:]*[ \t]*\\)")
       if(_line)
-        string(REGEX REPLACE ".*HALCYRA_TEST_MAIN[ \t]*\\([ \t]*([A-Za-z_][A-Za-z_0-9:]*).*" "\\1" _class "${_line}")
+        string(REGEX REPLACE ".*HALCYRA_(WIDGET_|GUI_)?TEST_MAIN[ \t]*\\([ \t]*([A-Za-z_][A-Za-z_0-9:]*).*" "\\2" _class "${_line}")
       endif()
     endif()
   endforeach()

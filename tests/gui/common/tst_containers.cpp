@@ -14,6 +14,7 @@
 #include "common/containers/plotcontrol.h"
 #include "common/containers/progressanimation.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -345,5 +346,5 @@ void TestContainers::screenshot()
     SAVE_SCREENSHOT(&window, QStringLiteral("containers-progress"));
 }
 
-QTEST_MAIN(TestContainers)
+HALCYRA_WIDGET_TEST_MAIN(TestContainers)
 #include "tst_containers.moc"

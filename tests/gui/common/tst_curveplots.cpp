@@ -23,6 +23,7 @@
 #include "common/plots/scalelevelmeter.h"
 #include "common/plots/stylableplotpicker.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TickList = QList<double>;
 
@@ -445,5 +446,5 @@ void TestCurvePlots::screenshot()
     SAVE_SCREENSHOT(&window, QStringLiteral("curveplot-frequency-phase"));
 }
 
-QTEST_MAIN(TestCurvePlots)
+HALCYRA_WIDGET_TEST_MAIN(TestCurvePlots)
 #include "tst_curveplots.moc"

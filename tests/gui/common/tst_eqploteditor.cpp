@@ -17,6 +17,7 @@
 #include "eqfixture.h"
 #include "pxa/tree/treeitem.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -478,5 +479,5 @@ void TestEqPlotEditor::screenshots()
     SAVE_SCREENSHOT(m_plot.get(), QStringLiteral("eqplot-bypassed"));
 }
 
-QTEST_MAIN(TestEqPlotEditor)
+HALCYRA_WIDGET_TEST_MAIN(TestEqPlotEditor)
 #include "tst_eqploteditor.moc"

@@ -19,6 +19,7 @@
 #include "common/views/styledeqtabledelegate.h"
 #include "common/views/validatingdelegate.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -562,5 +563,5 @@ void TestEqTableDelegates::screenshot()
     SAVE_SCREENSHOT(&view, QStringLiteral("views-eq-table-editing"));
 }
 
-QTEST_MAIN(TestEqTableDelegates)
+HALCYRA_WIDGET_TEST_MAIN(TestEqTableDelegates)
 #include "tst_eqtabledelegates.moc"

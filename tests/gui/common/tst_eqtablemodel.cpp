@@ -15,6 +15,7 @@
 #include "pxa/dsp/biquadfilter.h"
 #include "support/eqtypes.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 
 class TestEqTableModel : public QObject
@@ -304,5 +305,5 @@ void TestEqTableModel::userEditsThroughTheStyledDelegate()
     SAVE_SCREENSHOT(&view, QStringLiteral("eqtablemodel_styled_delegate"));
 }
 
-QTEST_MAIN(TestEqTableModel)
+HALCYRA_WIDGET_TEST_MAIN(TestEqTableModel)
 #include "tst_eqtablemodel.moc"

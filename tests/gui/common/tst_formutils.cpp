@@ -17,6 +17,7 @@
 #include "support/recordingprompter.h"
 #include "support/requestfakes.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -192,5 +193,5 @@ void TestFormUtils::waitCursorGoesWhenTheDialogWentFirst()
     QVERIFY(prompter->boxes.isEmpty());
 }
 
-QTEST_MAIN(TestFormUtils)
+HALCYRA_WIDGET_TEST_MAIN(TestFormUtils)
 #include "tst_formutils.moc"

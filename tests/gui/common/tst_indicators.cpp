@@ -12,6 +12,7 @@
 #include "common/indicators/ledindicator.h"
 #include "common/indicators/popupexplicationicon.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -274,5 +275,5 @@ void TestIndicators::screenshot()
     SAVE_SCREENSHOT(&window, QStringLiteral("indicators"));
 }
 
-QTEST_MAIN(TestIndicators)
+HALCYRA_WIDGET_TEST_MAIN(TestIndicators)
 #include "tst_indicators.moc"

@@ -14,6 +14,7 @@
 #include "common/inputs/lineedit.h"
 #include "common/inputs/placeholdercombobox.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -417,5 +418,5 @@ void TestInputWidgets::sliderScreenshot()
     SAVE_SCREENSHOT(&window, QStringLiteral("inputs-fancy-sliders"));
 }
 
-QTEST_MAIN(TestInputWidgets)
+HALCYRA_WIDGET_TEST_MAIN(TestInputWidgets)
 #include "tst_inputwidgets.moc"

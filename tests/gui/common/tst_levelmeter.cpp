@@ -5,6 +5,7 @@
 #include "common/meters/levelmeter.h"
 #include "common/meters/redrawticker.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 // The meters' clock, moved by hand.
 struct TestClock
@@ -240,5 +241,5 @@ void TestLevelMeter::screenshots()
     SAVE_SCREENSHOT(&window, QStringLiteral("levelmeter-levels"));
 }
 
-QTEST_MAIN(TestLevelMeter)
+HALCYRA_WIDGET_TEST_MAIN(TestLevelMeter)
 #include "tst_levelmeter.moc"

@@ -10,6 +10,7 @@
 
 #include "common/log/logfile.h"
 #include "common/log/loghandlers.h"
+#include "support/testmain.h"
 
 namespace {
 
@@ -227,5 +228,5 @@ void TestLogFile::consoleLineFields()
     QCOMPARE(Pxa::levelTag(QtMsgType(type)), line.section(QLatin1Char(' '), 0, 0));
 }
 
-QTEST_GUILESS_MAIN(TestLogFile)
+HALCYRA_TEST_MAIN(TestLogFile)
 #include "tst_logfile.moc"

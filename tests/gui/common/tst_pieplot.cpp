@@ -4,6 +4,7 @@
 #include "common/plots/piemarker.h"
 #include "common/plots/pieplot.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using PxaGui::PiePlot;
 
@@ -109,5 +110,5 @@ void TestPiePlot::screenshots()
     SAVE_SCREENSHOT(&plot, QStringLiteral("pieplot-empty"));
 }
 
-QTEST_MAIN(TestPiePlot)
+HALCYRA_WIDGET_TEST_MAIN(TestPiePlot)
 #include "tst_pieplot.moc"

@@ -4,6 +4,7 @@
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
 #include "support/recordingprompter.h"
+#include "support/widgettestmain.h"
 
 class TestSaveFileDialog : public QObject
 {
@@ -90,5 +91,5 @@ void TestSaveFileDialog::withoutScreenTheQuestionIsCancelled()
     PxaGui::Prompter::install(std::move(previous));
 }
 
-QTEST_MAIN(TestSaveFileDialog)
+HALCYRA_WIDGET_TEST_MAIN(TestSaveFileDialog)
 #include "tst_savefiledialog.moc"

@@ -16,6 +16,7 @@
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "support/presetfixture.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -286,5 +287,5 @@ void TestSharedModels::logicalChannelKeepsItsOwnPreset()
     QVERIFY(data.formats().isEmpty());
 }
 
-QTEST_MAIN(TestSharedModels)
+HALCYRA_WIDGET_TEST_MAIN(TestSharedModels)
 #include "tst_sharedmodels.moc"

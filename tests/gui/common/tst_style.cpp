@@ -21,6 +21,7 @@
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -472,5 +473,5 @@ void TestStyle::styledWindowScreenshot()
     SAVE_SCREENSHOT(&window, QStringLiteral("style-sample"));
 }
 
-QTEST_MAIN(TestStyle)
+HALCYRA_WIDGET_TEST_MAIN(TestStyle)
 #include "tst_style.moc"

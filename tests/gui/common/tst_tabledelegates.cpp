@@ -22,6 +22,7 @@
 #include "common/views/rowwisehoverdelegatedecorator.h"
 #include "common/views/rowwisehovertableview.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace PxaGui;
 
@@ -623,5 +624,5 @@ void TestTableDelegates::screenshot()
     SAVE_SCREENSHOT(&view, QStringLiteral("views-table-html-cells"));
 }
 
-QTEST_MAIN(TestTableDelegates)
+HALCYRA_WIDGET_TEST_MAIN(TestTableDelegates)
 #include "tst_tabledelegates.moc"

@@ -19,6 +19,7 @@
 #include "pxl/core/metatypes.h"
 #include "support/developerpresets.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxa::TIAddr;
 
@@ -512,5 +513,5 @@ void TestUiPresetConnector::ownEditorsBindLikeQtEditors()
     SAVE_SCREENSHOT(m_form.get(), QStringLiteral("presetconnector-delay-editor"));
 }
 
-QTEST_MAIN(TestUiPresetConnector)
+HALCYRA_WIDGET_TEST_MAIN(TestUiPresetConnector)
 #include "tst_uipresetconnector.moc"

@@ -17,6 +17,7 @@
 #include "support/recordingprompter.h"
 #include "support/requestfakes.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -332,5 +333,5 @@ void TestUserPresetTableView::takeOverAsksWithTheDeviceName()
     QCOMPARE(box.acceptText, QStringLiteral("Take Over"));
 }
 
-QTEST_MAIN(TestUserPresetTableView)
+HALCYRA_WIDGET_TEST_MAIN(TestUserPresetTableView)
 #include "tst_userpresettableview.moc"

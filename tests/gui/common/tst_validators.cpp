@@ -9,6 +9,7 @@
 #include "common/inputs/systemidvalidator.h"
 #include "common/utils/guiutils.h"
 #include "pxa/identity/deviceidentity.h"
+#include "support/widgettestmain.h"
 
 Q_DECLARE_METATYPE(QValidator::State)
 
@@ -247,5 +248,5 @@ void TestValidators::systemIds()
     QCOMPARE(validated(Pxl::SystemIdValidator(mode), text), state);
 }
 
-QTEST_MAIN(TestValidators)
+HALCYRA_WIDGET_TEST_MAIN(TestValidators)
 #include "tst_validators.moc"

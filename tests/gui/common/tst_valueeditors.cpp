@@ -17,6 +17,7 @@
 #include "common/editors/voltageeditor.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using PxaGui::D192UnitSelectorModel;
 using PxaGui::Delay192Editor;
@@ -422,5 +423,5 @@ void TestValueEditors::screenshots()
     SAVE_SCREENSHOT(&form, QStringLiteral("valueeditors"));
 }
 
-QTEST_MAIN(TestValueEditors)
+HALCYRA_WIDGET_TEST_MAIN(TestValueEditors)
 #include "tst_valueeditors.moc"

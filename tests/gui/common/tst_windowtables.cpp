@@ -4,6 +4,7 @@
 #include "common/tables/designerpatterns.h"
 #include "common/tables/filetypes.h"
 #include "common/tables/windowstylesheets.h"
+#include "support/widgettestmain.h"
 
 using namespace PxaGui;
 
@@ -103,5 +104,5 @@ void TestWindowTables::pagePatternsParse()
     QCOMPARE(DesignerPatterns::firAddress().toString(), QStringLiteral("/device[0]/input[0]/fir[0]"));
 }
 
-QTEST_MAIN(TestWindowTables)
+HALCYRA_WIDGET_TEST_MAIN(TestWindowTables)
 #include "tst_windowtables.moc"
