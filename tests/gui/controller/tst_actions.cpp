@@ -25,6 +25,7 @@
 #include "support/amp2rigs.h"
 #include "support/recordingprompter.h"
 #include "support/xoverpresetfixture.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -723,5 +724,5 @@ void TestActions::arrangementCancelledChangesNothing()
     QCOMPARE(channelValues(*rig.live, 2), channelValues(*before, 2));
 }
 
-QTEST_MAIN(TestActions)
+HALCYRA_WIDGET_TEST_MAIN(TestActions)
 #include "tst_actions.moc"

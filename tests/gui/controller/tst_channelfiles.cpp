@@ -14,6 +14,7 @@
 #include "support/developerpresets.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::LogicalChannelPasteDialog;
 
@@ -359,5 +360,5 @@ void TestChannelFiles::pasteDialogTagsAndRememberedChoice()
     QVERIFY(!again.valueTagsToCopy().contains(QStringLiteral("gain")));
 }
 
-QTEST_MAIN(TestChannelFiles)
+HALCYRA_WIDGET_TEST_MAIN(TestChannelFiles)
 #include "tst_channelfiles.moc"

@@ -14,6 +14,7 @@
 #include "pxa/xmlpreset/inputtype.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::ChannelFooterWidget;
 
@@ -300,5 +301,5 @@ void TestChannelFooter::outputButtonsStandAtTheGivenPositions()
     QCOMPARE(speakerLabel->geometry(), QRect(760 - c - labelWidth - PxaGui::px(2), -1, labelWidth, footer.height()));
 }
 
-QTEST_MAIN(TestChannelFooter)
+HALCYRA_WIDGET_TEST_MAIN(TestChannelFooter)
 #include "tst_channelfooter.moc"

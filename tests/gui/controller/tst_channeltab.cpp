@@ -44,6 +44,7 @@
 #include "support/monitoringpayload.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -579,5 +580,5 @@ void TestChannelTab::monitoringMovesTheMeters()
     QVERIFY(signalLabel->text() != quietText);
 }
 
-QTEST_MAIN(TestChannelTab)
+HALCYRA_WIDGET_TEST_MAIN(TestChannelTab)
 #include "tst_channeltab.moc"

@@ -26,6 +26,7 @@
 #include "pxa/dsp/filter.h"
 #include "pxl/core/metatypes.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxa::TIAddr;
 using Model = Amp2EqTableModel;
@@ -491,5 +492,5 @@ void TestControllerEq::sourceSwitch()
     QCOMPARE(modes.last().first().value<Pc::EqMode>(), Pc::Local);
 }
 
-QTEST_MAIN(TestControllerEq)
+HALCYRA_WIDGET_TEST_MAIN(TestControllerEq)
 #include "tst_controllereq.moc"

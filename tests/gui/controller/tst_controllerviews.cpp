@@ -11,6 +11,7 @@
 #include "controller/views/decibelscaledraw.h"
 #include "controller/views/transposingproxymodel.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -226,5 +227,5 @@ void TestControllerViews::linearScaleDivisionEdges()
     QCOMPARE(between.ticks(QwtScaleDiv::MediumTick).last(), 15.0);
 }
 
-QTEST_MAIN(TestControllerViews)
+HALCYRA_WIDGET_TEST_MAIN(TestControllerViews)
 #include "tst_controllerviews.moc"

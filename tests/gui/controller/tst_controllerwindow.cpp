@@ -43,6 +43,7 @@
 #include "support/devicedatafixture.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
@@ -576,5 +577,5 @@ void TestControllerWindow::windowOutlivesItsSyncManager()
     QVERIFY(window.close());
 }
 
-QTEST_MAIN(TestControllerWindow)
+HALCYRA_WIDGET_TEST_MAIN(TestControllerWindow)
 #include "tst_controllerwindow.moc"

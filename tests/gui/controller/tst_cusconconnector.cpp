@@ -19,6 +19,7 @@
 #include "support/linktimingguard.h"
 #include "support/screenshots.h"
 #include "support/syncmanagerrig.h"
+#include "support/widgettestmain.h"
 
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
@@ -432,5 +433,5 @@ void TestCusConConnector::overlayOverAnAmplifierGoingOffline()
     QCOMPARE(rig.sync->combinedSyncState(), AbstractSyncManager::InSync);
 }
 
-QTEST_MAIN(TestCusConConnector)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConConnector)
 #include "tst_cusconconnector.moc"

@@ -22,6 +22,7 @@
 #include "support/amp2rigs.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -275,5 +276,5 @@ void TestDashboard::fourChannels()
     SAVE_SCREENSHOT(tab->strips().at(0), QStringLiteral("strip"));
 }
 
-QTEST_MAIN(TestDashboard)
+HALCYRA_WIDGET_TEST_MAIN(TestDashboard)
 #include "tst_dashboard.moc"

@@ -21,6 +21,7 @@
 #include "pxl/userpresets/liverecords.h"
 #include "support/amp2rigs.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -388,5 +389,5 @@ void TestInputMix::editsReachAnEmulatedDevice()
     QCOMPARE(checkedColumns(*widget.model(), 3), QList<int>{2});
 }
 
-QTEST_MAIN(TestInputMix)
+HALCYRA_WIDGET_TEST_MAIN(TestInputMix)
 #include "tst_inputmix.moc"

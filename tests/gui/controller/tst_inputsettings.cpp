@@ -23,6 +23,7 @@
 #include "support/amp2rigs.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -499,5 +500,5 @@ void TestInputSettings::saveReachesAnEmulatedDevice()
     QCOMPARE(rig.link.emulated->writtenData(0x06), m_registry->binaryConverter()->binaryFromPreset(*rig.live));
 }
 
-QTEST_MAIN(TestInputSettings)
+HALCYRA_WIDGET_TEST_MAIN(TestInputSettings)
 #include "tst_inputsettings.moc"

@@ -15,6 +15,7 @@
 #include "support/developerpresets.h"
 #include "support/firmwarefiles.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::MockDeviceDialog;
 
@@ -207,5 +208,5 @@ void TestMockDeviceDialog::toggleOnlineState()
     manager.reset();
 }
 
-QTEST_MAIN(TestMockDeviceDialog)
+HALCYRA_WIDGET_TEST_MAIN(TestMockDeviceDialog)
 #include "tst_mockdevicedialog.moc"

@@ -23,6 +23,7 @@
 #include "pxl/sync/presetprovidersma2.h"
 #include "support/amp2rigs.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -534,5 +535,5 @@ void TestOutputConfiguration::dialogSavesToAnEmulatedDevice()
     QCOMPARE(rig.link.emulated->writtenData(0x06), m_registry->binaryConverter()->binaryFromPreset(*rig.live));
 }
 
-QTEST_MAIN(TestOutputConfiguration)
+HALCYRA_WIDGET_TEST_MAIN(TestOutputConfiguration)
 #include "tst_outputconfiguration.moc"

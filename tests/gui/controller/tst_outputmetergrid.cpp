@@ -33,6 +33,7 @@
 #include "support/linktimingguard.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxa::TIAddr;
 using Pxl::AbstractSyncManager;
@@ -486,5 +487,5 @@ void TestOutputMeterGrid::emulatedAmplifierEditsNotificationsAndMonitoring()
     manager.stopPulsing();
 }
 
-QTEST_MAIN(TestOutputMeterGrid)
+HALCYRA_WIDGET_TEST_MAIN(TestOutputMeterGrid)
 #include "tst_outputmetergrid.moc"

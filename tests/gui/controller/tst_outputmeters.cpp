@@ -15,6 +15,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::LogicalChannelOutputMeterScaleWidget;
 using TarnixCon::LogicalChannelOutputMeterWidget;
@@ -277,5 +278,5 @@ void TestOutputMeters::metersFollowTheirScales()
     check();
 }
 
-QTEST_MAIN(TestOutputMeters)
+HALCYRA_WIDGET_TEST_MAIN(TestOutputMeters)
 #include "tst_outputmeters.moc"

@@ -9,6 +9,7 @@
 #include "controller/routing/routingtableheaderviewinput.h"
 #include "controller/routing/routingtableroles.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 
@@ -400,5 +401,5 @@ void TestRoutingTable::screenshot()
     SAVE_SCREENSHOT(&view, QStringLiteral("routingtable_states"));
 }
 
-QTEST_MAIN(TestRoutingTable)
+HALCYRA_WIDGET_TEST_MAIN(TestRoutingTable)
 #include "tst_routingtable.moc"

@@ -23,6 +23,7 @@
 #include "support/linktimingguard.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::StatusWidget;
 using TarnixCon::SystemInfoDialog;
@@ -392,5 +393,5 @@ void TestStatusWidget::emulatedAmplifierFeedsTheStatus()
     manager->removeCategoryDemand({Pxl::AbstractSyncManager::Monitoring});
 }
 
-QTEST_MAIN(TestStatusWidget)
+HALCYRA_WIDGET_TEST_MAIN(TestStatusWidget)
 #include "tst_statuswidget.moc"

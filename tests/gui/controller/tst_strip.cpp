@@ -30,6 +30,7 @@
 #include "support/amp2rigs.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -404,5 +405,5 @@ void TestStrip::editsReachAnEmulatedDevice()
     QVERIFY(!strip->findChild<QPushButton *>(QStringLiteral("muteButton"))->isChecked());
 }
 
-QTEST_MAIN(TestStrip)
+HALCYRA_WIDGET_TEST_MAIN(TestStrip)
 #include "tst_strip.moc"

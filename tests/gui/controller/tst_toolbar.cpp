@@ -34,6 +34,7 @@
 #include "support/linktimingguard.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::Toolbar;
 using Pxl::AbstractSyncManager;
@@ -675,5 +676,5 @@ void TestToolbar::reportFailures()
     QCOMPARE(QSettings().value(TarnixCon::csvReportPathKey()).toString(), m_files.path());
 }
 
-QTEST_MAIN(TestToolbar)
+HALCYRA_WIDGET_TEST_MAIN(TestToolbar)
 #include "tst_toolbar.moc"

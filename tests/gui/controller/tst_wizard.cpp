@@ -43,6 +43,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/xoverpresetfixture.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Pxa::TIAddr;
@@ -794,5 +795,5 @@ void TestWizard::browserOverTheLocalLibrary()
     QVERIFY(!browser.findChild<QLabel *>(QStringLiteral("copyHintLabel")));
 }
 
-QTEST_MAIN(TestWizard)
+HALCYRA_WIDGET_TEST_MAIN(TestWizard)
 #include "tst_wizard.moc"

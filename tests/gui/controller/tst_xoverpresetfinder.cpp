@@ -31,6 +31,7 @@
 #include "support/requestoutcome.h"
 #include "support/screenshots.h"
 #include "support/xoverpresetfixture.h"
+#include "support/widgettestmain.h"
 
 using namespace TarnixCon;
 using Info = Pxa::XoverPresetInfoList::Info;
@@ -482,5 +483,5 @@ void TestXoverPresetFinder::worksWithoutASource()
     QVERIFY(!finder.removeAction()->isEnabled());
 }
 
-QTEST_MAIN(TestXoverPresetFinder)
+HALCYRA_WIDGET_TEST_MAIN(TestXoverPresetFinder)
 #include "tst_xoverpresetfinder.moc"
