@@ -10,6 +10,7 @@
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/virtualcuscon.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 class TestCusConConnectionInfoColumn : public QObject
 {
@@ -76,5 +77,5 @@ void TestCusConConnectionInfoColumn::listsTheFocusedControlsConnections()
     SAVE_SCREENSHOT(&column, QStringLiteral("cusconconnectioninfocolumn"));
 }
 
-QTEST_MAIN(TestCusConConnectionInfoColumn)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConConnectionInfoColumn)
 #include "tst_cusconconnectioninfocolumn.moc"

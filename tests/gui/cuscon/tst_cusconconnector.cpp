@@ -16,6 +16,7 @@
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/creatorrig.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxa::CusConConnection;
 using Pxa::TIAddr;
@@ -244,5 +245,5 @@ void TestCusConConnector::destroyedControlReadsAsNone()
     QCOMPARE(table("channelsTable")->model()->rowCount(), 3);
 }
 
-QTEST_MAIN(TestCusConConnector)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConConnector)
 #include "tst_cusconconnector.moc"

@@ -30,6 +30,7 @@
 #include "support/cusconstore.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 Q_DECLARE_METATYPE(CusConDefinitionSubmitDialog::Result)
 
@@ -361,5 +362,5 @@ void TestCusConCreatorWindow::syncDemandsWhileShown()
     QCOMPARE(m_window->syncDemandCount(), 2);
 }
 
-QTEST_MAIN(TestCusConCreatorWindow)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConCreatorWindow)
 #include "tst_cusconcreatorwindow.moc"

@@ -26,6 +26,7 @@
 #include "support/cusconstore.h"
 #include "support/refusingamplifier.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Dialog = CusConDefinitionSubmitDialog;
 using Pxl::Cus::SubmissionModel;
@@ -361,5 +362,5 @@ void TestCusConDefinitionSubmitDialog::noDevices()
     QVERIFY(button("qpCancelButton")->isEnabled());
 }
 
-QTEST_MAIN(TestCusConDefinitionSubmitDialog)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConDefinitionSubmitDialog)
 #include "tst_cuscondefinitionsubmitdialog.moc"

@@ -12,6 +12,7 @@
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/virtualcuscon.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 class TestCusConDefinitionWidgetEq : public QObject
 {
@@ -67,5 +68,5 @@ void TestCusConDefinitionWidgetEq::bandCountAndChannels()
     QCOMPARE(model.index(0, 0).data(Pxl::Cus::DefinitionModel::BandCountRole).toInt(), 6);
 }
 
-QTEST_MAIN(TestCusConDefinitionWidgetEq)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConDefinitionWidgetEq)
 #include "tst_cuscondefinitionwidgeteq.moc"

@@ -8,6 +8,7 @@
 #include "pxl/cuscon/connectionmodel.h"
 #include "pxl/cuscon/creatorrig.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::ConnectionModel;
 
@@ -114,5 +115,5 @@ void TestCusConDefinitionWidgetMeter::anotherDeviceKeepsOrResetsTheChannel()
     QCOMPARE(connectedAddress(), kept);
 }
 
-QTEST_MAIN(TestCusConDefinitionWidgetMeter)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConDefinitionWidgetMeter)
 #include "tst_cuscondefinitionwidgetmeter.moc"

@@ -29,6 +29,7 @@
 #include "support/cusconsyncerrig.h"
 #include "support/cusconvaluefixture.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DeviceSyncer;
 
@@ -323,5 +324,5 @@ void TestCusConMainWindow::statusDisplayTellsTheDevices()
                  + items.join(QString()) + QStringLiteral("</ul>"));
 }
 
-QTEST_MAIN(TestCusConMainWindow)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConMainWindow)
 #include "tst_cusconmainwindow.moc"

@@ -20,6 +20,7 @@
 #include "support/cusconstore.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -241,5 +242,5 @@ void TestCusConMeterWidget::styleSheetSizesPlaceTheMeters()
     SAVE_SCREENSHOT(&meter, QStringLiteral("cuscon_meter_wide_outputs"));
 }
 
-QTEST_MAIN(TestCusConMeterWidget)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConMeterWidget)
 #include "tst_cusconmeterwidget.moc"

@@ -10,6 +10,7 @@
 #include "pxl/cuscon/definitionmodel.h"
 #include "pxl/cuscon/virtualcuscon.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 class TestCusConPreviewWindow : public QObject
 {
@@ -55,5 +56,5 @@ void TestCusConPreviewWindow::showsThePanelAndClosesOnDesignChange()
     QTRY_VERIFY(!window.isVisible());
 }
 
-QTEST_MAIN(TestCusConPreviewWindow)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConPreviewWindow)
 #include "tst_cusconpreviewwindow.moc"

@@ -12,6 +12,7 @@
 #include "pxl/cuscon/creatorrig.h"
 #include "pxl/cuscon/definitionmodel.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxa::CusConConnection;
 
@@ -141,5 +142,5 @@ void TestCusConReplaceDeviceDialog::unknownDeviceKeepsTheSelection()
     QCOMPARE(connectionsOf(1), (QVector<CusConConnection>{conn(m_b, 2)}));
 }
 
-QTEST_MAIN(TestCusConReplaceDeviceDialog)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConReplaceDeviceDialog)
 #include "tst_cusconreplacedevicedialog.moc"

@@ -23,6 +23,7 @@
 #include "pxl/simulation/amp2mockdevice.h"
 #include "support/cusconstore.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DeviceSyncer;
 
@@ -245,5 +246,5 @@ void TestCusConResolveConflict::bypassOnlyConflict()
     QCOMPARE(model.index(1, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
-QTEST_MAIN(TestCusConResolveConflict)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConResolveConflict)
 #include "tst_cusconresolveconflict.moc"

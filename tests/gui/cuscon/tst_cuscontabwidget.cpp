@@ -35,6 +35,7 @@
 #include "support/cusconsyncerrig.h"
 #include "support/cusconvaluefixture.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DeviceSyncer;
 
@@ -549,5 +550,5 @@ void TestCusConTabWidget::levelMeterWithTwoConnectionsIsRefused()
     QVERIFY(!panel.meter(0)->isActive());
 }
 
-QTEST_MAIN(TestCusConTabWidget)
+HALCYRA_WIDGET_TEST_MAIN(TestCusConTabWidget)
 #include "tst_cuscontabwidget.moc"

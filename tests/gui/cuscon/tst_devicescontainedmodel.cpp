@@ -10,6 +10,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/cusconstore.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DevicesContainedModel;
 
@@ -125,5 +126,5 @@ void TestDevicesContainedModel::deviceDiscoveredWhenNothingIsMissing()
     QCOMPARE(model.rowCount(), 3);
 }
 
-QTEST_MAIN(TestDevicesContainedModel)
+HALCYRA_WIDGET_TEST_MAIN(TestDevicesContainedModel)
 #include "tst_devicescontainedmodel.moc"
