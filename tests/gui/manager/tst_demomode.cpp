@@ -42,6 +42,7 @@
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/managerwindowrig.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Index = Pxa::PresetInfoList::Index;
 using Pxl::AbstractSyncManager;
@@ -527,5 +528,5 @@ void TestDemoMode::encoderEntryOpensTheDialogForSimulatedBeamSteering()
     QCOMPARE(bsa->encoderPosition(), qMakePair(quint8(14), quint8(1)));
 }
 
-QTEST_MAIN(TestDemoMode)
+HALCYRA_WIDGET_TEST_MAIN(TestDemoMode)
 #include "tst_demomode.moc"

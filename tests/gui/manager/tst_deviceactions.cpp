@@ -27,6 +27,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
+#include "support/widgettestmain.h"
 
 using Emu::EmulatedDevice;
 using Emu::UdpEmulator;
@@ -995,5 +996,5 @@ void TestDeviceActions::monitorEntryShowsOneWindowPerDevice()
     QVERIFY(window->isVisible());
 }
 
-QTEST_MAIN(TestDeviceActions)
+HALCYRA_WIDGET_TEST_MAIN(TestDeviceActions)
 #include "tst_deviceactions.moc"

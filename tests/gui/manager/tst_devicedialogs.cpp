@@ -39,6 +39,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -1008,5 +1009,5 @@ void TestDeviceDialogs::pinDialogReportsFailures()
     QTRY_VERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-QTEST_MAIN(TestDeviceDialogs)
+HALCYRA_WIDGET_TEST_MAIN(TestDeviceDialogs)
 #include "tst_devicedialogs.moc"

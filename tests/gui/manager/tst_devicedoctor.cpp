@@ -37,6 +37,7 @@
 #include "support/requestfakes.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 using Index = Pxa::PresetInfoList::Index;
 using Entry = Pxa::PresetInfoList::Entry;
@@ -597,5 +598,5 @@ void TestDeviceDoctor::managerWindowRunsTheDoctor()
     window.deviceManager()->onAboutToQuit();
 }
 
-QTEST_MAIN(TestDeviceDoctor)
+HALCYRA_WIDGET_TEST_MAIN(TestDeviceDoctor)
 #include "tst_devicedoctor.moc"

@@ -22,6 +22,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 using Pxl::AbstractSyncManager;
 
@@ -417,5 +418,5 @@ void TestDeviceLogger::browseAsksForTheLogFile()
     QVERIFY(m_window->findChild<QPushButton *>("logButton")->isEnabled());
 }
 
-QTEST_MAIN(TestDeviceLogger)
+HALCYRA_WIDGET_TEST_MAIN(TestDeviceLogger)
 #include "tst_devicelogger.moc"

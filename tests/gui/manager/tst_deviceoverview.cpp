@@ -23,6 +23,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using namespace Pxl;
 
@@ -383,5 +384,5 @@ void TestDeviceOverview::movingTheCurrentCellClosesTheValueList()
     QTRY_VERIFY(!guard || !guard->isVisible());
 }
 
-QTEST_MAIN(TestDeviceOverview)
+HALCYRA_WIDGET_TEST_MAIN(TestDeviceOverview)
 #include "tst_deviceoverview.moc"

@@ -26,6 +26,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 using Model = DeviceFirmwareOverviewModel;
 
@@ -471,5 +472,5 @@ void TestFirmwareOverview::batchThatFailsAtOnceStillReports()
     QVERIFY(prompter().boxes.isEmpty());
 }
 
-QTEST_MAIN(TestFirmwareOverview)
+HALCYRA_WIDGET_TEST_MAIN(TestFirmwareOverview)
 #include "tst_firmwareoverview.moc"

@@ -35,6 +35,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 using Emu::EmulatedDevice;
 using Emu::EmulatedDeviceLink;
@@ -673,5 +674,5 @@ void TestFirmwareUpdate::deviceMenuRunsTheUpdates()
     QVERIFY(m_prompter->prompter().boxes.isEmpty());
 }
 
-QTEST_MAIN(TestFirmwareUpdate)
+HALCYRA_WIDGET_TEST_MAIN(TestFirmwareUpdate)
 #include "tst_firmwareupdate.moc"

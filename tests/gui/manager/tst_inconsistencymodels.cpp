@@ -20,6 +20,7 @@
 #include "support/inconsistentdevicefixture.h"
 #include "support/presetlistrig.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Index = Pxa::PresetInfoList::Index;
 using Entry = Pxa::PresetInfoList::Entry;
@@ -422,5 +423,5 @@ void TestInconsistencyModels::viewsOfTheModels()
     }
 }
 
-QTEST_MAIN(TestInconsistencyModels)
+HALCYRA_WIDGET_TEST_MAIN(TestInconsistencyModels)
 #include "tst_inconsistencymodels.moc"

@@ -13,6 +13,7 @@
 #include "manager/logging/logfileview.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -229,5 +230,5 @@ void TestLogFileView::cancelledExportWritesNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("session.log")});
 }
 
-QTEST_MAIN(TestLogFileView)
+HALCYRA_WIDGET_TEST_MAIN(TestLogFileView)
 #include "tst_logfileview.moc"

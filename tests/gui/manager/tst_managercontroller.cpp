@@ -70,6 +70,7 @@
 #include "support/xoverpresetfixture.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
+#include "support/widgettestmain.h"
 
 using TarnixCon::ControllerWindow;
 
@@ -712,5 +713,5 @@ void TestManagerController::speakerPresetChangeOpensTheWizard()
     QCOMPARE(tabs->tabText(2), QStringLiteral("2: Main R"));
 }
 
-QTEST_MAIN(TestManagerController)
+HALCYRA_WIDGET_TEST_MAIN(TestManagerController)
 #include "tst_managercontroller.moc"

@@ -39,6 +39,7 @@
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/udpemulator.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DeviceSyncer;
 using Pxl::Cus::OverviewModel;
@@ -483,5 +484,5 @@ void TestManagerCusCon::windowGoesWithADesignOverItsDevices()
     m_window.reset();
 }
 
-QTEST_MAIN(TestManagerCusCon)
+HALCYRA_WIDGET_TEST_MAIN(TestManagerCusCon)
 #include "tst_managercuscon.moc"

@@ -67,6 +67,7 @@
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/udpemulator.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DeviceSyncer;
 using Pxl::Cus::OverviewModel;
@@ -615,5 +616,5 @@ void TestManagerCusConFlow::designOperateSaveEraseLoadAndReplace()
     }
 }
 
-QTEST_MAIN(TestManagerCusConFlow)
+HALCYRA_WIDGET_TEST_MAIN(TestManagerCusConFlow)
 #include "tst_managercusconflow.moc"

@@ -42,6 +42,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -564,5 +565,5 @@ void TestManagerMenus::newControllerStartsOverInTheCreator()
     creator->hide();
 }
 
-QTEST_MAIN(TestManagerMenus)
+HALCYRA_WIDGET_TEST_MAIN(TestManagerMenus)
 #include "tst_managermenus.moc"

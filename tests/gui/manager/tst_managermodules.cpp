@@ -40,6 +40,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 using Module = StartupState::Module;
 
@@ -857,5 +858,5 @@ void TestManagerModules::closingWithoutVisibleModuleWindowsQuitsAtOnce()
     QVERIFY(!m_window->isVisible());
 }
 
-QTEST_MAIN(TestManagerModules)
+HALCYRA_WIDGET_TEST_MAIN(TestManagerModules)
 #include "tst_managermodules.moc"

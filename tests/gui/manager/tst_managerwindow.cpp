@@ -39,6 +39,7 @@
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/udpemulator.h"
+#include "support/widgettestmain.h"
 
 using Emu::EmulatedDevice;
 using Emu::UdpEmulator;
@@ -503,5 +504,5 @@ void TestManagerWindow::raiseShowsAMinimisedWindow()
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_raised"));
 }
 
-QTEST_MAIN(TestManagerWindow)
+HALCYRA_WIDGET_TEST_MAIN(TestManagerWindow)
 #include "tst_managerwindow.moc"

@@ -20,6 +20,7 @@
 #include "support/emulatedmanagerrig.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 using Pxl::AbstractSyncManager;
 
@@ -366,5 +367,5 @@ void TestMonitoringWindow::onlyTheDevicesComponentsAreShown()
     QVERIFY(near(widget.speakerMeters().at(0)->currentLevel(), 100.0));
 }
 
-QTEST_MAIN(TestMonitoringWindow)
+HALCYRA_WIDGET_TEST_MAIN(TestMonitoringWindow)
 #include "tst_monitoringwindow.moc"

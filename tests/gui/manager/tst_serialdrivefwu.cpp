@@ -24,6 +24,7 @@
 #include "support/screenshots.h"
 #include "support/slipemulator.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -374,5 +375,5 @@ void TestSerialDriveFwu::helperPreparesTheFile()
     QVERIFY(prompter->boxes.isEmpty());
 }
 
-QTEST_MAIN(TestSerialDriveFwu)
+HALCYRA_WIDGET_TEST_MAIN(TestSerialDriveFwu)
 #include "tst_serialdrivefwu.moc"

@@ -11,6 +11,7 @@
 #include "manager/window/startupstate.h"
 #include "support/recordingprompter.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 using Module = StartupState::Module;
 
@@ -467,5 +468,5 @@ void TestStartupState::markerThatCannotBeWrittenIsShown()
     QVERIFY(!state.hasMarker(Module::Scenario));
 }
 
-QTEST_MAIN(TestStartupState)
+HALCYRA_WIDGET_TEST_MAIN(TestStartupState)
 #include "tst_startupstate.moc"

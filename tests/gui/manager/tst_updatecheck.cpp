@@ -12,6 +12,7 @@
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
 #include "support/screenshots.h"
+#include "support/widgettestmain.h"
 
 namespace {
 
@@ -356,5 +357,5 @@ void TestUpdateCheck::refusedAddressMakesNoRequest()
     QVERIFY(browserPages.urls.isEmpty());
 }
 
-QTEST_MAIN(TestUpdateCheck)
+HALCYRA_WIDGET_TEST_MAIN(TestUpdateCheck)
 #include "tst_updatecheck.moc"

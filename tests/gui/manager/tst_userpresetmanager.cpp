@@ -30,6 +30,7 @@
 #include "support/requestoutcome.h"
 #include "support/screenshots.h"
 #include "support/syncmanagerrig.h"
+#include "support/widgettestmain.h"
 
 using Index = Pxa::PresetInfoList::Index;
 using Pxl::AbstractSyncManager;
@@ -527,5 +528,5 @@ void TestUserPresetManager::linkStatesEnableTheParts()
     QVERIFY(w.isEnabled() && button->isEnabled() && table->isEnabled());
 }
 
-QTEST_MAIN(TestUserPresetManager)
+HALCYRA_WIDGET_TEST_MAIN(TestUserPresetManager)
 #include "tst_userpresetmanager.moc"
