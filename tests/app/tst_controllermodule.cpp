@@ -12,6 +12,7 @@
 #include "manager/window/zormanagerwindow.h"
 #include "support/managerwindowrig.h"
 #include "support/testsettings.h"
+#include "support/widgettestmain.h"
 
 // The program's main window as start-up makes it, from the services of a
 // normal run: it brings the controller module along and opens the controller
@@ -64,5 +65,5 @@ void TestControllerModule::applicationServicesOpenControllerWindows()
     window.deviceManager()->onAboutToQuit();
 }
 
-QTEST_MAIN(TestControllerModule)
+HALCYRA_WIDGET_TEST_MAIN(TestControllerModule)
 #include "tst_controllermodule.moc"

@@ -3,6 +3,7 @@
 
 #include "startup.h"
 #include "support/recordingprompter.h"
+#include "support/widgettestmain.h"
 
 // The "--itf" option's value becomes the interface the device manager listens
 // on. Checked here rather than by starting the program, so that no test makes
@@ -61,5 +62,5 @@ void TestInterfaceOption::addressAndWarning()
     }
 }
 
-QTEST_MAIN(TestInterfaceOption)
+HALCYRA_WIDGET_TEST_MAIN(TestInterfaceOption)
 #include "tst_interfaceoption.moc"

@@ -6,6 +6,7 @@
 #include <QtTest/QtTest>
 
 #include "singleinstance.h"
+#include "support/widgettestmain.h"
 
 class TestSingleInstance : public QObject
 {
@@ -149,5 +150,5 @@ void TestSingleInstance::sendingWithoutAFirstInstanceFails()
     QVERIFY(!later.sendMessage("raise", 100));
 }
 
-QTEST_MAIN(TestSingleInstance)
+HALCYRA_WIDGET_TEST_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

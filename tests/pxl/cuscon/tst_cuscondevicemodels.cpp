@@ -10,6 +10,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "support/devicedatafixture.h"
 #include "support/requestfakes.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::DeviceSelectionModel;
 using Pxl::Cus::DevicesContainedInDescModel;
@@ -165,5 +166,5 @@ void TestCusConDeviceModels::containedDeviceFoundLater()
     QCOMPARE(online.count(), 2);
 }
 
-QTEST_MAIN(TestCusConDeviceModels)
+HALCYRA_GUI_TEST_MAIN(TestCusConDeviceModels)
 #include "tst_cuscondevicemodels.moc"

@@ -13,6 +13,7 @@
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/developerpresets.h"
 #include "support/syncmanagerrig.h"
+#include "support/widgettestmain.h"
 
 using Pxl::Cus::PresetHelper;
 
@@ -154,5 +155,5 @@ void TestPresetHelper::secondGenerationReportsPresetAndStructureChanges()
     QCOMPARE(calls, afterStructure + 1);
 }
 
-QTEST_MAIN(TestPresetHelper)
+HALCYRA_GUI_TEST_MAIN(TestPresetHelper)
 #include "tst_presethelper.moc"
