@@ -24,19 +24,22 @@ struct Registration
 
 } // namespace HalcyraTest
 
-// What QTEST_GUILESS_MAIN does, as a function that the shared main calls. The
-// application name defaults to the class name, so that QStandardPaths' test
-// folders and default settings stay apart for tests of one executable.
-// The runner and its registration carry the class name, so that several test
-// sources can share one translation unit (unity builds).
-#define HALCYRA_TEST_MAIN(TestObject)                                             \
+// The runner of a test class in an application object of the given class, as
+// a function that the shared main calls; setUp runs once the application
+// exists (for what QTEST_MAIN adds there). The application name defaults to the
+// class name, so that QStandardPaths' test folders and default settings stay
+// apart for tests of one executable. The runner and its registration carry the
+// class name, so that several test sources can share one translation unit
+// (unity builds).
+#define HALCYRA_TEST_MAIN_IN(TestObject, Application, setUp)                      \
     namespace {                                                                   \
     int halcyraRunTest_##TestObject(int argc, char **argv)                        \
     {                                                                             \
         QCoreApplication::setApplicationName(QStringLiteral(#TestObject));        \
         QTest::Internal::callInitMain<TestObject>();                              \
-        QCoreApplication app(argc, argv);                                         \
+        Application app(argc, argv);                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
+        setUp                                                                     \
         TestObject tc;                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                \
         return QTest::qExec(&tc, argc, argv);                                     \
@@ -44,3 +47,6 @@ struct Registration
     const HalcyraTest::Registration halcyraTestRegistration_##TestObject(         \
         #TestObject, &halcyraRunTest_##TestObject);                               \
     }
+
+// What QTEST_GUILESS_MAIN does.
+#define HALCYRA_TEST_MAIN(TestObject) HALCYRA_TEST_MAIN_IN(TestObject, QCoreApplication, )

@@ -17,35 +17,7 @@
 // default settings stay apart for the tests of one executable.
 #ifdef QT_WIDGETS_LIB
 #define HALCYRA_WIDGET_TEST_MAIN(TestObject)                                      \
-    namespace {                                                                   \
-    int halcyraRunTest_##TestObject(int argc, char **argv)                        \
-    {                                                                             \
-        QCoreApplication::setApplicationName(QStringLiteral(#TestObject));        \
-        QTest::Internal::callInitMain<TestObject>();                              \
-        QApplication app(argc, argv);                                             \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
-        QTEST_DISABLE_KEYPAD_NAVIGATION                                           \
-        TestObject tc;                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                \
-        return QTest::qExec(&tc, argc, argv);                                     \
-    }                                                                             \
-    const HalcyraTest::Registration halcyraTestRegistration_##TestObject(         \
-        #TestObject, &halcyraRunTest_##TestObject);                               \
-    }
+    HALCYRA_TEST_MAIN_IN(TestObject, QApplication, QTEST_DISABLE_KEYPAD_NAVIGATION)
 #endif
 
-#define HALCYRA_GUI_TEST_MAIN(TestObject)                                         \
-    namespace {                                                                   \
-    int halcyraRunTest_##TestObject(int argc, char **argv)                        \
-    {                                                                             \
-        QCoreApplication::setApplicationName(QStringLiteral(#TestObject));        \
-        QTest::Internal::callInitMain<TestObject>();                              \
-        QGuiApplication app(argc, argv);                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
-        TestObject tc;                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                \
-        return QTest::qExec(&tc, argc, argv);                                     \
-    }                                                                             \
-    const HalcyraTest::Registration halcyraTestRegistration_##TestObject(         \
-        #TestObject, &halcyraRunTest_##TestObject);                               \
-    }
+#define HALCYRA_GUI_TEST_MAIN(TestObject) HALCYRA_TEST_MAIN_IN(TestObject, QGuiApplication, )
