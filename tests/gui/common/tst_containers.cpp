@@ -24,7 +24,7 @@ QString busyMovie()
     return QDir(qEnvironmentVariable("HALCYRA_SOURCE_DIR")).filePath(QStringLiteral("tests/gui/common/data/busy.gif"));
 }
 
-void showAndWait(QWidget *widget)
+void containersShowAndWait(QWidget *widget)
 {
     widget->show();
     widget->activateWindow();
@@ -83,7 +83,7 @@ void TestContainers::glassOverlayCoversAndBlocksShortcuts()
     window.addAction(&save);
     QSignalSpy saves(&save, &QAction::triggered);
     auto *overlay = new GlassOverlay(&window);
-    showAndWait(&window);
+    containersShowAndWait(&window);
     QVERIFY(overlay->isHidden());
 
     overlay->setTopOffset(30);
@@ -118,7 +118,7 @@ void TestContainers::busyAnimationStaysCentred()
     window.resize(400, 300);
     auto *busy = new ExtendedBusyAnimation(busyMovie(), &window);
     busy->setExplanation(QStringLiteral("Loading"));
-    showAndWait(&window);
+    containersShowAndWait(&window);
     QVERIFY(busy->isHidden());
     QVERIFY(!busy->isBusy());
 
@@ -159,7 +159,7 @@ void TestContainers::progressAnimation()
     QWidget window;
     window.resize(400, 300);
     auto *progress = new ProgressAnimation(&window);
-    showAndWait(&window);
+    containersShowAndWait(&window);
     QVERIFY(progress->isHidden());
     progress->setBusy(true);
     QVERIFY(progress->isVisible());
@@ -177,7 +177,7 @@ void TestContainers::progressAnimationCancels()
     QWidget window;
     window.resize(400, 300);
     auto *progress = new ProgressAnimation(&window);
-    showAndWait(&window);
+    containersShowAndWait(&window);
     progress->setExplanation(QStringLiteral("Optimising"));
     progress->setBusy(true);
     QSignalSpy cancels(progress, &ProgressAnimation::cancelRequested);
@@ -212,7 +212,7 @@ void TestContainers::plotControlCorners()
     auto *control = new PlotControl(PlotControl::Corner(corner), &plot);
     control->resize(40, 20);
     plot.resize(500, 300);
-    showAndWait(&plot);
+    containersShowAndWait(&plot);
     QCOMPARE(control->pos(), position);
     QCOMPARE(control->opacity(), 0.7);
     QCOMPARE(control->cursor().shape(), Qt::ArrowCursor);
@@ -230,7 +230,7 @@ void TestContainers::plotControlHover()
     auto *sibling = new QLabel(QStringLiteral("curve"), &plot);
     // A sibling over the control's left part.
     sibling->setGeometry(440, 260, 30, 20);
-    showAndWait(&plot);
+    containersShowAndWait(&plot);
     QTest::mouseMove(&plot, QPoint(100, 100));
     QTest::mouseMove(control, QPoint(30, 15));
     QTRY_COMPARE(control->opacity(), 0.99);
@@ -253,7 +253,7 @@ void TestContainers::accordionSections()
     AccordeonWidgetItem *second = accordion->addItem(outputs, QStringLiteral("Outputs"), 2);
     accordion->addItem(notes, QStringLiteral("Notes"));
     window.resize(300, 600);
-    showAndWait(&window);
+    containersShowAndWait(&window);
 
     auto *sections = qobject_cast<QVBoxLayout *>(accordion->layout());
     QVERIFY(sections);
@@ -297,7 +297,7 @@ void TestContainers::stackedWidgetFollowsPage()
     layout->addWidget(stack);
     layout->addStretch();
     window.resize(400, 500);
-    showAndWait(&window);
+    containersShowAndWait(&window);
     const int margins = layout->contentsMargins().top() + layout->contentsMargins().bottom();
     QCOMPARE(stack->sizeHint(), QSize(200, 300));
     QCOMPARE(layout->sizeHint().height(), 300 + margins);
@@ -330,7 +330,7 @@ void TestContainers::screenshot()
     control->adjustSize();
     auto *overlay = new GlassOverlay(&window);
     auto *busy = new ExtendedBusyAnimation(busyMovie(), &window);
-    showAndWait(&window);
+    containersShowAndWait(&window);
     busy->setExplanation(QStringLiteral("Loading the project"));
     overlay->setTopOffset(40);
     overlay->setActive(true);

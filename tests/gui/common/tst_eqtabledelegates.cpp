@@ -24,7 +24,7 @@
 namespace {
 
 // Remembers every setData call, so that a test sees what a delegate wrote.
-class RecordingModel : public QStandardItemModel
+class EqDelegatesRecordingModel : public QStandardItemModel
 {
 public:
     using QStandardItemModel::QStandardItemModel;
@@ -90,21 +90,21 @@ void fillEqTable(QStandardItemModel &model)
     }
 }
 
-void showAndWait(QWidget *widget)
+void eqDelegatesShowAndWait(QWidget *widget)
 {
     widget->show();
     widget->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(widget));
 }
 
-QPoint centreOf(QAbstractItemView *view, int row, int column)
+QPoint eqDelegatesCentreOf(QAbstractItemView *view, int row, int column)
 {
     return view->visualRect(view->model()->index(row, column)).center();
 }
 
 // A double click as the window system delivers it: a click, then the second
 // press that arrives as a double click.
-void doubleClick(QAbstractItemView *view, const QPoint &pos)
+void eqDelegatesDoubleClick(QAbstractItemView *view, const QPoint &pos)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
@@ -159,13 +159,13 @@ void TestEqTableDelegates::scalarEditor()
     QFETCH(double, resolution);
     QFETCH(int, decimals);
     QFETCH(double, step);
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     model.appendRow(scalar(4, -20, 60, resolution, QStringLiteral(" dB")));
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new EqTableDelegate(&view));
-    showAndWait(&view);
-    doubleClick(&view, centreOf(&view, 0, 0));
+    eqDelegatesShowAndWait(&view);
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 0, 0));
     auto *spin = view.viewport()->findChild<QDoubleSpinBox *>();
     QVERIFY(spin);
     QCOMPARE(spin->decimals(), decimals);
@@ -179,14 +179,14 @@ void TestEqTableDelegates::scalarEditor()
 
 void TestEqTableDelegates::valueListWritesValueOfLabel()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new EqTableDelegate(&view));
     view.resize(700, 250);
-    showAndWait(&view);
-    doubleClick(&view, centreOf(&view, 1, Type));
+    eqDelegatesShowAndWait(&view);
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 1, Type));
     auto *combo = view.viewport()->findChild<QComboBox *>();
     QVERIFY(combo);
     QCOMPARE(combo->currentText(), QStringLiteral("Peak"));
@@ -199,13 +199,13 @@ void TestEqTableDelegates::valueListWritesValueOfLabel()
 
 void TestEqTableDelegates::toggleButtonWritesItsState()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new EqTableDelegate(&view));
     view.resize(700, 250);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QCheckBox *box = nullptr;
     QTRY_VERIFY((box = cellWidget<QCheckBox>(&view, 1, Enabled)));
     // The buttons show the model's states, and showing them wrote nothing.
@@ -222,14 +222,14 @@ void TestEqTableDelegates::toggleButtonWritesItsState()
 
 void TestEqTableDelegates::commitWithoutClickWritesNothing()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     auto *delegate = new EqTableDelegate(&view);
     view.setItemDelegate(delegate);
     view.resize(700, 250);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QCheckBox *box = nullptr;
     QTRY_VERIFY((box = cellWidget<QCheckBox>(&view, 1, Enabled)));
     {
@@ -246,13 +246,13 @@ void TestEqTableDelegates::commitWithoutClickWritesNothing()
 
 void TestEqTableDelegates::removeButtonRemovesItsRow()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new EqTableDelegate(&view));
     view.resize(700, 250);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QPushButton *remove = nullptr;
     QTRY_VERIFY((remove = cellWidget<QPushButton>(&view, 1, Remove)));
@@ -270,12 +270,12 @@ void TestEqTableDelegates::removeButtonRemovesItsRow()
 
 void TestEqTableDelegates::unknownKindWarns()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     model.appendRow({cell(1, QStringLiteral("checkbox")), cell(2, QStringLiteral("button"))});
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new EqTableDelegate(&view));
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QTest::ignoreMessage(QtWarningMsg, "No editor implemented for type checkbox in EqTableDelegate!");
     view.edit(model.index(0, 0));
     QVERIFY(!view.viewport()->findChild<QDoubleSpinBox *>());
@@ -296,7 +296,7 @@ void TestEqTableDelegates::styledUnitlessSteps()
 {
     QFETCH(double, value);
     QFETCH(double, step);
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     model.setData(model.index(0, Quality), value, Qt::DisplayRole);
     model.writes.clear();
@@ -304,8 +304,8 @@ void TestEqTableDelegates::styledUnitlessSteps()
     view.setModel(&model);
     view.setItemDelegate(new StyledEqTableDelegate(&view));
     view.resize(700, 250);
-    showAndWait(&view);
-    doubleClick(&view, centreOf(&view, 0, Quality));
+    eqDelegatesShowAndWait(&view);
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 0, Quality));
     auto *spin = view.viewport()->findChild<QDoubleSpinBox *>();
     QVERIFY(spin);
     QCOMPARE(spin->decimals(), 2);
@@ -320,14 +320,14 @@ void TestEqTableDelegates::styledUnitlessSteps()
 
 void TestEqTableDelegates::styledFrequencyEditor()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new StyledEqTableDelegate(&view));
     view.resize(700, 250);
-    showAndWait(&view);
-    doubleClick(&view, centreOf(&view, 0, Frequency));
+    eqDelegatesShowAndWait(&view);
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 0, Frequency));
     auto *frequency = view.viewport()->findChild<FrequencyDoubleSpinBox *>();
     QVERIFY(frequency);
     QVERIFY(!frequency->isKHzDisplay());
@@ -342,13 +342,13 @@ void TestEqTableDelegates::styledFrequencyEditor()
 
 void TestEqTableDelegates::styledButtonsAndHighlight()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new StyledEqTableDelegate(&view));
     view.resize(700, 250);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QPushButton *toggle = nullptr;
     QTRY_VERIFY((toggle = cellWidget<QPushButton>(&view, 1, Enabled)));
     QVERIFY(toggle->isCheckable());
@@ -377,7 +377,7 @@ void TestEqTableDelegates::styledButtonsAndHighlight()
 
 void TestEqTableDelegates::styledHoverReports()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
@@ -385,10 +385,10 @@ void TestEqTableDelegates::styledHoverReports()
     view.setItemDelegate(delegate);
     QVERIFY(view.hasMouseTracking());
     view.resize(700, 250);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QSignalSpy hovered(delegate, &StyledEqTableDelegate::elementHovered);
 
-    QTest::mouseMove(view.viewport(), centreOf(&view, 2, Gain));
+    QTest::mouseMove(view.viewport(), eqDelegatesCentreOf(&view, 2, Gain));
     QTRY_VERIFY(!hovered.isEmpty());
     QCOMPARE(hovered.last().first().toInt(), 2);
 
@@ -404,21 +404,21 @@ void TestEqTableDelegates::styledHoverReports()
     QCOMPARE(hovered.last().first().toInt(), -1);
 
     // Opening an editor tells which element is edited.
-    doubleClick(&view, centreOf(&view, 0, Gain));
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 0, Gain));
     QVERIFY(view.viewport()->findChild<QDoubleSpinBox *>());
     QCOMPARE(hovered.last().first().toInt(), 0);
 }
 
 void TestEqTableDelegates::styledDelegateLeavesViewKeysAlone()
 {
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new StyledEqTableDelegate(&view));
     view.setTabKeyNavigation(true);
     view.resize(700, 250);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     view.setFocus();
     view.setCurrentIndex(model.index(0, Frequency));
     QTRY_VERIFY(view.hasFocus());
@@ -444,7 +444,7 @@ void TestEqTableDelegates::radioCells()
     QFETCH(bool, value);
     QFETCH(bool, mouseOver);
     QFETCH(QString, brush);
-    RecordingModel model(1, 1);
+    EqDelegatesRecordingModel model(1, 1);
     model.setData(model.index(0, 0), value, Qt::DisplayRole);
     model.writes.clear();
     RadioButtonDelegate delegate;
@@ -478,23 +478,23 @@ void TestEqTableDelegates::radioCells()
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new RadioButtonDelegate(&view));
-    showAndWait(&view);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(&view, 0, 0));
+    eqDelegatesShowAndWait(&view);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, eqDelegatesCentreOf(&view, 0, 0));
     QCOMPARE(model.writes.size(), 1);
     QCOMPARE(model.writes.first().second, QVariant(true));
 }
 
 void TestEqTableDelegates::validatingDelegateRefusesInvalidText()
 {
-    RecordingModel model(1, 1);
+    EqDelegatesRecordingModel model(1, 1);
     model.setData(model.index(0, 0), QStringLiteral("Main"), Qt::DisplayRole);
     model.writes.clear();
     PxaGui::NameValidator validator(6);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new ValidatingDelegate(&validator, &view));
-    showAndWait(&view);
-    doubleClick(&view, centreOf(&view, 0, 0));
+    eqDelegatesShowAndWait(&view);
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 0, 0));
     auto *edit = view.viewport()->findChild<QLineEdit *>();
     QVERIFY(edit);
     QCOMPARE(edit->validator(), &validator);
@@ -522,7 +522,7 @@ void TestEqTableDelegates::descriptionFileButtons()
     auto *delegate = new DescriptionFileManagerDelegate(&view);
     view.setItemDelegate(delegate);
     view.resize(400, 200);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QSignalSpy uninstalls(delegate, &DescriptionFileManagerDelegate::uninstallRequested);
     QPushButton *first = nullptr;
     QTRY_VERIFY((first = cellWidget<QPushButton>(&view, 0, 1)));
@@ -543,7 +543,7 @@ void TestEqTableDelegates::screenshot()
     // In the application style, with its icons and the highlight frame.
     initApplicationStyle(QString());
     qApp->setStyleSheet(loadApplicationStyle());
-    RecordingModel model;
+    EqDelegatesRecordingModel model;
     fillEqTable(model);
     QTableView view;
     view.setModel(&model);
@@ -553,12 +553,12 @@ void TestEqTableDelegates::screenshot()
     view.setColumnWidth(Frequency, 120);
     view.setColumnWidth(Type, 120);
     view.setColumnWidth(Remove, 60);
-    showAndWait(&view);
+    eqDelegatesShowAndWait(&view);
     QTRY_VERIFY(cellWidget<QPushButton>(&view, 2, Remove));
     QVERIFY(!cellWidget<QPushButton>(&view, 0, Enabled)->icon().isNull());
     QVERIFY(!cellWidget<QPushButton>(&view, 0, Remove)->icon().isNull());
     SAVE_SCREENSHOT(&view, QStringLiteral("views-eq-table"));
-    doubleClick(&view, centreOf(&view, 1, Frequency));
+    eqDelegatesDoubleClick(&view, eqDelegatesCentreOf(&view, 1, Frequency));
     QVERIFY(view.viewport()->findChild<FrequencyDoubleSpinBox *>());
     SAVE_SCREENSHOT(&view, QStringLiteral("views-eq-table-editing"));
 }

@@ -32,7 +32,6 @@
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
-Q_DECLARE_METATYPE(CusConDefinitionSubmitDialog::Result)
 
 namespace {
 

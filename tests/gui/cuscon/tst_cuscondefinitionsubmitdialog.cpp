@@ -31,11 +31,10 @@
 using Dialog = CusConDefinitionSubmitDialog;
 using Pxl::Cus::SubmissionModel;
 
-Q_DECLARE_METATYPE(CusConDefinitionSubmitDialog::Result)
 
 namespace {
 
-const Pxa::TIAddr in0{"device", "input", 0};
+const Pxa::TIAddr submitIn0{"device", "input", 0};
 constexpr int DefinitionWrite = 0x0D;
 constexpr quint32 RefusingUid = 0x7E5702;
 
@@ -53,7 +52,7 @@ QSharedPointer<Pxa::CusConDefinition> gainOver(const QString &name, const QList<
     gain.name = "Level";
     gain.type = Pxa::Gain;
     for (Pxa::Device *device : devices)
-        gain.connections.append({device->uniqueId(), in0});
+        gain.connections.append({device->uniqueId(), submitIn0});
     definition->addControl(gain);
     return definition;
 }

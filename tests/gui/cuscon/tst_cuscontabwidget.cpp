@@ -41,7 +41,7 @@ using Pxl::Cus::DeviceSyncer;
 
 namespace {
 
-const Pxa::TIAddr input0{"device", "input", 0};
+const Pxa::TIAddr panelInput0{"device", "input", 0};
 
 enum Ctl { GainCtl = 0, DelayCtl = 1, MuteCtl = 2, EqCtl = 3, MeterCtl = 4 };
 
@@ -170,8 +170,8 @@ QSharedPointer<Pxa::CusConDefinition> TestCusConTabWidget::panelDefinition() con
     Pxa::CusConCtlDefinition meter = control("Meter", Pxa::LevelMeter);
     for (const auto &device : m_rig->devices)
         for (Pxa::CusConCtlDefinition *c : {&gain, &delay, &mute, &eq})
-            c->connections.append({device->uniqueId(), input0});
-    meter.connections.append({m_rig->devices.front()->uniqueId(), input0});
+            c->connections.append({device->uniqueId(), panelInput0});
+    meter.connections.append({m_rig->devices.front()->uniqueId(), panelInput0});
     for (const Pxa::CusConCtlDefinition &c : {gain, delay, mute, eq, meter})
         definition->addControl(c);
     return definition;
@@ -209,7 +209,7 @@ bool TestCusConTabWidget::routeInput0ToOutput0()
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "input-ref"}, 0);
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "speaker-component-channel-id"}, 0);
         preset->setValue(Pxa::TIAddr{"device", "output", 0, "mute"}, false);
-        preset->setValue(input0.child(QStringLiteral("mute")), false);
+        preset->setValue(panelInput0.child(QStringLiteral("mute")), false);
         // The device holds the same, so that reading it again changes nothing.
         static_cast<Pxl::Amp2MockDevice *>(m_rig->devices.at(i).get())->setLivePreset(*preset);
     }
@@ -362,7 +362,7 @@ void TestCusConTabWidget::levelMeterMovesWithItsDevicesMonitoring()
     panel.show();
     CusConMeterWidget *meter = panel.meter(MeterCtl);
     QVERIFY(meter);
-    QCOMPARE(meter->channelAddress(), input0);
+    QCOMPARE(meter->channelAddress(), panelInput0);
     // Inactive until the panel is shown with its demands.
     QVERIFY(!meter->isActive());
     panel.addSyncDemands(m_rig->manager.get());
@@ -533,8 +533,8 @@ void TestCusConTabWidget::levelMeterWithTwoConnectionsIsRefused()
 {
     Pxa::CusConDefinition definition(QStringLiteral("Stage"), QColor(Qt::red));
     Pxa::CusConCtlDefinition meter = control("Meter", Pxa::LevelMeter);
-    meter.connections.append({1, input0});
-    meter.connections.append({2, input0});
+    meter.connections.append({1, panelInput0});
+    meter.connections.append({2, panelInput0});
     definition.addControl(meter);
     Pxa::CusConCtlDefinition odd = control("Odd", Pxa::LevelMeter);
     odd.connections.append({1, Pxa::TIAddr{"device", "name"}});
