@@ -29,7 +29,7 @@ using Pxa::Off;
 const Pxa::TIAddr channel2{"device", "input", 2};
 
 template<typename T>
-T *child(QWidget *w, const char *name)
+T *footerChild(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QLatin1String(name));
     if (!c)
@@ -39,12 +39,12 @@ T *child(QWidget *w, const char *name)
 
 QString signalText(ChannelFooterWidget &footer)
 {
-    return child<QLabel>(&footer, "signalLabel")->text();
+    return footerChild<QLabel>(&footer, "signalLabel")->text();
 }
 
 QColor lamp(ChannelFooterWidget &footer)
 {
-    return child<LedIndicator>(&footer, "signalLamp")->color();
+    return footerChild<LedIndicator>(&footer, "signalLamp")->color();
 }
 
 } // namespace
@@ -131,10 +131,10 @@ void TestChannelFooter::signalState()
                                          {QStringLiteral("low"), s->meterLevelLow()},
                                          {QStringLiteral("background"), s->meterBackground()}};
     QCOMPARE(lamp(footer), colours.value(lampColour));
-    QVERIFY(!child<LedIndicator>(&footer, "signalLamp")->isAnimating());
+    QVERIFY(!footerChild<LedIndicator>(&footer, "signalLamp")->isAnimating());
     // The label holds the longest level text.
-    QVERIFY(child<QLabel>(&footer, "signalLabel")->width()
-            >= child<QLabel>(&footer, "signalLabel")->fontMetrics().horizontalAdvance(text));
+    QVERIFY(footerChild<QLabel>(&footer, "signalLabel")->width()
+            >= footerChild<QLabel>(&footer, "signalLabel")->fontMetrics().horizontalAdvance(text));
     if (QByteArray(QTest::currentDataTag()) == "sum, both with signal") {
         footer.resize(300, footer.sizeHint().height());
         footer.show();
@@ -153,17 +153,17 @@ void TestChannelFooter::selectInputAsksForInputOnAnyClick()
     QVERIFY(QTest::qWaitForWindowExposed(&footer));
     footer.setOutputLabels({QStringLiteral("OUT 1")});
     footer.placeOutputButtons({footer.mapToGlobal(QPoint(740, 0)).x()});
-    QVERIFY(child<QPushButton>(&footer, "inputButton")->isVisible());
+    QVERIFY(footerChild<QPushButton>(&footer, "inputButton")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), false);
 
     footer.setSelectInput(true);
-    QCOMPARE(child<QLabel>(&footer, "inLabel")->text(), QStringLiteral("SELECT INPUT"));
-    QVERIFY(!child<QPushButton>(&footer, "inputButton")->isVisible());
-    QVERIFY(!child<QLabel>(&footer, "signalLabel")->isVisible());
-    QVERIFY(!child<LedIndicator>(&footer, "signalLamp")->isVisible());
+    QCOMPARE(footerChild<QLabel>(&footer, "inLabel")->text(), QStringLiteral("SELECT INPUT"));
+    QVERIFY(!footerChild<QPushButton>(&footer, "inputButton")->isVisible());
+    QVERIFY(!footerChild<QLabel>(&footer, "signalLabel")->isVisible());
+    QVERIFY(!footerChild<LedIndicator>(&footer, "signalLamp")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), true);
     // The longer text gets its room.
-    auto *inLabel = child<QLabel>(&footer, "inLabel");
+    auto *inLabel = footerChild<QLabel>(&footer, "inLabel");
     QTRY_VERIFY(inLabel->width() >= inLabel->fontMetrics().horizontalAdvance(inLabel->text()));
     SAVE_SCREENSHOT(&footer, QStringLiteral("channelfooter_selectinput"));
 
@@ -174,9 +174,9 @@ void TestChannelFooter::selectInputAsksForInputOnAnyClick()
     QCOMPARE(speaker.count(), 0);
 
     footer.setSelectInput(false);
-    QCOMPARE(child<QLabel>(&footer, "inLabel")->text(), QStringLiteral("IN"));
-    QVERIFY(child<QLabel>(&footer, "signalLabel")->isVisible());
-    QVERIFY(child<QPushButton>(&footer, "inputButton")->isVisible());
+    QCOMPARE(footerChild<QLabel>(&footer, "inLabel")->text(), QStringLiteral("IN"));
+    QVERIFY(footerChild<QLabel>(&footer, "signalLabel")->isVisible());
+    QVERIFY(footerChild<QPushButton>(&footer, "inputButton")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), false);
     // A plain footer asks for nothing.
     QTest::mouseClick(&footer, Qt::LeftButton, {}, QPoint(200, 10));
@@ -203,10 +203,10 @@ void TestChannelFooter::missingSpeakerPresetWinsOverInputSelection()
 
     // With only the speaker preset missing the signal stays hidden too.
     footer.setSelectInput(false);
-    QVERIFY(!child<QLabel>(&footer, "signalLabel")->isVisible());
+    QVERIFY(!footerChild<QLabel>(&footer, "signalLabel")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), true);
     footer.setSpeakerPresetMissing(false);
-    QVERIFY(child<QLabel>(&footer, "signalLabel")->isVisible());
+    QVERIFY(footerChild<QLabel>(&footer, "signalLabel")->isVisible());
     QCOMPARE(footer.property("isUrgent").toBool(), false);
 }
 
@@ -214,9 +214,9 @@ void TestChannelFooter::detailedFooterOffersInputAndSpeakerPreset()
 {
     ChannelFooterWidget footer;
     footer.setChannel(channel2, false);
-    QVERIFY(child<QPushButton>(&footer, "inputButton")->isHidden());
-    QVERIFY(child<QPushButton>(&footer, "speakerPresetButton")->isHidden());
-    QVERIFY(child<QLabel>(&footer, "speakerPresetLabel")->isHidden());
+    QVERIFY(footerChild<QPushButton>(&footer, "inputButton")->isHidden());
+    QVERIFY(footerChild<QPushButton>(&footer, "speakerPresetButton")->isHidden());
+    QVERIFY(footerChild<QLabel>(&footer, "speakerPresetLabel")->isHidden());
 
     footer.setChannel(channel2, true);
     footer.setInputText(QStringLiteral("AES 1/2"));
@@ -226,11 +226,11 @@ void TestChannelFooter::detailedFooterOffersInputAndSpeakerPreset()
     footer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&footer));
     footer.placeOutputButtons({footer.mapToGlobal(QPoint(700, 0)).x()});
-    auto *inputButton = child<QPushButton>(&footer, "inputButton");
-    auto *speakerButton = child<QPushButton>(&footer, "speakerPresetButton");
+    auto *inputButton = footerChild<QPushButton>(&footer, "inputButton");
+    auto *speakerButton = footerChild<QPushButton>(&footer, "speakerPresetButton");
     QVERIFY(inputButton->isVisible());
     QVERIFY(speakerButton->isVisible());
-    QCOMPARE(child<QLabel>(&footer, "speakerPresetLabel")->text(), QStringLiteral("Speaker preset"));
+    QCOMPARE(footerChild<QLabel>(&footer, "speakerPresetLabel")->text(), QStringLiteral("Speaker preset"));
     QCOMPARE(speakerButton->text(), QStringLiteral("Line 12 (Flown)"));
     SAVE_SCREENSHOT(&footer, QStringLiteral("channelfooter_detailed"));
 
@@ -281,8 +281,8 @@ void TestChannelFooter::outputButtonsStandAtTheGivenPositions()
     footer.resize(900, 30);
     footer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&footer));
-    auto *speakerButton = child<QPushButton>(&footer, "speakerPresetButton");
-    auto *speakerLabel = child<QLabel>(&footer, "speakerPresetLabel");
+    auto *speakerButton = footerChild<QPushButton>(&footer, "speakerPresetButton");
+    auto *speakerLabel = footerChild<QLabel>(&footer, "speakerPresetLabel");
     const QRect before = speakerButton->geometry();
 
     // Without output buttons nothing moves.

@@ -33,12 +33,12 @@ using Model = Amp2EqTableModel;
 
 namespace {
 
-const TIAddr input0{"device", "input", 0};
+const TIAddr eqInput0{"device", "input", 0};
 const QString eqTag = QStringLiteral("eq");
 
 TIAddr band(int n, const char *tag)
 {
-    return input0.child(eqTag, n).child(QString::fromLatin1(tag));
+    return eqInput0.child(eqTag, n).child(QString::fromLatin1(tag));
 }
 
 Pxa::EqBand eqBand(double frequency, int type, double quality, double gain, bool active)
@@ -63,12 +63,12 @@ QSharedPointer<Pxa::CusConDefinition> toneDefinition(quint32 uid)
     Pxa::CusConCtlDefinition tone;
     tone.name = "Tone";
     tone.type = Pxa::EqParametric;
-    tone.connections = {{uid, input0}};
+    tone.connections = {{uid, eqInput0}};
     tone.defaultValueEq = Pxa::CusConEqValue({toneLow, toneOff, toneHigh});
     Pxa::CusConCtlDefinition level;
     level.name = "Level";
     level.type = Pxa::Gain;
-    level.connections = {{uid, input0}};
+    level.connections = {{uid, eqInput0}};
     desk->addControl(tone);
     desk->addControl(level);
     return desk;
@@ -78,7 +78,7 @@ QSharedPointer<Pxa::CusConDefinition> toneDefinition(quint32 uid)
 // high pass, both on.
 void twoOwnBands(Pxa::DPreset &p)
 {
-    p.setChildCount(input0, eqTag, 2);
+    p.setChildCount(eqInput0, eqTag, 2);
     p.setValue(band(0, "eqtype"), int(Pxa::Bell));
     p.setValue(band(0, "frequency"), 1500.0);
     p.setValue(band(0, "gain"), -3.0);
@@ -129,7 +129,7 @@ struct EqPanel
         layout->addWidget(view, 2);
         model = new Model(watcher, repo, &widget);
         model->setShortTypeNames(true);
-        model->setPreset(live, input0);
+        model->setPreset(live, eqInput0);
         setUpControllerEqView(plot, view, model);
         plot->setMode(3);
         plot->setWatcher(watcher);
@@ -191,7 +191,7 @@ void TestControllerEq::ownAndControllerRows()
     QVERIFY(buildRig(rig));
     Model model(rig.watcher.get(), m_registry.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setPreset(rig.live(), input0);
+    model.setPreset(rig.live(), eqInput0);
     model.setColours(QColor(88, 176, 52), QColor(100, 100, 100), QColor(151, 149, 255));
 
     QCOMPARE(model.ownRowCount(), 2);
@@ -225,10 +225,10 @@ void TestControllerEq::ownAndControllerRows()
 
     // Own and controller bands share the channel's room for bands.
     QVERIFY(model.canAddRow());
-    rig.live()->setChildCount(input0, eqTag, 21);
+    rig.live()->setChildCount(eqInput0, eqTag, 21);
     QCOMPARE(model.rowCount(), 24);
     QVERIFY(!model.canAddRow());
-    rig.live()->setChildCount(input0, eqTag, 20);
+    rig.live()->setChildCount(eqInput0, eqTag, 20);
     QVERIFY(model.canAddRow());
     Model unbound(rig.watcher.get(), m_registry.get());
     QVERIFY(!unbound.canAddRow());
@@ -240,7 +240,7 @@ void TestControllerEq::rowsFollowDefinitionsValuesAndBands()
     QVERIFY(buildRig(rig));
     Model model(rig.watcher.get(), m_registry.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setPreset(rig.live(), input0);
+    model.setPreset(rig.live(), eqInput0);
     QCOMPARE(model.rowCount(), 5);
 
     // New values of the controller's EQ reach the rows with a change signal.
@@ -254,14 +254,14 @@ void TestControllerEq::rowsFollowDefinitionsValuesAndBands()
 
     // Own bands added in the device: the rows are read anew.
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    QVERIFY(rig.changeOnDevice([](Pxa::DPreset &p) { p.setChildCount(input0, eqTag, 3); }, band(2, "active")));
+    QVERIFY(rig.changeOnDevice([](Pxa::DPreset &p) { p.setChildCount(eqInput0, eqTag, 3); }, band(2, "active")));
     QTRY_COMPARE(model.rowCount(), 6);
     QVERIFY(!reset.isEmpty());
     QCOMPARE(model.index(3, 0).data(Model::CusConRowRole).toBool(), true);
 
     // Own bands removed: the rows go with a reset.
     reset.clear();
-    rig.live()->setChildCount(input0, eqTag, 1);
+    rig.live()->setChildCount(eqInput0, eqTag, 1);
     QCOMPARE(model.rowCount(), 4);
     QVERIFY(!reset.isEmpty());
 

@@ -51,7 +51,7 @@ using TarnixCon::ControllerWindow;
 
 namespace {
 
-TIAddr outputItem(int output, const char *tag)
+TIAddr windowOutputItem(int output, const char *tag)
 {
     return Pxl::outputAddr(output).child(QString::fromLatin1(tag));
 }
@@ -63,8 +63,8 @@ Amp2PresetShaping routed(const QList<int> &refs, const QStringList &names = {"Ma
         for (int n = 0; n < names.size() && n < Pxl::inputCount(p); ++n)
             p.setValue(Pxa::inputAddress(n).child("name"), names.at(n));
         for (int o = 0; o < refs.size(); ++o) {
-            p.setValue(outputItem(o, "input-ref"), refs.at(o));
-            p.setValue(outputItem(o, "speaker-component-channel-id"), 0);
+            p.setValue(windowOutputItem(o, "input-ref"), refs.at(o));
+            p.setValue(windowOutputItem(o, "speaker-component-channel-id"), 0);
         }
     };
 }
@@ -391,11 +391,11 @@ void TestControllerWindow::tabsFollowTheUsedChannels()
 
     // "Sub" gives up its output to "Spare": its tab goes, "Spare"'s comes at
     // its place in input order.
-    replacePreset(*rig.live, [](Pxa::DPreset &p) { p.setValue(outputItem(2, "input-ref"), 3); });
+    replacePreset(*rig.live, [](Pxa::DPreset &p) { p.setValue(windowOutputItem(2, "input-ref"), 3); });
     QCOMPARE(tabTexts(tabs), (QStringList{"Dashboard", "1/2: Main", "4: Fill", "3: Spare"}));
     QCOMPARE(shownChannels(window), (QList<int>{0, 2, 3}));
     // "Sub" feeds an output again: it returns between "Main" and "Fill".
-    replacePreset(*rig.live, [](Pxa::DPreset &p) { p.setValue(outputItem(1, "input-ref"), 1); });
+    replacePreset(*rig.live, [](Pxa::DPreset &p) { p.setValue(windowOutputItem(1, "input-ref"), 1); });
     QCOMPARE(tabTexts(tabs), (QStringList{"Dashboard", "1: Main", "2: Sub", "4: Fill", "3: Spare"}));
     QCOMPARE(shownChannels(window), (QList<int>{0, 1, 2, 3}));
     // The device's channels back in step: the same widgets throughout.
@@ -442,7 +442,7 @@ void TestControllerWindow::cornerButtonsNeedAFreeOutput()
     // Freeing or taking the last output follows at once.
     replacePreset(*rig.live, [enabled](Pxa::DPreset &p) {
         for (int o = 0; o < 4; ++o)
-            p.setValue(outputItem(o, "input-ref"), enabled ? 0 : 255);
+            p.setValue(windowOutputItem(o, "input-ref"), enabled ? 0 : 255);
     });
     QCOMPARE(window.addChannelButton()->isEnabled(), !enabled);
     QCOMPARE(window.loadFromFileButton()->isEnabled(), !enabled);
@@ -462,7 +462,7 @@ void TestControllerWindow::renamingAChannelRecaptionsItsTab()
     QCOMPARE(tabs->widget(2), subTab);
     // A value outside the channels' names leaves the captions alone, even one
     // that would change them if they were read again.
-    rig.live->setValue(outputItem(3, "input-ref"), 0);
+    rig.live->setValue(windowOutputItem(3, "input-ref"), 0);
     QCOMPARE(tabTexts(tabs), (QStringList{"Dashboard", "1/2: Main", "3: Low End", "4: Fill"}));
 }
 

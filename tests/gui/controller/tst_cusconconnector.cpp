@@ -26,10 +26,10 @@ using Pxl::AbstractSyncManager;
 
 namespace {
 
-const TIAddr input0{"device", "input", 0};
+const TIAddr connectorInput0{"device", "input", 0};
 const TIAddr input1{"device", "input", 1};
 const TIAddr input2{"device", "input", 2};
-const TIAddr gain0 = input0.child(QStringLiteral("gain"));
+const TIAddr gain0 = connectorInput0.child(QStringLiteral("gain"));
 
 // Control indexes of the controller below.
 enum { LevelCtl = 0, WaitCtl = 1, HushCtl = 2 };
@@ -42,11 +42,11 @@ QSharedPointer<Pxa::CusConDefinition> deskDefinition(quint32 uid)
     Pxa::CusConCtlDefinition level;
     level.name = "Level";
     level.type = Pxa::Gain;
-    level.connections = {{uid, input0}};
+    level.connections = {{uid, connectorInput0}};
     Pxa::CusConCtlDefinition wait;
     wait.name = "Wait";
     wait.type = Pxa::Delay;
-    wait.connections = {{uid, input0}};
+    wait.connections = {{uid, connectorInput0}};
     Pxa::CusConCtlDefinition hush;
     hush.name = "Hush";
     hush.type = Pxa::Mute;
@@ -139,12 +139,12 @@ void TestCusConConnector::gainMarkerFollowsEditsAndControllers()
     QWidget strip;
     auto *layout = new QVBoxLayout(&strip);
     UiPresetConnector binder(live, &strip);
-    PxaGui::FancySlider *slider = gainSlider(&binder, input0, &strip);
+    PxaGui::FancySlider *slider = gainSlider(&binder, connectorInput0, &strip);
     // As a channel strip does, the editors reload with the whole preset.
     connect(live, &Pxa::DPreset::presetChanged, &binder, &UiPresetConnector::updateAll);
     layout->addWidget(slider);
     PcCusConConnector connector(rig.watcher.get(), live);
-    connector.registerGainSlider(slider, input0);
+    connector.registerGainSlider(slider, connectorInput0);
     QVERIFY(slider->isMarkerShown());
     QCOMPARE(slider->markerValue(), 25);
 
@@ -174,7 +174,7 @@ void TestCusConConnector::gainMarkerFollowsEditsAndControllers()
     // A slider that is gone is dropped; the others go on.
     auto *second = new PxaGui::FancySlider(Qt::Horizontal);
     second->setRange(-600, 120);
-    connector.registerGainSlider(second, input0);
+    connector.registerGainSlider(second, connectorInput0);
     QCOMPARE(second->markerValue(), -110);
     delete second;
     live->setValue(gain0, -3.0);
@@ -221,7 +221,7 @@ void TestCusConConnector::muteOnlyChannelAndChannelWithoutControls()
 
     // The Level control's mute reaches the mute widgets of input 0 only.
     QPushButton mute0;
-    connector.registerMuteWidget(&mute0, input0);
+    connector.registerMuteWidget(&mute0, connectorInput0);
     QCOMPARE(mute0.property("cusConMute").toBool(), false);
     Pxl::Cus::DeviceSyncer *syncer = rig.syncer(desk->id());
     syncer->setValue(LevelCtl, QVariant::fromValue(CusConGainValue{true, 0.0}));
@@ -248,8 +248,8 @@ void TestCusConConnector::delayEditorShowsTheTotal()
     values.ctlValues[WaitCtl].value = QVariant(96);
     QVERIFY(rig.build(desk, values));
     Pxa::DPreset *live = rig.live();
-    const TIAddr own = input0.child(QStringLiteral("delay192"));
-    const TIAddr bypass = input0.child(QStringLiteral("bypass-delay"));
+    const TIAddr own = connectorInput0.child(QStringLiteral("delay192"));
+    const TIAddr bypass = connectorInput0.child(QStringLiteral("bypass-delay"));
     QVERIFY(live->exists(own) && live->exists(bypass));
     live->setValue(bypass, false);
     live->setValue(own, 192);
@@ -264,7 +264,7 @@ void TestCusConConnector::delayEditorShowsTheTotal()
     plain.setUnits({PxaGui::D192UnitSelectorModel::Samples192});
     plain.setRange(0, 192000);
     PcCusConConnector connector(rig.watcher.get(), live);
-    connector.registerDelay192Editor(&editor, input0);
+    connector.registerDelay192Editor(&editor, connectorInput0);
     connector.registerDelay192Editor(&plain, input1);
 
     QVERIFY(editor.isCusConDelayShown());

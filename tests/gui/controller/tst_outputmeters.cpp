@@ -64,7 +64,7 @@ struct MeterRow
 };
 
 template<typename T>
-T *child(QWidget *w, const char *name)
+T *metersChild(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QLatin1String(name));
     if (!c)
@@ -74,7 +74,7 @@ T *child(QWidget *w, const char *name)
 
 QColor lampColour(QWidget *meterWidget, const char *name)
 {
-    return child<LedIndicator>(meterWidget, name)->color();
+    return metersChild<LedIndicator>(meterWidget, name)->color();
 }
 
 } // namespace
@@ -137,13 +137,13 @@ void TestOutputMeters::limiterRecordsDriveMetersAndLamps()
     row.first->updateMonitoring(monitoring(0.5f, limiters));
 
     QVERIFY(row.first->isEnabled());
-    QCOMPARE(qRound(child<LevelMeter>(row.first, "levelMeter")->currentLevel() * 100), -602);
-    QVERIFY(std::abs(child<LevelMeter>(row.first, "gainReductionMeter")->currentLevel() - reduction) < 1e-3);
-    QCOMPARE(child<LevelMeter>(row.first, "rmsMeter")->currentLevel(), double(rmsValue));
+    QCOMPARE(qRound(metersChild<LevelMeter>(row.first, "levelMeter")->currentLevel() * 100), -602);
+    QVERIFY(std::abs(metersChild<LevelMeter>(row.first, "gainReductionMeter")->currentLevel() - reduction) < 1e-3);
+    QCOMPARE(metersChild<LevelMeter>(row.first, "rmsMeter")->currentLevel(), double(rmsValue));
     const GlobalStyleParams *style = GlobalStyleParams::instance();
     QCOMPARE(lampColour(row.first, "peakLamp"), peakLit ? style->meterLevelLimit() : style->meterBackground());
     QCOMPARE(lampColour(row.first, "rmsLamp"), rmsLit ? style->meterLevelLimit() : style->meterBackground());
-    QVERIFY(!child<LedIndicator>(row.first, "peakLamp")->isAnimating());
+    QVERIFY(!metersChild<LedIndicator>(row.first, "peakLamp")->isAnimating());
     if (QByteArray(QTest::currentDataTag()) == "both limiters") {
         row.second->setOutputAddress(outputAddr(1));
         row.second->setInlineText(QStringLiteral("LF"));
@@ -176,11 +176,11 @@ void TestOutputMeters::outputsWithoutDataRest()
     meter.updateMonitoring(data);
 
     if (output >= 4)
-        QCOMPARE(child<LevelMeter>(&meter, "levelMeter")->currentLevel(), -60.0);
+        QCOMPARE(metersChild<LevelMeter>(&meter, "levelMeter")->currentLevel(), -60.0);
     else
-        QCOMPARE(child<LevelMeter>(&meter, "levelMeter")->currentLevel(), 0.0);
-    QCOMPARE(child<LevelMeter>(&meter, "gainReductionMeter")->currentLevel(), 0.0);
-    QCOMPARE(child<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 0.0);
+        QCOMPARE(metersChild<LevelMeter>(&meter, "levelMeter")->currentLevel(), 0.0);
+    QCOMPARE(metersChild<LevelMeter>(&meter, "gainReductionMeter")->currentLevel(), 0.0);
+    QCOMPARE(metersChild<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 0.0);
     const QColor dark = GlobalStyleParams::instance()->meterBackground();
     QCOMPARE(lampColour(&meter, "peakLamp"), dark);
     QCOMPARE(lampColour(&meter, "rmsLamp"), dark);
@@ -193,28 +193,28 @@ void TestOutputMeters::clearedAddressDisablesAndRests()
     // Without an output, monitoring data change nothing.
     const QVector<MonitoringPayload::Limiter> limiting(4, MonitoringPayload::Limiter{0.5f, 0.5f, 200});
     meter.updateMonitoring(monitoring(1.0f, limiting));
-    QCOMPARE(child<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 0.0);
+    QCOMPARE(metersChild<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 0.0);
 
     meter.setOutputAddress(outputAddr(0));
     meter.updateMonitoring(monitoring(1.0f, limiting));
     const GlobalStyleParams *style = GlobalStyleParams::instance();
     QCOMPARE(lampColour(&meter, "peakLamp"), style->meterLevelLimit());
-    QCOMPARE(child<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 200.0);
+    QCOMPARE(metersChild<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 200.0);
 
     meter.setOutputAddress(Pxa::TIAddr());
     QVERIFY(!meter.isEnabled());
     QCOMPARE(lampColour(&meter, "peakLamp"), style->meterBackground());
     QCOMPARE(lampColour(&meter, "rmsLamp"), style->meterBackground());
-    QCOMPARE(child<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 0.0);
+    QCOMPARE(metersChild<LevelMeter>(&meter, "rmsMeter")->currentLevel(), 0.0);
 }
 
 void TestOutputMeters::mutingSwitchesAllColours()
 {
     LogicalChannelOutputMeterWidget meter;
     const GlobalStyleParams *s = GlobalStyleParams::instance();
-    auto *level = child<LevelMeter>(&meter, "levelMeter");
-    auto *reduction = child<LevelMeter>(&meter, "gainReductionMeter");
-    auto *rms = child<LevelMeter>(&meter, "rmsMeter");
+    auto *level = metersChild<LevelMeter>(&meter, "levelMeter");
+    auto *reduction = metersChild<LevelMeter>(&meter, "gainReductionMeter");
+    auto *rms = metersChild<LevelMeter>(&meter, "rmsMeter");
     const auto scheme = [](const LevelMeter *m) {
         return QVariantList{m->lowColour(), m->midColour(), m->limitColour(), m->colourSection()};
     };
@@ -251,7 +251,7 @@ void TestOutputMeters::metersFollowTheirScales()
                                                                  {"gainReductionMeter", row.scale->gainReductionScale},
                                                                  {"rmsMeter", row.scale->rmsScale}};
         for (const auto &pair : pairs) {
-            const LevelMeter *meter = child<LevelMeter>(row.second, pair.first);
+            const LevelMeter *meter = metersChild<LevelMeter>(row.second, pair.first);
             int start = 0, end = 0;
             pair.second->getBorderDistHint(start, end);
             QCOMPARE(meter->mapToGlobal(QPoint(0, 0)).y(), pair.second->mapToGlobal(QPoint(0, start)).y());
@@ -259,17 +259,17 @@ void TestOutputMeters::metersFollowTheirScales()
             QCOMPARE(meter->width(), PxaGui::px(21));
         }
         // Lamps above, labels below the limiter meters.
-        const LevelMeter *reduction = child<LevelMeter>(row.second, "gainReductionMeter");
-        const QRect lamp = child<LedIndicator>(row.second, "peakLamp")->geometry();
+        const LevelMeter *reduction = metersChild<LevelMeter>(row.second, "gainReductionMeter");
+        const QRect lamp = metersChild<LedIndicator>(row.second, "peakLamp")->geometry();
         QCOMPARE(lamp, QRect(reduction->x(), reduction->y() - PxaGui::px(10), PxaGui::px(21), PxaGui::px(6)));
-        const QLabel *label = child<QLabel>(row.second, "peakLabel");
+        const QLabel *label = metersChild<QLabel>(row.second, "peakLabel");
         QCOMPARE(label->geometry(), QRect(reduction->x(), reduction->y() + reduction->height() + PxaGui::px(4),
                                      PxaGui::px(21), PxaGui::px(15)));
         QCOMPARE(label->text(), QStringLiteral("PEAK"));
-        QCOMPARE(child<QLabel>(row.second, "rmsLabel")->text(), QStringLiteral("RMS"));
+        QCOMPARE(metersChild<QLabel>(row.second, "rmsLabel")->text(), QStringLiteral("RMS"));
         // Labels and lamps stay inside the widget.
         QVERIFY(row.second->rect().contains(lamp));
-        QVERIFY(row.second->rect().contains(child<QLabel>(row.second, "rmsLabel")->geometry()));
+        QVERIFY(row.second->rect().contains(metersChild<QLabel>(row.second, "rmsLabel")->geometry()));
     };
     check();
     SAVE_SCREENSHOT(&row.window, QStringLiteral("outputmeters_idle"));

@@ -37,37 +37,37 @@ using Pxa::TIAddr;
 
 namespace {
 
-TIAddr in(int n, const char *tag)
+TIAddr stripIn(int n, const char *tag)
 {
     return Pxa::inputAddress(n).child(QString::fromLatin1(tag));
 }
 
-TIAddr out(int o, const char *tag)
+TIAddr stripOut(int o, const char *tag)
 {
     return Pxl::outputAddr(o).child(QString::fromLatin1(tag));
 }
 
-void route(Pxa::DPreset &p, const QList<int> &refs, const QList<int> &ways)
+void stripRoute(Pxa::DPreset &p, const QList<int> &refs, const QList<int> &ways)
 {
     for (int o = 0; o < refs.size(); ++o) {
-        p.setValue(out(o, "input-ref"), refs.at(o));
-        p.setValue(out(o, "speaker-component-channel-id"), ways.at(o));
-        p.setValue(out(o, "mute"), false);
+        p.setValue(stripOut(o, "input-ref"), refs.at(o));
+        p.setValue(stripOut(o, "speaker-component-channel-id"), ways.at(o));
+        p.setValue(stripOut(o, "mute"), false);
     }
 }
 
 // "Main" on outputs A and B, "Sub" on C, "Fill" on D; channel 4 feeds nothing.
-Amp2PresetShaping mainSubFill()
+Amp2PresetShaping stripMainSubFill()
 {
     return [](Pxa::DPreset &p) {
         const QStringList names{"Main", "Sub", "Fill", "Spare"};
         const QList<QColor> colours{QColor(255, 200, 0), QColor(0, 120, 215), QColor(180, 40, 40),
                                     QColor(90, 160, 90)};
         for (int n = 0; n < 4; ++n) {
-            p.setValue(in(n, "name"), names.at(n));
-            p.setValue(in(n, "colour"), colours.at(n));
+            p.setValue(stripIn(n, "name"), names.at(n));
+            p.setValue(stripIn(n, "colour"), colours.at(n));
         }
-        route(p, {0, 0, 1, 2}, {0, 1, 0, 0});
+        stripRoute(p, {0, 0, 1, 2}, {0, 1, 0, 0});
     };
 }
 
@@ -166,7 +166,7 @@ void TestStrip::headerShowsTheChannel()
     QFETCH(QColor, colour);
     QFETCH(QString, textColour);
 
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 0);
     view.strip->refresh(NoSpeakers());
@@ -174,8 +174,8 @@ void TestStrip::headerShowsTheChannel()
     QCOMPARE(view.name()->text(), QStringLiteral("Main"));
 
     // Changes of the device's preset reach the header.
-    rig.live->setValue(in(0, "colour"), colour);
-    rig.live->setValue(in(0, "name"), QStringLiteral("Stage left"));
+    rig.live->setValue(stripIn(0, "colour"), colour);
+    rig.live->setValue(stripIn(0, "name"), QStringLiteral("Stage left"));
     QCOMPARE(view.name()->text(), QStringLiteral("Stage left"));
     QCOMPARE(view.head()->styleSheet(),
              QStringLiteral("\n\t\t\tbackground: %1;\n\t\t\tcolor: %2;\n\t").arg(colour.name(), textColour));
@@ -183,7 +183,7 @@ void TestStrip::headerShowsTheChannel()
 
 void TestStrip::gainFaderAndBoxWriteThePreset()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
     view.strip->refresh(NoSpeakers());
@@ -196,7 +196,7 @@ void TestStrip::gainFaderAndBoxWriteThePreset()
     QCOMPARE(slider->maximum(), 200);
 
     // The device side: -12.34 dB shows as -123 tenths and -12.3 in the box.
-    rig.live->setValue(in(1, "gain"), -12.34);
+    rig.live->setValue(stripIn(1, "gain"), -12.34);
     QCOMPARE(slider->value(), -123);
     QCOMPARE(box->text(), QStringLiteral("-12.3"));
 
@@ -205,18 +205,18 @@ void TestStrip::gainFaderAndBoxWriteThePreset()
     QTest::keyClick(slider, Qt::Key_Down);
     QTest::keyClick(slider, Qt::Key_Down);
     QCOMPARE(slider->value(), -125);
-    QCOMPARE(rig.live->value(in(1, "gain")).toDouble(), -12.5);
+    QCOMPARE(rig.live->value(stripIn(1, "gain")).toDouble(), -12.5);
     QCOMPARE(box->value(), -12.5);
-    QTRY_COMPARE(rig.amp()->livePreset()->value(in(1, "gain")).toDouble(), -12.5);
+    QTRY_COMPARE(rig.amp()->livePreset()->value(stripIn(1, "gain")).toDouble(), -12.5);
 
     // Typing into the box.
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("-3.5"));
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(rig.live->value(in(1, "gain")).toDouble(), -3.5);
+    QCOMPARE(rig.live->value(stripIn(1, "gain")).toDouble(), -3.5);
     QCOMPARE(slider->value(), -35);
-    QTRY_COMPARE(rig.amp()->livePreset()->value(in(1, "gain")).toDouble(), -3.5);
+    QTRY_COMPARE(rig.amp()->livePreset()->value(stripIn(1, "gain")).toDouble(), -3.5);
     SAVE_SCREENSHOT(&view.window, QStringLiteral("strip_gain"));
 }
 
@@ -224,10 +224,10 @@ void TestStrip::muteButtonMutesTheChannelsOutputs()
 {
     // Main on three outputs, two of them muted.
     SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
-        mainSubFill()(p);
-        route(p, {0, 0, 0, 1}, {0, 1, 2, 0});
-        p.setValue(out(0, "mute"), true);
-        p.setValue(out(2, "mute"), true);
+        stripMainSubFill()(p);
+        stripRoute(p, {0, 0, 0, 1}, {0, 1, 2, 0});
+        p.setValue(stripOut(0, "mute"), true);
+        p.setValue(stripOut(2, "mute"), true);
     });
     QVERIFY(rig.inStep());
     StripView view(rig, 0);
@@ -238,29 +238,29 @@ void TestStrip::muteButtonMutesTheChannelsOutputs()
 
     QTest::mouseClick(view.mute(), Qt::LeftButton);
     for (int o = 0; o < 3; ++o)
-        QVERIFY(rig.live->value(out(o, "mute")).toBool());
-    QVERIFY(!rig.live->value(out(3, "mute")).toBool());
+        QVERIFY(rig.live->value(stripOut(o, "mute")).toBool());
+    QVERIFY(!rig.live->value(stripOut(3, "mute")).toBool());
     QVERIFY(view.mute()->isChecked());
     QCOMPARE(view.mute()->property("extMute").toBool(), false);
-    QTRY_VERIFY(rig.amp()->livePreset()->value(out(1, "mute")).toBool());
+    QTRY_VERIFY(rig.amp()->livePreset()->value(stripOut(1, "mute")).toBool());
 
     // And back: every output of the channel sounds again.
     QTest::mouseClick(view.mute(), Qt::LeftButton);
     for (int o = 0; o < 3; ++o)
-        QVERIFY(!rig.live->value(out(o, "mute")).toBool());
+        QVERIFY(!rig.live->value(stripOut(o, "mute")).toBool());
     QVERIFY(!view.mute()->isChecked());
 
     // An output muted from elsewhere: the button follows once all are muted.
-    rig.live->setValue(out(0, "mute"), true);
-    rig.live->setValue(out(1, "mute"), true);
+    rig.live->setValue(stripOut(0, "mute"), true);
+    rig.live->setValue(stripOut(1, "mute"), true);
     QVERIFY(!view.mute()->isChecked());
-    rig.live->setValue(out(2, "mute"), true);
+    rig.live->setValue(stripOut(2, "mute"), true);
     QVERIFY(view.mute()->isChecked());
 }
 
 void TestStrip::channelWithoutOutputsShowsMuted()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 3);
     view.strip->refresh(NoSpeakers());
@@ -276,7 +276,7 @@ void TestStrip::channelWithoutOutputsShowsMuted()
 
 void TestStrip::polarityReachesTheDevice()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 2);
     view.strip->refresh(NoSpeakers());
@@ -285,15 +285,15 @@ void TestStrip::polarityReachesTheDevice()
     auto *polarity = view.find<QPushButton>("phaseInvertButton");
 
     QTest::mouseClick(polarity, Qt::LeftButton);
-    QCOMPARE(rig.live->value(in(2, "phase-inversion")).toBool(), true);
-    QTRY_COMPARE(rig.amp()->livePreset()->value(in(2, "phase-inversion")).toBool(), true);
-    rig.live->setValue(in(2, "phase-inversion"), false);
+    QCOMPARE(rig.live->value(stripIn(2, "phase-inversion")).toBool(), true);
+    QTRY_COMPARE(rig.amp()->livePreset()->value(stripIn(2, "phase-inversion")).toBool(), true);
+    rig.live->setValue(stripIn(2, "phase-inversion"), false);
     QVERIFY(!polarity->isChecked());
 }
 
 void TestStrip::reroutingRelabelsTheStrip()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
     view.strip->refresh(NoSpeakers());
@@ -303,8 +303,8 @@ void TestStrip::reroutingRelabelsTheStrip()
     QCOMPARE(view.footerTexts(), QStringList{"OUT 3"});
 
     // Sub moves from output C to output D: meter and footer follow it.
-    rig.live->setValue(out(3, "input-ref"), 1);
-    rig.live->setValue(out(2, "input-ref"), 255);
+    rig.live->setValue(stripOut(3, "input-ref"), 1);
+    rig.live->setValue(stripOut(2, "input-ref"), 255);
     QCOMPARE(view.letters()->text(), QStringLiteral("D"));
     QCOMPARE(view.footerTexts(), QStringList{"OUT 4"});
     QCOMPARE(view.grid()->meters().at(0).meter->outputAddress(), Pxl::outputAddr(3));
@@ -312,7 +312,7 @@ void TestStrip::reroutingRelabelsTheStrip()
 
 void TestStrip::monitoringMovesTheMeters()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
     view.strip->refresh(NoSpeakers());
@@ -337,7 +337,7 @@ void TestStrip::monitoringMovesTheMeters()
     // The channel's own mute shows in the footer.
     auto *signal = view.footer()->findChild<QLabel *>(QStringLiteral("signalLabel"));
     QVERIFY(signal->text() != QStringLiteral("Muted"));
-    rig.live->setValue(in(1, "mute"), true);
+    rig.live->setValue(stripIn(1, "mute"), true);
     view.strip->updateMonitoring(data, -20.0);
     QCOMPARE(signal->text(), QStringLiteral("Muted"));
     SAVE_SCREENSHOT(&view.window, QStringLiteral("strip_monitoring"));
@@ -345,7 +345,7 @@ void TestStrip::monitoringMovesTheMeters()
 
 void TestStrip::doubleClickOnTheHeaderOpensTheTab()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 2);
     view.strip->refresh(NoSpeakers());
@@ -363,7 +363,7 @@ void TestStrip::doubleClickOnTheHeaderOpensTheTab()
 
 void TestStrip::headerOffersTheChannelActions()
 {
-    SimulatedAmp2 rig(m_registry.get(), mainSubFill());
+    SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     ActionManager actions(rig.manager.get(), m_registry.get(), nullptr, nullptr, &window);
@@ -374,7 +374,7 @@ void TestStrip::headerOffersTheChannelActions()
 
 void TestStrip::editsReachAnEmulatedDevice()
 {
-    EmulatedAmp2 rig(m_registry.get(), mainSubFill());
+    EmulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
@@ -388,20 +388,20 @@ void TestStrip::editsReachAnEmulatedDevice()
     auto *slider = strip->findChild<PxaGui::FancySlider *>(QStringLiteral("gainSlider"));
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Up);
-    QCOMPARE(rig.live->value(in(0, "gain")).toDouble(), 0.1);
+    QCOMPARE(rig.live->value(stripIn(0, "gain")).toDouble(), 0.1);
     QTRY_VERIFY(!rig.link.emulated->payloadsOfType(0x01, 16).isEmpty());
     QTRY_COMPARE(rig.link.emulated->payloadsOfType(0x01, 16).last(),
-                 Pxa::liveValueRecord(in(0, "gain"), *rig.live, false).bytes);
+                 Pxa::liveValueRecord(stripIn(0, "gain"), *rig.live, false).bytes);
 
     QTest::mouseClick(strip->findChild<QPushButton *>(QStringLiteral("muteButton")), Qt::LeftButton);
     QTRY_COMPARE(rig.link.emulated->payloadsOfType(0x01, 16).last(),
-                 Pxa::liveValueRecord(out(1, "mute"), *rig.live, false).bytes);
+                 Pxa::liveValueRecord(stripOut(1, "mute"), *rig.live, false).bytes);
 
     QTRY_VERIFY(strip->findChild<QPushButton *>(QStringLiteral("muteButton"))->isChecked());
 
     // The device takes the mute of output B back: the strip follows.
-    rig.link.emulated->sendNotification(0x01, Pxa::binaryValueRecord(out(1, "mute"), 0, false).bytes);
-    QTRY_VERIFY(!rig.live->value(out(1, "mute")).toBool());
+    rig.link.emulated->sendNotification(0x01, Pxa::binaryValueRecord(stripOut(1, "mute"), 0, false).bytes);
+    QTRY_VERIFY(!rig.live->value(stripOut(1, "mute")).toBool());
     QVERIFY(!strip->findChild<QPushButton *>(QStringLiteral("muteButton"))->isChecked());
 }
 
