@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -11,6 +13,10 @@
 
 // Devices whose components disagree: device data of several components and
 // preset lists as a component reports them.
+// The preset lists of a device's components, one list per component, as tests
+// hand them through signals and test data.
+Q_DECLARE_METATYPE(QList<QVector<Pxa::PresetInfoList::Entry>>)
+
 namespace InconsistentDevice {
 
 // A user preset in the slot of the bank, with the state (0, 1 or 2).

@@ -49,7 +49,7 @@ using Pxl::AbstractSyncManager;
 
 namespace {
 
-QStringList listedNames(const Pxa::PresetListSyncer *syncer)
+QStringList demoListedNames(const Pxa::PresetListSyncer *syncer)
 {
     QStringList list;
     for (const auto &entry : syncer->presetList().entries())
@@ -58,7 +58,7 @@ QStringList listedNames(const Pxa::PresetListSyncer *syncer)
 }
 
 // The name editor open in the view.
-QLineEdit *openEditor(QAbstractItemView *view)
+QLineEdit *demoOpenEditor(QAbstractItemView *view)
 {
     for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
         if (editor->isVisible())
@@ -357,29 +357,29 @@ void TestDemoMode::demoAmplifierIsOperatedLikeAFoundDevice()
     auto *table = presets->findChild<UserPresetTableView *>(QStringLiteral("userPresetTable"));
     for (const QString &name : {QStringLiteral("Speech"), QStringLiteral("Music")}) {
         QTest::mouseClick(button, Qt::LeftButton);
-        auto *editor = openEditor(table);
+        auto *editor = demoOpenEditor(table);
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, name);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(listedNames(amp->presetListSyncer).contains(name), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(demoListedNames(amp->presetListSyncer).contains(name), 5000);
     }
     Pxl::UserPresetListModel *model = m_window->deviceManager()->userPresetListModel(amp);
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 5000);
-    const int speech = listedNames(amp->presetListSyncer).indexOf(QStringLiteral("Speech"));
+    const int speech = demoListedNames(amp->presetListSyncer).indexOf(QStringLiteral("Speech"));
     QVERIFY(QMetaObject::invokeMethod(
         model->index(speech, Pxl::UserPresetListModel::MenuColumn)
             .data(Pxl::UserPresetListModel::ActionsRole)
             .value<QList<QObject *>>()
             .value(Pxl::UserPresetListModel::RenameAction),
         "trigger"));
-    auto *editor = openEditor(table);
+    auto *editor = demoOpenEditor(table);
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Talk"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(listedNames(amp->presetListSyncer).contains(QStringLiteral("Talk")), 5000);
-    QVERIFY(!listedNames(amp->presetListSyncer).contains(QStringLiteral("Speech")));
+    QTRY_VERIFY_WITH_TIMEOUT(demoListedNames(amp->presetListSyncer).contains(QStringLiteral("Talk")), 5000);
+    QVERIFY(!demoListedNames(amp->presetListSyncer).contains(QStringLiteral("Speech")));
     SAVE_SCREENSHOT(presets, QStringLiteral("demomode_user_presets"));
 
     // Recall "Music" from the device table's preset cell.
@@ -393,7 +393,7 @@ void TestDemoMode::demoAmplifierIsOperatedLikeAFoundDevice()
     const int music =
         devices->model()->data(cell, DeviceOverviewModel::ChoicesRole).toStringList().indexOf(QStringLiteral("Music"));
     const Index musicIndex = amp->presetListSyncer->presetList().indexAt(
-        listedNames(amp->presetListSyncer).indexOf(QStringLiteral("Music")));
+        demoListedNames(amp->presetListSyncer).indexOf(QStringLiteral("Music")));
     devices->setCurrentIndex(cell);
     devices->edit(cell);
     auto *combo = devices->findChild<QComboBox *>();

@@ -43,7 +43,7 @@
 
 namespace {
 
-constexpr quint32 Uid = 0x5e7d1a;
+constexpr quint32 dialogsUid = 0x5e7d1a;
 
 quint32 ip(const char *text)
 {
@@ -246,7 +246,7 @@ void TestDeviceDialogs::cleanup()
 
 bool TestDeviceDialogs::startDevice(const QList<QByteArray> &entries, const QList<QByteArray> &elements)
 {
-    m_link = std::make_unique<Emu::EmulatedDeviceLink>(Uid);
+    m_link = std::make_unique<Emu::EmulatedDeviceLink>(dialogsUid);
     m_emu = m_link->emulated;
     if (!m_emu)
         return false;

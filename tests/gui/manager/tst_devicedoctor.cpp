@@ -46,11 +46,10 @@ using InconsistentDevice::components;
 using InconsistentDevice::listBlock;
 using InconsistentDevice::preset;
 
-Q_DECLARE_METATYPE(Lists)
 
 namespace {
 
-constexpr int Wait = 30000;
+constexpr int doctorWait = 30000;
 
 template<typename T>
 T *child(QWidget *dialog, const char *name)
@@ -76,7 +75,7 @@ void runUpdateDialog(Pxa::FirmwareUploader *uploader, Pxa::Device *device, QWidg
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy finished(uploader, &Pxa::FirmwareUploader::finished);
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("startButton")), Qt::LeftButton);
-    QVERIFY(finished.count() == 1 || finished.wait(Wait));
+    QVERIFY(finished.count() == 1 || finished.wait(doctorWait));
     QTRY_COMPARE(dialog.currentPage(), int(FirmwareUpdateDialog::ClosePage));
     SAVE_SCREENSHOT(&dialog, shot);
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
@@ -432,10 +431,10 @@ void TestDeviceDoctor::repairsAnEmulatedDevice()
     auto *syncer = new Pxa::PresetListSyncerUserBase(link.device);
     QSignalSpy dataRead(link.device, &Pxa::Device::deviceDataChanged);
     link.device->init(data.componentData(0), nullptr, nullptr, 3, {}, syncer);
-    QTRY_VERIFY_WITH_TIMEOUT(link.device->deviceData().count() == 3, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(link.device->deviceData().count() == 3, doctorWait);
     QSignalSpy listRead(syncer, &Pxa::PresetListSyncer::retrievedPresetList);
     syncer->retrievePresetList();
-    QVERIFY(listRead.wait(Wait));
+    QVERIFY(listRead.wait(doctorWait));
     QCOMPARE(DeviceDoctorDialog::findInconsistencies(link.device),
              DeviceInconsistency::PresetLibrary | DeviceInconsistency::DeviceName | DeviceInconsistency::Firmware);
 
@@ -454,7 +453,7 @@ void TestDeviceDoctor::repairsAnEmulatedDevice()
     SAVE_SCREENSHOT(&dialog, QStringLiteral("devicedoctor_before_repair"));
     QSignalSpy finished(&dialog, &QDialog::finished);
     QTest::mouseClick(child<QPushButton>(&dialog, "okayButton"), Qt::LeftButton);
-    QVERIFY(finished.count() == 1 || finished.wait(Wait));
+    QVERIFY(finished.count() == 1 || finished.wait(doctorWait));
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
     QCOMPARE(status, Pxa::FirmwareUploader::Success);
     QCOMPARE(prompter->boxes.size(), 0);
@@ -520,10 +519,10 @@ void TestDeviceDoctor::failedStepIsReportedAndEndsTheRepairs()
     QVERIFY(link.start());
     auto *syncer = new Pxa::PresetListSyncerUserBase(link.device);
     link.device->init(data.componentData(0), nullptr, nullptr, 3, {}, syncer);
-    QTRY_VERIFY_WITH_TIMEOUT(link.device->deviceData().count() == 3, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(link.device->deviceData().count() == 3, doctorWait);
     QSignalSpy listRead(syncer, &Pxa::PresetListSyncer::retrievedPresetList);
     syncer->retrievePresetList();
-    QVERIFY(listRead.wait(Wait));
+    QVERIFY(listRead.wait(doctorWait));
 
     DeviceDoctorDialog dialog(link.device, repository);
     QString uploaderMessage;
@@ -537,7 +536,7 @@ void TestDeviceDoctor::failedStepIsReportedAndEndsTheRepairs()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
     QTest::mouseClick(child<QPushButton>(&dialog, "okayButton"), Qt::LeftButton);
-    QVERIFY(finished.count() == 1 || finished.wait(Wait));
+    QVERIFY(finished.count() == 1 || finished.wait(doctorWait));
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
     QVERIFY(!QApplication::overrideCursor());
 

@@ -32,7 +32,7 @@ using Model = DeviceFirmwareOverviewModel;
 
 namespace {
 
-constexpr int Wait = 60000;
+constexpr int fwOverviewWait = 60000;
 const QByteArray FirmwareA = FirmwareFiles::pattern(24000, 11);
 const QByteArray FirmwareB = FirmwareFiles::pattern(20000, 12);
 
@@ -197,7 +197,7 @@ void TestFirmwareOverview::overviewOfTheFoundDevices()
     Model uploadModel(&overview, m_repository.get(), false, nullptr);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // The ZOR-kind amps have no sync manager here: found is enough.
-    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 6, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 6, fwOverviewWait);
 
     QCOMPARE(model.columnCount(), 5);
     const QStringList headers{"Name", "Type", "Device Firmware", "Latest Firmware", "Status"};
@@ -275,7 +275,7 @@ void TestFirmwareOverview::overviewOfTheFoundDevices()
     for (int r = 0; r < model.rowCount(); ++r)
         QCOMPARE(model.flags(model.index(r, 0)), Qt::ItemIsEnabled);
     QVERIFY(model.index(row, Model::StatusColumn).data(Model::ProgressRole).toDouble() >= 0.0);
-    QVERIFY(finished.wait(Wait));
+    QVERIFY(finished.wait(fwOverviewWait));
     QCOMPARE(model.index(row, 0).data(Model::FwuStateRole).toInt(), int(Model::Succeeded));
     QCOMPARE(model.index(row, Model::StatusColumn).data().toString(), QStringLiteral("Done"));
     QCOMPARE(model.index(row, Model::StatusColumn).data(Qt::ToolTipRole).toString(),
@@ -301,7 +301,7 @@ void TestFirmwareOverview::batchUpdateOfFiveDevices()
     });
     LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
-    QVERIFY(rig.waitForDevices(3, Wait));
+    QVERIFY(rig.waitForDevices(3, fwOverviewWait));
     std::vector<std::unique_ptr<Emu::EmulatedDeviceLink>> links;
     QMap<int, Pxa::Device *> devices;
     QMap<int, Emu::EmulatedDevice *> version1;
@@ -361,7 +361,7 @@ void TestFirmwareOverview::batchUpdateOfFiveDevices()
                                                          "interrupted. Please wait until they have finished."));
 
     auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), fwOverviewWait);
     QVERIFY2(report->text() == QStringLiteral("<b>Update failed on 1 of 5 devices:</b>"),
              qPrintable(statuses(dialog.overviewModel())));
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("errorIcon"))->isVisible());
@@ -395,7 +395,7 @@ void TestFirmwareOverview::batchUploadListsDevicesThatTakeTheFile()
     });
     LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
-    QTRY_COMPARE_WITH_TIMEOUT(overview.rowCount(), 3, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(overview.rowCount(), 3, fwOverviewWait);
 
     auto names = [](const QAbstractItemModel *m) {
         QStringList list;
@@ -433,7 +433,7 @@ void TestFirmwareOverview::batchUploadListsDevicesThatTakeTheFile()
     QCOMPARE(report->text(),
              QStringLiteral("Uploading <b>custom &lt;1&gt;.sfwu</b> on 2 device(s). This may take a few minutes..."));
     auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), fwOverviewWait);
     QVERIFY2(report->text() == QStringLiteral("Successfully uploaded <b>custom &lt;1&gt;.sfwu</b> on 2 device(s):"),
              qPrintable(statuses(dialog.overviewModel())));
     QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("errorIcon"))->isVisible());
@@ -452,7 +452,7 @@ void TestFirmwareOverview::batchThatFailsAtOnceStillReports()
     });
     LinkTimingGuard lenient(lenientTiming());
     DeviceOverviewModel overview(rig.manager.get(), m_registry.get(), m_repository.get(), m_window.get());
-    QVERIFY(rig.waitForDevices(2, Wait));
+    QVERIFY(rig.waitForDevices(2, fwOverviewWait));
     QTRY_COMPARE(overview.rowCount(), 2);
     Pxa::FirmwareUploader *uploader = preparedUploader(QStringLiteral("gone.sfwu"), qoj(FirmwareA));
     BatchFwUploadDialog dialog(&overview, m_repository.get(), uploader, m_window.get());

@@ -27,7 +27,6 @@ using Entry = Pxa::PresetInfoList::Entry;
 using Components = InconsistentPresetListModel::ComponentEntries;
 using State = InconsistentPresetListModel::ExtPresetState;
 
-Q_DECLARE_METATYPE(Components)
 
 namespace {
 

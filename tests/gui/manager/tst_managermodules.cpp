@@ -46,7 +46,7 @@ using Module = StartupState::Module;
 
 namespace {
 
-const QString AppName = QStringLiteral("HalcyraModulesTest");
+const QString modulesAppName = QStringLiteral("HalcyraModulesTest");
 
 // A controller window as the controller module would make it, with what the
 // factory handed to it.
@@ -116,7 +116,7 @@ struct StateLog
     QHash<int, int> firstCheck;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void modulesWriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
@@ -162,7 +162,7 @@ std::unique_ptr<QMimeData> urlData(const QList<QUrl> &urls)
 QString notAvailableText(const QString &file, const QString &module)
 {
     return QStringLiteral("The file %1 cannot be opened: the %2 is not part of this version of %3.")
-        .arg(file, module, AppName);
+        .arg(file, module, modulesAppName);
 }
 
 } // namespace
@@ -224,7 +224,7 @@ private:
 
 void TestManagerModules::initTestCase()
 {
-    useEmptyTestSettings(AppName);
+    useEmptyTestSettings(modulesAppName);
     QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
 }
 
@@ -303,7 +303,7 @@ void TestManagerModules::startAfterCrashOffersReset_data()
     QTest::addColumn<bool>("reset");
     QTest::addColumn<QStringList>("titles");
 
-    const QString designer = AppName + QStringLiteral(" Startup Problem");
+    const QString designer = modulesAppName + QStringLiteral(" Startup Problem");
     const QString scenario = QStringLiteral("ORV Startup Problem");
     QTest::newRow("designer, reset") << QList<int>{int(Module::Designer)} << true << QStringList{designer};
     QTest::newRow("designer, retry") << QList<int>{int(Module::Designer)} << false << QStringList{designer};
@@ -324,10 +324,10 @@ void TestManagerModules::startAfterCrashOffersReset()
     const QString folder = m_data->path();
     const QByteArray designerBytes("SQLite format 3\0designer", 24);
     const QByteArray scenarioBytes("SQLite format 3\0scenario", 24);
-    writeFile(QDir(folder).filePath(QStringLiteral("project")), designerBytes);
-    writeFile(QDir(folder).filePath(QStringLiteral("scenario")), scenarioBytes);
+    modulesWriteFile(QDir(folder).filePath(QStringLiteral("project")), designerBytes);
+    modulesWriteFile(QDir(folder).filePath(QStringLiteral("scenario")), scenarioBytes);
     for (int module : markers)
-        writeFile(markerPath(folder, Module(module)), QByteArray());
+        modulesWriteFile(markerPath(folder, Module(module)), QByteArray());
     QSettings().setValue(QStringLiteral("projectFnam"), QStringLiteral("/shows/a.zorp"));
     QSettings().setValue(QStringLiteral("system/projectFnam"), QStringLiteral("/shows/b.hyp"));
 
@@ -343,12 +343,12 @@ void TestManagerModules::startAfterCrashOffersReset()
         QCOMPARE(box.parent.data(), m_window.get());
     }
     QCOMPARE(shown, titles);
-    if (!titles.isEmpty() && titles.first().startsWith(AppName)) {
+    if (!titles.isEmpty() && titles.first().startsWith(modulesAppName)) {
         QCOMPARE(prompter->boxes.first().text,
                  QStringLiteral("It seems that %1 couldn't complete startup the last time. To solve this problem, it "
                                 "may be necessary to reset the application state. In this case, a rescue point is "
                                 "created which can help in restoring your work later.")
-                     .arg(AppName));
+                     .arg(modulesAppName));
         QCOMPARE(prompter->boxes.first().acceptText, QStringLiteral("Reset Application State"));
     }
 
@@ -394,7 +394,7 @@ void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh_data(
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("designer of a newer version")
-        << int(Module::Designer) << 5 << AppName + QStringLiteral(" Application State Unreadable")
+        << int(Module::Designer) << 5 << modulesAppName + QStringLiteral(" Application State Unreadable")
         << QStringLiteral("The current application state cannot be read by this version. It is now reset. A rescue "
                           "point is created that may allow restoring the old state with the proper application "
                           "version.");
@@ -412,7 +412,7 @@ void TestManagerModules::unreadableStateAtStartIsMovedAsideAndOpenedAfresh()
     QFETCH(QString, text);
     const Module m = Module(module);
     const QString statePath = QDir(m_data->path()).filePath(m == Module::Designer ? "project" : "scenario");
-    writeFile(statePath, QByteArray("state of a newer version"));
+    modulesWriteFile(statePath, QByteArray("state of a newer version"));
 
     RecordingPrompterGuard prompter;
     StateLog states;
@@ -487,7 +487,7 @@ void TestManagerModules::openMessageOpensTheFile()
 {
     // A later start hands over the file it was given.
     const QString path = QDir(m_data->path()).filePath(QStringLiteral("Bühne Ω.hyp"));
-    writeFile(path, QByteArray("scenario"));
+    modulesWriteFile(path, QByteArray("scenario"));
     RecordingPrompterGuard prompter;
     m_window = makeWindow();
     m_window->show();
@@ -532,7 +532,7 @@ void TestManagerModules::dragEnterAcceptsOneLocalFileOfAKnownKind()
 void TestManagerModules::droppedFileOpensAsTheOpenMessageDoes()
 {
     const QString path = QDir(m_data->path()).filePath(QStringLiteral("amp.ddd"));
-    writeFile(path, QByteArray("ddd"));
+    modulesWriteFile(path, QByteArray("ddd"));
     RecordingPrompterGuard prompter;
     m_window = makeWindow();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ngui.manager.window.debug=true"));
@@ -822,8 +822,8 @@ void TestManagerModules::closingAsksWhileModuleWindowsAreVisible()
     QCOMPARE(prompter->boxes.size(), 1);
     const RecordingPrompter::Box &box = prompter->boxes.first();
     QCOMPARE(box.icon, QMessageBox::Question);
-    QCOMPARE(box.title, QStringLiteral("Close Kelvorn %1?").arg(AppName));
-    QCOMPARE(box.text, QStringLiteral("Close %1 software? Any controlled devices stay in operation.").arg(AppName));
+    QCOMPARE(box.title, QStringLiteral("Close Kelvorn %1?").arg(modulesAppName));
+    QCOMPARE(box.text, QStringLiteral("Close %1 software? Any controlled devices stay in operation.").arg(modulesAppName));
     QCOMPARE(box.acceptText, QStringLiteral("Close Software"));
     QCOMPARE(box.parent.data(), m_window.get());
 }

@@ -63,7 +63,7 @@ QByteArray zorFirmware(int size, int seed)
     return bytes;
 }
 
-QByteArray readAll(const QString &path)
+QByteArray serialReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -256,7 +256,7 @@ void TestSerialDriveFwu::newDriveGetsTheFirmware()
     QCOMPARE(dialog.text(), Success);
     QVERIFY(dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->isEnabled());
     QVERIFY(!QFile::exists(QDir(root).filePath(QStringLiteral("firmware.bin"))));
-    QVERIFY(readAll(QDir(root).filePath(NewFirmwareName)) == firmware);
+    QVERIFY(serialReadAll(QDir(root).filePath(NewFirmwareName)) == firmware);
     SAVE_SCREENSHOT(&dialog, QStringLiteral("serialdrivefwudialog_done"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
@@ -295,7 +295,7 @@ void TestSerialDriveFwu::drivesNotTaken()
     QCOMPARE(dialog.countdown(), 0);
     QCOMPARE(dialog.text(), QStringLiteral("ERROR: I could not detect any device being switched to firmware update mode."));
     QVERIFY(dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->isEnabled());
-    QCOMPARE(readAll(QDir(root).filePath(QStringLiteral("firmware.bin"))), QByteArray("old firmware"));
+    QCOMPARE(serialReadAll(QDir(root).filePath(QStringLiteral("firmware.bin"))), QByteArray("old firmware"));
     QVERIFY(!QFile::exists(QDir(root).filePath(NewFirmwareName)));
     if (kind == "big")
         SAVE_SCREENSHOT(&dialog, QStringLiteral("serialdrivefwudialog_notdetected"));
@@ -370,7 +370,7 @@ void TestSerialDriveFwu::helperPreparesTheFile()
     }
     QCOMPARE(runs, 1);
     QCOMPARE(shown, Success);
-    QVERIFY(readAll(QDir(root).filePath(NewFirmwareName)) == firmware);
+    QVERIFY(serialReadAll(QDir(root).filePath(NewFirmwareName)) == firmware);
     QTRY_COMPARE_WITH_TIMEOUT(rebootsReceived(), 1, 20000);
     QVERIFY(prompter->boxes.isEmpty());
 }
