@@ -49,7 +49,7 @@ namespace {
 const QString AppName = QStringLiteral("HalcyraMenuTest");
 
 // Records the pages that the program hands to the desktop.
-class UrlRecorder : public QObject
+class MenusUrlRecorder : public QObject
 {
     Q_OBJECT
 public:
@@ -352,7 +352,7 @@ void TestManagerMenus::changelogAndManualOpenTheirPages()
     QSettings().setValue(QLatin1String(SystemUpdateChecker::kAddressKey),
                          QStringLiteral("http://127.0.0.1:%1/updates/").arg(server.serverPort()));
     m_window = makeWindow();
-    UrlRecorder browser;
+    MenusUrlRecorder browser;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "openUrl");
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "openUrl");
     QMenu *help = menuOf(m_window.get(), QStringLiteral("&Help"));
