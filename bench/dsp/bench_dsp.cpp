@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+
+#include "threadtime.h"
 #include <memory>
 
 namespace {
@@ -71,15 +73,6 @@ struct RawFftw
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
 };
-
-// Seconds of CPU time the calling thread has used: on a loaded machine the
-// wall clock also counts the time the thread waited for a core.
-double threadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // The plan's transform and raw FFTW's in turn in every iteration, each timed
 // on its own in thread CPU time; the benchmark's time is the plan's

@@ -50,7 +50,9 @@
 #include "pxl/rules/presetaddresses.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/syncmanagerbase.h"
+#include "amp2devicedata.h"
 #include "support/emulateddevice.h"
+#include "threadtime.h"
 #include "support/monitoringpayload.h"
 #include "support/udpemulator.h"
 
@@ -58,25 +60,6 @@ namespace {
 
 constexpr int DeviceCount = 4;
 constexpr int MeasureMs = 10000;
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-QByteArray deviceDataAnswer(int n)
-{
-    QByteArray entry(Pxa::DeviceData::EntrySize, '\0');
-    entry[0] = char(176);
-    entry[6] = char(2);
-    entry[7] = char(1);
-    Pxa::DeviceData data;
-    data.append(entry);
-    data.setName(QStringLiteral("Amp %1").arg(n));
-    return QByteArray(2, '\0') + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize);
-}
 
 // The running preset: four channels, each on its own output.
 QByteArray presetImage(const Pxl::DCRUniversal &registry)
@@ -122,7 +105,7 @@ public:
     }
     void start()
     {
-        m_cpu = threadCpuSeconds();
+        m_cpu = threadSeconds();
         m_clock.start();
         m_last = 0;
         m_tick.start();
@@ -130,7 +113,7 @@ public:
     void stop()
     {
         m_tick.stop();
-        m_cpu = threadCpuSeconds() - m_cpu;
+        m_cpu = threadSeconds() - m_cpu;
         m_wallNs = m_clock.nsecsElapsed();
     }
     double busyFraction() const { return m_wallNs > 0 ? m_cpu / (double(m_wallNs) * 1e-9) : 0.0; }
@@ -187,7 +170,7 @@ void runDashboards(benchmark::State &state, int monitoringMs)
         emu.run([&] {
             for (int n = 2; n < 2 + DeviceCount; ++n) {
                 Emu::EmulatedDevice *device = emu.addDevice(n, 0xE2000000u + quint32(n));
-                device->setAnswerPayload(0x02, deviceDataAnswer(n));
+                device->setAnswerPayload(0x02, amp2DeviceDataAnswer(QStringLiteral("Amp %1").arg(n)));
                 device->setReadData(0x03, QByteArray(4, '\0'));
                 device->setReadData(0x06, image);
             }

@@ -44,7 +44,9 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/syncmanagerbase.h"
+#include "amp2devicedata.h"
 #include "support/emulateddevice.h"
+#include "threadtime.h"
 #include "support/udpemulator.h"
 
 namespace {
@@ -57,26 +59,6 @@ constexpr int OnlineToggleMs = 500;
 // A device stays silent for this many turns of 500 ms: longer than the link's
 // connection time-out of 5 s.
 constexpr int SilentTurns = 14;
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The device data of a second-generation amplifier (type 176, firmware 1.2.0.0).
-QByteArray deviceDataAnswer(int n)
-{
-    QByteArray entry(Pxa::DeviceData::EntrySize, '\0');
-    entry[0] = char(176);
-    entry[6] = char(2);
-    entry[7] = char(1);
-    Pxa::DeviceData data;
-    data.append(entry);
-    data.setName(QStringLiteral("Amp %1").arg(n, 3, 10, QLatin1Char('0')));
-    return QByteArray(2, '\0') + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize);
-}
 
 // Monitoring data of four inputs and four outputs without extra blocks.
 QByteArray monitoringPayload(quint8 level)
@@ -106,7 +88,7 @@ public:
     }
     void start()
     {
-        m_cpu = threadCpuSeconds();
+        m_cpu = threadSeconds();
         m_clock.start();
         m_last = 0;
         m_longestGapNs = 0;
@@ -116,7 +98,7 @@ public:
     {
         m_tick.stop();
         m_wallSeconds = double(m_clock.nsecsElapsed()) * 1e-9;
-        m_cpu = threadCpuSeconds() - m_cpu;
+        m_cpu = threadSeconds() - m_cpu;
     }
     double busyFraction() const { return m_wallSeconds > 0 ? m_cpu / m_wallSeconds : 0.0; }
     double longestBlockMs() const { return qMax(0.0, double(m_longestGapNs) * 1e-6 - 1.0); }
@@ -180,7 +162,7 @@ static void BM_ManagerWindow_100EmulatedDevicesAppearAndUpdate_GuiThreadBusyFrac
         emu.run([&] {
             for (int n = 2; n < 2 + DeviceCount; ++n) {
                 Emu::EmulatedDevice *device = emu.addDevice(n, 0xE1000000u + quint32(n));
-                device->setAnswerPayload(0x02, deviceDataAnswer(n));
+                device->setAnswerPayload(0x02, amp2DeviceDataAnswer(QStringLiteral("Amp %1").arg(n, 3, 10, QLatin1Char('0'))));
                 device->setReadData(0x03, QByteArray(4, '\0')); // empty preset and crossover lists
             }
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "threadtime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -17,15 +19,6 @@ inline quint16 copyAndCrc(const QByteArray &image, QByteArray &copy)
     std::memcpy(copy.data(), image.constData(), std::size_t(image.size()));
     benchmark::ClobberMemory();
     return Pxa::Crc16CcittFalse::compute(copy);
-}
-
-// Seconds of CPU time the calling thread has used: on a loaded machine the
-// wall clock also counts the time the thread waited for a core.
-inline double threadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // Runs a conversion and its anchor (copyAndCrc over the image) in turn in
