@@ -87,6 +87,9 @@ struct StripView
         window.resize(205, 551);
     }
 
+    // Refreshed without speaker information and shown; whether the window came up.
+    bool showWithoutSpeakers();
+
     template<typename T>
     T *find(const char *name) const
     {
@@ -115,6 +118,13 @@ public:
         return Pxa::XoverPresetInfoList::Info();
     }
 };
+
+bool StripView::showWithoutSpeakers()
+{
+    strip->refresh(NoSpeakers());
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
 
 } // namespace
 
@@ -186,9 +196,7 @@ void TestStrip::gainFaderAndBoxWriteThePreset()
     SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     auto *slider = view.find<PxaGui::FancySlider>("gainSlider");
     auto *box = view.find<QDoubleSpinBox>("gainBox");
     QVERIFY(slider->isSumIndicatorVisible());
@@ -231,9 +239,7 @@ void TestStrip::muteButtonMutesTheChannelsOutputs()
     });
     QVERIFY(rig.inStep());
     StripView view(rig, 0);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     QVERIFY(!view.mute()->isChecked());
 
     QTest::mouseClick(view.mute(), Qt::LeftButton);
@@ -263,9 +269,7 @@ void TestStrip::channelWithoutOutputsShowsMuted()
     SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 3);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     QVERIFY(view.mute()->isChecked());
 
     QSignalSpy changes(rig.live.get(), &Pxa::DPreset::valueChanged);
@@ -279,9 +283,7 @@ void TestStrip::polarityReachesTheDevice()
     SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 2);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     auto *polarity = view.find<QPushButton>("phaseInvertButton");
 
     QTest::mouseClick(polarity, Qt::LeftButton);
@@ -296,9 +298,7 @@ void TestStrip::reroutingRelabelsTheStrip()
     SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     QCOMPARE(view.letters()->text(), QStringLiteral("C"));
     QCOMPARE(view.footerTexts(), QStringList{"OUT 3"});
 
@@ -315,9 +315,7 @@ void TestStrip::monitoringMovesTheMeters()
     SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 1);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     QCOMPARE(view.grid()->meters().size(), 1);
 
     MonitoringPayload monitoring;
@@ -348,9 +346,7 @@ void TestStrip::doubleClickOnTheHeaderOpensTheTab()
     SimulatedAmp2 rig(m_registry.get(), stripMainSubFill());
     QVERIFY(rig.inStep());
     StripView view(rig, 2);
-    view.strip->refresh(NoSpeakers());
-    view.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.showWithoutSpeakers());
     QSignalSpy opened(view.strip, &LogicalChannelControl::openTabRequested);
 
     QTest::mouseDClick(view.find<QFrame>("bodyFrame"), Qt::LeftButton);
