@@ -85,9 +85,39 @@ const FileKind *fileKindOf(const QString &path)
 // DeviceSortFilterModel
 
 ZorManagerWindow::DeviceSortFilterModel::DeviceSortFilterModel(DeviceOverviewModel *source, QObject *parent)
-    : QSortFilterProxyModel(parent), m_source(source)
+    : QSortFilterProxyModel(parent), m_source(source), m_turnTimer(new QTimer(this)), m_batchTimer(new QTimer(this))
 {
+    m_turnTimer->setSingleShot(true);
+    m_turnTimer->setInterval(0);
+    connect(m_turnTimer, &QTimer::timeout, m_batchTimer, QOverload<>::of(&QTimer::start));
+    m_batchTimer->setSingleShot(true);
+    m_batchTimer->setInterval(NewRowsBatchMs);
+    connect(m_batchTimer, &QTimer::timeout, this, &DeviceSortFilterModel::showWaitingRows);
+    // Decided before the proxy looks at the new rows.
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int, int last) { sourceRowsAboutToBeInserted(last); });
+    m_firstWaitingRow = source->rowCount();
     setSourceModel(source);
+}
+
+void ZorManagerWindow::DeviceSortFilterModel::sourceRowsAboutToBeInserted(int last)
+{
+    // The device model only appends rows.
+    if (m_batchTimer->isActive())
+        return; // shown with the next batch
+    m_firstWaitingRow = last + 1;
+    if (!m_turnTimer->isActive())
+        m_turnTimer->start();
+}
+
+void ZorManagerWindow::DeviceSortFilterModel::showWaitingRows()
+{
+    if (m_firstWaitingRow >= m_source->rowCount())
+        return;
+    m_firstWaitingRow = qMin(m_firstWaitingRow + NewRowsPerBatch, m_source->rowCount());
+    invalidateFilter();
+    // The rest, and rows found in the meantime, wait for the next batch.
+    m_batchTimer->start();
 }
 
 void ZorManagerWindow::DeviceSortFilterModel::setShowOffline(bool show)
@@ -99,6 +129,8 @@ void ZorManagerWindow::DeviceSortFilterModel::setShowOffline(bool show)
 bool ZorManagerWindow::DeviceSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     Q_UNUSED(sourceParent);
+    if (sourceRow >= m_firstWaitingRow)
+        return false;
     if (m_showOffline)
         return true;
     const Pxa::Device *device = m_source ? m_source->deviceAt(sourceRow) : nullptr;

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -66,9 +67,18 @@ class ZorManagerWindow : public QMainWindow
 
 public:
     // Hides offline devices from the device table unless told to show them.
+    // The device table's rows: offline devices hidden on request. Devices
+    // found in a stream (a hundred answering one discovery one after the
+    // other) are shown in batches: those found in one turn of the event loop
+    // at once, later ones at most NewRowsPerBatch every NewRowsBatchMs, so
+    // that the table is laid out and painted once per batch rather than once
+    // per device, and no batch makes the widgets of more than a few rows.
     class DeviceSortFilterModel : public QSortFilterProxyModel
     {
     public:
+        static constexpr int NewRowsBatchMs = 100;
+        static constexpr int NewRowsPerBatch = 6;
+
         DeviceSortFilterModel(DeviceOverviewModel *source, QObject *parent);
 
         void setShowOffline(bool show);
@@ -78,8 +88,17 @@ public:
         bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
     private:
+        void sourceRowsAboutToBeInserted(int last);
+        void showWaitingRows();
+
         DeviceOverviewModel *m_source;
         bool m_showOffline = true;
+        // Source rows from this one on are found but not shown yet.
+        int m_firstWaitingRow = 0;
+        // Runs from the first row shown in a turn until that turn ends.
+        QTimer *m_turnTimer;
+        // Runs while rows found now wait for the next batch.
+        QTimer *m_batchTimer;
     };
 
     explicit ZorManagerWindow(const ManagerServices &services, QWidget *parent = nullptr);

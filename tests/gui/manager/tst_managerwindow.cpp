@@ -90,6 +90,7 @@ private slots:
     void scaleFactorSizesFontWindowAndModuleAreas();
     void emulatedDevicesAreFoundAndFollowTheirLink();
     void hundredDevices();
+    void devicesFoundOneByOneJoinInBatches();
     void startRequests_data();
     void startRequests();
     void raiseShowsAMinimisedWindow();
@@ -398,7 +399,8 @@ void TestManagerWindow::emulatedDevicesAreFoundAndFollowTheirLink()
     auto *label = m_window->findChild<QLabel *>(QStringLiteral("deviceCountLabel"));
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("3 device(s) (3 online)"), 30000);
     const QAbstractItemModel *model = table->model();
-    QCOMPARE(model->rowCount(), 3);
+    // Devices found one after the other join the table in batches.
+    QTRY_COMPARE(model->rowCount(), 3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(model->index(row, 1).data().toString(), model->index(0, 1).data().toString());
     QVERIFY(!model->index(0, 1).data().toString().isEmpty());
@@ -441,6 +443,43 @@ void TestManagerWindow::hundredDevices()
              QStringLiteral("100 device(s) (99 online)"));
     QTRY_VERIFY(table->indexWidget(table->model()->index(0, 6)));
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_100_devices"));
+}
+
+// Devices found in one turn of the event loop are listed at once; devices
+// found in the turns after it wait for the next batch, a few rows at a time,
+// in the order they were found. The device count never waits.
+void TestManagerWindow::devicesFoundOneByOneJoinInBatches()
+{
+    using Proxy = ZorManagerWindow::DeviceSortFilterModel;
+    m_window = makeWindow();
+    Proxy *proxy = m_window->deviceSortFilterModel();
+    auto *label = m_window->findChild<QLabel *>(QStringLiteral("deviceCountLabel"));
+    QStringList names{QStringLiteral("First"), QStringLiteral("Same turn")};
+    addDevice(176, names.at(0));
+    addDevice(128, names.at(1));
+    QCOMPARE(columnTexts(proxy, 0), names);
+
+    QSignalSpy inserted(proxy, &QAbstractItemModel::rowsInserted);
+    QTest::qWait(5); // that turn ends
+    constexpr int Later = 14;
+    for (int i = 0; i < Later; ++i) {
+        names << QStringLiteral("Later %1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        addDevice(273, names.last());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(label->text(), QStringLiteral("16 device(s) (16 online)"));
+    QVERIFY(proxy->rowCount() < names.size());
+    QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), names.size(), 5000);
+    QCOMPARE(columnTexts(proxy, 0), names);
+    int shown = 0;
+    for (const QList<QVariant> &batch : inserted) {
+        const int rows = batch.at(2).toInt() - batch.at(1).toInt() + 1;
+        QVERIFY2(rows <= Proxy::NewRowsPerBatch, qPrintable(QString::number(rows)));
+        shown += rows;
+    }
+    QCOMPARE(shown, Later);
+    QVERIFY(inserted.count() >= (Later + Proxy::NewRowsPerBatch - 1) / Proxy::NewRowsPerBatch);
+    QVERIFY(inserted.count() < Later);
 }
 
 void TestManagerWindow::startRequests_data()
