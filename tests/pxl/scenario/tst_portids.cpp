@@ -3,6 +3,7 @@
 // components; the input class of an object from the channels that feed it.
 #include <QtTest>
 
+#include "pxa/tree/tiaddrhash.h"
 #include "pxl/scenario/portids.h"
 #include "support/testmain.h"
 
@@ -46,6 +47,8 @@ private slots:
         QCOMPARE(Pxl::inputClassOfPortId(Pxl::hardwareInputId(25)), int(Pxl::DigitalInput));
         QCOMPARE(Pxl::portKind(Pxl::amplifierOutputId(3)), int(Pxl::AmplifierOrHardwareOutput));
         QCOMPARE(Pxl::inputClassOfPortId(Pxl::componentIds(1, 2).at(1)), int(Pxl::ComponentInput));
+        // The hash of an empty address is its seed.
+        QCOMPARE(Pxa::qHashTIAddr(Pxa::TIAddr(), 1234u), 1234u);
     }
 
     // Every input type code against the published table of names and classes.
