@@ -107,6 +107,7 @@ class TestObjectEditorHeader : public QObject
 private slots:
     void initTestCase();
     void selectingBindsTheObject();
+    void renameWithReturn_data();
     void renameWithReturn();
     void escapeRestoresTheName();
     void removalQuestion_data();
@@ -146,8 +147,16 @@ void TestObjectEditorHeader::selectingBindsTheObject()
     QCOMPARE(f.button("removeButton")->toolTip(), QStringLiteral("Remove"));
 }
 
+void TestObjectEditorHeader::renameWithReturn_data()
+{
+    QTest::addColumn<bool>("focusLeaves");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus leaves the field") << true;
+}
+
 void TestObjectEditorHeader::renameWithReturn()
 {
+    QFETCH(bool, focusLeaves);
     HeaderFixture f;
     QVERIFY2(f.rig.ok, qPrintable(f.rig.error));
     QVERIFY(headerShowAndActivate(&f.header));
@@ -159,7 +168,10 @@ void TestObjectEditorHeader::renameWithReturn()
     QTest::keyClick(f.nameEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(f.nameEdit(), QStringLiteral("Main hall"));
     SAVE_SCREENSHOT(&f.header, QStringLiteral("objecteditorheader_renaming"));
-    QTest::keyClick(f.nameEdit(), Qt::Key_Return);
+    if (focusLeaves)
+        f.nameEdit()->clearFocus();
+    else
+        QTest::keyClick(f.nameEdit(), Qt::Key_Return);
 
     QCOMPARE(f.stack()->currentIndex(), 0);
     QCOMPARE(f.model.objectAt(0)->value(QStringLiteral("name")).toString(), QStringLiteral("Main hall"));
