@@ -4,4 +4,5 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metatypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/orv.h
 )

@@ -6,6 +6,7 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
@@ -21,6 +22,11 @@ void registerMetaTypes()
         qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         qRegisterMetaType<SyncFail>("Pxl::SyncFail");
+        qRegisterMetaType<Orv::UiMode>("Pxl::Orv::UiMode");
+        qRegisterMetaType<Orv::ListenerObjectType>("Pxl::Orv::ListenerObjectType");
+        qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
+        qRegisterMetaType<Orv::FilterState>("Pxl::Orv::FilterState");
+        qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
         qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;

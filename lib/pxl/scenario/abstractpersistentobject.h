@@ -40,6 +40,10 @@ public:
 
     virtual bool isVirtual() const { return false; }
     virtual bool isPhysical() const { return !isVirtual(); }
+    // An object whose name and existence are fixed (speaker groups, the
+    // virtual matrix) keeps its name.
+    virtual bool isFixed() const { return false; }
+    virtual bool isRemovable() const { return !isFixed(); }
     // Writes state held outside the keyed values into its keys (setValue)
     // before the object is written.
     virtual void commitPendingEdits() {}

@@ -43,4 +43,9 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/scenarioschema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scenarioschema.h
   ${CMAKE_CURRENT_LIST_DIR}/scenariospeakerlibrary.h
+  ${CMAKE_CURRENT_LIST_DIR}/portids.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portids.h
+  ${CMAKE_CURRENT_LIST_DIR}/synchronizedmap.h
+  ${CMAKE_CURRENT_LIST_DIR}/synchronizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/synchronizer.h
 )

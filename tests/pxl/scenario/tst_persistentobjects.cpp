@@ -6,7 +6,7 @@
 #include <QSqlField>
 #include <QtTest>
 
-#include "persistentrig.h"
+#include "support/persistentrig.h"
 #include "pxl/scenario/pendingwrites.h"
 #include "support/testmain.h"
 

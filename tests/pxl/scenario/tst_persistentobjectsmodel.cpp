@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "persistentrig.h"
+#include "support/persistentrig.h"
 #include "pxl/scenario/filtermodeldspspeakers.h"
 #include "pxl/scenario/filtermodellistenerpositions.h"
 #include "pxl/scenario/filtermodelloudspeakersystems.h"

@@ -8,7 +8,7 @@
 #include <QFutureInterface>
 #include <QtTest>
 
-#include "persistentrig.h"
+#include "support/persistentrig.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"

@@ -1,0 +1,73 @@
+#include "scenario/views/scenarioviewhelpers.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPointF>
+#include <QTableView>
+
+#include <qwt_plot_curve.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pxa/dsp/filter.h"
+
+namespace {
+
+double viewHelpersPowerDb(double power)
+{
+    return 10.0 * std::log10(std::max(power, std::numeric_limits<double>::min()));
+}
+
+} // namespace
+
+namespace PxaGui {
+
+void setUpEqTableView(QTableView *view)
+{
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView *horizontal = view->horizontalHeader();
+    horizontal->setSectionsClickable(false);
+    horizontal->setSectionResizeMode(QHeaderView::Fixed);
+    horizontal->setMinimumSectionSize(20);
+    QHeaderView *vertical = view->verticalHeader();
+    vertical->setDefaultSectionSize(25);
+    vertical->hide();
+}
+
+} // namespace PxaGui
+
+void numberComboItems(QComboBox *box)
+{
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemData(i, i, Qt::UserRole);
+}
+
+void numberComboItemsEven(QComboBox *box)
+{
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemData(i, 2 * i + 2, Qt::UserRole);
+}
+
+void setMagnitudeCurveSamples(QwtPlotCurve *curve, const Pxa::Filter &filter, const QVector<double> &frequencies)
+{
+    QVector<QPointF> points;
+    points.reserve(frequencies.size());
+    for (double f : frequencies)
+        points.append(QPointF(f, viewHelpersPowerDb(std::norm(filter.response(2.0 * M_PI * f)))));
+    curve->setSamples(points);
+}
+
+void setDbCurveSamples(QwtPlotCurve *curve, const QVector<double> &magnitudes, double omegaStep)
+{
+    QVector<QPointF> points;
+    points.reserve(magnitudes.size());
+    for (int i = 0; i < magnitudes.size(); ++i)
+        points.append(QPointF(i * omegaStep / (2.0 * M_PI), viewHelpersPowerDb(magnitudes[i] * magnitudes[i])));
+    curve->setSamples(points);
+}

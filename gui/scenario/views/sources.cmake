@@ -1,0 +1,10 @@
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/scenariologcategories.h
+  ${CMAKE_CURRENT_LIST_DIR}/scenariologcategories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dspchanwidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/dspchanwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/syncstatedelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/syncstatedelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scenarioviewhelpers.h
+  ${CMAKE_CURRENT_LIST_DIR}/scenarioviewhelpers.cpp
+)
