@@ -10,8 +10,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-#include "common/style/applicationiconprovider.h"
-#include "common/styleparams/globalstyleparams.h"
+#include "common/style/applicationstyle.h"
 #include "pxl/scenario/abstractpersistentobject.h"
 #include "scenario/editors/objecteditorheader.h"
 #include "scenario/editors/widgetmodelconnector.h"
@@ -119,7 +118,9 @@ private slots:
 
 void TestObjectEditorHeader::initTestCase()
 {
-    GlobalStyleParams::setStyle(QString(), QString(), new ApplicationIconProvider);
+    // The program's own style: its icons are drawn for its dark palette.
+    initApplicationStyle(QString());
+    qApp->setStyleSheet(loadApplicationStyle());
 }
 
 void TestObjectEditorHeader::selectingBindsTheObject()
@@ -141,6 +142,8 @@ void TestObjectEditorHeader::selectingBindsTheObject()
     for (const char *name : {"editButton", "addButton", "removeButton"}) {
         QVERIFY(f.button(name)->text().isEmpty());
         QCOMPARE(f.button(name)->width(), 32);
+        // An icon of the program's set (a name it lacks gives a blank button).
+        QVERIFY2(!f.button(name)->icon().pixmap(24, 24).isNull(), name);
     }
     QCOMPARE(f.button("editButton")->toolTip(), QStringLiteral("Rename"));
     QCOMPARE(f.button("addButton")->toolTip(), QStringLiteral("Add ..."));
