@@ -99,6 +99,11 @@ Pxa::RadiatorPtr makeFactoryElementNow(const RadiatorFactory::Element &element)
 RadiatorFactory::RadiatorFactory(const SpeakerComponentDescription &description, int filterSetting, bool test)
     : m_description(description), m_filterSetting(filterSetting), m_test(test)
 {
+    // The setting comes from a scenario (a file): one the component does not
+    // have is refused before any element is read.
+    if (filterSetting < 0 || filterSetting >= description.filterSettings().size())
+        throw Pxa::ConfigurationError(QStringLiteral("filter setting (of component %1)").arg(description.componentId()),
+                                      QStringLiteral("Value %1 outside allowed range.").arg(filterSetting));
 }
 
 QString RadiatorFactory::elementSubject() const
@@ -196,7 +201,6 @@ RadiatorFactory::Element RadiatorFactory::readElement(const Pxa::JsonPathObject 
         throw Pxa::ConfigurationError(elementSubject(), QStringLiteral("%1 filters, but %2 filter_settings")
                                                             .arg(filters.size())
                                                             .arg(settings.size()));
-    Q_ASSERT(m_filterSetting >= 0 && m_filterSetting < filters.size());
     const QString &filterName = filters.at(m_filterSetting);
     if (filterName != QLatin1String("bypass")) {
         element.filter = library.filter(definitionId, filterName);

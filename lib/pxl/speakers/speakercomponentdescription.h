@@ -112,8 +112,9 @@ public:
     // later (a measurement that is not there, a composite without members)
     // cancel the future, with the exception stored where there is one. The
     // continuations run in the thread of the application object, so a build
-    // finishes only while its event loop runs. The filter-setting index must
-    // lie within filterSettings().
+    // finishes only while its event loop runs. A filter-setting index outside
+    // filterSettings() throws Pxa::ConfigurationError ("Value %1 outside
+    // allowed range.").
     QFuture<Pxa::CompositeRadiator> buildRadiator(int filterSetting) const;
     ElementsBuild buildElements(int filterSetting, bool test) const;
     QFuture<Pxa::RadiatorPtr> buildElement(const Pxa::JsonPathObject &element, int filterSetting, bool test,

@@ -197,6 +197,16 @@ void TestRadiatorFactory::filtersFollowTheFilterSetting()
     QVERIFY(!normal.result().radiators()[4]->filter());
     QCOMPARE(wide.result().radiators()[4]->filter(), rig.lo);
     QCOMPARE(normal.result().radiators()[4]->ratedVoltageSquared(), std::optional<double>(200.0));
+
+    // A setting the component does not have (a scenario may name any) is
+    // refused by every build, real or test.
+    const QString component = d->componentId();
+    for (int setting : {-1, 2, 1000}) {
+        const QString refused = configurationErrorText(QStringLiteral("filter setting (of component %1)").arg(component),
+                                                       QStringLiteral("Value %1 outside allowed range.").arg(setting));
+        QCOMPARE(ComponentRig::failure([&]() { d->buildRadiator(setting); }), refused);
+        QCOMPARE(ComponentRig::failure([&]() { d->buildElements(setting, true); }), refused);
+    }
 }
 
 void TestRadiatorFactory::measurementThatIsNotThereCancelsARealBuild()
