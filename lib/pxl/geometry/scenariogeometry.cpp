@@ -13,7 +13,7 @@ namespace Pxl {
 
 namespace {
 
-constexpr double DegToRad = M_PI / 180.0;
+constexpr double OutlineDegToRad = M_PI / 180.0;
 
 float scenarioGeometryLength(const QPointF &v)
 {
@@ -38,7 +38,7 @@ QVector<Pxa::Placement> chainOutlines(const QVector<ChainComponent> &components,
     for (int i = 0; i < components.size(); ++i) {
         const ChainComponent &c = components.at(i);
         const ComponentPose &g = c.pose;
-        a -= c.mountAngle * DegToRad;
+        a -= c.mountAngle * OutlineDegToRad;
         const double cosA = std::cos(a);
         const double sinA = std::sin(a);
         Pxa::Point at;
@@ -48,14 +48,14 @@ QVector<Pxa::Placement> chainOutlines(const QVector<ChainComponent> &components,
             at.x = p.x - (g.groundPosition.x * cosA + g.groundPosition.z * sinA);
             at.y = p.y - g.groundPosition.y;
             at.z = -p.z - (g.groundPosition.z * cosA - g.groundPosition.x * sinA);
-            aboutY = g.rotate[1] * DegToRad - a;
-            aboutX = g.rotate[2] * DegToRad + (g.turnedOnGround ? M_PI : 0.0);
+            aboutY = g.rotate[1] * OutlineDegToRad - a;
+            aboutX = g.rotate[2] * OutlineDegToRad + (g.turnedOnGround ? M_PI : 0.0);
         } else {
             at = p;
-            aboutY = g.rotate[1] * DegToRad + a;
-            aboutX = g.rotate[2] * DegToRad;
+            aboutY = g.rotate[1] * OutlineDegToRad + a;
+            aboutX = g.rotate[2] * OutlineDegToRad;
         }
-        const double aboutZ = g.rotate[0] * DegToRad;
+        const double aboutZ = g.rotate[0] * OutlineDegToRad;
         placements.append(Pxa::Placement(aboutY, aboutZ, aboutX, at + g.move, false));
         if (i + 1 < components.size()) {
             const Pxa::Point &v = c.pivotOffset;
@@ -73,16 +73,16 @@ QVector<Pxa::Placement> clusterOutlines(const QVector<ClusterSetupElement> &elem
 {
     QVector<Pxa::Placement> placements;
     placements.reserve(elements.size());
-    const double tilt = firstMountAngle * DegToRad;
+    const double tilt = firstMountAngle * OutlineDegToRad;
     const double cosT = std::cos(tilt);
     const double sinT = std::sin(tilt);
     for (const ClusterSetupElement &e : elements) {
         const ComponentPose g = componentPose ? componentPose(e.componentId) : ComponentPose();
         const Pxa::Point d = Pxa::Point{e.position[0], e.position[1], e.position[2]} - g.groundPosition;
         const Pxa::Point at{d.x * cosT + d.z * sinT, d.y, d.z * cosT - d.x * sinT};
-        const double aboutY = (g.rotate[1] + e.direction[1]) * DegToRad + (g.turnedOnGround ? tilt : -tilt);
-        const double aboutZ = (g.rotate[0] + e.direction[0]) * DegToRad;
-        const double aboutX = (g.rotate[2] + e.direction[2]) * DegToRad + (g.turnedOnGround ? M_PI : 0.0);
+        const double aboutY = (g.rotate[1] + e.direction[1]) * OutlineDegToRad + (g.turnedOnGround ? tilt : -tilt);
+        const double aboutZ = (g.rotate[0] + e.direction[0]) * OutlineDegToRad;
+        const double aboutX = (g.rotate[2] + e.direction[2]) * OutlineDegToRad + (g.turnedOnGround ? M_PI : 0.0);
         placements.append(Pxa::Placement(aboutY, aboutZ, aboutX, at, false));
     }
     return placements;
@@ -90,10 +90,10 @@ QVector<Pxa::Placement> clusterOutlines(const QVector<ClusterSetupElement> &elem
 
 Pxa::Placement singleSpeakerOutline(const ComponentPose &pose, double mountAngle)
 {
-    const double m = mountAngle * DegToRad;
-    const double aboutY = pose.rotate[1] * DegToRad + (pose.turnedOnGround ? m : -m);
-    const double aboutZ = pose.rotate[0] * DegToRad;
-    const double aboutX = pose.rotate[2] * DegToRad + (pose.turnedOnGround ? M_PI : 0.0);
+    const double m = mountAngle * OutlineDegToRad;
+    const double aboutY = pose.rotate[1] * OutlineDegToRad + (pose.turnedOnGround ? m : -m);
+    const double aboutZ = pose.rotate[0] * OutlineDegToRad;
+    const double aboutX = pose.rotate[2] * OutlineDegToRad + (pose.turnedOnGround ? M_PI : 0.0);
     const Pxa::Point at{-pose.groundPosition.x, -pose.groundPosition.y, -pose.groundPosition.z};
     return Pxa::Placement(aboutY, aboutZ, aboutX, at, false);
 }
