@@ -304,6 +304,17 @@ private slots:
         }
     }
 
+    void projections()
+    {
+        const PlaneProjection side(QVector3D(0.6f, 0.8f, 0), {0, 0, 1});
+        QCOMPARE(side.project({3, 4, 2}), QPointF(5, 2));
+        // Each end goes through single precision: 0.1 becomes 0.1f.
+        const QLineF l = side.projectLine({0.1, 0, 0}, {0, 1, -2});
+        QCOMPARE(l.p1(), QPointF(double(0.1f * 0.6f), 0));
+        QCOMPARE(l.p2(), QPointF(double(0.8f), -2));
+        QCOMPARE(PlaneProjection().project({1, 2, 3}), QPointF(1, 3));
+    }
+
     void totalLength()
     {
         const QVector<Point> pivots{{0, 0, -0.3}, {0.3, 0.4, 0}, {0, 0, 0}};
