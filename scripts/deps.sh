@@ -7,7 +7,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev libqt5svg5-dev
   libqwt-qt5-dev libqt5opengl5-dev libquazip1-qt5-dev libarmadillo-dev libboost-dev libboost-math-dev
   libcereal-dev rapidjson-dev libssl-dev libfftw3-dev libbenchmark-dev
-  libxml2-utils xvfb xauth python3-scipy sqlite3
+  libxml2-utils xvfb xauth python3-scipy python3-shapely sqlite3
   tftp-hpa tftpd-hpa
 )
 
@@ -114,6 +114,7 @@ done
   ls /usr/lib/*/qt5/plugins/sqldrivers/libqsqlite.so >/dev/null 2>&1 || \
   unresolved+=("Qt SQLite driver (install libqt5sql5-sqlite)")
 /usr/bin/python3 -c "import scipy.signal" 2>/dev/null || unresolved+=("python3 module scipy (install python3-scipy)")
+/usr/bin/python3 -c "import shapely.geometry" 2>/dev/null || unresolved+=("python3 module shapely (install python3-shapely)")
 if [ ${#unresolved[@]} -gt 0 ]; then
   echo "Missing after install:" >&2
   printf '  %s\n' "${unresolved[@]}" >&2

@@ -60,11 +60,13 @@ public:
     Pxa::DeviceData data;
     QBitArray states;
     quint32 uid = 0xFFFFFFFFu;
+    // The device data elements, one per component.
+    QVector<QByteArray> elements;
     QList<Pxa::AbstractHeaderPtr> ancillary;
 
     Pxa::ConnectionInfo connectionInfo() const override { return m_info; }
     Pxa::DeviceData deviceData() const override { return data; }
-    QVector<QByteArray> deviceDataExtensions() const override { return {}; }
+    QVector<QByteArray> deviceDataExtensions() const override { return elements; }
     QBitArray onlineStates() const override { return states; }
     int componentCount() const override { return 1; }
     QList<Pxa::AbstractDeviceCommandFactory *> commandFactories() const override

@@ -1,6 +1,8 @@
 target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/eqtablemodel.h
   ${CMAKE_CURRENT_LIST_DIR}/eqtablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/geomgraphicsitem.h
+  ${CMAKE_CURRENT_LIST_DIR}/geomgraphicsitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/piemarker.h
   ${CMAKE_CURRENT_LIST_DIR}/piemarker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pieplot.h

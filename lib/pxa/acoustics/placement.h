@@ -20,6 +20,10 @@ struct Placement
 
     // Local coordinates of a direction given in parent coordinates (M R d).
     Point directionToLocal(const Point &d) const;
+    // Turns a vector first about z, then about y, then about x (R = Rx Ry Rz),
+    // negating z when mirrored: the same M R v as directionToLocal. Views turn
+    // their projection axes with it, which places a local point p at R^T p.
+    Point rotate(const Point &v) const { return directionToLocal(v); }
     // Local coordinates of a point given in parent coordinates.
     Point toLocal(const Point &p) const { return directionToLocal(p - position); }
     // Parent coordinates of a point given in local coordinates (position + R^-1 M p).

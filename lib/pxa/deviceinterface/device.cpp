@@ -85,7 +85,7 @@ DeviceIdentity deviceIdentityOf(const Device *device)
     return DeviceIdentity::fromDeviceData(device->deviceData(), device->deviceDataExtensions());
 }
 
-QVector<quint16> modelIdsOfDevice(const Device *device)
+QVector<quint16> deviceModelIds(const Device *device)
 {
     return deviceIdentityOf(device).modelIds;
 }

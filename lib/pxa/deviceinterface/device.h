@@ -109,7 +109,9 @@ signals:
 
 // Identity of a device: vendor 255, type 0 and no model ids for no device.
 DeviceIdentity deviceIdentityOf(const Device *device);
-QVector<quint16> modelIdsOfDevice(const Device *device);
+// One model id per device data element (0xFFFF for one without a model
+// record); empty when the elements are incomplete or for no device.
+QVector<quint16> deviceModelIds(const Device *device);
 QString deviceIdentityText(const Device *device);
 DeviceIdentity identityFromItem(const TreeItem *item);
 void writeIdentityToItem(const DeviceIdentity &identity, TreeItem *item);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QLineF>
 #include <QMetaType>
 #include <QPointF>
 #include <QVector3D>
+
+#include <array>
 
 namespace Pxl {
 
@@ -22,6 +25,13 @@ public:
     QPointF project(const QVector3D &p) const
     {
         return QPointF(QVector3D::dotProduct(p, m_axis1), QVector3D::dotProduct(p, m_axis2));
+    }
+
+    // A 3-D segment: each end is taken as a QVector3D (single precision) first.
+    QLineF projectLine(const std::array<double, 3> &from, const std::array<double, 3> &to) const
+    {
+        return QLineF(project(QVector3D(float(from[0]), float(from[1]), float(from[2]))),
+                      project(QVector3D(float(to[0]), float(to[1]), float(to[2]))));
     }
 
     friend bool operator==(const PlaneProjection &a, const PlaneProjection &b)

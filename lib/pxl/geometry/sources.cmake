@@ -6,4 +6,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/localid.h
   ${CMAKE_CURRENT_LIST_DIR}/localid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/planeprojection.h
+  ${CMAKE_CURRENT_LIST_DIR}/scenariogeometry.h
+  ${CMAKE_CURRENT_LIST_DIR}/scenariogeometry.cpp
 )

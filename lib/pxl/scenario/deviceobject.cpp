@@ -1,5 +1,6 @@
 #include "pxl/scenario/deviceobject.h"
 
+#include "pxa/identity/modelrecords.h"
 #include "pxl/db/dbstatements.h"
 
 namespace Pxl {
@@ -38,7 +39,23 @@ int DeviceObject::dspId()
 
 QString DeviceObject::modelIdString()
 {
-    return QString();
+    const QString unknown = QStringLiteral("0x??:????:????");
+    const int dsp = dspId();
+    if (dsp < 0)
+        return unknown;
+    // Read-only: the DSP row's identity columns as stored.
+    const QSqlRecord row = selectRecordById(database(), QStringLiteral("dsp"),
+                                            {QStringLiteral("id"), QStringLiteral("vendor_id"),
+                                             QStringLiteral("device_type_id"), QStringLiteral("model_id")},
+                                            dsp);
+    if (row.isEmpty() || row.value(0).isNull())
+        return unknown;
+    return Pxa::formatDeviceIdentity(row.value(1).toUInt(), row.value(2).toUInt(), row.value(3).toUInt());
+}
+
+QVector<quint16> DeviceObject::requiredModelIds()
+{
+    return {};
 }
 
 void DeviceObject::remove()

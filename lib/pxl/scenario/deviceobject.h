@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVector>
 
 #include "pxl/scenario/abstractpersistentobject.h"
 
@@ -28,8 +29,13 @@ public:
     int category();
     // Column 3 of the device row; -1 when NULL.
     int dspId();
-    // The model identity text of the device's DSP; empty here.
+    // The model identity text of the object's DSP row, "0x%1:%2:%3" with the
+    // vendor id (2 hexadecimal digits), the device type id and the model id
+    // (4 each); "0x??:????:????" for an object without a DSP.
     virtual QString modelIdString();
+    // The model ids, one per component, that a device must report to stand
+    // for this object; none unless a kind says otherwise.
+    virtual QVector<quint16> requiredModelIds();
 
 protected:
     void remove() override;

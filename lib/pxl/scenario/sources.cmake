@@ -5,6 +5,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.h
   ${CMAKE_CURRENT_LIST_DIR}/devicesmodel.cpp

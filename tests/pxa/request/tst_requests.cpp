@@ -527,7 +527,7 @@ void TestRequests::deviceOperations()
     QCOMPARE(int(none.vendor), 255);
     QCOMPARE(none.deviceTypeId, 0);
     QVERIFY(none.modelIds.isEmpty());
-    QVERIFY(modelIdsOfDevice(nullptr).isEmpty());
+    QVERIFY(deviceModelIds(nullptr).isEmpty());
 
     // A recall goes out with the recall time-out and is running at once.
     SimpleCommandRequest *recall = device->recallPreset(PresetInfoList::Index(3, false, 0), 1);

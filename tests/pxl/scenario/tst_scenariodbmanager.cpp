@@ -576,7 +576,7 @@ void TestScenarioDbManager::definitionChecksWithLibraries()
     QCOMPARE(device.state, 3);
     QCOMPARE(device.modelIdString, QStringLiteral("4:6401:3"));
     QVERIFY(device.differs);
-    // The base device object knows no model identity: nothing uses it.
+    // No device of the scenario has that model identity text.
     QVERIFY(!device.usedInScenario);
 
     QFuture<ScenarioDbManager::DsdVerifyResult> verified = manager->verifySpeakerDefinition(QStringLiteral("x"));
