@@ -1,4 +1,12 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/definitionid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/definitionid.h
+  ${CMAKE_CURRENT_LIST_DIR}/filtersetdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filtersetdescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/framedescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framedescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/ziparchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ziparchive.h
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacade.h
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadebuiltinlib.cpp
