@@ -3,15 +3,9 @@
 #include "pxa/image/idcheck.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonpathobject.h"
+#include "pxl/geometry/localid.h"
 
 namespace Pxl {
-
-QString expandDefinitionId(const QString &id, const QString &dsdId)
-{
-    if (id.startsWith(QLatin1String("~.")))
-        return dsdId + id.mid(1);
-    return id;
-}
 
 QString definitionIdMessage(int code, const QString &id)
 {
@@ -37,7 +31,7 @@ QString definitionIdMessage(int code, const QString &id)
 
 QString readDefinitionId(const Pxa::JsonPathObject &object, const QString &key, const QString &dsdId, int mode)
 {
-    const QString id = expandDefinitionId(object.requireString(key), dsdId);
+    const QString id = expandLocalId(object.requireString(key), dsdId);
     if (mode == DefinitionIdUnchecked)
         return id;
     const int code = Pxa::idCheck(id, dsdId);
@@ -50,7 +44,7 @@ QStringList readDefinitionIdList(const Pxa::JsonPathObject &object, const QStrin
 {
     QStringList ids = object.requireStringList(key);
     for (QString &id : ids)
-        id = expandDefinitionId(id, dsdId);
+        id = expandLocalId(id, dsdId);
     return ids;
 }
 

@@ -12,16 +12,14 @@ namespace Pxl {
 // Ids inside speaker definitions: 1 to 31 characters of [a-zA-Z0-9_.+-] in
 // sections separated by "." of 1 to 15 characters, the first section (the
 // brand id) at most 9. A global id begins with its definition's id and ".";
-// written "~." + rest in a definition it stands for definition id + "." + rest.
+// written "~." + rest in a definition it stands for definition id + "." + rest
+// (expandLocalId).
 
 enum DefinitionIdMode {
     DefinitionIdUnchecked = 0,   // taken as written
     DefinitionIdForm = 1,        // the form is checked
     DefinitionIdGlobal = 2,      // the form and the definition's prefix
 };
-
-// "~." + rest becomes dsdId + "." + rest; anything else stays as written.
-QString expandDefinitionId(const QString &id, const QString &dsdId);
 
 // The message of an id check's code (1 to 7), %1 being the id; empty for 0.
 QString definitionIdMessage(int code, const QString &id);

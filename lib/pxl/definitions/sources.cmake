@@ -1,4 +1,6 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.h
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.h
   ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.cpp
