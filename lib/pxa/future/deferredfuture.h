@@ -28,8 +28,11 @@ public:
     QFuture<T> future() const { return m_iface->future(); }
     bool isFinished() const { return m_iface->isFinished(); }
 
+    // The value's type is T itself, never deduced from the argument: a
+    // deduced nullptr would pick QFutureInterface's pointer overload and end
+    // the future without a result.
     template<typename U = T, typename = std::enable_if_t<!std::is_void<U>::value>>
-    void complete(const U &value)
+    void complete(const std::common_type_t<U> &value)
     {
         if (m_iface->isFinished())
             return;

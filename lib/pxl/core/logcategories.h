@@ -19,6 +19,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcRegistry)
 Q_DECLARE_LOGGING_CATEGORY(lcRouting)
 Q_DECLARE_LOGGING_CATEGORY(lcRules)
 Q_DECLARE_LOGGING_CATEGORY(lcScenario)
+// Speaker components of speaker definitions: their parts and pictures.
+Q_DECLARE_LOGGING_CATEGORY(lcSpeakers)
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 Q_DECLARE_LOGGING_CATEGORY(lcUserPresets)
 

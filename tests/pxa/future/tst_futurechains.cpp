@@ -74,6 +74,7 @@ private slots:
     void deferredFollows();
     void combined_data();
     void combined();
+    void deferredCompletesWithAnEmptyPointer();
 };
 
 void TestFutureChains::chainCases_data()
@@ -428,6 +429,17 @@ void TestFutureChains::combined()
     QCOMPARE(combined.future().isCanceled(), canceled);
     QCOMPARE(combined.anyCanceled(), canceled);
     QCOMPARE(combined.future().progressValue(), settledAtEnd);
+}
+
+void TestFutureChains::deferredCompletesWithAnEmptyPointer()
+{
+    // An empty pointer is a result like any other.
+    Pxa::DeferredFuture<std::shared_ptr<int>> deferred;
+    deferred.complete(nullptr);
+    QVERIFY(deferred.future().isFinished());
+    QVERIFY(!deferred.future().isCanceled());
+    QCOMPARE(deferred.future().resultCount(), 1);
+    QCOMPARE(deferred.future().result(), std::shared_ptr<int>());
 }
 
 HALCYRA_TEST_MAIN(TestFutureChains)
