@@ -24,12 +24,11 @@ QVector<PinPoint> readPinPoints(const Pxa::JsonPathArray &array)
 }
 
 FrameDescription::FrameDescription(const Pxa::JsonPathObject &object, const QString &dsdId,
-                                   const QString &frameId, const QString &archivePath)
+                                   const QString &frameId, const QString &archivePath,
+                                   SpeakerComponentLibrary &library)
     : m_category(object.requireInt(QStringLiteral("frame_category")))
-    , m_id(frameId)
+    , m_geometry(object, dsdId, frameId, archivePath, library)
 {
-    Q_UNUSED(dsdId)
-    Q_UNUSED(archivePath)
     m_pinPoints = readPinPoints(object.requireArray(QStringLiteral("pin_points")));
     const auto limit = object.optionalObject(QStringLiteral("limit"));
     const auto number = limit ? limit->optionalObject(QStringLiteral("number")) : std::nullopt;

@@ -6,12 +6,16 @@
 #include <array>
 #include <optional>
 
+#include "pxl/speakers/componentgeometry.h"
+
 namespace Pxa {
 class JsonPathArray;
 class JsonPathObject;
 } // namespace Pxa
 
 namespace Pxl {
+
+class SpeakerComponentLibrary;
 
 using PinPoint = std::array<double, 3>;
 
@@ -26,18 +30,20 @@ class FrameDescription
 {
 public:
     FrameDescription() = default;
+    // The geometry's files come from the archive through the library.
     FrameDescription(const Pxa::JsonPathObject &object, const QString &dsdId, const QString &frameId,
-                     const QString &archivePath);
+                     const QString &archivePath, SpeakerComponentLibrary &library);
 
     qint32 category() const { return m_category; }
-    const QString &id() const { return m_id; }
+    const QString &id() const { return m_geometry.id(); }
+    const ComponentGeometry &geometry() const { return m_geometry; }
     const QMap<QString, qint32> &numberLimits() const { return m_numberLimits; }
     const QVector<PinPoint> &pinPoints() const { return m_pinPoints; }
     std::optional<qint32> numberLimit(const QString &key) const;
 
 private:
     qint32 m_category = 0;
-    QString m_id;
+    ComponentGeometry m_geometry;
     QMap<QString, qint32> m_numberLimits;
     QVector<PinPoint> m_pinPoints;
 };

@@ -1,4 +1,12 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/safepath.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/safepath.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakermeasurements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakermeasurements.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakersystemdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakersystemdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.h
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.cpp

@@ -154,4 +154,63 @@ void addDspFilter(ChannelFilterStack &stack, const Pxa::JsonPathObject &object)
     }
 }
 
+QVector<std::shared_ptr<Pxa::BiquadFilter>> readBandEqs(const Pxa::JsonPathObject &object)
+{
+    QVector<std::shared_ptr<Pxa::BiquadFilter>> eqs;
+    if (object.contains(QStringLiteral("eqs"))) {
+        for (const Pxa::JsonPathObject &eq : object.requireArray(QStringLiteral("eqs")).requireObjects())
+            eqs.append(std::make_shared<Pxa::BiquadFilter>(readBiquadParams(eq)));
+        if (object.contains(QStringLiteral("eq_active")) || object.contains(QStringLiteral("eq_type")))
+            throw Pxa::ConfigurationError(QStringLiteral("eqs"),
+                                          QStringLiteral("\"eqs\" can't be used together with deprecated "
+                                                         "\"eq_type\", \"eq_active\""));
+        return eqs;
+    }
+    if (!object.boolOr(QStringLiteral("eq_active"), true))
+        return eqs;
+    BiquadParams p;
+    p.type = object.requireInt(QStringLiteral("eq_type"));
+    if (p.type < 0 || p.type > 10)
+        throw Pxa::ConfigurationError(QStringLiteral("eq_type"),
+                                      QStringLiteral("Allowed values for x_filter.type (limiter.band) are 0..10:\n"
+                                                     "LP6, LP12, HP6, HP12, Peak,LS6, LS12, HS6, HS12, AP6, AP12"));
+    p.gain = object.requireDouble(QStringLiteral("eq_gain"));
+    p.q = object.requireDouble(QStringLiteral("eq_q"));
+    p.freq = object.requireDouble(QStringLiteral("eq_freq"));
+    eqs.append(std::make_shared<Pxa::BiquadFilter>(p));
+    return eqs;
+}
+
+SpeakerComponentDescription::Limiter::Band readLimiterBand(const Pxa::JsonPathObject &object)
+{
+    SpeakerComponentDescription::Limiter::Band band;
+    band.eqs = readBandEqs(object);
+    band.powerThreshold = object.requireDouble(QStringLiteral("power_threshold"));
+    return band;
+}
+
+SpeakerComponentDescription::Limiter::RmsBand readRmsLimiterBand(const Pxa::JsonPathObject &object)
+{
+    SpeakerComponentDescription::Limiter::RmsBand band;
+    band.eqs = readBandEqs(object);
+    band.powerThreshold = object.requireDouble(QStringLiteral("power_threshold"));
+    band.timeConstant = object.requireDouble(QStringLiteral("timeconstant"));
+    band.releaseRate = object.requireDouble(QStringLiteral("release_rate"));
+    return band;
+}
+
+std::shared_ptr<SpeakerComponentDescription::Limiter> readLimiter(const Pxa::JsonPathObject &object)
+{
+    auto limiter = std::make_shared<SpeakerComponentDescription::Limiter>();
+    limiter->ampMaxPower = object.requireDouble(QStringLiteral("amp_max_power"));
+    limiter->speakerImpedance = object.requireDouble(QStringLiteral("speaker_impedance"));
+    for (const Pxa::JsonPathObject &band : object.requireArray(QStringLiteral("bands")).requireObjects())
+        limiter->bands.append(readLimiterBand(band));
+    if (object.contains(QStringLiteral("rms_bands"))) {
+        for (const Pxa::JsonPathObject &band : object.requireArray(QStringLiteral("rms_bands")).requireObjects())
+            limiter->rmsBands.append(readRmsLimiterBand(band));
+    }
+    return limiter;
+}
+
 } // namespace Pxl

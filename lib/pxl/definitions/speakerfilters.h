@@ -8,6 +8,7 @@
 #include "pxa/dsp/biquadparam.h"
 #include "pxa/dsp/filter.h"
 #include "pxl/acoustics/channelfilterstack.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxa {
 class JsonPathObject;
@@ -47,5 +48,14 @@ ChannelFilterStackPtr readDspFilterStack(const Pxa::JsonPathObject &object);
 
 // Adds one "gain_delay", "iir" or "eq" object to the stack.
 void addDspFilter(ChannelFilterStack &stack, const Pxa::JsonPathObject &object);
+
+// Limiters ("limiters"): "amp_max_power", "speaker_impedance", "bands" and
+// the optional "rms_bands". A band's EQs are "eqs" (an array of "eq"
+// objects) or the older single "eq_active", "eq_type", "eq_gain", "eq_q",
+// "eq_freq"; never both.
+std::shared_ptr<SpeakerComponentDescription::Limiter> readLimiter(const Pxa::JsonPathObject &object);
+SpeakerComponentDescription::Limiter::Band readLimiterBand(const Pxa::JsonPathObject &object);
+SpeakerComponentDescription::Limiter::RmsBand readRmsLimiterBand(const Pxa::JsonPathObject &object);
+QVector<std::shared_ptr<Pxa::BiquadFilter>> readBandEqs(const Pxa::JsonPathObject &object);
 
 } // namespace Pxl

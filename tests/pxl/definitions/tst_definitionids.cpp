@@ -7,6 +7,7 @@
 #include "pxl/definitions/definitionid.h"
 #include "pxl/definitions/filtersetdescription.h"
 #include "pxl/definitions/framedescription.h"
+#include "support/fakespeakerlibrary.h"
 #include "support/testmain.h"
 
 using namespace Pxl;
@@ -189,24 +190,24 @@ void TestDefinitionIds::frameReadsPinPointsAndLimits_data()
     QTest::addColumn<int>("pins");
     QTest::addColumn<int>("total");  // -1: none
     QTest::addColumn<QString>("error");
-    QTest::newRow("limits") << QByteArray(R"({"frame_category": 2, "pin_points": [[0,0,1],[1,2,3]],
+    QTest::newRow("limits") << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": [[0,0,1],[1,2,3]],
                                              "limit": {"number": {"total": 4, "a.top": 2}}})")
                             << 2 << 4 << "";
-    QTest::newRow("no limit") << QByteArray(R"({"frame_category": 2, "pin_points": []})") << 0 << -1 << "";
-    QTest::newRow("limit not an object") << QByteArray(R"({"frame_category": 2, "pin_points": [], "limit": 3})") << 0
+    QTest::newRow("no limit") << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": []})") << 0 << -1 << "";
+    QTest::newRow("limit not an object") << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": [], "limit": 3})") << 0
                                          << -1 << "";
     QTest::newRow("number not an object")
-        << QByteArray(R"({"frame_category": 2, "pin_points": [], "limit": {"number": []}})") << 0 << -1 << "";
+        << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": [], "limit": {"number": []}})") << 0 << -1 << "";
     QTest::newRow("limit not an integer")
-        << QByteArray(R"({"frame_category": 2, "pin_points": [], "limit": {"number": {"total": "4"}}})") << 0 << -1
+        << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": [], "limit": {"number": {"total": "4"}}})") << 0 << -1
         << jp("speaker_library::$.limit.number.total", "Expected an integer.");
     QTest::newRow("pin of two")
-        << QByteArray(R"({"frame_category": 2, "pin_points": [[0,1]]})") << 0 << -1
+        << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": [[0,1]]})") << 0 << -1
         << jp("speaker_library::$.pin_points", "Expecting an array with 3 coordinates.");
     QTest::newRow("pin of text")
-        << QByteArray(R"({"frame_category": 2, "pin_points": [[0,1,"2"]]})") << 0 << -1
+        << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "frame_category": 2, "pin_points": [[0,1,"2"]]})") << 0 << -1
         << jp("speaker_library::$.pin_points", "Expecting an array with 3 coordinates.");
-    QTest::newRow("no category") << QByteArray(R"({"pin_points": []})") << 0 << -1
+    QTest::newRow("no category") << QByteArray(R"({"name": "Frame", "weight": 3, "cabinet": "cab.json", "next_pivot": [0, 0, 0], "pin_points": []})") << 0 << -1
                                  << jp("speaker_library::$.frame_category", "Expected an integer.");
 }
 
@@ -216,11 +217,17 @@ void TestDefinitionIds::frameReadsPinPointsAndLimits()
     QFETCH(int, pins);
     QFETCH(int, total);
     QFETCH(QString, error);
+    QTemporaryDir dir;
+    HalcyraTest::FakeSpeakerLibrary library;
+    const QString archive = dir.filePath("frames.zip");
+    QVERIFY(HalcyraTest::writeSpeakerZip(archive, {{"cab.json", R"({"format_version": 1, "edges": []})"}}));
+    QVERIFY(library.loadZip(archive));
     FrameDescription frame;
-    QCOMPARE(idsFailure([&] { frame = FrameDescription(idsJson(json), "a", "a.frame", QString()); }), error);
+    QCOMPARE(idsFailure([&] { frame = FrameDescription(idsJson(json), "a", "a.frame", archive, library); }), error);
     if (!error.isEmpty())
         return;
     QCOMPARE(frame.id(), QStringLiteral("a.frame"));
+    QCOMPARE(frame.geometry().name(), QStringLiteral("Frame"));
     QCOMPARE(frame.category(), 2);
     QCOMPARE(frame.pinPoints().size(), pins);
     QCOMPARE(frame.numberLimit("total").value_or(-1), total);
