@@ -4,6 +4,9 @@
 
 #include "pxa/json/jsonpatharray.h"
 #include "pxa/json/jsonpathobject.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/db/projectsettings.h"
+#include "pxl/definitions/speakerlibrary.h"
 
 namespace Pxl {
 
@@ -118,6 +121,19 @@ QJsonObject xovPresetLibJson(const QMap<QString, Pxa::XoverPresetInfoList> &list
     for (const QByteArray &signature : signaturesByDefinition)
         signatures.append(QString::fromLatin1(signature.toBase64()));
     return QJsonObject{{QStringLiteral("manufacturers"), manufacturers}, {QStringLiteral("ddd_signatures"), signatures}};
+}
+
+QJsonObject xovPresetLibJson(const SpeakerLibrary &library)
+{
+    QMap<QString, QByteArray> signatures;
+    for (auto it = library.entries().constBegin(); it != library.entries().constEnd(); ++it) {
+        if (!it->presetDb)
+            continue;
+        const ProjectSettings *settings = it->presetDb->projectSettings();
+        signatures.insert(it.key(), settings ? settings->value(QStringLiteral("ddd_signature")).toByteArray()
+                                             : QByteArray());
+    }
+    return xovPresetLibJson(library.xoverPresetInfoLists(), signatures);
 }
 
 } // namespace Pxl

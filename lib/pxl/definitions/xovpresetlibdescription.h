@@ -64,3 +64,13 @@ QJsonObject xovPresetLibJson(const QMap<QString, Pxa::XoverPresetInfoList> &list
                              const QMap<QString, QByteArray> &signaturesByDefinition);
 
 } // namespace Pxl
+
+namespace Pxl {
+
+class SpeakerLibrary;
+
+// The object of every definition of the library that carries an embedded
+// preset library: their crossover preset lists and database signatures.
+QJsonObject xovPresetLibJson(const SpeakerLibrary &library);
+
+} // namespace Pxl
