@@ -134,7 +134,12 @@ void SpeakerLibrary::restore(const Maps &maps)
 
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
 {
-    const Pxa::JsonPathObject document = readDescription(archivePath);
+    return loadDescription(readDescription(archivePath), archivePath);
+}
+
+SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathObject &document,
+                                                           const QString &archivePath)
+{
     const Pxa::JsonPathArray components = document.requireArray(QStringLiteral("speaker_components"));
     const Pxa::JsonPathArray systems = document.requireArray(QStringLiteral("speaker_systems"));
     const Pxa::JsonPathArray frames = document.contains(QStringLiteral("frames"))

@@ -90,6 +90,9 @@ public:
     // library as it was before, except for an entry of the definition's id
     // marked incomplete where the library held no complete one.
     LoadResult loadDsd(const QString &archivePath);
+    // The same for a document already read; files it names come from the
+    // archive.
+    LoadResult loadDescription(const Pxa::JsonPathObject &document, const QString &archivePath);
     // Opens, deciphers and parses the document alone.
     static Pxa::JsonPathObject readDescription(const QString &archivePath);
     // The document enciphered as the archive stores it, and back.
