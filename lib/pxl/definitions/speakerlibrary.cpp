@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include <quazip.h>
+
 #include "pxa/core/exception.h"
 #include "pxa/crypto/crcblob.h"
 #include "pxa/crypto/cryptosettings.h"
@@ -106,9 +108,14 @@ QByteArray SpeakerLibrary::decipherDocument(const QByteArray &stored)
 
 Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
 {
-    if (!zipHasEntry(archivePath, kDocumentEntry))
-        throw Pxa::ConfigFileNotFoundError(archivePath);
-    const QByteArray stored = readFileFromZip(archivePath, kDocumentEntry, ZipDocumentCap);
+    QByteArray stored;
+    try {
+        stored = readFileFromZip(archivePath, kDocumentEntry, ZipDocumentCap);
+    } catch (const Pxa::ConfigurationError &) {
+        if (!zipHasEntry(archivePath, kDocumentEntry))
+            throw Pxa::ConfigFileNotFoundError(archivePath);
+        throw;
+    }
     return Pxa::parseJsonObject(decipherDocument(stored), kDocumentEntry);
 }
 
@@ -134,7 +141,22 @@ void SpeakerLibrary::restore(const Maps &maps)
 
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
 {
-    return loadDescription(readDescription(archivePath), archivePath);
+    // One open archive serves every file the load reads from it.
+    auto zip = std::make_shared<QuaZip>(archivePath);
+    if (!zip->open(QuaZip::mdUnzip) || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
+        throw Pxa::ConfigFileNotFoundError(archivePath);
+    const Pxa::JsonPathObject document =
+        Pxa::parseJsonObject(decipherDocument(readFileFromZip(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
+    m_loadingZip = zip;
+    m_loadingPath = archivePath;
+    try {
+        const LoadResult result = loadDescription(document, archivePath);
+        m_loadingZip.reset();
+        return result;
+    } catch (...) {
+        m_loadingZip.reset();
+        throw;
+    }
 }
 
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathObject &document,
@@ -353,7 +375,7 @@ std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::measuredFilter(const 
     if (auto cached = m_measuredFilterCache.value(key).lock())
         return cached;
     const QString archive = archivePath(dsdId);
-    const QByteArray bytes = readFileFromZip(archive, file, ZipMeasurementCap);
+    const QByteArray bytes = archiveFile(archive, file);
     Pxa::SpkReader reader(std::make_unique<std::istringstream>(std::string(bytes.constData(), size_t(bytes.size())),
                                                                std::ios::in | std::ios::binary));
     if (channel < 0 || channel >= reader.channelCount())
@@ -375,6 +397,8 @@ std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::frequencyResponse(con
 
 QByteArray SpeakerLibrary::archiveFile(const QString &archive, const QString &fileName)
 {
+    if (m_loadingZip && archive == m_loadingPath)
+        return readFileFromZip(*m_loadingZip, fileName, ZipMeasurementCap);
     return readFileFromZip(archive, fileName, ZipMeasurementCap);
 }
 

@@ -25,6 +25,8 @@
 #include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/speakers/speakercomponentlibrary.h"
 
+class QuaZip;
+
 namespace Pxa {
 class MeasuredFilter;
 }
@@ -162,6 +164,9 @@ private:
     void readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry);
     void onMeasurementLoaded(const Key &key, const QFuture<Pxa::RadiatorMeasurementPtr> &load);
 
+    // The archive being loaded, open for the whole load.
+    std::shared_ptr<QuaZip> m_loadingZip;
+    QString m_loadingPath;
     QTemporaryDir m_tempDir;
     const DCRUniversal *m_registry = nullptr;
     QMap<Key, Pxa::JsonPathObject> m_measurementObjects;

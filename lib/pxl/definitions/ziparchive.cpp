@@ -33,6 +33,11 @@ QByteArray readFileFromZip(const QString &archivePath, const QString &entryName,
     QuaZip zip(archivePath);
     if (!zip.open(QuaZip::mdUnzip))
         zipEntryCannotBeOpened(entryName);
+    return readFileFromZip(zip, entryName, maxBytes);
+}
+
+QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes)
+{
     if (!zip.setCurrentFile(entryName, QuaZip::csSensitive))
         zipEntryCannotBeOpened(entryName);
     QuaZipFileInfo64 info;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QuaZip;
+
 namespace Pxl {
 
 // Zip archives of speaker definitions. Archives come from outside: an entry
@@ -20,6 +22,9 @@ constexpr qint64 ZipMeasurementCap = qint64(256) << 20;
 // read, and "is larger than <cap> bytes" when it holds more than maxBytes.
 QByteArray readFileFromZip(const QString &archivePath, const QString &entryName,
                            qint64 maxBytes = ZipMeasurementCap);
+
+// The same from an archive opened for unzipping (it stays open).
+QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
 
 // Whether the archive can be opened and holds the entry (case-sensitive).
 bool zipHasEntry(const QString &archivePath, const QString &entryName);
