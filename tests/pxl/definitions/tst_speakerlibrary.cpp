@@ -4,7 +4,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QSqlQuery>
+
 #include "pxa/dsp/iirfilter.h"
+#include "pxa/xmlpreset/xmlpresetwriter.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/definitions/xovpresetlibdescription.h"
+#include "pxl/registry/dcruniversal.h"
+#include "support/projectfiles.h"
+#include "support/xoverpresetfixture.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
 #include "pxl/definitions/speakerlibrary.h"
@@ -68,8 +76,13 @@ private slots:
     void documentFaults();
     void failedLoadLeavesTheEarlierDefinition();
     void temporaryFolderGoesWithTheLibrary();
+    void embeddedPresetsAreCheckedAndIndexed();
+    void embeddedPresetFaults_data();
+    void embeddedPresetFaults();
 
 private:
+    QString crossoverDdd(const QString &name, int deviceType, int vendor, const QStringList &presetIds);
+    std::unique_ptr<DCRUniversal> m_registry;
     QString write(const QString &name, const QJsonObject &document, const QMap<QString, QByteArray> &files = {});
     QTemporaryDir m_dir;
 };
@@ -78,6 +91,39 @@ void TestSpeakerLibrary::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(!demoDocument().isEmpty());
+    m_registry = std::make_unique<DCRUniversal>(DCRUniversal::ConfigFiles(), QDir(":/fax"));
+}
+
+// A signed device-definition file holding crossover presets of the line
+// "kv.line.a" and the speaker "top".
+QString TestSpeakerLibrary::crossoverDdd(const QString &name, int deviceType, int vendor, const QStringList &presetIds)
+{
+    const QString fixture = m_dir.filePath(name + ".zorp");
+    if (!ProjectFiles::makeProjectFile(fixture, 8))
+        qFatal("cannot make the project fixture");
+    auto project = DbManager::createWorkingProject(m_registry.get(), nullptr, m_dir.filePath(name + "-work/project"));
+    if (!project->loadProject(fixture))
+        qFatal("cannot load the project fixture");
+    QSqlQuery query(project->database());
+    query.exec("DELETE FROM presets");
+    query.prepare("UPDATE project_settings SET device_type_id = ?, vendor_id = ?");
+    query.addBindValue(deviceType);
+    query.addBindValue(vendor);
+    query.exec();
+    for (int i = 0; i < presetIds.size(); ++i) {
+        const auto preset = crossoverPreset(*m_registry, "kv.line.a", "top", presetIds.at(i));
+        query.prepare("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)");
+        query.addBindValue(presetIds.at(i));
+        query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));
+        query.addBindValue(i);
+        if (!query.exec())
+            qFatal("cannot insert a preset");
+    }
+    project->reloadModels();
+    const QString path = m_dir.filePath(name + ".ddd");
+    if (project->exportDdd(path, false, true) != 0)
+        qFatal("cannot export %s", qPrintable(path));
+    return path;
 }
 
 QString TestSpeakerLibrary::write(const QString &name, const QJsonObject &document,
@@ -307,6 +353,58 @@ void TestSpeakerLibrary::temporaryFolderGoesWithTheLibrary()
     }
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(folderEntries(QDir::tempPath()), before);
+}
+
+void TestSpeakerLibrary::embeddedPresetsAreCheckedAndIndexed()
+{
+    const QString ddd = crossoverDdd("good", 176, 4, {"p1", "p2"});
+    QFile file(ddd);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString path = write("presets.hysd", demoDocument(), {{"presets.ddd", file.readAll()}});
+
+    SpeakerLibrary library(m_registry.get(), nullptr);
+    library.loadDsd(path);
+    const SpeakerLibrary::DsdEntry entry = library.entry("kv.demo");
+    QVERIFY(entry.presetDb);
+    QCOMPARE(library.xoverPresetInfoLists().keys(), QStringList{"kv.demo"});
+    const XovPresetLibDescription index(Pxa::JsonPathObject(xovPresetLibJson(library), Pxa::JsonPath("gen")));
+    QStringList keys;
+    for (const auto &k : index.presetKeys())
+        keys << k.productLineId + "/" + k.speakerComponentId + "/" + k.presetId;
+    QCOMPARE(keys, (QStringList{"kv.line.a/top/p1", "kv.line.a/top/p2"}));
+    QCOMPARE(index.dddSignatures().size(), size_t(1));
+    QCOMPARE(index.dddSignatures().at(0).size(), 28);
+    // The database lies in the library's own folder, named by the id.
+    QCOMPARE(folderEntries(library.temporaryFolder()), QStringList{"kv.demo"});
+
+    SpeakerLibrary withoutRegistry;
+    withoutRegistry.loadDsd(path);
+    QVERIFY(!withoutRegistry.entry("kv.demo").presetDb);
+    QVERIFY(withoutRegistry.xoverPresetInfoLists().isEmpty());
+}
+
+void TestSpeakerLibrary::embeddedPresetFaults_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("other vendor") << 176 << 5 << Pxa::ConfigurationError("presets.ddd", "VendorId mismatch").message();
+    QTest::newRow("other type, other vendor")
+        << 141 << 5 << Pxa::ConfigurationError("presets.ddd", "Unsupported dti 141").message();
+}
+
+void TestSpeakerLibrary::embeddedPresetFaults()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, vendor);
+    QFETCH(QString, error);
+    QFile file(crossoverDdd(QStringLiteral("fault%1-%2").arg(deviceType).arg(vendor), deviceType, vendor, {"p1"}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString path = write("faultpresets.hysd", demoDocument(), {{"presets.ddd", file.readAll()}});
+    SpeakerLibrary library(m_registry.get(), nullptr);
+    QCOMPARE(libraryFailure([&] { library.loadDsd(path); }), error);
+    QVERIFY(!library.entry("kv.demo").presetDb);
+    QVERIFY(library.xoverPresetInfoLists().isEmpty());
 }
 
 HALCYRA_TEST_MAIN(TestSpeakerLibrary)
