@@ -12,6 +12,9 @@
 #include <QJsonObject>
 
 #include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/xovpresetlibdescription.h"
+#include "pxl/registry/dcruniversal.h"
+#include "support/crossoverddd.h"
 #include "support/hysdfiles.h"
 
 // The program started as a process: each test runs it for a user of its own
@@ -523,6 +526,26 @@ void TestStartup::xovIdxIndexesAFolderOrFailsWithoutOutput()
     QCOMPARE(QJsonDocument::fromJson(printed).object(),
              (QJsonObject{{"manufacturers", QJsonArray()}, {"ddd_signatures", QJsonArray()}}));
     QVERIFY(good.logged(QStringLiteral("Parsed DSDs: (DsdId(\"kv.demo\"))")));
+
+    // A second definition with an embedded preset library: only it is indexed.
+    Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+    QFile ddd(HalcyraTest::writeCrossoverDdd(registry, user.home.path(), QStringLiteral("lib"), 176, 4, {"p1", "p2"}));
+    QVERIFY(ddd.open(QIODevice::ReadOnly));
+    QJsonObject second = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    second.insert(QStringLiteral("dsd_id"), QStringLiteral("kv.two"));
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("defs/c.hysd")), second,
+                                      {{QStringLiteral("presets.ddd"), ddd.readAll()}}));
+    ScriptRun indexed(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))}, user.home.path());
+    QVERIFY(indexed.finish());
+    QCOMPARE(indexed.process.exitCode(), 0);
+    const Pxl::XovPresetLibDescription index(Pxa::JsonPathObject(
+        QJsonDocument::fromJson(indexed.process.readAllStandardOutput()).object(), Pxa::JsonPath("stdout")));
+    QStringList keys;
+    for (const auto &k : index.presetKeys())
+        keys << k.productLineId + QLatin1Char('/') + k.speakerComponentId + QLatin1Char('/') + k.presetId;
+    QCOMPARE(keys, (QStringList{"kv.line.a/top/p1", "kv.line.a/top/p2"}));
+    QCOMPARE(index.dddSignatures().size(), size_t(1));
+    QCOMPARE(index.manufacturerNames(), (QVector<QPair<QString, QString>>{{"kv", "kv"}}));
 
     ScriptRun builtIn(user, {QStringLiteral("--xovIdx=")}, user.home.path());
     QVERIFY(builtIn.finish());

@@ -4,15 +4,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <QSqlQuery>
-
 #include "pxa/dsp/iirfilter.h"
-#include "pxa/xmlpreset/xmlpresetwriter.h"
-#include "pxl/db/dbmanager.h"
 #include "pxl/definitions/xovpresetlibdescription.h"
 #include "pxl/registry/dcruniversal.h"
-#include "support/projectfiles.h"
-#include "support/xoverpresetfixture.h"
+#include "support/crossoverddd.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
 #include "pxl/definitions/speakerlibrary.h"
@@ -94,35 +89,11 @@ void TestSpeakerLibrary::initTestCase()
     m_registry = std::make_unique<DCRUniversal>(DCRUniversal::ConfigFiles(), QDir(":/fax"));
 }
 
-// A signed device-definition file holding crossover presets of the line
-// "kv.line.a" and the speaker "top".
 QString TestSpeakerLibrary::crossoverDdd(const QString &name, int deviceType, int vendor, const QStringList &presetIds)
 {
-    const QString fixture = m_dir.filePath(name + ".zorp");
-    if (!ProjectFiles::makeProjectFile(fixture, 8))
-        qFatal("cannot make the project fixture");
-    auto project = DbManager::createWorkingProject(m_registry.get(), nullptr, m_dir.filePath(name + "-work/project"));
-    if (!project->loadProject(fixture))
-        qFatal("cannot load the project fixture");
-    QSqlQuery query(project->database());
-    query.exec("DELETE FROM presets");
-    query.prepare("UPDATE project_settings SET device_type_id = ?, vendor_id = ?");
-    query.addBindValue(deviceType);
-    query.addBindValue(vendor);
-    query.exec();
-    for (int i = 0; i < presetIds.size(); ++i) {
-        const auto preset = crossoverPreset(*m_registry, "kv.line.a", "top", presetIds.at(i));
-        query.prepare("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)");
-        query.addBindValue(presetIds.at(i));
-        query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));
-        query.addBindValue(i);
-        if (!query.exec())
-            qFatal("cannot insert a preset");
-    }
-    project->reloadModels();
-    const QString path = m_dir.filePath(name + ".ddd");
-    if (project->exportDdd(path, false, true) != 0)
-        qFatal("cannot export %s", qPrintable(path));
+    const QString path = HalcyraTest::writeCrossoverDdd(*m_registry, m_dir.path(), name, deviceType, vendor, presetIds);
+    if (path.isEmpty())
+        qFatal("cannot make %s", qPrintable(name));
     return path;
 }
 
