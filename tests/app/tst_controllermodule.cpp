@@ -10,6 +10,7 @@
 #include "controller/window/klconwindowfactory.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/window/zormanagerwindow.h"
+#include "pxl/acoustics/excitationspectra.h"
 #include "support/managerwindowrig.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -41,6 +42,9 @@ void TestControllerModule::applicationServicesOpenControllerWindows()
     ManagerServices services =
         ManagerServices::forApplication(m_registry.get(), 16, QHostAddress(QHostAddress::LocalHost));
     QVERIFY(!services.windowFactory);
+    // The built-in programme-signal spectra, read once for every scenario.
+    QVERIFY(services.excitationSpectra);
+    QCOMPARE(services.excitationSpectra->count(), 5);
     // Nothing answers here: the run stays on this machine.
     services.devicePort = m_silentPort->localPort();
     ZorManagerWindow window(services);

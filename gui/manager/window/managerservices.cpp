@@ -1,5 +1,7 @@
 #include "manager/window/managerservices.h"
 
+#include "pxl/acoustics/excitationspectra.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -17,5 +19,7 @@ ManagerServices ManagerServices::forApplication(Pxl::DCRUniversal *repository, i
     services.openDesignerProject = true;
     services.openScenarioState = true;
     services.presetLibFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("presetlib"));
+    services.excitationSpectra =
+        std::make_shared<const Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder());
     return services;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "manager/window/startupstate.h"
 #include "pxa/link/ipdataexchanger.h"
@@ -12,6 +13,7 @@ class AbstractConWindowFactory;
 
 namespace Pxl {
 class DCRUniversal;
+class ExcitationSpectra;
 }
 
 // What the manager window is given to build its services from. Start-up fills
@@ -60,13 +62,18 @@ struct ManagerServices
     // ("scenario" in the data folder) itself when moduleStates has no scenario
     // opener; the program's services set it, tests choose.
     bool openScenarioState = false;
+    // The programme-signal spectra every scenario offers as its input signal,
+    // handed to each scenario database when it is made; without them a
+    // scenario offers none.
+    std::shared_ptr<const Pxl::ExcitationSpectra> excitationSpectra;
     // The controller module's window factory; not owned, outlives the window.
     // Without it no controller window is offered.
     AbstractConWindowFactory *windowFactory = nullptr;
 
     // The services of a normal run: the given registry, flash size and
     // interface, the developer and demo flags that start-up keeps on the
-    // application object, and the folder "presetlib" beside the program.
+    // application object, the folder "presetlib" beside the program and the
+    // built-in excitation spectra.
     static ManagerServices forApplication(Pxl::DCRUniversal *repository, int flashSizeMbit,
                                           const QHostAddress &interfaceAddress);
 };

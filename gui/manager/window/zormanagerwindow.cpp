@@ -127,6 +127,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     // Shared by every scenario of the run, made before the working scenario opens.
     m_scenarioConfiguration = new Pxl::ScenarioConfiguration(services.repository, m_startupState->dataFolder(),
                                                              QCoreApplication::applicationDirPath(), this);
+    m_scenarioConfiguration->setExcitationSpectra(services.excitationSpectra);
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);

@@ -1,5 +1,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 
+#include "pxl/acoustics/excitationspectra.h"
+
 #include <QDir>
 
 namespace Pxl {
@@ -16,6 +18,11 @@ ScenarioConfiguration::~ScenarioConfiguration() = default;
 void ScenarioConfiguration::setLibraries(const Libraries &libraries)
 {
     m_libraries = libraries;
+}
+
+void ScenarioConfiguration::setExcitationSpectra(std::shared_ptr<const ExcitationSpectra> spectra)
+{
+    m_excitationSpectra = std::move(spectra);
 }
 
 QString ScenarioConfiguration::demoProjectsFolder() const

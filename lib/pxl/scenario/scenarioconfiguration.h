@@ -4,11 +4,14 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <memory>
+
 namespace Pxl {
 
 class DCRUniversal;
 class DsdDddFacadeBuiltInLib;
 class DsdPresetLibFacade;
+class ExcitationSpectra;
 class ScenarioDspLibrary;
 class ScenarioSpeakerLibrary;
 class SpeakerLibrary;
@@ -48,6 +51,10 @@ public:
     ~ScenarioConfiguration() override;
 
     void setLibraries(const Libraries &libraries);
+    // The programme-signal spectra every scenario offers as its input signal;
+    // a scenario opened without them offers none.
+    void setExcitationSpectra(std::shared_ptr<const ExcitationSpectra> spectra);
+    const std::shared_ptr<const ExcitationSpectra> &excitationSpectra() const { return m_excitationSpectra; }
 
     DCRUniversal *repository() const { return m_repository; }
     QString localDataFolder() const { return m_localDataFolder; }
@@ -66,6 +73,7 @@ private:
     QString m_localDataFolder;
     QString m_applicationFolder;
     Libraries m_libraries;
+    std::shared_ptr<const ExcitationSpectra> m_excitationSpectra;
 };
 
 } // namespace Pxl

@@ -1,6 +1,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 
 #include "pxa/core/exception.h"
+#include "pxl/acoustics/excitationspectra.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbstatements.h"
 #include "pxl/db/sqlhelpers.h"
@@ -199,6 +200,7 @@ ScenarioDbManager::Handle ScenarioDbManager::openStateDatabase(const ScenarioCon
     // The configuration's definition libraries do not speak the scenario's
     // interfaces yet: the definition checks answer that none is installed.
     Handle manager(new ScenarioDbManager(QStringLiteral("scenario"), configuration.repository(), nullptr, nullptr));
+    manager->m_excitationSpectra = configuration.excitationSpectra();
     manager->m_mainAutoEqColour = mainAutoEqColour;
     manager->m_database.setDatabaseName(path);
     if (!manager->m_database.open()) {
@@ -227,11 +229,13 @@ ScenarioDbManager::Handle ScenarioDbManager::openStateDatabase(const ScenarioCon
 
 ScenarioDbManager::Handle ScenarioDbManager::openReadOnly(const QString &path, DCRUniversal *repository,
                                                           ScenarioDspLibrary *dspLibrary,
-                                                          ScenarioSpeakerLibrary *speakerLibrary)
+                                                          ScenarioSpeakerLibrary *speakerLibrary,
+                                                          std::shared_ptr<const ExcitationSpectra> excitationSpectra)
 {
     const int n = scenarioReadOnlyCounter.fetchAndAddOrdered(1);
     Handle manager(new ScenarioDbManager(QStringLiteral("readonly_scenario_%1").arg(n), repository, dspLibrary,
                                          speakerLibrary));
+    manager->m_excitationSpectra = std::move(excitationSpectra);
     manager->m_database.setDatabaseName(path);
     manager->m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     manager->m_database.open();
@@ -264,7 +268,7 @@ ScenarioDbManager::Handle ScenarioDbManager::openReadOnly(const QString &path, D
 
 ScenarioDbManager::Handle ScenarioDbManager::openReadOnly(const QString &path) const
 {
-    return openReadOnly(path, m_repository, m_dspLibrary, m_speakerLibrary);
+    return openReadOnly(path, m_repository, m_dspLibrary, m_speakerLibrary, m_excitationSpectra);
 }
 
 bool ScenarioDbManager::isUsableState(FileState state)
@@ -325,7 +329,17 @@ int ScenarioDbManager::fileVersion() const
 void ScenarioDbManager::createModels()
 {
     const ScenarioModelRegistry::Makers makers = ScenarioModelRegistry::makers();
-    m_scenario = new Scenario(m_database, makers.spectra ? makers.spectra() : Scenario::SpectrumList(), this);
+    // The spectra handed in when the manager was made come first; the
+    // registry's maker serves managers made without them.
+    Scenario::SpectrumList spectra;
+    if (m_excitationSpectra) {
+        spectra.names = m_excitationSpectra->names();
+        for (int i = 0; i < m_excitationSpectra->count(); ++i)
+            spectra.spectra.push_back(m_excitationSpectra->spectrum(i));
+    } else if (makers.spectra) {
+        spectra = makers.spectra();
+    }
+    m_scenario = new Scenario(m_database, spectra, this);
     if (makers.deviceSpecs)
         m_deviceSpecs = makers.deviceSpecs(this);
     if (makers.presets)

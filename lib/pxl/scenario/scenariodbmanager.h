@@ -16,6 +16,7 @@
 
 namespace Pxl {
 
+class ExcitationSpectra;
 class AbstractPersistentObject;
 class AbstractPersistentObjectsModel;
 class DCRUniversal;
@@ -98,8 +99,10 @@ public:
     static Handle openStateDatabase(const ScenarioConfiguration &configuration, const QString &path,
                                     const QColor &mainAutoEqColour = QColor(Qt::white));
     // A scenario file opened read-only ("readonly_scenario_<n>"); never written.
+    // Its scenario row offers the given excitation spectra.
     static Handle openReadOnly(const QString &path, DCRUniversal *repository, ScenarioDspLibrary *dspLibrary,
-                               ScenarioSpeakerLibrary *speakerLibrary);
+                               ScenarioSpeakerLibrary *speakerLibrary,
+                               std::shared_ptr<const ExcitationSpectra> excitationSpectra = nullptr);
     Handle openReadOnly(const QString &path) const;
     // The file "scenario" in the per-user local application data.
     static QString stateDatabasePath();
@@ -135,6 +138,9 @@ public:
     DCRUniversal *repository() const { return m_repository; }
     ScenarioDspLibrary *dspLibrary() const { return m_dspLibrary; }
     ScenarioSpeakerLibrary *speakerLibrary() const { return m_speakerLibrary; }
+    // The spectra handed in when the manager was made (the configuration's for
+    // the working database); null when none were.
+    const std::shared_ptr<const ExcitationSpectra> &excitationSpectra() const { return m_excitationSpectra; }
     PendingWrites *pendingWrites() const { return m_pendingWrites; }
 
     Scenario *scenario() const { return m_scenario; }
@@ -174,6 +180,7 @@ private:
     DCRUniversal *m_repository = nullptr;
     ScenarioDspLibrary *m_dspLibrary = nullptr;
     ScenarioSpeakerLibrary *m_speakerLibrary = nullptr;
+    std::shared_ptr<const ExcitationSpectra> m_excitationSpectra;
     PendingWrites *m_pendingWrites = nullptr;
     Scenario *m_scenario = nullptr;
     AbstractPersistentObjectsModel *m_deviceSpecs = nullptr;

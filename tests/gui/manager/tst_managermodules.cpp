@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/modules/abstractcontrollerwindow.h"
+#include "pxl/acoustics/excitationspectra.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/rescue/scenariorescuehelper.h"
 #include "common/style/applicationstyle.h"
@@ -516,11 +517,16 @@ void TestManagerModules::scenarioStateOpensAtStart()
     ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
     services.dataFolder = m_data->path();
     services.openScenarioState = true;
+    services.excitationSpectra =
+        std::make_shared<const Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder());
     m_window = std::make_unique<ZorManagerWindow>(services);
 
     QVERIFY(m_window->scenarioConfiguration());
     Pxl::ScenarioDbManager *scenario = m_window->scenarioState();
     QVERIFY(scenario);
+    // The spectra of the services reach the working scenario's row, shared.
+    QCOMPARE(scenario->excitationSpectra(), services.excitationSpectra);
+    QCOMPARE(scenario->scenario()->excitationSpectra().spectra.at(4), services.excitationSpectra->spectrum(4));
     QCOMPARE(scenario->database().databaseName(), statePath);
     QVERIFY(Pxl::ScenarioDbManager::isUsableState(scenario->checkScenario()));
     QCOMPARE(scenario->fileVersion(), 17);

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "persistentrig.h"
+#include "pxl/acoustics/excitationspectra.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
@@ -137,6 +138,7 @@ private slots:
     void transitionsNest();
     void definitionChecksWithoutLibraries();
     void definitionChecksWithLibraries();
+    void excitationSpectraAreHandedIn();
 
 private:
     QString fixture(int version, const QStringList &edits = {});
@@ -589,6 +591,47 @@ void TestScenarioDbManager::definitionChecksWithLibraries()
     QTRY_VERIFY(failed.isFinished());
     QVERIFY(failed.isCanceled());
     QVERIFY_EXCEPTION_THROWN(failed.waitForFinished(), Pxa::Exception);
+}
+
+void TestScenarioDbManager::excitationSpectraAreHandedIn()
+{
+    // A maker in the registry serves managers made without spectra only.
+    Pxl::ScenarioModelRegistry::Makers makers = Pxl::ScenarioModelRegistry::makers();
+    Pxl::Scenario::SpectrumList fromMaker;
+    fromMaker.names = QStringList{QStringLiteral("maker")};
+    makers.spectra = [fromMaker]() { return fromMaker; };
+    const Pxl::ScenarioModelRegistry::Makers before = Pxl::ScenarioModelRegistry::setMakers(makers);
+
+    Pxl::ScenarioConfiguration configuration(nullptr, m_folder.path(), m_folder.path());
+    const QString savedPath = m_folder.filePath(QStringLiteral("spectra_saved"));
+    {
+        ScenarioDbManager::Handle manager =
+            ScenarioDbManager::openStateDatabase(configuration, m_folder.filePath(QStringLiteral("spectra_maker")));
+        QCOMPARE(manager->scenario()->excitationSpectra().names, QStringList{QStringLiteral("maker")});
+    }
+
+    const auto spectra = std::make_shared<const Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder());
+    configuration.setExcitationSpectra(spectra);
+    {
+        ScenarioDbManager::Handle manager =
+            ScenarioDbManager::openStateDatabase(configuration, m_folder.filePath(QStringLiteral("spectra_work")));
+        QCOMPARE(manager->excitationSpectra(), spectra);
+        const Pxl::Scenario::SpectrumList &offered = manager->scenario()->excitationSpectra();
+        QCOMPARE(offered.names, spectra->names());
+        QCOMPARE(int(offered.spectra.size()), 5);
+        // Shared, not copied.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(offered.spectra[size_t(i)], spectra->spectrum(i));
+        QCOMPARE(manager->scenario()->excitationSpectrum(), spectra->spectrum(
+                     manager->scenario()->value(QStringLiteral("excitation_spectrum")).toInt()));
+
+        // A file opened read-only beside it offers the same.
+        QVERIFY(manager->saveTo(savedPath));
+        ScenarioDbManager::Handle readOnly = manager->openReadOnly(savedPath);
+        QCOMPARE(readOnly->loadState(), ScenarioDbManager::Ready);
+        QCOMPARE(readOnly->scenario()->excitationSpectra().spectra[3], spectra->spectrum(3));
+    }
+    Pxl::ScenarioModelRegistry::setMakers(before);
 }
 
 HALCYRA_TEST_MAIN(TestScenarioDbManager)

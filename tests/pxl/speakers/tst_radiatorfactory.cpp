@@ -80,6 +80,7 @@ private slots:
     void filtersFollowTheFilterSetting();
     void measurementThatIsNotThereCancelsARealBuild();
     void buildWaitsForTheMeasurement();
+    void failedMeasurementLoadingCancelsTheBuild();
     void cloneOfAMeasuredRadiator();
     void realBuildEvaluatesLikeRadiatorsAssembledByHand();
 };
@@ -249,6 +250,23 @@ void TestRadiatorFactory::buildWaitsForTheMeasurement()
     const auto *measured = dynamic_cast<const Pxa::MeasuredRadiator *>(future.result().radiators()[3].get());
     QVERIFY(measured);
     QCOMPARE(measured->measurement(), balloon);
+}
+
+void TestRadiatorFactory::failedMeasurementLoadingCancelsTheBuild()
+{
+    ComponentRig rig;
+    const auto d = rig.describe(HalcyraTest::componentJson(factoryComponentText));
+    Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> failing;
+    rig.library.pendingMeasurements.insert({rig.definitionId, QStringLiteral("hf")}, failing);
+    const Pxa::JsonPathObject measured =
+        d->json().requireArray(QStringLiteral("elements")).requireObjects().at(1);
+    const QFuture<Pxa::RadiatorPtr> element = d->buildElement(measured, 0, false, {0.0, 0.0, 0.0});
+    const QFuture<Pxa::CompositeRadiator> component = d->buildRadiator(0);
+    failing.fail(Pxa::Exception(QStringLiteral("hf.dat has 12 bytes")));
+    QVERIFY(factoryFinishes(element));
+    QVERIFY(factoryFinishes(component));
+    QVERIFY(component.isCanceled());
+    QCOMPARE(ComponentRig::failure([&]() { element.result(); }), QStringLiteral("hf.dat has 12 bytes"));
 }
 
 void TestRadiatorFactory::cloneOfAMeasuredRadiator()

@@ -7,6 +7,8 @@
 #include "support/testmain.h"
 
 #include <QJsonArray>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using HalcyraTest::ComponentRig;
 using HalcyraTest::configurationErrorText;
@@ -49,6 +51,7 @@ private slots:
     void measuredElementsInADefinitionWithoutMeasurements();
     void noFilterSettingsBuildsNothing();
     void elementNameBeyondTheNames();
+    void readsOnAWorkerThreadWhileTheGuiThreadWaits();
 };
 
 void TestSpeakerComponentDescription::readsTheComponent()
@@ -263,6 +266,21 @@ void TestSpeakerComponentDescription::elementNameBeyondTheNames()
     QCOMPARE(d->elementNames(), (QStringList{"1EL", "mid", "3EL"}));
     QCOMPARE(d->elementName(5), QStringLiteral("EL 5"));
     QCOMPARE(d->elementName(-1), QStringLiteral("EL -1"));
+}
+
+void TestSpeakerComponentDescription::readsOnAWorkerThreadWhileTheGuiThreadWaits()
+{
+    // Reading waits for nothing, so a worker finishes a description while the
+    // GUI thread blocks on it without running its event loop.
+    ComponentRig rig;
+    QSemaphore done;
+    int count = -1;
+    QThreadPool::globalInstance()->start([&]() {
+        count = rig.describe(HalcyraTest::componentJson(HalcyraTest::baseComponentText))->elementCount();
+        done.release();
+    });
+    QVERIFY(done.tryAcquire(1, 10000));
+    QCOMPARE(count, 4);
 }
 
 HALCYRA_TEST_MAIN(TestSpeakerComponentDescription)
