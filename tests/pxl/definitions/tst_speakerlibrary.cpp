@@ -310,20 +310,29 @@ void TestSpeakerLibrary::failedLoadLeavesTheEarlierDefinition()
     QCOMPARE(library.filtersets().value("kv.demo.std").aliases().keys(), QStringList{"hf"});
 }
 
+// The library's folder lies in the temporary folder (here a private one, so
+// that tests running beside it cannot add entries) and goes with it.
 void TestSpeakerLibrary::temporaryFolderGoesWithTheLibrary()
 {
-    const QStringList before = folderEntries(QDir::tempPath());
+    const QString privateTemp = m_dir.filePath("tmp");
+    QVERIFY(QDir().mkpath(privateTemp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", privateTemp.toUtf8());
     QString folder;
     {
         SpeakerLibrary library;
         folder = library.temporaryFolder();
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(QFileInfo(folder).dir().canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+        QCOMPARE(QFileInfo(folder).dir().canonicalPath(), QDir(privateTemp).canonicalPath());
         QVERIFY(QFileInfo(folder).fileName().startsWith("speakerlib-"));
         library.loadDsd(write("temp.hysd", demoDocument()));
     }
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
     QVERIFY(!QFileInfo::exists(folder));
-    QCOMPARE(folderEntries(QDir::tempPath()), before);
+    QCOMPARE(folderEntries(privateTemp), QStringList());
 }
 
 void TestSpeakerLibrary::embeddedPresetsAreCheckedAndIndexed()
