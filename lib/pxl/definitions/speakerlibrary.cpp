@@ -15,6 +15,7 @@
 #include "pxa/dsp/spkreader.h"
 #include "pxa/future/deferredfuture.h"
 #include "pxa/future/futureobserver.h"
+#include "pxa/identity/deviceidentity.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
 #include "pxa/json/jsonpatharray.h"
@@ -471,6 +472,37 @@ void SpeakerLibrary::onMeasurementLoaded(const Key &key, const QFuture<Pxa::Radi
     m_measurementLoads.erase(it);
     if (m_measurementLoads.isEmpty())
         emit finishedLoadingSpeakers();
+}
+
+ExtraPresetLib *SpeakerLibrary::extraPresetLibFor(const QString &dsdId, const Pxa::DeviceIdentity &identity) const
+{
+    const DsdEntry entry = m_entries.value(dsdId);
+    if (entry.info.vendorId.value() != identity.vendor || identity.modelIds.size() > 1)
+        return nullptr;
+    for (const auto &lib : entry.extraPresetLibs) {
+        if (lib->dspTypeId() == identity.deviceTypeId && lib->modelIds().contains(identity.firstModelId()))
+            return lib.get();
+    }
+    return nullptr;
+}
+
+bool SpeakerLibrary::verifyExtraPresetLibs() const
+{
+    for (const DsdEntry &entry : m_entries) {
+        for (const auto &lib : entry.extraPresetLibs) {
+            const QString type = QStringLiteral("0x") + QString::number(lib->dspTypeId(), 16);
+            if (!lib->verifyChecksums()) {
+                qCDebug(lcDefinitions).noquote() << "Preset hash verification failed for lib for:" << type
+                                                 << lib->modelIds();
+                return false;
+            }
+            if (lib->libVersion() != entry.info.version) {
+                qCDebug(lcDefinitions).noquote() << "DSD Version mismatch for lib for" << type << lib->modelIds();
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void SpeakerLibrary::installDefinition(const Definition &definition)

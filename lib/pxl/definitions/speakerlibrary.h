@@ -28,8 +28,9 @@
 class QuaZip;
 
 namespace Pxa {
+class DeviceIdentity;
 class MeasuredFilter;
-}
+} // namespace Pxa
 
 namespace Pxl {
 
@@ -130,6 +131,19 @@ public:
     QFuture<Pxa::RadiatorMeasurementPtr> measurement(const QString &dsdId, const QString &measurementId,
                                                      bool testOnly) override;
     bool isLoadingMeasurements() const { return !m_measurementLoads.isEmpty(); }
+
+    // Preset libraries of the loaded definitions. The first extra library of
+    // the definition for the identity's device type and (single) model, when
+    // the identity's vendor is the definition's; else null.
+    ExtraPresetLib *extraPresetLibFor(const QString &dsdId, const Pxa::DeviceIdentity &identity) const;
+    XovPresetLibDescription *xovPresetLib(const QString &dsdId) const { return xovPresetLibShared(dsdId).get(); }
+    std::shared_ptr<XovPresetLibDescription> xovPresetLibShared(const QString &dsdId) const
+    {
+        return m_entries.value(dsdId).xovPresetLib;
+    }
+    // Whether every extra library's files match their checksums and its
+    // version is its definition's version; logs the first that fails.
+    bool verifyExtraPresetLibs() const;
 
     // Installed definitions of the preset-library facades.
     void installDefinition(const Definition &definition);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 #include "support/crossoverddd.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonfile.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxl/definitions/extrapresetlib.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/definitions/ziparchive.h"
 #include "support/hysdfiles.h"
@@ -74,6 +77,7 @@ private slots:
     void embeddedPresetsAreCheckedAndIndexed();
     void embeddedPresetFaults_data();
     void embeddedPresetFaults();
+    void extraPresetLibrariesAreFoundAndVerified();
 
 private:
     QString crossoverDdd(const QString &name, int deviceType, int vendor, const QStringList &presetIds);
@@ -385,6 +389,42 @@ void TestSpeakerLibrary::embeddedPresetFaults()
     QCOMPARE(libraryFailure([&] { library.loadDsd(path); }), error);
     QVERIFY(!library.entry("kv.demo").presetDb);
     QVERIFY(library.xoverPresetInfoLists().isEmpty());
+}
+
+void TestSpeakerLibrary::extraPresetLibrariesAreFoundAndVerified()
+{
+    QFile xml(":/resources/presets/default-xover.xml");
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    const QByteArray preset = xml.readAll();
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(preset, QCryptographicHash::Md5).toHex());
+    const auto indexFor = [&](int version) {
+        return QStringLiteral(R"({"changelog": [{"lib_version": %1, "presets": [
+            {"fnam": "x.xml", "change": "add", "checksum": "%2", "id": "x"}]}]})").arg(version).arg(md5).toUtf8();
+    };
+    QJsonObject document = demoDocument();
+    document.insert("extra_preset_libs", QJsonArray{QJsonObject{{"dsp_type_id", 176}, {"model_ids", QJsonArray{3, 9}},
+                                                                {"index_file", "lib/index.json"}}});
+    document.insert("xov_preset_lib", QJsonObject{{"ddd_signatures", QJsonArray()}, {"manufacturers", QJsonArray()}});
+
+    SpeakerLibrary library(m_registry.get(), nullptr);
+    library.loadDsd(write("extra.hysd", document, {{"lib/index.json", indexFor(3)}, {"lib/x.xml", preset}}));
+    QVERIFY(library.verifyExtraPresetLibs());
+    QVERIFY(library.xovPresetLib("kv.demo"));
+    QVERIFY(!library.xovPresetLib("kv.none"));
+    ExtraPresetLib *lib = library.extraPresetLibFor("kv.demo", Pxa::DeviceIdentity(4, 176, {9}));
+    QVERIFY(lib);
+    QCOMPARE(lib->presets().size(), size_t(1));
+    QVERIFY(!library.extraPresetLibFor("kv.demo", Pxa::DeviceIdentity(4, 176, {9, 3})));
+    QVERIFY(!library.extraPresetLibFor("kv.demo", Pxa::DeviceIdentity(5, 176, {9})));
+    QVERIFY(!library.extraPresetLibFor("kv.demo", Pxa::DeviceIdentity(4, 177, {9})));
+    QVERIFY(!library.extraPresetLibFor("kv.demo", Pxa::DeviceIdentity(4, 176, {4})));
+
+    // A library of another version than its definition fails the check.
+    SpeakerLibrary older(m_registry.get(), nullptr);
+    older.loadDsd(write("older.hysd", document, {{"lib/index.json", indexFor(2)}, {"lib/x.xml", preset}}));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^DSD Version mismatch for lib for 0xb0 "));
+    QVERIFY(!older.verifyExtraPresetLibs());
+    QVERIFY(SpeakerLibrary().verifyExtraPresetLibs());
 }
 
 HALCYRA_TEST_MAIN(TestSpeakerLibrary)
