@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "pxa/dsp/iirfilter.h"
+#include "pxa/dsp/measuredfilter.h"
 #include "pxl/definitions/xovpresetlibdescription.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/crossoverddd.h"
@@ -78,6 +79,7 @@ private slots:
     void embeddedPresetFaults_data();
     void embeddedPresetFaults();
     void extraPresetLibrariesAreFoundAndVerified();
+    void measuredFiltersComeFromSpkFilesOnce();
 
 private:
     QString crossoverDdd(const QString &name, int deviceType, int vendor, const QStringList &presetIds);
@@ -425,6 +427,33 @@ void TestSpeakerLibrary::extraPresetLibrariesAreFoundAndVerified()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^DSD Version mismatch for lib for 0xb0 "));
     QVERIFY(!older.verifyExtraPresetLibs());
     QVERIFY(SpeakerLibrary().verifyExtraPresetLibs());
+}
+
+void TestSpeakerLibrary::measuredFiltersComeFromSpkFilesOnce()
+{
+    arma::cx_fvec values(8193);
+    for (arma::uword i = 0; i < values.n_elem; ++i)
+        values[i] = std::complex<float>(1.0f, float(i) * 1e-4f);
+    const std::string spk = HalcyraTest::measurementSpkBytes(values, 48000.0);
+    QJsonObject document = demoDocument();
+    QJsonArray filters = document.value("filters").toArray();
+    filters.append(QJsonObject{{"filter_id", "meas"}, {"strategy", "measured"},
+                               {"spk", QJsonObject{{"file", "m.spk"}, {"channel", 0}}}});
+    document.insert("filters", filters);
+    const QString path = write("measured.hysd", document, {{"m.spk", QByteArray(spk.data(), int(spk.size()))}});
+
+    SpeakerLibrary library;
+    library.loadDsd(path);
+    const auto stored = std::dynamic_pointer_cast<Pxa::MeasuredFilter>(library.filter("kv.demo", "meas"));
+    QVERIFY(stored);
+    QCOMPARE(stored->spectrum()[100], values[100]);
+    // The same filter while somebody holds it.
+    QCOMPARE(library.measuredFilter("kv.demo", "m.spk", 0).get(), stored.get());
+    QCOMPARE(libraryFailure([&] { library.measuredFilter("kv.demo", "m.spk", 1); }),
+             Pxa::ConfigurationError("channel", QStringLiteral("Channel 1 not available in spk \"%1::m.spk\"").arg(path))
+                 .message());
+    QCOMPARE(libraryFailure([&] { library.measuredFilter("kv.demo", "none.spk", 0); }),
+             Pxa::ConfigurationError("none.spk", "cannot be opened").message());
 }
 
 HALCYRA_TEST_MAIN(TestSpeakerLibrary)
