@@ -57,6 +57,7 @@ private slots:
     void keyChecks_data();
     void keyChecks();
     void unknownMeasurementThrowsAtOnce();
+    void balloonReadsItsFolderOfSpkFiles();
 
 private:
     QString write(const QString &name, const QJsonObject &document, const QMap<QString, QByteArray> &files = {});
@@ -214,6 +215,42 @@ void TestSpeakerMeasurements::unknownMeasurementThrowsAtOnce()
     }
     QCOMPARE(got, Pxa::ConfigurationError("measurement::lf", "Measurement is unknown").message());
     QCOMPARE(started.count(), 0);
+}
+
+// A quarter balloon of 45 and 90 degree steps in the archive's folder "ball".
+void TestSpeakerMeasurements::balloonReadsItsFolderOfSpkFiles()
+{
+    const HalcyraTest::SpkFileSet set = HalcyraTest::balloonSpkFiles(
+        Pxa::AzimuthRange::of(Pxa::MeasurementSymmetry::Quarter), 45, 90, 8193, 48000.0,
+        [](int azimuth, int polar, uint32_t k) { return std::complex<float>(1.0f + 0.001f * float(azimuth + polar), k * 1e-5f); });
+    QMap<QString, QByteArray> files;
+    for (const auto &[angles, bytes] : set.files)
+        files.insert(QStringLiteral("ball/") + QString::fromStdString(Pxa::measurementSpkFileName(angles.first, angles.second)),
+                     QByteArray(bytes.data(), int(bytes.size())));
+    const QJsonObject changes{{"symmetry", "quarter"}, {"angle_step_v_deg", 45}, {"angle_step_h_deg", 90},
+                              {"spk_dir", "ball"}};
+    SpeakerLibrary library;
+    library.loadDsd(write("balloon.hysd", demoWithMeasurement(changes), files));
+
+    // A test request reads nothing and is not remembered.
+    const MeasurementFuture test = library.measurement("kv.demo", "alt", true);
+    QTRY_VERIFY(test.isFinished());
+    QVERIFY(!test.result());
+    QVERIFY(!library.isLoadingMeasurements());
+
+    const MeasurementFuture built = library.measurement("kv.demo", "alt", false);
+    QTRY_VERIFY(built.isFinished());
+    QCOMPARE(measurementFailure(built), QString());
+    QVERIFY(built.result());
+
+    // Without one of its files the balloon fails, and says which file.
+    files.remove(QStringLiteral("ball/V045H090.spk"));
+    SpeakerLibrary missing;
+    missing.loadDsd(write("holed.hysd", demoWithMeasurement(changes), files));
+    QTest::ignoreMessage(QtDebugMsg, "spk @ angles 45 90 is missing");
+    const MeasurementFuture holed = missing.measurement("kv.demo", "alt", false);
+    QTRY_VERIFY(holed.isFinished());
+    QVERIFY(!measurementFailure(holed).isEmpty());
 }
 
 HALCYRA_TEST_MAIN(TestSpeakerMeasurements)
