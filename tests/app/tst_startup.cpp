@@ -562,6 +562,26 @@ void TestStartup::xovIdxIndexesAFolderOrFailsWithoutOutput()
     QCOMPARE(unreadable.process.exitCode(), 1);
     QCOMPARE(unreadable.process.readAllStandardOutput(), QByteArray());
     QVERIFY(unreadable.logged(QStringLiteral("cannot be read: ")));
+
+    // A definition whose measured filter reads a damaged SPK file is as
+    // unreadable: the same code, no output, no crash.
+    QVERIFY(QFile::remove(user.path(QStringLiteral("defs/b.hysd"))));
+    QJsonObject damaged = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    damaged.insert(QStringLiteral("dsd_id"), QStringLiteral("kv.damaged"));
+    QJsonArray filters = damaged.value(QStringLiteral("filters")).toArray();
+    filters.append(QJsonObject{{"filter_id", "room"},
+                               {"strategy", "measured"},
+                               {"spk", QJsonObject{{"file", "room.spk"}, {"channel", 0}}}});
+    damaged.insert(QStringLiteral("filters"), filters);
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("defs/d.hysd")), damaged,
+                                      {{QStringLiteral("room.spk"), QByteArray(40, 'x')}}));
+    ScriptRun damagedRun(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))},
+                         user.home.path());
+    QVERIFY(damagedRun.finish());
+    QCOMPARE(damagedRun.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(damagedRun.process.exitCode(), 1);
+    QCOMPARE(damagedRun.process.readAllStandardOutput(), QByteArray());
+    QVERIFY2(damagedRun.logged(QStringLiteral("cannot be read: ")), damagedRun.error.constData());
 }
 
 void TestStartup::commandLineErrorsEndBeforeAnyWindow()

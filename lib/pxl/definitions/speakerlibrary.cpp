@@ -377,17 +377,23 @@ std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::measuredFilter(const 
         return cached;
     const QString archive = archivePath(dsdId);
     const QByteArray bytes = archiveFile(archive, file);
-    Pxa::SpkReader reader(std::make_unique<std::istringstream>(std::string(bytes.constData(), size_t(bytes.size())),
-                                                               std::ios::in | std::ios::binary));
-    if (channel < 0 || channel >= reader.channelCount())
-        throw Pxa::ConfigurationError(QStringLiteral("channel"),
-                                      QStringLiteral("Channel %1 not available in spk \"%2::%3\"")
-                                          .arg(QString::number(channel), archive, file));
-    for (int i = 0; i < channel; ++i)
-        reader.readChannel();
-    auto filter = std::make_shared<const Pxa::MeasuredFilter>(reader.readChannel(), reader.grid());
-    m_measuredFilterCache.insert(key, filter);
-    return filter;
+    try {
+        Pxa::SpkReader reader(std::make_unique<std::istringstream>(std::string(bytes.constData(), size_t(bytes.size())),
+                                                                   std::ios::in | std::ios::binary));
+        if (channel < 0 || channel >= reader.channelCount())
+            throw Pxa::ConfigurationError(QStringLiteral("channel"),
+                                          QStringLiteral("Channel %1 not available in spk \"%2::%3\"")
+                                              .arg(QString::number(channel), archive, file));
+        for (int i = 0; i < channel; ++i)
+            reader.readChannel();
+        auto filter = std::make_shared<const Pxa::MeasuredFilter>(reader.readChannel(), reader.grid());
+        m_measuredFilterCache.insert(key, filter);
+        return filter;
+    } catch (const Pxa::SpkReadError &e) {
+        // A damaged file of a definition fails its load like any other fault
+        // of the definition, whoever loads it.
+        throw Pxa::ConfigurationError(file, QString::fromStdString(e.what()));
+    }
 }
 
 std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::frequencyResponse(const QString &dsdId,
