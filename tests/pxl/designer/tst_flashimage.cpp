@@ -8,7 +8,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/designer/flashlayout.h"
-#include "designerfixture.h"
+#include "support/designerrig.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/presetlistsqlmodel.h"
-#include "designerfixture.h"
+#include "support/designerrig.h"
 
 using Pxa::TIAddr;
 

@@ -17,9 +17,9 @@
 
 // FIR computations of the working preset as the test drives them: incomplete
 // until finish() is called, with the FIR of each output set by the test.
+// It declares no signals of its own and so needs no meta object.
 class DesignerFakeFirSource : public Pxl::FirSource
 {
-    Q_OBJECT
 public:
     using Pxl::FirSource::FirSource;
 
