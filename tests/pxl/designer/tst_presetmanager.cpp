@@ -58,6 +58,7 @@ private slots:
     void projectWithoutPresetsGetsOne();
     void importPresetsWithMeasurements();
     void projectOperations();
+    void clearingDropsWaitingWrite();
 };
 
 void TestPresetManager::initTestCase()
@@ -475,6 +476,25 @@ void TestPresetManager::projectOperations()
     rig.firs->complete = false;
     rig.manager->writeOnQuit();
     QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("at quit")));
+}
+
+void TestPresetManager::clearingDropsWaitingWrite()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("waiting"));
+    QStringList calls;
+    rig.manager->saveWorkingPresetThen([&] { calls << "ran"; }, [&] { calls << "dropped"; });
+    QVERIFY(rig.manager->isWritePending());
+    rig.manager->clearProject();
+    QCOMPARE(calls, QStringList{"dropped"});
+    QVERIFY(!rig.manager->isWritePending());
+    // A late completion writes nothing and runs nothing.
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    rig.firs->finish();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(calls, QStringList{"dropped"});
 }
 
 HALCYRA_TEST_MAIN(TestPresetManager)
