@@ -59,6 +59,7 @@ private slots:
     void importPresetsWithMeasurements();
     void projectOperations();
     void clearingDropsWaitingWrite();
+    void switchingToAnotherPresetType();
 };
 
 void TestPresetManager::initTestCase()
@@ -495,6 +496,33 @@ void TestPresetManager::clearingDropsWaitingWrite()
     rig.firs->finish();
     QCOMPARE(finished.count(), 0);
     QCOMPARE(calls, QStringList{"dropped"});
+}
+
+void TestPresetManager::switchingToAnotherPresetType()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    const int oldType = rig.manager->deviceTypeId();
+    const int oldPresetType = rig.manager->workingPreset()->presetTypeId();
+    QVERIFY(oldPresetType != 4000);
+    QVERIFY(!rig.manager->canConvertToDeviceType(176));
+    QSignalSpy typeChanged(rig.manager.get(), &PresetManager::deviceTypeChanged);
+    LogCapture log;
+    rig.manager->switchDeviceType(176);
+    QCOMPARE(rig.manager->deviceTypeId(), 176);
+    QCOMPARE(typeChanged.count(), 1);
+    QCOMPARE(typeChanged.at(0).at(0).value<Pxa::DeviceTypeId>(), Pxa::DeviceTypeId(176));
+    const QStringList lines = log.lines();
+    QVERIFY2(lines.contains(QStringLiteral("info: Current DTI 176 doesn't match PTI 4000 : omitting repair")),
+             qPrintable(lines.join('\n')));
+    // The first stored preset of another type ends the adaptation: no repair.
+    QVERIFY2(lines.contains(QStringLiteral("info: Current DTI 176 doesn't match PTI PTI%1 of preset <Unnamed Preset> "
+                                           ": omitting repair")
+                                .arg(oldPresetType)),
+             qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter(QStringLiteral("of preset Second")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("Fixing:")).isEmpty());
+    QVERIFY(oldType != 176);
 }
 
 HALCYRA_TEST_MAIN(TestPresetManager)
