@@ -1,5 +1,6 @@
 #include "manager/window/zormanagerwindow.h"
 
+#include <QSettings>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -381,6 +382,10 @@ void ZorManagerWindow::createPresetManager()
     m_presetManager = new PresetManager(m_services.repository, m_designerProject.get(),
                                         m_deviceActions ? &m_deviceActions->vendorNames() : nullptr,
                                         m_services.flashSizeMbit, this);
+    // The image and flash tools, the boot loaders and the programmer come from
+    // the settings; their defaults are beside the program.
+    QSettings settings;
+    m_presetManager->setFlashTools(Pxl::FlashTools::fromSettings(settings));
     Pxl::PresetListSqlModel *presets = m_designerProject->presetModel();
     connect(presets, &QAbstractItemModel::rowsInserted, this, &ZorManagerWindow::updateDesignerSummary);
     connect(presets, &QAbstractItemModel::rowsRemoved, this, &ZorManagerWindow::updateDesignerSummary);
