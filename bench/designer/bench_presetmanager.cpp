@@ -70,7 +70,7 @@ void BM_WorkingPresetValueEditIn1000Presets(benchmark::State &state)
     QTemporaryDir folder;
     std::unique_ptr<Pxl::DbManager> project = thousandPresetWorkingProject(folder);
     PresetManager manager(&presetManagerRegistry(), project.get(), nullptr, 16);
-    manager.setWorkingPresetAddr(Zor::PresetAddr(nullptr, 500));
+    manager.setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 500));
     Pxa::DPreset *working = manager.workingPreset();
     std::unique_ptr<Pxa::DPreset> lone(working->clone());
 

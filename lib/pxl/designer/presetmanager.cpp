@@ -75,7 +75,7 @@ PresetManager::PresetManager(const Pxa::DeviceConfigRepo *repository, Pxl::DbMan
       m_vendorNames(vendorNames),
       m_flashSizeMbit(flashSizeMbit)
 {
-    Zor::registerPresetAddrMetaType();
+    Zor::registerDesignerPresetAddrMetaType();
     m_defaultPresets = std::make_unique<Pxl::DefaultPresets>(database->presetContext(), repository);
     const Pxa::DPreset *initial = m_defaultPresets->defaultPreset(141, 2);
     if (!initial)
@@ -324,7 +324,7 @@ void PresetManager::storeComputedFirs(Pxa::DPreset *preset)
 
 // ---- Working preset ----
 
-void PresetManager::setWorkingPresetAddr(const Zor::PresetAddr &addr, bool omitLoading)
+void PresetManager::setWorkingPresetAddr(const Zor::DesignerPresetAddr &addr, bool omitLoading)
 {
     qCDebug(Pxl::lcDesigner) << "setWorkingPresetAddr(" << addr << "): dirty" << m_workingPresetDirty
                              << ", omit loading" << omitLoading << ", old addr:" << m_workingPresetAddr;
@@ -412,7 +412,7 @@ void PresetManager::removePreset(int row)
             << "Removing preset row" << row << "failed:" << m_presetList->lastError().text();
     m_presetList->select();
     if (row == m_workingPresetAddr.second)
-        m_workingPresetAddr = Zor::noPresetAddr();
+        m_workingPresetAddr = Zor::noDesignerPresetAddr();
     else if (row < m_workingPresetAddr.second)
         --m_workingPresetAddr.second;
 }
@@ -478,8 +478,8 @@ bool PresetManager::finishProjectLoad()
     emit projectStateChanged();
     if (filled)
         emit projectSmudged();
-    if (m_workingPresetAddr != Zor::PresetAddr(nullptr, 0)) {
-        m_workingPresetAddr = Zor::PresetAddr(nullptr, 0);
+    if (m_workingPresetAddr != Zor::DesignerPresetAddr(nullptr, 0)) {
+        m_workingPresetAddr = Zor::DesignerPresetAddr(nullptr, 0);
         emit workingPresetAddrChanged(m_workingPresetAddr);
     }
     loadWorkingPreset();

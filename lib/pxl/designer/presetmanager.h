@@ -14,7 +14,7 @@
 #include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/designer/flashtools.h"
-#include "pxl/designer/presetaddr.h"
+#include "pxl/designer/designerpresetaddr.h"
 #include "pxl/rules/vendornames.h"
 
 class QProcess;
@@ -65,7 +65,7 @@ public:
     std::unique_ptr<Pxa::DPreset> presetCopyAt(int row, bool withName) const;
     QString workingPresetName() const;
     Pxa::DPreset *workingPreset() const { return m_workingPreset.get(); }
-    Zor::PresetAddr workingPresetAddr() const { return m_workingPresetAddr; }
+    Zor::DesignerPresetAddr workingPresetAddr() const { return m_workingPresetAddr; }
     bool isWorkingPresetDirty() const { return m_workingPresetDirty; }
     bool isWritePending() const { return m_writePending; }
     Pxl::MeasurementListModel *measurementModel() const;
@@ -76,7 +76,7 @@ public:
     int flashSizeMbit() const { return m_flashSizeMbit; }
 
     // The working preset.
-    void setWorkingPresetAddr(const Zor::PresetAddr &addr, bool omitLoading = false);
+    void setWorkingPresetAddr(const Zor::DesignerPresetAddr &addr, bool omitLoading = false);
     // Runs the action once the working preset is in the database: at once when
     // there is nothing to write, else after the write (which may wait for the
     // FIR computations). When the write fails, onFailed runs instead.
@@ -125,7 +125,7 @@ public:
 signals:
     void deviceTypeChanged(Pxa::DeviceTypeId deviceTypeId);
     void currentVendoIdChanged();
-    void workingPresetAddrChanged(const Zor::PresetAddr &addr);
+    void workingPresetAddrChanged(const Zor::DesignerPresetAddr &addr);
     void projectSmudged();
     void projectLoaded();
     void projectStateChanged();
@@ -169,7 +169,7 @@ private:
     std::unique_ptr<Pxa::DPreset> m_workingPreset;
     QPointer<QProcess> m_flashProcess;
     QTemporaryDir m_tempDir;
-    Zor::PresetAddr m_workingPresetAddr = Zor::noPresetAddr();
+    Zor::DesignerPresetAddr m_workingPresetAddr = Zor::noDesignerPresetAddr();
     bool m_workingPresetDirty = false;
     bool m_writePending = false;
     bool m_writing = false;

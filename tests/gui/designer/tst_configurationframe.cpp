@@ -72,7 +72,7 @@ private:
 
 void frameSelectRow0(DesignerRig &rig)
 {
-    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 0));
 }
 
 } // namespace

@@ -217,6 +217,10 @@ void TestManagerWindow::namedIconsAndAnimationExist_data()
     // The menus' entries.
     QTest::newRow("notepencil32") << "notepencil32" << true;
     QTest::newRow("bag32") << "bag32" << true;
+    // Named by the device status, the user preset menus and the scenario
+    // editors' header.
+    for (const char *name : {"check32", "block32", "turnright32", "arrowup", "arrowdown", "pencil32", "minus32"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
 }
 
 void TestManagerWindow::namedIconsAndAnimationExist()
@@ -237,6 +241,9 @@ void TestManagerWindow::namedIconsAndAnimationExist()
     QMovie busy(QStringLiteral("://resources/minibusy.gif"));
     QVERIFY(busy.isValid());
     QVERIFY(busy.frameCount() > 1);
+    // The move arrows of the designer's preset list menu, named by path.
+    for (const char *path : {"://resources/arrowup.png", "://resources/arrowdown.png"})
+        QVERIFY2(!QIcon(QString::fromLatin1(path)).pixmap(QSize(24, 24)).isNull(), path);
 }
 
 void TestManagerWindow::simulatedDevicesAreListedAndCounted()

@@ -31,8 +31,8 @@ void presetManagerTwoRows(DesignerRig &rig)
     list->appendEmptyRow();
     QVERIFY(list->addPreset(QStringLiteral("Second"), *rig.manager->workingPreset()));
     QCOMPARE(rig.manager->presetCount(), 2);
-    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
-    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 0));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::DesignerPresetAddr(nullptr, 0));
     QVERIFY(!rig.manager->isWorkingPresetDirty());
 }
 
@@ -72,7 +72,7 @@ void TestPresetManager::newProjectHasOneUnnamedPreset()
     DesignerRig rig;
     QCOMPARE(rig.manager->presetCount(), 1);
     QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("<Unnamed Preset>"));
-    QCOMPARE(rig.manager->workingPresetAddr(), Zor::noPresetAddr());
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::noDesignerPresetAddr());
     QVERIFY(!rig.manager->isWorkingPresetDirty());
     QString text;
     QDebug(&text) << rig.manager->workingPresetAddr();
@@ -89,7 +89,7 @@ void TestPresetManager::sameRowDoesNothing()
     QSignalSpy saving(rig.manager.get(), &PresetManager::savingPreset);
     QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
     QSignalSpy changed(rig.manager.get(), &PresetManager::workingPresetAddrChanged);
-    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 0));
     QCOMPARE(saving.count(), 0);
     QCOMPARE(finished.count(), 0);
     QCOMPARE(changed.count(), 0);
@@ -111,21 +111,21 @@ void TestPresetManager::scheduledWriteWaitsForFirs()
     QSignalSpy changed(rig.manager.get(), &PresetManager::workingPresetAddrChanged);
     {
         LogCapture log;
-        rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 1));
+        rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 1));
         QVERIFY2(log.lines().contains(QStringLiteral("info: Scheduling preset <Unnamed Preset> write to db.")),
                  qPrintable(log.lines().join('\n')));
     }
     QCOMPARE(saving.count(), 1);
     QCOMPARE(saving.at(0).at(0).toString(), QStringLiteral("<Unnamed Preset>"));
     QVERIFY(rig.manager->isWritePending());
-    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::DesignerPresetAddr(nullptr, 0));
     QCOMPARE(changed.count(), 0);
     QVERIFY(presetManagerStored(rig, 0, kNameAddr) != QVariant(QStringLiteral("edited")));
 
     rig.firs->finish();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).value<Zor::PresetAddr>(), Zor::PresetAddr(nullptr, 1));
+    QCOMPARE(changed.at(0).at(0).value<Zor::DesignerPresetAddr>(), Zor::DesignerPresetAddr(nullptr, 1));
     QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("edited")));
     // The computed taps went into row 0, last tap first, and mark the output's FIR as stored.
     const std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, false);
@@ -217,14 +217,14 @@ void TestPresetManager::removingRows()
 {
     DesignerRig rig;
     presetManagerTwoRows(rig);
-    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 1));
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 1));
     QSignalSpy changed(rig.manager.get(), &PresetManager::workingPresetAddrChanged);
     rig.manager->removePreset(0);
     QCOMPARE(rig.manager->presetCount(), 1);
-    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::DesignerPresetAddr(nullptr, 0));
     QCOMPARE(rig.manager->workingPresetName(), QStringLiteral("Second"));
     rig.manager->removePreset(0);
-    QCOMPARE(rig.manager->workingPresetAddr(), Zor::noPresetAddr());
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::noDesignerPresetAddr());
     QCOMPARE(changed.count(), 0);
 }
 
@@ -362,13 +362,13 @@ void TestPresetManager::projectWithoutPresetsGetsOne()
 
     QSignalSpy loaded(rig.manager.get(), &PresetManager::projectLoaded);
     QSignalSpy smudged(rig.manager.get(), &PresetManager::projectSmudged);
-    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 1));
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 1));
     QVERIFY(rig.manager->loadProject(empty));
     QCOMPARE(rig.manager->presetCount(), 0);
     rig.manager->finishProjectLoad();
     QCOMPARE(rig.manager->presetCount(), 1);
     QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("<Unnamed Preset>"));
-    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::DesignerPresetAddr(nullptr, 0));
     QCOMPARE(loaded.count(), 1);
     QVERIFY(smudged.count() >= 1);
     QVERIFY(!rig.manager->isWorkingPresetDirty());
@@ -472,7 +472,7 @@ void TestPresetManager::projectOperations()
     QVERIFY(!rig.manager->isWorkingPresetDirty());
 
     // Quitting writes a dirty working preset into its row.
-    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 0));
     rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("at quit"));
     rig.firs->complete = false;
     rig.manager->writeOnQuit();

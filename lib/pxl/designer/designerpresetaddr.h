@@ -9,14 +9,14 @@ namespace Zor {
 // The address of a preset of the designer: the list that holds it (null for
 // the project's own preset list, the only one used) and its row there; row -1
 // names no preset. Its debug form is "QPair(" source "," row ")".
-using PresetAddr = QPair<QObject *, int>;
+using DesignerPresetAddr = QPair<QObject *, int>;
 
-inline PresetAddr noPresetAddr()
+inline DesignerPresetAddr noDesignerPresetAddr()
 {
-    return PresetAddr(nullptr, -1);
+    return DesignerPresetAddr(nullptr, -1);
 }
 
-// Registers "Zor::PresetAddr" once; safe to call often.
-void registerPresetAddrMetaType();
+// Registers "Zor::DesignerPresetAddr" once; safe to call often.
+void registerDesignerPresetAddrMetaType();
 
 } // namespace Zor
