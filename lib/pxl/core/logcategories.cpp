@@ -4,6 +4,7 @@ namespace Pxl {
 
 Q_LOGGING_CATEGORY(lcCusCon, "pxl.cuscon")
 Q_LOGGING_CATEGORY(lcDb, "pxl.db")
+Q_LOGGING_CATEGORY(lcDesigner, "pxl.designer")
 Q_LOGGING_CATEGORY(lcDeviceInfo, "pxl.deviceinfo")
 Q_LOGGING_CATEGORY(lcDevices, "pxl.devices")
 Q_LOGGING_CATEGORY(lcDspResources, "pxl.dspresources")

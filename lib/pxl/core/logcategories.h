@@ -10,6 +10,8 @@ namespace Pxl {
 Q_DECLARE_LOGGING_CATEGORY(lcAcoustics)
 Q_DECLARE_LOGGING_CATEGORY(lcCusCon)
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
+// The designer's project model and flash images.
+Q_DECLARE_LOGGING_CATEGORY(lcDesigner)
 Q_DECLARE_LOGGING_CATEGORY(lcDeviceInfo)
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)
 Q_DECLARE_LOGGING_CATEGORY(lcDspResources)

@@ -6,8 +6,10 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxl/core/fullcurveid.h"
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
+#include "pxl/designer/presetaddr.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -22,6 +24,8 @@ void registerMetaTypes()
         qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         qRegisterMetaType<SyncFail>("Pxl::SyncFail");
+        registerFullCurveIdMetaType();
+        Zor::registerPresetAddrMetaType();
         qRegisterMetaType<Orv::UiMode>("Pxl::Orv::UiMode");
         qRegisterMetaType<Orv::ListenerObjectType>("Pxl::Orv::ListenerObjectType");
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
