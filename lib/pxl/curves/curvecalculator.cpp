@@ -191,12 +191,14 @@ void CurveCalculatorBase::addDependency(const CurveCalculatorPtr &dependency)
 
 void CurveCalculatorBase::onDependencyInvalidated()
 {
-    m_state->dependencyInvalidated();
+    if (!m_retired)
+        m_state->dependencyInvalidated();
 }
 
 void CurveCalculatorBase::onDependencyCompleted()
 {
-    m_state->dependencyCompleted();
+    if (!m_retired)
+        m_state->dependencyCompleted();
 }
 
 void CurveCalculatorBase::notifyCompleted()
@@ -219,6 +221,8 @@ void CurveCalculatorBase::relevantChange()
 
 void CurveCalculatorBase::onPresetValueChanged(const Pxa::TIAddr &changedAddress)
 {
+    if (m_retired)
+        return;
     for (const Pxa::TIAddr &watched : qAsConst(watchedAddresses)) {
         if (!changedAddress.startsWith(watched))
             continue;
@@ -230,6 +234,8 @@ void CurveCalculatorBase::onPresetValueChanged(const Pxa::TIAddr &changedAddress
 
 void CurveCalculatorBase::requestRecompute()
 {
+    if (m_retired)
+        return;
     if (status() != Invalid) {
         qCDebug(lcCurves).noquote() << "Curve is already in state" << m_state->name();
         return;
@@ -256,6 +262,9 @@ void CurveCalculatorBase::startTimer()
 
 void CurveCalculatorBase::onTimer()
 {
+    // A retired calculator may outlive the preset it reads.
+    if (m_retired)
+        return;
     for (const CurveCalculatorPtr &dependency : qAsConst(dependencies)) {
         if (dependency->status() != Complete) {
             enterState<CCWaitingForDependencies>();

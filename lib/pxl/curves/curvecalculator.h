@@ -60,7 +60,9 @@ public:
     // computation completes with an empty result.
     virtual QString errorText() const;
     // Called when the graph that owns the calculator drops it: it stops
-    // announcing results and gives up work that has not started.
+    // announcing results, reading the preset and computing, and gives up work
+    // that has not started. Calculators that other dropped calculators still
+    // hold may outlive the preset.
     virtual void retire();
 
 signals:

@@ -53,6 +53,7 @@ FirCurveCalculator::~FirCurveCalculator()
 void FirCurveCalculator::retire()
 {
     m_dropped->store(true);
+    m_watcher->disconnect(this);
     CurveCalculatorBase::retire();
 }
 

@@ -93,7 +93,7 @@ void SignalFlowSim::dropCalculators()
     // The old calculators say nothing more to this object; their design jobs
     // that have not started are skipped, running ones finish unobserved.
     for (const CurveCalculatorPtr &calculator : qAsConst(m_calculators))
-        disconnect(calculator.get(), nullptr, this, nullptr);
+        calculator->retire();
     m_calculators.clear();
 }
 
@@ -148,7 +148,7 @@ void SignalFlowSim::registerCalculator(const CurveCalculatorPtr &calculator)
     const FullCurveId id = calculator->id();
     auto old = m_calculators.find(id);
     if (old != m_calculators.end())
-        disconnect(old.value().get(), nullptr, this, nullptr);
+        old.value()->retire();
     m_calculators.insert(id, calculator);
     connect(calculator.get(), &CurveCalculator::resultInvalidated, this, &SignalFlowSim::onCalculatorInvalidated);
     connect(calculator.get(), &CurveCalculator::resultCompleted, this, &SignalFlowSim::onCalculatorCompleted);
