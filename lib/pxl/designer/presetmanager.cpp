@@ -307,7 +307,11 @@ void PresetManager::storeComputedFirs(Pxa::DPreset *preset)
                 continue;
         }
         const Pxa::TIAddr algorithm = output + Pxa::TIAddr{"crossover-fir", "algorithm-id"};
-        const Pxa::TIAddr firAddress = output + Pxa::TIAddr{"crossover-fir", "fir"};
+        // The taps live in crossover-fir/fir where the description has it,
+        // else in the output's own "fir".
+        Pxa::TIAddr firAddress = output + Pxa::TIAddr{"crossover-fir", "fir"};
+        if (!preset->exists(firAddress))
+            firAddress = output + Pxa::TIAddr{"fir"};
         if (!preset->exists(algorithm) || !preset->exists(firAddress) || preset->value(algorithm).toInt() != 0)
             continue;
         const Pxa::FirFilter *fir = m_signalFlow->outputFir(i);
