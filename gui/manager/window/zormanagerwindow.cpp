@@ -1,5 +1,6 @@
 #include "manager/window/zormanagerwindow.h"
 
+#include <QSettings>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -387,6 +388,10 @@ void ZorManagerWindow::createPresetManager()
         [](Pxa::DPreset *preset, Pxl::MeasurementListModel *measurements, QObject *parent) -> Pxl::FirSource * {
             return new Pxl::SignalFlowSim(preset, measurements, parent);
         });
+    // The image and flash tools, the boot loaders and the programmer come from
+    // the settings; their defaults are beside the program.
+    QSettings settings;
+    m_presetManager->setFlashTools(Pxl::FlashTools::fromSettings(settings));
     Pxl::PresetListSqlModel *presets = m_designerProject->presetModel();
     connect(presets, &QAbstractItemModel::rowsInserted, this, &ZorManagerWindow::updateDesignerSummary);
     connect(presets, &QAbstractItemModel::rowsRemoved, this, &ZorManagerWindow::updateDesignerSummary);

@@ -430,8 +430,14 @@ void PresetManager::movePreset(int rowA, int rowB)
 void PresetManager::clearProject()
 {
     qCInfo(Pxl::lcDesigner).noquote() << "Clearing project...";
+    // A write still waiting for its FIRs has nothing left to write into: what
+    // waited for it learns that it did not happen.
+    const QList<PendingAction> dropped = m_pendingActions;
     m_pendingActions.clear();
     m_writePending = false;
+    for (const PendingAction &pending : dropped)
+        if (pending.onFailed)
+            pending.onFailed();
     if (!m_database->resetProject())
         qCWarning(Pxl::lcDesigner).noquote() << "The project could not be reset.";
     {

@@ -2,6 +2,7 @@
 #include <QSqlQuery>
 
 #include "support/logcapture.h"
+#include "support/projectfiles.h"
 #include "support/testmain.h"
 
 #include "pxa/preset/dpreset.h"
@@ -9,6 +10,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/storedpresetxml.h"
 #include "support/designerrig.h"
 
 using Pxa::TIAddr;
@@ -54,6 +56,10 @@ private slots:
     void failingWriteKeepsEdits();
     void exportsOfWorkingPreset();
     void projectWithoutPresetsGetsOne();
+    void importPresetsWithMeasurements();
+    void projectOperations();
+    void clearingDropsWaitingWrite();
+    void switchingToAnotherPresetType();
 };
 
 void TestPresetManager::initTestCase()
@@ -366,6 +372,157 @@ void TestPresetManager::projectWithoutPresetsGetsOne()
     QCOMPARE(loaded.count(), 1);
     QVERIFY(smudged.count() >= 1);
     QVERIFY(!rig.manager->isWorkingPresetDirty());
+}
+
+void TestPresetManager::importPresetsWithMeasurements()
+{
+    DesignerRig rig;
+    // The source: a fixture project whose first preset uses its measurement 3
+    // on output 0 and a measurement it does not hold on output 1, and a row
+    // whose XML does not parse.
+    const QString sourcePath = rig.folder.filePath(QStringLiteral("source.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(sourcePath, 8));
+    {
+        std::unique_ptr<Pxl::DbManager> reader = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
+        QCOMPARE(reader->fileState(), 0);
+        std::unique_ptr<Pxa::DPreset> preset = reader->presetModel()->presetCopyAt(0, false);
+        preset->setValue(TIAddr{"device", "output", 0, "measurement-id"}, 3);
+        preset->setValue(TIAddr{"device", "output", 1, "measurement-id"}, 999);
+        QCOMPARE(preset->value(TIAddr{"device", "output", 1, "measurement-id"}).toInt(), 999);
+        const int firstId = reader->presetModel()->idAt(0);
+        reader.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("importsource"));
+            db.setDatabaseName(sourcePath);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("UPDATE presets SET xml = ? WHERE id = ?"));
+            query.addBindValue(Pxl::encodeStoredPresetXml(*preset));
+            query.addBindValue(firstId);
+            QVERIFY(query.exec());
+            QVERIFY(query.exec(
+                QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES ('Broken', 'no xml here', 99)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("importsource"));
+    }
+    std::unique_ptr<Pxl::DbManager> source = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
+    Pxl::PresetListSqlModel *sourceList = source->presetModel();
+    const int broken = sourceList->idAt(sourceList->rowCount() - 1);
+    QCOMPARE(sourceList->presetName(sourceList->rowCount() - 1), QStringLiteral("Broken"));
+    const QString firstName = sourceList->presetName(0);
+
+    const int before = rig.manager->presetCount();
+    const int measurementsBefore = rig.database->measurementModel()->rowCount();
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedImportingPresets);
+    const QStringList skipped = rig.manager->importPresets(source.get(), {sourceList->idAt(0), broken});
+    QCOMPARE(skipped, QStringList{QStringLiteral("Broken")});
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(rig.manager->presetCount(), before + 1);
+    QCOMPARE(rig.database->presetModel()->presetName(before), firstName);
+    QCOMPARE(rig.database->measurementModel()->rowCount(), measurementsBefore + 1);
+    const std::unique_ptr<Pxa::DPreset> imported = rig.manager->presetCopyAt(before, false);
+    const int newId = imported->value(TIAddr{"device", "output", 0, "measurement-id"}).toInt();
+    QVERIFY(newId != 0);
+    QCOMPARE(rig.database->measurementModel()->nameOfId(newId), QStringLiteral("Woofer"));
+    // The measurement the source did not hold becomes the flat one.
+    QCOMPARE(imported->value(TIAddr{"device", "output", 1, "measurement-id"}).toInt(), 0);
+    QCOMPARE(usedMeasurementIds(*imported), QSet<int>{newId});
+
+    // Nothing importable imports nothing.
+    QCOMPARE(rig.manager->importPresets(source.get(), {}), QStringList());
+    QCOMPARE(rig.manager->presetCount(), before + 1);
+}
+
+void TestPresetManager::projectOperations()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+
+    // Switching to the current device type changes nothing.
+    QSignalSpy typeChanged(rig.manager.get(), &PresetManager::deviceTypeChanged);
+    QSignalSpy smudged(rig.manager.get(), &PresetManager::projectSmudged);
+    rig.manager->switchDeviceType(rig.manager->deviceTypeId());
+    QCOMPARE(typeChanged.count(), 0);
+    QCOMPARE(smudged.count(), 0);
+
+    // Saving writes the working preset first.
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("saved edit"));
+    const QString path = rig.folder.filePath(QStringLiteral("saved.zorp"));
+    QStringList calls;
+    rig.manager->saveProjectAs(path, [&] { calls << "saved"; }, [&] { calls << "failed"; });
+    QCOMPARE(calls, QStringList{"saved"});
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+    QVERIFY(QFileInfo(path).size() > 0);
+    rig.manager->saveProjectAs(rig.folder.filePath(QStringLiteral("no/such/dir/x.zorp")), [&] { calls << "saved"; },
+                               [&] { calls << "failed"; });
+    QCOMPARE(calls.last(), QStringLiteral("failed"));
+
+    // Unused measurements: none are stored in a new project.
+    QList<int> unused{-1};
+    rig.manager->findUnusedMeasurements([&](const QList<int> &ids) { unused = ids; });
+    QCOMPARE(unused, QList<int>());
+
+    // Clearing leaves one unnamed preset, clean, and keeps the address.
+    QSignalSpy loaded(rig.manager.get(), &PresetManager::projectLoaded);
+    rig.manager->clearProject();
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("<Unnamed Preset>"));
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+
+    // Quitting writes a dirty working preset into its row.
+    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("at quit"));
+    rig.firs->complete = false;
+    rig.manager->writeOnQuit();
+    QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("at quit")));
+}
+
+void TestPresetManager::clearingDropsWaitingWrite()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("waiting"));
+    QStringList calls;
+    rig.manager->saveWorkingPresetThen([&] { calls << "ran"; }, [&] { calls << "dropped"; });
+    QVERIFY(rig.manager->isWritePending());
+    rig.manager->clearProject();
+    QCOMPARE(calls, QStringList{"dropped"});
+    QVERIFY(!rig.manager->isWritePending());
+    // A late completion writes nothing and runs nothing.
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    rig.firs->finish();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(calls, QStringList{"dropped"});
+}
+
+void TestPresetManager::switchingToAnotherPresetType()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    const int oldType = rig.manager->deviceTypeId();
+    const int oldPresetType = rig.manager->workingPreset()->presetTypeId();
+    QVERIFY(oldPresetType != 4000);
+    QVERIFY(!rig.manager->canConvertToDeviceType(176));
+    QSignalSpy typeChanged(rig.manager.get(), &PresetManager::deviceTypeChanged);
+    LogCapture log;
+    rig.manager->switchDeviceType(176);
+    QCOMPARE(rig.manager->deviceTypeId(), 176);
+    QCOMPARE(typeChanged.count(), 1);
+    QCOMPARE(typeChanged.at(0).at(0).value<Pxa::DeviceTypeId>(), Pxa::DeviceTypeId(176));
+    const QStringList lines = log.lines();
+    QVERIFY2(lines.contains(QStringLiteral("info: Current DTI 176 doesn't match PTI 4000 : omitting repair")),
+             qPrintable(lines.join('\n')));
+    // The first stored preset of another type ends the adaptation: no repair.
+    QVERIFY2(lines.contains(QStringLiteral("info: Current DTI 176 doesn't match PTI PTI%1 of preset <Unnamed Preset> "
+                                           ": omitting repair")
+                                .arg(oldPresetType)),
+             qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter(QStringLiteral("of preset Second")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("Fixing:")).isEmpty());
+    QVERIFY(oldType != 176);
 }
 
 HALCYRA_TEST_MAIN(TestPresetManager)
