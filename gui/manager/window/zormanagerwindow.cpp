@@ -44,6 +44,7 @@
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
 #include "pxl/core/devicetypes.h"
+#include "pxl/curves/signalflowsim.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/designer/presetmanager.h"
@@ -380,9 +381,13 @@ void ZorManagerWindow::createPresetManager()
 {
     if (!m_designerProject)
         return;
-    m_presetManager = new PresetManager(m_services.repository, m_designerProject.get(),
-                                        m_deviceActions ? &m_deviceActions->vendorNames() : nullptr,
-                                        m_services.flashSizeMbit, this);
+    // The working preset's curves and crossover FIRs come from its signal-flow model.
+    m_presetManager = new PresetManager(
+        m_services.repository, m_designerProject.get(), m_deviceActions ? &m_deviceActions->vendorNames() : nullptr,
+        m_services.flashSizeMbit, this,
+        [](Pxa::DPreset *preset, Pxl::MeasurementListModel *measurements, QObject *parent) -> Pxl::FirSource * {
+            return new Pxl::SignalFlowSim(preset, measurements, parent);
+        });
     // The image and flash tools, the boot loaders and the programmer come from
     // the settings; their defaults are beside the program.
     QSettings settings;

@@ -3,6 +3,7 @@
 namespace Pxl {
 
 Q_LOGGING_CATEGORY(lcCusCon, "pxl.cuscon")
+Q_LOGGING_CATEGORY(lcCurves, "pxl.curves")
 Q_LOGGING_CATEGORY(lcDb, "pxl.db")
 Q_LOGGING_CATEGORY(lcDefinitions, "pxl.definitions")
 Q_LOGGING_CATEGORY(lcDesigner, "pxl.designer")

@@ -9,6 +9,8 @@ namespace Pxl {
 // The acoustic models of devices: channel filter stacks.
 Q_DECLARE_LOGGING_CATEGORY(lcAcoustics)
 Q_DECLARE_LOGGING_CATEGORY(lcCusCon)
+// The preset designer's curve calculators and signal-flow model.
+Q_DECLARE_LOGGING_CATEGORY(lcCurves)
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
 Q_DECLARE_LOGGING_CATEGORY(lcDefinitions)
 // The designer's project model and flash images.

@@ -1,0 +1,292 @@
+#include "pxl/curves/curvecalculator.h"
+
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/logcategories.h"
+
+#include <QMetaObject>
+
+namespace Pxl {
+
+CurveCalculator::CurveCalculator() = default;
+CurveCalculator::~CurveCalculator() = default;
+
+Pxa::SampledResponse CurveCalculator::spectrum() const
+{
+    return Pxa::SampledResponse();
+}
+
+Pxa::SampledResponse CurveCalculator::responseOnGrid(const Pxa::FrequencyGrid &) const
+{
+    return Pxa::SampledResponse();
+}
+
+CurvePoints CurveCalculator::curve() const
+{
+    return CurvePoints();
+}
+
+const Pxa::FirFilter *CurveCalculator::firFilter() const
+{
+    return nullptr;
+}
+
+QString CurveCalculator::errorText() const
+{
+    return QString();
+}
+
+void CurveCalculator::retire()
+{
+    disconnect(this, nullptr, nullptr, nullptr);
+}
+
+// A state object: the calculator owns exactly one; a handler that requests a
+// transition touches nothing of its own afterwards (the transition destroys it).
+class CurveCalculatorBase::InternalState
+{
+public:
+    explicit InternalState(CurveCalculatorBase *calculator) : c(calculator) {}
+    virtual ~InternalState() = default;
+    virtual ResultStatus status() const = 0;
+    virtual void dependencyInvalidated() {}
+    virtual void dependencyCompleted() {}
+    virtual void relevantChange() {}
+    virtual void notifyCompleted()
+    {
+        qCCritical(lcCurves).noquote() << QStringLiteral("CC%1: Unexpected notifyCompleted").arg(name());
+    }
+    virtual QString name() const = 0;
+
+protected:
+    CurveCalculatorBase *c;
+};
+
+class CurveCalculatorBase::CCInvalid : public InternalState
+{
+public:
+    using InternalState::InternalState;
+    ResultStatus status() const override { return Invalid; }
+    QString name() const override { return QStringLiteral("Invalid"); }
+};
+
+class CurveCalculatorBase::CCWaitingForDependencies : public InternalState
+{
+public:
+    using InternalState::InternalState;
+    ResultStatus status() const override { return Busy; }
+    void dependencyInvalidated() override { c->requestDependencies(); }
+    void dependencyCompleted() override { c->startTimer(); }
+    QString name() const override { return QStringLiteral("WaitingForDependencies"); }
+};
+
+class CurveCalculatorBase::CCActuallyComputing : public InternalState
+{
+public:
+    using InternalState::InternalState;
+    ResultStatus status() const override { return Busy; }
+    void dependencyInvalidated() override
+    {
+        CurveCalculatorBase *calc = c;
+        calc->cancelComputation();
+        calc->requestDependencies();
+        calc->enterState<CCScheduledForRecomputation>();
+    }
+    void relevantChange() override { c->enterState<CCScheduledForRecomputation>(); }
+    void notifyCompleted() override
+    {
+        CurveCalculatorBase *calc = c;
+        QMetaObject::invokeMethod(calc, "emitCompleted", Qt::QueuedConnection);
+        calc->enterState<CCComplete>();
+    }
+    QString name() const override { return QStringLiteral("ActuallyComputing"); }
+};
+
+class CurveCalculatorBase::CCScheduledForRecomputation : public InternalState
+{
+public:
+    using InternalState::InternalState;
+    ResultStatus status() const override { return Busy; }
+    void dependencyInvalidated() override { c->requestDependencies(); }
+    void notifyCompleted() override { c->startTimer(); }
+    QString name() const override { return QStringLiteral("ScheduledForRecomputation"); }
+};
+
+class CurveCalculatorBase::CCComplete : public InternalState
+{
+public:
+    using InternalState::InternalState;
+    ResultStatus status() const override { return Complete; }
+    void dependencyInvalidated() override { c->enterState<CCInvalid>(); }
+    void relevantChange() override { c->enterState<CCInvalid>(); }
+    QString name() const override { return QStringLiteral("Complete"); }
+};
+
+template<typename State>
+void CurveCalculatorBase::enterState()
+{
+    m_state.reset(new State(this));
+    if (std::is_same<State, CCInvalid>::value)
+        QMetaObject::invokeMethod(this, "emitInvalidated", Qt::QueuedConnection);
+}
+
+CurveCalculatorBase::CurveCalculatorBase(int type, int side, int index, Pxa::DPreset *preset)
+    : m_curveId(type, side, index)
+{
+    registerFullCurveIdMetaType();
+    m_recomputeTimer = new QTimer(this);
+    m_recomputeTimer->setSingleShot(true);
+    m_recomputeTimer->setInterval(1);
+    connect(m_recomputeTimer, &QTimer::timeout, this, &CurveCalculatorBase::onTimer, Qt::DirectConnection);
+    enterState<CCInvalid>();
+    if (preset)
+        connect(preset, &Pxa::DPreset::valueChanged, this, &CurveCalculatorBase::onPresetValueChanged);
+}
+
+CurveCalculatorBase::~CurveCalculatorBase() = default;
+
+CurveCalculator::ResultStatus CurveCalculatorBase::status() const
+{
+    return m_state->status();
+}
+
+QString CurveCalculatorBase::stateName() const
+{
+    return m_state->name();
+}
+
+void CurveCalculatorBase::retire()
+{
+    m_retired = true;
+    m_recomputeTimer->stop();
+    CurveCalculator::retire();
+}
+
+void CurveCalculatorBase::emitCompleted()
+{
+    if (!m_retired)
+        emit resultCompleted(m_curveId);
+}
+
+void CurveCalculatorBase::emitInvalidated()
+{
+    if (!m_retired)
+        emit resultInvalidated(m_curveId);
+}
+
+bool CurveCalculatorBase::isRelevantChange(const Pxa::TIAddr &) const
+{
+    return true;
+}
+
+void CurveCalculatorBase::addDependency(const CurveCalculatorPtr &dependency)
+{
+    // Delivered to whatever state is current when the signal arrives.
+    connect(dependency.get(), &CurveCalculator::resultInvalidated, this,
+            &CurveCalculatorBase::onDependencyInvalidated, Qt::DirectConnection);
+    connect(dependency.get(), &CurveCalculator::resultCompleted, this,
+            &CurveCalculatorBase::onDependencyCompleted, Qt::DirectConnection);
+    dependencies.append(dependency);
+}
+
+void CurveCalculatorBase::onDependencyInvalidated()
+{
+    if (!m_retired)
+        m_state->dependencyInvalidated();
+}
+
+void CurveCalculatorBase::onDependencyCompleted()
+{
+    if (!m_retired)
+        m_state->dependencyCompleted();
+}
+
+void CurveCalculatorBase::notifyCompleted()
+{
+    m_state->notifyCompleted();
+}
+
+void CurveCalculatorBase::failComputation(const QString &text)
+{
+    qCWarning(lcCurves).noquote() << m_curveId.toString() << "failed:" << text;
+    clearResult();
+    m_errorText = text;
+    notifyCompleted();
+}
+
+void CurveCalculatorBase::relevantChange()
+{
+    m_state->relevantChange();
+}
+
+void CurveCalculatorBase::onPresetValueChanged(const Pxa::TIAddr &changedAddress)
+{
+    if (m_retired)
+        return;
+    for (const Pxa::TIAddr &watched : qAsConst(watchedAddresses)) {
+        if (!changedAddress.startsWith(watched))
+            continue;
+        if (isRelevantChange(changedAddress))
+            m_state->relevantChange();
+        return;
+    }
+}
+
+void CurveCalculatorBase::requestRecompute()
+{
+    if (m_retired)
+        return;
+    if (status() != Invalid) {
+        qCDebug(lcCurves).noquote() << "Curve is already in state" << m_state->name();
+        return;
+    }
+    requestDependencies();
+    startTimer();
+}
+
+void CurveCalculatorBase::requestDependencies()
+{
+    // A copy: a dependency's request never changes this list, but keep the
+    // loop independent of it.
+    const QList<CurveCalculatorPtr> deps = dependencies;
+    for (const CurveCalculatorPtr &dependency : deps)
+        if (dependency->status() == Invalid)
+            dependency->requestRecompute();
+}
+
+void CurveCalculatorBase::startTimer()
+{
+    if (!m_retired)
+        m_recomputeTimer->start();
+}
+
+void CurveCalculatorBase::onTimer()
+{
+    // A retired calculator may outlive the preset it reads.
+    if (m_retired)
+        return;
+    for (const CurveCalculatorPtr &dependency : qAsConst(dependencies)) {
+        if (dependency->status() != Complete) {
+            enterState<CCWaitingForDependencies>();
+            return;
+        }
+    }
+    enterState<CCActuallyComputing>();
+    runCompute();
+}
+
+void CurveCalculatorBase::runCompute()
+{
+    // A failed computation must not reach the event loop nor leave the
+    // calculator computing for ever: it completes with an empty result.
+    m_errorText.clear();
+    try {
+        compute();
+    } catch (const Pxa::Exception &e) {
+        failComputation(e.message());
+    } catch (const std::exception &e) {
+        failComputation(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace Pxl

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "pxa/dsp/frequencygrid.h"
+#include "pxa/dsp/sampledresponse.h"
+
+#include <QList>
+#include <QVector>
+
+#include <armadillo>
+#include <complex>
+
+namespace Pxa {
+class DPreset;
+class TIAddr;
+class TreeItem;
+} // namespace Pxa
+
+// The operations the designer's curve calculators share: frequencies of grids,
+// products with the filters of preset nodes, and a channel's delay, gain and
+// polarity. They read the tree and therefore run in the GUI thread.
+namespace Pxl {
+
+// n frequencies spaced logarithmically from first to last (both included).
+QVector<double> logSpace(int n, double first, double last);
+// The grid {fs, N + 1 points, fs pi / N} with N = 8192 up to 48 kHz, 16384 up
+// to 96 kHz, else 32768.
+Pxa::FrequencyGrid nyquistFrequencyGrid(double sampleRate);
+// The frequencies of the grid's points in Hz.
+QVector<double> gridFrequencies(const Pxa::FrequencyGrid &grid);
+
+// Multiplies value k by the response at 2 pi frequency k of the filter of every
+// active item, in list order. Only the first count points when count >= 0.
+void applyFilterNodes(arma::cx_fvec &values, const QVector<double> &frequencies,
+                      const QList<Pxa::TreeItem *> &items, double sampleRate, int count = -1);
+void applyFilterNodes(QVector<std::complex<double>> &values, const QVector<double> &frequencies,
+                      const QList<Pxa::TreeItem *> &items, double sampleRate);
+
+// Delay ("delay" samples), gain ("gain" dB) and polarity ("phase-inversion") of
+// the channel node, each only where the node has it; the first count points.
+void applyChannelDelayGainPolarity(arma::cx_fvec &values, const QVector<double> &frequencies,
+                                   const Pxa::TreeItem *channel, double sampleRate, int count = -1);
+
+// Gain and polarity of the channel node; both children must exist.
+void applyGainAndPolarity(arma::cx_fvec &values, const Pxa::TreeItem *channel);
+void applyGainAndPolarity(QVector<std::complex<double>> &values, const Pxa::TreeItem *channel);
+
+// The product of a channel's EQs and, for mode 2 (Iir), its filters; mode 8
+// (MasterEq) keeps the EQs not marked "is-special", mode 9 (RoomEq) those marked.
+arma::cx_fvec iirNodesResponseF(const QVector<double> &frequencies, const Pxa::TreeItem *channel, int mode,
+                                double sampleRate);
+QVector<std::complex<double>> iirNodesResponse(const QVector<double> &frequencies, const Pxa::TreeItem *channel,
+                                               int mode, double sampleRate);
+
+// The amplifier gain in dB of the amplifier channel that the channel drives,
+// from the preset context's amplifier characteristic; 0 without one.
+double amplifierExternalGain(const Pxa::DPreset &preset, const Pxa::TIAddr &channelAddress);
+
+// The index of the address's last part; -1 for the empty address.
+int lastIndexOf(const Pxa::TIAddr &address);
+// 1 when the address's last tag is "output", else 0.
+int sideOf(const Pxa::TIAddr &address);
+
+// The largest magnitude among the values; 0 for none.
+double peakMagnitude(const QVector<std::complex<double>> &values);
+
+} // namespace Pxl

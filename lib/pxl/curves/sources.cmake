@@ -1,0 +1,26 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/crossovercurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossovercurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curvefunctions.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvefunctions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fircurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/fircurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firsourcecurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/firsourcecurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iircurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/iircurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/measurementcurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/measurementcurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/netfiltercurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/netfiltercurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/outputcurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/outputcurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signalflowsim.h
+  ${CMAKE_CURRENT_LIST_DIR}/signalflowsim.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sumcurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/sumcurvecalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/totalcurvecalculator.h
+  ${CMAKE_CURRENT_LIST_DIR}/totalcurvecalculator.cpp
+)

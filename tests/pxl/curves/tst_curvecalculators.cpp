@@ -1,0 +1,351 @@
+// The designer's curve calculators on default presets of the registry: the
+// output chain (mute, EQ before or after the FIR), the measured response and
+// its scale, the sum of outputs with their propagation delays, the IIR modes,
+// and the IIR and stored-tap FIR curves against SciPy and NumPy.
+#include "pxl/curves/curvefunctions.h"
+#include "pxl/curves/signalflowsim.h"
+#include "pxl/curves/sumcurvecalculator.h"
+
+#include "pxa/dsp/biquadfilter.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/presetfilters/treefilters.h"
+#include "pxa/tree/floatvector.h"
+#include "pxa/tree/treeitem.h"
+#include "pxl/core/metatypes.h"
+#include "support/developerpresets.h"
+#include "support/fakemeasurementlist.h"
+#include "support/pythonoracle.h"
+#include "support/testmain.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+using Pxl::FullCurveId;
+using Pxl::SignalFlowSim;
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+
+namespace {
+
+const QString curvesOracle = QStringLiteral(CURVES_TEST_DIR "/curve_reference.py");
+
+Pxa::TreeItem *curvesOutput(Pxa::DPreset &preset, int o)
+{
+    return preset.item(Pxa::TIAddr{"device", "output", o});
+}
+
+// Every FIR of the preset bypassed, so that no design runs.
+void curvesBypassFirs(Pxa::DPreset &preset)
+{
+    for (Pxa::TreeItem *output : preset.deviceItem()->children("output"))
+        output->child("crossover-fir")->setChildValue("active", false);
+}
+
+// Gives the channel n EQs, each active with its own boost.
+void curvesAddEqs(Pxa::DPreset &preset, const Pxa::TIAddr &channel, int n)
+{
+    preset.setChildCount(channel, QStringLiteral("eq"), n);
+    for (int i = 0; i < n; ++i) {
+        Pxa::TreeItem *eq = preset.item(Pxa::TIAddr{channel, "eq", i});
+        eq->setChildValue("active", true);
+        eq->setChildValue("frequency", 300.0 * (i + 1) * (i + 1));
+        eq->setChildValue("gain", 4.0 - 3.0 * i);
+        eq->setChildValue("quality", 0.7 + i);
+    }
+}
+
+bool curvesCompute(SignalFlowSim &sim, const FullCurveId &id)
+{
+    sim.requestRecompute(id);
+    return QTest::qWaitFor([&]() { return sim.isComplete(id); }, 10000);
+}
+
+// A calculator that delivers a fixed spectrum.
+class FixedSpectrum : public Pxl::CurveCalculatorBase
+{
+public:
+    explicit FixedSpectrum(const Pxa::SampledResponse &record)
+        : CurveCalculatorBase(FullCurveId::Net, 1, 0, nullptr), m_record(record)
+    {
+    }
+    QList<Pxl::CurveResultKind> resultKinds() const override { return {Pxl::CurveResultKind::Spectrum}; }
+    Pxa::SampledResponse spectrum() const override { return m_record; }
+
+protected:
+    void compute() override { notifyCompleted(); }
+
+private:
+    Pxa::SampledResponse m_record;
+};
+
+QJsonArray curvesJsonList(const QVector<double> &values)
+{
+    QJsonArray out;
+    for (double v : values)
+        out.append(v);
+    return out;
+}
+
+cd curvesJsonComplex(const QJsonValue &pair)
+{
+    return cd(pair.toArray().at(0).toDouble(), pair.toArray().at(1).toDouble());
+}
+
+} // namespace
+
+class TestCurveCalculators : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Pxl::registerMetaTypes(); }
+    void mutedOutputIsZero();
+    void eqBeforeOrAfterFir_data();
+    void eqBeforeOrAfterFir();
+    void measurementAndScale_data();
+    void measurementAndScale();
+    void sumAddsDelayedOutputs();
+    void iirModesSplitSpecialEqs();
+    void iirCurveMatchesScipy();
+    void storedTapsMatchNumpy();
+
+private:
+    DeveloperPresets m_presets;
+};
+
+void TestCurveCalculators::mutedOutputIsZero()
+{
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    curvesAddEqs(*preset, Pxa::TIAddr{"device", "output", 0}, 2);
+    curvesOutput(*preset, 0)->setChildValue("mute", true);
+    curvesOutput(*preset, 0)->setChildValue("is-eq-pre-fir", false);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId net(FullCurveId::Net, 1, 0);
+    QVERIFY(curvesCompute(sim, net));
+    const Pxa::SampledResponse s = sim.spectrum(net);
+    QCOMPARE(s.values.n_elem, arma::uword(16385));
+    // The EQ after the FIR still multiplies the zeros: they stay zeros.
+    QCOMPARE(arma::abs(s.values).max(), 0.0f);
+}
+
+void TestCurveCalculators::eqBeforeOrAfterFir_data()
+{
+    QTest::addColumn<bool>("preFir");
+    QTest::newRow("EQ before the FIR") << true;
+    QTest::newRow("EQ after the FIR") << false;
+}
+
+void TestCurveCalculators::eqBeforeOrAfterFir()
+{
+    QFETCH(bool, preFir);
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr out0{"device", "output", 0};
+    curvesAddEqs(*preset, out0, 1);
+    curvesOutput(*preset, 0)->setChildValue("is-eq-pre-fir", preFir);
+    curvesOutput(*preset, 0)->setChildValue("gain", 0.0);
+    curvesOutput(*preset, 0)->setChildValue("delay", 0);
+    curvesOutput(*preset, 0)->setChildValue("phase-inversion", false);
+    preset->setChildCount(out0, QStringLiteral("filter"), 0);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId net(FullCurveId::Net, 1, 0), pre(FullCurveId::PreFir, 1, 0), meas(FullCurveId::Measurement, 1, 0);
+    QVERIFY(curvesCompute(sim, net));
+
+    const auto eq = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{out0, "eq", 0}), 48000.0);
+    const Pxa::SampledResponse m = sim.spectrum(meas), p = sim.spectrum(pre), n = sim.spectrum(net);
+    // 1 kHz and 30 kHz: below and above the FIR's Nyquist frequency.
+    for (arma::uword k : {arma::uword(341), arma::uword(10240)}) {
+        const double f = m.grid.frequencyAt(uint32_t(k));
+        const cd h = eq->response(2 * M_PI * f);
+        const cd beforeFir = cd(p.values[k]) / cd(m.values[k]);
+        const cd afterFir = cd(n.values[k]) / cd(p.values[k]);
+        // Single-precision products: 1e-5 relative.
+        QVERIFY2(std::abs(beforeFir - (preFir ? h : cd(1.0))) < 1e-5 * std::abs(h), qPrintable(QString::number(f)));
+        QVERIFY2(std::abs(afterFir - (preFir ? cd(1.0) : h)) < 1e-5 * std::abs(h), qPrintable(QString::number(f)));
+    }
+}
+
+void TestCurveCalculators::measurementAndScale_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<double>("expectedDelayMs");
+    QTest::addColumn<double>("expectedScale");
+    // The microphone is 3.43 m away (the tree keeps centimetres): the sound
+    // takes 3.43 / 343.21462268256795 s at 20 degrees Celsius.
+    QTest::newRow("built-in measurement 0: no distance delay, no voltage") << 0 << 0.0 << 1.0;
+    QTest::newRow("measurement 5 driven with 1.549 V") << 5 << 3.43 / 343.21462268256795 * 1000.0 << 0.7746 / 1.549;
+}
+
+void TestCurveCalculators::measurementAndScale()
+{
+    QFETCH(int, id);
+    QFETCH(double, expectedDelayMs);
+    QFETCH(double, expectedScale);
+    auto context = QSharedPointer<TestPresetContext>::create();
+    context->setValue(QStringLiteral("measurement-voltage"), 1.549);
+    auto preset = m_presets.make(6500, context);
+    curvesBypassFirs(*preset);
+    preset->setChildCount(Pxa::TIAddr{"device", "output", 0}, QStringLiteral("eq"), 0);
+    preset->item(Pxa::TIAddr{"device", "measurement-mic-distance"})->setValue(3.43);
+    curvesOutput(*preset, 0)->setChildValue("measurement-id", id);
+    FakeMeasurementList measurements;
+    Pxa::SampledResponse five;
+    five.grid = Pxa::FrequencyGrid{48000.0, 4u, 1.0, 99.0}; // step and delay rebuilt by the calculator
+    five.values = arma::cx_fvec{cf(1, 0), cf(0, 2), cf(-3, 0), cf(0, 0.5f)};
+    measurements.setMeasurement(5, five);
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId meas(FullCurveId::Measurement, 1, 0), pre(FullCurveId::PreFir, 1, 0);
+    QVERIFY(curvesCompute(sim, pre));
+
+    const Pxa::SampledResponse m = sim.spectrum(meas);
+    const Pxa::SampledResponse expected = measurements.measurement(id);
+    QCOMPARE(m.values.n_elem, expected.values.n_elem);
+    QVERIFY(arma::approx_equal(m.values, expected.values, "absdiff", 0.0f));
+    QCOMPARE(m.grid.sampleRate, expected.grid.sampleRate);
+    QCOMPARE(m.grid.angularStep, expected.grid.sampleRate * M_PI / (expected.grid.pointCount - 1));
+    QVERIFY(std::abs(m.grid.delayMs - expectedDelayMs) < 1e-9);
+
+    const Pxa::SampledResponse p = sim.spectrum(pre);
+    for (arma::uword k = 1; k < std::min<arma::uword>(4, p.values.n_elem); ++k)
+        QVERIFY(std::abs(cd(p.values[k]) - expectedScale * cd(m.values[k])) < 1e-6 * std::abs(cd(m.values[k])) + 1e-7);
+}
+
+void TestCurveCalculators::sumAddsDelayedOutputs()
+{
+    Pxa::SampledResponse flat;
+    flat.grid = Pxa::FrequencyGrid::standard();
+    flat.grid.delayMs = 1.0;
+    flat.values.set_size(8193);
+    flat.values.fill(cf(1.0f, 0.0f));
+    auto delayed = Pxl::makeCurveCalculator<FixedSpectrum>(flat);
+    auto empty = Pxl::makeCurveCalculator<FixedSpectrum>(Pxa::SampledResponse());
+    auto preset = m_presets.make(6500);
+    auto sum = Pxl::makeCurveCalculator<Pxl::SumCurveCalculator>(
+        QList<Pxl::CurveCalculatorPtr>{delayed, empty}, preset.get(), 0);
+    QCOMPARE(sum->id(), FullCurveId(FullCurveId::Sum, 0, 0));
+    // Before any computation: no values on the 48 kHz grid.
+    QCOMPARE(sum->spectrum().grid.pointCount, 8193u);
+    QCOMPARE(sum->spectrum().values.n_elem, arma::uword(0));
+
+    QSignalSpy completed(sum.get(), &Pxl::CurveCalculator::resultCompleted);
+    sum->requestRecompute();
+    QVERIFY(completed.wait(2000));
+    const Pxa::SampledResponse s = sum->spectrum();
+    QCOMPARE(s.values.n_elem, arma::uword(8193));
+    QCOMPARE(s.values[0], cf(0.0f, 0.0f));
+    for (arma::uword i : {arma::uword(1), arma::uword(341), arma::uword(4000), arma::uword(8191)}) {
+        const double f = s.grid.frequencyAt(uint32_t(i));
+        // +2 pi f 1 ms, in single precision.
+        const cd expected = std::exp(cd(0.0, 2 * M_PI * f * 0.001));
+        QVERIFY2(std::abs(cd(s.values[i]) - expected) < 2e-3, qPrintable(QString::number(f)));
+    }
+}
+
+void TestCurveCalculators::iirModesSplitSpecialEqs()
+{
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr in0{"device", "input", 0};
+    curvesAddEqs(*preset, in0, 2);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId iir(FullCurveId::Iir, 0, 0), master(FullCurveId::MasterEq, 0, 0), room(FullCurveId::RoomEq, 0, 0);
+    QVERIFY(curvesCompute(sim, iir) && curvesCompute(sim, master) && curvesCompute(sim, room));
+    QCOMPARE(sim.curve(master).response, sim.curve(iir).response);
+    for (const cd &v : sim.curve(room).response)
+        QCOMPARE(v, cd(1.0, 0.0));
+
+    // The second EQ marked special moves from the master EQ to the room EQ.
+    preset->setValue(Pxa::TIAddr{in0, "eq", 1, "is-special"}, true);
+    QTRY_VERIFY(!sim.isComplete(master) && !sim.isComplete(room));
+    QVERIFY(curvesCompute(sim, master) && curvesCompute(sim, room));
+    const auto eq0 = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{in0, "eq", 0}), 48000.0);
+    const auto eq1 = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{in0, "eq", 1}), 48000.0);
+    const Pxl::CurvePoints m = sim.curve(master), r = sim.curve(room);
+    QCOMPARE(m.frequencies.size(), 1000);
+    for (int k = 0; k < m.frequencies.size(); k += 97) {
+        const double w = 2 * M_PI * m.frequencies[k];
+        QVERIFY(std::abs(m.response[k] - eq0->response(w)) < 1e-12);
+        QVERIFY(std::abs(r.response[k] - eq1->response(w)) < 1e-12);
+    }
+}
+
+void TestCurveCalculators::iirCurveMatchesScipy()
+{
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr out0{"device", "output", 0};
+    preset->setChildCount(out0, QStringLiteral("filter"), 0);
+    curvesAddEqs(*preset, out0, 3);
+    preset->item(Pxa::TIAddr{out0, "eq", 1})->setChildValue("active", false);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId iir(FullCurveId::Iir, 1, 0);
+    QVERIFY(curvesCompute(sim, iir));
+    const Pxl::CurvePoints points = sim.curve(iir);
+
+    QJsonArray sos;
+    for (int i : {0, 2}) {
+        const auto b = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{out0, "eq", i}), 48000.0);
+        const auto &c = b->coefficients();
+        sos.append(QJsonArray{c.b0, c.b1, c.b2, 1.0, c.a1, c.a2});
+    }
+    QJsonObject input{{"kind", "sos"}, {"sos", sos}, {"fs", 48000.0}, {"freqs", curvesJsonList(points.frequencies)}};
+    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(curvesOracle, QJsonDocument(QJsonArray{input}));
+    QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+    const QJsonArray reference = out.json.array().at(0).toObject().value("response").toArray();
+    QCOMPARE(reference.size(), points.response.size());
+    // Both in double precision: 1e-9 relative.
+    for (int k = 0; k < reference.size(); ++k) {
+        const cd r = curvesJsonComplex(reference.at(k));
+        QVERIFY2(std::abs(points.response[k] - r) <= 1e-9 * std::max(1.0, std::abs(r)),
+                 qPrintable(QString::number(points.frequencies[k])));
+    }
+}
+
+void TestCurveCalculators::storedTapsMatchNumpy()
+{
+    auto preset = m_presets.make(6500);
+    const Pxa::TIAddr out0{"device", "output", 0};
+    Pxa::TreeItem *firNode = curvesOutput(*preset, 0)->child("crossover-fir");
+    firNode->setChildValue("active", true);
+    firNode->setChildValue("algorithm-id", 1);
+    QVector<double> taps;
+    for (int i = 0; i < 24; ++i)
+        taps.append(std::exp(-0.3 * i) * std::cos(0.9 * i) * (i % 3 == 1 ? -1.0 : 1.0));
+    FloatVector stored; // last tap first
+    for (int i = taps.size() - 1; i >= 0; --i)
+        stored.append(float(taps[i]));
+    curvesOutput(*preset, 0)->child("fir")->setValue(QVariant::fromValue(stored));
+    curvesOutput(*preset, 0)->setChildValue("pre-fir-delay", 48);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId fir(FullCurveId::Fir, 1, 0);
+    QVERIFY(QTest::qWaitFor([&]() { return sim.isComplete(fir); }, 10000));
+    QVERIFY(sim.errorText(fir).isEmpty());
+    const Pxl::CurvePoints points = sim.curve(fir);
+    QCOMPARE(sim.preFirDelay(0).seconds, 0.001);
+
+    QVector<double> tapsAsFloats;
+    for (double t : taps)
+        tapsAsFloats.append(double(float(t)));
+    QJsonObject input{{"kind", "fir"}, {"taps", curvesJsonList(tapsAsFloats)}, {"fs", 48000.0}, {"delay", 0.001},
+                      {"freqs", curvesJsonList(points.frequencies)}};
+    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(curvesOracle, QJsonDocument(QJsonArray{input}));
+    QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+    const QJsonObject result = out.json.array().at(0).toObject();
+    QCOMPARE(sim.firLatency(fir), int(std::lround(result.value("centre").toDouble())));
+    const QJsonArray reference = result.value("response").toArray();
+    QCOMPARE(reference.size(), points.response.size());
+    // The stored response is single precision: 1e-5 of the peak.
+    for (int k = 0; k < reference.size(); ++k) {
+        const cd r = curvesJsonComplex(reference.at(k));
+        QVERIFY2(std::abs(points.response[k] - r) <= 1e-5 * 4.0, qPrintable(QString::number(points.frequencies[k])));
+    }
+}
+
+HALCYRA_TEST_MAIN(TestCurveCalculators)
+#include "tst_curvecalculators.moc"
