@@ -48,10 +48,4 @@ QString uninstalledInputReport(const QVector<QPair<QString, int>> &references)
     return html;
 }
 
-Pxa::FrequencyGrid nyquistFrequencyGrid(double sampleRate)
-{
-    const uint32_t intervals = sampleRate <= 48000.0 ? 8192u : sampleRate <= 96000.0 ? 16384u : 32768u;
-    return Pxa::FrequencyGrid{sampleRate, intervals + 1u, sampleRate * M_PI / double(intervals), 0.0};
-}
-
 } // namespace Pxl

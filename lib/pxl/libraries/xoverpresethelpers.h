@@ -21,8 +21,7 @@ Pxa::XoverPresetInfoList xoverPresetInfoListFromModel(PresetListRows &rows);
 // input that the preset refers to and the device does not have.
 QString uninstalledInputReport(const QVector<QPair<QString, int>> &references);
 
-// The grid from 0 Hz to half the sample rate: 8193 points up to 48 kHz,
-// 16385 up to 96 kHz, 32769 above.
-Pxa::FrequencyGrid nyquistFrequencyGrid(double sampleRate);
+// The grid from 0 Hz to half the sample rate is nyquistFrequencyGrid
+// (pxl/curves/curvefunctions.h).
 
 } // namespace Pxl

@@ -7,6 +7,7 @@
 
 #include "pxa/presetlist/presetlisterrors.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxl/curves/curvefunctions.h"
 #include "pxl/dspresources/presetlistrows.h"
 #include "pxl/libraries/xoverpresethelpers.h"
 #include "pxl/registry/dcruniversal.h"
