@@ -74,6 +74,8 @@ private slots:
     void filterSetAliasesResolveToStacks();
     void flippedByteFailsWithTheParseError();
     void archiveWithoutDocumentNamesTheFile();
+    void entriesAreReadUnderACap_data();
+    void entriesAreReadUnderACap();
     void documentFaults_data();
     void documentFaults();
     void failedLoadLeavesTheEarlierDefinition();
@@ -214,6 +216,57 @@ void TestSpeakerLibrary::flippedByteFailsWithTheParseError()
     QTest::ignoreMessage(QtWarningMsg, "CRC mismatch. Preset is corrupted.");
     QCOMPARE(libraryFailure([&] { library.loadDsd(path); }), expected);
     QVERIFY(library.entries().isEmpty());
+}
+
+void TestSpeakerLibrary::entriesAreReadUnderACap_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("statedSize"); // 0: as written
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QString>("error");
+    auto ce = [](const char *detail) { return Pxa::ConfigurationError("entry", detail).message(); };
+    QTest::newRow("at the cap") << 100 << 0 << 100 << QString();
+    QTest::newRow("one byte over") << 101 << 0 << 100 << ce("is larger than 100 bytes");
+    QTest::newRow("stated size over the cap") << 10 << 1000000 << 1000 << ce("is larger than 1000 bytes");
+    QTest::newRow("stated size below the data") << 100 << 10 << 1000 << ce("cannot be opened");
+}
+
+// An archive of one entry whose stated size (in the local and the central
+// record) may be forged: a size over the cap is refused unread, a size below
+// the data fails the entry's check.
+void TestSpeakerLibrary::entriesAreReadUnderACap()
+{
+    QFETCH(int, size);
+    QFETCH(int, statedSize);
+    QFETCH(int, cap);
+    QFETCH(QString, error);
+    const QString path = m_dir.filePath(QStringLiteral("cap.zip"));
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char('a' + (i * 7) % 26);
+    QVERIFY(writeZipArchive(path, {{QStringLiteral("entry"), data}}));
+    if (statedSize > 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const auto patch = [&bytes, statedSize](const QByteArray &signature, int offset) {
+            const int at = bytes.indexOf(signature);
+            if (at < 0)
+                return false;
+            for (int b = 0; b < 4; ++b)
+                bytes[at + offset + b] = char((quint32(statedSize) >> (8 * b)) & 0xff);
+            return true;
+        };
+        QVERIFY(patch(QByteArray("PK\x03\x04", 4), 22));
+        QVERIFY(patch(QByteArray("PK\x01\x02", 4), 24));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    QByteArray got;
+    const QString failure = libraryFailure([&] { got = readFileFromZip(path, QStringLiteral("entry"), cap); });
+    QCOMPARE(failure, error);
+    if (error.isEmpty())
+        QCOMPARE(got, data);
 }
 
 void TestSpeakerLibrary::archiveWithoutDocumentNamesTheFile()
