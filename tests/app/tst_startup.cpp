@@ -150,6 +150,8 @@ private slots:
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchiveOfBadMeasurements();
+    void dsdgenCopiesBalloonFolders_data();
+    void dsdgenCopiesBalloonFolders();
     void xovIdxIndexesAFolderOrFailsWithoutOutput();
     void commandLineErrorsEndBeforeAnyWindow();
     void demoFlagStartsWithTheDemoAmplifier_data();
@@ -362,13 +364,13 @@ namespace {
 
 // A source folder for the builder (SPEAKERLIBDIR) holding the demo
 // definition; datBytes replaces its measurement data.
-QString writeDefinitionSources(const QTemporaryDir &dir, const QByteArray &datBytes)
+QString writeDefinitionSources(const QTemporaryDir &dir, const QByteArray &datBytes, const QByteArray &document = {})
 {
     const QString root = dir.filePath(QStringLiteral("sources"));
     QDir(root).mkpath(QStringLiteral("kv.demo"));
     QFile json(root + QStringLiteral("/kv.demo.json"));
     json.open(QIODevice::WriteOnly);
-    json.write(HalcyraTest::definitionSourceDocument(QStringLiteral("kv.demo")));
+    json.write(document.isEmpty() ? HalcyraTest::definitionSourceDocument(QStringLiteral("kv.demo")) : document);
     json.close();
     const QMap<QString, QByteArray> files = HalcyraTest::definitionSourceFiles(QStringLiteral("kv.demo"));
     for (auto it = files.begin(); it != files.end(); ++it) {
@@ -386,12 +388,15 @@ QString writeDefinitionSources(const QTemporaryDir &dir, const QByteArray &datBy
 struct BuilderUser : User
 {
     QString speakerLibDir;
+    QString balloonDir;
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = User::environment();
         if (!speakerLibDir.isEmpty())
             env.insert(QStringLiteral("SPEAKERLIBDIR"), speakerLibDir);
         env.remove(QStringLiteral("BALLOONDIR"));
+        if (!balloonDir.isEmpty())
+            env.insert(QStringLiteral("BALLOONDIR"), balloonDir);
         return env;
     }
 };
@@ -509,6 +514,78 @@ void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
     QCOMPARE(run.process.exitCode(), 3);
     QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
     QVERIFY2(run.logged(QStringLiteral("Measurement unreadable: ")), run.error.constData());
+}
+
+void TestStartup::dsdgenCopiesBalloonFolders_data()
+{
+    QTest::addColumn<QStringList>("spkDirs");
+    QTest::addColumn<QStringList>("balloons");
+    QTest::addColumn<bool>("balloonDirSet");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one balloon") << QStringList{"ball"} << QStringList{"ball", "unused"} << true << 0 << QString();
+    QTest::newRow("two balloons, one nested")
+        << QStringList{"ball", "deep/b2"} << QStringList{"ball", "deep/b2"} << true << 0 << QString();
+    QTest::newRow("balloon root not set")
+        << QStringList{"ball"} << QStringList{"ball"} << false << 2
+        << QStringLiteral("Please define BALLOONDIR before running.");
+    QTest::newRow("balloon folder missing")
+        << QStringList{"gone"} << QStringList{"ball"} << true << 2 << QStringLiteral("Source %1/gone not found");
+    QTest::newRow("one folder named twice")
+        << QStringList{"ball", "ball"} << QStringList{"ball"} << true << 2
+        << QStringLiteral("File V000H000.spk could not be copied");
+}
+
+// Measurements with "spk_dir" take their folders from BALLOONDIR into the
+// archive under the same names; nothing else of BALLOONDIR goes in.
+void TestStartup::dsdgenCopiesBalloonFolders()
+{
+    QFETCH(QStringList, spkDirs);
+    QFETCH(QStringList, balloons);
+    QFETCH(bool, balloonDirSet);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    QJsonArray measurements = document.value("measurements").toArray();
+    for (int i = 0; i < spkDirs.size(); ++i)
+        measurements.append(QJsonObject{{"measurement_id", QStringLiteral("b%1").arg(i)}, {"symmetry", "quarter"},
+                                        {"angle_step_v_deg", 45}, {"angle_step_h_deg", 90},
+                                        {"measurement_voltage", 2.83}, {"spk_dir", spkDirs.at(i)}});
+    document.insert("measurements", measurements);
+    BuilderUser user;
+    user.speakerLibDir = writeDefinitionSources(user.home, HalcyraTest::demoDatBytes(), QJsonDocument(document).toJson());
+    QDir home(user.home.path());
+    const QString balloonRoot = user.path(QStringLiteral("balloons"));
+    for (const QString &balloon : balloons) {
+        QVERIFY(home.mkpath(QStringLiteral("balloons/") + balloon));
+        QFile spk(balloonRoot + QLatin1Char('/') + balloon + QStringLiteral("/V000H000.spk"));
+        QVERIFY(spk.open(QIODevice::WriteOnly));
+        spk.write(balloon.toUtf8());
+    }
+    if (balloonDirSet)
+        user.balloonDir = balloonRoot;
+    const QString out = user.path(QStringLiteral("out"));
+    home.mkpath(QStringLiteral("out"));
+    home.mkpath(QStringLiteral("dsd_forge"));
+    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.demo")))}, out);
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitCode(), code);
+    if (code != 0) {
+        QVERIFY2(run.logged(QStringLiteral("Failed building DSD: ") + message.arg(QDir(balloonRoot).absolutePath())),
+                 run.error.constData());
+        QCOMPARE(filesIn(out), QStringList());
+        return;
+    }
+    const QString archive = out + QStringLiteral("/kv.demo.hysd");
+    QStringList expected{"cab.json", "hf.dat", "speaker_library"};
+    for (const QString &balloon : spkDirs)
+        expected << balloon + QStringLiteral("/V000H000.spk");
+    expected.sort();
+    QStringList entries = Pxl::zipEntryNames(archive);
+    entries.sort();
+    QCOMPARE(entries, expected);
+    for (const QString &balloon : spkDirs)
+        QCOMPARE(Pxl::readFileFromZip(archive, balloon + QStringLiteral("/V000H000.spk")), balloon.toUtf8());
 }
 
 void TestStartup::xovIdxIndexesAFolderOrFailsWithoutOutput()

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include <quazip.h>
 
@@ -64,19 +66,39 @@ void checkEmbeddedPresetDb(const DbManager &db, const DsdInfo &info)
 
 } // namespace
 
-struct SpeakerLibrary::Maps
+// The earlier value (or absence) of every map entry that a load writes,
+// undone in reverse order, so that each entry gets back the value it had
+// before the load, however often the load wrote it.
+class SpeakerLibraryLoadUndo
 {
-    QMap<Key, Pxa::JsonPathObject> measurementObjects;
-    QMap<Key, Pxa::FilterPtr> filters;
-    QMap<Key, ChannelFilterStackPtr> dspFilterStacks;
-    QMap<Key, std::shared_ptr<SpeakerComponentDescription::Limiter>> limiters;
-    QMap<QString, std::shared_ptr<SpeakerComponentDescription>> components;
-    QMap<QString, FrameDescription> frames;
-    QMap<QString, SpeakerSystemDescription> speakerSystems;
-    QMap<QString, FiltersetDescription> filtersets;
-    QMap<QString, DsdEntry> entries;
-    QMap<QString, Definition> definitions;
+public:
+    template<typename Map>
+    void remember(Map &map, const typename Map::key_type &key)
+    {
+        const auto it = map.constFind(key);
+        if (it == map.constEnd())
+            m_steps.push_back([&map, key] { map.remove(key); });
+        else
+            m_steps.push_back([&map, key, earlier = it.value()] { map.insert(key, earlier); });
+    }
+
+    void undo()
+    {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+            (*it)();
+        m_steps.clear();
+    }
+
+private:
+    std::vector<std::function<void()>> m_steps;
 };
+
+template<typename Map>
+void SpeakerLibrary::noteLoadWrite(Map &map, const typename Map::key_type &key)
+{
+    if (m_loadUndo)
+        m_loadUndo->remember(map, key);
+}
 
 SpeakerLibrary::SpeakerLibrary(QObject *parent)
     : SpeakerLibrary(nullptr, parent)
@@ -120,26 +142,6 @@ Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
     return Pxa::parseJsonObject(decipherDocument(stored), kDocumentEntry);
 }
 
-SpeakerLibrary::Maps SpeakerLibrary::snapshot() const
-{
-    return Maps{m_measurementObjects, m_filters, m_dspFilterStacks, m_limiters,  m_components,
-                m_frames,             m_speakerSystems, m_filtersets, m_entries, m_definitions};
-}
-
-void SpeakerLibrary::restore(const Maps &maps)
-{
-    m_measurementObjects = maps.measurementObjects;
-    m_filters = maps.filters;
-    m_dspFilterStacks = maps.dspFilterStacks;
-    m_limiters = maps.limiters;
-    m_components = maps.components;
-    m_frames = maps.frames;
-    m_speakerSystems = maps.speakerSystems;
-    m_filtersets = maps.filtersets;
-    m_entries = maps.entries;
-    m_definitions = maps.definitions;
-}
-
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
 {
     // One open archive serves every file the load reads from it.
@@ -174,13 +176,16 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     // The id names files and folders: its form is always checked.
     const QString dsdId = readDefinitionId(document, QStringLiteral("dsd_id"), QString(), DefinitionIdForm);
 
-    const Maps before = snapshot();
+    SpeakerLibraryLoadUndo undo;
+    SpeakerLibraryLoadUndo *const outerUndo = m_loadUndo;
+    m_loadUndo = &undo;
     DsdEntry incomplete;
     bool stored = false;
     try {
         DsdEntry entry;
         entry.archivePath = archivePath;
         entry.info = DsdInfo(document, components, frames, systems, this);
+        noteLoadWrite(m_entries, dsdId);
         m_entries.insert(dsdId, entry);
         incomplete = entry;
         stored = true;
@@ -191,11 +196,13 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
         entry.info.complete = true;
         const Pxa::VendorId vendor = document.requireVendorId(QStringLiteral("vendor_id"));
         m_entries.insert(dsdId, entry);
+        m_loadUndo = outerUndo;
         if (entry.presetDb)
             emit modelReset();
         return LoadResult{dsdId, vendor};
     } catch (...) {
-        restore(before);
+        m_loadUndo = outerUndo;
+        undo.undo();
         const bool keepsComplete = m_entries.contains(dsdId) && m_entries.value(dsdId).info.complete;
         if (stored && !keepsComplete)
             m_entries.insert(dsdId, incomplete);
@@ -220,12 +227,15 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
     if (document.contains(QStringLiteral("limiters"))) {
         for (const Pxa::JsonPathObject &l : document.requireArray(QStringLiteral("limiters")).requireObjects()) {
             const QString limiterId = l.requireString(QStringLiteral("limiter_id"));
-            m_limiters.insert(Key(dsdId, limiterId), readLimiter(l));
+            const Key key(dsdId, limiterId);
+            noteLoadWrite(m_limiters, key);
+            m_limiters.insert(key, readLimiter(l));
         }
     }
     if (document.contains(QStringLiteral("filtersets"))) {
         for (const Pxa::JsonPathObject &f : document.requireArray(QStringLiteral("filtersets")).requireObjects()) {
             const QString id = readDefinitionId(f, QStringLiteral("filterset_id"), dsdId, DefinitionIdForm);
+            noteLoadWrite(m_filtersets, id);
             auto it = m_filtersets.find(id);
             if (it != m_filtersets.end())
                 it->readFiltermap(f);
@@ -235,19 +245,23 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
     }
     for (const Pxa::JsonPathObject &c : document.requireArray(QStringLiteral("speaker_components")).requireObjects()) {
         const QString id = readDefinitionId(c, QStringLiteral("component_id"), dsdId, idMode);
+        noteLoadWrite(m_components, id);
         m_components.insert(id, std::make_shared<SpeakerComponentDescription>(c, dsdId, id, archivePath, this));
     }
     if (document.contains(QStringLiteral("frames"))) {
         for (const Pxa::JsonPathObject &f : document.requireArray(QStringLiteral("frames")).requireObjects()) {
             const QString id = readDefinitionId(f, QStringLiteral("component_id"), dsdId, idMode);
+            noteLoadWrite(m_frames, id);
             m_frames.insert(id, FrameDescription(f, dsdId, id, archivePath, *this));
         }
     }
     for (const Pxa::JsonPathObject &s : document.requireArray(QStringLiteral("speaker_systems")).requireObjects()) {
         const QString id = readDefinitionId(s, QStringLiteral("speaker_system_id"), dsdId, idMode);
+        noteLoadWrite(m_speakerSystems, id);
         m_speakerSystems.insert(id, SpeakerSystemDescription(s, dsdId, id, this));
     }
     if (document.contains(QStringLiteral("xov_preset_lib"))) {
+        noteLoadWrite(m_entries, dsdId);
         m_entries[dsdId].xovPresetLib = std::make_shared<XovPresetLibDescription>(
             document.requireObject(QStringLiteral("xov_preset_lib")));
     }
@@ -255,8 +269,11 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
 
 void SpeakerLibrary::readMeasurements(const Pxa::JsonPathObject &document, const QString &dsdId)
 {
-    for (const Pxa::JsonPathObject &m : document.requireArray(QStringLiteral("measurements")).requireObjects())
-        m_measurementObjects.insert(Key(dsdId, m.requireString(QStringLiteral("measurement_id"))), m);
+    for (const Pxa::JsonPathObject &m : document.requireArray(QStringLiteral("measurements")).requireObjects()) {
+        const Key key(dsdId, m.requireString(QStringLiteral("measurement_id")));
+        noteLoadWrite(m_measurementObjects, key);
+        m_measurementObjects.insert(key, m);
+    }
 }
 
 void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId)
@@ -266,9 +283,13 @@ void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QStrin
     };
     for (const Pxa::JsonPathObject &f : filters.requireObjects()) {
         const Key key(dsdId, f.requireString(QStringLiteral("filter_id")));
-        m_filters.insert(key, readSpeakerFilter(f, measured));
-        if (ChannelFilterStackPtr stack = readDspFilterStack(f))
+        Pxa::FilterPtr filter = readSpeakerFilter(f, measured);
+        noteLoadWrite(m_filters, key);
+        m_filters.insert(key, std::move(filter));
+        if (ChannelFilterStackPtr stack = readDspFilterStack(f)) {
+            noteLoadWrite(m_dspFilterStacks, key);
             m_dspFilterStacks.insert(key, stack);
+        }
     }
 }
 
@@ -298,6 +319,7 @@ void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, co
         if (PresetListSqlModel *model = db->presetModel())
             definition.xoverPresetInfoList = xoverPresetInfoListFromModel(*model);
         definition.presetStore = QSharedPointer<AbstractPresetDb>(db.get(), [keep = db](AbstractPresetDb *) {});
+        noteLoadWrite(m_definitions, dsdId);
         m_definitions.insert(dsdId, definition);
     }
     if (document.contains(QStringLiteral("extra_preset_libs"))) {
@@ -463,7 +485,12 @@ QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &
             this, load, [this, key](const QFuture<Pxa::RadiatorMeasurementPtr> &done) { onMeasurementLoaded(key, done); },
             [this, key, load]() { onMeasurementLoaded(key, load); });
     }
-    result.follow(this, load);
+    // A load that has ended already (a test request) is taken over at once:
+    // no watcher and no event for it.
+    if (load.isFinished())
+        result.takeOver(load);
+    else
+        result.follow(this, load);
     return result.future();
 }
 

@@ -27,6 +27,10 @@
 
 class QuaZip;
 
+namespace Pxl {
+class SpeakerLibraryLoadUndo;
+}
+
 namespace Pxa {
 class DeviceIdentity;
 class MeasuredFilter;
@@ -169,9 +173,11 @@ signals:
     void finishedLoadingSpeakers();
 
 private:
-    struct Maps;
-    Maps snapshot() const;
-    void restore(const Maps &maps);
+    // Before the running load writes an entry of one of the library's maps,
+    // the entry's earlier state is noted, so that a failed load is undone
+    // entry by entry (no copy of the whole maps per load).
+    template<typename Map>
+    void noteLoadWrite(Map &map, const typename Map::key_type &key);
     void readDocument(const Pxa::JsonPathObject &document, const QString &dsdId, const QString &archivePath);
     void readMeasurements(const Pxa::JsonPathObject &document, const QString &dsdId);
     void readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId);
@@ -180,6 +186,7 @@ private:
 
     // The archive being loaded, open for the whole load.
     std::shared_ptr<QuaZip> m_loadingZip;
+    SpeakerLibraryLoadUndo *m_loadUndo = nullptr;
     QString m_loadingPath;
     QTemporaryDir m_tempDir;
     const DCRUniversal *m_registry = nullptr;

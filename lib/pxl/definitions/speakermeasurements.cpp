@@ -5,7 +5,6 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
-#include <quazipfileinfo.h>
 
 #include <sstream>
 
@@ -166,9 +165,9 @@ std::unique_ptr<std::istream> ArchiveFolderReader::spkAt(int vertical, int horiz
 {
     const QString name = m_folder.filePath(QString::fromStdString(Pxa::measurementSpkFileName(vertical, horizontal)));
     QByteArray bytes;
-    QuaZipFileInfo64 info;
-    if (m_zip->setCurrentFile(name, QuaZip::csSensitive) && m_zip->getCurrentFileInfo(&info)
-        && info.uncompressedSize <= quint64(ZipMeasurementCap)) {
+    quint64 size = 0;
+    if (m_zip->setCurrentFile(name, QuaZip::csSensitive) && zipCurrentEntrySize(*m_zip, &size)
+        && size <= quint64(ZipMeasurementCap)) {
         QuaZipFile file(m_zip.get());
         if (file.open(QIODevice::ReadOnly)) {
             bytes = file.read(ZipMeasurementCap);

@@ -5,8 +5,8 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
-#include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
+#include <unzip.h>
 
 #include "pxa/core/exception.h"
 
@@ -40,18 +40,18 @@ QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxByte
 {
     if (!zip.setCurrentFile(entryName, QuaZip::csSensitive))
         zipEntryCannotBeOpened(entryName);
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info))
+    quint64 size = 0;
+    if (!zipCurrentEntrySize(zip, &size))
         zipEntryCannotBeOpened(entryName);
     const QString tooLarge = QStringLiteral("is larger than %1 bytes").arg(maxBytes);
-    if (qint64(info.uncompressedSize) > maxBytes || info.uncompressedSize > quint64(maxBytes))
+    if (qint64(size) > maxBytes || size > quint64(maxBytes))
         throw Pxa::ConfigurationError(entryName, tooLarge);
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
         zipEntryCannotBeOpened(entryName);
     // The stored size may lie: read at most one byte past the cap.
     QByteArray bytes;
-    bytes.reserve(int(info.uncompressedSize));
+    bytes.reserve(int(size));
     char block[65536];
     while (true) {
         const qint64 n = file.read(block, sizeof block);
@@ -72,6 +72,15 @@ QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxByte
     if (file.getZipError() != UNZ_OK)
         zipEntryCannotBeOpened(entryName);
     return bytes;
+}
+
+bool zipCurrentEntrySize(QuaZip &zip, quint64 *size)
+{
+    unz_file_info64 info;
+    if (!zip.isOpen() || unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    *size = info.uncompressed_size;
+    return true;
 }
 
 bool zipHasEntry(const QString &archivePath, const QString &entryName)

@@ -26,6 +26,11 @@ QByteArray readFileFromZip(const QString &archivePath, const QString &entryName,
 // The same from an archive opened for unzipping (it stays open).
 QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
 
+// The uncompressed size that the current entry of an archive opened for
+// unzipping states (only the entry's record is read: no name, extra field,
+// comment or date); false when it cannot be read.
+bool zipCurrentEntrySize(QuaZip &zip, quint64 *size);
+
 // Whether the archive can be opened and holds the entry (case-sensitive).
 bool zipHasEntry(const QString &archivePath, const QString &entryName);
 

@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "pxa/dsp/iirfilter.h"
@@ -71,6 +74,8 @@ private slots:
     void filterSetAliasesResolveToStacks();
     void flippedByteFailsWithTheParseError();
     void archiveWithoutDocumentNamesTheFile();
+    void entriesAreReadUnderACap_data();
+    void entriesAreReadUnderACap();
     void documentFaults_data();
     void documentFaults();
     void failedLoadLeavesTheEarlierDefinition();
@@ -78,6 +83,8 @@ private slots:
     void embeddedPresetsAreCheckedAndIndexed();
     void embeddedPresetFaults_data();
     void embeddedPresetFaults();
+    void systemsAreFoundByVendorAndType_data();
+    void systemsAreFoundByVendorAndType();
     void extraPresetLibrariesAreFoundAndVerified();
     void measuredFiltersComeFromSpkFilesOnce();
 
@@ -209,6 +216,57 @@ void TestSpeakerLibrary::flippedByteFailsWithTheParseError()
     QTest::ignoreMessage(QtWarningMsg, "CRC mismatch. Preset is corrupted.");
     QCOMPARE(libraryFailure([&] { library.loadDsd(path); }), expected);
     QVERIFY(library.entries().isEmpty());
+}
+
+void TestSpeakerLibrary::entriesAreReadUnderACap_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("statedSize"); // 0: as written
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QString>("error");
+    auto ce = [](const char *detail) { return Pxa::ConfigurationError("entry", detail).message(); };
+    QTest::newRow("at the cap") << 100 << 0 << 100 << QString();
+    QTest::newRow("one byte over") << 101 << 0 << 100 << ce("is larger than 100 bytes");
+    QTest::newRow("stated size over the cap") << 10 << 1000000 << 1000 << ce("is larger than 1000 bytes");
+    QTest::newRow("stated size below the data") << 100 << 10 << 1000 << ce("cannot be opened");
+}
+
+// An archive of one entry whose stated size (in the local and the central
+// record) may be forged: a size over the cap is refused unread, a size below
+// the data fails the entry's check.
+void TestSpeakerLibrary::entriesAreReadUnderACap()
+{
+    QFETCH(int, size);
+    QFETCH(int, statedSize);
+    QFETCH(int, cap);
+    QFETCH(QString, error);
+    const QString path = m_dir.filePath(QStringLiteral("cap.zip"));
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char('a' + (i * 7) % 26);
+    QVERIFY(writeZipArchive(path, {{QStringLiteral("entry"), data}}));
+    if (statedSize > 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const auto patch = [&bytes, statedSize](const QByteArray &signature, int offset) {
+            const int at = bytes.indexOf(signature);
+            if (at < 0)
+                return false;
+            for (int b = 0; b < 4; ++b)
+                bytes[at + offset + b] = char((quint32(statedSize) >> (8 * b)) & 0xff);
+            return true;
+        };
+        QVERIFY(patch(QByteArray("PK\x03\x04", 4), 22));
+        QVERIFY(patch(QByteArray("PK\x01\x02", 4), 24));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    QByteArray got;
+    const QString failure = libraryFailure([&] { got = readFileFromZip(path, QStringLiteral("entry"), cap); });
+    QCOMPARE(failure, error);
+    if (error.isEmpty())
+        QCOMPARE(got, data);
 }
 
 void TestSpeakerLibrary::archiveWithoutDocumentNamesTheFile()
@@ -373,24 +431,105 @@ void TestSpeakerLibrary::embeddedPresetFaults_data()
 {
     QTest::addColumn<int>("deviceType");
     QTest::addColumn<int>("vendor");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QByteArray>("replacement");
     QTest::addColumn<QString>("error");
-    QTest::newRow("other vendor") << 176 << 5 << Pxa::ConfigurationError("presets.ddd", "VendorId mismatch").message();
-    QTest::newRow("other type, other vendor")
-        << 141 << 5 << Pxa::ConfigurationError("presets.ddd", "Unsupported dti 141").message();
+    auto ce = [](const QString &detail) { return Pxa::ConfigurationError("presets.ddd", detail).message(); };
+    QTest::newRow("other vendor") << 176 << 5 << QStringList() << QByteArray() << ce("VendorId mismatch");
+    QTest::newRow("other type, other vendor") << 141 << 5 << QStringList() << QByteArray() << ce("Unsupported dti 141");
+    // The file state comes before everything else.
+    QTest::newRow("newer file version")
+        << 141 << 5 << QStringList{"UPDATE project_settings SET file_version = 9"} << QByteArray() << ce("FileState 5");
+    QTest::newRow("demo file version")
+        << 176 << 4 << QStringList{"UPDATE project_settings SET file_version = -1"} << QByteArray() << ce("FileState 1");
+    QTest::newRow("no preset table")
+        << 176 << 4 << QStringList{"DROP TABLE presets"} << QByteArray() << ce("FileState 2");
+    QTest::newRow("not a database") << 176 << 4 << QStringList() << QByteArray(4096, 'x') << ce("FileState 2");
+    // The signature, before the type and the vendor.
+    QTest::newRow("preset changed after signing")
+        << 141 << 5 << QStringList{"UPDATE presets SET name = 'p9'"} << QByteArray() << ce("Invalid signature");
+    QTest::newRow("signature removed")
+        << 176 << 4 << QStringList{"UPDATE project_settings SET ddd_signature = NULL"} << QByteArray()
+        << ce("Invalid signature");
 }
 
+// The embedded file is changed after it was signed (statements run on it
+// through its own connection, or its bytes replaced), then refused whole.
 void TestSpeakerLibrary::embeddedPresetFaults()
 {
     QFETCH(int, deviceType);
     QFETCH(int, vendor);
+    QFETCH(QStringList, changes);
+    QFETCH(QByteArray, replacement);
     QFETCH(QString, error);
-    QFile file(crossoverDdd(QStringLiteral("fault%1-%2").arg(deviceType).arg(vendor), deviceType, vendor, {"p1"}));
+    const QString ddd = crossoverDdd(QStringLiteral("fault%1").arg(QTest::currentDataTag()).remove(' '), deviceType,
+                                     vendor, {"p1"});
+    if (!changes.isEmpty()) {
+        const QString connection = QStringLiteral("tamper-%1").arg(QTest::currentDataTag());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(ddd);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const QString &statement : changes)
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    QFile file(ddd);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString path = write("faultpresets.hysd", demoDocument(), {{"presets.ddd", file.readAll()}});
+    const QByteArray bytes = replacement.isEmpty() ? file.readAll() : replacement;
+    const QString path = write("faultpresets.hysd", demoDocument(), {{"presets.ddd", bytes}});
     SpeakerLibrary library(m_registry.get(), nullptr);
     QCOMPARE(libraryFailure([&] { library.loadDsd(path); }), error);
     QVERIFY(!library.entry("kv.demo").presetDb);
     QVERIFY(library.xoverPresetInfoLists().isEmpty());
+    QVERIFY(library.components().isEmpty());
+    QVERIFY(library.speakerSystems().isEmpty());
+}
+
+void TestSpeakerLibrary::systemsAreFoundByVendorAndType_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<int>("dspType");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("first vendor, its type") << 4 << 176 << true;
+    QTest::newRow("first vendor, the other's type") << 4 << 141 << false;
+    QTest::newRow("second vendor, its first type") << 5 << 141 << true;
+    QTest::newRow("second vendor, its second type") << 5 << 178 << true;
+    QTest::newRow("second vendor, the first's type") << 5 << 176 << false;
+    QTest::newRow("vendor of a failed load") << 6 << 176 << false;
+    QTest::newRow("vendor without definitions") << 7 << 176 << false;
+}
+
+// Two definitions of two vendors, the second with systems of two types, and a
+// third whose load fails after its systems were read.
+void TestSpeakerLibrary::systemsAreFoundByVendorAndType()
+{
+    QFETCH(int, vendor);
+    QFETCH(int, dspType);
+    QFETCH(bool, found);
+    const auto otherDefinition = [](const QString &id, int vendorId, const QVector<int> &types) {
+        QJsonObject document = demoWith("dsd_id", id);
+        document.insert("vendor_id", vendorId);
+        QJsonArray systems = document.value("speaker_systems").toArray();
+        for (int i = 0; i < systems.size(); ++i) {
+            QJsonObject system = systems.at(i).toObject();
+            system.insert("dsp_type_id", types.at(i));
+            systems.replace(i, system);
+        }
+        document.insert("speaker_systems", systems);
+        return document;
+    };
+    SpeakerLibrary library;
+    library.loadDsd(write("vendor4.hysd", demoDocument()));
+    library.loadDsd(write("vendor5.hysd", otherDefinition("kv.other", 5, {141, 178})));
+    QJsonObject broken = otherDefinition("kv.broken", 6, {176, 176});
+    broken.insert("xov_preset_lib", 3);
+    QVERIFY(!libraryFailure([&] { library.loadDsd(write("vendor6.hysd", broken)); }).isEmpty());
+    QCOMPARE(library.hasSystemFor(Pxa::VendorId(quint8(vendor)), dspType), found);
 }
 
 void TestSpeakerLibrary::extraPresetLibrariesAreFoundAndVerified()

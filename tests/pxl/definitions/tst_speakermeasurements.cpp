@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "pxa/acoustics/radiatormeasurement2d.h"
 #include "pxa/json/jsonerrors.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "support/hysdfiles.h"
@@ -58,6 +59,8 @@ private slots:
     void keyChecks();
     void unknownMeasurementThrowsAtOnce();
     void balloonReadsItsFolderOfSpkFiles();
+    void twoDimensionalReadsOneRowOfSpkFiles_data();
+    void twoDimensionalReadsOneRowOfSpkFiles();
 
 private:
     QString write(const QString &name, const QJsonObject &document, const QMap<QString, QByteArray> &files = {});
@@ -170,6 +173,12 @@ void TestSpeakerMeasurements::keyChecks_data()
     QTest::newRow("unknown symmetry") << QJsonObject{{"symmetry", "half"}} << ce("symmetry", "half is not known");
     QTest::newRow("balloon step 0") << QJsonObject{{"spk_dir", "hf"}, {"angle_step_h_deg", 0}}
                                     << ce("angle_step_h_deg", "must be greater than 0");
+    QTest::newRow("2D without its vertical angle")
+        << QJsonObject{{"symmetry", "axial"}, {"spk_dir", "two"}, {"angle_v_deg", QJsonValue()}}
+        << Pxa::ConfigurationErrorJP("speaker_library::$.measurements[1].angle_v_deg", "Expected an integer.").message();
+    QTest::newRow("2D step 0") << QJsonObject{{"symmetry", "axial"}, {"spk_dir", "two"}, {"angle_v_deg", 0},
+                                              {"angle_step_h_deg", 0}}
+                               << ce("angle_step_h_deg", "must be greater than 0");
     QTest::newRow("no dat file") << QJsonObject{{"dat_file", QJsonValue()}}
                                  << Pxa::ConfigurationErrorJP("speaker_library::$.measurements[1].dat_file",
                                                               "Expected a string.").message();
@@ -251,6 +260,83 @@ void TestSpeakerMeasurements::balloonReadsItsFolderOfSpkFiles()
     const MeasurementFuture holed = missing.measurement("kv.demo", "alt", false);
     QTRY_VERIFY(holed.isFinished());
     QVERIFY(!measurementFailure(holed).isEmpty());
+}
+
+void TestSpeakerMeasurements::twoDimensionalReadsOneRowOfSpkFiles_data()
+{
+    QTest::addColumn<int>("angleV");
+    QTest::addColumn<int>("filesAt");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("10 degrees") << 10 << 10 << true;
+    QTest::newRow("0 degrees") << 0 << 0 << true;
+    QTest::newRow("-5 degrees") << -5 << -5 << true;
+    QTest::newRow("files of another vertical angle") << 10 << 20 << false;
+}
+
+// An axial measurement: the SPK files of one vertical angle over the
+// horizontal angles 0..180 in 45 degree steps, the level rising with the
+// horizontal angle. The files are named "V%1H%2.spk", each angle written in
+// three places filled with '0'.
+void TestSpeakerMeasurements::twoDimensionalReadsOneRowOfSpkFiles()
+{
+    QFETCH(int, angleV);
+    QFETCH(int, filesAt);
+    QFETCH(bool, readable);
+    constexpr int kPoints = 513;
+    const auto level = [](int horizontal) { return 1.0f + float(horizontal) / 90.0f; };
+    QMap<QString, QByteArray> files;
+    for (int h = 0; h <= 180; h += 45) {
+        arma::cx_fvec values(kPoints);
+        values.fill(std::complex<float>(level(h), 0.0f));
+        const std::string bytes = HalcyraTest::measurementSpkBytes(values, 48000.0);
+        files.insert(QStringLiteral("two/V%1H%2.spk").arg(filesAt, 3, 10, QLatin1Char('0')).arg(h, 3, 10, QLatin1Char('0')),
+                     QByteArray(bytes.data(), int(bytes.size())));
+    }
+    const QJsonObject changes{{"symmetry", "axial"}, {"spk_dir", "two"}, {"angle_v_deg", angleV},
+                              {"angle_step_h_deg", 45}, {"angle_step_v_deg", QJsonValue()},
+                              {"n_v_angles", QJsonValue()}, {"dat_file", QJsonValue()}};
+    const QString archive = write(QStringLiteral("two%1.hysd").arg(QTest::currentDataTag()).remove(' '),
+                                  demoWithMeasurement(changes), files);
+    SpeakerLibrary library;
+    library.loadDsd(archive);
+    QSignalSpy started(&library, &SpeakerLibrary::startedLoadingSpeakers);
+    QSignalSpy finished(&library, &SpeakerLibrary::finishedLoadingSpeakers);
+
+    // A test request reads nothing, says so and is not remembered.
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("json for 2D measurement %1 :: two tested successfully")
+                                                    .arg(archive)));
+    const MeasurementFuture test = library.measurement("kv.demo", "alt", true);
+    QTRY_VERIFY(test.isFinished());
+    QVERIFY(!test.result());
+    QVERIFY(!library.isLoadingMeasurements());
+    QCOMPARE(started.count(), 0);
+
+    const MeasurementFuture built = library.measurement("kv.demo", "alt", false);
+    QCOMPARE(started.count(), 1);
+    QTRY_VERIFY(built.isFinished());
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!library.isLoadingMeasurements());
+    if (!readable) {
+        QVERIFY(!measurementFailure(built).isEmpty());
+        return;
+    }
+    QCOMPARE(measurementFailure(built), QString());
+    const auto measurement = std::dynamic_pointer_cast<const Pxa::RadiatorMeasurement2D>(built.result());
+    QVERIFY(measurement);
+    QCOMPARE(measurement->polarCount(), 5);
+    QCOMPARE(measurement->pointCount(), uint32_t(kPoints));
+    // Magnitudes are divided by the measurement voltage (2.83 V); between two
+    // horizontal angles they are interpolated linearly. Float arithmetic:
+    // relative tolerance 1e-5.
+    const float voltage = 2.83f;
+    const float quarter = float(M_PI / 4);
+    const struct { float theta; float level; } samples[] = {
+        {0.0f, level(0)}, {quarter, level(45)}, {quarter * 1.5f, 0.5f * (level(45) + level(90))}, {float(M_PI), level(180)}};
+    for (const auto &s : samples) {
+        const float got = measurement->sample(0.0f, s.theta, 0.0f).magnitude;
+        QVERIFY2(std::abs(got - s.level / voltage) <= 1e-5f * s.level / voltage,
+                 qPrintable(QStringLiteral("theta %1: %2").arg(s.theta).arg(got)));
+    }
 }
 
 HALCYRA_TEST_MAIN(TestSpeakerMeasurements)
