@@ -48,11 +48,10 @@ void presetManagerRepair(Pxa::DPreset &preset)
     Pxl::filterExistingAddresses(preset, preset.itemGroups());
 }
 
-} // namespace
-
-QSet<int> usedMeasurementIds(const Pxa::DPreset &preset)
+// Calls visit(address, id) for every output that names a measurement (id not 0).
+template <typename Visit>
+void forEachOutputMeasurement(const Pxa::DPreset &preset, Visit visit)
 {
-    QSet<int> ids;
     const int outputs = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
     for (int i = 0; i < outputs; ++i) {
         const Pxa::TIAddr address{"device", "output", i, "measurement-id"};
@@ -60,8 +59,16 @@ QSet<int> usedMeasurementIds(const Pxa::DPreset &preset)
             continue;
         const int id = preset.value(address).toInt();
         if (id != 0)
-            ids.insert(id);
+            visit(address, id);
     }
+}
+
+} // namespace
+
+QSet<int> usedMeasurementIds(const Pxa::DPreset &preset)
+{
+    QSet<int> ids;
+    forEachOutputMeasurement(preset, [&ids](const Pxa::TIAddr &, int id) { ids.insert(id); });
     return ids;
 }
 
@@ -570,15 +577,9 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
 
     for (const auto &entry : presets) {
         Pxa::DPreset &preset = *entry.second;
-        const int outputs = preset.childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
-        for (int i = 0; i < outputs; ++i) {
-            const Pxa::TIAddr address{"device", "output", i, "measurement-id"};
-            if (!preset.exists(address))
-                continue;
-            const int id = preset.value(address).toInt();
-            if (id != 0)
-                preset.setValue(address, newIds.value(id, 0));
-        }
+        forEachOutputMeasurement(preset, [&preset, &newIds](const Pxa::TIAddr &address, int id) {
+            preset.setValue(address, newIds.value(id, 0));
+        });
         m_presetList->appendEmptyRow();
         const QString name = sourcePresets->presetName(sourcePresets->rowOfId(entry.first));
         if (!m_presetList->addPreset(name, preset))
