@@ -120,6 +120,14 @@ bool FilterTableModel::setData(const QModelIndex &index, const QVariant &value, 
             setData(this->index(index.row(), OrderColumn), order + 1, Qt::EditRole);
         else if (toBessel && order > 10)
             setData(this->index(index.row(), OrderColumn), 10, Qt::EditRole);
+        // A characteristic given by its text is stored as its index, so that
+        // the order adjusted above never stands beside a refused characteristic.
+        const Pxa::TreeItem *item = itemAt(index);
+        if (!isNumber && item && item->description()->isEnum()) {
+            const int listIndex = item->description()->valueList().indexOf(text);
+            if (listIndex >= 0)
+                return AbstractTreeTableModel::setData(index, listIndex, role);
+        }
     }
     return AbstractTreeTableModel::setData(index, value, role);
 }
