@@ -181,6 +181,7 @@ void TextFileCurveImporter::setColumnMode(int mode)
 void TextFileCurveImporter::setSeparator(const QRegularExpression &separator)
 {
     m_separator = separator;
+    m_cacheValid = false;
     if (!isFileRead())
         return;
     evaluate();
@@ -190,6 +191,7 @@ void TextFileCurveImporter::setSeparator(const QRegularExpression &separator)
 void TextFileCurveImporter::setLocale(const QLocale &locale)
 {
     m_locale = locale;
+    m_cacheValid = false;
     if (!isFileRead())
         return;
     evaluate();
@@ -205,16 +207,36 @@ void TextFileCurveImporter::setIgnoreFooter(bool ignore)
     emit resultChanged();
 }
 
+void TextFileCurveImporter::refreshLineCache()
+{
+    if (m_cacheValid)
+        return;
+    QChar single;
+    const CurveSplitKind kind = curveSplitKindOf(m_separator, &single);
+    m_lineParts.clear();
+    m_lineParts.reserve(m_lines.size());
+    m_lineNumbers.assign(size_t(m_lines.size()), LineNumbers{{0.0, 0.0, 0.0}, 0});
+    for (int i = 0; i < m_lines.size(); ++i) {
+        m_lineParts << splitCurveLine(m_lines.at(i), kind, single, m_separator);
+        const QStringList &parts = m_lineParts.last();
+        LineNumbers &numbers = m_lineNumbers[size_t(i)];
+        for (int c = 0; c < 3; ++c) {
+            bool ok = false;
+            numbers.values[c] = c < parts.size() ? m_locale.toDouble(parts.at(c), &ok) : 0.0;
+            if (!ok)
+                break;
+            numbers.converted = c + 1;
+        }
+    }
+    m_cacheValid = true;
+}
+
 void TextFileCurveImporter::evaluate()
 {
     m_result = Pxa::SampledResponse();
+    refreshLineCache();
     const int firstBodyLine = qMin(m_headerLines, m_lines.size());
-    QChar single;
-    const CurveSplitKind kind = curveSplitKindOf(m_separator, &single);
-    QList<QStringList> rows;
-    rows.reserve(m_lines.size() - firstBodyLine);
-    for (int i = firstBodyLine; i < m_lines.size(); ++i)
-        rows << splitCurveLine(m_lines.at(i), kind, single, m_separator);
+    QList<QStringList> rows = m_lineParts.mid(firstBodyLine);
 
     if (rows.isEmpty()) {
         m_model->setRows({});
@@ -229,29 +251,23 @@ void TextFileCurveImporter::evaluate()
 
     std::vector<double> columns[3];
     for (std::vector<double> &column : columns)
-        column.reserve(rows.size());
+        column.reserve(size_t(rows.size()));
     QString footer;
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
         if (row.isEmpty() || row.first().isEmpty())
             continue;
-        int taken = 0;
-        for (; taken < 3; ++taken) {
-            bool ok = false;
-            const double value = m_locale.toDouble(row.value(taken), &ok);
-            if (!ok)
-                break;
-            columns[taken].push_back(value);
-        }
-        if (taken == 3)
+        const LineNumbers &numbers = m_lineNumbers[size_t(firstBodyLine + r)];
+        if (numbers.converted == 3) {
+            for (int c = 0; c < 3; ++c)
+                columns[c].push_back(numbers.values[c]);
             continue;
+        }
         if (!m_ignoreFooter) {
             m_model->setRows(std::move(rows));
             m_status = NonNumericData;
             return;
         }
-        for (int c = 0; c < taken; ++c)
-            columns[c].pop_back();
         const int complete = int(columns[0].size());
         footer = m_lines.mid(firstBodyLine + complete).join(QLatin1Char('\n'));
         rows = rows.mid(0, complete);

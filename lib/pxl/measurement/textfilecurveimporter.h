@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <vector>
+
 #include "pxa/dsp/sampledresponse.h"
 
 namespace Pxl {
@@ -79,6 +81,16 @@ private:
     explicit TextFileCurveImporter(QObject *parent);
     void readText(const QByteArray &latin1Text);
     void evaluate();
+    // Splits and converts every line once per separator and locale, so that a
+    // change of header lines, columns or footer only evaluates again.
+    void refreshLineCache();
+
+    struct LineNumbers
+    {
+        double values[3];
+        // How many of the first three parts converted.
+        int converted;
+    };
 
     Status m_status = Init;
     QStringList m_lines;
@@ -89,6 +101,9 @@ private:
     int m_columnMode = FrequencyRealImag;
     bool m_ignoreFooter = false;
     Pxa::SampledResponse m_result;
+    bool m_cacheValid = false;
+    QList<QStringList> m_lineParts;
+    std::vector<LineNumbers> m_lineNumbers;
 };
 
 } // namespace Pxl
