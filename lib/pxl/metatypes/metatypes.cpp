@@ -6,6 +6,7 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxl/core/fullcurveid.h"
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/sync/abstractsyncmanager.h"
@@ -22,6 +23,7 @@ void registerMetaTypes()
         qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         qRegisterMetaType<SyncFail>("Pxl::SyncFail");
+        registerFullCurveIdMetaType();
         qRegisterMetaType<Orv::UiMode>("Pxl::Orv::UiMode");
         qRegisterMetaType<Orv::ListenerObjectType>("Pxl::Orv::ListenerObjectType");
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
