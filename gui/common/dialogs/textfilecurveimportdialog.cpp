@@ -69,6 +69,9 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(Pxl::TextFileCurveImporter 
     m_plot = new MeasurementImportCurvePlot(this);
     m_plot->setObjectName(QStringLiteral("previewPlot"));
     m_plot->setMaximumSize(1000, 200);
+    // The file's table on the right takes the extra width.
+    m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_plot->setMinimumWidth(formWidget->sizeHint().width());
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     m_header = new QPlainTextEdit(splitter);
@@ -94,6 +97,7 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(Pxl::TextFileCurveImporter 
     grid->addWidget(m_plot, 2, 0);
     grid->addWidget(splitter, 0, 1, 3, 1);
     grid->addWidget(m_buttons, 3, 0, 1, 2);
+    grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 1);
 
     m_footer->hide();
