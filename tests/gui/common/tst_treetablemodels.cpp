@@ -18,7 +18,7 @@
 
 namespace {
 
-using Role = AbstractTreeTableModel::Role;
+using TreeTableRole = AbstractTreeTableModel::Role;
 
 const Pxa::TIAddr treeTableOutput0 = A("/device/output[0]");
 
@@ -90,7 +90,7 @@ void TestTreeTableModels::unboundModelShowsNothing()
     TreeTableFixture f(2);
     eq.setPreset(f.preset.get(), treeTableOutput0);
     QCOMPARE(eq.rowCount(), 2);
-    QCOMPARE(eq.index(1, 3).data(Role::SampleRateRole), QVariant(48000.0));
+    QCOMPARE(eq.index(1, 3).data(TreeTableRole::SampleRateRole), QVariant(48000.0));
     eq.clear();
     QCOMPARE(eq.rowCount(), 0);
     QCOMPARE(eq.preset(), f.preset.get());
@@ -238,7 +238,7 @@ void TestTreeTableModels::onlyOwnChangesRefreshCells()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), m.index(0, 0));
     QCOMPARE(changed.at(0).at(1).toModelIndex(), m.index(1, 0));
-    QCOMPARE(m.index(1, 2).data(Role::SampleRateRole), QVariant(96000.0));
+    QCOMPARE(m.index(1, 2).data(TreeTableRole::SampleRateRole), QVariant(96000.0));
     changed.clear();
     f.preset->setValue(f.band(1, "gain"), -3.0);
     QCOMPARE(changed.count(), 1);
@@ -252,26 +252,26 @@ void TestTreeTableModels::cellsDescribeTheirEditors_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("role");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("frequency minimum") << 2 << int(Role::MinimumRole) << QVariant(20.0);
-    QTest::newRow("frequency maximum") << 2 << int(Role::MaximumRole) << QVariant(24000.0);
-    QTest::newRow("frequency step") << 2 << int(Role::ResolutionRole) << QVariant(0.5);
-    QTest::newRow("frequency suffix") << 2 << int(Role::UnitSuffixRole) << QVariant(QStringLiteral(" Hz"));
-    QTest::newRow("frequency editor") << 2 << int(Role::EditorKindRole) << QVariant(QStringLiteral("scalar"));
-    QTest::newRow("gain minimum") << 3 << int(Role::MinimumRole) << QVariant(-80.0);
-    QTest::newRow("gain maximum") << 3 << int(Role::MaximumRole) << QVariant(20.0);
-    QTest::newRow("gain step") << 3 << int(Role::ResolutionRole) << QVariant(0.1);
-    QTest::newRow("gain suffix") << 3 << int(Role::UnitSuffixRole) << QVariant(QStringLiteral(" dB"));
-    QTest::newRow("quality minimum") << 4 << int(Role::MinimumRole) << QVariant(0.1);
-    QTest::newRow("quality maximum") << 4 << int(Role::MaximumRole) << QVariant(1000.0);
-    QTest::newRow("quality step") << 4 << int(Role::ResolutionRole) << QVariant(0.0025);
-    QTest::newRow("quality suffix") << 4 << int(Role::UnitSuffixRole) << QVariant(QStringLiteral(" "));
-    QTest::newRow("type editor") << 1 << int(Role::EditorKindRole) << QVariant(QStringLiteral("valuelist"));
-    QTest::newRow("type data") << 1 << int(Role::ValueListDataRole)
+    QTest::newRow("frequency minimum") << 2 << int(TreeTableRole::MinimumRole) << QVariant(20.0);
+    QTest::newRow("frequency maximum") << 2 << int(TreeTableRole::MaximumRole) << QVariant(24000.0);
+    QTest::newRow("frequency step") << 2 << int(TreeTableRole::ResolutionRole) << QVariant(0.5);
+    QTest::newRow("frequency suffix") << 2 << int(TreeTableRole::UnitSuffixRole) << QVariant(QStringLiteral(" Hz"));
+    QTest::newRow("frequency editor") << 2 << int(TreeTableRole::EditorKindRole) << QVariant(QStringLiteral("scalar"));
+    QTest::newRow("gain minimum") << 3 << int(TreeTableRole::MinimumRole) << QVariant(-80.0);
+    QTest::newRow("gain maximum") << 3 << int(TreeTableRole::MaximumRole) << QVariant(20.0);
+    QTest::newRow("gain step") << 3 << int(TreeTableRole::ResolutionRole) << QVariant(0.1);
+    QTest::newRow("gain suffix") << 3 << int(TreeTableRole::UnitSuffixRole) << QVariant(QStringLiteral(" dB"));
+    QTest::newRow("quality minimum") << 4 << int(TreeTableRole::MinimumRole) << QVariant(0.1);
+    QTest::newRow("quality maximum") << 4 << int(TreeTableRole::MaximumRole) << QVariant(1000.0);
+    QTest::newRow("quality step") << 4 << int(TreeTableRole::ResolutionRole) << QVariant(0.0025);
+    QTest::newRow("quality suffix") << 4 << int(TreeTableRole::UnitSuffixRole) << QVariant(QStringLiteral(" "));
+    QTest::newRow("type editor") << 1 << int(TreeTableRole::EditorKindRole) << QVariant(QStringLiteral("valuelist"));
+    QTest::newRow("type data") << 1 << int(TreeTableRole::ValueListDataRole)
                                << QVariant(QVariantList{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    QTest::newRow("active editor") << 0 << int(Role::EditorKindRole) << QVariant(QStringLiteral("button"));
-    QTest::newRow("active button") << 0 << int(Role::ButtonKindRole) << QVariant(QStringLiteral("checkbox"));
+    QTest::newRow("active editor") << 0 << int(TreeTableRole::EditorKindRole) << QVariant(QStringLiteral("button"));
+    QTest::newRow("active button") << 0 << int(TreeTableRole::ButtonKindRole) << QVariant(QStringLiteral("checkbox"));
     QTest::newRow("no check state") << 0 << int(Qt::CheckStateRole) << QVariant();
-    QTest::newRow("row") << 3 << int(Role::RowRole) << QVariant(0);
+    QTest::newRow("row") << 3 << int(TreeTableRole::RowRole) << QVariant(0);
     QTest::newRow("type not aligned") << 1 << int(Qt::TextAlignmentRole) << QVariant();
     QTest::newRow("gain aligned") << 3 << int(Qt::TextAlignmentRole) << QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     QTest::newRow("type size") << 1 << int(Qt::SizeHintRole) << QVariant(QSize(110, 20));
@@ -290,8 +290,8 @@ void TestTreeTableModels::cellsDescribeTheirEditors()
         QVERIFY2(qFuzzyCompare(value.toDouble(), expected.toDouble()), qPrintable(value.toString()));
     else
         QCOMPARE(value, expected);
-    if (column == 1 && role == Role::EditorKindRole)
-        QCOMPARE(m.index(0, 1).data(Role::ValueListRole).toStringList().size(), 11);
+    if (column == 1 && role == TreeTableRole::EditorKindRole)
+        QCOMPARE(m.index(0, 1).data(TreeTableRole::ValueListRole).toStringList().size(), 11);
 }
 
 void TestTreeTableModels::shortTypeNamesAndUnknownCodes()
@@ -303,14 +303,14 @@ void TestTreeTableModels::shortTypeNamesAndUnknownCodes()
     m.setShortTypeNames(true);
     QCOMPARE(m.index(0, 1).data().toString(), QStringLiteral("HSH12"));
     QCOMPARE(m.index(0, 1).data(Qt::EditRole).toString(), QStringLiteral("HSH12"));
-    QCOMPARE(m.index(0, 1).data(Role::ValueListRole).toStringList(),
+    QCOMPARE(m.index(0, 1).data(TreeTableRole::ValueListRole).toStringList(),
              (QStringList{"LP6", "LP12", "HP6", "HP12", "Bell", "LSH6", "LSH12", "HSH6", "HSH12", "AP6", "AP12"}));
     QCOMPARE(m.index(0, 1).data(Qt::SizeHintRole), QVariant(QSize(60, 20)));
     QCOMPARE(EqTableModel::eqTypeName(11), QStringLiteral("?"));
 
     m.setShortTypeNames(false);
     QCOMPARE(m.index(0, 1).data().toString(), QStringLiteral("High Shelf 12"));
-    QCOMPARE(m.index(0, 1).data(Role::ValueIndexRole), QVariant(int(Pxa::HighShelf12)));
+    QCOMPARE(m.index(0, 1).data(TreeTableRole::ValueIndexRole), QVariant(int(Pxa::HighShelf12)));
 }
 
 void TestTreeTableModels::filterOrdersFollowTheCharacteristic_data()
@@ -349,9 +349,9 @@ void TestTreeTableModels::filterOrdersFollowTheCharacteristic()
     QCOMPARE(m.orderOf(0), orderBefore);
     m.setData(m.index(0, FilterTableModel::CharacteristicColumn), characteristic);
     QCOMPARE(m.orderOf(0), orderAfter);
-    QCOMPARE(m.index(0, FilterTableModel::OrderColumn).data(Role::ValueListRole).toStringList(), orders);
-    QCOMPARE(m.index(0, FilterTableModel::OrderColumn).data(Role::ValueListDataRole).toList().size(), orders.size());
-    QCOMPARE(m.index(0, FilterTableModel::OrderColumn).data(Role::EditorKindRole), QVariant(QStringLiteral("valuelist")));
+    QCOMPARE(m.index(0, FilterTableModel::OrderColumn).data(TreeTableRole::ValueListRole).toStringList(), orders);
+    QCOMPARE(m.index(0, FilterTableModel::OrderColumn).data(TreeTableRole::ValueListDataRole).toList().size(), orders.size());
+    QCOMPARE(m.index(0, FilterTableModel::OrderColumn).data(TreeTableRole::EditorKindRole), QVariant(QStringLiteral("valuelist")));
     QCOMPARE(m.headerData(1, Qt::Horizontal), QVariant(QStringLiteral("Filter Type")));
 }
 
@@ -362,9 +362,9 @@ void TestTreeTableModels::removeButtonColumnFollowsTheMinimum()
     m.setPreset(f.preset.get(), treeTableOutput0);
     QCOMPARE(m.columnCount(), 6);
     const QModelIndex remove = m.index(0, DynamicEqTableModel::RemoveColumn);
-    QCOMPARE(remove.data(Role::EditorKindRole), QVariant(QStringLiteral("button")));
-    QCOMPARE(remove.data(Role::ButtonKindRole), QVariant(QStringLiteral("remove")));
-    QVERIFY(!remove.data(Role::RawValueRole).isValid());
+    QCOMPARE(remove.data(TreeTableRole::EditorKindRole), QVariant(QStringLiteral("button")));
+    QCOMPARE(remove.data(TreeTableRole::ButtonKindRole), QVariant(QStringLiteral("remove")));
+    QVERIFY(!remove.data(TreeTableRole::RawValueRole).isValid());
     QCOMPARE(m.flags(remove), m.canRemoveElement() ? Qt::ItemFlags(Qt::ItemIsEnabled) : Qt::ItemFlags());
     // Down to the description's minimum, the button is disabled.
     while (m.canRemoveElement() && m.rowCount() > 0)
@@ -434,8 +434,8 @@ void TestTreeTableModels::surplusSpecialFiltersAreMarked()
     QCOMPARE(m.headerData(5, Qt::Horizontal), QVariant(QStringLiteral("Max.")));
     QCOMPARE(m.headerData(2, Qt::Horizontal), QVariant(QStringLiteral("Characteristic")));
     QCOMPARE(m.flags(m.index(0, 6)), Qt::ItemFlags(Qt::ItemIsEnabled));
-    QCOMPARE(m.index(0, 6).data(Role::ButtonKindRole), QVariant(QStringLiteral("remove")));
-    QVERIFY(!m.index(0, 6).data(Role::RowRole).isValid());
+    QCOMPARE(m.index(0, 6).data(TreeTableRole::ButtonKindRole), QVariant(QStringLiteral("remove")));
+    QVERIFY(!m.index(0, 6).data(TreeTableRole::RowRole).isValid());
 }
 
 void TestTreeTableModels::modelTesterThroughAddRemoveAndReplace()
@@ -458,7 +458,7 @@ void TestTreeTableModels::modelTesterThroughAddRemoveAndReplace()
     f.preset->copyFrom(*other, true);
     QCOMPARE(eq.rowCount(), 1);
     eq.setHighlightedRow(0);
-    QCOMPARE(eq.index(0, 2).data(Role::HighlightedRole), QVariant(true));
+    QCOMPARE(eq.index(0, 2).data(TreeTableRole::HighlightedRole), QVariant(true));
     eq.setPreset(nullptr, Pxa::TIAddr());
     QCOMPARE(eq.rowCount(), 0);
 }
