@@ -8,21 +8,30 @@ StringTableModel::StringTableModel(QObject *parent) : QAbstractTableModel(parent
 
 int StringTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    if (parent.isValid())
+        return 0;
+    return m_split ? m_splitCount : m_rows.size();
+}
+
+int StringTableModel::partCountOf(int row) const
+{
+    return m_split ? m_split->partCount(m_splitFirst + row) : m_rows.at(row).size();
 }
 
 int StringTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || m_rows.isEmpty() ? 0 : m_rows.first().size();
+    return parent.isValid() || rowCount() == 0 ? 0 : partCountOf(0);
 }
 
 QVariant StringTableModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole)
         return QVariant();
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= partCountOf(index.row()))
         return QString();
-    return m_rows.at(index.row()).value(index.column());
+    if (m_split)
+        return m_split->part(m_splitFirst + index.row(), index.column()).toString();
+    return m_rows.at(index.row()).at(index.column());
 }
 
 QVariant StringTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -43,7 +52,18 @@ QVariant StringTableModel::headerData(int section, Qt::Orientation orientation, 
 void StringTableModel::setRows(QList<QStringList> rows)
 {
     beginResetModel();
+    m_split.reset();
     m_rows = std::move(rows);
+    endResetModel();
+}
+
+void StringTableModel::setSplitRows(std::shared_ptr<const SplitLines> split, int first, int count)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_split = std::move(split);
+    m_splitFirst = first;
+    m_splitCount = m_split ? qBound(0, count, m_split->lineCount() - first) : 0;
     endResetModel();
 }
 

@@ -26,14 +26,24 @@ CurveSplitKind curveSplitKindOf(const QRegularExpression &separator, QChar *sing
     return CurveSplitKind::Pattern;
 }
 
-QStringList splitCurveLine(const QString &line, CurveSplitKind kind, QChar single, const QRegularExpression &separator)
+// Appends the parts of one line, empty parts dropped.
+void splitCurveLine(const QString &line, CurveSplitKind kind, QChar single, const QRegularExpression &separator,
+                    std::vector<QStringRef> &parts)
 {
+    const int size = line.size();
     switch (kind) {
-    case CurveSplitKind::SingleChar:
-        return line.split(single, Qt::SkipEmptyParts);
+    case CurveSplitKind::SingleChar: {
+        int start = 0;
+        for (int i = 0; i <= size; ++i) {
+            if (i == size || line.at(i) == single) {
+                if (i > start)
+                    parts.push_back(QStringRef(&line, start, i - start));
+                start = i + 1;
+            }
+        }
+        return;
+    }
     case CurveSplitKind::Whitespace: {
-        QStringList parts;
-        const int size = line.size();
         int i = 0;
         while (i < size) {
             while (i < size && line.at(i).isSpace())
@@ -42,16 +52,20 @@ QStringList splitCurveLine(const QString &line, CurveSplitKind kind, QChar singl
             while (i < size && !line.at(i).isSpace())
                 ++i;
             if (i > start)
-                parts << line.mid(start, i - start);
+                parts.push_back(QStringRef(&line, start, i - start));
         }
-        return parts;
+        return;
     }
     case CurveSplitKind::Pattern:
         break;
     }
-    if (!separator.isValid() || separator.pattern().isEmpty())
-        return line.isEmpty() ? QStringList() : QStringList{line};
-    return line.split(separator, Qt::SkipEmptyParts);
+    if (!separator.isValid() || separator.pattern().isEmpty()) {
+        if (size > 0)
+            parts.push_back(QStringRef(&line));
+        return;
+    }
+    for (const QStringRef &part : line.splitRef(separator, Qt::SkipEmptyParts))
+        parts.push_back(part);
 }
 
 } // namespace
@@ -213,21 +227,29 @@ void TextFileCurveImporter::refreshLineCache()
         return;
     QChar single;
     const CurveSplitKind kind = curveSplitKindOf(m_separator, &single);
-    m_lineParts.clear();
-    m_lineParts.reserve(m_lines.size());
+    // A new table each time: the model may still show the one before.
+    auto split = std::make_shared<SplitLines>();
+    split->lines = m_lines;
+    split->parts.reserve(size_t(m_lines.size()) * 3);
+    split->firstPart.reserve(size_t(m_lines.size()) + 1);
     m_lineNumbers.assign(size_t(m_lines.size()), LineNumbers{{0.0, 0.0, 0.0}, 0});
-    for (int i = 0; i < m_lines.size(); ++i) {
-        m_lineParts << splitCurveLine(m_lines.at(i), kind, single, m_separator);
-        const QStringList &parts = m_lineParts.last();
+    for (int i = 0; i < split->lines.size(); ++i) {
+        split->firstPart.push_back(int(split->parts.size()));
+        splitCurveLine(split->lines.at(i), kind, single, m_separator, split->parts);
+    }
+    split->firstPart.push_back(int(split->parts.size()));
+    for (int i = 0; i < split->lineCount(); ++i) {
         LineNumbers &numbers = m_lineNumbers[size_t(i)];
+        const int count = split->partCount(i);
         for (int c = 0; c < 3; ++c) {
             bool ok = false;
-            numbers.values[c] = c < parts.size() ? m_locale.toDouble(parts.at(c), &ok) : 0.0;
+            numbers.values[c] = c < count ? m_locale.toDouble(split->part(i, c), &ok) : 0.0;
             if (!ok)
                 break;
             numbers.converted = c + 1;
         }
     }
+    m_split = std::move(split);
     m_cacheValid = true;
 }
 
@@ -236,26 +258,26 @@ void TextFileCurveImporter::evaluate()
     m_result = Pxa::SampledResponse();
     refreshLineCache();
     const int firstBodyLine = qMin(m_headerLines, m_lines.size());
-    QList<QStringList> rows = m_lineParts.mid(firstBodyLine);
+    const int bodyRows = m_lines.size() - firstBodyLine;
 
-    if (rows.isEmpty()) {
-        m_model->setRows({});
+    if (bodyRows == 0) {
+        m_model->setSplitRows(m_split, firstBodyLine, 0);
         m_status = ColumnsNotIdentified;
         return;
     }
-    if (rows.first().size() != 3) {
-        m_model->setRows(std::move(rows));
+    if (m_split->partCount(firstBodyLine) != 3) {
+        m_model->setSplitRows(m_split, firstBodyLine, bodyRows);
         m_status = ColumnsNotIdentified;
         return;
     }
 
     std::vector<double> columns[3];
     for (std::vector<double> &column : columns)
-        column.reserve(size_t(rows.size()));
+        column.reserve(size_t(bodyRows));
     QString footer;
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList &row = rows.at(r);
-        if (row.isEmpty() || row.first().isEmpty())
+    int shownRows = bodyRows;
+    for (int r = 0; r < bodyRows; ++r) {
+        if (m_split->partCount(firstBodyLine + r) == 0)
             continue;
         const LineNumbers &numbers = m_lineNumbers[size_t(firstBodyLine + r)];
         if (numbers.converted == 3) {
@@ -264,16 +286,16 @@ void TextFileCurveImporter::evaluate()
             continue;
         }
         if (!m_ignoreFooter) {
-            m_model->setRows(std::move(rows));
+            m_model->setSplitRows(m_split, firstBodyLine, bodyRows);
             m_status = NonNumericData;
             return;
         }
         const int complete = int(columns[0].size());
         footer = m_lines.mid(firstBodyLine + complete).join(QLatin1Char('\n'));
-        rows = rows.mid(0, complete);
+        shownRows = complete;
         break;
     }
-    m_model->setRows(std::move(rows));
+    m_model->setSplitRows(m_split, firstBodyLine, shownRows);
     emit footerChanged(footer);
 
     const std::vector<double> &f = columns[0];

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 #include "pxa/dsp/sampledresponse.h"
@@ -12,6 +13,7 @@
 namespace Pxl {
 
 class StringTableModel;
+struct SplitLines;
 
 // A measured frequency response from a text file of one line per frequency.
 // The file is read once; under options that can change at any time (header
@@ -102,7 +104,7 @@ private:
     bool m_ignoreFooter = false;
     Pxa::SampledResponse m_result;
     bool m_cacheValid = false;
-    QList<QStringList> m_lineParts;
+    std::shared_ptr<SplitLines> m_split;
     std::vector<LineNumbers> m_lineNumbers;
 };
 
