@@ -122,6 +122,9 @@ void TestEqTableModel::writesReachThePreset()
     QCOMPARE(f.stored(0, "gain"), QVariant(4.5));
     QCOMPARE(f.stored(0, "quality"), QVariant(3.2));
     QCOMPARE(changed.count(), 5);
+    // The preset converts what it is given: a fraction for the type is rounded.
+    QVERIFY(m.setData(m.index(0, 1), 2.5, Qt::EditRole));
+    QCOMPARE(f.stored(0, "eqtype").toInt(), int(Pxa::HighPass12));
 }
 
 void TestEqTableModel::wrongTypesAreIgnored_data()
@@ -134,7 +137,6 @@ void TestEqTableModel::wrongTypesAreIgnored_data()
     QTest::newRow("frequency from text") << 2 << QVariant(QStringLiteral("1k"));
     QTest::newRow("gain from nothing") << 3 << QVariant();
     QTest::newRow("Q from a list") << 4 << QVariant(QVariantList{1.0});
-    // A fraction for the type is rounded by the preset, not refused.
 }
 
 void TestEqTableModel::wrongTypesAreIgnored()
