@@ -2,10 +2,15 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 
 #include <cstdio>
 
+#include "dsdbuilder.h"
 #include "logcategories.h"
+#include "pxa/core/exception.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/xovpresetlibdescription.h"
 
 namespace Ovu {
 
@@ -14,25 +19,39 @@ ScriptRunner::ScriptRunner(Pxl::DCRUniversal *registry)
 {
 }
 
-void ScriptRunner::reportNoSpeakerLibraries(const char *option)
+void ScriptRunner::buildSpeakerLibraryIndex(const QString &folder)
 {
-    const QString text = QStringLiteral("--%1: speaker libraries are not available in this version yet")
-                             .arg(QLatin1String(option));
-    qCCritical(lcStartup).noquote() << text;
-    const QByteArray line = text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-    emit finished(1);
+    emit finished(printXovIndex(folder.isEmpty() ? QStringLiteral(":/vendor/speaker_library") : folder));
 }
 
-void ScriptRunner::buildSpeakerLibraryIndex(const QString &)
+void ScriptRunner::generateDefinitions(const QString &folder)
 {
-    reportNoSpeakerLibraries("xovIdx");
+    emit finished(generateDsd(folder));
 }
 
-void ScriptRunner::generateDefinitions(const QString &)
+int ScriptRunner::printXovIndex(const QString &folder)
 {
-    reportNoSpeakerLibraries("dsdgen");
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+        paths.append(dir.absoluteFilePath(name));
+    Pxl::SpeakerLibrary library(m_registry, nullptr);
+    for (const QString &path : qAsConst(paths)) {
+        try {
+            library.loadDsd(path);
+        } catch (const Pxa::Exception &e) {
+            qCCritical(lcStartup).noquote() << "DSD" << path << "cannot be read: " << e.message();
+            return 1;
+        }
+    }
+    QStringList ids;
+    for (const QString &id : library.entries().keys())
+        ids.append(QStringLiteral("DsdId(\"%1\")").arg(id));
+    qCInfo(lcStartup).noquote() << "Parsed DSDs:" << QStringLiteral("(") + ids.join(QStringLiteral(", ")) + QStringLiteral(")");
+    const QByteArray json = QJsonDocument(Pxl::xovPresetLibJson(library)).toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 QByteArray ScriptRunner::fileSuffixesJson()

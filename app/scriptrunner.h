@@ -16,10 +16,14 @@ class ScriptRunner : public QObject
 public:
     explicit ScriptRunner(Pxl::DCRUniversal *registry);
 
-    // Speaker libraries do not exist in this program yet: both report that and
-    // finish with 1.
+    // Prints the crossover preset-library index ("xov_preset_lib") of the
+    // speaker definitions of the folder (the built-in ones for an empty
+    // folder) and finishes with 0; an unreadable definition finishes with 1
+    // and prints nothing.
     void buildSpeakerLibraryIndex(const QString &folder);
+    // Builds a speaker definition (see dsdbuilder.h) and finishes with its code.
     void generateDefinitions(const QString &folder);
+    int printXovIndex(const QString &folder);
     // Writes the suffixes of the program's file kinds as a JSON object to
     // standard output and finishes with 0.
     void printFileSuffixes();
@@ -31,8 +35,6 @@ signals:
     void finished(int exitCode);
 
 private:
-    void reportNoSpeakerLibraries(const char *option);
-
     Pxl::DCRUniversal *m_registry;
 };
 

@@ -154,12 +154,10 @@ int runHalcyra(int argc, char **argv)
     QSplashScreen splash(splashImage);
 
     if (scriptMode) {
-        // 9.5
         qCDebug(lcStartup).noquote() << "Starting Scriptrun" << kOrganisation
                                      << QGuiApplication::applicationDisplayName() << ", version" << kVersion
                                      << ", args" << QCoreApplication::arguments().join(QLatin1Char(' '));
     } else {
-        // 9.6
         qCDebug(lcStartup).noquote() << "Starting" << kOrganisation << QGuiApplication::applicationDisplayName()
                                      << ", version" << kVersion;
         splash.show();
@@ -179,7 +177,7 @@ int runHalcyra(int argc, char **argv)
     Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
 
     if (scriptMode) {
-        // 9.9
+        // Script mode: the runner does its work and ends the program with its code.
         std::unique_ptr<Ovu::ScriptRunner> runner = std::make_unique<Ovu::ScriptRunner>(&registry);
         QObject::connect(runner.get(), &Ovu::ScriptRunner::finished, &app, &QCoreApplication::exit,
                          Qt::QueuedConnection);

@@ -9,6 +9,7 @@ PACKAGES=(
   libcereal-dev rapidjson-dev libssl-dev libfftw3-dev libbenchmark-dev
   libxml2-utils xvfb xauth python3-scipy python3-shapely sqlite3
   tftp-hpa tftpd-hpa
+  srecord flashrom
 )
 
 missing=()
@@ -109,6 +110,8 @@ for t in cmake ninja ccache xmllint python3 xvfb-run; do
 done
 [ -x /usr/bin/tftp ] || unresolved+=("program /usr/bin/tftp (install tftp-hpa)")
 [ -x /usr/sbin/in.tftpd ] || unresolved+=("program /usr/sbin/in.tftpd (install tftpd-hpa)")
+[ -x /usr/bin/srec_cat ] || unresolved+=("program /usr/bin/srec_cat (install srecord)")
+[ -x /usr/sbin/flashrom ] || unresolved+=("program /usr/sbin/flashrom (install flashrom)")
 [ -x /usr/bin/sqlite3 ] || unresolved+=("program /usr/bin/sqlite3 (install sqlite3)")
 [ -e /usr/lib/x86_64-linux-gnu/qt5/plugins/sqldrivers/libqsqlite.so ] || \
   ls /usr/lib/*/qt5/plugins/sqldrivers/libqsqlite.so >/dev/null 2>&1 || \

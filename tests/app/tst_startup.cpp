@@ -7,6 +7,16 @@
 
 #include <memory>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/xovpresetlibdescription.h"
+#include "pxl/registry/dcruniversal.h"
+#include "support/crossoverddd.h"
+#include "support/hysdfiles.h"
+
 // The program started as a process: each test runs it for a user of its own
 // (temporary home, runtime and data folders) on the offscreen platform.
 
@@ -136,7 +146,11 @@ private slots:
     void firstInstanceOpensItsOwnFile();
     void startAfterAKilledFirstInstance();
     void scriptModeDoesNotContactTheFirstInstance();
-    void speakerLibraryScriptsReportTheirAbsence();
+    void dsdgenBuildsChecksAndKeepsTheOldArchive();
+    void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
+    void dsdgenRefusesWorkingFoldersOutsideTheForge();
+    void dsdgenLeavesABrokenArchiveOfBadMeasurements();
+    void xovIdxIndexesAFolderOrFailsWithoutOutput();
     void commandLineErrorsEndBeforeAnyWindow();
     void demoFlagStartsWithTheDemoAmplifier_data();
     void demoFlagStartsWithTheDemoAmplifier();
@@ -344,16 +358,230 @@ void TestStartup::scriptModeDoesNotContactTheFirstInstance()
 }
 
 
-void TestStartup::speakerLibraryScriptsReportTheirAbsence()
+namespace {
+
+// A source folder for the builder (SPEAKERLIBDIR) holding the demo
+// definition; datBytes replaces its measurement data.
+QString writeDefinitionSources(const QTemporaryDir &dir, const QByteArray &datBytes)
 {
-    User user;
-    for (const QString &option : {QStringLiteral("xovIdx"), QStringLiteral("dsdgen")}) {
-        Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--%1=").arg(option)});
-        QVERIFY(script.finish());
-        QCOMPARE(script.exitCode(), 1);
-        QVERIFY(script.hasLine(QStringLiteral("--%1: speaker libraries are not available in this version yet").arg(option)));
-        QCOMPARE(script.output(), QByteArray());
+    const QString root = dir.filePath(QStringLiteral("sources"));
+    QDir(root).mkpath(QStringLiteral("kv.demo"));
+    QFile json(root + QStringLiteral("/kv.demo.json"));
+    json.open(QIODevice::WriteOnly);
+    json.write(HalcyraTest::definitionSourceDocument(QStringLiteral("kv.demo")));
+    json.close();
+    const QMap<QString, QByteArray> files = HalcyraTest::definitionSourceFiles(QStringLiteral("kv.demo"));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(root + QStringLiteral("/kv.demo/") + it.key());
+        file.open(QIODevice::WriteOnly);
+        file.write(it.value());
     }
+    QFile dat(root + QStringLiteral("/kv.demo/hf.dat"));
+    dat.open(QIODevice::WriteOnly);
+    dat.write(datBytes);
+    return root;
+}
+
+// A user whose runs see SPEAKERLIBDIR.
+struct BuilderUser : User
+{
+    QString speakerLibDir;
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = User::environment();
+        if (!speakerLibDir.isEmpty())
+            env.insert(QStringLiteral("SPEAKERLIBDIR"), speakerLibDir);
+        env.remove(QStringLiteral("BALLOONDIR"));
+        return env;
+    }
+};
+
+// A script run of the program in a folder of its own.
+struct ScriptRun
+{
+    QProcess process;
+    QByteArray error;
+
+    ScriptRun(const BuilderUser &user, const QStringList &arguments, const QString &folder)
+    {
+        process.setProcessEnvironment(user.environment());
+        process.setWorkingDirectory(folder);
+        process.setProgram(QStringLiteral(HALCYRA_PROGRAM));
+        process.setArguments(QStringList{QStringLiteral("--log=console")} + arguments);
+        process.start();
+    }
+    bool finish()
+    {
+        const bool done = process.waitForFinished(kWaitMs);
+        error = process.readAllStandardError();
+        return done;
+    }
+    bool logged(const QString &text) const { return QString::fromUtf8(error).contains(text); }
+};
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+void TestStartup::dsdgenBuildsChecksAndKeepsTheOldArchive()
+{
+    BuilderUser user;
+    user.speakerLibDir = writeDefinitionSources(user.home, HalcyraTest::demoDatBytes());
+    const QString out = user.path(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("out"));
+    const QString work = user.path(QStringLiteral("dsd_forge/kv.demo"));
+    QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge/kv.demo/stale"));
+
+    ScriptRun first(user, {QStringLiteral("--dsdgen=%1").arg(work)}, out);
+    QVERIFY(first.finish());
+    QVERIFY2(first.process.exitCode() == 0, first.error.constData());
+    QCOMPARE(filesIn(out), QStringList{"kv.demo.hysd"});
+    QVERIFY(first.logged(QStringLiteral("DSD Validation successful!")));
+    QVERIFY(!QFileInfo::exists(work + QStringLiteral("/stale")));
+    Pxl::SpeakerLibrary library;
+    QCOMPARE(library.loadDsd(out + QStringLiteral("/kv.demo.hysd")).id, QStringLiteral("kv.demo"));
+    QCOMPARE(library.components().keys(), QStringList{"kv.demo.box"});
+
+    ScriptRun second(user, {QStringLiteral("--dsdgen=%1").arg(work)}, out);
+    QVERIFY(second.finish());
+    QCOMPARE(second.process.exitCode(), 0);
+    QCOMPARE(filesIn(out), (QStringList{"kv.demo.hysd", "kv.demo.hysd (old)"}));
+    ScriptRun third(user, {QStringLiteral("--dsdgen=%1").arg(work)}, out);
+    QVERIFY(third.finish());
+    QCOMPARE(filesIn(out), (QStringList{"kv.demo.hysd", "kv.demo.hysd (old 1)", "kv.demo.hysd (old)"}));
+}
+
+void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    const QString outside = QStringLiteral("working dir must always contain the string \"dsd_forge\"");
+    QTest::newRow("no forge") << "elsewhere/kv.demo" << outside;
+    QTest::newRow("the forge itself") << "dsd_forge" << "no subdirectory given inside \"dsd_forge\"";
+    QTest::newRow("forge only in a name") << "my_dsd_forge_x/kv.demo" << outside;
+    QTest::newRow("linked working folder") << "dsd_forge/link" << "working dir must not be a symbolic link";
+}
+
+void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    BuilderUser user;
+    user.speakerLibDir = writeDefinitionSources(user.home, HalcyraTest::demoDatBytes());
+    QDir home(user.home.path());
+    home.mkpath(QStringLiteral("out"));
+    home.mkpath(QStringLiteral("victim/keep"));
+    home.mkpath(QStringLiteral("dsd_forge"));
+    QVERIFY(QFile::link(user.path(QStringLiteral("victim")), user.path(QStringLiteral("dsd_forge/link"))));
+    home.mkpath(folder + QStringLiteral("/keep"));
+    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(folder))}, user.path(QStringLiteral("out")));
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitCode(), 2);
+    QVERIFY2(run.logged(QStringLiteral("Failed building DSD: ") + message), run.error.constData());
+    QVERIFY(QFileInfo::exists(user.path(folder + QStringLiteral("/keep"))));
+    QVERIFY(QFileInfo::exists(user.path(QStringLiteral("victim/keep"))));
+    QCOMPARE(filesIn(user.path(QStringLiteral("out"))), QStringList());
+
+    // Without SPEAKERLIBDIR nothing is touched either.
+    user.speakerLibDir.clear();
+    home.mkpath(QStringLiteral("dsd_forge/kv.demo/keep"));
+    ScriptRun unset(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.demo")))},
+                    user.path(QStringLiteral("out")));
+    QVERIFY(unset.finish());
+    QCOMPARE(unset.process.exitCode(), 2);
+    QVERIFY(unset.logged(QStringLiteral("Failed building DSD: Please define SPEAKERLIBDIR before running.")));
+    QVERIFY(QFileInfo::exists(user.path(QStringLiteral("dsd_forge/kv.demo/keep"))));
+}
+
+void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
+{
+    BuilderUser user;
+    const QByteArray dat = HalcyraTest::demoDatBytes();
+    user.speakerLibDir = writeDefinitionSources(user.home, dat.left(dat.size() / 2));
+    const QString out = user.path(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge"));
+    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.demo")))}, out);
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitCode(), 3);
+    QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
+    QVERIFY2(run.logged(QStringLiteral("Measurement unreadable: ")), run.error.constData());
+}
+
+void TestStartup::xovIdxIndexesAFolderOrFailsWithoutOutput()
+{
+    BuilderUser user;
+    QDir home(user.home.path());
+    home.mkpath(QStringLiteral("defs"));
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("defs/a.hysd")),
+                                      HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))));
+    ScriptRun good(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))}, user.home.path());
+    QVERIFY(good.finish());
+    QCOMPARE(good.process.exitCode(), 0);
+    const QByteArray printed = good.process.readAllStandardOutput();
+    // No definition carries an embedded preset library: nothing to index.
+    QCOMPARE(QJsonDocument::fromJson(printed).object(),
+             (QJsonObject{{"manufacturers", QJsonArray()}, {"ddd_signatures", QJsonArray()}}));
+    QVERIFY(good.logged(QStringLiteral("Parsed DSDs: (DsdId(\"kv.demo\"))")));
+
+    // A second definition with an embedded preset library: only it is indexed.
+    Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+    QFile ddd(HalcyraTest::writeCrossoverDdd(registry, user.home.path(), QStringLiteral("lib"), 176, 4, {"p1", "p2"}));
+    QVERIFY(ddd.open(QIODevice::ReadOnly));
+    QJsonObject second = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    second.insert(QStringLiteral("dsd_id"), QStringLiteral("kv.two"));
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("defs/c.hysd")), second,
+                                      {{QStringLiteral("presets.ddd"), ddd.readAll()}}));
+    ScriptRun indexed(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))}, user.home.path());
+    QVERIFY(indexed.finish());
+    QCOMPARE(indexed.process.exitCode(), 0);
+    const Pxl::XovPresetLibDescription index(Pxa::JsonPathObject(
+        QJsonDocument::fromJson(indexed.process.readAllStandardOutput()).object(), Pxa::JsonPath("stdout")));
+    QStringList keys;
+    for (const auto &k : index.presetKeys())
+        keys << k.productLineId + QLatin1Char('/') + k.speakerComponentId + QLatin1Char('/') + k.presetId;
+    QCOMPARE(keys, (QStringList{"kv.line.a/top/p1", "kv.line.a/top/p2"}));
+    QCOMPARE(index.dddSignatures().size(), size_t(1));
+    QCOMPARE(index.manufacturerNames(), (QVector<QPair<QString, QString>>{{"kv", "kv"}}));
+
+    ScriptRun builtIn(user, {QStringLiteral("--xovIdx=")}, user.home.path());
+    QVERIFY(builtIn.finish());
+    QCOMPARE(builtIn.process.exitCode(), 0);
+    QCOMPARE(QJsonDocument::fromJson(builtIn.process.readAllStandardOutput()).object().value("manufacturers"),
+             QJsonValue(QJsonArray()));
+
+    QFile bad(user.path(QStringLiteral("defs/b.hysd")));
+    QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("not an archive") > 0);
+    bad.close();
+    ScriptRun unreadable(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))},
+                         user.home.path());
+    QVERIFY(unreadable.finish());
+    QCOMPARE(unreadable.process.exitCode(), 1);
+    QCOMPARE(unreadable.process.readAllStandardOutput(), QByteArray());
+    QVERIFY(unreadable.logged(QStringLiteral("cannot be read: ")));
+
+    // A definition whose measured filter reads a damaged SPK file is as
+    // unreadable: the same code, no output, no crash.
+    QVERIFY(QFile::remove(user.path(QStringLiteral("defs/b.hysd"))));
+    QJsonObject damaged = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    damaged.insert(QStringLiteral("dsd_id"), QStringLiteral("kv.damaged"));
+    QJsonArray filters = damaged.value(QStringLiteral("filters")).toArray();
+    filters.append(QJsonObject{{"filter_id", "room"},
+                               {"strategy", "measured"},
+                               {"spk", QJsonObject{{"file", "room.spk"}, {"channel", 0}}}});
+    damaged.insert(QStringLiteral("filters"), filters);
+    QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("defs/d.hysd")), damaged,
+                                      {{QStringLiteral("room.spk"), QByteArray(40, 'x')}}));
+    ScriptRun damagedRun(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))},
+                         user.home.path());
+    QVERIFY(damagedRun.finish());
+    QCOMPARE(damagedRun.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(damagedRun.process.exitCode(), 1);
+    QCOMPARE(damagedRun.process.readAllStandardOutput(), QByteArray());
+    QVERIFY2(damagedRun.logged(QStringLiteral("cannot be read: ")), damagedRun.error.constData());
 }
 
 void TestStartup::commandLineErrorsEndBeforeAnyWindow()

@@ -1,5 +1,6 @@
 #include "manager/window/zormanagerwindow.h"
 
+#include <QSettings>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +43,11 @@
 #include "manager/window/windowlogcategories.h"
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
+#include "pxl/core/devicetypes.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/projectsettings.h"
+#include "pxl/designer/presetmanager.h"
+#include "pxl/registry/dcruniversal.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/db/dbmanager.h"
 #include "pxa/deviceinterface/device.h"
@@ -214,6 +220,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     if (m_scenario)
         connect(m_scenario.get(), &Pxl::ScenarioDbManager::summaryChanged, this,
                 &ZorManagerWindow::updateScenarioSummary);
+    createPresetManager();
     updateScenarioSummary();
     updateDesignerSummary();
     updateModuleVisibility();
@@ -241,6 +248,9 @@ ZorManagerWindow::~ZorManagerWindow()
     // The reverse of construction: nothing that goes later may reach back into
     // a service that has already gone.
     disconnect(m_overviewModel, nullptr, this, nullptr);
+    // The project model writes its working preset into the designer's project.
+    delete m_presetManager;
+    m_presetManager = nullptr;
     // The working scenario writes what waits for its write-back as it goes.
     if (m_scenario) {
         disconnect(m_scenario.get(), nullptr, this, nullptr);
@@ -366,9 +376,42 @@ void ZorManagerWindow::openDeviceDoctor(Pxa::Device *device)
     dialog.exec();
 }
 
+void ZorManagerWindow::createPresetManager()
+{
+    if (!m_designerProject)
+        return;
+    m_presetManager = new PresetManager(m_services.repository, m_designerProject.get(),
+                                        m_deviceActions ? &m_deviceActions->vendorNames() : nullptr,
+                                        m_services.flashSizeMbit, this);
+    // The image and flash tools, the boot loaders and the programmer come from
+    // the settings; their defaults are beside the program.
+    QSettings settings;
+    m_presetManager->setFlashTools(Pxl::FlashTools::fromSettings(settings));
+    Pxl::PresetListSqlModel *presets = m_designerProject->presetModel();
+    connect(presets, &QAbstractItemModel::rowsInserted, this, &ZorManagerWindow::updateDesignerSummary);
+    connect(presets, &QAbstractItemModel::rowsRemoved, this, &ZorManagerWindow::updateDesignerSummary);
+    connect(presets, &QAbstractItemModel::modelReset, this, &ZorManagerWindow::updateDesignerSummary);
+    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, [this](Pxa::DeviceTypeId type) {
+        m_overviewModel->setProjectDeviceType(type);
+        updateDesignerSummary();
+    });
+    m_overviewModel->setProjectDeviceType(m_presetManager->deviceTypeId());
+}
+
 void ZorManagerWindow::updateDesignerSummary()
 {
-    // The designer's project model does not exist yet: no project is open.
+    if (!m_ui)
+        return;
+    const int type = m_presetManager ? m_presetManager->deviceTypeId() : 0;
+    if (type != 0) {
+        const Pxl::ProjectSettings *settings = m_designerProject->projectSettings();
+        m_ui->developerSummary->setText(
+            QStringLiteral("<h3>") + (settings ? settings->modelName().toHtmlEscaped() : QString())
+            + QStringLiteral("</h3>")
+            + tr("%n Preset(s), based on: %1", nullptr, m_presetManager->presetCount())
+                  .arg(Pxl::stringTableText(type).toHtmlEscaped()));
+        return;
+    }
     m_ui->developerSummary->setText(
         tr("No %1 Designer project is opened so far.").arg(QCoreApplication::applicationName()));
 }

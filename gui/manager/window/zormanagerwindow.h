@@ -24,6 +24,7 @@ class QMenu;
 class AbstractControllerWindow;
 class AbstractConWindowFactory;
 class ManagerDeviceEntry;
+class PresetManager;
 class DemoDeviceController;
 class DeviceLoggingWindow;
 class DeviceOverviewModel;
@@ -122,6 +123,8 @@ public:
     StartupState *startupState() const { return m_startupState.get(); }
     // The designer's working project; null when it is not opened or unusable.
     Pxl::DbManager *designerProject() const { return m_designerProject.get(); }
+    // The designer's project model over that project; null without one.
+    PresetManager *presetManager() const { return m_presetManager; }
     // What every scenario of the run shares; made at construction.
     Pxl::ScenarioConfiguration *scenarioConfiguration() const { return m_scenarioConfiguration; }
     // The scenario tool's working database; null when it is not opened or
@@ -228,6 +231,7 @@ private:
     // The start of the designer's and the scenario tool's working states, and
     // the end of the start, which removes both markers.
     void openDesignerState();
+    void createPresetManager();
     void openScenarioState();
     void openModuleState(StartupState::Module module);
     void clearStartupMarkers();
@@ -251,6 +255,7 @@ private:
     std::unique_ptr<Ui_ZorManagerWindow> m_ui;
     std::unique_ptr<StartupState> m_startupState;
     std::unique_ptr<Pxl::DbManager> m_designerProject;
+    PresetManager *m_presetManager = nullptr;
     Pxl::ScenarioDbManager::Handle m_scenario;
     Pxl::ScenarioConfiguration *m_scenarioConfiguration = nullptr;
     const QVector<double> m_deviceColumnWidths;

@@ -4,9 +4,12 @@ namespace Pxl {
 
 Q_LOGGING_CATEGORY(lcCusCon, "pxl.cuscon")
 Q_LOGGING_CATEGORY(lcDb, "pxl.db")
+Q_LOGGING_CATEGORY(lcDefinitions, "pxl.definitions")
+Q_LOGGING_CATEGORY(lcDesigner, "pxl.designer")
 Q_LOGGING_CATEGORY(lcDeviceInfo, "pxl.deviceinfo")
 Q_LOGGING_CATEGORY(lcDevices, "pxl.devices")
 Q_LOGGING_CATEGORY(lcDspResources, "pxl.dspresources")
+Q_LOGGING_CATEGORY(lcLibraries, "pxl.libraries")
 Q_LOGGING_CATEGORY(lcRegistry, "pxl.registry")
 Q_LOGGING_CATEGORY(lcRouting, "pxl.routing")
 Q_LOGGING_CATEGORY(lcRules, "pxl.rules")

@@ -1,4 +1,26 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/safepath.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/safepath.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakermeasurements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakermeasurements.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakersystemdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakersystemdescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.h
+  ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.h
+  ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/definitionid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/definitionid.h
+  ${CMAKE_CURRENT_LIST_DIR}/filtersetdescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filtersetdescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/framedescription.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framedescription.h
+  ${CMAKE_CURRENT_LIST_DIR}/ziparchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ziparchive.h
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacade.h
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadebuiltinlib.cpp

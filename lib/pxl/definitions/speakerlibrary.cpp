@@ -1,13 +1,515 @@
 #include "pxl/definitions/speakerlibrary.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sstream>
+
+#include <quazip.h>
+
+#include "pxa/core/exception.h"
+#include "pxa/crypto/crcblob.h"
+#include "pxa/crypto/cryptosettings.h"
+#include "pxa/dsp/measuredfilter.h"
+#include "pxa/dsp/spkreader.h"
+#include "pxa/future/deferredfuture.h"
+#include "pxa/future/futureobserver.h"
+#include "pxa/identity/deviceidentity.h"
+#include "pxa/json/jsonerrors.h"
+#include "pxa/json/jsonfile.h"
+#include "pxa/json/jsonpatharray.h"
+#include "pxl/core/logcategories.h"
 #include "pxl/db/abstractpresetdb.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/db/presetcontextdbman.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/definitions/definitionid.h"
+#include "pxl/definitions/extrapresetlib.h"
+#include "pxl/definitions/safepath.h"
+#include "pxl/definitions/speakerfilters.h"
+#include "pxl/definitions/speakermeasurements.h"
+#include "pxl/definitions/xovpresetlibdescription.h"
+#include "pxl/definitions/ziparchive.h"
+#include "pxl/libraries/xoverpresethelpers.h"
 #include "pxl/libraries/xoverpresetindex.h"
+#include "pxl/registry/dcruniversal.h"
 
 namespace Pxl {
 
-SpeakerLibrary::SpeakerLibrary(QObject *parent) : QObject(parent) {}
+namespace {
 
-SpeakerLibrary::~SpeakerLibrary() = default;
+const QString kDocumentEntry = QStringLiteral("speaker_library");
+const QString kEmbeddedPresets = QStringLiteral("presets.ddd");
+constexpr int kSecondGenerationTypeId = 176;
+
+QString dsdIdText(const QString &id)
+{
+    return QStringLiteral("DsdId(") + id + QLatin1Char(')');
+}
+
+// Throws unless the database is an intact, signed preset library of the
+// definition's vendor for the second-generation amplifiers.
+void checkEmbeddedPresetDb(const DbManager &db, const DsdInfo &info)
+{
+    if (db.fileState() != 0)
+        throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("FileState %1").arg(db.fileState()));
+    if (!db.isSignatureValid())
+        throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("Invalid signature"));
+    if (db.deviceTypeId() != kSecondGenerationTypeId)
+        throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("Unsupported dti %1").arg(db.deviceTypeId()));
+    if (vendorIdFromSettings(db.projectSettings()) != info.vendorId.value())
+        throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("VendorId mismatch"));
+}
+
+} // namespace
+
+struct SpeakerLibrary::Maps
+{
+    QMap<Key, Pxa::JsonPathObject> measurementObjects;
+    QMap<Key, Pxa::FilterPtr> filters;
+    QMap<Key, ChannelFilterStackPtr> dspFilterStacks;
+    QMap<Key, std::shared_ptr<SpeakerComponentDescription::Limiter>> limiters;
+    QMap<QString, std::shared_ptr<SpeakerComponentDescription>> components;
+    QMap<QString, FrameDescription> frames;
+    QMap<QString, SpeakerSystemDescription> speakerSystems;
+    QMap<QString, FiltersetDescription> filtersets;
+    QMap<QString, DsdEntry> entries;
+    QMap<QString, Definition> definitions;
+};
+
+SpeakerLibrary::SpeakerLibrary(QObject *parent)
+    : SpeakerLibrary(nullptr, parent)
+{
+}
+
+SpeakerLibrary::SpeakerLibrary(const DCRUniversal *registry, QObject *parent)
+    : QObject(parent)
+    , m_tempDir(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
+    , m_registry(registry)
+{
+}
+
+SpeakerLibrary::~SpeakerLibrary()
+{
+    // The preset databases are files in the temporary folder: close them first.
+    m_entries.clear();
+    m_definitions.clear();
+}
+
+QByteArray SpeakerLibrary::encipherDocument(const QByteArray &json)
+{
+    return Pxa::encryptCrcBlob(json, Pxa::CryptoSettings::dataPassPhrase());
+}
+
+QByteArray SpeakerLibrary::decipherDocument(const QByteArray &stored)
+{
+    return Pxa::decryptCrcBlob(stored, Pxa::CryptoSettings::dataPassPhrase());
+}
+
+Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
+{
+    QByteArray stored;
+    try {
+        stored = readFileFromZip(archivePath, kDocumentEntry, ZipDocumentCap);
+    } catch (const Pxa::ConfigurationError &) {
+        if (!zipHasEntry(archivePath, kDocumentEntry))
+            throw Pxa::ConfigFileNotFoundError(archivePath);
+        throw;
+    }
+    return Pxa::parseJsonObject(decipherDocument(stored), kDocumentEntry);
+}
+
+SpeakerLibrary::Maps SpeakerLibrary::snapshot() const
+{
+    return Maps{m_measurementObjects, m_filters, m_dspFilterStacks, m_limiters,  m_components,
+                m_frames,             m_speakerSystems, m_filtersets, m_entries, m_definitions};
+}
+
+void SpeakerLibrary::restore(const Maps &maps)
+{
+    m_measurementObjects = maps.measurementObjects;
+    m_filters = maps.filters;
+    m_dspFilterStacks = maps.dspFilterStacks;
+    m_limiters = maps.limiters;
+    m_components = maps.components;
+    m_frames = maps.frames;
+    m_speakerSystems = maps.speakerSystems;
+    m_filtersets = maps.filtersets;
+    m_entries = maps.entries;
+    m_definitions = maps.definitions;
+}
+
+SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
+{
+    // One open archive serves every file the load reads from it.
+    auto zip = std::make_shared<QuaZip>(archivePath);
+    if (!zip->open(QuaZip::mdUnzip) || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
+        throw Pxa::ConfigFileNotFoundError(archivePath);
+    const Pxa::JsonPathObject document =
+        Pxa::parseJsonObject(decipherDocument(readFileFromZip(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
+    m_loadingZip = zip;
+    m_loadingPath = archivePath;
+    try {
+        const LoadResult result = loadDescription(document, archivePath);
+        m_loadingZip.reset();
+        return result;
+    } catch (...) {
+        m_loadingZip.reset();
+        throw;
+    }
+}
+
+SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathObject &document,
+                                                           const QString &archivePath)
+{
+    const Pxa::JsonPathArray components = document.requireArray(QStringLiteral("speaker_components"));
+    const Pxa::JsonPathArray systems = document.requireArray(QStringLiteral("speaker_systems"));
+    const Pxa::JsonPathArray frames = document.contains(QStringLiteral("frames"))
+        ? document.requireArray(QStringLiteral("frames"))
+        : Pxa::JsonPathArray();
+    components.requireObjects();
+    systems.requireObjects();
+    frames.requireObjects();
+    // The id names files and folders: its form is always checked.
+    const QString dsdId = readDefinitionId(document, QStringLiteral("dsd_id"), QString(), DefinitionIdForm);
+
+    const Maps before = snapshot();
+    DsdEntry incomplete;
+    bool stored = false;
+    try {
+        DsdEntry entry;
+        entry.archivePath = archivePath;
+        entry.info = DsdInfo(document, components, frames, systems, this);
+        m_entries.insert(dsdId, entry);
+        incomplete = entry;
+        stored = true;
+        readDocument(document, dsdId, archivePath);
+        entry.xovPresetLib = m_entries.value(dsdId).xovPresetLib;
+        if (m_registry)
+            readPresetLibraries(document, dsdId, entry);
+        entry.info.complete = true;
+        const Pxa::VendorId vendor = document.requireVendorId(QStringLiteral("vendor_id"));
+        m_entries.insert(dsdId, entry);
+        if (entry.presetDb)
+            emit modelReset();
+        return LoadResult{dsdId, vendor};
+    } catch (...) {
+        restore(before);
+        const bool keepsComplete = m_entries.contains(dsdId) && m_entries.value(dsdId).info.complete;
+        if (stored && !keepsComplete)
+            m_entries.insert(dsdId, incomplete);
+        throw;
+    }
+}
+
+void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QString &dsdId,
+                                  const QString &archivePath)
+{
+    const int formatVersion = document.intOr(QStringLiteral("format_version"), -1);
+    if (formatVersion > SupportedFormatVersion)
+        throw Pxa::UnsupportedFormatVersion(formatVersion, SupportedFormatVersion);
+    const bool checkIds = !document.boolOr(QStringLiteral("dont_check_ids"), formatVersion < 3);
+    const int idMode = checkIds ? DefinitionIdGlobal : DefinitionIdUnchecked;
+
+    const Pxa::JsonPathArray filters = document.requireArray(QStringLiteral("filters"));
+    filters.requireObjects();
+    readMeasurements(document, dsdId);
+    readFilters(filters, dsdId);
+
+    if (document.contains(QStringLiteral("limiters"))) {
+        for (const Pxa::JsonPathObject &l : document.requireArray(QStringLiteral("limiters")).requireObjects()) {
+            const QString limiterId = l.requireString(QStringLiteral("limiter_id"));
+            m_limiters.insert(Key(dsdId, limiterId), readLimiter(l));
+        }
+    }
+    if (document.contains(QStringLiteral("filtersets"))) {
+        for (const Pxa::JsonPathObject &f : document.requireArray(QStringLiteral("filtersets")).requireObjects()) {
+            const QString id = readDefinitionId(f, QStringLiteral("filterset_id"), dsdId, DefinitionIdForm);
+            auto it = m_filtersets.find(id);
+            if (it != m_filtersets.end())
+                it->readFiltermap(f);
+            else
+                m_filtersets.insert(id, FiltersetDescription(f, dsdId));
+        }
+    }
+    for (const Pxa::JsonPathObject &c : document.requireArray(QStringLiteral("speaker_components")).requireObjects()) {
+        const QString id = readDefinitionId(c, QStringLiteral("component_id"), dsdId, idMode);
+        m_components.insert(id, std::make_shared<SpeakerComponentDescription>(c, dsdId, id, archivePath, this));
+    }
+    if (document.contains(QStringLiteral("frames"))) {
+        for (const Pxa::JsonPathObject &f : document.requireArray(QStringLiteral("frames")).requireObjects()) {
+            const QString id = readDefinitionId(f, QStringLiteral("component_id"), dsdId, idMode);
+            m_frames.insert(id, FrameDescription(f, dsdId, id, archivePath, *this));
+        }
+    }
+    for (const Pxa::JsonPathObject &s : document.requireArray(QStringLiteral("speaker_systems")).requireObjects()) {
+        const QString id = readDefinitionId(s, QStringLiteral("speaker_system_id"), dsdId, idMode);
+        m_speakerSystems.insert(id, SpeakerSystemDescription(s, dsdId, id, this));
+    }
+    if (document.contains(QStringLiteral("xov_preset_lib"))) {
+        m_entries[dsdId].xovPresetLib = std::make_shared<XovPresetLibDescription>(
+            document.requireObject(QStringLiteral("xov_preset_lib")));
+    }
+}
+
+void SpeakerLibrary::readMeasurements(const Pxa::JsonPathObject &document, const QString &dsdId)
+{
+    for (const Pxa::JsonPathObject &m : document.requireArray(QStringLiteral("measurements")).requireObjects())
+        m_measurementObjects.insert(Key(dsdId, m.requireString(QStringLiteral("measurement_id"))), m);
+}
+
+void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId)
+{
+    const MeasuredFilterLookup measured = [this, dsdId](const QString &file, int channel) {
+        return measuredFilter(dsdId, file, channel);
+    };
+    for (const Pxa::JsonPathObject &f : filters.requireObjects()) {
+        const Key key(dsdId, f.requireString(QStringLiteral("filter_id")));
+        m_filters.insert(key, readSpeakerFilter(f, measured));
+        if (ChannelFilterStackPtr stack = readDspFilterStack(f))
+            m_dspFilterStacks.insert(key, stack);
+    }
+}
+
+void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry)
+{
+    if (!m_tempDir.isValid()) {
+        qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
+    } else if (!zipHasEntry(entry.archivePath, kEmbeddedPresets)) {
+        qCDebug(lcDefinitions).noquote() << kEmbeddedPresets << "does not exist in" << dsdIdText(dsdId);
+    } else {
+        const QString target = QDir(m_tempDir.path()).filePath(dsdId);
+        if (!isPathInsideFolder(m_tempDir.path(), target))
+            throw Pxa::ConfigurationErrorJP(document.path().child(QStringLiteral("dsd_id")).toString(),
+                                            QStringLiteral("Id \"%1\" names no file of its own").arg(dsdId));
+        QSaveFile out(target);
+        const QByteArray bytes = readFileFromZip(entry.archivePath, kEmbeddedPresets, ZipMeasurementCap);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("cannot be extracted"));
+        std::shared_ptr<DbManager> db(DbManager::openReadOnly(const_cast<DCRUniversal *>(m_registry), target));
+        if (!db)
+            throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("cannot be opened"));
+        checkEmbeddedPresetDb(*db, entry.info);
+        qCDebug(lcDefinitions).noquote() << "Registering presets for DSD" << dsdIdText(dsdId);
+        entry.presetDb = db;
+        Definition definition;
+        definition.id = dsdId;
+        if (PresetListSqlModel *model = db->presetModel())
+            definition.xoverPresetInfoList = xoverPresetInfoListFromModel(*model);
+        definition.presetStore = QSharedPointer<AbstractPresetDb>(db.get(), [keep = db](AbstractPresetDb *) {});
+        m_definitions.insert(dsdId, definition);
+    }
+    if (document.contains(QStringLiteral("extra_preset_libs"))) {
+        for (const Pxa::JsonPathObject &e : document.requireArray(QStringLiteral("extra_preset_libs")).requireObjects())
+            entry.extraPresetLibs.push_back(std::make_shared<ExtraPresetLib>(e, entry.archivePath, m_registry));
+    }
+}
+
+const SpeakerComponentDescription *SpeakerLibrary::component(const QString &id) const
+{
+    const auto it = m_components.constFind(id);
+    return it == m_components.constEnd() ? nullptr : it.value().get();
+}
+
+const FiltersetDescription *SpeakerLibrary::filterset(const QString &id) const
+{
+    const auto it = m_filtersets.constFind(id);
+    return it == m_filtersets.constEnd() ? nullptr : &it.value();
+}
+
+ComponentGeometry SpeakerLibrary::componentGeometry(const QString &id) const
+{
+    if (const SpeakerComponentDescription *c = component(id))
+        return c->geometry();
+    const auto frame = m_frames.constFind(id);
+    if (frame != m_frames.constEnd())
+        return frame->geometry();
+    return ComponentGeometry();
+}
+
+bool SpeakerLibrary::hasSystemFor(Pxa::VendorId vendor, int dspTypeId) const
+{
+    for (const SpeakerSystemDescription &system : m_speakerSystems) {
+        if (system.dspTypeId == dspTypeId && m_entries.value(system.dsdId).info.vendorId == vendor)
+            return true;
+    }
+    return false;
+}
+
+Pxa::FilterPtr SpeakerLibrary::filter(const QString &dsdId, const QString &filterId)
+{
+    return m_filters.value(Key(dsdId, filterId));
+}
+
+std::shared_ptr<SpeakerComponentDescription::Limiter> SpeakerLibrary::limiter(const QString &dsdId,
+                                                                             const QString &limiterId)
+{
+    return m_limiters.value(Key(dsdId, limiterId));
+}
+
+bool SpeakerLibrary::hasDspFilter(const QString &dsdId, const QString &reference) const
+{
+    return reference == QLatin1String("bypass") || reference.startsWith(QLatin1Char('$'))
+        || m_dspFilterStacks.contains(Key(dsdId, reference));
+}
+
+ChannelFilterStackPtr SpeakerLibrary::dspFilterStack(const QString &dsdId, const QString &reference,
+                                                     const QString &filtersetId) const
+{
+    QString name = reference;
+    if (reference.startsWith(QLatin1Char('$'))) {
+        const FiltersetDescription *set = filterset(filtersetId);
+        if (!set)
+            return nullptr;
+        name = set->aliases().value(reference.mid(1));
+    }
+    if (name == QLatin1String("bypass"))
+        return std::make_shared<ChannelFilterStack>();
+    return m_dspFilterStacks.value(Key(dsdId, name));
+}
+
+std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::measuredFilter(const QString &dsdId, const QString &file,
+                                                                          int channel)
+{
+    const MeasuredFilterKey key{dsdId, file, channel};
+    if (auto cached = m_measuredFilterCache.value(key).lock())
+        return cached;
+    const QString archive = archivePath(dsdId);
+    const QByteArray bytes = archiveFile(archive, file);
+    try {
+        Pxa::SpkReader reader(std::make_unique<std::istringstream>(std::string(bytes.constData(), size_t(bytes.size())),
+                                                                   std::ios::in | std::ios::binary));
+        if (channel < 0 || channel >= reader.channelCount())
+            throw Pxa::ConfigurationError(QStringLiteral("channel"),
+                                          QStringLiteral("Channel %1 not available in spk \"%2::%3\"")
+                                              .arg(QString::number(channel), archive, file));
+        for (int i = 0; i < channel; ++i)
+            reader.readChannel();
+        auto filter = std::make_shared<const Pxa::MeasuredFilter>(reader.readChannel(), reader.grid());
+        m_measuredFilterCache.insert(key, filter);
+        return filter;
+    } catch (const Pxa::SpkReadError &e) {
+        // A damaged file of a definition fails its load like any other fault
+        // of the definition, whoever loads it.
+        throw Pxa::ConfigurationError(file, QString::fromStdString(e.what()));
+    }
+}
+
+std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::frequencyResponse(const QString &dsdId,
+                                                                             const QString &file, int channel)
+{
+    return measuredFilter(dsdId, file, channel);
+}
+
+QByteArray SpeakerLibrary::archiveFile(const QString &archive, const QString &fileName)
+{
+    if (m_loadingZip && archive == m_loadingPath)
+        return readFileFromZip(*m_loadingZip, fileName, ZipMeasurementCap);
+    return readFileFromZip(archive, fileName, ZipMeasurementCap);
+}
+
+QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &dsdId, const QString &measurementId,
+                                                                 bool testOnly)
+{
+    const Key key(dsdId, measurementId);
+    const auto object = m_measurementObjects.constFind(key);
+    if (object == m_measurementObjects.constEnd())
+        throw Pxa::ConfigurationError(QStringLiteral("measurement::%1").arg(measurementId),
+                                      QStringLiteral("Measurement is unknown"));
+    Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
+    if (auto alive = m_measurementCache.value(key).lock()) {
+        result.complete(alive);
+        return result.future();
+    }
+    const auto running = m_measurementLoads.constFind(key);
+    if (running != m_measurementLoads.constEnd()) {
+        result.follow(this, running.value());
+        return result.future();
+    }
+
+    const QString archive = archivePath(dsdId);
+    const QString symmetry = object->requireString(QStringLiteral("symmetry"));
+    const bool started = !testOnly && m_measurementLoads.isEmpty();
+    if (started)
+        emit startedLoadingSpeakers();
+    QFuture<Pxa::RadiatorMeasurementPtr> load;
+    const bool hasSpkDir = object->contains(QStringLiteral("spk_dir"));
+    try {
+        Pxa::MeasurementSymmetry range = Pxa::MeasurementSymmetry::Quarter;
+        if (symmetry == QLatin1String("quarter"))
+            range = Pxa::MeasurementSymmetry::Quarter;
+        else if (symmetry == QLatin1String("right-half"))
+            range = Pxa::MeasurementSymmetry::RightHalf;
+        else if (symmetry == QLatin1String("full"))
+            range = Pxa::MeasurementSymmetry::Full;
+        else if (symmetry != QLatin1String("axial") || !hasSpkDir)
+            throw Pxa::ConfigurationError(QStringLiteral("symmetry"), QStringLiteral("%1 is not known").arg(symmetry));
+        if (symmetry == QLatin1String("axial"))
+            load = load2DMeasurement(*object, archive, testOnly);
+        else if (hasSpkDir)
+            load = loadBalloonMeasurement(*object, archive, range, testOnly);
+        else
+            load = loadDatMeasurement(*object, archive, range, testOnly);
+    } catch (...) {
+        // Whoever saw the start must see the end.
+        if (started && m_measurementLoads.isEmpty())
+            emit finishedLoadingSpeakers();
+        throw;
+    }
+    if (!testOnly) {
+        m_measurementLoads.insert(key, load);
+        Pxa::observeFuture<Pxa::RadiatorMeasurementPtr>(
+            this, load, [this, key](const QFuture<Pxa::RadiatorMeasurementPtr> &done) { onMeasurementLoaded(key, done); },
+            [this, key, load]() { onMeasurementLoaded(key, load); });
+    }
+    result.follow(this, load);
+    return result.future();
+}
+
+void SpeakerLibrary::onMeasurementLoaded(const Key &key, const QFuture<Pxa::RadiatorMeasurementPtr> &load)
+{
+    const auto it = m_measurementLoads.find(key);
+    if (it == m_measurementLoads.end() || it.value() != load)
+        return;
+    // A failed load is forgotten, so that the next request loads again.
+    if (!load.isCanceled() && load.resultCount() > 0 && !Pxa::FutureDetail::hasException(load))
+        m_measurementCache.insert(key, load.result());
+    m_measurementLoads.erase(it);
+    if (m_measurementLoads.isEmpty())
+        emit finishedLoadingSpeakers();
+}
+
+ExtraPresetLib *SpeakerLibrary::extraPresetLibFor(const QString &dsdId, const Pxa::DeviceIdentity &identity) const
+{
+    const DsdEntry entry = m_entries.value(dsdId);
+    if (entry.info.vendorId.value() != identity.vendor || identity.modelIds.size() > 1)
+        return nullptr;
+    for (const auto &lib : entry.extraPresetLibs) {
+        if (lib->dspTypeId() == identity.deviceTypeId && lib->modelIds().contains(identity.firstModelId()))
+            return lib.get();
+    }
+    return nullptr;
+}
+
+bool SpeakerLibrary::verifyExtraPresetLibs() const
+{
+    for (const DsdEntry &entry : m_entries) {
+        for (const auto &lib : entry.extraPresetLibs) {
+            const QString type = QStringLiteral("0x") + QString::number(lib->dspTypeId(), 16);
+            if (!lib->verifyChecksums()) {
+                qCDebug(lcDefinitions).noquote() << "Preset hash verification failed for lib for:" << type
+                                                 << lib->modelIds();
+                return false;
+            }
+            if (lib->libVersion() != entry.info.version) {
+                qCDebug(lcDefinitions).noquote() << "DSD Version mismatch for lib for" << type << lib->modelIds();
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 void SpeakerLibrary::installDefinition(const Definition &definition)
 {
@@ -23,7 +525,22 @@ void SpeakerLibrary::removeDefinition(const QString &id)
 
 void SpeakerLibrary::clear()
 {
+    m_measurementObjects.clear();
+    m_components.clear();
+    m_frames.clear();
+    m_speakerSystems.clear();
+    m_dspFilterStacks.clear();
+    m_filters.clear();
+    m_filtersets.clear();
+    m_limiters.clear();
+    m_entries.clear();
+    m_measurementCache.clear();
+    const bool loading = !m_measurementLoads.isEmpty();
+    m_measurementLoads.clear();
+    m_measuredFilterCache.clear();
     m_definitions.clear();
+    if (loading)
+        emit finishedLoadingSpeakers();
     emit modelReset();
 }
 

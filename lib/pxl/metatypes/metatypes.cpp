@@ -9,6 +9,7 @@
 #include "pxl/core/fullcurveid.h"
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
+#include "pxl/designer/presetaddr.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -24,6 +25,7 @@ void registerMetaTypes()
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         qRegisterMetaType<SyncFail>("Pxl::SyncFail");
         registerFullCurveIdMetaType();
+        Zor::registerPresetAddrMetaType();
         qRegisterMetaType<Orv::UiMode>("Pxl::Orv::UiMode");
         qRegisterMetaType<Orv::ListenerObjectType>("Pxl::Orv::ListenerObjectType");
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");

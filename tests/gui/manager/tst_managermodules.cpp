@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <QTextBrowser>
+#include "pxl/designer/presetmanager.h"
 #include "common/modules/abstractcontrollerwindow.h"
 #include "pxl/acoustics/excitationspectra.h"
 #include "common/modules/abstractconwindowfactory.h"
@@ -476,6 +478,15 @@ void TestManagerModules::designerProjectOpensAtStart()
     QVERIFY(m_window->designerProject());
     QCOMPARE(m_window->designerProject()->fileState(), 0);
     QCOMPARE(m_window->designerProject()->databaseName(), statePath);
+    // The project model follows the project: a new one holds its first preset,
+    // and the designer summary names the count and the device type.
+    QVERIFY(m_window->presetManager());
+    QCOMPARE(m_window->presetManager()->database(), m_window->designerProject());
+    QVERIFY(m_window->presetManager()->presetCount() >= 1);
+    auto *summary = m_window->findChild<QTextBrowser *>(QStringLiteral("developerSummary"));
+    QVERIFY(summary);
+    if (m_window->presetManager()->deviceTypeId() != 0)
+        QVERIFY2(summary->toPlainText().contains(QStringLiteral("based on:")), qPrintable(summary->toPlainText()));
     const QStringList points = m_window->startupState()->rescuePoints(Module::Designer);
     QCOMPARE(points.size(), boxes);
     if (boxes)

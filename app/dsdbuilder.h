@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+namespace Ovu {
+
+// The speaker definition builder of the "dsdgen" script: the sources of a
+// definition (SPEAKERLIBDIR/<name>.json and the folder SPEAKERLIBDIR/<name>,
+// balloon folders under BALLOONDIR) are gathered in a working folder below a
+// folder named "dsd_forge", zipped into "<name>.building" in the current
+// folder, checked as "<name>.validating" and left as "<name>.hysd" or
+// "<name>.broken". Older results are kept under " (old)" names.
+
+// 0 built and checked, 2 the build failed, 3 the check failed.
+int generateDsd(const QString &workingFolder);
+// Throws Pxa::Exception with the reason on every failure.
+void buildDsdArchive(const QString &workingFolder, const QString &target);
+// 0 when the archive loads and every component's measurements build, else 3.
+int validateDsd(const QString &archivePath);
+
+void copyDirectory(const QString &source, const QString &destination, bool overwrite);
+void writeEncryptedDescription(const QString &source, const QString &target);
+void renameKeepingOld(const QString &from, const QString &to);
+QStringList balloonFolders(const QString &descriptionPath);
+QDir directoryFromEnvironment(const char *variable);
+
+} // namespace Ovu

@@ -1,0 +1,3 @@
+#include "common/models/selectedinputsource.h"
+
+SelectedInputSource::~SelectedInputSource() = default;

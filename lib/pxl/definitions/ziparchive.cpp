@@ -1,0 +1,121 @@
+#include "pxl/definitions/ziparchive.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+#include <quazipnewinfo.h>
+
+#include "pxa/core/exception.h"
+
+namespace Pxl {
+
+namespace {
+
+[[noreturn]] void zipEntryCannotBeOpened(const QString &entryName)
+{
+    throw Pxa::ConfigurationError(entryName, QStringLiteral("cannot be opened"));
+}
+
+bool zipArchiveFail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+QByteArray readFileFromZip(const QString &archivePath, const QString &entryName, qint64 maxBytes)
+{
+    QuaZip zip(archivePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        zipEntryCannotBeOpened(entryName);
+    return readFileFromZip(zip, entryName, maxBytes);
+}
+
+QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes)
+{
+    if (!zip.setCurrentFile(entryName, QuaZip::csSensitive))
+        zipEntryCannotBeOpened(entryName);
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info))
+        zipEntryCannotBeOpened(entryName);
+    const QString tooLarge = QStringLiteral("is larger than %1 bytes").arg(maxBytes);
+    if (qint64(info.uncompressedSize) > maxBytes || info.uncompressedSize > quint64(maxBytes))
+        throw Pxa::ConfigurationError(entryName, tooLarge);
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        zipEntryCannotBeOpened(entryName);
+    // The stored size may lie: read at most one byte past the cap.
+    QByteArray bytes;
+    bytes.reserve(int(info.uncompressedSize));
+    char block[65536];
+    while (true) {
+        const qint64 n = file.read(block, sizeof block);
+        if (n < 0) {
+            file.close();
+            zipEntryCannotBeOpened(entryName);
+        }
+        if (n == 0)
+            break;
+        if (qint64(bytes.size()) + n > maxBytes) {
+            file.close();
+            throw Pxa::ConfigurationError(entryName, tooLarge);
+        }
+        bytes.append(block, int(n));
+    }
+    file.close();
+    // A damaged entry fails its CRC check when it is closed.
+    if (file.getZipError() != UNZ_OK)
+        zipEntryCannotBeOpened(entryName);
+    return bytes;
+}
+
+bool zipHasEntry(const QString &archivePath, const QString &entryName)
+{
+    QuaZip zip(archivePath);
+    return zip.open(QuaZip::mdUnzip) && zip.setCurrentFile(entryName, QuaZip::csSensitive);
+}
+
+QStringList zipEntryNames(const QString &archivePath)
+{
+    QuaZip zip(archivePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return {};
+    return zip.getFileNameList();
+}
+
+bool writeZipArchive(const QString &path, const QVector<QPair<QString, QByteArray>> &entries, QString *error)
+{
+    QBuffer buffer;
+    {
+        QuaZip zip(&buffer);
+        if (!zip.open(QuaZip::mdCreate))
+            return zipArchiveFail(error, QStringLiteral("cannot create the archive"));
+        for (const auto &entry : entries) {
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)))
+                return zipArchiveFail(error, QStringLiteral("cannot add %1").arg(entry.first));
+            const bool written = file.write(entry.second) == entry.second.size();
+            file.close();
+            if (!written || file.getZipError() != ZIP_OK)
+                return zipArchiveFail(error, QStringLiteral("cannot write %1").arg(entry.first));
+        }
+        zip.close();
+        if (zip.getZipError() != ZIP_OK)
+            return zipArchiveFail(error, QStringLiteral("cannot finish the archive"));
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return zipArchiveFail(error, out.errorString());
+    if (out.write(buffer.data()) != buffer.data().size())
+        return zipArchiveFail(error, out.errorString());
+    if (!out.commit())
+        return zipArchiveFail(error, out.errorString());
+    return true;
+}
+
+} // namespace Pxl

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "pxa/identity/devicetypeid.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/designer/flashtools.h"
+#include "pxl/designer/presetaddr.h"
+#include "pxl/rules/vendornames.h"
+
+class QProcess;
+
+namespace Pxa {
+class DeviceConfigRepo;
+class DPreset;
+} // namespace Pxa
+
+namespace Pxl {
+class DbManager;
+class DefaultPresets;
+class FirSource;
+class MeasurementListModel;
+class PresetListSqlModel;
+} // namespace Pxl
+
+// The preset designer's model of the open project. It owns the working preset
+// (the one preset being edited), knows the row of the project's preset list
+// it belongs to, tracks whether it holds edits not yet in the database, and
+// decides when they are written: every operation that could lose or bypass
+// unsaved edits runs through saveWorkingPresetThen(), which waits for the FIR
+// computations of the working preset and stores their taps first. It also
+// carries the project-wide operations (clear, load, device type, repair,
+// import, device definition export, flash images).
+//
+// GUI thread only. Of the callbacks given to one call exactly one runs, once.
+class PresetManager : public QObject
+{
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+    // Makes the source of the working preset's FIR computations, as a child
+    // of parent; the default source is always complete and holds no FIR.
+    using FirSourceFactory =
+        std::function<Pxl::FirSource *(Pxa::DPreset *preset, Pxl::MeasurementListModel *measurements, QObject *parent)>;
+
+    PresetManager(const Pxa::DeviceConfigRepo *repository, Pxl::DbManager *database,
+                  const Pxl::VendorNameMap *vendorNames, int flashSizeMbit, QObject *parent = nullptr,
+                  const FirSourceFactory &firSourceFactory = FirSourceFactory());
+    ~PresetManager() override;
+
+    // Queries.
+    int deviceTypeId() const;
+    int presetTypeId() const;
+    bool canConvertToDeviceType(int deviceTypeId) const;
+    int presetCount() const;
+    std::unique_ptr<Pxa::DPreset> presetCopyAt(int row, bool withName) const;
+    QString workingPresetName() const;
+    Pxa::DPreset *workingPreset() const { return m_workingPreset.get(); }
+    Zor::PresetAddr workingPresetAddr() const { return m_workingPresetAddr; }
+    bool isWorkingPresetDirty() const { return m_workingPresetDirty; }
+    bool isWritePending() const { return m_writePending; }
+    Pxl::MeasurementListModel *measurementModel() const;
+    const Pxa::AmplifierCharacteristic &ampHardware() const;
+    Pxl::FirSource *signalFlow() const { return m_signalFlow; }
+    Pxl::DbManager *database() const { return m_database; }
+    Pxl::PresetListSqlModel *presetList() const { return m_presetList; }
+    int flashSizeMbit() const { return m_flashSizeMbit; }
+
+    // The working preset.
+    void setWorkingPresetAddr(const Zor::PresetAddr &addr, bool omitLoading = false);
+    // Runs the action once the working preset is in the database: at once when
+    // there is nothing to write, else after the write (which may wait for the
+    // FIR computations). When the write fails, onFailed runs instead.
+    void saveWorkingPresetThen(const Action &action, const Action &onFailed = Action());
+    // A copy with the computed FIRs stored and device/name set to the row's name.
+    std::unique_ptr<Pxa::DPreset> workingPresetCopy();
+    void resetWorkingPreset();
+
+    // The preset list.
+    void removePreset(int row);
+    void movePreset(int rowA, int rowB);
+
+    // The project.
+    void clearProject();
+    bool loadProject(const QString &path);
+    bool finishProjectLoad();
+    void saveProjectAs(const QString &path, const Action &onSaved, const Action &onFailed);
+    void exportDdd(const QString &path, const std::function<void(int)> &onDone);
+    // Imports the presets with the measurements they use; the names of the
+    // presets that could not be read (and were left out).
+    QStringList importPresets(Pxl::DbManager *sourceDatabase, const QSet<int> &presetIds);
+    void findUnusedMeasurements(const std::function<void(QList<int>)> &onFound);
+    void switchDeviceType(int deviceTypeId);
+    void applyDeviceConfiguration(const QJsonObject &json);
+    void applyDeviceTypeDefaults();
+    void adaptPresetsToDeviceType();
+    bool repairStoredPresets();
+
+    // Exports of the working preset; false when a file could not be written.
+    bool exportPresetBinary(const QString &path);
+    bool exportPresetXml(const QString &path);
+
+    // Flash images and flashing.
+    void setFlashTools(const Pxl::FlashTools &tools) { m_flashTools = tools; }
+    const Pxl::FlashTools &flashTools() const { return m_flashTools; }
+    // How long the image tool may run, 30000 ms unless tests shorten it.
+    void setImageToolTimeoutMs(int ms) { m_imageToolTimeoutMs = ms; }
+    void exportProjectToBinary(const QString &path, int hardwareVersion, const Action &onDone,
+                               const std::function<void(QString)> &onFailed);
+    void flashProject(int hardwareVersion);
+    void cancelFlash();
+
+    // The quit write: stores a dirty working preset into its row.
+    void writeOnQuit();
+
+signals:
+    void deviceTypeChanged(Pxa::DeviceTypeId deviceTypeId);
+    void currentVendoIdChanged();
+    void workingPresetAddrChanged(const Zor::PresetAddr &addr);
+    void projectSmudged();
+    void projectLoaded();
+    void projectStateChanged();
+    void logOutputAvailable(const QString &text);
+    void flashProjectFinished(int exitCode);
+    void savingPreset(const QString &name);
+    void finishedSavingPreset();
+    void downloadingPreset(const QString &name);
+    void finishedDownloadingPreset(bool ok);
+    void finishedImportingPresets();
+    // A write of the working preset failed; the edits stay, the queued
+    // actions were dropped. The text names the database's error.
+    void workingPresetWriteFailed(const QString &message);
+
+private:
+    struct PendingAction
+    {
+        Action action;
+        Action onFailed;
+    };
+
+    void onStructureChanged();
+    void onValueChanged(const Pxa::TIAddr &address);
+    void markDirty();
+    void refreshWorkingRowValidity();
+    void onAllFirsCompleted();
+    void writeWorkingPreset();
+    void storeComputedFirs(Pxa::DPreset *preset);
+    void loadWorkingPreset();
+    std::unique_ptr<Pxa::DPreset> makeDefaultPreset() const;
+    void addUnnamedPreset();
+    void runFlashTool(const QString &imagePath);
+    QString buildFlashImage(const QString &path, int hardwareVersion);
+
+    const Pxa::DeviceConfigRepo *m_repository;
+    Pxl::DbManager *m_database;
+    Pxl::PresetListSqlModel *m_presetList;
+    Pxl::FirSource *m_signalFlow = nullptr;
+    const Pxl::VendorNameMap *m_vendorNames;
+    std::unique_ptr<Pxl::DefaultPresets> m_defaultPresets;
+    std::unique_ptr<Pxa::DPreset> m_workingPreset;
+    QPointer<QProcess> m_flashProcess;
+    QTemporaryDir m_tempDir;
+    Zor::PresetAddr m_workingPresetAddr = Zor::noPresetAddr();
+    bool m_workingPresetDirty = false;
+    bool m_writePending = false;
+    bool m_writing = false;
+    QList<PendingAction> m_pendingActions;
+    int m_flashSizeMbit;
+    bool m_adapting = false;
+    Pxl::FlashTools m_flashTools = Pxl::FlashTools::besideProgram();
+    int m_imageToolTimeoutMs = 30000;
+};
+
+// The non-zero "measurement-id" values of every output of the preset.
+QSet<int> usedMeasurementIds(const Pxa::DPreset &preset);

@@ -1,0 +1,529 @@
+#include <QtTest>
+#include <QSqlQuery>
+
+#include "support/logcapture.h"
+#include "support/projectfiles.h"
+#include "support/testmain.h"
+
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/floatvector.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/db/measurementlistmodel.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/storedpresetxml.h"
+#include "support/designerrig.h"
+
+using Pxa::TIAddr;
+
+namespace {
+
+const TIAddr kNameAddr{"device", "name"};
+
+QVariant presetManagerStored(const DesignerRig &rig, int row, const TIAddr &address)
+{
+    return rig.manager->presetCopyAt(row, false)->value(address);
+}
+
+// The rig with a second preset row "Second" and row 0 as the working preset.
+void presetManagerTwoRows(DesignerRig &rig)
+{
+    Pxl::PresetListSqlModel *list = rig.database->presetModel();
+    list->appendEmptyRow();
+    QVERIFY(list->addPreset(QStringLiteral("Second"), *rig.manager->workingPreset()));
+    QCOMPARE(rig.manager->presetCount(), 2);
+    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+}
+
+} // namespace
+
+class TestPresetManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void newProjectHasOneUnnamedPreset();
+    void sameRowDoesNothing();
+    void scheduledWriteWaitsForFirs();
+    void queuedActionsRunAfterOneWrite();
+    void cleanGateRunsAtOnce();
+    void identityEditsWriteAtOnce();
+    void removingRows();
+    void removingWorkingRowDropsWaitingWrite();
+    void firsOfInputTypes_data();
+    void firsOfInputTypes();
+    void failingWriteKeepsEdits();
+    void exportsOfWorkingPreset();
+    void projectWithoutPresetsGetsOne();
+    void importPresetsWithMeasurements();
+    void projectOperations();
+    void clearingDropsWaitingWrite();
+    void switchingToAnotherPresetType();
+};
+
+void TestPresetManager::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestPresetManager::newProjectHasOneUnnamedPreset()
+{
+    DesignerRig rig;
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("<Unnamed Preset>"));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::noPresetAddr());
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+    QString text;
+    QDebug(&text) << rig.manager->workingPresetAddr();
+    QCOMPARE(text.trimmed(), QStringLiteral("QPair(QObject(0x0),-1)"));
+}
+
+void TestPresetManager::sameRowDoesNothing()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("edited"));
+    QVERIFY(rig.manager->isWorkingPresetDirty());
+    rig.firs->complete = false;
+    QSignalSpy saving(rig.manager.get(), &PresetManager::savingPreset);
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    QSignalSpy changed(rig.manager.get(), &PresetManager::workingPresetAddrChanged);
+    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(saving.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(rig.manager->isWorkingPresetDirty());
+    QVERIFY(!rig.manager->isWritePending());
+}
+
+void TestPresetManager::scheduledWriteWaitsForFirs()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->setFir(0, arma::fvec{1.0f, 0.5f, 0.25f});
+    rig.firs->setFir(1, arma::fvec{-1.0f, 2.0f});
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("edited"));
+
+    QSignalSpy saving(rig.manager.get(), &PresetManager::savingPreset);
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    QSignalSpy changed(rig.manager.get(), &PresetManager::workingPresetAddrChanged);
+    {
+        LogCapture log;
+        rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 1));
+        QVERIFY2(log.lines().contains(QStringLiteral("info: Scheduling preset <Unnamed Preset> write to db.")),
+                 qPrintable(log.lines().join('\n')));
+    }
+    QCOMPARE(saving.count(), 1);
+    QCOMPARE(saving.at(0).at(0).toString(), QStringLiteral("<Unnamed Preset>"));
+    QVERIFY(rig.manager->isWritePending());
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(presetManagerStored(rig, 0, kNameAddr) != QVariant(QStringLiteral("edited")));
+
+    rig.firs->finish();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<Zor::PresetAddr>(), Zor::PresetAddr(nullptr, 1));
+    QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("edited")));
+    // The computed taps went into row 0, last tap first, and mark the output's FIR as stored.
+    const std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, false);
+    QCOMPARE(Pxa::floatVectorOf(stored->value(TIAddr{"device", "output", 0, "fir"})),
+             FloatVector({0.25f, 0.5f, 1.0f}));
+    QCOMPARE(stored->value(TIAddr{"device", "output", 0, "crossover-fir", "algorithm-id"}).toInt(), 3);
+    QCOMPARE(Pxa::floatVectorOf(stored->value(TIAddr{"device", "output", 1, "fir"})),
+             FloatVector({2.0f, -1.0f}));
+    // Row 1 is loaded and clean.
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+    QVERIFY(!rig.manager->isWritePending());
+    QCOMPARE(rig.manager->workingPreset()->value(TIAddr{"device", "output", 0, "crossover-fir", "algorithm-id"}).toInt(),
+             0);
+    // A completion without a waiting write writes nothing.
+    rig.firs->finish();
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestPresetManager::queuedActionsRunAfterOneWrite()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("edited"));
+    QSignalSpy saving(rig.manager.get(), &PresetManager::savingPreset);
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    QStringList order;
+    rig.manager->saveWorkingPresetThen([&] {
+        order << QStringLiteral("first:%1").arg(presetManagerStored(rig, 0, kNameAddr).toString());
+    });
+    rig.manager->saveWorkingPresetThen([&] { order << QStringLiteral("second"); });
+    QCOMPARE(saving.count(), 1);
+    QVERIFY(order.isEmpty());
+    rig.firs->finish();
+    QCOMPARE(order, QStringList({"first:edited", "second"}));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+}
+
+void TestPresetManager::cleanGateRunsAtOnce()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    QSignalSpy saving(rig.manager.get(), &PresetManager::savingPreset);
+    int runs = 0;
+    rig.manager->saveWorkingPresetThen([&] { ++runs; });
+    QCOMPARE(runs, 1);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(saving.count(), 0);
+
+    // Dirty with complete FIRs: written at once, then the action.
+    rig.firs->complete = true;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("now"));
+    rig.manager->saveWorkingPresetThen([&] {
+        ++runs;
+        QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("now")));
+    });
+    QCOMPARE(runs, 2);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(saving.count(), 0);
+}
+
+void TestPresetManager::identityEditsWriteAtOnce()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    QSignalSpy smudged(rig.manager.get(), &PresetManager::projectSmudged);
+    QSignalSpy state(rig.manager.get(), &PresetManager::projectStateChanged);
+
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("renamed"));
+    QCOMPARE(smudged.count(), 1);
+    QVERIFY(rig.manager->isWorkingPresetDirty());
+    QVERIFY(presetManagerStored(rig, 0, kNameAddr) != QVariant(QStringLiteral("renamed")));
+
+    // The identity items of a preset: a change of any of them writes the row at
+    // once, with every edit made before it.
+    emit rig.manager->workingPreset()->valueChanged(TIAddr{"device", "speaker-meta", "preset-id"});
+    QCOMPARE(smudged.count(), 1); // already dirty
+    QVERIFY(state.count() >= 1);
+    QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("renamed")));
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("again"));
+    emit rig.manager->workingPreset()->valueChanged(TIAddr{"device", "speaker-meta", "product-line-id"});
+    QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("again")));
+}
+
+void TestPresetManager::removingRows()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 1));
+    QSignalSpy changed(rig.manager.get(), &PresetManager::workingPresetAddrChanged);
+    rig.manager->removePreset(0);
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(rig.manager->workingPresetName(), QStringLiteral("Second"));
+    rig.manager->removePreset(0);
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::noPresetAddr());
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestPresetManager::removingWorkingRowDropsWaitingWrite()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("lost row"));
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    int runs = 0;
+    rig.manager->saveWorkingPresetThen([&] { ++runs; });
+    QVERIFY(rig.manager->isWritePending());
+    rig.manager->removePreset(0);
+    rig.firs->finish();
+    QCOMPARE(runs, 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("Second"));
+    QVERIFY(presetManagerStored(rig, 0, kNameAddr) != QVariant(QStringLiteral("lost row")));
+}
+
+void TestPresetManager::firsOfInputTypes_data()
+{
+    QTest::addColumn<int>("inputType");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("15") << 15 << true;
+    QTest::newRow("16 keeps its FIR") << 16 << false;
+    QTest::newRow("17") << 17 << true;
+}
+
+void TestPresetManager::firsOfInputTypes()
+{
+    QFETCH(int, inputType);
+    QFETCH(bool, stored);
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    Pxa::DPreset *working = rig.manager->workingPreset();
+    const TIAddr type0{"device", "output", 0, "inputtype"};
+    const TIAddr type1{"device", "output", 1, "inputtype"};
+    QVERIFY(working->exists(type0));
+    QVERIFY(working->setValue(type0, inputType) || working->value(type0).toInt() == inputType);
+    QVERIFY(working->setValue(type1, 0) || working->value(type1).toInt() == 0);
+    rig.firs->setFir(0, arma::fvec{0.5f, 0.25f});
+    rig.firs->setFir(1, arma::fvec{3.0f, 1.0f});
+    working->setValue(kNameAddr, QStringLiteral("fir"));
+    int runs = 0;
+    rig.manager->saveWorkingPresetThen([&] { ++runs; });
+    QCOMPARE(runs, 1);
+    const std::unique_ptr<Pxa::DPreset> row0 = rig.manager->presetCopyAt(0, false);
+    const TIAddr algorithm0{"device", "output", 0, "crossover-fir", "algorithm-id"};
+    QCOMPARE(row0->value(algorithm0).toInt(), stored ? 3 : 0);
+    QCOMPARE(Pxa::floatVectorOf(row0->value(TIAddr{"device", "output", 0, "fir"})).size(), stored ? 2 : 0);
+    // The other output is stored whatever output 0 holds.
+    QCOMPARE(Pxa::floatVectorOf(row0->value(TIAddr{"device", "output", 1, "fir"})), FloatVector({1.0f, 3.0f}));
+}
+
+void TestPresetManager::failingWriteKeepsEdits()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("kept"));
+    QSignalSpy failed(rig.manager.get(), &PresetManager::workingPresetWriteFailed);
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    QStringList calls;
+    rig.manager->saveProjectAs(rig.folder.filePath(QStringLiteral("copy.zorp")), [&] { calls << "saved"; },
+                               [&] { calls << "save failed"; });
+    rig.manager->saveWorkingPresetThen([&] { calls << "action"; }, [&] { calls << "action failed"; });
+    QVERIFY(rig.manager->isWritePending());
+
+    QSqlQuery query(rig.database->database());
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON presets BEGIN "
+                                      "SELECT RAISE(ABORT, 'refused by test'); END")));
+    {
+        LogCapture log;
+        rig.firs->finish();
+        QVERIFY2(log.lines().filter(QStringLiteral("critical: Writing to database failed:")).size() == 1,
+                 qPrintable(log.lines().join('\n')));
+        QVERIFY(log.lines().filter(QStringLiteral("Stopping application")).isEmpty());
+    }
+    QCOMPARE(calls, QStringList({"save failed", "action failed"}));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("refused by test")));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(rig.manager->isWorkingPresetDirty());
+    QVERIFY(!rig.manager->isWritePending());
+    QCOMPARE(rig.manager->workingPreset()->value(kNameAddr), QVariant(QStringLiteral("kept")));
+    QVERIFY(!QFile::exists(rig.folder.filePath(QStringLiteral("copy.zorp"))));
+
+    // Once the database takes writes again, the next gate writes the edits.
+    QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
+    rig.manager->saveWorkingPresetThen([&] { calls << "later"; });
+    QCOMPARE(calls.last(), QStringLiteral("later"));
+    QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("kept")));
+}
+
+void TestPresetManager::exportsOfWorkingPreset()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    const QString binary = rig.folder.filePath(QStringLiteral("preset.bin"));
+    QVERIFY(rig.manager->exportPresetBinary(binary));
+    QVERIFY(QFileInfo(binary).size() > 0);
+    QVERIFY(QFileInfo(binary + QStringLiteral(".c")).size() > 0);
+    const QString xml = rig.folder.filePath(QStringLiteral("preset.xml"));
+    QVERIFY(rig.manager->exportPresetXml(xml));
+    QFile xmlFile(xml);
+    QVERIFY(xmlFile.open(QIODevice::ReadOnly));
+    QVERIFY(xmlFile.readAll().contains("&lt;Unnamed Preset&gt;"));
+
+    // Targets that cannot be written are reported, never taken for success.
+    const QString missing = rig.folder.filePath(QStringLiteral("no/such/folder/preset"));
+    QVERIFY(!rig.manager->exportPresetBinary(missing));
+    QVERIFY(!rig.manager->exportPresetXml(missing + QStringLiteral(".xml")));
+}
+
+void TestPresetManager::projectWithoutPresetsGetsOne()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    // An empty project file: the working project without its preset rows.
+    const QString empty = rig.folder.filePath(QStringLiteral("empty.zorp"));
+    QVERIFY(rig.database->saveTo(empty));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("emptier"));
+        db.setDatabaseName(empty);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM presets")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("emptier"));
+
+    QSignalSpy loaded(rig.manager.get(), &PresetManager::projectLoaded);
+    QSignalSpy smudged(rig.manager.get(), &PresetManager::projectSmudged);
+    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 1));
+    QVERIFY(rig.manager->loadProject(empty));
+    QCOMPARE(rig.manager->presetCount(), 0);
+    rig.manager->finishProjectLoad();
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("<Unnamed Preset>"));
+    QCOMPARE(rig.manager->workingPresetAddr(), Zor::PresetAddr(nullptr, 0));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(smudged.count() >= 1);
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+}
+
+void TestPresetManager::importPresetsWithMeasurements()
+{
+    DesignerRig rig;
+    // The source: a fixture project whose first preset uses its measurement 3
+    // on output 0 and a measurement it does not hold on output 1, and a row
+    // whose XML does not parse.
+    const QString sourcePath = rig.folder.filePath(QStringLiteral("source.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(sourcePath, 8));
+    {
+        std::unique_ptr<Pxl::DbManager> reader = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
+        QCOMPARE(reader->fileState(), 0);
+        std::unique_ptr<Pxa::DPreset> preset = reader->presetModel()->presetCopyAt(0, false);
+        preset->setValue(TIAddr{"device", "output", 0, "measurement-id"}, 3);
+        preset->setValue(TIAddr{"device", "output", 1, "measurement-id"}, 999);
+        QCOMPARE(preset->value(TIAddr{"device", "output", 1, "measurement-id"}).toInt(), 999);
+        const int firstId = reader->presetModel()->idAt(0);
+        reader.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("importsource"));
+            db.setDatabaseName(sourcePath);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("UPDATE presets SET xml = ? WHERE id = ?"));
+            query.addBindValue(Pxl::encodeStoredPresetXml(*preset));
+            query.addBindValue(firstId);
+            QVERIFY(query.exec());
+            QVERIFY(query.exec(
+                QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES ('Broken', 'no xml here', 99)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("importsource"));
+    }
+    std::unique_ptr<Pxl::DbManager> source = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
+    Pxl::PresetListSqlModel *sourceList = source->presetModel();
+    const int broken = sourceList->idAt(sourceList->rowCount() - 1);
+    QCOMPARE(sourceList->presetName(sourceList->rowCount() - 1), QStringLiteral("Broken"));
+    const QString firstName = sourceList->presetName(0);
+
+    const int before = rig.manager->presetCount();
+    const int measurementsBefore = rig.database->measurementModel()->rowCount();
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedImportingPresets);
+    const QStringList skipped = rig.manager->importPresets(source.get(), {sourceList->idAt(0), broken});
+    QCOMPARE(skipped, QStringList{QStringLiteral("Broken")});
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(rig.manager->presetCount(), before + 1);
+    QCOMPARE(rig.database->presetModel()->presetName(before), firstName);
+    QCOMPARE(rig.database->measurementModel()->rowCount(), measurementsBefore + 1);
+    const std::unique_ptr<Pxa::DPreset> imported = rig.manager->presetCopyAt(before, false);
+    const int newId = imported->value(TIAddr{"device", "output", 0, "measurement-id"}).toInt();
+    QVERIFY(newId != 0);
+    QCOMPARE(rig.database->measurementModel()->nameOfId(newId), QStringLiteral("Woofer"));
+    // The measurement the source did not hold becomes the flat one.
+    QCOMPARE(imported->value(TIAddr{"device", "output", 1, "measurement-id"}).toInt(), 0);
+    QCOMPARE(usedMeasurementIds(*imported), QSet<int>{newId});
+
+    // Nothing importable imports nothing.
+    QCOMPARE(rig.manager->importPresets(source.get(), {}), QStringList());
+    QCOMPARE(rig.manager->presetCount(), before + 1);
+}
+
+void TestPresetManager::projectOperations()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+
+    // Switching to the current device type changes nothing.
+    QSignalSpy typeChanged(rig.manager.get(), &PresetManager::deviceTypeChanged);
+    QSignalSpy smudged(rig.manager.get(), &PresetManager::projectSmudged);
+    rig.manager->switchDeviceType(rig.manager->deviceTypeId());
+    QCOMPARE(typeChanged.count(), 0);
+    QCOMPARE(smudged.count(), 0);
+
+    // Saving writes the working preset first.
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("saved edit"));
+    const QString path = rig.folder.filePath(QStringLiteral("saved.zorp"));
+    QStringList calls;
+    rig.manager->saveProjectAs(path, [&] { calls << "saved"; }, [&] { calls << "failed"; });
+    QCOMPARE(calls, QStringList{"saved"});
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+    QVERIFY(QFileInfo(path).size() > 0);
+    rig.manager->saveProjectAs(rig.folder.filePath(QStringLiteral("no/such/dir/x.zorp")), [&] { calls << "saved"; },
+                               [&] { calls << "failed"; });
+    QCOMPARE(calls.last(), QStringLiteral("failed"));
+
+    // Unused measurements: none are stored in a new project.
+    QList<int> unused{-1};
+    rig.manager->findUnusedMeasurements([&](const QList<int> &ids) { unused = ids; });
+    QCOMPARE(unused, QList<int>());
+
+    // Clearing leaves one unnamed preset, clean, and keeps the address.
+    QSignalSpy loaded(rig.manager.get(), &PresetManager::projectLoaded);
+    rig.manager->clearProject();
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(rig.manager->presetCount(), 1);
+    QCOMPARE(rig.database->presetModel()->presetName(0), QStringLiteral("<Unnamed Preset>"));
+    QVERIFY(!rig.manager->isWorkingPresetDirty());
+
+    // Quitting writes a dirty working preset into its row.
+    rig.manager->setWorkingPresetAddr(Zor::PresetAddr(nullptr, 0));
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("at quit"));
+    rig.firs->complete = false;
+    rig.manager->writeOnQuit();
+    QCOMPARE(presetManagerStored(rig, 0, kNameAddr), QVariant(QStringLiteral("at quit")));
+}
+
+void TestPresetManager::clearingDropsWaitingWrite()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    rig.firs->complete = false;
+    rig.manager->workingPreset()->setValue(kNameAddr, QStringLiteral("waiting"));
+    QStringList calls;
+    rig.manager->saveWorkingPresetThen([&] { calls << "ran"; }, [&] { calls << "dropped"; });
+    QVERIFY(rig.manager->isWritePending());
+    rig.manager->clearProject();
+    QCOMPARE(calls, QStringList{"dropped"});
+    QVERIFY(!rig.manager->isWritePending());
+    // A late completion writes nothing and runs nothing.
+    QSignalSpy finished(rig.manager.get(), &PresetManager::finishedSavingPreset);
+    rig.firs->finish();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(calls, QStringList{"dropped"});
+}
+
+void TestPresetManager::switchingToAnotherPresetType()
+{
+    DesignerRig rig;
+    presetManagerTwoRows(rig);
+    const int oldType = rig.manager->deviceTypeId();
+    const int oldPresetType = rig.manager->workingPreset()->presetTypeId();
+    QVERIFY(oldPresetType != 4000);
+    QVERIFY(!rig.manager->canConvertToDeviceType(176));
+    QSignalSpy typeChanged(rig.manager.get(), &PresetManager::deviceTypeChanged);
+    LogCapture log;
+    rig.manager->switchDeviceType(176);
+    QCOMPARE(rig.manager->deviceTypeId(), 176);
+    QCOMPARE(typeChanged.count(), 1);
+    QCOMPARE(typeChanged.at(0).at(0).value<Pxa::DeviceTypeId>(), Pxa::DeviceTypeId(176));
+    const QStringList lines = log.lines();
+    QVERIFY2(lines.contains(QStringLiteral("info: Current DTI 176 doesn't match PTI 4000 : omitting repair")),
+             qPrintable(lines.join('\n')));
+    // The first stored preset of another type ends the adaptation: no repair.
+    QVERIFY2(lines.contains(QStringLiteral("info: Current DTI 176 doesn't match PTI PTI%1 of preset <Unnamed Preset> "
+                                           ": omitting repair")
+                                .arg(oldPresetType)),
+             qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter(QStringLiteral("of preset Second")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("Fixing:")).isEmpty());
+    QVERIFY(oldType != 176);
+}
+
+HALCYRA_TEST_MAIN(TestPresetManager)
+#include "tst_presetmanager.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+// A signed device-definition file (.ddd) holding crossover presets of the
+// product line "kv.line.a" and the speaker "top", made from the version-8
+// project script: the embedded preset library of a speaker definition.
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include "pxa/xmlpreset/xmlpresetwriter.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/registry/dcruniversal.h"
+#include "support/projectfiles.h"
+#include "support/xoverpresetfixture.h"
+
+namespace HalcyraTest {
+
+// Writes folder/<name>.ddd; empty on a failure.
+inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &folder, const QString &name,
+                                 int deviceType, int vendor, const QStringList &presetIds)
+{
+    const QDir dir(folder);
+    const QString fixture = dir.filePath(name + QStringLiteral(".zorp"));
+    if (!ProjectFiles::makeProjectFile(fixture, 8))
+        return QString();
+    auto project = Pxl::DbManager::createWorkingProject(&registry, nullptr,
+                                                        dir.filePath(name + QStringLiteral("-work/project")));
+    if (!project->loadProject(fixture))
+        return QString();
+    QSqlQuery query(project->database());
+    query.exec(QStringLiteral("DELETE FROM presets"));
+    query.prepare(QStringLiteral("UPDATE project_settings SET device_type_id = ?, vendor_id = ?"));
+    query.addBindValue(deviceType);
+    query.addBindValue(vendor);
+    if (!query.exec())
+        return QString();
+    for (int i = 0; i < presetIds.size(); ++i) {
+        const auto preset = crossoverPreset(registry, QStringLiteral("kv.line.a"), QStringLiteral("top"), presetIds.at(i));
+        query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)"));
+        query.addBindValue(presetIds.at(i));
+        query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));
+        query.addBindValue(i);
+        if (!query.exec())
+            return QString();
+    }
+    project->reloadModels();
+    const QString path = dir.filePath(name + QStringLiteral(".ddd"));
+    return project->exportDdd(path, false, true) == 0 ? path : QString();
+}
+
+} // namespace HalcyraTest
