@@ -1,4 +1,10 @@
 target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/savefiledialog.h
   ${CMAKE_CURRENT_LIST_DIR}/savefiledialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textfilecurveimportdialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/textfilecurveimportdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textfilefirimportdialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/textfilefirimportdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demodeviceeditordialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/demodeviceeditordialog.cpp
 )

@@ -1,4 +1,6 @@
 target_sources(halcyra_gui_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/plusminuswidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/plusminuswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tintedpixmap.h
   ${CMAKE_CURRENT_LIST_DIR}/tintedpixmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clickableicon.h

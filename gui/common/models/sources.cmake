@@ -13,4 +13,16 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/recallablepresets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceinconsistencies.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceinconsistencies.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/abstracttreetablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/abstracttreetablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eqtablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/eqtablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filtertablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/filtertablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dynamiceqtablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/dynamiceqtablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/developereqtablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/developereqtablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zordeveloperfiltertablemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/zordeveloperfiltertablemodel.cpp
 )

@@ -1,6 +1,6 @@
 target_sources(halcyra_gui_common PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/eqtablemodel.h
-  ${CMAKE_CURRENT_LIST_DIR}/eqtablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/measurementimportcurveplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/measurementimportcurveplot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geomgraphicsitem.h
   ${CMAKE_CURRENT_LIST_DIR}/geomgraphicsitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/piemarker.h

@@ -3,7 +3,7 @@
 #include <QHeaderView>
 
 #include "common/plots/eqgui.h"
-#include "common/plots/eqtablemodel.h"
+#include "common/models/eqtablemodel.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/styledeqtabledelegate.h"
 #include "pxa/cuscon/cusconeqvalue.h"
@@ -49,7 +49,8 @@ CtlEq::CtlEq(const Pxa::DeviceConfigRepo *deviceConfigRepo, int numberOfBands, Q
     auto *delegate = new StyledEqTableDelegate(m_table);
     m_table->setItemDelegate(delegate);
 
-    m_model = new EqTableModel(m_preset.get(), firstInput, this);
+    m_model = new EqTableModel(this);
+    m_model->setPreset(m_preset.get(), firstInput);
     m_table->setModel(m_model);
     m_plot->setModel(m_model);
     connect(delegate, &StyledEqTableDelegate::elementHovered, m_plot, &EqGui::setHighlightedBand);

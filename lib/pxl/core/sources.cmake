@@ -1,4 +1,6 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/curvestyles.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvestyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicetypes.h
   ${CMAKE_CURRENT_LIST_DIR}/devicetypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firsource.h

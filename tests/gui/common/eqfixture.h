@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/plots/eqmodelrowfilter.h"
-#include "common/plots/eqtablemodel.h"
+#include "common/models/eqtablemodel.h"
 #include "pxa/dsp/biquadparam.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/presetdescription.h"
@@ -38,7 +38,8 @@ struct EqFixture
             preset->setValue(band(i, "quality"), b.q);
             preset->setValue(band(i, "active"), b.on);
         }
-        model = std::make_unique<EqTableModel>(preset.get(), A("/device/output[0]"));
+        model = std::make_unique<EqTableModel>();
+        model->setPreset(preset.get(), A("/device/output[0]"));
     }
 
     static Pxa::TIAddr band(int row, const char *tag)

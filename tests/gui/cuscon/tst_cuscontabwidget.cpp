@@ -13,7 +13,7 @@
 #include "common/editors/delay192editor.h"
 #include "common/inputs/cautiousdoublespinbox.h"
 #include "common/meters/levelmeter.h"
-#include "common/plots/eqtablemodel.h"
+#include "common/models/eqtablemodel.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/style/applicationiconprovider.h"
 #include "common/styleparams/globalstyleparams.h"

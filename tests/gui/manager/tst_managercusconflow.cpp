@@ -29,7 +29,7 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "cuscon/controls/ctldelay.h"
 #include "common/plots/eqmodelrowfilter.h"
-#include "common/plots/eqtablemodel.h"
+#include "common/models/eqtablemodel.h"
 #include "pxa/dsp/biquadparam.h"
 #include "cuscon/controls/ctleq.h"
 #include "cuscon/controls/ctlgain.h"
