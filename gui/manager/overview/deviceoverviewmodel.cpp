@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QMenu>
 
+#include <utility>
+
 #include "common/core/logcategories.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/models/deviceinconsistencies.h"
@@ -66,6 +68,9 @@ DeviceOverviewModel::DeviceOverviewModel(Pxl::DeviceManager *deviceManager, Pxl:
     connect(m_deviceManager, &Pxl::DeviceManager::deviceFound, this, &DeviceOverviewModel::onDeviceFound);
     connect(m_deviceManager, &Pxl::DeviceManager::portBusyStateChanged, this,
             &DeviceOverviewModel::onPortBusyStateChanged);
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(ChangeBatchMs);
+    connect(&m_changeTimer, &QTimer::timeout, this, &DeviceOverviewModel::emitScheduledChanges);
 }
 
 DeviceOverviewModel::~DeviceOverviewModel() = default;
@@ -142,8 +147,32 @@ int DeviceOverviewModel::rowOf(const Pxa::Device *device) const
 
 void DeviceOverviewModel::emitRowChanged(int row)
 {
-    if (row >= 0)
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    scheduleChanged(row, 0, ColumnCount - 1);
+}
+
+void DeviceOverviewModel::scheduleChanged(int row, int firstColumn, int lastColumn)
+{
+    if (row < 0)
+        return;
+    auto it = m_scheduledChanges.find(row);
+    if (it == m_scheduledChanges.end()) {
+        m_scheduledChanges.insert(row, {firstColumn, lastColumn});
+    } else {
+        it->first = qMin(it->first, firstColumn);
+        it->second = qMax(it->second, lastColumn);
+    }
+    if (!m_changeTimer.isActive())
+        m_changeTimer.start();
+}
+
+void DeviceOverviewModel::emitScheduledChanges()
+{
+    // Rows are only ever appended, so a scheduled row is still the same device.
+    const QMap<int, QPair<int, int>> changes = std::exchange(m_scheduledChanges, {});
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.key() < rowCount())
+            emit dataChanged(index(it.key(), it->first), index(it.key(), it->second));
+    }
 }
 
 void DeviceOverviewModel::onDeviceFound(Pxa::Device *device)
@@ -156,9 +185,7 @@ void DeviceOverviewModel::onDeviceFound(Pxa::Device *device)
             // The link state shows in the cells before the buttons only: the
             // button cells (and their widgets) are not repainted for it.
             connect(manager, &Pxl::AbstractSyncManager::linkStateChanged, this, [this, device]() {
-                const int changed = rowOf(device);
-                if (changed >= 0)
-                    emit dataChanged(index(changed, NameColumn), index(changed, PresetColumn));
+                scheduleChanged(rowOf(device), NameColumn, PresetColumn);
             });
         } else {
             qCDebug(PxaGui::lcViews).noquote() << "Detected unsupported device " << device->displayName() << "("
@@ -221,9 +248,7 @@ void DeviceOverviewModel::onPresetListRetrieved(Pxa::Device *device)
 void DeviceOverviewModel::updatePresetSelector(Pxa::Device *device)
 {
     qCDebug(PxaGui::lcViews) << "Updating preset selector for" << device->toString();
-    const int row = rowOf(device);
-    if (row >= 0)
-        emit dataChanged(index(row, PresetColumn), index(row, PresetColumn));
+    scheduleChanged(rowOf(device), PresetColumn, PresetColumn);
 }
 
 void DeviceOverviewModel::onPortBusyStateChanged(const QSerialPortInfo &port)
@@ -231,7 +256,7 @@ void DeviceOverviewModel::onPortBusyStateChanged(const QSerialPortInfo &port)
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i]->device()->connectionInfo().serialLocation() == port.systemLocation()
             && !port.systemLocation().isEmpty()) {
-            emit dataChanged(index(int(i), 0), index(int(i), ConnectionColumn));
+            scheduleChanged(int(i), 0, ConnectionColumn);
             return;
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -137,7 +139,14 @@ signals:
     void deviceOnlineStateChanged(Pxa::Device *device);
 
 private:
+    // Changes of a row's cells are announced together, at most once every
+    // ChangeBatchMs: a hundred devices reporting link, preset and monitoring
+    // changes make a few repaints of the table a second rather than one per
+    // change. The data itself is always current.
+    static constexpr int ChangeBatchMs = 40;
     void emitRowChanged(int row);
+    void scheduleChanged(int row, int firstColumn, int lastColumn);
+    void emitScheduledChanges();
     ManagerDeviceEntry *entryOf(const Pxa::Device *device) const;
     QString typeName(const Pxa::Device *device) const;
     bool controllerWindowSupported(const Pxa::Device *device) const;
@@ -152,4 +161,7 @@ private:
     QIcon m_unlockIcon;
     int m_projectDeviceType = 0;
     AbstractConWindowFactory *m_windowFactory = nullptr;
+    // Row to its first and last changed column, until they are announced.
+    QMap<int, QPair<int, int>> m_scheduledChanges;
+    QTimer m_changeTimer;
 };

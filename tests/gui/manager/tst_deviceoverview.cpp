@@ -141,6 +141,31 @@ void TestDeviceOverview::rowsFollowDevicesComingAndGoing()
     QCOMPARE(m_model->rowCount(), 3);
     QCOMPARE(online.count(), 6);
     QCOMPARE(online.last().first().value<Pxa::Device *>(), static_cast<Pxa::Device *>(zor));
+
+    // A burst of changes of two rows is announced once per row, covering the
+    // cells that changed, with the data current at once.
+    QTest::qWait(100); // what the lines above changed is announced
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 5; ++i) {
+        zor->setOnline(false);
+        amp2->setOnline(false);
+        zor->setOnline(true);
+    }
+    QCOMPARE(m_model->index(0, 2).data().toString(), QStringLiteral("Offline"));
+    QCOMPARE(changed.count(), 0);
+    QTRY_COMPARE(changed.count(), 2);
+    QTest::qWait(100);
+    QCOMPARE(changed.count(), 2);
+    QSet<int> rows;
+    for (const QList<QVariant> &c : changed) {
+        const QModelIndex from = c.at(0).toModelIndex();
+        const QModelIndex to = c.at(1).toModelIndex();
+        QCOMPARE(from.row(), to.row());
+        QCOMPARE(from.column(), 0);
+        QCOMPARE(to.column(), m_model->columnCount() - 1);
+        rows.insert(from.row());
+    }
+    QCOMPARE(rows, (QSet<int>{0, 1}));
 }
 
 void TestDeviceOverview::headersAndCellKinds_data()

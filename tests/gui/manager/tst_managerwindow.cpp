@@ -299,11 +299,12 @@ void TestManagerWindow::showOfflineHidesAndShowsRowsWithoutReloading()
     QSignalSpy inserted(source, &QAbstractItemModel::rowsInserted);
     proxy->setShowOffline(false);
     QCOMPARE(columnTexts(proxy, 0), (QStringList{"A", "C"}));
-    // A device going offline while hidden rows are filtered leaves the table too.
+    // A device going offline while hidden rows are filtered leaves the table
+    // too, with the next announcement of row changes.
     m_devices.front()->setOnline(false);
-    QCOMPARE(columnTexts(proxy, 0), (QStringList{"C"}));
+    QTRY_COMPARE(columnTexts(proxy, 0), (QStringList{"C"}));
     m_devices.front()->setOnline(true);
-    QCOMPARE(columnTexts(proxy, 0), (QStringList{"A", "C"}));
+    QTRY_COMPARE(columnTexts(proxy, 0), (QStringList{"A", "C"}));
     proxy->setShowOffline(true);
     QCOMPARE(columnTexts(proxy, 0), (QStringList{"A", "B", "C"}));
     QCOMPARE(source->rowCount(), 3);
