@@ -1,5 +1,7 @@
 #include "designer/frame/abstractconfigurationwidget.h"
 
+#include "common/indicators/plusminuswidget.h"
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/indicators/plusminuswidget.h"
 #include "designer/frame/configurationglassoverlay.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
@@ -60,22 +63,11 @@ AbstractConfigurationWidget::AbstractConfigurationWidget(PresetManager *presetMa
         m_tabWidget = new QTabWidget(m_content);
         m_tabWidget->setObjectName(QStringLiteral("outputTabs"));
         // The pair of plus and minus buttons in the tab bar's corner.
-        m_addRemove = new QWidget(m_tabWidget);
+        m_addRemove = new PlusMinusWidget(m_tabWidget);
         m_addRemove->setObjectName(QStringLiteral("plusMinus"));
-        auto *pair = new QHBoxLayout(m_addRemove);
-        pair->setSpacing(0);
-        pair->setContentsMargins(0, 0, 0, 0);
-        m_minusButton = new QPushButton(QStringLiteral("-"), m_addRemove);
-        m_minusButton->setObjectName(QStringLiteral("minusButton"));
-        m_minusButton->setFlat(true);
-        m_plusButton = new QPushButton(QStringLiteral("+"), m_addRemove);
-        m_plusButton->setObjectName(QStringLiteral("plusButton"));
-        m_plusButton->setFlat(true);
-        pair->addWidget(m_minusButton);
-        pair->addWidget(m_plusButton);
         m_tabWidget->setCornerWidget(m_addRemove, Qt::TopRightCorner);
-        connect(m_plusButton, &QPushButton::clicked, this, &AbstractConfigurationWidget::addOutput);
-        connect(m_minusButton, &QPushButton::clicked, this, &AbstractConfigurationWidget::removeOutput);
+        connect(m_addRemove, &PlusMinusWidget::plusClicked, this, &AbstractConfigurationWidget::addOutput);
+        connect(m_addRemove, &PlusMinusWidget::minusClicked, this, &AbstractConfigurationWidget::removeOutput);
         connect(m_tabWidget, &QTabWidget::currentChanged, this, &AbstractConfigurationWidget::currentOutputTabChanged);
     }
     if (withGlassOverlay) {
@@ -192,9 +184,9 @@ void AbstractConfigurationWidget::refresh()
             int maximum = spec.maxCount;
             if (hardwareId == 154)
                 maximum = std::min(maximum, 4);
-            m_plusButton->setEnabled(n < maximum);
-            m_minusButton->setEnabled(m_workingPreset->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"))
-                                      > spec.minCount);
+            m_addRemove->setPlusEnabled(n < maximum);
+            m_addRemove->setMinusEnabled(m_workingPreset->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"))
+                                         > spec.minCount);
         }
     }
     afterRefresh();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "common/indicators/plusminuswidget.h"
 #include "pxa/tree/tiaddr.h"
 
 class ConfigurationGlassOverlay;
@@ -96,8 +97,6 @@ private:
     Pxa::DPreset *m_workingPreset;
     QList<QWidget *> m_outputSections;
     QTabWidget *m_tabWidget = nullptr;
-    QWidget *m_addRemove = nullptr;
-    QPushButton *m_plusButton = nullptr;
-    QPushButton *m_minusButton = nullptr;
+    PlusMinusWidget *m_addRemove = nullptr;
     ConfigurationGlassOverlay *m_glassOverlay = nullptr;
 };
