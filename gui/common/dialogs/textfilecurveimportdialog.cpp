@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +70,8 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(Pxl::TextFileCurveImporter 
     m_plot = new MeasurementImportCurvePlot(this);
     m_plot->setObjectName(QStringLiteral("previewPlot"));
     m_plot->setMaximumSize(1000, 200);
+    // High enough for the level axis and its title.
+    m_plot->setMinimumHeight(160);
     // The file's table on the right takes the extra width.
     m_plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_plot->setMinimumWidth(formWidget->sizeHint().width());
@@ -80,6 +83,10 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(Pxl::TextFileCurveImporter 
     m_header->setToolTip(tr("ignored header content"));
     m_table = new QTableView(splitter);
     m_table->setObjectName(QStringLiteral("dataTable"));
+    // Three columns of numbers and their titles are readable without scrolling.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    splitter->setMinimumWidth(3 * fontMetrics().horizontalAdvance(QStringLiteral("Magnitude [dB]__"))
+                              + fontMetrics().horizontalAdvance(QStringLiteral("00000")));
     m_table->setToolTip(tr("evaluated data"));
     m_footer = new QPlainTextEdit(splitter);
     m_footer->setObjectName(QStringLiteral("footerText"));
@@ -100,6 +107,10 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(Pxl::TextFileCurveImporter 
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 1);
 
+    // The data table takes most of the height; the ignored lines show above and below.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    splitter->setStretchFactor(2, 1);
     m_footer->hide();
     m_table->setModel(importer->model());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
