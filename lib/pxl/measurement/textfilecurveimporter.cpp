@@ -1,9 +1,8 @@
 #include "pxl/measurement/textfilecurveimporter.h"
 
-#include <QFile>
-
 #include <cmath>
 
+#include "pxl/measurement/cappedtextfile.h"
 #include "pxl/measurement/stringtablemodel.h"
 
 namespace Pxl {
@@ -77,20 +76,16 @@ TextFileCurveImporter::TextFileCurveImporter(QObject *parent)
 
 TextFileCurveImporter::TextFileCurveImporter(const QString &path, QObject *parent) : TextFileCurveImporter(parent)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    switch (readCappedTextFile(path, maxFileSize, bytes)) {
+    case CappedRead::OpenFailed:
         m_status = FileOpenFailed;
         return;
-    }
-    if (file.size() > maxFileSize) {
+    case CappedRead::ReadFailed:
         m_status = FileReadFailed;
         return;
-    }
-    // One byte more than allowed shows a file that grew since its size was read.
-    const QByteArray bytes = file.read(maxFileSize + 1);
-    if (bytes.size() > maxFileSize || file.error() != QFileDevice::NoError) {
-        m_status = FileReadFailed;
-        return;
+    case CappedRead::Read:
+        break;
     }
     readText(bytes);
 }

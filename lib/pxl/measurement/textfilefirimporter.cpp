@@ -1,29 +1,26 @@
 #include "pxl/measurement/textfilefirimporter.h"
 
-#include <QFile>
 #include <QStringListModel>
 
 #include <cmath>
+
+#include "pxl/measurement/cappedtextfile.h"
 
 namespace Pxl {
 
 TextFileFirImporter::TextFileFirImporter(const QString &path, const Pxa::SpectrumGrid &grid, QObject *parent)
     : QObject(parent), m_lines(new QStringListModel(this)), m_grid(grid)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    switch (readCappedTextFile(path, maxFileSize, bytes)) {
+    case CappedRead::OpenFailed:
         m_status = FileOpenFailed;
         return;
-    }
-    if (file.size() > maxFileSize) {
+    case CappedRead::ReadFailed:
         m_status = FileReadFailed;
         return;
-    }
-    // One byte more than allowed shows a file that grew since its size was read.
-    const QByteArray bytes = file.read(maxFileSize + 1);
-    if (bytes.size() > maxFileSize || file.error() != QFileDevice::NoError) {
-        m_status = FileReadFailed;
-        return;
+    case CappedRead::Read:
+        break;
     }
     m_text = QString::fromLatin1(bytes);
     m_status = parse();
