@@ -750,7 +750,8 @@ void TestDeviceSyncerValues::failedCommandAbortsEverything()
     comm.reject(comm.queued.takeFirst(), 5);
     // The other command is cancelled; the device is out of step until read again.
     QTRY_COMPARE(syncer.valueState(), Cus::OutOfSync);
-    QCOMPARE(comm.cancelled, QList<DeviceCommand>{second});
+    // The cancel reaches the communicator through its event queue.
+    QTRY_COMPARE(comm.cancelled, QList<DeviceCommand>{second});
     QVERIFY(!syncer.isBusy());
     QCOMPARE(syncer.valueStateOfDevice(&fake), Cus::OutOfSync);
 
