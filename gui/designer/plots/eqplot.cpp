@@ -34,7 +34,9 @@ void EqPlot::applyRange(double lo, double hi)
     setAxisScale(QwtPlot::yLeft, lo, hi);
     const double half = (hi - lo) / 2.0;
     setAxisScale(QwtPlot::yRight, -half, half);
-    replot();
+    // The ranges hold now; the drawing follows in the next turn.
+    updateAxes();
+    scheduleReplot();
 }
 
 void EqPlot::storeRange()

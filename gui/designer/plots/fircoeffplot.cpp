@@ -18,7 +18,8 @@ FirCoeffPlot::FirCoeffPlot(QWidget *parent)
     setAxisScale(QwtPlot::yLeft, -1.1, 1.1);
     connect(m_adjuster, &AxisAdjuster::limitsChanged, this, [this](double lo, double hi) {
         setAxisScale(QwtPlot::yLeft, lo, hi);
-        replot();
+        updateAxes();
+        scheduleReplot();
     });
     new CurvePlotPicker(canvas(), QStringLiteral(" ms"), 1, QString(), 2);
     setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
@@ -49,5 +50,5 @@ void FirCoeffPlot::setWindowCurve(const Pxl::FullCurveId &id, const QVector<doub
         window->setSamples(x.constData(), y.constData(), std::min(x.size(), y.size()));
         window->setVisible(true);
     }
-    replot();
+    scheduleReplot();
 }

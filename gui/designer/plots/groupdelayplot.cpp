@@ -20,7 +20,8 @@ GroupDelayPlot::GroupDelayPlot(Pxl::ProjectSettings *settings, QWidget *parent)
     new CurvePlotPicker(canvas(), QStringLiteral(" Hz"), 0, QStringLiteral(" ms"), 1);
     connect(m_adjuster, &AxisAdjuster::limitsChanged, this, [this](double lo, double hi) {
         setAxisScale(QwtPlot::yLeft, lo, hi);
-        replot();
+        updateAxes();
+        scheduleReplot();
         m_storeTimer->start();
     });
     connect(m_storeTimer, &QTimer::timeout, this, &GroupDelayPlot::storeRange);
@@ -49,5 +50,6 @@ void GroupDelayPlot::loadRange()
     const double hi = m_settings->value(QStringLiteral("group_delay_range_hi")).toDouble();
     const double lo = m_settings->value(QStringLiteral("group_delay_range_lo")).toDouble();
     setAxisScale(QwtPlot::yLeft, lo, hi);
-    replot();
+    updateAxes();
+    scheduleReplot();
 }

@@ -37,7 +37,7 @@ void PhasePlot::setCurveData(const Pxl::FullCurveId &id, const QVector<double> &
     else
         m_storedData.insert(id, qMakePair(frequencies, phases));
     updateCurve(id);
-    replot();
+    scheduleReplot();
 }
 
 void PhasePlot::updateCurve(const Pxl::FullCurveId &id)
@@ -71,7 +71,7 @@ void PhasePlot::setPhaseOffset(double offsetMs)
     m_phaseOffset = offsetMs;
     for (auto it = m_storedData.cbegin(); it != m_storedData.cend(); ++it)
         updateCurve(it.key());
-    replot();
+    scheduleReplot();
 }
 
 void PhasePlot::setOutputCount(int count)

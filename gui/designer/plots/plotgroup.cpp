@@ -22,6 +22,42 @@
 
 using Pxl::FullCurveId;
 
+namespace {
+
+// Spectra come on a linear grid of thousands of points, most of them crowded
+// into the top decade of the logarithmic frequency axis. For drawing, a point
+// is kept only when its frequency lies at least 0.2 % above the last one kept
+// (a third of a pixel across 20 Hz .. 20 kHz on a plot 1200 pixels wide), and
+// the last point always; the group delay is computed from every point first.
+constexpr double kPlotGroupThinningRatio = 1.002;
+
+QVector<int> plotGroupThinnedIndexes(const QVector<double> &frequencies)
+{
+    QVector<int> kept;
+    kept.reserve(frequencies.size());
+    double last = -1.0;
+    for (int k = 0; k < frequencies.size(); ++k) {
+        const double f = frequencies[k];
+        if (last <= 0.0 || f >= last * kPlotGroupThinningRatio || k == frequencies.size() - 1) {
+            kept.append(k);
+            last = f;
+        }
+    }
+    return kept;
+}
+
+QVector<double> plotGroupPick(const QVector<double> &values, const QVector<int> &indexes)
+{
+    QVector<double> out;
+    out.reserve(indexes.size());
+    for (int k : indexes)
+        if (k < values.size())
+            out.append(values[k]);
+    return out;
+}
+
+} // namespace
+
 PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database, SelectedInputSource *designerWindow,
                      QWidget *parent)
     : QWidget(parent), m_simulation(simulation)
@@ -255,10 +291,14 @@ void PlotGroup::showCurveResult(const FullCurveId &id, int type)
 void PlotGroup::showResponse(const FullCurveId &id, const Pxa::SampledResponse &response)
 {
     const Pxa::LevelPhaseCurves curves = Pxa::responseToCurves(response.values, response.grid);
-    m_eqPlot->setCurveData(id, curves.frequencies, curves.levels);
-    m_phasePlot->setCurveData(id, curves.frequencies, curves.phases);
     const Pxa::GroupDelayCurve delay = Pxa::groupDelayCurve(curves.frequencies, curves.phases);
-    m_groupDelayPlot->setCurveData(id, delay.frequencies, delay.delaysMs);
+    const QVector<int> kept = plotGroupThinnedIndexes(curves.frequencies);
+    const QVector<double> frequencies = plotGroupPick(curves.frequencies, kept);
+    m_eqPlot->setCurveData(id, frequencies, plotGroupPick(curves.levels, kept));
+    m_phasePlot->setCurveData(id, frequencies, plotGroupPick(curves.phases, kept));
+    const QVector<int> keptDelays = plotGroupThinnedIndexes(delay.frequencies);
+    m_groupDelayPlot->setCurveData(id, plotGroupPick(delay.frequencies, keptDelays),
+                                   plotGroupPick(delay.delaysMs, keptDelays));
 }
 
 void PlotGroup::showFirCoefficients(const FullCurveId &id, const Pxa::FirFilter *filter,
@@ -344,8 +384,17 @@ bool PlotGroup::isBusy() const
 
 void PlotGroup::setBusy(bool busy)
 {
-    m_busy->setBusy(busy);
-    setEnabled(!busy);
+    // Results that arrive while busy are taken at once but drawn together
+    // when the last shown curve is complete: the overlay covers the plots
+    // meanwhile, and a burst of results draws each plot once.
+    for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
+                                static_cast<PlotGroupPlot *>(m_groupDelayPlot),
+                                static_cast<PlotGroupPlot *>(m_firPlot)})
+        plot->holdReplots(busy);
+    if (m_busy->isBusy() != busy || m_busy->isVisible() != busy)
+        m_busy->setBusy(busy);
+    if (isEnabled() == busy)
+        setEnabled(!busy);
 }
 
 void PlotGroup::finishIfComplete()

@@ -30,6 +30,9 @@ void PlotGroupPlot::createCurves(const QList<Pxl::FullCurveId> &ids)
         if (m_curves.contains(id))
             continue;
         CurvePlotCurve *curve = addCurve(Pxl::penForCurve(id), id.displayName());
+        // Spectra hold thousands of points crowded at the top of a logarithmic
+        // axis: points that land on the same pixel are drawn once.
+        curve->setPaintAttribute(QwtPlotCurve::FilterPoints, true);
         m_curves.insert(id, curve);
         if (m_hasGainAxis && id.isFilterCurve()) {
             curve->setBrush(Pxl::brushForCurve(id));
@@ -61,7 +64,7 @@ void PlotGroupPlot::setCurveData(const Pxl::FullCurveId &id, const QVector<doubl
         curve->setSamples(x.constData(), y.constData(), n);
         curve->setVisible(true);
     }
-    replot();
+    scheduleReplot();
 }
 
 bool PlotGroupPlot::isCurveShown(const Pxl::FullCurveId &id) const
@@ -84,14 +87,40 @@ void PlotGroupPlot::applyShowState(const QSet<Pxl::FullCurveId> &shown)
         if (changed)
             curveVisibilityChanged(id, visible);
     }
-    replot();
+    scheduleReplot();
 }
 
 void PlotGroupPlot::setFrequencyRange(double upper)
 {
     setAxisScale(QwtPlot::xBottom, 20.0, upper);
     setAxisScaleDiv(QwtPlot::xBottom, frequencyScaleDivUpTo(upper));
-    replot();
+    scheduleReplot();
+}
+
+void PlotGroupPlot::holdReplots(bool hold)
+{
+    m_replotsHeld = hold;
+    if (!hold && m_replotWanted)
+        scheduleReplot();
+}
+
+void PlotGroupPlot::scheduleReplot()
+{
+    if (m_replotsHeld) {
+        m_replotWanted = true;
+        return;
+    }
+    m_replotWanted = false;
+    if (m_replotScheduled)
+        return;
+    m_replotScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_replotScheduled = false;
+            replot();
+        },
+        Qt::QueuedConnection);
 }
 
 void PlotGroupPlot::curveVisibilityChanged(const Pxl::FullCurveId &, bool)

@@ -35,6 +35,11 @@ public:
     // The main curve of the id; null when the plot has none.
     CurvePlotCurve *curve(const Pxl::FullCurveId &id) const { return m_curves.value(id); }
     bool isCurveShown(const Pxl::FullCurveId &id) const;
+    // Replots once in the next event-loop turn, however often it is asked
+    // within this one: a change of many curves draws the plot once.
+    void scheduleReplot();
+    // While held, replots wait; releasing schedules one when any was asked for.
+    void holdReplots(bool hold);
 
 protected:
     virtual void curveVisibilityChanged(const Pxl::FullCurveId &id, bool visible);
@@ -46,4 +51,7 @@ private:
     QHash<Pxl::FullCurveId, CurvePlotCurve *> m_curves;
     QMultiHash<Pxl::FullCurveId, QwtPlotItem *> m_items;
     bool m_hasGainAxis;
+    bool m_replotScheduled = false;
+    bool m_replotsHeld = false;
+    bool m_replotWanted = false;
 };
