@@ -74,6 +74,7 @@ private slots:
     void withoutInputEqNoEqCurvesAreOffered();
     void resultTypesThreeAndFour();
     void channelsBeyondThePlotsAreNotOffered();
+    void inputWithoutOutputsListsItsCurvesOnly();
     void outputHeadersAreEscaped();
     void screenshots();
 };
@@ -243,6 +244,19 @@ void TestPlotGroup::channelsBeyondThePlotsAreNotOffered()
     group.phasePlot()->setCurveData(FullCurveId(FullCurveId::Net, 1, 7), {100.0}, {90.0});
     group.firPlot()->setWindowCurve(FullCurveId(FullCurveId::Fir, 1, 7), {1.0}, {1.0});
     QVERIFY(!group.amplitudePlot()->curve(FullCurveId(FullCurveId::Net, 1, 7)));
+}
+
+void TestPlotGroup::inputWithoutOutputsListsItsCurvesOnly()
+{
+    DesignerPlotRig rig({0, 1}, {0, 0});
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QCOMPARE(group.phasePlot()->outputCount(), 2);
+    group.control()->inputSelector()->setCurrentIndex(1);
+    QCOMPARE(group.control()->outputHeaders().size(), 0);
+    QCOMPARE(group.phasePlot()->outputCount(), 0);
+    for (const QCheckBox *box : group.control()->curveBoxes())
+        QCOMPARE(box->property("curveId").value<FullCurveId>().side(), int(FullCurveId::InputSide));
+    QCOMPARE(group.shownCurves(), CurveSet{FullCurveId(FullCurveId::Net, 0, 1)});
 }
 
 void TestPlotGroup::outputHeadersAreEscaped()

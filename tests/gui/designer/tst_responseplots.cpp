@@ -2,6 +2,7 @@
 // plot's time axis and window curve, the amplitude plot's gain axis and fill,
 // and the axis ranges stored in the project settings.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSignalSpy>
 #include <QtTest>
@@ -75,6 +76,7 @@ private slots:
     void filterCurvesUseTheGainAxis();
     void emptyDataHidesACurve();
     void trackerTexts();
+    void frequencyRangeFollowsTheSampleRate();
     void axisEditsAreStoredOnce();
     void loadingAProjectDropsAPendingStore();
 };
@@ -250,6 +252,28 @@ void TestResponsePlots::trackerTexts()
     QCOMPARE(firPickers[0]->trackerTextF(QPointF(1.234, -0.4567)).text(), QStringLiteral("1.2 ms\n-0.46"));
     QCOMPARE(eqPickers[0]->trackerTextF(QPointF(1234.4, 93.24)).text(), QStringLiteral("1234 Hz\n93.2 dB"));
     QCOMPARE(firPickers[0]->trackerMode(), QwtPicker::AlwaysOn);
+}
+
+void TestResponsePlots::frequencyRangeFollowsTheSampleRate()
+{
+    FakeCurveSimulation sim;
+    PlotGroup group(&sim, nullptr, nullptr);
+    const QList<PlotGroupPlot *> plots{group.amplitudePlot(), group.phasePlot(), group.groupDelayPlot()};
+    QComboBox *range = group.control()->rangeSelector();
+    QCOMPARE(range->itemText(0), QStringLiteral("20 Hz .. 20 kHz"));
+    range->setCurrentIndex(1);
+    for (PlotGroupPlot *plot : plots)
+        QCOMPARE(plot->axisScaleDiv(QwtPlot::xBottom).upperBound(), 24000.0);
+    sim.rate = 96000.0;
+    emit sim.samplerateChanged();
+    for (PlotGroupPlot *plot : plots) {
+        QCOMPARE(plot->axisScaleDiv(QwtPlot::xBottom).lowerBound(), 20.0);
+        QCOMPARE(plot->axisScaleDiv(QwtPlot::xBottom).upperBound(), 48000.0);
+    }
+    range->setCurrentIndex(0);
+    QCOMPARE(group.amplitudePlot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), 20000.0);
+    // The FIR plot keeps its time axis.
+    QVERIFY(group.firPlot()->axisAutoScale(QwtPlot::xBottom));
 }
 
 void TestResponsePlots::axisEditsAreStoredOnce()
