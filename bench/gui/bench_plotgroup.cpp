@@ -1,9 +1,10 @@
 // The designer's plot group after one EQ edit: a preset whose one input feeds
 // six outputs, every curve of the input and the outputs shown, timed from the
-// edit to curveComputationCompleted (wall time, the plots drawn on the
-// offscreen platform). The anchor, in the same run, is the same simulation of
-// an identical preset without a plot group: the same curves asked for again
-// when invalidated, timed from the same edit until all are complete. The
+// edit to curveComputationCompleted (CPU time of this thread, where the
+// curves are computed and the plots drawn on the offscreen platform; wall time
+// beside it). The anchor, in the same run, is the same simulation of an
+// identical preset without a plot group: the same curves asked for again when
+// invalidated, timed from the same edit until all are complete. The
 // difference is what the plots add; the goal is one frame (16 ms).
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
+#include "threadtime.h"
 
 namespace {
 
@@ -145,33 +147,42 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
         alone.sim->requestRecompute(id);
     waitAlone();
 
-    double withPlots = 0.0, anchor = 0.0;
+    double withPlots = 0.0, anchor = 0.0, withPlotsWall = 0.0, anchorWall = 0.0;
     double gain = 1.0;
     for (auto _ : state) {
         gain = -gain;
         QElapsedTimer timer;
         timer.start();
+        double cpu = threadSeconds();
         {
             QEventLoop loop;
             QObject::connect(&group, &PlotGroup::curveComputationCompleted, &loop, &QEventLoop::quit);
             plotBenchEdit(*plotted.preset, 4.0 * gain);
             loop.exec();
         }
-        const double p = timer.nsecsElapsed() * 1e-9;
+        const double p = threadSeconds() - cpu;
         withPlots += p;
+        withPlotsWall += timer.nsecsElapsed() * 1e-9;
         state.SetIterationTime(p);
+        // What the group left for later (the repaint after enabling it again)
+        // runs outside both timings.
+        QCoreApplication::processEvents();
 
         timer.restart();
+        cpu = threadSeconds();
         plotBenchEdit(*alone.preset, 4.0 * gain);
         // The invalidations arrive in a later turn: let them come first.
         QCoreApplication::processEvents();
         waitAlone();
-        anchor += timer.nsecsElapsed() * 1e-9;
+        anchor += threadSeconds() - cpu;
+        anchorWall += timer.nsecsElapsed() * 1e-9;
     }
     const double n = double(state.iterations());
     state.counters["anchor_ms"] = benchmark::Counter(anchor * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["plots_add_ms"] = n > 0 ? (withPlots - anchor) * 1e3 / n : 0.0;
     state.counters["x_anchor"] = anchor > 0.0 ? withPlots / anchor : 0.0;
+    state.counters["wall_ms"] = benchmark::Counter(withPlotsWall * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["anchor_wall_ms"] = benchmark::Counter(anchorWall * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["goal_add_ms"] = 16.0;
 }
 BENCHMARK(BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone)
