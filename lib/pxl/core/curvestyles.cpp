@@ -55,7 +55,7 @@ QPen penForCurve(const FullCurveId &id)
         saturation = output ? 245 : 5;
         value = output ? 210 : 250;
         break;
-    case FullCurveId::Unused7:
+    case FullCurveId::Extra:
         return styledCurvePen(QColor::fromHsv(217, 90, 200), 2.0, Qt::SolidLine);
     default:
         // Sum, and kinds never drawn with this pen.

@@ -22,7 +22,7 @@ public:
         Net = 4,
         NetFilter = 5,
         Sum = 6,
-        Unused7 = 7,
+        Extra = 7, // the measured curve laid over the designer's plots
         MasterEq = 8,
         RoomEq = 9,
         Crossover = 10,

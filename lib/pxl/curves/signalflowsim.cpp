@@ -26,7 +26,7 @@
 namespace Pxl {
 
 SignalFlowSim::SignalFlowSim(Pxa::DPreset *preset, MeasurementListModel *measurementModel, QObject *parent)
-    : FirSource(parent)
+    : CurveSimulation(parent)
     , m_preset(preset)
     , m_measurementModel(measurementModel)
 {
@@ -308,6 +308,39 @@ bool SignalFlowSim::hasInputEq() const
 {
     return m_preset && m_preset->description()
            && m_preset->description()->maxChildCount(QStringLiteral("input"), QStringLiteral("eq")) > 0;
+}
+
+} // namespace Pxl
+
+namespace Pxl {
+
+Pxa::DPreset *SignalFlowSim::workingPreset() const
+{
+    return m_preset.data();
+}
+
+double SignalFlowSim::outputTargetDelay(int output) const
+{
+    const Pxa::TreeItem *item =
+        m_preset ? m_preset->findItem(Pxa::TIAddr{"device", "output", output, "crossover-fir", "target-delay"}) : nullptr;
+    return item ? item->value().toDouble() : 0.0;
+}
+
+QList<int> SignalFlowSim::curveResultTypes(const FullCurveId &id) const
+{
+    QList<int> types;
+    for (CurveResultKind kind : resultKinds(id))
+        types.append(int(kind));
+    return types;
+}
+
+Pxa::SampledCurve SignalFlowSim::curveFilterResponse(const FullCurveId &id) const
+{
+    const CurvePoints points = curve(id);
+    Pxa::SampledCurve out;
+    out.frequencies = points.frequencies;
+    out.values = points.response;
+    return out;
 }
 
 } // namespace Pxl

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pxa/tree/changetype.h"
-#include "pxl/core/firsource.h"
 #include "pxl/curves/curvecalculator.h"
+#include "pxl/curves/curvesimulation.h"
 #include "pxl/deviceinfo/delayunits.h"
 
 #include <QHash>
@@ -23,7 +23,7 @@ class MeasurementListModel;
 // and every input, kept by curve id. The graph is rebuilt as a whole when the
 // routing, the sample rate or the whole preset changes; every FIR is designed
 // after a rebuild without a plot asking for it.
-class SignalFlowSim : public FirSource
+class SignalFlowSim : public CurveSimulation
 {
     Q_OBJECT
 public:
@@ -32,9 +32,9 @@ public:
 
     // Queries by curve id. Those that read a result give the empty result for
     // an id the graph does not hold or whose calculator is not complete.
-    bool hasCurve(const FullCurveId &id) const;
+    bool hasCurve(const FullCurveId &id) const override;
     bool isComplete(const FullCurveId &id) const;
-    void requestRecompute(const FullCurveId &id);
+    void requestRecompute(const FullCurveId &id) override;
     QList<CurveResultKind> resultKinds(const FullCurveId &id) const;
     Pxa::SampledResponse spectrum(const FullCurveId &id) const;
     CurvePoints curve(const FullCurveId &id) const;
@@ -48,10 +48,10 @@ public:
     DelayInSeconds preFirDelay(int output) const;
     // "target-delay" of the output's crossover FIR in ms; a missing item throws.
     double targetDelay(int output) const;
-    bool isOutputMuted(int output) const;
-    int inputCount() const;
+    bool isOutputMuted(int output) const override;
+    int inputCount() const override;
     QString outputLabel(int output) const;
-    bool hasInputEq() const;
+    bool hasInputEq() const override;
     bool allFirsComplete() const override;
     const Pxa::FirFilter *outputFir(int output) const override;
 
@@ -60,15 +60,29 @@ public:
     const QVector<double> &frequencies() const { return m_frequencies; }
     int calculatorCount() const { return m_calculators.size(); }
 
+    // The plots' and the curve export's reading (CurveSimulation).
+    Pxa::DPreset *workingPreset() const override;
+    double samplerate() const override { return m_sampleRate; }
+    // The graph always holds the measurement-based curves.
+    bool acousticCurvesEnabled() const override { return true; }
+    QList<int> outputsOfInput(int input) const override { return m_routing.value(input); }
+    QString outputName(int output) const override { return outputLabel(output); }
+    // 0 for an output without a crossover FIR.
+    double outputTargetDelay(int output) const override;
+    bool isCurveComplete(const FullCurveId &id) const override { return isComplete(id); }
+    QList<int> curveResultTypes(const FullCurveId &id) const override;
+    Pxa::SampledResponse curveResponse(const FullCurveId &id) const override { return spectrum(id); }
+    Pxa::SampledCurve curveFilterResponse(const FullCurveId &id) const override;
+    const Pxa::FirFilter *curveFirFilter(const FullCurveId &id) const override { return firFilter(id); }
+    DelayInSeconds firTiming(int output) const override { return preFirDelay(output); }
+    Pxa::SampledResponse sampledCurve(const FullCurveId &id, const Pxa::FrequencyGrid &grid) const override
+    {
+        return responseOnGrid(id, grid);
+    }
+    QString curveErrorText(const FullCurveId &id) const override { return errorText(id); }
+
 public slots:
     void rebuild();
-
-signals:
-    void resultInvalidated(const Pxl::FullCurveId &id);
-    void resultCompleted(const Pxl::FullCurveId &id);
-    void routingChanged();
-    void latencyChanged(int output, double targetDelay);
-    void samplerateChanged();
 
 private:
     void updateFrequencies();

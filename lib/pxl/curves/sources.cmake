@@ -5,6 +5,10 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/curvecalculator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvefunctions.h
   ${CMAKE_CURRENT_LIST_DIR}/curvefunctions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curvesimulation.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvesimulation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curvewriter.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvewriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fircurvecalculator.h
   ${CMAKE_CURRENT_LIST_DIR}/fircurvecalculator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firsourcecurvecalculator.h

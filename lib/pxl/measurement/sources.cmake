@@ -7,6 +7,4 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/stringtablemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textfilecurveimporter.h
   ${CMAKE_CURRENT_LIST_DIR}/textfilecurveimporter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/curvewriter.h
-  ${CMAKE_CURRENT_LIST_DIR}/curvewriter.cpp
 )

@@ -1,0 +1,445 @@
+#include "designer/plots/plotgroup.h"
+
+#include <QGridLayout>
+#include <QMultiMap>
+#include <QVBoxLayout>
+
+#include "common/containers/accordeonwidget.h"
+#include "common/containers/extendedbusyanimation.h"
+#include "designer/plots/eqplot.h"
+#include "designer/plots/extracurvepicker.h"
+#include "designer/plots/fircoeffplot.h"
+#include "designer/plots/groupdelayplot.h"
+#include "designer/plots/phaseplot.h"
+#include "designer/plots/plotgroupcontrol.h"
+#include "designer/plots/plotlogcategories.h"
+#include "pxa/dsp/firfilter.h"
+#include "pxa/dsp/responsecurves.h"
+#include "pxl/curves/curvesimulation.h"
+#include "pxl/db/dbmanager.h"
+
+#include <qwt_scale_widget.h>
+
+using Pxl::FullCurveId;
+
+namespace {
+
+// Spectra come on a linear grid of thousands of points, most of them crowded
+// into the top decade of the logarithmic frequency axis. For drawing, a point
+// is kept only when its frequency lies at least 0.2 % above the last one kept
+// (a third of a pixel across 20 Hz .. 20 kHz on a plot 1200 pixels wide), and
+// the last point always; the group delay is computed from every point first.
+constexpr double kPlotGroupThinningRatio = 1.002;
+
+QVector<int> plotGroupThinnedIndexes(const QVector<double> &frequencies)
+{
+    QVector<int> kept;
+    kept.reserve(frequencies.size());
+    double last = -1.0;
+    for (int k = 0; k < frequencies.size(); ++k) {
+        const double f = frequencies[k];
+        if (last <= 0.0 || f >= last * kPlotGroupThinningRatio || k == frequencies.size() - 1) {
+            kept.append(k);
+            last = f;
+        }
+    }
+    return kept;
+}
+
+QVector<double> plotGroupPick(const QVector<double> &values, const QVector<int> &indexes)
+{
+    QVector<double> out;
+    out.reserve(indexes.size());
+    for (int k : indexes)
+        if (k < values.size())
+            out.append(values[k]);
+    return out;
+}
+
+} // namespace
+
+PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database, SelectedInputSource *designerWindow,
+                     QWidget *parent)
+    : QWidget(parent), m_simulation(simulation)
+{
+    Pxl::registerFullCurveIdMetaType();
+    setObjectName(QStringLiteral("plotGroup"));
+    Pxl::ProjectSettings *settings = database ? database->projectSettings() : nullptr;
+    m_control = new PlotGroupControl(simulation ? simulation->workingPreset() : nullptr, designerWindow, this);
+    m_picker = new ExtraCurvePicker(database ? database->extraMeasurementModel() : nullptr, simulation, this);
+    m_eqPlot = new EqPlot(settings);
+    m_eqPlot->setObjectName(QStringLiteral("amplitudePlot"));
+    m_phasePlot = new PhasePlot;
+    m_phasePlot->setObjectName(QStringLiteral("phasePlot"));
+    m_groupDelayPlot = new GroupDelayPlot(settings);
+    m_groupDelayPlot->setObjectName(QStringLiteral("groupDelayPlot"));
+    m_firPlot = new FirCoeffPlot;
+    m_firPlot->setObjectName(QStringLiteral("firPlot"));
+
+    m_busy = new ExtendedBusyAnimation(QStringLiteral("://resources/busy.gif"), this);
+    m_busy->setObjectName(QStringLiteral("busyOverlay"));
+    m_busy->setExplanation(tr("Recomputing Graphs..."));
+    m_busy->setAutoFillBackground(true);
+    m_busy->setStyleSheet(QStringLiteral("QWidget {background: rgba(51,43,31,180);border-radius: 2;}"
+                                         "QLabel {color: rgb(242, 240, 237);background: transparent;}"));
+    m_busy->hide();
+
+    m_accordion = new AccordeonWidget;
+    m_accordion->addItem(m_eqPlot, tr("Amplitude"), 1);
+    m_accordion->addItem(m_phasePlot, tr("Phase"), 0);
+    m_accordion->addItem(m_groupDelayPlot, tr("Group Delay"), 0);
+    m_accordion->addItem(m_firPlot, tr("FIR Coeffs"), 0);
+    m_accordion->setItemExpanded(m_phasePlot, false);
+    m_accordion->setItemExpanded(m_firPlot, false);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(9, 0, 0, 0);
+    grid->addWidget(m_control, 0, 0);
+    grid->addWidget(m_picker, 1, 0);
+    auto *plots = new QVBoxLayout;
+    plots->setContentsMargins(0, 0, 0, 0);
+    plots->addWidget(m_accordion);
+    grid->addLayout(plots, 0, 1, -1, 1);
+
+    for (QwtPlot *plot : {static_cast<QwtPlot *>(m_eqPlot), static_cast<QwtPlot *>(m_phasePlot),
+                          static_cast<QwtPlot *>(m_groupDelayPlot)})
+        plot->axisWidget(QwtPlot::xBottom)->setMinBorderDist(60, 50);
+    for (QwtPlot *plot : {static_cast<QwtPlot *>(m_eqPlot), static_cast<QwtPlot *>(m_phasePlot),
+                          static_cast<QwtPlot *>(m_groupDelayPlot), static_cast<QwtPlot *>(m_firPlot)})
+        if (QwtScaleWidget *right = plot->axisWidget(QwtPlot::yRight))
+            right->setMargin(1);
+
+    if (simulation) {
+        connect(simulation, &Pxl::CurveSimulation::resultInvalidated, this, &PlotGroup::onCurveInvalidated);
+        connect(simulation, &Pxl::CurveSimulation::resultCompleted, this, &PlotGroup::onCurveCompleted);
+        connect(simulation, &Pxl::CurveSimulation::routingChanged, this, &PlotGroup::onRoutingChanged);
+        connect(simulation, &Pxl::CurveSimulation::samplerateChanged, this, &PlotGroup::applyFrequencyRange);
+        connect(simulation, &Pxl::CurveSimulation::latencyChanged, m_phasePlot, &PhasePlot::setOutputLatency);
+    }
+    connect(m_control, &PlotGroupControl::stateChanged, this, &PlotGroup::updateShowState);
+    connect(m_control, &PlotGroupControl::currentInputChanged, this, &PlotGroup::onCurrentInputChanged);
+    connect(m_control, &PlotGroupControl::currentFreqRangeChanged, this, &PlotGroup::applyFrequencyRange);
+    connect(m_picker, &ExtraCurvePicker::curveChanged, this, &PlotGroup::onExtraCurveChanged);
+
+    createCurves();
+    rebuildCurveList();
+    const int input = m_control->currentInput();
+    if (input >= 0 && input < maxInputs)
+        m_control->setShowState({FullCurveId(FullCurveId::Net, FullCurveId::InputSide, input)});
+    m_eqPlot->loadRange();
+    m_groupDelayPlot->loadRange();
+    refreshCurves();
+}
+
+void PlotGroup::createCurves()
+{
+    m_allIds.clear();
+    for (int i = 0; i < maxInputs; ++i)
+        for (int type : {FullCurveId::Sum, FullCurveId::MasterEq, FullCurveId::RoomEq, FullCurveId::Net})
+            m_allIds.append(FullCurveId(type, FullCurveId::InputSide, i));
+    for (int o = 0; o < maxOutputs; ++o)
+        for (int type : {FullCurveId::Measurement, FullCurveId::Iir, FullCurveId::Fir, FullCurveId::NetFilter,
+                         FullCurveId::Net})
+            m_allIds.append(FullCurveId(type, FullCurveId::OutputSide, o));
+    m_allIds.append(ExtraCurvePicker::curveId());
+    for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
+                                static_cast<PlotGroupPlot *>(m_groupDelayPlot),
+                                static_cast<PlotGroupPlot *>(m_firPlot)})
+        plot->createCurves(m_allIds);
+}
+
+QList<int> PlotGroup::plottedOutputsOf(int input) const
+{
+    QList<int> outputs;
+    if (!m_simulation)
+        return outputs;
+    for (int o : m_simulation->outputsOfInput(input)) {
+        if (o >= 0 && o < maxOutputs)
+            outputs.append(o);
+        else
+            qCDebug(lcDesignerPlots) << "Output" << o << "of input" << input << "is beyond the plots; not offered.";
+    }
+    return outputs;
+}
+
+void PlotGroup::rebuildCurveList()
+{
+    const int input = m_control->currentInput();
+    if (input < 0 || !m_simulation)
+        return;
+    const QList<int> outputs = input < maxInputs ? plottedOutputsOf(input) : QList<int>();
+    const bool eq = m_simulation->hasInputEq();
+    const bool acoustic = m_simulation->acousticCurvesEnabled();
+
+    QMultiMap<int, FullCurveId> curves;
+    if (input < maxInputs) {
+        if (eq) {
+            if (acoustic)
+                curves.insert(-1, FullCurveId(FullCurveId::Sum, FullCurveId::InputSide, input));
+            curves.insert(-1, FullCurveId(FullCurveId::MasterEq, FullCurveId::InputSide, input));
+            curves.insert(-1, FullCurveId(FullCurveId::RoomEq, FullCurveId::InputSide, input));
+        }
+        if (acoustic)
+            curves.insert(-1, FullCurveId(FullCurveId::Net, FullCurveId::InputSide, input));
+    } else {
+        qCDebug(lcDesignerPlots) << "Input" << input << "is beyond the plots; no curves offered.";
+    }
+    for (int o : outputs) {
+        if (acoustic)
+            curves.insert(o, FullCurveId(FullCurveId::Measurement, FullCurveId::OutputSide, o));
+        if (eq)
+            curves.insert(o, FullCurveId(FullCurveId::Iir, FullCurveId::OutputSide, o));
+        curves.insert(o, FullCurveId(FullCurveId::Fir, FullCurveId::OutputSide, o));
+        if (eq)
+            curves.insert(o, FullCurveId(FullCurveId::NetFilter, FullCurveId::OutputSide, o));
+        if (acoustic)
+            curves.insert(o, FullCurveId(FullCurveId::Net, FullCurveId::OutputSide, o));
+    }
+
+    const QSet<FullCurveId> previous = m_control->showState();
+    m_control->setCurves(curves, m_eqPlot);
+    QSet<FullCurveId> next = m_control->showState();
+
+    m_phasePlot->setOutputCount(outputs.size());
+    for (int o : outputs)
+        m_phasePlot->setOutputLatency(o, m_simulation->outputTargetDelay(o));
+    updateOutputHeaders();
+
+    // Input curves shown for the previous input stay shown for this one.
+    for (const FullCurveId &id : previous) {
+        if (id.side() != FullCurveId::InputSide)
+            continue;
+        const FullCurveId carried(id.type(), FullCurveId::InputSide, input);
+        if (curves.values(-1).contains(carried))
+            next.insert(carried);
+    }
+    m_control->setShowState(next);
+}
+
+void PlotGroup::updateOutputHeaders()
+{
+    QList<PlotGroupControl::OutputInfo> info;
+    if (m_simulation) {
+        const int input = m_control->currentInput();
+        if (input >= 0 && input < maxInputs)
+            for (int o : plottedOutputsOf(input))
+                info.append({m_simulation->outputName(o), m_simulation->isOutputMuted(o)});
+    }
+    m_control->setOutputInfo(info);
+}
+
+void PlotGroup::updateShowState()
+{
+    qCDebug(lcDesignerPlots) << "Updating show state...";
+    QSet<FullCurveId> shown = m_control->showState();
+    if (m_picker->isCurveShown())
+        shown.insert(ExtraCurvePicker::curveId());
+    for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
+                                static_cast<PlotGroupPlot *>(m_groupDelayPlot),
+                                static_cast<PlotGroupPlot *>(m_firPlot)})
+        plot->applyShowState(shown);
+    m_shownCurves = shown;
+    refreshCurves();
+}
+
+void PlotGroup::refreshCurves()
+{
+    const QSet<FullCurveId> shown = m_shownCurves;
+    for (const FullCurveId &id : shown) {
+        if (id.type() == FullCurveId::Extra) {
+            showResponse(ExtraCurvePicker::curveId(), m_picker->curve());
+            continue;
+        }
+        if (!m_simulation)
+            continue;
+        for (int type : m_simulation->curveResultTypes(id))
+            showCurveResult(id, type);
+    }
+    finishIfComplete();
+}
+
+void PlotGroup::showCurveResult(const FullCurveId &id, int type)
+{
+    if (type == Pxl::CurveSimulation::NotReady || !m_simulation->isCurveComplete(id)) {
+        qCDebug(lcDesignerPlots).noquote() << id.toString() << "is not complete. Trigger recomputation.";
+        m_simulation->requestRecompute(id);
+        setBusy(true);
+        return;
+    }
+    switch (type) {
+    case Pxl::CurveSimulation::AcousticResponse:
+        showResponse(id, m_simulation->curveResponse(id));
+        break;
+    case Pxl::CurveSimulation::FilterResponse: {
+        const Pxa::SampledCurve response = m_simulation->curveFilterResponse(id);
+        const Pxa::LevelPhaseCurves curves =
+            id.isFilterCurve() ? Pxa::curveToLevelCurves(response) : Pxa::curveToSplCurves(response);
+        m_eqPlot->setCurveData(id, curves.frequencies, curves.levels);
+        m_phasePlot->setCurveData(id, curves.frequencies, curves.phases);
+        const Pxa::GroupDelayCurve delay = Pxa::groupDelayCurve(curves.frequencies, curves.phases);
+        m_groupDelayPlot->setCurveData(id, delay.frequencies, delay.delaysMs);
+        break;
+    }
+    case Pxl::CurveSimulation::FirCoefficients:
+        showFirCoefficients(id, m_simulation->curveFirFilter(id), m_simulation->firTiming(id.index()));
+        break;
+    default:
+        break;
+    }
+}
+
+void PlotGroup::showResponse(const FullCurveId &id, const Pxa::SampledResponse &response)
+{
+    const Pxa::LevelPhaseCurves curves = Pxa::responseToCurves(response.values, response.grid);
+    const Pxa::GroupDelayCurve delay = Pxa::groupDelayCurve(curves.frequencies, curves.phases);
+    const QVector<int> kept = plotGroupThinnedIndexes(curves.frequencies);
+    const QVector<double> frequencies = plotGroupPick(curves.frequencies, kept);
+    m_eqPlot->setCurveData(id, frequencies, plotGroupPick(curves.levels, kept));
+    m_phasePlot->setCurveData(id, frequencies, plotGroupPick(curves.phases, kept));
+    const QVector<int> keptDelays = plotGroupThinnedIndexes(delay.frequencies);
+    m_groupDelayPlot->setCurveData(id, plotGroupPick(delay.frequencies, keptDelays),
+                                   plotGroupPick(delay.delaysMs, keptDelays));
+}
+
+void PlotGroup::showFirCoefficients(const FullCurveId &id, const Pxa::FirFilter *filter,
+                                    const Pxl::DelayInSeconds &timing)
+{
+    if (!filter) {
+        m_firPlot->setCurveData(id, {}, {});
+        m_firPlot->setWindowCurve(id, {}, {});
+        return;
+    }
+    const arma::fvec &taps = filter->taps();
+    const arma::fvec &window = filter->window();
+    qCDebug(lcDesignerPlots).noquote() << "Show FIR coeffs" << id.toString() << ", coeffs:" << taps.n_elem
+                                       << ", window:" << window.n_elem
+                                       << ", delay:" << timing.seconds * timing.sampleRate << "samples";
+    const double rate = filter->grid().sampleRate;
+    QVector<double> x(int(taps.n_elem));
+    QVector<double> y(int(taps.n_elem));
+    for (int k = 0; k < x.size(); ++k) {
+        x[k] = timing.seconds * 1000.0 + k * 1000.0 / rate;
+        y[k] = double(taps[arma::uword(k)]);
+    }
+    QVector<double> w(int(window.n_elem));
+    for (int k = 0; k < w.size(); ++k)
+        w[k] = double(window[arma::uword(k)]);
+    m_firPlot->setCurveData(id, x, y);
+    m_firPlot->setWindowCurve(id, x, w);
+}
+
+void PlotGroup::applyFrequencyRange()
+{
+    double upper = 0.0;
+    switch (m_control->frequencyRangeIndex()) {
+    case 0:
+        upper = 20000.0;
+        break;
+    case 1:
+        upper = m_simulation ? m_simulation->samplerate() / 2.0 : 24000.0;
+        break;
+    default:
+        return;
+    }
+    for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
+                                static_cast<PlotGroupPlot *>(m_groupDelayPlot)})
+        plot->setFrequencyRange(upper);
+}
+
+void PlotGroup::onCurveInvalidated(const FullCurveId &id)
+{
+    if (!m_shownCurves.contains(id) || !m_simulation)
+        return;
+    qCDebug(lcDesignerPlots).noquote() << "Triggering recomputation of" << id.toString();
+    m_simulation->requestRecompute(id);
+    setBusy(true);
+}
+
+void PlotGroup::onCurveCompleted(const FullCurveId &id)
+{
+    if (!m_shownCurves.contains(id) || !m_simulation)
+        return;
+    for (int type : m_simulation->curveResultTypes(id))
+        showCurveResult(id, type);
+    finishIfComplete();
+}
+
+bool PlotGroup::allShownCurvesComplete() const
+{
+    for (const FullCurveId &id : m_shownCurves) {
+        if (id.type() == FullCurveId::Extra)
+            continue;
+        // A result of type 4 counts as not complete.
+        if (!m_simulation || !m_simulation->hasCurve(id) || !m_simulation->isCurveComplete(id)
+            || m_simulation->curveResultTypes(id).contains(Pxl::CurveSimulation::NotReady))
+            return false;
+    }
+    return true;
+}
+
+bool PlotGroup::isBusy() const
+{
+    return m_busy->isVisible() || !isEnabled();
+}
+
+void PlotGroup::setBusy(bool busy)
+{
+    // Results that arrive while busy are taken at once but drawn together
+    // when the last shown curve is complete: the overlay covers the plots
+    // meanwhile, and a burst of results draws each plot once.
+    for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
+                                static_cast<PlotGroupPlot *>(m_groupDelayPlot),
+                                static_cast<PlotGroupPlot *>(m_firPlot)})
+        plot->holdReplots(busy);
+    if (m_busy->isBusy() != busy || m_busy->isVisible() != busy)
+        m_busy->setBusy(busy);
+    if (isEnabled() == busy)
+        setEnabled(!busy);
+}
+
+void PlotGroup::finishIfComplete()
+{
+    if (!allShownCurvesComplete())
+        return;
+    setBusy(false);
+    // The steps of one change (a rebuild, its show state, the completeness
+    // check) announce the end once, in the next turn, if it still holds.
+    if (m_completionQueued)
+        return;
+    m_completionQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_completionQueued = false;
+            if (allShownCurvesComplete())
+                emit curveComputationCompleted();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlotGroup::onCurrentInputChanged()
+{
+    m_picker->setInputIndex(m_control->currentInput());
+    rebuildCurveList();
+    updateShowState();
+    finishIfComplete();
+}
+
+void PlotGroup::onRoutingChanged()
+{
+    rebuildCurveList();
+    updateShowState();
+    finishIfComplete();
+}
+
+void PlotGroup::onExtraCurveChanged()
+{
+    showResponse(ExtraCurvePicker::curveId(), m_picker->curve());
+}
+
+void PlotGroup::reloadSettings()
+{
+    m_eqPlot->loadRange();
+    m_groupDelayPlot->loadRange();
+    refreshCurves();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include "pxa/dsp/sampledresponse.h"
+#include "pxl/core/fullcurveid.h"
+#include "pxl/deviceinfo/delayunits.h"
+
+class AccordeonWidget;
+class EqPlot;
+class ExtendedBusyAnimation;
+class ExtraCurvePicker;
+class FirCoeffPlot;
+class GroupDelayPlot;
+class PhasePlot;
+class PlotGroupControl;
+class SelectedInputSource;
+
+namespace Pxa {
+class FirFilter;
+} // namespace Pxa
+
+namespace Pxl {
+class CurveSimulation;
+class DbManager;
+} // namespace Pxl
+
+// The designer's response panel: amplitude, phase, group delay and FIR
+// coefficients of the curves of the selected input and of every output it
+// feeds, with the curve panel, the extra measured curve and a busy overlay.
+// It asks the simulation to recompute only the shown curves, draws every
+// completed result, and announces when all shown curves are complete.
+//
+// The plots hold curves for inputs 0 to 7 and outputs 0 to 5; channels beyond
+// are not offered, and data for them is dropped with a debug line.
+class PlotGroup : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int maxInputs = 8;
+    static constexpr int maxOutputs = 6;
+
+    PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database, SelectedInputSource *designerWindow,
+              QWidget *parent = nullptr);
+
+    // Every shown curve but the extra one exists and is complete (true for none).
+    bool allShownCurvesComplete() const;
+    // Names and mute states of the outputs the current input feeds, to the panel.
+    void updateOutputHeaders();
+
+    QSet<Pxl::FullCurveId> shownCurves() const { return m_shownCurves; }
+    bool isBusy() const;
+    // Every id the plots can show, in the order their curves were made.
+    const QList<Pxl::FullCurveId> &allCurveIds() const { return m_allIds; }
+
+    PlotGroupControl *control() const { return m_control; }
+    ExtraCurvePicker *extraCurvePicker() const { return m_picker; }
+    EqPlot *amplitudePlot() const { return m_eqPlot; }
+    PhasePlot *phasePlot() const { return m_phasePlot; }
+    GroupDelayPlot *groupDelayPlot() const { return m_groupDelayPlot; }
+    FirCoeffPlot *firPlot() const { return m_firPlot; }
+    ExtendedBusyAnimation *busyOverlay() const { return m_busy; }
+    AccordeonWidget *accordion() const { return m_accordion; }
+
+public slots:
+    void reloadSettings();
+    void onCurveInvalidated(const Pxl::FullCurveId &id);
+    void onCurveCompleted(const Pxl::FullCurveId &id);
+
+signals:
+    void curveComputationCompleted();
+
+private:
+    void createCurves();
+    void rebuildCurveList();
+    void updateShowState();
+    void refreshCurves();
+    void showCurveResult(const Pxl::FullCurveId &id, int type);
+    void showResponse(const Pxl::FullCurveId &id, const Pxa::SampledResponse &response);
+    void showFirCoefficients(const Pxl::FullCurveId &id, const Pxa::FirFilter *filter,
+                             const Pxl::DelayInSeconds &timing);
+    void applyFrequencyRange();
+    void onRoutingChanged();
+    void onCurrentInputChanged();
+    void onExtraCurveChanged();
+    void setBusy(bool busy);
+    void finishIfComplete();
+    // The outputs of the input that the plots can show, in routing order.
+    QList<int> plottedOutputsOf(int input) const;
+
+    QPointer<Pxl::CurveSimulation> m_simulation;
+    PlotGroupControl *m_control;
+    ExtraCurvePicker *m_picker;
+    EqPlot *m_eqPlot;
+    PhasePlot *m_phasePlot;
+    GroupDelayPlot *m_groupDelayPlot;
+    FirCoeffPlot *m_firPlot;
+    ExtendedBusyAnimation *m_busy;
+    AccordeonWidget *m_accordion;
+    QList<Pxl::FullCurveId> m_allIds;
+    QSet<Pxl::FullCurveId> m_shownCurves;
+    bool m_completionQueued = false;
+};

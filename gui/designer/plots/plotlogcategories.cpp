@@ -1,0 +1,3 @@
+#include "designer/plots/plotlogcategories.h"
+
+Q_LOGGING_CATEGORY(lcDesignerPlots, "gui.designer.plots")

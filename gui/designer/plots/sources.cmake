@@ -1,0 +1,26 @@
+target_sources(halcyra_gui_designer PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/curveplotpicker.h
+  ${CMAKE_CURRENT_LIST_DIR}/curveplotpicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editinputselectormodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/editinputselectormodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eqplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/eqplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/extracurvepicker.h
+  ${CMAKE_CURRENT_LIST_DIR}/extracurvepicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fircoeffplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/fircoeffplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/groupdelayplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/groupdelayplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/phaseplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/phaseplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/phaseplotcontrol.h
+  ${CMAKE_CURRENT_LIST_DIR}/phaseplotcontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plotgroup.h
+  ${CMAKE_CURRENT_LIST_DIR}/plotgroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plotgroupcontrol.h
+  ${CMAKE_CURRENT_LIST_DIR}/plotgroupcontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plotgroupplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/plotgroupplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plotlogcategories.h
+  ${CMAKE_CURRENT_LIST_DIR}/plotlogcategories.cpp
+)

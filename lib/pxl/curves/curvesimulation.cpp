@@ -1,0 +1,7 @@
+#include "pxl/curves/curvesimulation.h"
+
+namespace Pxl {
+
+CurveSimulation::~CurveSimulation() = default;
+
+} // namespace Pxl

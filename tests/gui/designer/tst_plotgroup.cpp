@@ -1,0 +1,316 @@
+// The designer's plot group end to end against the real signal-flow
+// simulation (input 0 feeds outputs 0 and 1, input 1 outputs 2 and 3): which
+// curves are offered and shown, the busy state around recomputations, and
+// the result forms through a fake simulation.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "common/containers/accordeonwidget.h"
+#include "common/containers/extendedbusyanimation.h"
+#include "common/plots/curveplotcurve.h"
+#include "designer/plots/eqplot.h"
+#include "designer/plots/extracurvepicker.h"
+#include "designer/plots/fircoeffplot.h"
+#include "designer/plots/groupdelayplot.h"
+#include "designer/plots/phaseplot.h"
+#include "designer/plots/plotgroup.h"
+#include "designer/plots/plotgroupcontrol.h"
+#include "pxl/core/metatypes.h"
+#include "support/designerplotrig.h"
+#include "support/fakecurvesimulation.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+
+using Pxl::FullCurveId;
+
+namespace {
+
+using CurveSet = QSet<FullCurveId>;
+
+QStringList groupCheckBoxTexts(const PlotGroup &group)
+{
+    QStringList texts;
+    for (const QCheckBox *box : group.control()->curveBoxes())
+        texts << QStringLiteral("%1 %2").arg(box->property("curveId").value<FullCurveId>().toString(), box->text());
+    return texts;
+}
+
+QCheckBox *groupBox(const PlotGroup &group, const FullCurveId &id)
+{
+    return group.findChild<QCheckBox *>(
+        QStringLiteral("curveBox_%1_%2_%3").arg(id.type()).arg(id.side()).arg(id.index()));
+}
+
+// Clicks a curve's box as a user would, once the group takes input again.
+void groupClick(const PlotGroup &group, const FullCurveId &id)
+{
+    QVERIFY(QTest::qWaitFor([&]() { return group.isEnabled(); }, 30000));
+    QCheckBox *box = groupBox(group, id);
+    QVERIFY2(box, qPrintable(id.toString()));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+}
+
+bool groupWaitIdle(PlotGroup &group, QSignalSpy &completed)
+{
+    return QTest::qWaitFor([&]() { return completed.count() > 0 && !group.isBusy(); }, 30000);
+}
+
+const FullCurveId kNetIn0(FullCurveId::Net, 0, 0);
+
+} // namespace
+
+class TestPlotGroup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Pxl::registerMetaTypes(); }
+    void startsWithTheTotalOfTheFirstInput();
+    void switchingInputsCarriesInputCurvesOver();
+    void routingChangeRebuildsTheList();
+    void eqEditKeepsTheGroupBusyUntilComplete();
+    void withoutInputEqNoEqCurvesAreOffered();
+    void resultTypesThreeAndFour();
+    void channelsBeyondThePlotsAreNotOffered();
+    void inputWithoutOutputsListsItsCurvesOnly();
+    void outputHeadersAreEscaped();
+    void screenshots();
+};
+
+void TestPlotGroup::startsWithTheTotalOfTheFirstInput()
+{
+    DesignerPlotRig rig;
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QCOMPARE(group.shownCurves(), CurveSet{kNetIn0});
+    QCOMPARE(group.control()->showState(), CurveSet{kNetIn0});
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+    QVERIFY(group.allShownCurvesComplete());
+    for (const QCheckBox *box : group.control()->curveBoxes())
+        QCOMPARE(box->isChecked(), box->property("curveId").value<FullCurveId>() == kNetIn0);
+    // The input's curves first, then each output's, the most recent first.
+    QCOMPARE(groupCheckBoxTexts(group),
+             (QStringList{"FullCurveId(Net, Input, 0) Total", "FullCurveId(9, Input, 0) Room EQ",
+                          "FullCurveId(8, Input, 0) Master EQ", "FullCurveId(Sum, Input, 0) Total (w/o EQ)",
+                          "FullCurveId(Net, Output, 0) Total", "FullCurveId(NetFilter, Output, 0) Total Filter",
+                          "FullCurveId(Fir, Output, 0) FIR + Delay", "FullCurveId(Iir, Output, 0) IIR + Ch. EQ",
+                          "FullCurveId(Measurement, Output, 0) Measurement",
+                          "FullCurveId(Net, Output, 1) Total", "FullCurveId(NetFilter, Output, 1) Total Filter",
+                          "FullCurveId(Fir, Output, 1) FIR + Delay", "FullCurveId(Iir, Output, 1) IIR + Ch. EQ",
+                          "FullCurveId(Measurement, Output, 1) Measurement"}));
+    QCOMPARE(group.control()->outputHeaders().size(), 2);
+    QVERIFY(group.amplitudePlot()->isCurveShown(kNetIn0));
+}
+
+void TestPlotGroup::switchingInputsCarriesInputCurvesOver()
+{
+    DesignerPlotRig rig;
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QVERIFY(groupWaitIdle(group, completed));
+    groupClick(group, FullCurveId(FullCurveId::RoomEq, 0, 0));
+    groupClick(group, FullCurveId(FullCurveId::Fir, 1, 1));
+    QCOMPARE(group.shownCurves(),
+             (CurveSet{kNetIn0, FullCurveId(FullCurveId::RoomEq, 0, 0), FullCurveId(FullCurveId::Fir, 1, 1)}));
+
+    // The follow button takes the designer window's input.
+    QVERIFY(groupWaitIdle(group, completed));
+    QTest::mouseClick(group.control()->followButton(), Qt::LeftButton);
+    rig.selectedInput.select(1);
+    QCOMPARE(group.control()->currentInput(), 1);
+    QCOMPARE(group.shownCurves(), (CurveSet{FullCurveId(FullCurveId::Net, 0, 1), FullCurveId(FullCurveId::RoomEq, 0, 1)}));
+    QVERIFY(groupBox(group, FullCurveId(FullCurveId::Fir, 1, 2)));
+    QVERIFY(!groupBox(group, FullCurveId(FullCurveId::Fir, 1, 1)));
+    QVERIFY(!group.firPlot()->isCurveShown(FullCurveId(FullCurveId::Fir, 1, 1)));
+    QCOMPARE(group.phasePlot()->outputCount(), 2);
+    // A page without an input selection changes nothing.
+    rig.selectedInput.select(-1);
+    QCOMPARE(group.control()->currentInput(), 1);
+    completed.clear();
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(group.amplitudePlot()->isCurveShown(FullCurveId(FullCurveId::RoomEq, 0, 1)));
+}
+
+void TestPlotGroup::routingChangeRebuildsTheList()
+{
+    DesignerPlotRig rig;
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QVERIFY(groupWaitIdle(group, completed));
+    groupClick(group, FullCurveId(FullCurveId::Net, 1, 0));
+    groupClick(group, FullCurveId(FullCurveId::Net, 1, 1));
+    // Output 1 now listens to input 1.
+    QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "output", 1, "inputtype"}, 1));
+    QTRY_VERIFY(!groupBox(group, FullCurveId(FullCurveId::Net, 1, 1)));
+    QVERIFY(groupBox(group, FullCurveId(FullCurveId::Net, 1, 0)));
+    QCOMPARE(group.control()->outputHeaders().size(), 1);
+    QCOMPARE(group.shownCurves(), (CurveSet{kNetIn0, FullCurveId(FullCurveId::Net, 1, 0)}));
+    QCOMPARE(group.phasePlot()->outputCount(), 1);
+    completed.clear();
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(!group.amplitudePlot()->isCurveShown(FullCurveId(FullCurveId::Net, 1, 1)));
+}
+
+void TestPlotGroup::eqEditKeepsTheGroupBusyUntilComplete()
+{
+    DesignerPlotRig rig;
+    rig.addInputEqs(0, 1, 1);
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QVERIFY(groupWaitIdle(group, completed));
+    groupClick(group, FullCurveId(FullCurveId::Net, 1, 0));
+    groupClick(group, FullCurveId(FullCurveId::MasterEq, 0, 0));
+    QVERIFY(groupWaitIdle(group, completed));
+    group.show();
+
+    completed.clear();
+    QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "input", 0, "eq", 0, "gain"}, -6.0));
+    QTRY_VERIFY(group.isBusy());
+    QVERIFY(group.busyOverlay()->isVisible());
+    QVERIFY(!group.isEnabled());
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(completed.wait(30000));
+    QVERIFY(group.allShownCurvesComplete());
+    QVERIFY(!group.busyOverlay()->isVisible());
+    QVERIFY(group.isEnabled());
+    // Once, when the last shown curve completed.
+    QTRY_VERIFY(rig.simulation->isComplete(FullCurveId(FullCurveId::Net, 0, 0)));
+    QCOMPARE(completed.count(), 1);
+}
+
+void TestPlotGroup::withoutInputEqNoEqCurvesAreOffered()
+{
+    FakeCurveSimulation sim;
+    sim.inputEq = false;
+    sim.routing = {{0, {0}}};
+    PlotGroup group(&sim, nullptr, nullptr);
+    QCOMPARE(groupCheckBoxTexts(group),
+             (QStringList{"FullCurveId(Net, Input, 0) Total", "FullCurveId(Net, Output, 0) Total",
+                          "FullCurveId(Fir, Output, 0) FIR + Delay", "FullCurveId(Measurement, Output, 0) Measurement"}));
+}
+
+void TestPlotGroup::resultTypesThreeAndFour()
+{
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0}}};
+    const FullCurveId fir(FullCurveId::Fir, 1, 0);
+    sim.addCurve(kNetIn0, {4});
+    sim.addCurve(fir, {3});
+    PlotGroup group(&sim, nullptr, nullptr);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    // Type 4 reads as not complete: asked again, and the group stays busy.
+    QVERIFY(!sim.recomputeRequests.isEmpty());
+    QVERIFY(!sim.recomputeRequests.contains(fir));
+    QVERIFY(group.isBusy());
+    sim.recomputeRequests.clear();
+    sim.completeCurve(kNetIn0);
+    QCOMPARE(sim.recomputeRequests, QList<FullCurveId>{kNetIn0});
+    QVERIFY(group.isBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(completed.count(), 0);
+
+    // Type 3 draws nothing, and the completeness check still runs.
+    sim.resultTypes[kNetIn0] = {3};
+    sim.completeCurve(kNetIn0);
+    QVERIFY(!group.isBusy());
+    QTRY_COMPARE(completed.count(), 1);
+    groupClick(group, fir);
+    QTRY_COMPARE(completed.count(), 2);
+    QVERIFY(!group.isBusy());
+    QVERIFY(!group.amplitudePlot()->isCurveShown(fir) || group.amplitudePlot()->curve(fir)->dataSize() == 0);
+    QCOMPARE(group.firPlot()->curve(fir)->dataSize(), size_t(0));
+    // Results of hidden curves are not read.
+    const int requests = sim.recomputeRequests.size();
+    sim.invalidateCurve(FullCurveId(FullCurveId::Net, 1, 0));
+    QCOMPARE(sim.recomputeRequests.size(), requests);
+    QVERIFY(!group.isBusy());
+}
+
+void TestPlotGroup::channelsBeyondThePlotsAreNotOffered()
+{
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {1, 7}}};
+    PlotGroup group(&sim, nullptr, nullptr);
+    QCOMPARE(group.control()->outputHeaders().size(), 1);
+    QVERIFY(groupBox(group, FullCurveId(FullCurveId::Net, 1, 1)));
+    QVERIFY(!groupBox(group, FullCurveId(FullCurveId::Net, 1, 7)));
+    QCOMPARE(group.phasePlot()->outputCount(), 1);
+    // Data for a curve the plots lack is dropped with a debug line.
+    group.amplitudePlot()->setCurveData(FullCurveId(FullCurveId::Net, 1, 7), {100.0}, {90.0});
+    group.phasePlot()->setCurveData(FullCurveId(FullCurveId::Net, 1, 7), {100.0}, {90.0});
+    group.firPlot()->setWindowCurve(FullCurveId(FullCurveId::Fir, 1, 7), {1.0}, {1.0});
+    QVERIFY(!group.amplitudePlot()->curve(FullCurveId(FullCurveId::Net, 1, 7)));
+}
+
+void TestPlotGroup::inputWithoutOutputsListsItsCurvesOnly()
+{
+    DesignerPlotRig rig({0, 1}, {0, 0});
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QCOMPARE(group.phasePlot()->outputCount(), 2);
+    group.control()->inputSelector()->setCurrentIndex(1);
+    QCOMPARE(group.control()->outputHeaders().size(), 0);
+    QCOMPARE(group.phasePlot()->outputCount(), 0);
+    for (const QCheckBox *box : group.control()->curveBoxes())
+        QCOMPARE(box->property("curveId").value<FullCurveId>().side(), int(FullCurveId::InputSide));
+    QCOMPARE(group.shownCurves(), CurveSet{FullCurveId(FullCurveId::Net, 0, 1)});
+}
+
+void TestPlotGroup::outputHeadersAreEscaped()
+{
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0, 1}}};
+    sim.names = {{0, QStringLiteral("<b>Woofer</b> & co")}, {1, QStringLiteral("Tweeter")}};
+    sim.muted = {1};
+    PlotGroup group(&sim, nullptr, nullptr);
+    const QList<QLabel *> headers = group.control()->outputHeaders();
+    QCOMPARE(headers.size(), 2);
+    QCOMPARE(headers[0]->text(), QStringLiteral("<h3><img src=\"://resources/mono/speaker32.png\" width=\"16\" "
+                                                "height=\"16\"/>&nbsp;&lt;b&gt;Woofer&lt;/b&gt; &amp; co</h3>"));
+    QCOMPARE(headers[0]->toolTip(), QStringLiteral("Select curves to be shown for <b>Woofer</b> & co"));
+    QCOMPARE(headers[1]->styleSheet(), QStringLiteral("color: #056a8c;"));
+    QCOMPARE(headers[1]->toolTip(), QStringLiteral("Tweeter is muted"));
+    QVERIFY(headers[1]->text().contains(QStringLiteral("speakermute32.png")));
+    // More headers than pairs: the rest get an empty name.
+    group.control()->setOutputInfo({});
+    QCOMPARE(headers[1]->toolTip(), QStringLiteral("Select curves to be shown for "));
+    QVERIFY(QFile::exists(QStringLiteral("://resources/mono/speaker32.png")));
+    QVERIFY(QFile::exists(QStringLiteral("://resources/mono/speakermute32.png")));
+    QVERIFY(QFile::exists(QStringLiteral("://resources/mono/circleleft32.png")));
+}
+
+void TestPlotGroup::screenshots()
+{
+    DesignerPlotRig rig;
+    rig.addInputEqs(0, 2, 1);
+    rig.preset->item(Pxa::TIAddr{"device", "output", 0})->setChildValue("gain", -3.0);
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    group.resize(1400, 1000);
+    for (QWidget *plot : {static_cast<QWidget *>(group.phasePlot()), static_cast<QWidget *>(group.firPlot())})
+        group.accordion()->setItemExpanded(plot, true);
+    group.show();
+    QVERIFY(groupWaitIdle(group, completed));
+    for (const FullCurveId &id : {FullCurveId(FullCurveId::MasterEq, 0, 0), FullCurveId(FullCurveId::RoomEq, 0, 0),
+                                  FullCurveId(FullCurveId::Net, 1, 0), FullCurveId(FullCurveId::Iir, 1, 0),
+                                  FullCurveId(FullCurveId::Fir, 1, 0), FullCurveId(FullCurveId::Net, 1, 1),
+                                  FullCurveId(FullCurveId::NetFilter, 1, 1)})
+        groupClick(group, id);
+    completed.clear();
+    QVERIFY(groupWaitIdle(group, completed));
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_input0_outputs01");
+    SAVE_SCREENSHOT(group.amplitudePlot(), "designer_plotgroup_amplitude");
+    SAVE_SCREENSHOT(group.phasePlot(), "designer_plotgroup_phase");
+    SAVE_SCREENSHOT(group.groupDelayPlot(), "designer_plotgroup_groupdelay");
+    SAVE_SCREENSHOT(group.firPlot(), "designer_plotgroup_fircoeffs");
+    SAVE_SCREENSHOT(group.control(), "designer_plotgroup_curvepanel");
+    QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "input", 0, "eq", 0, "gain"}, 3.0));
+    QTRY_VERIFY(group.busyOverlay()->isVisible());
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_busy");
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestPlotGroup)
+#include "tst_plotgroup.moc"
