@@ -51,6 +51,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/definitions/definitionlibraries.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
@@ -167,6 +168,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_scenarioConfiguration = new Pxl::ScenarioConfiguration(services.repository, m_startupState->dataFolder(),
                                                              QCoreApplication::applicationDirPath(), this);
     m_scenarioConfiguration->setExcitationSpectra(services.excitationSpectra);
+    // The installed definitions; a folder of them that cannot be made ends the start.
+    Pxl::createDefinitionLibraries(*m_scenarioConfiguration);
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
@@ -179,8 +182,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     // The controller module: the one the services bring, else the window's own.
     m_windowFactory = services.windowFactory;
     if (!m_windowFactory) {
-        // The program installs no speaker library yet.
-        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, m_cusConManager, m_firmwareRepository,
+        m_windowFactory = new KlConWindowFactory(services.repository, m_scenarioConfiguration->speakerLibrary(),
+                                                 m_cusConManager, m_firmwareRepository,
                                                  m_deviceManager, m_firmwareHelper, this);
     }
 
