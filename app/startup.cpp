@@ -210,18 +210,14 @@ int runHalcyra(int argc, char **argv)
     QApplication::setPalette(palette);
     QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
 
+    ZorManagerWindow window(ManagerServices::forApplication(&registry, flashSize, interfaceAddress));
     // A start that cannot go on (a folder of installed definitions that cannot
     // be made) is told like an error of the event loop and ends with code 1.
-    std::unique_ptr<ZorManagerWindow> managerWindow;
-    try {
-        managerWindow =
-            std::make_unique<ZorManagerWindow>(ManagerServices::forApplication(&registry, flashSize, interfaceAddress));
-    } catch (const std::exception &e) {
+    if (!window.startFailure().isEmpty()) {
         splash.close();
-        app.reportException(QStringLiteral("Oops, something has gone wrong..."), QString::fromUtf8(e.what()));
+        app.reportException(QStringLiteral("Oops, something has gone wrong..."), window.startFailure());
         return 1;
     }
-    ZorManagerWindow &window = *managerWindow;
     QObject::connect(&app, &PxaApplication::receivedMessage, &window, &ZorManagerWindow::handleApplicationMessage);
     QObject::connect(&app, &PxaApplication::fileOpenRequested, &window, &ZorManagerWindow::openFile);
     window.show();

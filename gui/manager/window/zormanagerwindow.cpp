@@ -43,6 +43,7 @@
 #include "manager/window/windowlogcategories.h"
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
+#include "pxa/core/exception.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/curves/signalflowsim.h"
 #include "pxl/db/presetlistsqlmodel.h"
@@ -168,8 +169,13 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_scenarioConfiguration = new Pxl::ScenarioConfiguration(services.repository, m_startupState->dataFolder(),
                                                              QCoreApplication::applicationDirPath(), this);
     m_scenarioConfiguration->setExcitationSpectra(services.excitationSpectra);
-    // The installed definitions; a folder of them that cannot be made ends the start.
-    Pxl::createDefinitionLibraries(*m_scenarioConfiguration);
+    // The installed definitions; a folder of them that cannot be made ends the
+    // start (the window is still made whole, the application tells and ends).
+    try {
+        Pxl::createDefinitionLibraries(*m_scenarioConfiguration);
+    } catch (const Pxa::Exception &e) {
+        m_startFailure = e.message();
+    }
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
