@@ -32,8 +32,6 @@ struct DspDefinitionSpec
     bool changeFirstPreset = false;
     // A third preset after the two of the script.
     bool appendPreset = false;
-    // The settings row deleted before the export.
-    bool noSettingsRow = false;
 };
 
 // Runs statements on a file through a connection of its own; false with the
@@ -85,8 +83,6 @@ inline bool writeDspDefinition(Pxl::DCRUniversal &registry, const QString &path,
     if (spec.appendPreset)
         statements << QStringLiteral("INSERT INTO presets (name, xml, pos) SELECT 'Third', xml, 3 FROM presets "
                                      "WHERE name = 'First'");
-    if (spec.noSettingsRow)
-        statements << QStringLiteral("DELETE FROM project_settings");
     if (!runOnFile(project, statements, error))
         return false;
     int exported = 2;

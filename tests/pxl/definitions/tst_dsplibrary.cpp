@@ -1,14 +1,11 @@
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
-#include <QDirIterator>
 #include <QFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "pxa/core/exception.h"
@@ -21,6 +18,7 @@
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "support/dspdefinitionfiles.h"
+#include "support/filesystemfaults.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
@@ -69,17 +67,7 @@ private:
 };
 
 // Every file below the folder, hidden ones too, relative to it.
-QStringList dspFilesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QStringList modelIdTexts(const DspLibrary &library)
+QStringList dspLibraryModelIdTexts(const DspLibrary &library)
 {
     QStringList texts;
     for (int row = 0; row < library.rowCount(); ++row)
@@ -189,7 +177,7 @@ void TestDspLibrary::listsSignedDefinitionsOfBothFolders()
 
     LogCapture log;
     const auto library = makeLibrary();
-    QCOMPARE(modelIdTexts(*library), QStringList({"0x04:008d:0022", "0x04:008d:0021", kFixtureText}));
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList({"0x04:008d:0022", "0x04:008d:0021", kFixtureText}));
     QCOMPARE(library->builtInCount(), 2);
     QVERIFY(log.lines().contains("warning: Skipping DSP definition with invalid signature: " + m_builtIn + "/c.ddd"));
     QVERIFY(log.lines().contains("warning: Skipping DSP definition with invalid signature: " + m_installed
@@ -248,6 +236,7 @@ void TestDspLibrary::tableShowsTheDefinitions()
     QVERIFY(!(library->flags(library->index(0, 4)) & Qt::ItemIsEnabled));
     QVERIFY(library->flags(library->index(0, 3)) & Qt::ItemIsEnabled);
     QVERIFY(library->flags(library->index(1, 4)) & Qt::ItemIsEnabled);
+    QCOMPARE(dspModelIdText(nullptr), QString("0x??:????:????"));
 }
 
 void TestDspLibrary::checkImportStates_data()
@@ -328,13 +317,13 @@ void TestDspLibrary::checkImportStates()
         QVERIFY(!writeDefinition(path, file).isEmpty());
     }
     const auto library = makeLibrary();
-    const QStringList before = dspFilesBelow(m_dir->path());
+    const QStringList before = HalcyraTest::filesBelow(m_dir->path());
     const DspLibrary::ImportCheck check = library->checkImport(path);
     QCOMPARE(int(check.state), state);
     QCOMPARE(check.modelIdText, text);
     QCOMPARE(check.presetsChanged, presetsChanged);
     // Checking installs nothing.
-    QCOMPARE(dspFilesBelow(m_dir->path()), before);
+    QCOMPARE(HalcyraTest::filesBelow(m_dir->path()), before);
     QCOMPARE(library->rowCount(), (builtInSame ? 1 : 0) + (installedRevision >= 0 ? 1 : 0));
 
     // The scenario's view of the same check.
@@ -361,50 +350,22 @@ void TestDspLibrary::importReplacesAndUninstallRemoves()
     QSignalSpy resets(library.get(), &QAbstractItemModel::modelReset);
     QVERIFY(library->importDefinition(one, kFixtureText));
     QCOMPARE(resets.count(), 1);
-    QCOMPARE(modelIdTexts(*library), QStringList{kFixtureText});
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kFixtureText});
     QCOMPARE(library->projectSettings(0)->revision(), 3);
 
     QVERIFY(library->importDefinition(two, kFixtureText));
     QCOMPARE(resets.count(), 2);
     QCOMPARE(library->rowCount(), 1);
     QCOMPARE(library->projectSettings(0)->revision(), 4);
-    QCOMPARE(dspFilesBelow(m_installed), QStringList{kFixtureFile});
+    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kFixtureFile});
 
     QVERIFY(library->uninstall(kFixtureText));
     QCOMPARE(resets.count(), 3);
     QCOMPARE(library->rowCount(), 0);
-    QVERIFY(dspFilesBelow(m_installed).isEmpty());
+    QVERIFY(HalcyraTest::filesBelow(m_installed).isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QString("Uninstall %1 : remove failed").arg(kFixtureText).toUtf8());
     QVERIFY(!library->uninstall(kFixtureText));
 }
-
-namespace {
-
-// While it lives, no file of the process may grow beyond the limit: writes
-// fail as on a full disk.
-class DspFileSizeLimit
-{
-public:
-    explicit DspFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DspFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-};
-
-} // namespace
 
 void TestDspLibrary::failedImportKeepsTheInstalledDefinition_data()
 {
@@ -431,7 +392,7 @@ void TestDspLibrary::failedImportKeepsTheInstalledDefinition()
     if (failure == "missing") {
         imported = library->importDefinition(m_sources + "/gone.ddd", kFixtureText);
     } else if (failure == "full") {
-        DspFileSizeLimit limit(1024);
+        HalcyraTest::FileSizeLimit limit(1024);
         imported = library->importDefinition(source, kFixtureText);
     } else {
         QVERIFY(QFile::setPermissions(m_installed, QFile::ReadOwner | QFile::ExeOwner));
@@ -439,9 +400,9 @@ void TestDspLibrary::failedImportKeepsTheInstalledDefinition()
         QVERIFY(QFile::setPermissions(m_installed, permissions));
     }
     QVERIFY(!imported);
-    QCOMPARE(dspFilesBelow(m_installed), QStringList{kFixtureFile});
+    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kFixtureFile});
     library->rescanInstalled();
-    QCOMPARE(modelIdTexts(*library), QStringList{kFixtureText});
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kFixtureText});
     QCOMPARE(library->projectSettings(0)->revision(), 3);
 }
 
@@ -475,11 +436,11 @@ void TestDspLibrary::onlyModelIdTextsNameFiles()
     victim.close();
     if (linkOut)
         QVERIFY(QFile::link(outside, m_installed + "/" + kFixtureFile));
-    const QStringList before = dspFilesBelow(m_dir->path());
+    const QStringList before = HalcyraTest::filesBelow(m_dir->path());
 
     QVERIFY(!library->importDefinition(source, text));
     QVERIFY(!library->uninstall(text));
-    QCOMPARE(dspFilesBelow(m_dir->path()), before);
+    QCOMPARE(HalcyraTest::filesBelow(m_dir->path()), before);
     QVERIFY(victim.open(QIODevice::ReadOnly));
     QCOMPARE(victim.readAll(), QByteArray("keep"));
 }

@@ -1,15 +1,12 @@
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "pxa/core/exception.h"
@@ -20,6 +17,7 @@
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "support/hysdfiles.h"
+#include "support/filesystemfaults.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
@@ -49,47 +47,13 @@ std::function<void(QJsonObject &)> firstSystemNamed(const QString &name)
     };
 }
 
-QStringList speakerFilesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QStringList rowTexts(const QAbstractItemModel &model, int role)
+QStringList speakerModelRowTexts(const QAbstractItemModel &model, int role)
 {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row)
         texts << model.index(row, 0).data(role).toString();
     return texts;
 }
-
-// While it lives, no file of the process may grow beyond the limit: writes
-// fail as on a full disk.
-class SpeakerFileSizeLimit
-{
-public:
-    explicit SpeakerFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~SpeakerFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -248,8 +212,8 @@ void TestSpeakerLibraryModel::rowsFollowTheSystemIds()
     QVERIFY(!write(m_builtIn + "/two", speakerModelDocument("Bk", firstSystemNamed(QString()))).isEmpty());
     const auto model = makeModel();
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(rowTexts(*model, Qt::UserRole), QStringList({"Bk.cluster", "Bk.line", "ak.cluster", "ak.line"}));
-    QCOMPARE(rowTexts(*model, Qt::DisplayRole), QStringList({"Cluster", "-- unknown --", "Cluster", "Line"}));
+    QCOMPARE(speakerModelRowTexts(*model, Qt::UserRole), QStringList({"Bk.cluster", "Bk.line", "ak.cluster", "ak.line"}));
+    QCOMPARE(speakerModelRowTexts(*model, Qt::DisplayRole), QStringList({"Cluster", "-- unknown --", "Cluster", "Line"}));
     QVERIFY(!model->index(0, 0).data(Qt::ToolTipRole).isValid());
     QCOMPARE(model->systemAt(3).dsdId, QString("ak"));
     QVERIFY(model->systemAt(4).systemId.isEmpty());
@@ -283,7 +247,7 @@ void TestSpeakerLibraryModel::installReplaceAndUninstall()
     QVERIFY(log.lines().contains("debug: Importing " + one + " ..."));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(resets.count(), 1);
-    QVERIFY(rowTexts(*model, Qt::UserRole).contains("kv.one.line"));
+    QVERIFY(speakerModelRowTexts(*model, Qt::UserRole).contains("kv.one.line"));
 
     log.clear();
     QVERIFY(model->importDsd(oneAgain, DsdId::Dsd("kv.one")));
@@ -300,14 +264,14 @@ void TestSpeakerLibraryModel::installReplaceAndUninstall()
     QCOMPARE(changed.count(), 1);
     changed.clear();
     QCOMPARE(nameOf("kv.two.line"), QString("New"));
-    QCOMPARE(speakerFilesBelow(m_user), QStringList({"kv.one", "kv.two"}));
+    QCOMPARE(HalcyraTest::filesBelow(m_user), QStringList({"kv.one", "kv.two"}));
 
     // A built-in definition is never removed: the user's copy serves its id.
     QVERIFY(model->importDsd(mine, DsdId::Dsd("kv.builtin")));
     QCOMPARE(nameOf("kv.builtin.line"), QString("Mine"));
     QVERIFY(!model->library()->isBuiltIn("kv.builtin"));
     QVERIFY(QFileInfo::exists(builtIn));
-    QCOMPARE(speakerFilesBelow(m_user), QStringList({"kv.builtin", "kv.one", "kv.two"}));
+    QCOMPARE(HalcyraTest::filesBelow(m_user), QStringList({"kv.builtin", "kv.one", "kv.two"}));
     changed.clear();
 
     QVERIFY(model->uninstallDsd("kv.builtin"));
@@ -325,8 +289,8 @@ void TestSpeakerLibraryModel::installReplaceAndUninstall()
     QCOMPARE(log.lines().filter("warning: Failed removing file").size(), 2);
 
     QVERIFY(model->uninstallDsd("kv.one"));
-    QVERIFY(!rowTexts(*model, Qt::UserRole).contains("kv.one.line"));
-    QCOMPARE(speakerFilesBelow(m_user), QStringList({"kv.two"}));
+    QVERIFY(!speakerModelRowTexts(*model, Qt::UserRole).contains("kv.one.line"));
+    QCOMPARE(HalcyraTest::filesBelow(m_user), QStringList({"kv.two"}));
     QCOMPARE(changed.count(), 0);
 }
 
@@ -353,7 +317,7 @@ void TestSpeakerLibraryModel::failedImportKeepsTheInstalledDefinition()
     const auto model = makeModel();
     QSignalSpy changed(model.get(), &SpeakerLibraryModel::dsdChanged);
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
-    const QStringList before = speakerFilesBelow(m_user);
+    const QStringList before = HalcyraTest::filesBelow(m_user);
 
     bool importedOne = true;
     bool importedTwo = true;
@@ -362,7 +326,7 @@ void TestSpeakerLibraryModel::failedImportKeepsTheInstalledDefinition()
         importedOne = model->importDsd(m_sources + "/gone", DsdId::Dsd("kv.one"));
         importedTwo = model->importDsd(m_sources + "/gone", DsdId::Dsd("kv.two"));
     } else if (failure == "full") {
-        SpeakerFileSizeLimit limit(512);
+        HalcyraTest::FileSizeLimit limit(512);
         importedOne = model->importDsd(sourceOne, DsdId::Dsd("kv.one"));
         importedTwo = model->importDsd(source, DsdId::Dsd("kv.two"));
     } else {
@@ -375,7 +339,7 @@ void TestSpeakerLibraryModel::failedImportKeepsTheInstalledDefinition()
     QVERIFY(!importedTwo);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(resets.count(), 0);
-    QCOMPARE(speakerFilesBelow(m_user), before);
+    QCOMPARE(HalcyraTest::filesBelow(m_user), before);
     model->rescan();
     QCOMPARE(model->library()->speakerSystems().value("kv.one.line").name, QString("Installed"));
     QCOMPARE(model->library()->speakerSystems().value("kv.two.line").name, QString("Other"));
@@ -411,11 +375,11 @@ void TestSpeakerLibraryModel::idsThatNameNoFileOfTheFolder()
     victim.close();
     if (linkOut)
         QVERIFY(QFile::link(outside, m_user + "/" + id));
-    const QStringList before = speakerFilesBelow(m_dir->path());
+    const QStringList before = HalcyraTest::filesBelow(m_dir->path());
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
 
     QVERIFY(!model->importDsd(source, DsdId::Dsd(id)));
-    QCOMPARE(speakerFilesBelow(m_dir->path()), before);
+    QCOMPARE(HalcyraTest::filesBelow(m_dir->path()), before);
     QCOMPARE(resets.count(), 0);
     QVERIFY(victim.open(QIODevice::ReadOnly));
     QCOMPARE(victim.readAll(), QByteArray("keep"));
