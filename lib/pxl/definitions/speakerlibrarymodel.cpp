@@ -117,8 +117,10 @@ bool SpeakerLibraryModel::importDsd(const QString &sourcePath, const DsdId::Dsd 
             ok = false;
         }
     }
+    // The new file is in place either way: listeners of a replaced
+    // definition read it again from the rescanned library.
     resetWithRescan();
-    if (ok && replacing)
+    if (replacing)
         emit dsdChanged(id);
     return ok;
 }

@@ -34,8 +34,9 @@ public:
 
     // Installs the file under the definition id (a file named exactly the id
     // in the user folder), replacing an installed definition of that id
-    // without ever losing it: true when the new file is in place. The id
-    // must pass the definition id rule.
+    // without ever losing it; an older copy under another name of the user
+    // folder is removed afterwards. True when the new file is in place and no
+    // older copy is left. The id must pass the definition id rule.
     bool importDsd(const QString &sourcePath, const DsdId::Dsd &id);
     // Removes the installed file of a definition the user installed; a
     // built-in definition cannot be uninstalled.
