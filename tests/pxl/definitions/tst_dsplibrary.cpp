@@ -29,8 +29,8 @@ using HalcyraTest::DspDefinitionSpec;
 
 namespace {
 
-const QString kFixtureText = QStringLiteral("0x04:008d:0007");
-const QString kFixtureFile = QStringLiteral("0x04_008d_0007");
+const QString kDspFixtureText = QStringLiteral("0x04:008d:0007");
+const QString kDspFixtureFile = QStringLiteral("0x04_008d_0007");
 
 // A device of a scenario whose DSP has the given model.
 class DspTestDevice : public DeviceObject
@@ -165,7 +165,7 @@ void TestDspLibrary::listsSignedDefinitionsOfBothFolders()
     QVERIFY(!writeDefinition(m_builtIn + "/e.txt").isEmpty());
 
     QVERIFY(QDir().mkpath(m_installed));
-    QVERIFY(!writeDefinition(m_installed + "/" + kFixtureFile).isEmpty());
+    QVERIFY(!writeDefinition(m_installed + "/" + kDspFixtureFile).isEmpty());
     // Dropped into the folder by hand, not signed.
     DspDefinitionSpec dropped;
     dropped.modelId = 8;
@@ -177,13 +177,13 @@ void TestDspLibrary::listsSignedDefinitionsOfBothFolders()
 
     LogCapture log;
     const auto library = makeLibrary();
-    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList({"0x04:008d:0022", "0x04:008d:0021", kFixtureText}));
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList({"0x04:008d:0022", "0x04:008d:0021", kDspFixtureText}));
     QCOMPARE(library->builtInCount(), 2);
     QVERIFY(log.lines().contains("warning: Skipping DSP definition with invalid signature: " + m_builtIn + "/c.ddd"));
     QVERIFY(log.lines().contains("warning: Skipping DSP definition with invalid signature: " + m_installed
                                  + "/0x04_008d_0008"));
     QVERIFY(log.lines().contains("debug: Skipping DSP definition without vendor: " + m_builtIn + "/d.ddd"));
-    QCOMPARE(library->indexOf(kFixtureText), 2);
+    QCOMPARE(library->indexOf(kDspFixtureText), 2);
     QCOMPARE(library->indexOf("0x04:008d:0008"), -1);
     QVERIFY(library->contains(Pxa::DeviceIdentity(4, 0x8d, {0x21})));
     QVERIFY(!library->contains(Pxa::DeviceIdentity(4, 0x8d, {0x09})));
@@ -199,7 +199,7 @@ void TestDspLibrary::tableShowsTheDefinitions()
     DspDefinitionSpec installed;
     installed.appendPreset = true;
     installed.revision = 12;
-    QVERIFY(!writeDefinition(m_installed + "/" + kFixtureFile, installed).isEmpty());
+    QVERIFY(!writeDefinition(m_installed + "/" + kDspFixtureFile, installed).isEmpty());
     const auto library = makeLibrary();
     QAbstractItemModelTester tester(library.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(library->rowCount(), 2);
@@ -219,7 +219,7 @@ void TestDspLibrary::tableShowsTheDefinitions()
     // Without a model name the device type's name stands in.
     QCOMPARE(cell(0, 0).toString(), QString("ZOR Amplifier 141"));
     QCOMPARE(cell(1, 0).toString(), QString("Fixture Model"));
-    QCOMPARE(cell(1, 1).toString(), kFixtureText);
+    QCOMPARE(cell(1, 1).toString(), kDspFixtureText);
     QCOMPARE(cell(1, 2).toInt(), 12);
     QCOMPARE(cell(1, 3).toString(), QString("First, Second, Third"));
     QCOMPARE(cell(0, 4, Qt::ToolTipRole).toString(),
@@ -277,17 +277,17 @@ void TestDspLibrary::checkImportStates_data()
     QTest::newRow("signature broken") << false << 3 << unsignedFile << false << 1 << "" << false;
     QTest::newRow("no model id") << false << -1 << noModel << false << 2 << "" << false;
     QTest::newRow("no vendor") << false << -1 << noVendor << false << 3 << "0xff:008d:0007" << false;
-    QTest::newRow("built-in, any revision") << true << -1 << builtInNewer << false << 4 << kFixtureText << false;
+    QTest::newRow("built-in, any revision") << true << -1 << builtInNewer << false << 4 << kDspFixtureText << false;
     QTest::newRow("not standalone") << false << -1 << notStandalone << false << 5 << "" << false;
     QTest::newRow("second generation type") << false << -1 << secondGeneration << false << 5 << "" << false;
-    QTest::newRow("new") << false << -1 << plain << false << 6 << kFixtureText << false;
-    QTest::newRow("newer revision") << false << 3 << newer << false << 7 << kFixtureText << false;
-    QTest::newRow("older revision") << false << 3 << older << false << 8 << kFixtureText << false;
-    QTest::newRow("same revision") << false << 3 << plain << false << 9 << kFixtureText << false;
-    QTest::newRow("same revision, a preset appended") << false << 3 << appended << false << 9 << kFixtureText << false;
-    QTest::newRow("same revision, first preset changed") << false << 3 << changed << false << 9 << kFixtureText << true;
+    QTest::newRow("new") << false << -1 << plain << false << 6 << kDspFixtureText << false;
+    QTest::newRow("newer revision") << false << 3 << newer << false << 7 << kDspFixtureText << false;
+    QTest::newRow("older revision") << false << 3 << older << false << 8 << kDspFixtureText << false;
+    QTest::newRow("same revision") << false << 3 << plain << false << 9 << kDspFixtureText << false;
+    QTest::newRow("same revision, a preset appended") << false << 3 << appended << false << 9 << kDspFixtureText << false;
+    QTest::newRow("same revision, first preset changed") << false << 3 << changed << false << 9 << kDspFixtureText << true;
     QTest::newRow("newer revision, first preset changed")
-        << false << 3 << newerChanged << false << 7 << kFixtureText << true;
+        << false << 3 << newerChanged << false << 7 << kDspFixtureText << true;
 }
 
 void TestDspLibrary::checkImportStates()
@@ -306,7 +306,7 @@ void TestDspLibrary::checkImportStates()
         QVERIFY(QDir().mkpath(m_installed));
         DspDefinitionSpec installed;
         installed.revision = installedRevision;
-        QVERIFY(!writeDefinition(m_installed + "/" + kFixtureFile, installed).isEmpty());
+        QVERIFY(!writeDefinition(m_installed + "/" + kDspFixtureFile, installed).isEmpty());
     }
     const QString path = m_sources + "/candidate.ddd";
     if (unreadable) {
@@ -348,23 +348,23 @@ void TestDspLibrary::importReplacesAndUninstallRemoves()
     const auto library = makeLibrary();
     QAbstractItemModelTester tester(library.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(library.get(), &QAbstractItemModel::modelReset);
-    QVERIFY(library->importDefinition(one, kFixtureText));
+    QVERIFY(library->importDefinition(one, kDspFixtureText));
     QCOMPARE(resets.count(), 1);
-    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kFixtureText});
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kDspFixtureText});
     QCOMPARE(library->projectSettings(0)->revision(), 3);
 
-    QVERIFY(library->importDefinition(two, kFixtureText));
+    QVERIFY(library->importDefinition(two, kDspFixtureText));
     QCOMPARE(resets.count(), 2);
     QCOMPARE(library->rowCount(), 1);
     QCOMPARE(library->projectSettings(0)->revision(), 4);
-    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kFixtureFile});
+    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kDspFixtureFile});
 
-    QVERIFY(library->uninstall(kFixtureText));
+    QVERIFY(library->uninstall(kDspFixtureText));
     QCOMPARE(resets.count(), 3);
     QCOMPARE(library->rowCount(), 0);
     QVERIFY(HalcyraTest::filesBelow(m_installed).isEmpty());
-    QTest::ignoreMessage(QtWarningMsg, QString("Uninstall %1 : remove failed").arg(kFixtureText).toUtf8());
-    QVERIFY(!library->uninstall(kFixtureText));
+    QTest::ignoreMessage(QtWarningMsg, QString("Uninstall %1 : remove failed").arg(kDspFixtureText).toUtf8());
+    QVERIFY(!library->uninstall(kDspFixtureText));
 }
 
 void TestDspLibrary::failedImportKeepsTheInstalledDefinition_data()
@@ -385,24 +385,24 @@ void TestDspLibrary::failedImportKeepsTheInstalledDefinition()
     QString source = writeDefinition(m_sources + "/newer.ddd", newer);
     QVERIFY(!source.isEmpty());
     const auto library = makeLibrary();
-    QVERIFY(library->importDefinition(writeDefinition(m_sources + "/old.ddd"), kFixtureText));
+    QVERIFY(library->importDefinition(writeDefinition(m_sources + "/old.ddd"), kDspFixtureText));
     const QFile::Permissions permissions = QFile::permissions(m_installed);
 
     bool imported = true;
     if (failure == "missing") {
-        imported = library->importDefinition(m_sources + "/gone.ddd", kFixtureText);
+        imported = library->importDefinition(m_sources + "/gone.ddd", kDspFixtureText);
     } else if (failure == "full") {
         HalcyraTest::FileSizeLimit limit(1024);
-        imported = library->importDefinition(source, kFixtureText);
+        imported = library->importDefinition(source, kDspFixtureText);
     } else {
         QVERIFY(QFile::setPermissions(m_installed, QFile::ReadOwner | QFile::ExeOwner));
-        imported = library->importDefinition(source, kFixtureText);
+        imported = library->importDefinition(source, kDspFixtureText);
         QVERIFY(QFile::setPermissions(m_installed, permissions));
     }
     QVERIFY(!imported);
-    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kFixtureFile});
+    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kDspFixtureFile});
     library->rescanInstalled();
-    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kFixtureText});
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kDspFixtureText});
     QCOMPARE(library->projectSettings(0)->revision(), 3);
 }
 
@@ -418,7 +418,7 @@ void TestDspLibrary::onlyModelIdTextsNameFiles_data()
     QTest::newRow("short digits") << "0x4:8d:7" << false;
     QTest::newRow("one digit more") << "0x04:008d:00071" << false;
     QTest::newRow("not hexadecimal") << "0x04:008d:000g" << false;
-    QTest::newRow("link out of the folder") << kFixtureText << true;
+    QTest::newRow("link out of the folder") << kDspFixtureText << true;
 }
 
 // Neither import nor uninstall touches a file outside the installed folder.
@@ -435,7 +435,7 @@ void TestDspLibrary::onlyModelIdTextsNameFiles()
     victim.write("keep");
     victim.close();
     if (linkOut)
-        QVERIFY(QFile::link(outside, m_installed + "/" + kFixtureFile));
+        QVERIFY(QFile::link(outside, m_installed + "/" + kDspFixtureFile));
     const QStringList before = HalcyraTest::filesBelow(m_dir->path());
 
     QVERIFY(!library->importDefinition(source, text));
@@ -455,14 +455,14 @@ void TestDspLibrary::definitionsInUseCannotBeUninstalled()
                  return s;
              }()).isEmpty());
     QVERIFY(QDir().mkpath(m_installed));
-    QVERIFY(!writeDefinition(m_installed + "/" + kFixtureFile).isEmpty());
+    QVERIFY(!writeDefinition(m_installed + "/" + kDspFixtureFile).isEmpty());
     const auto library = makeLibrary();
     QCOMPARE(library->rowCount(), 2);
     QVERIFY(!library->canUninstall(0));
     QVERIFY(library->canUninstall(1));
     QVERIFY(!library->canUninstall(2));
 
-    auto devices = std::make_unique<DspTestDevices>(QStringList{"0x??:????:????", kFixtureText});
+    auto devices = std::make_unique<DspTestDevices>(QStringList{"0x??:????:????", kDspFixtureText});
     QSignalSpy changed(library.get(), &QAbstractItemModel::dataChanged);
     library->setDevicesModel(devices.get());
     QCOMPARE(changed.count(), 1);
