@@ -8,8 +8,6 @@
 #include <stdexcept>
 
 #include "pxa/identity/deviceidentity.h"
-#include "pxa/preset/dpreset.h"
-#include "pxa/tree/treeutils.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbmanager.h"
@@ -19,6 +17,7 @@
 #include "pxl/definitions/definitionfoldererror.h"
 #include "pxl/definitions/definitioninstall.h"
 #include "pxl/definitions/safepath.h"
+#include "pxl/rules/presetequality.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
 
@@ -38,14 +37,6 @@ bool dspSettingsHaveRow(const ProjectSettings *settings)
     return settings && settings->value(QStringLiteral("device_type_id")).isValid();
 }
 
-// Same preset type and equal trees.
-bool dspPresetsEqual(const Pxa::DPreset *a, const Pxa::DPreset *b)
-{
-    if (!a || !b)
-        return a == b;
-    return a->presetTypeId() == b->presetTypeId() && Pxa::subtreesEqual(a->root(), b->root());
-}
-
 // Whether the file's presets differ from the installed definition's: fewer of
 // them, or one of the installed ones changed. Presets appended at the end are
 // no change.
@@ -57,7 +48,7 @@ bool dspPresetsChanged(const PresetListSqlModel *installed, const PresetListSqlM
         return true;
     try {
         for (int i = 0; i < installedRows; ++i) {
-            if (!dspPresetsEqual(installed->presetAt(i), file->presetAt(i)))
+            if (!presetsEqual(installed->presetAt(i), file->presetAt(i)))
                 return true;
         }
     } catch (const std::out_of_range &) {
