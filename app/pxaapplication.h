@@ -24,6 +24,9 @@ public:
     SingleInstance *singleInstance() const { return m_instance; }
 
     bool notify(QObject *receiver, QEvent *event) override;
+    // Logs and shows an error that ends the program, and asks the event loop
+    // to end with code 1.
+    void reportException(const QString &title, const QString &message);
 
 signals:
     void receivedMessage(QByteArray message);
@@ -33,8 +36,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void reportException(const QString &title, const QString &message);
-
     QString m_key;
     SingleInstance *m_instance = nullptr;
 };

@@ -211,6 +211,13 @@ int runHalcyra(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
 
     ZorManagerWindow window(ManagerServices::forApplication(&registry, flashSize, interfaceAddress));
+    // A start that cannot go on (a folder of installed definitions that cannot
+    // be made) is told like an error of the event loop and ends with code 1.
+    if (!window.startFailure().isEmpty()) {
+        splash.close();
+        app.reportException(QStringLiteral("Oops, something has gone wrong..."), window.startFailure());
+        return 1;
+    }
     QObject::connect(&app, &PxaApplication::receivedMessage, &window, &ZorManagerWindow::handleApplicationMessage);
     QObject::connect(&app, &PxaApplication::fileOpenRequested, &window, &ZorManagerWindow::openFile);
     window.show();

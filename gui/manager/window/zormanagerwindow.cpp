@@ -43,6 +43,7 @@
 #include "manager/window/windowlogcategories.h"
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
+#include "pxa/core/exception.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/curves/signalflowsim.h"
 #include "pxl/db/presetlistsqlmodel.h"
@@ -51,6 +52,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/definitions/definitionlibraries.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
@@ -167,6 +169,13 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_scenarioConfiguration = new Pxl::ScenarioConfiguration(services.repository, m_startupState->dataFolder(),
                                                              QCoreApplication::applicationDirPath(), this);
     m_scenarioConfiguration->setExcitationSpectra(services.excitationSpectra);
+    // The installed definitions; a folder of them that cannot be made ends the
+    // start (the window is still made whole, the application tells and ends).
+    try {
+        Pxl::createDefinitionLibraries(*m_scenarioConfiguration);
+    } catch (const Pxa::Exception &e) {
+        m_startFailure = e.message();
+    }
     m_overviewModel = new DeviceOverviewModel(m_deviceManager, services.repository, m_firmwareRepository, this);
     m_overviewModel->setParent(this);
     m_sortFilterModel = new DeviceSortFilterModel(m_overviewModel, this);
@@ -179,8 +188,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     // The controller module: the one the services bring, else the window's own.
     m_windowFactory = services.windowFactory;
     if (!m_windowFactory) {
-        // The program installs no speaker library yet.
-        m_windowFactory = new KlConWindowFactory(services.repository, nullptr, m_cusConManager, m_firmwareRepository,
+        m_windowFactory = new KlConWindowFactory(services.repository, m_scenarioConfiguration->speakerLibrary(),
+                                                 m_cusConManager, m_firmwareRepository,
                                                  m_deviceManager, m_firmwareHelper, this);
     }
 

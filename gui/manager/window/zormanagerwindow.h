@@ -127,6 +127,9 @@ public:
     PresetManager *presetManager() const { return m_presetManager; }
     // What every scenario of the run shares; made at construction.
     Pxl::ScenarioConfiguration *scenarioConfiguration() const { return m_scenarioConfiguration; }
+    // Why the program cannot go on (a folder of installed definitions that
+    // cannot be made); empty when it can. The application tells it and ends.
+    QString startFailure() const { return m_startFailure; }
     // The scenario tool's working database; null when it is not opened or
     // unusable (the scenario tool is then not available).
     Pxl::ScenarioDbManager *scenarioState() const { return m_scenario.get(); }
@@ -258,6 +261,7 @@ private:
     PresetManager *m_presetManager = nullptr;
     Pxl::ScenarioDbManager::Handle m_scenario;
     Pxl::ScenarioConfiguration *m_scenarioConfiguration = nullptr;
+    QString m_startFailure;
     const QVector<double> m_deviceColumnWidths;
     const QVector<double> m_cusConColumnWidths;
     const ManagerServices m_services;

@@ -29,4 +29,16 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadesma2.h
   ${CMAKE_CURRENT_LIST_DIR}/speakerlibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speakerlibrary.h
+  ${CMAKE_CURRENT_LIST_DIR}/definitionfoldererror.h
+  ${CMAKE_CURRENT_LIST_DIR}/definitioninstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/definitioninstall.h
+  ${CMAKE_CURRENT_LIST_DIR}/definitionlibraries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/definitionlibraries.h
+  ${CMAKE_CURRENT_LIST_DIR}/dsdid.h
+  ${CMAKE_CURRENT_LIST_DIR}/dsplibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsplibrary.h
+  ${CMAKE_CURRENT_LIST_DIR}/properspeakerlibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/properspeakerlibrary.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerlibrarymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakerlibrarymodel.h
 )

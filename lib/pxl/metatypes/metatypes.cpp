@@ -9,6 +9,7 @@
 #include "pxl/core/fullcurveid.h"
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
+#include "pxl/definitions/dsdid.h"
 #include "pxl/designer/designerpresetaddr.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
@@ -31,6 +32,7 @@ void registerMetaTypes()
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
         qRegisterMetaType<Orv::FilterState>("Pxl::Orv::FilterState");
         qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
+        qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
         qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;

@@ -31,4 +31,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/xoverlocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xoverrules.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverrules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetequality.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetequality.h
 )

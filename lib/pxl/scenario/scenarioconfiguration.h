@@ -11,10 +11,12 @@ namespace Pxl {
 class DCRUniversal;
 class DsdDddFacadeBuiltInLib;
 class DsdPresetLibFacade;
+class DspLibrary;
 class ExcitationSpectra;
 class ScenarioDspLibrary;
 class ScenarioSpeakerLibrary;
 class SpeakerLibrary;
+class SpeakerLibraryModel;
 
 // The services every scenario of the running program shares: the device
 // configuration repository, the installed device definitions, the installed
@@ -43,6 +45,10 @@ public:
         QSharedPointer<DsdPresetLibFacade> presetLibFacade;
         // Over the speaker library model; may be empty.
         QSharedPointer<DsdDddFacadeBuiltInLib> builtInLibFacade;
+        // The two libraries as their own classes, for the windows that show,
+        // install and uninstall definitions.
+        DspLibrary *dspDefinitions = nullptr;
+        SpeakerLibraryModel *speakerDefinitions = nullptr;
     };
 
     // The repository is not owned and may be null in tests.
@@ -67,6 +73,8 @@ public:
     SpeakerLibrary *speakerLibrary() const { return m_libraries.speakerLibrary; }
     QSharedPointer<DsdPresetLibFacade> presetLibFacade() const { return m_libraries.presetLibFacade; }
     QSharedPointer<DsdDddFacadeBuiltInLib> builtInLibFacade() const { return m_libraries.builtInLibFacade; }
+    DspLibrary *dspDefinitions() const { return m_libraries.dspDefinitions; }
+    SpeakerLibraryModel *speakerDefinitions() const { return m_libraries.speakerDefinitions; }
 
 private:
     DCRUniversal *m_repository;

@@ -39,6 +39,7 @@
 #include "pxa/devices/mockdevice.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
+#include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/managerwindowrig.h"
@@ -199,6 +200,8 @@ private slots:
     void scenarioStateThatCannotBeOpenedIsSetAside();
     void scenarioSummaryFollowsTheScenario();
     void scenarioToolUnavailableWhenNoStateCanBeMade();
+    void definitionFolderThatCannotBeMadeIsAStartFailure_data();
+    void definitionFolderThatCannotBeMadeIsAStartFailure();
 
     void filesOpenBySuffix_data();
     void filesOpenBySuffix();
@@ -662,6 +665,32 @@ void TestManagerModules::scenarioToolUnavailableWhenNoStateCanBeMade()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_scenario_unavailable"));
+}
+
+void TestManagerModules::definitionFolderThatCannotBeMadeIsAStartFailure_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("nothing blocked") << "" << "";
+    QTest::newRow("amp_library") << "amp_library" << "Failed to create amp_library directory.";
+    QTest::newRow("speaker_library") << "speaker_library" << "Failed to create speaker_lib directory.";
+}
+
+// The window is made whole and tells why the start cannot go on; the
+// application shows it and ends. With the folders made, the libraries are
+// there for the whole run.
+void TestManagerModules::definitionFolderThatCannotBeMadeIsAStartFailure()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, failure);
+    if (!blocked.isEmpty())
+        modulesWriteFile(QDir(m_data->path()).filePath(blocked), QByteArray("not a folder"));
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow();
+    QCOMPARE(m_window->startFailure(), failure);
+    QCOMPARE(bool(m_window->scenarioConfiguration()->dspDefinitions()), failure.isEmpty());
+    QCOMPARE(bool(m_window->scenarioConfiguration()->speakerDefinitions()), failure.isEmpty());
+    QVERIFY(prompter->boxes.isEmpty());
 }
 
 // ---------------------------------------------------------------------------

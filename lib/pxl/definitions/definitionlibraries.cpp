@@ -1,0 +1,31 @@
+#include "pxl/definitions/definitionlibraries.h"
+
+#include <QDir>
+
+#include <memory>
+
+#include "pxl/definitions/dsdddfacadebuiltinlib.h"
+#include "pxl/definitions/dsplibrary.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+
+namespace Pxl {
+
+void createDefinitionLibraries(ScenarioConfiguration &configuration)
+{
+    if (configuration.dspDefinitions())
+        return;
+    const QDir dataFolder(configuration.localDataFolder());
+    auto dsp = std::make_unique<DspLibrary>(configuration.repository(), dataFolder,
+                                            QDir(configuration.demoProjectsFolder()), &configuration);
+    auto *speakers = new SpeakerLibraryModel(dataFolder, configuration.repository(), &configuration);
+    ScenarioConfiguration::Libraries libraries;
+    libraries.dspLibrary = dsp.get();
+    libraries.dspDefinitions = dsp.release();
+    libraries.speakerDefinitions = speakers;
+    libraries.speakerLibrary = speakers->library();
+    libraries.builtInLibFacade = makeBuiltInLibFacade(speakers->library());
+    configuration.setLibraries(libraries);
+}
+
+} // namespace Pxl

@@ -1,0 +1,144 @@
+#include "pxl/definitions/speakerlibrarymodel.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "pxa/image/idcheck.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/definitions/definitionid.h"
+#include "pxl/definitions/definitioninstall.h"
+#include "pxl/definitions/safepath.h"
+
+namespace Pxl {
+
+namespace {
+
+// The file of a definition id in the user folder, or empty when the id may
+// not name a file there (it fails the id rule or leads out of the folder).
+QString speakerModelTargetOf(const QDir &userFolder, const QString &id)
+{
+    const int code = Pxa::idCheck(id, QString());
+    if (code != 0 && code != 7) {
+        qCWarning(lcDefinitions).noquote() << "Refusing definition id:" << definitionIdMessage(code, id);
+        return QString();
+    }
+    const QString target = userFolder.absoluteFilePath(id);
+    if (!isPathInsideFolder(userFolder.absolutePath(), target)) {
+        qCWarning(lcDefinitions).noquote() << "Refusing definition id" << id << ": it leads out of"
+                                           << userFolder.absolutePath();
+        return QString();
+    }
+    return target;
+}
+
+// Whether the entry (a file or a link, not what a link points to) lies
+// directly in the user folder.
+bool speakerModelEntryInFolder(const QDir &userFolder, const QString &path)
+{
+    return QFileInfo(path).absoluteDir().canonicalPath() == userFolder.canonicalPath();
+}
+
+} // namespace
+
+SpeakerLibraryModel::SpeakerLibraryModel(const QDir &dataFolder, DCRUniversal *registry, QObject *parent,
+                                         const QString &builtInRoot)
+    : QAbstractListModel(parent)
+    , m_library(new ProperSpeakerLibrary(dataFolder, registry, this, builtInRoot))
+    , m_registry(registry)
+{
+    rescan();
+}
+
+SpeakerLibraryModel::~SpeakerLibraryModel() = default;
+
+int SpeakerLibraryModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_systemIds.size();
+}
+
+QVariant SpeakerLibraryModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::UserRole)
+        return QVariant();
+    const SpeakerSystemDescription system = systemAt(index.row());
+    if (role == Qt::UserRole)
+        return system.systemId;
+    return system.name.isEmpty() ? QStringLiteral("-- unknown --") : system.name;
+}
+
+SpeakerSystemDescription SpeakerLibraryModel::systemAt(int row) const
+{
+    const QString id = row >= 0 && row < m_systemIds.size() ? m_systemIds.at(row) : QString();
+    return m_library->speakerSystems().value(id);
+}
+
+void SpeakerLibraryModel::rescan()
+{
+    m_library->scan();
+    // The map's keys are sorted by UTF-16 code units already.
+    m_systemIds = m_library->speakerSystems().keys();
+}
+
+void SpeakerLibraryModel::resetWithRescan()
+{
+    beginResetModel();
+    rescan();
+    endResetModel();
+}
+
+bool SpeakerLibraryModel::importDsd(const QString &sourcePath, const DsdId::Dsd &id)
+{
+    const QDir &userFolder = m_library->userFolder();
+    const QString target = speakerModelTargetOf(userFolder, id.str());
+    if (target.isEmpty())
+        return false;
+    const bool replacing = m_library->entries().contains(id.str());
+    qCDebug(lcDefinitions).noquote() << (replacing ? "Replacing" : "Importing") << sourcePath << "...";
+    const QString oldPath = m_library->archivePath(id.str());
+    const bool builtIn = m_library->isBuiltIn(id.str());
+    if (QFileInfo::exists(target))
+        qCDebug(lcDefinitions).noquote() << "Removing old version...";
+    // The new file takes the target's place in one step: a failed copy leaves
+    // the installed definition as it was.
+    if (!installFileCopy(sourcePath, target))
+        return false;
+
+    bool ok = true;
+    // An older copy of the definition under another name of the user folder
+    // would be loaded before or instead of the new file.
+    if (!builtIn && !oldPath.isEmpty() && QFileInfo::exists(oldPath)
+        && QFileInfo(oldPath).absoluteFilePath() != QFileInfo(target).absoluteFilePath()
+        && speakerModelEntryInFolder(userFolder, oldPath)) {
+        qCDebug(lcDefinitions).noquote() << "Removing old version with alternative name" << oldPath << "...";
+        if (!QFile::remove(oldPath)) {
+            qCWarning(lcDefinitions).noquote() << "Failed removing file" << oldPath;
+            ok = false;
+        }
+    }
+    // The new file is in place either way: listeners of a replaced
+    // definition read it again from the rescanned library.
+    resetWithRescan();
+    if (replacing)
+        emit dsdChanged(id);
+    return ok;
+}
+
+bool SpeakerLibraryModel::uninstallDsd(const QString &id)
+{
+    const QString path = m_library->archivePath(id);
+    qCDebug(lcDefinitions).noquote() << "Uninstalling" << id << "(" << path << ") ...";
+    // Only entries of the user folder are removed (a link there, not what it
+    // points to): never a built-in definition, never a file elsewhere.
+    const bool removable = !path.isEmpty() && !m_library->isBuiltIn(id)
+        && speakerModelEntryInFolder(m_library->userFolder(), path);
+    if (!removable || !QFile::remove(path)) {
+        qCWarning(lcDefinitions).noquote() << "Failed removing file";
+        return false;
+    }
+    resetWithRescan();
+    return true;
+}
+
+} // namespace Pxl

@@ -1,0 +1,443 @@
+#include <QtTest>
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <unistd.h>
+
+#include "pxa/core/exception.h"
+#include "pxl/definitions/definitionlibraries.h"
+#include "pxl/definitions/dsdddfacadebuiltinlib.h"
+#include "pxl/definitions/dsplibrary.h"
+#include "pxl/definitions/properspeakerlibrary.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "support/hysdfiles.h"
+#include "support/filesystemfaults.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+
+using namespace Pxl;
+
+namespace {
+
+// The demo definition under another id, changed by the callback.
+QJsonObject speakerModelDocument(const QString &id, const std::function<void(QJsonObject &)> &change = {})
+{
+    QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    document.insert(QStringLiteral("dsd_id"), id);
+    if (change)
+        change(document);
+    return document;
+}
+
+// The first speaker system renamed.
+std::function<void(QJsonObject &)> firstSystemNamed(const QString &name)
+{
+    return [name](QJsonObject &document) {
+        QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+        QJsonObject first = systems.at(0).toObject();
+        first.insert(QStringLiteral("name"), name);
+        systems.replace(0, first);
+        document.insert(QStringLiteral("speaker_systems"), systems);
+    };
+}
+
+QStringList speakerModelRowTexts(const QAbstractItemModel &model, int role)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.index(row, 0).data(role).toString();
+    return texts;
+}
+
+} // namespace
+
+class TestSpeakerLibraryModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void constructionMakesTheUserFolderOnce();
+    void scanPrefersUserFilesAndSkipsDuplicates();
+    void brokenUserFileNeverHidesTheBuiltIn();
+    void rowsFollowTheSystemIds();
+    void installReplaceAndUninstall();
+    void failedImportKeepsTheInstalledDefinition_data();
+    void failedImportKeepsTheInstalledDefinition();
+    void idsThatNameNoFileOfTheFolder_data();
+    void idsThatNameNoFileOfTheFolder();
+    void configurationMakesTheLibrariesOnce();
+    void folderThatCannotBeMadeStopsTheStart_data();
+    void folderThatCannotBeMadeStopsTheStart();
+
+private:
+    QString write(const QString &path, const QJsonObject &document);
+    std::unique_ptr<SpeakerLibraryModel> makeModel();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_base;
+    QString m_user;
+    QString m_vendor;
+    QString m_builtIn;
+    QString m_sources;
+};
+
+// Every test gets its own HOME and XDG folders; the base folder is the
+// per-user data folder they give.
+void TestSpeakerLibraryModel::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("HOME", m_dir->filePath("home").toUtf8());
+    qputenv("XDG_DATA_HOME", m_dir->filePath("home/.local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath("home/.config").toUtf8());
+    m_base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(m_base.startsWith(m_dir->path()));
+    m_user = m_base + "/speaker_library";
+    m_vendor = m_dir->filePath("vendor");
+    m_builtIn = m_vendor + "/speaker_library";
+    m_sources = m_dir->filePath("sources");
+    QVERIFY(QDir().mkpath(m_builtIn) && QDir().mkpath(m_sources));
+}
+
+void TestSpeakerLibraryModel::cleanup()
+{
+    m_dir.reset();
+}
+
+QString TestSpeakerLibraryModel::write(const QString &path, const QJsonObject &document)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return HalcyraTest::writeDemoHysd(path, document) ? path : QString();
+}
+
+std::unique_ptr<SpeakerLibraryModel> TestSpeakerLibraryModel::makeModel()
+{
+    return std::make_unique<SpeakerLibraryModel>(QDir(m_base), nullptr, nullptr, m_vendor);
+}
+
+void TestSpeakerLibraryModel::constructionMakesTheUserFolderOnce()
+{
+    QVERIFY(!QFileInfo::exists(m_user));
+    {
+        LogCapture log;
+        const auto model = makeModel();
+        QCOMPARE(log.lines().filter("Creating speaker_lib dir...").size(), 1);
+        QVERIFY(QFileInfo(m_user).isDir());
+        QCOMPARE(model->library()->userFolder().absolutePath(), m_user);
+        QVERIFY(model->library()->hasBuiltInFolder());
+    }
+    LogCapture log;
+    const auto again = makeModel();
+    QVERIFY(log.lines().filter("Creating speaker_lib dir...").isEmpty());
+    // Without a built-in root there is no built-in folder.
+    ProperSpeakerLibrary bare(QDir(m_base), nullptr, nullptr, m_dir->filePath("no-vendor"));
+    QVERIFY(!bare.hasBuiltInFolder());
+    QVERIFY(!bare.isBuiltIn("kv.demo"));
+}
+
+// User files in name order, then the built-in ones; the first complete
+// definition of an id wins; the generic preset library only from the
+// built-in folder; hidden files and subfolders are not tried.
+void TestSpeakerLibraryModel::scanPrefersUserFilesAndSkipsDuplicates()
+{
+    const QString first = write(m_user + "/a-file", speakerModelDocument("kv.dup", firstSystemNamed("First")));
+    const QString second = write(m_user + "/b-file.hysd", speakerModelDocument("kv.dup", firstSystemNamed("Second")));
+    const QString broken = m_user + "/c-broken";
+    QFile junk(broken);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("no archive");
+    junk.close();
+    const QString userGeneric = write(m_user + "/d-generic", speakerModelDocument("generic.preset_lib"));
+    const QString override = write(m_user + "/e-override", speakerModelDocument("kv.builtin", firstSystemNamed("Mine")));
+    QVERIFY(!write(m_user + "/.hidden", speakerModelDocument("kv.hidden")).isEmpty());
+    QVERIFY(!write(m_user + "/sub/inner", speakerModelDocument("kv.inner")).isEmpty());
+    const QString builtIn = write(m_builtIn + "/kv.builtin", speakerModelDocument("kv.builtin"));
+    const QString generic = write(m_builtIn + "/generic", speakerModelDocument("generic.preset_lib"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && !userGeneric.isEmpty() && !override.isEmpty()
+            && !builtIn.isEmpty() && !generic.isEmpty());
+
+    LogCapture log;
+    const auto model = makeModel();
+    ProperSpeakerLibrary *library = model->library();
+    QCOMPARE(library->entries().keys(), QStringList({"generic.preset_lib", "kv.builtin", "kv.dup"}));
+    QCOMPARE(library->archivePath("kv.dup"), first);
+    QCOMPARE(library->archivePath("kv.builtin"), override);
+    QCOMPARE(library->archivePath("generic.preset_lib"), generic);
+    QCOMPARE(library->speakerSystems().value("kv.dup.line").name, QString("First"));
+    QVERIFY(!library->isBuiltIn("kv.builtin"));
+    QVERIFY(library->isBuiltIn("generic.preset_lib"));
+    QVERIFY(!library->isBuiltIn("kv.unknown"));
+
+    const QStringList lines = log.lines();
+    QVERIFY(lines.contains("debug: Skipping duplicate DSD " + second + " (id= kv.dup )"));
+    QVERIFY(lines.contains("debug: Skipping duplicate DSD " + builtIn + " (id= kv.builtin )"));
+    QVERIFY(lines.contains("warning: Skipping user provided preset lib " + userGeneric));
+    QVERIFY(lines.contains("debug: Adding Preset Lib " + generic + " ..."));
+    QVERIFY(lines.contains("debug: Adding DSD " + first + " ..."));
+    QCOMPARE(lines.filter(QRegularExpression("^warning: Error in " + QRegularExpression::escape(broken) + " : ")).size(), 1);
+    QVERIFY(lines.filter("hidden").isEmpty());
+    QVERIFY(lines.filter("inner").isEmpty());
+}
+
+// A user file of a built-in id that fails half way leaves an incomplete entry;
+// the built-in definition of that id still loads.
+void TestSpeakerLibraryModel::brokenUserFileNeverHidesTheBuiltIn()
+{
+    const QString broken = write(m_user + "/broken", speakerModelDocument("kv.builtin", [](QJsonObject &d) {
+        d.remove(QStringLiteral("filters"));
+    }));
+    const QString builtIn = write(m_builtIn + "/kv.builtin", speakerModelDocument("kv.builtin"));
+    QVERIFY(!broken.isEmpty() && !builtIn.isEmpty());
+    LogCapture log;
+    const auto model = makeModel();
+    QCOMPARE(log.lines().filter("warning: Error in " + broken + " :").size(), 1);
+    QCOMPARE(model->library()->archivePath("kv.builtin"), builtIn);
+    QVERIFY(model->library()->entry("kv.builtin").info.complete);
+    QVERIFY(model->library()->isBuiltIn("kv.builtin"));
+    QCOMPARE(model->rowCount(), 2);
+}
+
+// Rows by system id in UTF-16 order (capitals first); an unnamed system shows
+// a placeholder; rows outside the model give empty descriptions.
+void TestSpeakerLibraryModel::rowsFollowTheSystemIds()
+{
+    QVERIFY(!write(m_user + "/one", speakerModelDocument("ak")).isEmpty());
+    QVERIFY(!write(m_builtIn + "/two", speakerModelDocument("Bk", firstSystemNamed(QString()))).isEmpty());
+    const auto model = makeModel();
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(speakerModelRowTexts(*model, Qt::UserRole), QStringList({"Bk.cluster", "Bk.line", "ak.cluster", "ak.line"}));
+    QCOMPARE(speakerModelRowTexts(*model, Qt::DisplayRole), QStringList({"Cluster", "-- unknown --", "Cluster", "Line"}));
+    QVERIFY(!model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(model->systemAt(3).dsdId, QString("ak"));
+    QVERIFY(model->systemAt(4).systemId.isEmpty());
+    QVERIFY(model->systemAt(-1).systemId.isEmpty());
+}
+
+// First install, replacement (one dsdChanged), replacement of a copy under
+// another name, a user copy of a built-in id, and uninstall, through the
+// model and its resets.
+void TestSpeakerLibraryModel::installReplaceAndUninstall()
+{
+    const QString oldTwo = write(m_user + "/old-two.hysd", speakerModelDocument("kv.two", firstSystemNamed("Old")));
+    const QString builtIn = write(m_builtIn + "/kv.builtin", speakerModelDocument("kv.builtin"));
+    const QString one = write(m_sources + "/one", speakerModelDocument("kv.one", firstSystemNamed("One")));
+    const QString oneAgain = write(m_sources + "/one-again", speakerModelDocument("kv.one", firstSystemNamed("Again")));
+    const QString two = write(m_sources + "/two", speakerModelDocument("kv.two", firstSystemNamed("New")));
+    const QString mine = write(m_sources + "/mine", speakerModelDocument("kv.builtin", firstSystemNamed("Mine")));
+    QVERIFY(!oldTwo.isEmpty() && !builtIn.isEmpty() && !one.isEmpty() && !oneAgain.isEmpty() && !two.isEmpty()
+            && !mine.isEmpty());
+
+    const auto model = makeModel();
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(model.get(), &SpeakerLibraryModel::dsdChanged);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    const auto nameOf = [&](const QString &systemId) {
+        return model->library()->speakerSystems().value(systemId).name;
+    };
+
+    LogCapture log;
+    QVERIFY(model->importDsd(one, DsdId::Dsd("kv.one")));
+    QVERIFY(log.lines().contains("debug: Importing " + one + " ..."));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(resets.count(), 1);
+    QVERIFY(speakerModelRowTexts(*model, Qt::UserRole).contains("kv.one.line"));
+
+    log.clear();
+    QVERIFY(model->importDsd(oneAgain, DsdId::Dsd("kv.one")));
+    QVERIFY(log.lines().contains("debug: Replacing " + oneAgain + " ..."));
+    QVERIFY(log.lines().contains("debug: Removing old version..."));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.takeFirst().at(0).value<DsdId::Dsd>(), DsdId::Dsd("kv.one"));
+    QCOMPARE(nameOf("kv.one.line"), QString("Again"));
+
+    log.clear();
+    QCOMPARE(nameOf("kv.two.line"), QString("Old"));
+    QVERIFY(model->importDsd(two, DsdId::Dsd("kv.two")));
+    QVERIFY(log.lines().contains("debug: Removing old version with alternative name " + oldTwo + " ..."));
+    QCOMPARE(changed.count(), 1);
+    changed.clear();
+    QCOMPARE(nameOf("kv.two.line"), QString("New"));
+    QCOMPARE(HalcyraTest::filesBelow(m_user), QStringList({"kv.one", "kv.two"}));
+
+    // A built-in definition is never removed: the user's copy serves its id.
+    QVERIFY(model->importDsd(mine, DsdId::Dsd("kv.builtin")));
+    QCOMPARE(nameOf("kv.builtin.line"), QString("Mine"));
+    QVERIFY(!model->library()->isBuiltIn("kv.builtin"));
+    QVERIFY(QFileInfo::exists(builtIn));
+    QCOMPARE(HalcyraTest::filesBelow(m_user), QStringList({"kv.builtin", "kv.one", "kv.two"}));
+    changed.clear();
+
+    QVERIFY(model->uninstallDsd("kv.builtin"));
+    QVERIFY(model->library()->isBuiltIn("kv.builtin"));
+    QCOMPARE(nameOf("kv.builtin.line"), QString("Line"));
+
+    const int rows = model->rowCount();
+    const int resetsBefore = resets.count();
+    log.clear();
+    QVERIFY(!model->uninstallDsd("kv.builtin"));
+    QVERIFY(QFileInfo::exists(builtIn));
+    QCOMPARE(model->rowCount(), rows);
+    QCOMPARE(resets.count(), resetsBefore);
+    QVERIFY(!model->uninstallDsd("kv.unknown"));
+    QCOMPARE(log.lines().filter("warning: Failed removing file").size(), 2);
+
+    QVERIFY(model->uninstallDsd("kv.one"));
+    QVERIFY(!speakerModelRowTexts(*model, Qt::UserRole).contains("kv.one.line"));
+    QCOMPARE(HalcyraTest::filesBelow(m_user), QStringList({"kv.two"}));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestSpeakerLibraryModel::failedImportKeepsTheInstalledDefinition_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("source missing") << "missing";
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("read-only folder") << "read-only";
+}
+
+// Installed under the id and under another name: a failed import removes
+// neither, and after a rescan the earlier definition still loads.
+void TestSpeakerLibraryModel::failedImportKeepsTheInstalledDefinition()
+{
+    QFETCH(QString, failure);
+    if (failure == "read-only" && geteuid() == 0)
+        QSKIP("the super-user writes into read-only folders");
+    const QString installed = write(m_user + "/kv.one", speakerModelDocument("kv.one", firstSystemNamed("Installed")));
+    const QString other = write(m_user + "/other-two", speakerModelDocument("kv.two", firstSystemNamed("Other")));
+    const QString source = write(m_sources + "/new", speakerModelDocument("kv.two", firstSystemNamed("New")));
+    const QString sourceOne = write(m_sources + "/new-one", speakerModelDocument("kv.one", firstSystemNamed("New")));
+    QVERIFY(!installed.isEmpty() && !other.isEmpty() && !source.isEmpty() && !sourceOne.isEmpty());
+    const auto model = makeModel();
+    QSignalSpy changed(model.get(), &SpeakerLibraryModel::dsdChanged);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    const QStringList before = HalcyraTest::filesBelow(m_user);
+
+    bool importedOne = true;
+    bool importedTwo = true;
+    const QFile::Permissions permissions = QFile::permissions(m_user);
+    if (failure == "missing") {
+        importedOne = model->importDsd(m_sources + "/gone", DsdId::Dsd("kv.one"));
+        importedTwo = model->importDsd(m_sources + "/gone", DsdId::Dsd("kv.two"));
+    } else if (failure == "full") {
+        HalcyraTest::FileSizeLimit limit(512);
+        importedOne = model->importDsd(sourceOne, DsdId::Dsd("kv.one"));
+        importedTwo = model->importDsd(source, DsdId::Dsd("kv.two"));
+    } else {
+        QVERIFY(QFile::setPermissions(m_user, QFile::ReadOwner | QFile::ExeOwner));
+        importedOne = model->importDsd(sourceOne, DsdId::Dsd("kv.one"));
+        importedTwo = model->importDsd(source, DsdId::Dsd("kv.two"));
+        QVERIFY(QFile::setPermissions(m_user, permissions));
+    }
+    QVERIFY(!importedOne);
+    QVERIFY(!importedTwo);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(HalcyraTest::filesBelow(m_user), before);
+    model->rescan();
+    QCOMPARE(model->library()->speakerSystems().value("kv.one.line").name, QString("Installed"));
+    QCOMPARE(model->library()->speakerSystems().value("kv.two.line").name, QString("Other"));
+}
+
+void TestSpeakerLibraryModel::idsThatNameNoFileOfTheFolder_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("linkOut"); // the target is a link to a file outside
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("parent folder") << "../evil" << false;
+    QTest::newRow("separator") << "kv/evil" << false;
+    QTest::newRow("absolute") << "/tmp/evil" << false;
+    QTest::newRow("empty section") << "kv..evil" << false;
+    QTest::newRow("too long") << QString(40, QLatin1Char('k')) << false;
+    QTest::newRow("link out of the folder") << "kv.evil" << true;
+}
+
+// Nothing is created, replaced or removed outside the user folder.
+void TestSpeakerLibraryModel::idsThatNameNoFileOfTheFolder()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, linkOut);
+    const QString source = write(m_sources + "/def", speakerModelDocument("kv.evil"));
+    QVERIFY(!source.isEmpty());
+    const auto model = makeModel();
+    const QString outside = m_dir->filePath("outside");
+    QFile victim(outside);
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("keep");
+    victim.close();
+    if (linkOut)
+        QVERIFY(QFile::link(outside, m_user + "/" + id));
+    const QStringList before = HalcyraTest::filesBelow(m_dir->path());
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+
+    QVERIFY(!model->importDsd(source, DsdId::Dsd(id)));
+    QCOMPARE(HalcyraTest::filesBelow(m_dir->path()), before);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("keep"));
+}
+
+void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()
+{
+    ScenarioConfiguration configuration(nullptr, m_base, m_dir->filePath("app"));
+    createDefinitionLibraries(configuration);
+    DspLibrary *dsp = configuration.dspDefinitions();
+    SpeakerLibraryModel *speakers = configuration.speakerDefinitions();
+    QVERIFY(dsp && speakers);
+    QCOMPARE(configuration.dspLibrary(), static_cast<ScenarioDspLibrary *>(dsp));
+    QCOMPARE(configuration.speakerLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));
+    QVERIFY(configuration.builtInLibFacade());
+    QCOMPARE(configuration.builtInLibFacade()->presetLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));
+    QCOMPARE(dsp->parent(), &configuration);
+    QCOMPARE(speakers->parent(), &configuration);
+    QCOMPARE(dsp->installedFolder().absolutePath(), m_base + "/amp_library");
+    QCOMPARE(dsp->builtInFolder().absolutePath(), m_dir->filePath("app/demo-projects"));
+    QVERIFY(QFileInfo(m_base + "/amp_library").isDir());
+    QVERIFY(QFileInfo(m_user).isDir());
+
+    createDefinitionLibraries(configuration);
+    QCOMPARE(configuration.dspDefinitions(), dsp);
+    QCOMPARE(configuration.speakerDefinitions(), speakers);
+    QCOMPARE(configuration.findChildren<DspLibrary *>().size(), 1);
+}
+
+void TestSpeakerLibraryModel::folderThatCannotBeMadeStopsTheStart_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("amp_library") << "amp_library" << "Failed to create amp_library directory.";
+    QTest::newRow("speaker_library") << "speaker_library" << "Failed to create speaker_lib directory.";
+}
+
+void TestSpeakerLibraryModel::folderThatCannotBeMadeStopsTheStart()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
+    QVERIFY(QDir().mkpath(m_base));
+    QFile blocker(m_base + "/" + blocked);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScenarioConfiguration configuration(nullptr, m_base, m_dir->filePath("app"));
+    LogCapture log;
+    QString thrown;
+    try {
+        createDefinitionLibraries(configuration);
+    } catch (const Pxa::Exception &e) {
+        thrown = e.message();
+    }
+    QCOMPARE(thrown, message);
+    QCOMPARE(log.lines().filter(QRegularExpression("^critical: " + QRegularExpression::escape(message))).size(), 1);
+    QVERIFY(!configuration.dspDefinitions());
+    QVERIFY(configuration.findChildren<QObject *>().isEmpty());
+}
+
+HALCYRA_TEST_MAIN(TestSpeakerLibraryModel)
+#include "tst_speakerlibrarymodel.moc"
