@@ -16,6 +16,7 @@
 
 #include "common/dialogs/importmeasurementfiles.h"
 #include "common/dialogs/textfilecurveimportdialog.h"
+#include "common/plots/measurementimportcurveplot.h"
 #include "pxa/dsp/spkwriter.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/measurementlistmodel.h"
@@ -72,6 +73,8 @@ void answerTextCurveDialog(QObject *context, QDialogButtonBox::StandardButton bu
             return;
         *shownTitle = dialog->windowTitle();
         SAVE_SCREENSHOT(dialog, QStringLiteral("measurementimport_textcurve"));
+        if (auto *plot = dialog->findChild<MeasurementImportCurvePlot *>(QStringLiteral("previewPlot")))
+            SAVE_SCREENSHOT(plot, QStringLiteral("measurementimport_previewplot"));
         auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
         QDialogButtonBox::StandardButton pressed = button;
         if (!buttons->button(pressed)->isEnabled()) {

@@ -7,6 +7,7 @@
 #include "pxa/dsp/cliomlsreader.h"
 #include "pxa/dsp/mlssareader.h"
 #include "pxa/dsp/realfftplan.h"
+#include "support/armametatypes.h"
 #include "support/measurementreaderfiles.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
@@ -97,8 +98,6 @@ QVector<float> rampValues(int count, float offset)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(ReaderValues)
 
 class TestMeasurementReaders : public QObject
 {
