@@ -11,5 +11,6 @@ Q_LOGGING_CATEGORY(lcViews, "gui.views")
 Q_LOGGING_CATEGORY(lcUpdates, "gui.updates")
 Q_LOGGING_CATEGORY(lcController, "gui.controller")
 Q_LOGGING_CATEGORY(lcRescue, "gui.rescue")
+Q_LOGGING_CATEGORY(lcMeasurements, "gui.measurements")
 
 } // namespace PxaGui

@@ -17,5 +17,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
 Q_DECLARE_LOGGING_CATEGORY(lcController)
 // Rescue points of the modules' state databases.
 Q_DECLARE_LOGGING_CATEGORY(lcRescue)
+// Measurement files brought into designer projects.
+Q_DECLARE_LOGGING_CATEGORY(lcMeasurements)
 
 } // namespace PxaGui

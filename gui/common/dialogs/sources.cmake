@@ -5,6 +5,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/textfilecurveimportdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textfilefirimportdialog.h
   ${CMAKE_CURRENT_LIST_DIR}/textfilefirimportdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/importmeasurementfiles.h
+  ${CMAKE_CURRENT_LIST_DIR}/importmeasurementfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demodeviceeditordialog.h
   ${CMAKE_CURRENT_LIST_DIR}/demodeviceeditordialog.cpp
 )

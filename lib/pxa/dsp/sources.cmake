@@ -37,6 +37,12 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/spkreader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spkwriter.h
   ${CMAKE_CURRENT_LIST_DIR}/spkwriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mlssareader.h
+  ${CMAKE_CURRENT_LIST_DIR}/mlssareader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cliomlsreader.h
+  ${CMAKE_CURRENT_LIST_DIR}/cliomlsreader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cliocrpreader.h
+  ${CMAKE_CURRENT_LIST_DIR}/cliocrpreader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firhelpers.h
   ${CMAKE_CURRENT_LIST_DIR}/firhelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firfilter.h
