@@ -241,6 +241,8 @@ void TestCrossoverFirEditor::visibilityFollowsTypeModeWindowingAndLocks()
     }
 
     CrossoverFirEditor *e = rig.editor.get();
+    // As the page does on a change of "active".
+    e->updateModeSelector();
     const QList<QWidget *> widgets{e,
                                    firChild<QWidget>(e, "firStrategySelector"),
                                    firChild<QWidget>(e, "targetSPLBox"),

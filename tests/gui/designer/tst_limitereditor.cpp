@@ -40,6 +40,8 @@ private slots:
     void outputWithoutImpedanceOrGainShowsEmptyBoxes();
     void customGroupCheckMarkStoresActive();
     void lookaheadDisablesAttack();
+    void warningAndBandFieldsFollowTheirItems();
+    void groupEditorUnboundFromMissingLimiterWritesNothing();
     void withoutPowerTableGainIsEditableAndPowerStays();
 };
 
@@ -351,6 +353,62 @@ void TestLimiterEditor::withoutPowerTableGainIsEditableAndPowerStays()
     QCOMPARE(rig.preset->exists(maxw) ? rig.preset->value(maxw) : QVariant(), powerBefore);
     QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
     SAVE_SCREENSHOT(rig.editor.get(), QStringLiteral("limitereditor_no_power_table"));
+}
+
+void TestLimiterEditor::warningAndBandFieldsFollowTheirItems()
+{
+    LimiterEditorRig rig(6500, 136);
+    rig.preset->setValue(limiterOutput0.child(QStringLiteral("limiter-type")), 0);
+    rig.build();
+    auto *warning = limiterChild<QLabel>(rig.editor.get(), "controllerWarning");
+    auto *controllable = limiterChild<QCheckBox>(rig.editor.get(), "userControllableBox");
+    rig.preset->setValue(limiterOutput0.child(QStringLiteral("is-special")), false);
+    rig.preset->setValue(limiterOutput0.child(QStringLiteral("limiter-configurable")), false);
+    QVERIFY(!controllable->isHidden());
+    QVERIFY(warning->isHidden());
+    // The user makes the limiter controllable: the output itself is not.
+    QTest::mouseClick(controllable, Qt::LeftButton, Qt::NoModifier, QPoint(5, controllable->height() / 2));
+    QCOMPARE(rig.preset->value(limiterOutput0.child(QStringLiteral("limiter-configurable"))).toBool(), true);
+    QVERIFY(!warning->isHidden());
+    rig.preset->setValue(limiterOutput0.child(QStringLiteral("is-special")), true);
+    QVERIFY(warning->isHidden());
+
+    // "2 Band": the band filter fields show while the band filter is on.
+    chooseLimiterEntry(limiterChild<QComboBox>(rig.editor.get(), "limiterTypeSelector"), 1);
+    QVERIFY(controllable->isHidden());
+    RmsLimiterEditor *rms = rig.editor->rmsEditor(1);
+    auto *frequency = limiterChild<QWidget>(rms, "eqFrequencyDoubleSpinBox");
+    QVERIFY(!frequency->isHidden());
+    rig.preset->setValue(rms->address().child(QStringLiteral("eq")).child(QStringLiteral("active")), false);
+    QVERIFY(frequency->isHidden());
+    QVERIFY(limiterChild<QWidget>(rms, "eqFrequencyLabel")->isHidden());
+    QVERIFY(limiterChild<QWidget>(rms, "eqQualityDoubleSpinBox")->isHidden());
+    SAVE_SCREENSHOT(rig.editor.get(), QStringLiteral("limitereditor_band_filter_off"));
+}
+
+void TestLimiterEditor::groupEditorUnboundFromMissingLimiterWritesNothing()
+{
+    DeveloperPresets presets;
+    std::unique_ptr<Pxa::DPreset> preset = presets.make(6500);
+    preset->setValue(limiterOutput0.child(QStringLiteral("limiter-type")), 1);
+    PeakLimiterEditor editor;
+    editor.setPreset(preset.get());
+    const Pxa::TIAddr limiter = limiterOutput0.child(QStringLiteral("band-peaklimiter"));
+    editor.setAddress(limiter);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *watts = limiterChild<QDoubleSpinBox>(editor.thresholdBox(), "wattBox");
+    const double shown = watts->value();
+    QCOMPARE(shown, preset->value(limiter.child(QStringLiteral("powerthreshold"))).toDouble());
+
+    // An output the preset does not have: the fields keep what they show and write nothing.
+    editor.setAddress(Pxa::TIAddr{"device", "output", 9, "band-peaklimiter"});
+    QVERIFY(!editor.connector());
+    QSignalSpy changes(preset.get(), &Pxa::DPreset::valueChanged);
+    QCOMPARE(watts->value(), shown);
+    typeLimiterValue(watts, shown + 10.0);
+    QCOMPARE(changes.size(), 0);
+    SAVE_SCREENSHOT(&editor, QStringLiteral("peaklimitereditor_unbound"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestLimiterEditor)
