@@ -45,10 +45,10 @@ constexpr int firEditorZorPresetType = 6500;
 constexpr int firEditorMostTaps = 16384;
 
 // Crossover types of "device"/"xover-type".
-constexpr int xoverTypeOff = 0;
-constexpr int xoverTypeIir = 3;
-constexpr int xoverTypeCustom = 4;
-constexpr int irWindowingManual = 2;
+constexpr int firXoverTypeOff = 0;
+constexpr int firXoverTypeIir = 3;
+constexpr int firXoverTypeCustom = 4;
+constexpr int firIrWindowingManual = 2;
 
 using FirProxy = UiPresetConnector::PresetProxy;
 using FirState = UiPresetConnector::ElementState;
@@ -131,7 +131,7 @@ bool firLockFlag(const FirProxy &p, int output, int side, const char *flag)
     return false;
 }
 
-FirState enabledIf(bool condition)
+FirState firEnabledIf(bool condition)
 {
     return condition ? UiPresetConnector::Enabled : UiPresetConnector::Disabled;
 }
@@ -332,59 +332,59 @@ void CrossoverFirEditor::bindWidgets()
 
     const auto editorRule = [](const FirProxy &p) {
         const int type = p.value(Pxa::TIAddr{"device", "xover-type"}).toInt();
-        return type == xoverTypeOff || type == xoverTypeIir ? UiPresetConnector::Hidden : UiPresetConnector::Enabled;
+        return type == firXoverTypeOff || type == firXoverTypeIir ? UiPresetConnector::Hidden : UiPresetConnector::Enabled;
     };
     const auto selectorRule = [](const FirProxy &p) {
-        return p.value(Pxa::TIAddr{"device", "xover-type"}).toInt() == xoverTypeCustom ? UiPresetConnector::Enabled
+        return p.value(Pxa::TIAddr{"device", "xover-type"}).toInt() == firXoverTypeCustom ? UiPresetConnector::Enabled
                                                                                        : UiPresetConnector::Hidden;
     };
     const UiPresetConnector::StateFunction customRule = [base](const FirProxy &p) {
         const FirRuleInputs in = readFirRuleInputs(p, base);
-        if (in.xoverType != xoverTypeCustom)
+        if (in.xoverType != firXoverTypeCustom)
             return UiPresetConnector::Hidden;
-        return enabledIf(in.active);
+        return firEnabledIf(in.active);
     };
     const auto customLockRule = [base](const char *lock) -> UiPresetConnector::StateFunction {
         const Pxa::TIAddr lockAddress{"device", lock};
         return [base, lockAddress](const FirProxy &p) {
             const FirRuleInputs in = readFirRuleInputs(p, base);
             const bool locked = p.value(lockAddress).toBool();
-            if (in.xoverType != xoverTypeCustom)
+            if (in.xoverType != firXoverTypeCustom)
                 return UiPresetConnector::Hidden;
-            return enabledIf(in.active && !locked);
+            return firEnabledIf(in.active && !locked);
         };
     };
     const UiPresetConnector::StateFunction windowRule = [base](const FirProxy &p) {
         const FirRuleInputs in = readFirRuleInputs(p, base);
-        if (in.xoverType != xoverTypeCustom)
+        if (in.xoverType != firXoverTypeCustom)
             return UiPresetConnector::Hidden;
-        return enabledIf(in.active && in.irWindowing == irWindowingManual);
+        return firEnabledIf(in.active && in.irWindowing == firIrWindowingManual);
     };
     const UiPresetConnector::StateFunction smoothingRule = [base](const FirProxy &p) {
         const FirRuleInputs in = readFirRuleInputs(p, base);
         if (!in.equalizeMeasurement)
             return UiPresetConnector::Hidden;
-        return enabledIf(in.active);
+        return firEnabledIf(in.active);
     };
     const UiPresetConnector::StateFunction lowPassRule = [base, n](const FirProxy &p) {
         const FirRuleInputs in = readFirRuleInputs(p, base);
         const bool frequency = firLockFlag(p, n, 1, "frequency-locked");
         const bool order = firLockFlag(p, n, 1, "order-locked");
         const bool characteristic = firLockFlag(p, n, 1, "characteristic-locked");
-        return enabledIf(in.active && !frequency && !order && !characteristic);
+        return firEnabledIf(in.active && !frequency && !order && !characteristic);
     };
     const auto lowCutOffRule = [base, n](const char *lock) -> UiPresetConnector::StateFunction {
         return [base, n, lock](const FirProxy &p) {
             const FirRuleInputs in = readFirRuleInputs(p, base);
             const bool locked = firLockFlag(p, n, 1, lock);
-            return enabledIf(in.active && !in.lowPassOnly && !locked);
+            return firEnabledIf(in.active && !in.lowPassOnly && !locked);
         };
     };
     const auto highCutOffRule = [base, n](const char *lock) -> UiPresetConnector::StateFunction {
         return [base, n, lock](const FirProxy &p) {
             const FirRuleInputs in = readFirRuleInputs(p, base);
             const bool locked = firLockFlag(p, n, 0, lock);
-            return enabledIf(in.active && !locked);
+            return firEnabledIf(in.active && !locked);
         };
     };
     const UiPresetConnector::Converter negate = [](const QVariant &v) { return QVariant(!v.toBool()); };

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int limiterTypeSimple = 0;
-constexpr int limiterTypeCustom = 2;
-constexpr int limiterTypeOff = 3;
+constexpr int limiterGroupTypeSimple = 0;
+constexpr int limiterGroupTypeCustom = 2;
+constexpr int limiterGroupTypeOff = 3;
 
 } // namespace
 
@@ -84,13 +84,13 @@ void LimiterGroupEditor::setAddress(const Pxa::TIAddr &address)
 
     connector->connectWidgetWithState(this, Pxa::TIAddr{"active"}, [output, band](const Proxy &p) {
         const int type = limiterTypeOf(p, output);
-        if (type == limiterTypeOff || (type == limiterTypeSimple && band > 0))
+        if (type == limiterGroupTypeOff || (type == limiterGroupTypeSimple && band > 0))
             return UiPresetConnector::Hidden;
-        return type == limiterTypeCustom ? UiPresetConnector::Enabled : UiPresetConnector::Disabled;
+        return type == limiterGroupTypeCustom ? UiPresetConnector::Enabled : UiPresetConnector::Disabled;
     });
     connector->setStateFunction(m_eqEditor, [output, active](const Proxy &p) {
         const bool on = p.value(active).toBool();
-        return limiterTypeOf(p, output) == limiterTypeCustom && on ? UiPresetConnector::Enabled
+        return limiterTypeOf(p, output) == limiterGroupTypeCustom && on ? UiPresetConnector::Enabled
                                                                     : UiPresetConnector::Hidden;
     });
     connector->setStateFunction(m_fieldsWidget, [active](const Proxy &p) {
@@ -103,7 +103,7 @@ void LimiterGroupEditor::setAddress(const Pxa::TIAddr &address)
     });
     const UiPresetConnector::StateFunction bandFilterRule = [output, bandFilterActive](const Proxy &p) {
         const bool on = p.value(bandFilterActive).toBool();
-        return on && limiterTypeOf(p, output) != limiterTypeCustom ? UiPresetConnector::Enabled
+        return on && limiterTypeOf(p, output) != limiterGroupTypeCustom ? UiPresetConnector::Enabled
                                                                     : UiPresetConnector::Hidden;
     };
     const Pxa::TIAddr eqFrequency{"eq", "frequency"};

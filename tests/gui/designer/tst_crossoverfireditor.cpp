@@ -89,7 +89,7 @@ QChar firStateOf(QWidget *w)
     return w->isEnabled() ? QLatin1Char('E') : QLatin1Char('D');
 }
 
-void chooseComboEntry(QComboBox *combo, int index)
+void chooseFirEditorEntry(QComboBox *combo, int index)
 {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home);
@@ -128,7 +128,7 @@ struct FirEditorRig
     std::unique_ptr<CrossoverFirEditor> editor;
 };
 
-void setPresetValue(Pxa::DPreset *preset, const Pxa::TIAddr &address, const QVariant &value)
+void setFirPresetValue(Pxa::DPreset *preset, const Pxa::TIAddr &address, const QVariant &value)
 {
     preset->setValue(address, value);
     if (preset->value(address) != value)
@@ -138,14 +138,14 @@ void setPresetValue(Pxa::DPreset *preset, const Pxa::TIAddr &address, const QVar
 // Presses OK (or Cancel) of the next modal dialog once it shows (it may come
 // after an event-loop turn or a database write), after a screenshot of it;
 // prepare runs first on the dialog. Gives up after about five seconds.
-void answerNextModal(QObject *context, const QString &shot, bool accept,
+void answerFirImportDialog(QObject *context, const QString &shot, bool accept,
                      const std::function<void(QDialog *)> &prepare = {}, int triesLeft = 500)
 {
     QTimer::singleShot(10, context, [=]() {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog) {
             if (triesLeft > 0)
-                answerNextModal(context, shot, accept, prepare, triesLeft - 1);
+                answerFirImportDialog(context, shot, accept, prepare, triesLeft - 1);
             else
                 qWarning("no modal dialog showed");
             return;
@@ -227,17 +227,17 @@ void TestCrossoverFirEditor::visibilityFollowsTypeModeWindowingAndLocks()
     const Pxa::TIAddr base = firBase(1);
     rig.show();
     // The rules follow the preset's changes after the editor is built.
-    setPresetValue(preset, firEditorXoverType, xoverType);
-    setPresetValue(preset, base.child(QStringLiteral("active")), active);
-    setPresetValue(preset, base.child(QStringLiteral("ir-windowing")), windowing);
-    setPresetValue(preset, base.child(QStringLiteral("equalize-measurement")), equalize);
+    setFirPresetValue(preset, firEditorXoverType, xoverType);
+    setFirPresetValue(preset, base.child(QStringLiteral("active")), active);
+    setFirPresetValue(preset, base.child(QStringLiteral("ir-windowing")), windowing);
+    setFirPresetValue(preset, base.child(QStringLiteral("equalize-measurement")), equalize);
     if (!lock.isEmpty()) {
         const int side = lock.section(QLatin1Char(':'), 0, 0).toInt();
         preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("xover-lock"), 1);
         const Pxa::TIAddr record{"device", "xover-lock", 0};
-        setPresetValue(preset, record.child(QStringLiteral("output-map"), side), 1);
-        setPresetValue(preset, record.child(QStringLiteral("output-map"), 1 - side), side == 1 ? 0 : 2);
-        setPresetValue(preset, record.child(lock.section(QLatin1Char(':'), 1)), true);
+        setFirPresetValue(preset, record.child(QStringLiteral("output-map"), side), 1);
+        setFirPresetValue(preset, record.child(QStringLiteral("output-map"), 1 - side), side == 1 ? 0 : 2);
+        setFirPresetValue(preset, record.child(lock.section(QLatin1Char(':'), 1)), true);
     }
 
     CrossoverFirEditor *e = rig.editor.get();
@@ -298,11 +298,11 @@ void TestCrossoverFirEditor::modeIsReadAndWritten()
     FirEditorRig rig(6500, 136);
     Pxa::DPreset *preset = rig.preset.get();
     const Pxa::TIAddr base = firBase(0);
-    setPresetValue(preset, firEditorXoverType, 4);
-    setPresetValue(preset, base.child(QStringLiteral("active")), active);
-    setPresetValue(preset, base.child(QStringLiteral("algorithm-id")), algorithm);
+    setFirPresetValue(preset, firEditorXoverType, 4);
+    setFirPresetValue(preset, base.child(QStringLiteral("active")), active);
+    setFirPresetValue(preset, base.child(QStringLiteral("algorithm-id")), algorithm);
     const Pxa::TIAddr fir{"device", "output", 0, "fir"};
-    setPresetValue(preset, fir, QVariant::fromValue(FloatVector{0.5f, 0.25f}));
+    setFirPresetValue(preset, fir, QVariant::fromValue(FloatVector{0.5f, 0.25f}));
     rig.show();
 
     auto *selector = firChild<QComboBox>(rig.editor.get(), "firStrategySelector");
@@ -311,7 +311,7 @@ void TestCrossoverFirEditor::modeIsReadAndWritten()
     QCOMPARE(stack->currentIndex(), shownMode);
 
     QSignalSpy changes(preset, &Pxa::DPreset::valueChanged);
-    chooseComboEntry(selector, chosenMode);
+    chooseFirEditorEntry(selector, chosenMode);
     QCOMPARE(preset->value(base.child(QStringLiteral("active"))).toBool(), activeAfter);
     if (chosenMode == 0) {
         // Off writes "active" alone; the taps and the generated parameters stay.
@@ -394,8 +394,8 @@ void TestCrossoverFirEditor::typedValueIsStoredAndWheelOverUnfocusedBoxIsIgnored
     FirEditorRig rig(6500, 136);
     Pxa::DPreset *preset = rig.preset.get();
     const Pxa::TIAddr base = firBase(0);
-    setPresetValue(preset, firEditorXoverType, 4);
-    setPresetValue(preset, base.child(QStringLiteral("active")), true);
+    setFirPresetValue(preset, firEditorXoverType, 4);
+    setFirPresetValue(preset, base.child(QStringLiteral("active")), true);
     rig.show();
     CrossoverFirEditor *e = rig.editor.get();
 
@@ -415,8 +415,8 @@ void TestCrossoverFirEditor::typedValueIsStoredAndWheelOverUnfocusedBoxIsIgnored
 
     // The order box offers rows; choosing the fourth stores order 4.
     auto *order = firChild<QComboBox>(e, "highCutOffOrderComboBox");
-    setPresetValue(preset, base.child(QStringLiteral("characteristic"), 1), 2);
-    chooseComboEntry(order, 3);
+    setFirPresetValue(preset, base.child(QStringLiteral("characteristic"), 1), 2);
+    chooseFirEditorEntry(order, 3);
     QCOMPARE(preset->value(base.child(QStringLiteral("order"), 1)).toInt(), 4);
     QCOMPARE(order->currentText(), QStringLiteral("24 dB/Oct"));
 
@@ -457,12 +457,12 @@ void TestCrossoverFirEditor::fileImportWritesReversedTapsAndRemembersPath()
 
     FirEditorRig rig(6500, 136);
     Pxa::DPreset *preset = rig.preset.get();
-    setPresetValue(preset, firEditorXoverType, 4);
-    setPresetValue(preset, firBase(0).child(QStringLiteral("active")), true);
-    setPresetValue(preset, firBase(0).child(QStringLiteral("algorithm-id")), 254);
+    setFirPresetValue(preset, firEditorXoverType, 4);
+    setFirPresetValue(preset, firBase(0).child(QStringLiteral("active")), true);
+    setFirPresetValue(preset, firBase(0).child(QStringLiteral("algorithm-id")), 254);
     rig.show();
 
-    answerNextModal(this, QStringLiteral("crossoverfir_textimportdialog"), true);
+    answerFirImportDialog(this, QStringLiteral("crossoverfir_textimportdialog"), true);
     QTest::mouseClick(firChild<QPushButton>(rig.editor.get(), "importFileButton"), Qt::LeftButton);
 
     QCOMPARE(prompter->fileDialogs.size(), 1);
@@ -505,12 +505,12 @@ void TestCrossoverFirEditor::fileImportCancelledOrUnreadableChangesNothing()
 
     // A file chosen, its dialog cancelled.
     prompter->fileAnswer = writeTapFile(folder, QStringLiteral("cancelled.txt"), 64);
-    answerNextModal(this, QStringLiteral("crossoverfir_textimport_cancelled"), false);
+    answerFirImportDialog(this, QStringLiteral("crossoverfir_textimport_cancelled"), false);
     QTest::mouseClick(button, Qt::LeftButton);
 
     // A file that cannot be read: the box names the file as plain text, then the dialog.
     prompter->fileAnswer = folder.filePath(QStringLiteral("<b>missing.txt"));
-    answerNextModal(this, QStringLiteral("crossoverfir_textimport_unreadable"), false);
+    answerFirImportDialog(this, QStringLiteral("crossoverfir_textimport_unreadable"), false);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Importing FIR failed: ")));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(prompter->boxes.size(), 1);
@@ -555,7 +555,7 @@ void TestCrossoverFirEditor::channelImportCopiesTapsOfAnotherPreset()
 
     bool okBeforeChannel = true;
     bool firstOutputSelectable = true;
-    answerNextModal(this, QStringLiteral("crossoverfir_channelimportdialog"), true, [&](QDialog *dialog) {
+    answerFirImportDialog(this, QStringLiteral("crossoverfir_channelimportdialog"), true, [&](QDialog *dialog) {
         auto *presets = dialog->findChild<QListView *>(QStringLiteral("presetList"));
         auto *channels = dialog->findChild<QListView *>(QStringLiteral("channelList"));
         QPushButton *ok =
@@ -632,7 +632,7 @@ void TestCrossoverFirEditor::importIntoOutputWithoutFirSaysWhy()
     FirEditorRig rig(6502, 0, 1);
     QVERIFY(!rig.preset->exists(Pxa::TIAddr{"device", "output", 0, "fir"}));
     rig.show();
-    answerNextModal(this, QStringLiteral("crossoverfir_textimport_refused"), true);
+    answerFirImportDialog(this, QStringLiteral("crossoverfir_textimport_refused"), true);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^FIR Import Error refused: ")));
     QTest::mouseClick(firChild<QPushButton>(rig.editor.get(), "importFileButton"), Qt::LeftButton);
     QCOMPARE(prompter->boxes.size(), 1);
