@@ -1,8 +1,4 @@
 target_sources(halcyra_gui_designer PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/eqeditor.h
-  ${CMAKE_CURRENT_LIST_DIR}/eqeditor.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/filterordermodel.h
-  ${CMAKE_CURRENT_LIST_DIR}/filterordermodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/limiterthresholdcomponent.h
   ${CMAKE_CURRENT_LIST_DIR}/limiterthresholdcomponent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/limitergroupeditor.h
