@@ -353,12 +353,17 @@ void TestCrossoverFirEditor::latencyAndSplTexts()
     QFETCH(QString, splTip);
 
     FirEditorRig rig(presetType, hardware);
+    // "Custom" with the FIR on shows every row.
+    setFirPresetValue(rig.preset.get(), firEditorXoverType, 4);
+    setFirPresetValue(rig.preset.get(), firBase(0).child(QStringLiteral("active")), true);
     rig.show();
     auto *label = firChild<QLabel>(rig.editor.get(), "allowLatencyLabel");
     QCOMPARE(label->text(), latencyText);
     QCOMPARE(label->toolTip(), latencyTip);
     QCOMPARE(firChild<QWidget>(rig.editor.get(), "allowLatencyDoubleSpinBox")->toolTip(), boxTip);
     QCOMPARE(firChild<QLabel>(rig.editor.get(), "targetSPLLabel")->toolTip(), splTip);
+    QVERIFY(!label->isHidden());
+    SAVE_SCREENSHOT(rig.editor.get(), QStringLiteral("crossoverfir_preset_") + QString(QTest::currentDataTag()).replace(' ', '_'));
 }
 
 void TestCrossoverFirEditor::tapsRangeFollowsCapacity_data()
