@@ -456,12 +456,12 @@ void UiPresetConnector::applyState(QWidget *widget)
     case Enabled:
         widget->setVisible(true);
         if (group) {
+            // Becoming checkable checks the box; that is no edit of the user's.
+            const QSignalBlocker blocker(group);
             group->setCheckable(true);
             const Pxa::TIAddr address = addressOf(group);
-            if (m_preset->exists(address)) {
-                const QSignalBlocker blocker(group);
+            if (m_preset->exists(address))
                 group->setChecked(m_preset->value(address).toBool());
-            }
         } else {
             widget->setEnabled(true);
         }
