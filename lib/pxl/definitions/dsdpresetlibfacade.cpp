@@ -84,6 +84,11 @@ quint32 DsdPresetLibFacade::UploadContent::libraryWordValue() const
     return libraryWord.size() == 4 ? qFromLittleEndian<quint32>(libraryWord.constData()) : 0;
 }
 
+QByteArray DsdPresetLibFacade::UploadContent::libraryImage() const
+{
+    return manufacturerBlock.isEmpty() ? Pxa::manufacturerTableBytes({}) : manufacturerBlock;
+}
+
 DsdPresetLibFacade::DsdPresetLibFacade(SpeakerLibrary *installedLibrary, const QString &definitionId,
                                        std::unique_ptr<SpeakerLibrary> ownedLibrary, QObject *parent)
     : QObject(parent), m_owned(std::move(ownedLibrary)), m_definitionId(definitionId), m_installed(installedLibrary)

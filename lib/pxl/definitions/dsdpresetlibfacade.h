@@ -94,6 +94,10 @@ public:
 
         // The library word read little-endian, as the upload request takes it.
         quint32 libraryWordValue() const;
+        // The image that follows the library word: the manufacturer table,
+        // and a table without manufacturers when there is none (a device
+        // refuses a library image without the table's head).
+        QByteArray libraryImage() const;
     };
 
     // The installed library is not owned; ownedLibrary (may be null) is.

@@ -196,6 +196,7 @@ void TestPresetLibForUpload::libraryForADeviceHoldsBothListsAndTheVersionByte()
     QByteArray table = QByteArray::fromHex("0101") + QByteArray("kv") + QByteArray(8, '\0') + QByteArray("kv")
         + QByteArray(30, '\0');
     QCOMPARE(content.manufacturerBlock, table);
+    QCOMPARE(content.libraryImage(), table);
 }
 
 void TestPresetLibForUpload::definitionWithoutDescriptionSendsTheExtraLibraryAlone()
@@ -209,6 +210,8 @@ void TestPresetLibForUpload::definitionWithoutDescriptionSendsTheExtraLibraryAlo
     QCOMPARE(content.presets.size(), 3);
     QVERIFY(content.replacedIndexes.isEmpty());
     QVERIFY(content.manufacturerBlock.isEmpty());
+    // The device still gets the head of a table: format 1, no manufacturers.
+    QCOMPARE(content.libraryImage(), QByteArray::fromHex("0100"));
     QCOMPARE(content.libraryWord, QByteArray::fromHex("04050000"));
 }
 
