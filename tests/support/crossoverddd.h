@@ -17,9 +17,14 @@
 
 namespace HalcyraTest {
 
-// Writes folder/<name>.ddd; empty on a failure.
+// Writes folder/<name>.ddd; empty on a failure. The rows are named by the
+// preset ids behind rowNamePrefix; the presets belong to the speaker of the
+// product line.
 inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &folder, const QString &name,
-                                 int deviceType, int vendor, const QStringList &presetIds)
+                                 int deviceType, int vendor, const QStringList &presetIds,
+                                 const QString &rowNamePrefix = QString(),
+                                 const QString &productLine = QStringLiteral("kv.line.a"),
+                                 const QString &speaker = QStringLiteral("top"))
 {
     const QDir dir(folder);
     const QString fixture = dir.filePath(name + QStringLiteral(".zorp"));
@@ -37,9 +42,9 @@ inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &fol
     if (!query.exec())
         return QString();
     for (int i = 0; i < presetIds.size(); ++i) {
-        const auto preset = crossoverPreset(registry, QStringLiteral("kv.line.a"), QStringLiteral("top"), presetIds.at(i));
+        const auto preset = crossoverPreset(registry, productLine, speaker, presetIds.at(i));
         query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)"));
-        query.addBindValue(presetIds.at(i));
+        query.addBindValue(rowNamePrefix + presetIds.at(i));
         query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));
         query.addBindValue(i);
         if (!query.exec())

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "common/core/logcategories.h"
+#include "common/modules/firmwaregoodcheck.h"
+#include "controller/presetlib/amp2presetlibuploaddialog.h"
 #include "controller/demodevices/mockdevicedialog.h"
 #include "controller/inputsettings/inputsettingsdialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
@@ -12,7 +14,10 @@
 #include "pxa/deviceinterface/device.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/devicespecs.h"
+#include "pxl/definitions/dsdpresetlibfacade.h"
 #include "pxl/devicemanager/devicemanager.h"
+#include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/sync/presetprovidersma2.h"
 #include "pxl/sync/syncmanageramp2.h"
 
@@ -82,11 +87,15 @@ bool KlConWindowFactory::needsFirmwareUpdate(const Pxa::Device *device) const
     return device && device->deviceData().firmwareVersion() < oldestControllerFirmware();
 }
 
-bool KlConWindowFactory::needsPresetLibUpdate(const Pxa::Device *) const
+bool KlConWindowFactory::needsPresetLibUpdate(const Pxa::Device *device) const
 {
-    // The program carries no preset library of its own yet, so there is no
-    // library build a device could lag behind.
-    return false;
+    return Pxl::presetLibUpdateAvailable(device, scenarioConfiguration ? scenarioConfiguration->presetLibFacade().data()
+                                                                       : nullptr);
+}
+
+void KlConWindowFactory::setScenarioConfiguration(Pxl::ScenarioConfiguration *configuration)
+{
+    scenarioConfiguration = configuration;
 }
 
 bool KlConWindowFactory::handlesDeviceType(const Pxa::DeviceData &data, const Pxa::FirmwareVersionNumber &) const
@@ -128,30 +137,29 @@ QWidget *KlConWindowFactory::createOutputSettingsDialog(std::unique_ptr<Pxl::Pre
 
 QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpload(Pxa::Device *device, QWidget *parent)
 {
-    Q_UNUSED(parent);
-    Pxl::SyncManagerBase *manager = deviceManager && device ? deviceManager->syncManager(device) : nullptr;
-    if (!qobject_cast<Pxl::SyncManagerAmp2 *>(manager)) {
+    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(deviceManager && device ? deviceManager->syncManager(device)
+                                                                                  : nullptr);
+    if (!manager) {
         qCCritical(lcController).noquote() << "openPresetLibSingleDeviceUpload: No SMA2 available for"
                                            << (device ? device->toString() : QStringLiteral("(no device)"));
         return nullptr;
     }
-    qCWarning(lcController).noquote() << "openPresetLibSingleDeviceUpload: preset library uploads are not available for"
-                                      << device->toString();
-    return nullptr;
+    auto *dialog = Ovu::Sui::Amp2PresetLibUploadDialog::openForFileUpload(manager, scenarioConfiguration, parent);
+    return dialog ? openDialog(dialog) : nullptr;
 }
 
 QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpdate(Pxa::Device *device, QWidget *parent)
 {
-    Q_UNUSED(parent);
-    Pxl::SyncManagerBase *manager = deviceManager && device ? deviceManager->syncManager(device) : nullptr;
-    if (!qobject_cast<Pxl::SyncManagerAmp2 *>(manager)) {
+    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(deviceManager && device ? deviceManager->syncManager(device)
+                                                                                  : nullptr);
+    if (!manager) {
         qCCritical(lcController).noquote() << "openPresetLibSingleDeviceUpdate: No SMA2 available for"
                                            << (device ? device->toString() : QStringLiteral("(no device)"));
         return nullptr;
     }
-    qCWarning(lcController).noquote() << "openPresetLibSingleDeviceUpdate: preset library updates are not available for"
-                                      << device->toString();
-    return nullptr;
+    auto *check = dynamic_cast<FirmwareGoodCheck *>(firmwareUpdateUiHelper.data());
+    auto *dialog = Ovu::Sui::Amp2PresetLibUploadDialog::openForUpdate(manager, scenarioConfiguration, check, parent);
+    return dialog ? openDialog(dialog) : nullptr;
 }
 
 QWidget *KlConWindowFactory::createDddBrowser(QSharedPointer<Pxl::DsdDddFacade> facade, QWidget *parent)

@@ -12,6 +12,7 @@ namespace Pxl {
 class DCRUniversal;
 class DeviceManager;
 class FirmwareRepositoryUniversal;
+class ScenarioConfiguration;
 class SpeakerLibrary;
 namespace Cus {
 class Manager;
@@ -55,6 +56,12 @@ public:
     QWidget *createDddBrowser(QSharedPointer<Pxl::DsdDddFacade> facade, QWidget *parent) override;
     void showDemoDeviceDialog() override;
 
+    // The run's shared definition services: the preset library the program
+    // carries, the installed speaker library and the registry the upload of
+    // a library file reads with. Not owned; without them the preset-library
+    // update has no library to offer.
+    void setScenarioConfiguration(Pxl::ScenarioConfiguration *configuration);
+
     TarnixCon::MockDeviceDialog *demoDeviceDialog() const { return m_demoDeviceDialog; }
     const QString &styleSheet() const { return m_styleSheet; }
 
@@ -65,6 +72,7 @@ private:
     Pxl::FirmwareRepositoryUniversal *firmwareRepository;
     QPointer<Pxl::DeviceManager> deviceManager;
     QPointer<QObject> firmwareUpdateUiHelper;
+    QPointer<Pxl::ScenarioConfiguration> scenarioConfiguration;
     TarnixCon::MockDeviceDialog *m_demoDeviceDialog;
     QString m_styleSheet;
 };

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "common/modules/firmwaregoodcheck.h"
 #include "pxa/identity/firmwareversionnumber.h"
 
 class QDialog;
@@ -31,7 +32,7 @@ class FirmwareRepositoryUniversal;
 // The bool results tell whether the update was offered and carried out (for
 // ensureFirmwareGood: whether the caller may go on), not the outcome of the
 // transfer, which the dialog shows.
-class FirmwareUpdateUIHelper : public QObject
+class FirmwareUpdateUIHelper : public QObject, public FirmwareGoodCheck
 {
     Q_OBJECT
 public:
@@ -53,7 +54,7 @@ public:
     // telling the user) when the file is no firmware update.
     Pxa::FirmwareUploader *prepareUploader(const QString &filePath);
     bool ensureFirmwareGood(Pxa::Device *device, const std::function<bool(const Pxa::Device *)> &predicate,
-                            const QString &message, bool ignoreAllowed);
+                            const QString &message, bool ignoreAllowed) override;
     void openBatchUpdate();
     void openBatchUpload();
 

@@ -188,9 +188,11 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     // The controller module: the one the services bring, else the window's own.
     m_windowFactory = services.windowFactory;
     if (!m_windowFactory) {
-        m_windowFactory = new KlConWindowFactory(services.repository, m_scenarioConfiguration->speakerLibrary(),
-                                                 m_cusConManager, m_firmwareRepository,
-                                                 m_deviceManager, m_firmwareHelper, this);
+        auto *factory = new KlConWindowFactory(services.repository, m_scenarioConfiguration->speakerLibrary(),
+                                               m_cusConManager, m_firmwareRepository,
+                                               m_deviceManager, m_firmwareHelper, this);
+        factory->setScenarioConfiguration(m_scenarioConfiguration);
+        m_windowFactory = factory;
     }
 
     // The update check, the log viewer, the update notice, the device count and
@@ -370,6 +372,10 @@ void ZorManagerWindow::setUpTables()
     connect(m_overviewModel, &DeviceOverviewModel::toggleControllerRequested, this,
             &ZorManagerWindow::toggleControllerWindow);
     m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
+    connect(m_overviewModel, &DeviceOverviewModel::updatePresetLibRequested, this,
+            &ZorManagerWindow::openPresetLibUpdate);
+    connect(m_overviewModel, &DeviceOverviewModel::uploadPresetLibRequested, this,
+            &ZorManagerWindow::openPresetLibUpload);
     connect(m_overviewModel, &DeviceOverviewModel::deviceDoctorRequested, this,
             [this](const ManagerDeviceEntry *entry) { openDeviceDoctor(entry ? entry->device() : nullptr); });
     connect(m_deviceActions, &ManagerDeviceActions::deviceDoctorRequested, this, &ZorManagerWindow::openDeviceDoctor);
@@ -525,7 +531,13 @@ void ZorManagerWindow::openFile(const QString &path)
         PxaGui::Prompter::critical(this, tr("Unknown Filetype"), text);
         return;
     }
-    // Every kind the program knows belongs to a module that is not part of this version.
+    if (QLatin1String(kind->suffix) == QLatin1String("ddd")) {
+        const QSharedPointer<Pxl::DsdDddFacade> source = openPresetSource(path);
+        if (source && m_windowFactory)
+            m_windowFactory->createDddBrowser(source, this);
+        return;
+    }
+    // The other kinds belong to modules that are not part of this version.
     raise();
     showNotAvailable(tr("%1 Not Available").arg(QLatin1String(kind->name)),
                      tr("The file %1 cannot be opened: the %2 is not part of this version of %3.")

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QVector>
@@ -47,6 +48,7 @@ class Device;
 } // namespace Pxa
 
 namespace Pxl {
+class DsdDddFacade;
 class DbManager;
 class DeviceManager;
 class ScenarioConfiguration;
@@ -136,6 +138,19 @@ public:
     // The device's controller window once it was opened, else null.
     AbstractControllerWindow *controllerWindow(const Pxa::Device *device) const;
 
+    // The speaker presets of a definition file as a preset source: a device
+    // definition (".ddd") of a second-generation amplifier or a speaker
+    // definition with embedded presets. Null after a box that says why.
+    QSharedPointer<Pxl::DsdDddFacade> openPresetSource(const QString &path);
+    // Opens a device definition read-only for its presets; null after a box
+    // when it cannot be read, its signature does not verify or it names no
+    // model. Remembers the path for the next DDD question.
+    std::unique_ptr<Pxl::DbManager> openDddFile(const QString &path);
+    // Asks for a definition file and shows the browser of its speaker presets.
+    void browseSpeakerPresetsFromFile();
+    // The browser of the installed definitions' speaker presets.
+    void browseSpeakerPresetsFromLocalLibrary();
+
     // True for the paths that openFile takes as a file of a kind it knows:
     // the suffixes "hysd", "hyp", "ddd" and "zorp" in any letter case.
     static bool acceptsDroppedFile(const QString &path);
@@ -201,6 +216,10 @@ public slots:
     // result 2 opens the window; any other opens it only when the library no
     // longer needs the update, else unchecks the controller action.
     void presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result);
+    // The preset-library dialogs of a device row: the library the program
+    // carries, or one from a file the user picks; the manager is the parent.
+    void openPresetLibUpdate(const ManagerDeviceEntry *entry);
+    void openPresetLibUpload(const ManagerDeviceEntry *entry);
 
     // The help and view actions of the menus.
     void showAbout();

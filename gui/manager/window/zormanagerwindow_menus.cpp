@@ -14,6 +14,7 @@
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "pxl/scenario/scenarioconfiguration.h"
 #include "manager/demo/demodevicecontroller.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
@@ -51,11 +52,27 @@ QAction *ZorManagerWindow::addMenuAction(QMenu *menu, const QString &text, const
 
 void ZorManagerWindow::createMenus()
 {
-    // Entries whose services the program does not have (definitions, preset
-    // browsing, the scenario tool, the developer tools)
-    // are not offered; a menu without any entry is left out. The files the
-    // "&File" menu would open belong to modules this version does not have,
-    // so the menu is left out as a whole.
+    // Entries whose services the program does not have (the definition
+    // managers, the scenario tool, the developer tools) are not offered; a
+    // menu without any entry is left out.
+
+    // File: the speaker presets of a definition file or of the installed
+    // definitions, in the controller module's preset browser.
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    QMenu *browse = fileMenu->addMenu(tr("Browse Speaker Presets..."));
+    browse->setObjectName(QStringLiteral("browseSpeakerPresetsMenu"));
+    QAction *browseFile = addMenuAction(browse, tr("... from File"));
+    browseFile->setObjectName(QStringLiteral("browsePresetsFromFileAction"));
+    connect(browseFile, &QAction::triggered, this, &ZorManagerWindow::browseSpeakerPresetsFromFile);
+    QAction *browseLibrary = addMenuAction(browse, tr("... from Local Library"));
+    browseLibrary->setObjectName(QStringLiteral("browsePresetsFromLibraryAction"));
+    connect(browseLibrary, &QAction::triggered, this, &ZorManagerWindow::browseSpeakerPresetsFromLocalLibrary);
+    const bool browser = m_windowFactory && m_windowFactory->providesDialogs();
+    browseFile->setVisible(browser);
+    browseLibrary->setVisible(browser && !m_scenarioConfiguration->builtInLibFacade().isNull());
+    browse->menuAction()->setVisible(browser);
+    hideMenuWhenEmpty(fileMenu);
 
     // Devices
     m_devicesMenu = menuBar()->addMenu(tr("&Devices"));

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -231,16 +233,36 @@ void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, b
         return;
     }
     if (factory->needsPresetLibUpdate(device)) {
-        // The preset-library update dialog is not part of this version either;
-        // presetLibUpdateFinished continues once it is.
-        showNotAvailable(tr("Preset Library Update Needed"),
-                         tr("The preset library on \"%1\" needs an update before its controller window can open. "
-                            "Updating the preset library is not available in this version.")
-                             .arg(device->displayName()));
-        uncheckControllerAction(device);
+        // The library update comes first; the window opens once it is done.
+        auto *dialog = qobject_cast<QDialog *>(factory->openPresetLibSingleDeviceUpdate(device, this));
+        if (!dialog) {
+            uncheckControllerAction(device);
+            return;
+        }
+        // The row may go while the dialog is open: it is looked up again.
+        const QPointer<Pxa::Device> updated(device);
+        connect(dialog, &QDialog::finished, this, [this, updated](int result) {
+            const int row = updated ? m_overviewModel->rowOf(updated) : -1;
+            if (row >= 0)
+                presetLibUpdateFinished(m_overviewModel->entryAt(row), result);
+        });
         return;
     }
     openControllerWindow(entry);
+}
+
+void ZorManagerWindow::openPresetLibUpdate(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (device && m_windowFactory)
+        m_windowFactory->openPresetLibSingleDeviceUpdate(device, this);
+}
+
+void ZorManagerWindow::openPresetLibUpload(const ManagerDeviceEntry *entry)
+{
+    Pxa::Device *device = entry ? entry->device() : nullptr;
+    if (device && m_windowFactory)
+        m_windowFactory->openPresetLibSingleDeviceUpload(device, this);
 }
 
 void ZorManagerWindow::presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result)

@@ -1,4 +1,6 @@
 target_sources(pxa PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibversion.h
   ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.h
   ${CMAKE_CURRENT_LIST_DIR}/devicenotificationprocessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicerequests.cpp

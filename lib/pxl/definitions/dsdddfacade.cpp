@@ -4,6 +4,7 @@
 
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/db/abstractpresetdb.h"
+#include "pxl/db/projectsettings.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
 
 namespace Pxl {
@@ -37,19 +38,38 @@ const Pxa::DPreset *DsdDddFacade::presetOf(const QModelIndex &index) const
     const XoverPresetListModel *model = xoverPresetListModel();
     if (!model || xoverPresetNodeDepth(index) != 2)
         return nullptr;
-    const auto hit = model->findInfo(xoverPresetSortKey(index), false);
-    if (!hit)
+    return storedPresetOf(*model, presetLibrary(), xoverPresetSortKey(index)).preset;
+}
+
+std::shared_ptr<const SpeakerComponentDescription> DsdDddFacade::componentDescriptionAt(const QModelIndex &index) const
+{
+    const SpeakerLibrary *library = presetLibrary();
+    if (!library || xoverPresetNodeDepth(index) > 2)
         return nullptr;
+    return library->components().value(xoverPresetSpeakerIdOf(index));
+}
+
+StoredPresetHit storedPresetOf(const XoverPresetListModel &model, const SpeakerLibrary *library,
+                               const Pxa::XoverPresetInfoList::Key &key)
+{
+    StoredPresetHit result;
+    const auto hit = model.findInfo(key, false);
+    if (!hit)
+        return result;
     const int *row = std::get_if<int>(&hit->info.location);
     if (!row)
-        return nullptr;
+        return result;
     QSharedPointer<AbstractPresetDb> store;
-    if (!hit->listName) {
-        store = model->presetStore();
-    } else if (const SpeakerLibrary *library = presetLibrary()) {
+    if (!hit->listName)
+        store = model.presetStore();
+    else if (library)
         store = library->presetStore(*hit->listName);
-    }
-    return store ? store->presetAt(*row) : nullptr;
+    if (!store)
+        return result;
+    result.preset = store->presetAt(*row);
+    if (const ProjectSettings *settings = store->projectSettings())
+        result.signature = settings->value(QStringLiteral("ddd_signature")).toByteArray();
+    return result;
 }
 
 } // namespace Pxl

@@ -17,6 +17,8 @@ public:
     explicit DsdDddFacadeBuiltInLib(SpeakerLibrary *library, QObject *parent = nullptr);
     ~DsdDddFacadeBuiltInLib() override;
 
+    // The vendor of the installed library: always 4.
+    Pxa::VendorId vendorId() const override { return Pxa::VendorId(4); }
     Kind kind() const override { return BuiltInLib; }
     QString fileName() const override;
     XoverPresetListModel *xoverPresetListModel() const override { return m_model; }

@@ -28,6 +28,12 @@ QString DsdDddFacadeSma2::fileName() const
     return device ? device->displayName() : QString();
 }
 
+Pxa::VendorId DsdDddFacadeSma2::vendorId() const
+{
+    const Pxa::Device *device = m_syncManager ? m_syncManager->device() : nullptr;
+    return device ? device->deviceData().vendorId() : Pxa::VendorId();
+}
+
 void DsdDddFacadeSma2::updateDeviceList()
 {
     const Pxa::PresetListSyncerAmp2 *syncer = m_syncManager ? m_syncManager->syncer() : nullptr;

@@ -22,6 +22,8 @@ public:
     DsdDddFacadeSma2(SyncManagerAmp2 *syncManager, SpeakerLibrary *library, QObject *parent = nullptr);
     ~DsdDddFacadeSma2() override;
 
+    // The vendor the amplifier reports; 255 once it is gone.
+    Pxa::VendorId vendorId() const override;
     Kind kind() const override { return Sma2; }
     // The amplifier's display name; empty once the amplifier is gone.
     QString fileName() const override;

@@ -25,8 +25,22 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacade.h
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadebuiltinlib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadebuiltinlib.h
+  ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadedddfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadedddfile.h
+  ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadedsdfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadedsdfile.h
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadesma2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsdddfacadesma2.h
+  ${CMAKE_CURRENT_LIST_DIR}/dsdpresetlibfacade.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdpresetlibfacade.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicespecs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicespecs.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicetypeexpert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicetypeexpert.h
+  ${CMAKE_CURRENT_LIST_DIR}/librarypresetsource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/librarypresetsource.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerlibasdbmanager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakerlibasdbmanager.h
   ${CMAKE_CURRENT_LIST_DIR}/speakerlibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speakerlibrary.h
   ${CMAKE_CURRENT_LIST_DIR}/definitionfoldererror.h

@@ -12,6 +12,7 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicesmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicesmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/filestate.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetdevicespec.h
   ${CMAKE_CURRENT_LIST_DIR}/filtermodeldspspeakers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filtermodeldspspeakers.h
   ${CMAKE_CURRENT_LIST_DIR}/filtermodellistenerpositions.cpp

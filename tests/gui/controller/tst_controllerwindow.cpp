@@ -287,16 +287,15 @@ void TestControllerWindow::factoryAnswersPerDeviceKind()
         return;
     }
 
-    // The library dialogs do not exist here: nothing opens.
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("openPresetLibSingleDeviceUpload: preset library uploads are not "
-                                                   "available for %1")
-                                        .arg(device->toString())));
+    // Without the run's definition services the program carries no library to
+    // offer, and nobody answers the file question here: nothing opens.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Open file dialog Upload Preset Lib to \"%1\": "
+                                                                 "cancelled")
+                                                      .arg(device->displayName())));
     QVERIFY(!factory->openPresetLibSingleDeviceUpload(device, m_managerWindow.get()));
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("openPresetLibSingleDeviceUpdate: preset library updates are not "
-                                                   "available for %1")
-                                        .arg(device->toString())));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("No preset lib available for ") + device->toString()));
+    QTest::ignoreMessage(QtWarningMsg, "Message box Operation not supported: No preset lib available for this type "
+                                       "of device.");
     QVERIFY(!factory->openPresetLibSingleDeviceUpdate(device, m_managerWindow.get()));
     // The preset browser over the amplifier's speaker presets, not modal; none without a facade.
     QVERIFY(!factory->createDddBrowser({}, m_managerWindow.get()));

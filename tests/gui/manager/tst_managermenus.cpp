@@ -229,7 +229,12 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress()
         if (action->isVisible())
             titles << action->text();
     }
-    QCOMPARE(titles, (QStringList{"&Devices", "&View", "&Help"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Devices", "&View", "&Help"}));
+    // The run has no installed definitions here: presets are browsed from files.
+    QMenu *fileMenu = menuOf(m_window.get(), QStringLiteral("&File"));
+    QCOMPARE(visibleEntries(fileMenu), QStringList{QStringLiteral("Browse Speaker Presets...")});
+    QCOMPARE(visibleEntries(entryOf(fileMenu, QStringLiteral("Browse Speaker Presets..."))->menu()),
+             QStringList{QStringLiteral("... from File")});
     // No firmware ships with the test: only the custom upload is offered.
     QCOMPARE(visibleEntries(menuOf(m_window.get(), QStringLiteral("&Devices"))),
              QStringList{QStringLiteral("Upload Custom Firmware on Multiple Devices...")} + customControllerEntries());

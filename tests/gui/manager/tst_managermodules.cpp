@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -104,6 +105,20 @@ public:
     }
     bool needsFirmwareUpdate(const Pxa::Device *) const override { return firmwareTooOld; }
     bool needsPresetLibUpdate(const Pxa::Device *) const override { return libraryUpdateNeeded; }
+    // The library update dialog: a plain dialog, opened window-modal, that
+    // deletes itself; none when the factory offers none.
+    bool offersLibraryDialog = true;
+    QList<QPointer<QDialog>> libraryDialogs;
+    QWidget *openPresetLibSingleDeviceUpdate(Pxa::Device *, QWidget *parent) override
+    {
+        if (!offersLibraryDialog)
+            return nullptr;
+        auto *dialog = new QDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        libraryDialogs.append(dialog);
+        return dialog;
+    }
     void setStyleSheet(const QString &text) override { styleSheet = text; }
     QString windowTitle(const Pxa::Device *) const override { return QStringLiteral("Amp Controller"); }
     bool providesDialogs() const override { return true; }
@@ -215,6 +230,8 @@ private slots:
     void closingTheControllerWindowUnchecksItsAction();
     void firmwareOrLibraryNotReadyOpensNoWindow_data();
     void firmwareOrLibraryNotReadyOpensNoWindow();
+    void outdatedLibraryIsUpdatedFirst_data();
+    void outdatedLibraryIsUpdatedFirst();
     void presetLibraryUpdateContinuation_data();
     void presetLibraryUpdateContinuation();
     void virtualDeviceManagerEntryFollowsTheFactory();
@@ -708,8 +725,9 @@ void TestManagerModules::filesOpenBySuffix_data()
         << notAvailableText("box.hyp.hysd", "speaker definition manager");
     QTest::newRow("scenario project in capitals")
         << "STAGE.HYP" << true << "Scenario project Not Available" << notAvailableText("STAGE.HYP", "scenario tool");
+    // A device definition is opened for its presets: this one cannot be read.
     QTest::newRow("device definition data")
-        << "amp.ddd" << true << "Device definition data Not Available" << notAvailableText("amp.ddd", "DDD browser");
+        << "amp.ddd" << true << "DDD Not Readable" << "Sorry, but I cannot read the selected DDD.";
     QTest::newRow("designer project")
         << "Bühne Ω.Zorp" << true << "Designer project Not Available"
         << notAvailableText("Bühne Ω.Zorp", "preset designer");
@@ -736,7 +754,9 @@ void TestManagerModules::filesOpenBySuffix()
     m_window->openFile(path);
     QCOMPARE(prompter->boxes.size(), 1);
     const RecordingPrompter::Box &box = prompter->boxes.first();
-    QCOMPARE(box.icon, known ? QMessageBox::Information : QMessageBox::Critical);
+    // A module that is not there informs; a file that cannot be opened is an error.
+    QCOMPARE(box.icon, title.endsWith(QLatin1String("Not Available")) ? QMessageBox::Information
+                                                                     : QMessageBox::Critical);
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -813,9 +833,9 @@ void TestManagerModules::droppedFileOpensAsTheOpenMessageDoes()
 
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(byMessage->boxes.size(), 1);
-    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Device definition data Not Available"));
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("DDD Not Readable"));
     QCOMPARE(prompter->boxes.first().text, byMessage->boxes.first().text);
-    QCOMPARE(prompter->boxes.first().text, notAvailableText(QStringLiteral("amp.ddd"), "DDD browser"));
+    QCOMPARE(prompter->boxes.first().text, QStringLiteral("Sorry, but I cannot read the selected DDD."));
 }
 
 // ---------------------------------------------------------------------------
@@ -929,10 +949,6 @@ void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow_data()
     QTest::newRow("firmware too old")
         << true << false << "Firmware Update Needed"
         << "In order to work with this version of Amp Controller, the firmware on \"Amp A\" needs an update.";
-    QTest::newRow("preset library outdated")
-        << false << true << "Preset Library Update Needed"
-        << "The preset library on \"Amp A\" needs an update before its controller window can open. Updating the "
-           "preset library is not available in this version.";
 }
 
 void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow()
@@ -970,6 +986,45 @@ void TestManagerModules::firmwareOrLibraryNotReadyOpensNoWindow()
     }
     QTRY_VERIFY(rowWidgetsPlaced(m_window.get()));
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_controller_not_opened"));
+}
+
+void TestManagerModules::outdatedLibraryIsUpdatedFirst_data()
+{
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("updated, testing-only ignore") << true << 2 << true;
+    QTest::newRow("cancelled") << true << 0 << false;
+    QTest::newRow("no update dialog") << false << -1 << false;
+}
+
+void TestManagerModules::outdatedLibraryIsUpdatedFirst()
+{
+    QFETCH(bool, offered);
+    QFETCH(int, result);
+    QFETCH(bool, opens);
+    FakeWindowFactory &factory = newFactory();
+    factory.libraryUpdateNeeded = true;
+    factory.offersLibraryDialog = offered;
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(&factory);
+    Pxa::MockDevice *amp = addDevice(176, QStringLiteral("Amp A"));
+    QAction *toggle = action(amp, ManagerDeviceEntry::Controller);
+    QTRY_VERIFY(toggle->isEnabled());
+    toggle->trigger();
+    // The update dialog comes first; the window waits for it.
+    QVERIFY(factory.created.isEmpty());
+    QVERIFY(prompter->boxes.isEmpty());
+    QCOMPARE(factory.libraryDialogs.size(), offered ? 1 : 0);
+    if (offered) {
+        QPointer<QDialog> dialog = factory.libraryDialogs.first();
+        QCOMPARE(dialog->parentWidget(), m_window.get());
+        QVERIFY(toggle->isChecked());
+        dialog->done(result);
+        QTRY_VERIFY(!dialog);
+    }
+    QCOMPARE(factory.created.size(), opens ? 1 : 0);
+    QCOMPARE(toggle->isChecked(), opens);
 }
 
 void TestManagerModules::presetLibraryUpdateContinuation_data()

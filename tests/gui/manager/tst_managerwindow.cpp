@@ -183,11 +183,12 @@ void TestManagerWindow::layoutWithoutTheAbsentModules()
     // Custom controllers are part of the program: their tab is shown.
     QVERIFY(tabs->isTabVisible(1));
     QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("cusConCreateButton"))->icon().isNull());
-    // Only menus with entries whose services exist: no "&File" and no "&Developer".
+    // Only menus with entries whose services exist: no "&Developer"; "&File"
+    // browses the speaker presets of definition files.
     QStringList menus;
     for (const QAction *menu : w.menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&Devices", "&View", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Devices", "&View", "&Help"}));
 
     // The device table and the count of no devices.
     auto *table = w.findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));

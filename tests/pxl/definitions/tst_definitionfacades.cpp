@@ -94,6 +94,7 @@ void TestDefinitionFacades::sma2FacadeFollowsTheAmplifier()
     QVERIFY(facade);
     QCOMPARE(facade->kind(), DsdDddFacade::Sma2);
     QCOMPARE(facade->fileName(), rig.device->displayName());
+    QCOMPARE(facade->vendorId(), rig.device->deviceData().vendorId());
     XoverPresetListModel *model = facade->xoverPresetListModel();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -166,6 +167,7 @@ void TestDefinitionFacades::sma2FacadeOutlivesItsAmplifier()
     rig.reset();
     library.reset();
     QCOMPARE(facade->fileName(), QString());
+    QCOMPARE(int(facade->vendorId()), 255);
     QVERIFY(!facade->presetLibrary());
     facade->updateDeviceList();
     facade->updateLibraryLists();
@@ -178,6 +180,8 @@ void TestDefinitionFacades::builtInLibFollowsTheLibrary()
     const auto facade = makeBuiltInLibFacade(&library);
     QCOMPARE(facade->kind(), DsdDddFacade::BuiltInLib);
     QCOMPARE(facade->fileName(), QStringLiteral("Local Library"));
+    // Whatever the library holds.
+    QCOMPARE(int(facade->vendorId()), 4);
     QCOMPARE(facade->xoverPresetListModel()->rowCount(), 0);
     library.installDefinition(definition(QStringLiteral("a"), QSharedPointer<MemoryPresetDb>::create()));
     // A definition without a preset store brings no list.

@@ -1,0 +1,3 @@
+#include "common/modules/firmwaregoodcheck.h"
+
+FirmwareGoodCheck::~FirmwareGoodCheck() = default;
