@@ -6,6 +6,11 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
+#include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxl/scenario/presetdevicespec_standin.h"
+
 namespace Pxl {
 
 // What a scenario needs of the installed speaker definitions; the speaker
@@ -36,10 +41,70 @@ public:
         QList<Finding> findings;
     };
 
+    // One DSP of a loudspeaker system with its own signal processing.
+    struct SystemDsp
+    {
+        quint16 modelId = 0;
+        int channelCount = 0;
+        std::optional<double> adcInDbu;
+    };
+    // The ids of every speaker system, component and frame installed.
+    struct InstalledIds
+    {
+        QSet<QString> systemIds;
+        QSet<QString> componentIds;
+        QSet<QString> frameIds;
+    };
+
     virtual ~ScenarioSpeakerLibrary() = default;
 
     // Verifies a speaker definition file on the global thread pool.
     virtual QFuture<VerifyResult> verifyFile(const QString &path) = 0;
+
+    // What the scenario's objects ask of the installed definitions. A library
+    // that cannot answer knows nothing: no ids, no DSPs, no presets.
+    virtual InstalledIds installedIds() const { return {}; }
+    // The installed entry of a definition id; empty (no id) when none.
+    virtual Entry installedEntry(const QString &dsdId) const
+    {
+        Q_UNUSED(dsdId)
+        return {};
+    }
+    // The DSPs of the loudspeaker system a spec describes, in the order the
+    // system is routed: each component's DSP entries in turn.
+    virtual QVector<SystemDsp> systemDsps(const PresetDeviceSpec &spec) const
+    {
+        Q_UNUSED(spec)
+        return {};
+    }
+    // The name shown for a speaker system: its name, "-- unknown --" when it
+    // has none or is not installed.
+    virtual QString systemDisplayName(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return QStringLiteral("-- unknown --");
+    }
+    // The name of the system's setup, when the system defines two setups or
+    // more; empty otherwise.
+    virtual QString distinguishingSetupName(const QString &systemType, const QString &setupId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(setupId)
+        return QString();
+    }
+    // Whether every crossover preset key is listed by some installed
+    // definition's preset library.
+    virtual bool containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const
+    {
+        return keys.isEmpty();
+    }
+    // Whether the definition is installed and its preset library lists the key.
+    virtual bool definitionListsSpeakerPreset(const QString &dsdId, const Pxa::XoverPresetInfoList::Key &key) const
+    {
+        Q_UNUSED(dsdId)
+        Q_UNUSED(key)
+        return false;
+    }
 };
 
 } // namespace Pxl
