@@ -4,7 +4,7 @@
 
 namespace Pxl {
 
-class AbstractPersistentObject;
+class LoudspeakerSystemObject;
 
 // What an audio-relevant change of a scenario touched: the input signal, the
 // atmosphere, or one loudspeaker system. Both flags false and no system: a
@@ -14,7 +14,7 @@ struct AudioChangeInfo
     bool inputSignal = false;
     bool atmosphere = false;
     // The loudspeaker system whose value changed; null otherwise.
-    AbstractPersistentObject *system = nullptr;
+    LoudspeakerSystemObject *system = nullptr;
 };
 
 } // namespace Pxl

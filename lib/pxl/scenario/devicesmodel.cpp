@@ -7,6 +7,8 @@
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/deviceobject.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -41,7 +43,10 @@ QVector<Pxa::XoverPresetInfoList::Key> devicesModelSpeakerPresetKeys(const Pxa::
 
 } // namespace
 
-DevicesModel::DevicesModel(ScenarioDbManager *owner) : AbstractPersistentObjectsModel(owner) {}
+DevicesModel::DevicesModel(ScenarioDbManager *owner) : AbstractPersistentObjectsModel(owner)
+{
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { m_resetting = true; });
+}
 
 int DevicesModel::columnCount(const QModelIndex &parent) const
 {
@@ -86,20 +91,56 @@ AbstractPersistentObject *DevicesModel::createObject(const QSqlRecord &row)
         return new AmplifierObject(this, row);
     case DeviceObject::Amplifier2:
         return new Amplifier2Object(this, row);
-    case DeviceObject::VirtualMatrix:
-        return new VirtualMatrixObject(this, row);
-    case DeviceObject::LoudspeakerSystem:
+    case DeviceObject::VirtualMatrix: {
+        auto *matrix = new VirtualMatrixObject(this, row);
+        connectDeviceObject(matrix);
+        return matrix;
+    }
+    case DeviceObject::LoudspeakerSystem: {
         if (!row.isNull(3))
             throw ScenarioDataInconsistency(QStringLiteral("Unsupported device category %1 (beam-steering system)")
                                                 .arg(category));
-        throw ScenarioDataInconsistency(
-            QStringLiteral("Unsupported device category %1 (loudspeaker system)").arg(category));
+        auto *system = new LoudspeakerSystemObject(this, row);
+        connectDeviceObject(system);
+        return system;
+    }
     case DeviceObject::SpeakerGroup:
         throw ScenarioDataInconsistency(
             QStringLiteral("Unsupported device category %1 (speaker group)").arg(category));
     default:
         throw ScenarioDataInconsistency(QStringLiteral("Unknown device category %1").arg(category));
     }
+}
+
+void DevicesModel::connectDeviceObject(DeviceObject *device)
+{
+    const int id = device->id();
+    if (auto *system = qobject_cast<LoudspeakerSystemObject *>(device)) {
+        connect(system, &LoudspeakerSystemObject::somethingChangedOnComponent, this,
+                [this, id](const QString &key, int index) {
+                    const int row = rowOfId(id);
+                    if (row >= 0)
+                        emit objectChanged(row, QStringLiteral("comp.%1.%2").arg(index).arg(key));
+                });
+    } else if (auto *matrix = qobject_cast<VirtualMatrixObject *>(device)) {
+        connect(matrix, &VirtualMatrixObject::somethingChangedOnPreset, this, [this, id](const QString &key) {
+            const int row = rowOfId(id);
+            if (row >= 0)
+                emit objectChanged(row, QStringLiteral("preset.%1").arg(key));
+        });
+    }
+}
+
+void DevicesModel::afterReset()
+{
+    // One pass over the systems instead of one per system as they are made.
+    m_resetting = false;
+    const QList<LoudspeakerSystemObject *> systems = loudspeakerSystems();
+    bool anySolo = false;
+    for (LoudspeakerSystemObject *system : systems)
+        anySolo = anySolo || system->isSolo();
+    for (LoudspeakerSystemObject *system : systems)
+        system->setEffectivelyMuted(system->isMute() || (!system->isSolo() && anySolo));
 }
 
 QVariant DevicesModel::data(const QModelIndex &index, int role) const
@@ -165,6 +206,47 @@ QList<Amplifier2Object *> DevicesModel::amplifier2Objects() const
     return amplifiers;
 }
 
+QList<LoudspeakerSystemObject *> DevicesModel::loudspeakerSystems() const
+{
+    QList<LoudspeakerSystemObject *> systems;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto *system = qobject_cast<LoudspeakerSystemObject *>(objectAt(row)))
+            systems.append(system);
+    }
+    return systems;
+}
+
+int DevicesModel::loudspeakerSystemCount() const
+{
+    return loudspeakerSystems().size();
+}
+
+bool DevicesModel::usesComponentType(const QString &componentType) const
+{
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        for (LoudspeakerComponentObject *component : system->components()) {
+            if (component->componentType() == componentType)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DevicesModel::usesSystemType(const QString &systemType) const
+{
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (system->systemType() == systemType)
+            return true;
+    }
+    return false;
+}
+
+void DevicesModel::removeComponentRouting(DeviceObject *system, int component)
+{
+    if (m_routing && system)
+        m_routing->removeComponentInputRouting(system->id(), component);
+}
+
 VirtualMatrixObject *DevicesModel::virtualMatrix() const
 {
     return qobject_cast<VirtualMatrixObject *>(objectAt(rowOfId(1)));
@@ -220,6 +302,17 @@ bool DevicesModel::hasAmplifierWithoutDefinition() const
 bool DevicesModel::usesUndefinedDefinitions() const
 {
     ScenarioSpeakerLibrary *library = speakerLibrary();
+    const ScenarioSpeakerLibrary::InstalledIds installed =
+        library ? library->installedIds() : ScenarioSpeakerLibrary::InstalledIds();
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (!installed.systemIds.contains(system->systemType()))
+            return true;
+        for (LoudspeakerComponentObject *component : system->components()) {
+            const QString type = component->componentType();
+            if (!installed.componentIds.contains(type) && !installed.frameIds.contains(type))
+                return true;
+        }
+    }
     for (Amplifier2Object *amplifier : amplifier2Objects()) {
         Pxa::DPreset *preset = amplifier->activePreset();
         if (!preset)
@@ -253,7 +346,15 @@ int DevicesModel::checkDsdUpdate(const ScenarioSpeakerLibrary::Entry &entry) con
         return 0;
     qCDebug(lcScenario) << "DSD update removes systemIds:" << systems << ", componentIds:" << components
                         << ", frameIds:" << frames;
-    // No loudspeaker system is part of the devices yet: nothing uses them.
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (systems.contains(system->systemType()))
+            return 2;
+        for (LoudspeakerComponentObject *component : system->components()) {
+            const QString type = component->componentType();
+            if (components.contains(type) || frames.contains(type))
+                return 2;
+        }
+    }
     return 0;
 }
 
@@ -297,7 +398,13 @@ bool DevicesModel::isConsistent()
             return false;
         dsps.insert(dsp);
     }
-    return virtualMatrixFound;
+    if (!virtualMatrixFound)
+        return false;
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (!system->isConsistent())
+            return false;
+    }
+    return true;
 }
 
 void DevicesModel::listenerAreaRemoved(AbstractPersistentObject *) {}

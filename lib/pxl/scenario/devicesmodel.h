@@ -11,6 +11,7 @@ class Amplifier2Object;
 class AmplifierObject;
 class DCRUniversal;
 class DeviceObject;
+class LoudspeakerSystemObject;
 class PresetsSystemModel;
 class RoutingModel;
 class ScenarioDspLibrary;
@@ -38,6 +39,8 @@ public:
     ScenarioSpeakerLibrary *speakerLibrary() const;
     PresetsSystemModel *presetsModel() const;
     RoutingModel *routingModel() const { return m_routing; }
+    // True while the model reads all its rows anew.
+    bool isResetting() const { return m_resetting; }
 
     // The row's object when it is a device object, else null.
     virtual DeviceObject *deviceObjectAt(int row) const;
@@ -45,6 +48,8 @@ public:
     QList<DeviceObject *> dspDevices() const;
     QList<AmplifierObject *> amplifierObjects() const;
     QList<Amplifier2Object *> amplifier2Objects() const;
+    QList<LoudspeakerSystemObject *> loudspeakerSystems() const;
+    int loudspeakerSystemCount() const;
     // The object of id 1 when it is the virtual matrix.
     VirtualMatrixObject *virtualMatrix() const;
     int amplifierCount() const;
@@ -53,6 +58,8 @@ public:
                                              AbstractPersistentObjectsModel *listenerObjects);
 
     bool usesDspModel(const QString &modelIdText) const;
+    bool usesComponentType(const QString &componentType) const;
+    bool usesSystemType(const QString &systemType) const;
     // A second-generation amplifier uses a crossover preset that the
     // installed definition lists.
     bool usesDsd(const QString &dsdId) const;
@@ -66,6 +73,7 @@ public:
     int checkDsdUpdate(const ScenarioSpeakerLibrary::Entry &entry) const;
     void reloadRouting();
     void removeDeviceRouting(DeviceObject *device);
+    void removeComponentRouting(DeviceObject *system, int component);
     void onPresetRemoved(AbstractPersistentObject *preset);
 
     // The scenario database manager's names of the questions above.
@@ -83,14 +91,19 @@ public:
     virtual void presetRemoved(AbstractPersistentObject *preset) { onPresetRemoved(preset); }
 
 protected:
-    // By category: 0 first- and 4 second-generation amplifiers, 2 the virtual
-    // matrix. Loudspeaker systems, beam-steering systems and speaker groups
-    // are refused (ScenarioDataInconsistency naming the category), as is any
+    // By category: 0 first- and 4 second-generation amplifiers, 1 without a
+    // dsp row loudspeaker systems, 2 the virtual matrix. Beam-steering
+    // systems and speaker groups are refused (ScenarioDataInconsistency naming the category), as is any
     // other category ("Unknown device category <n>").
     AbstractPersistentObject *createObject(const QSqlRecord &row) override;
+    void afterReset() override;
+    // Connects what a device object of this model announces besides its own
+    // keys: component and virtual-matrix preset changes.
+    void connectDeviceObject(DeviceObject *device);
 
 private:
     RoutingModel *m_routing = nullptr;
+    bool m_resetting = false;
     AbstractPersistentObjectsModel *m_listenerObjects = nullptr;
 };
 

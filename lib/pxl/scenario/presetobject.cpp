@@ -34,6 +34,13 @@ const Pxa::TIAddr &presetObjectBaseIndexAddr()
     return address;
 }
 
+// The row of the base preset in its definition's list; -1 for a preset
+// without base index.
+int presetObjectBaseRow(const Pxa::DPreset &preset)
+{
+    return preset.exists(presetObjectBaseIndexAddr()) ? Pup::basePresetAddr(preset).index : -1;
+}
+
 void runPresetRemovalStatement(const QSqlDatabase &db, const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(db);
@@ -61,7 +68,7 @@ PresetObject::PresetObject(PresetsSystemModel *model, const QSqlRecord &row)
     if (DeviceSpecObject *spec = deviceSpec()) {
         if (spec->spec().category == DeviceObject::Amplifier) {
             std::unique_ptr<UserPresetContext> context =
-                spec->createUserPresetContext(Pup::basePresetAddr(*m_preset).index);
+                spec->createUserPresetContext(presetObjectBaseRow(*m_preset));
             m_preset->setContext(QSharedPointer<Pxa::PresetContext>(context.release()));
         } else if (spec->spec().category == DeviceObject::LoudspeakerSystem) {
             m_preset->setContext(QSharedPointer<Pxa::PresetContext>(spec->createPresetContext().release()));
@@ -96,7 +103,7 @@ QString PresetObject::basePresetName()
     PresetListSqlModel *presets = definition ? definition->presetModel() : nullptr;
     if (!presets)
         return QString();
-    const int row = Pup::basePresetAddr(*m_preset).index;
+    const int row = presetObjectBaseRow(*m_preset);
     if (row < 0 || row >= presets->rowCount())
         return QString();
     return presets->data(presets->index(row, 1), Qt::DisplayRole).toString();
@@ -114,8 +121,8 @@ bool PresetObject::isValid()
         QString problem;
         DbManager *definition = spec->dspDefinition();
         PresetListSqlModel *presets = definition ? definition->presetModel() : nullptr;
-        const int row = Pup::basePresetAddr(*m_preset).index;
-        if (!m_preset->exists(presetObjectBaseIndexAddr()))
+        const int row = presetObjectBaseRow(*m_preset);
+        if (row < 0)
             problem = QStringLiteral("no base preset index");
         else if (!presets)
             problem = QStringLiteral("no DSP definition %1").arg(spec->identityText());

@@ -2,6 +2,7 @@
 
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioroutingmodel.h"
 #include "pxl/scenario/scenariorow.h"
@@ -58,8 +59,7 @@ void ScenarioSignalFilter::onDeviceObjectChanged(int row, const QString &key)
         || key == QLatin1String("dsp.user_preset"))
         return;
     AudioChangeInfo info;
-    if (device->category() == DeviceObject::LoudspeakerSystem)
-        info.system = device;
+    info.system = qobject_cast<LoudspeakerSystemObject *>(device);
     reportChange(info);
 }
 

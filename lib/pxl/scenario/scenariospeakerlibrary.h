@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -76,6 +77,35 @@ public:
     {
         Q_UNUSED(spec)
         return {};
+    }
+    // What a loudspeaker system's component type is: 0 a speaker component
+    // (with the number of entries of its "inputs" array), 1 a frame, 2 not
+    // installed.
+    struct ComponentInfo
+    {
+        int category = 2;
+        int inputCount = 0;
+    };
+    virtual ComponentInfo componentInfo(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
+    // The system_category of a speaker system; 0 (the default description)
+    // when it is not installed.
+    virtual int systemCategory(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return 0;
+    }
+    // The component ids of a cluster setup's elements, in order; none when
+    // the system has no such setup.
+    virtual std::optional<QStringList> clusterSetupComponents(const QString &systemType,
+                                                              const QString &setupId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(setupId)
+        return std::nullopt;
     }
     // The name shown for a speaker system: its name, "-- unknown --" when it
     // has none or is not installed.

@@ -7,7 +7,9 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QVector3D>
 
 #include <limits>
 #include <QSignalSpy>
@@ -29,6 +31,8 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/devicespecmodel.h"
 #include "pxl/scenario/devicespecobject.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/presetobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/routingmodel.h"
@@ -104,6 +108,36 @@ QStringList devicesClearedEdits(int version)
     return edits;
 }
 
+// What the loudspeaker tests need of installed definitions: "LA12" (category
+// 0) with "LA12.top" (a frame), "LA12.box" (a speaker component of two
+// inputs) and "LA12.sub" (one without inputs); "C4" (category 4).
+class DevicesFakeSpeakerLibrary : public Pxl::ScenarioSpeakerLibrary
+{
+public:
+    QFuture<VerifyResult> verifyFile(const QString &) override { return QFuture<VerifyResult>(); }
+    InstalledIds installedIds() const override
+    {
+        return {{"LA12", "C4"}, {"LA12.box", "LA12.sub"}, {"LA12.top"}};
+    }
+    ComponentInfo componentInfo(const QString &type) const override
+    {
+        if (type == QLatin1String("LA12.top"))
+            return {1, 0};
+        if (type == QLatin1String("LA12.box"))
+            return {0, 2};
+        if (type == QLatin1String("LA12.sub"))
+            return {0, 0};
+        return {};
+    }
+    int systemCategory(const QString &type) const override { return type == QLatin1String("C4") ? 4 : 0; }
+    Entry installedEntry(const QString &id) const override
+    {
+        if (id != QLatin1String("LA12"))
+            return {};
+        return {id, {"LA12", "C4"}, {"LA12.box", "LA12.sub"}, {"LA12.top"}};
+    }
+};
+
 QByteArray devicesAmp2PresetXml(Pxl::DCRUniversal &registry, int outputs = 4)
 {
     std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(registry);
@@ -149,6 +183,11 @@ private slots:
     void signalFilter_data();
     void signalFilter();
     void modelsPassTheModelTester();
+    void loudspeakerSystemPortsAndComponents();
+    void loudspeakerSystemOfAnOldFile();
+    void effectiveMute();
+    void virtualMatrixPresetMissingStopsTheLoad();
+    void amplifierPresetWithoutDefinitionIsInvalid();
     void crc32CheckValue();
 
 private:
@@ -885,6 +924,165 @@ void TestScenarioDevices::modelsPassTheModelTester()
     devices->deviceObjectAt(devices->rowOfId(5))->removeFromDb();
     QCOMPARE(devices->rowCount(), 2);
     QVERIFY(devices->isConsistent());
+}
+
+
+namespace {
+
+QStringList devicesSystemRows(int id, const QString &type, const QStringList &components, bool mute = false,
+                              bool solo = false)
+{
+    QStringList rows{QStringLiteral("INSERT INTO device VALUES (%1, 1, 'LS %1', NULL);").arg(id),
+                     QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, "
+                                    "pos_z, dir_phi, gain, is_mute, is_solo) VALUES (%1, '%2', 2, 3, 8, 90, -1, %3, "
+                                    "%4);")
+                         .arg(id)
+                         .arg(type)
+                         .arg(mute ? 1 : 0)
+                         .arg(solo ? 1 : 0)};
+    for (const QString &component : components)
+        rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
+                               "filter_setting) VALUES (%1, '%2', 1.5, 0, 3);")
+                    .arg(id)
+                    .arg(component);
+    return rows;
+}
+
+} // namespace
+
+void TestScenarioDevices::loudspeakerSystemPortsAndComponents()
+{
+    QStringList rows = devicesSystemRows(5, QStringLiteral("LA12"), {"LA12.top", "LA12.box", "LA12.sub", "LA12.x"});
+    rows << devicesSystemRows(6, QStringLiteral("C4"), {"LA12.box"});
+    const QString path = m_folder->filePath(QStringLiteral("systems.db"));
+    QStringList edits = devicesClearedEdits(17);
+    edits << rows;
+    QVERIFY(ScenarioFiles::makeScenarioFile(path, 17, edits));
+    DevicesFakeSpeakerLibrary library;
+    m_manager = Pxl::ScenarioDbManager::openReadOnly(path, m_registry.get(), nullptr, &library);
+    Pxl::DevicesModel *devices = m_manager->devicesModel();
+    QVERIFY(devices);
+    QCOMPARE(devices->loudspeakerSystemCount(), 2);
+    Pxl::LoudspeakerSystemObject *system = devices->loudspeakerSystems().first();
+    QCOMPARE(system->componentCount(), 4);
+    // The frame and the unknown type have no in-ports.
+    QCOMPARE(system->inputPorts(), (QStringList{"component.1.0", "component.1.1", "component.2"}));
+    QCOMPARE(devices->loudspeakerSystems().last()->inputPorts(), QStringList{"system"});
+    QCOMPARE(system->position(), QVector3D(2, 3, 8));
+    const QLineF line = system->directionLine(1.0);
+    QVERIFY(qAbs(line.x2() - 2.0) < 1e-6);
+    QVERIFY(qAbs(line.y2() - 2.0) < 1e-6);
+    const Pxl::PresetDeviceSpec spec = system->presetDeviceSpec();
+    QCOMPARE(spec.systemType, QStringLiteral("LA12"));
+    QCOMPARE(spec.components.size(), 4);
+    QCOMPARE(spec.components[1].componentType, QStringLiteral("LA12.box"));
+    QCOMPARE(spec.components[1].mountAngle, 1.5);
+    QVERIFY(devices->usesComponentType(QStringLiteral("LA12.sub")));
+    QVERIFY(devices->usesSystemType(QStringLiteral("C4")));
+    // "LA12.x" is not installed.
+    QVERIFY(devices->usesUndefinedDefinitions());
+    // A new version that drops a component in use, one that drops nothing,
+    // and a definition that is not installed.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^DSD update removes systemIds: .*LA12.sub.*")));
+    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("LA12"), {"LA12", "C4"}, {"LA12.box"}, {"LA12.top"}}), 2);
+    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("LA12"), {"LA12", "C4", "New"}, {"LA12.box", "LA12.sub"},
+                                      {"LA12.top"}}),
+             0);
+    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("other"), {}, {}, {}}), 0);
+    // A component's change arrives as the system's row change.
+    QSignalSpy changes(devices, &Pxl::AbstractPersistentObjectsModel::objectChanged);
+    system->componentAt(2)->setValue(QStringLiteral("component_type"), QStringLiteral("LA12.box"));
+    QStringList keys;
+    for (const QList<QVariant> &change : qAsConst(changes)) {
+        QCOMPARE(change.at(0).toInt(), devices->rowOfId(5));
+        keys << change.at(1).toString();
+    }
+    QCOMPARE(keys, (QStringList{"comp.2.filter_setting", "comp.2.component_type"}));
+    QVERIFY_EXCEPTION_THROWN(system->componentAt(4), std::out_of_range);
+}
+
+void TestScenarioDevices::loudspeakerSystemOfAnOldFile()
+{
+    QStringList edits = devicesClearedEdits(0);
+    edits << QStringLiteral("INSERT INTO device VALUES (5, 1, 'Old', NULL);")
+          << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                            "dir_phi, gain) VALUES (5, 'LA12', 1, 1, 1, 0, 0);");
+    const QString path = m_folder->filePath(QStringLiteral("old.db"));
+    QString error;
+    QVERIFY2(ScenarioFiles::makeScenarioFile(path, 0, edits, &error), qPrintable(error));
+    m_manager = Pxl::ScenarioDbManager::openReadOnly(path, m_registry.get(), nullptr, nullptr);
+    Pxl::LoudspeakerSystemObject *system = m_manager->devicesModel()->loudspeakerSystems().value(0);
+    QVERIFY(system);
+    QCOMPARE(system->record(QStringLiteral("ls")).count(), 10);
+    QVERIFY(!system->isMute());
+    QVERIFY(!system->isSolo());
+    QCOMPARE(system->autoEqId(), 0);
+    QVERIFY(!system->isEffectivelyMuted());
+}
+
+void TestScenarioDevices::effectiveMute()
+{
+    QStringList rows = devicesSystemRows(5, QStringLiteral("LA12"), {}, false, true);
+    rows << devicesSystemRows(6, QStringLiteral("LA12"), {}, true, false)
+         << devicesSystemRows(7, QStringLiteral("LA12"), {}, false, false);
+    QVERIFY(openWorking(rows));
+    const QList<Pxl::LoudspeakerSystemObject *> systems = m_manager->devicesModel()->loudspeakerSystems();
+    QCOMPARE(systems.size(), 3);
+    QCOMPARE(systems[0]->isEffectivelyMuted(), false);
+    QCOMPARE(systems[1]->isEffectivelyMuted(), true);
+    QCOMPARE(systems[2]->isEffectivelyMuted(), true);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (Pxl::LoudspeakerSystemObject *system : systems)
+        spies.push_back(std::make_unique<QSignalSpy>(system, &Pxl::AbstractPersistentObject::somethingChanged));
+    systems[0]->setValue(QStringLiteral("ls.is_solo"), false);
+    const auto muteChanges = [&spies](int i) {
+        int n = 0;
+        for (const QList<QVariant> &change : qAsConst(*spies[size_t(i)]))
+            n += change.first().toString() == QLatin1String("calc.is_eff_mute") ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(muteChanges(0), 0);
+    QCOMPARE(muteChanges(1), 0);
+    QCOMPARE(muteChanges(2), 1);
+    QCOMPARE(systems[2]->isEffectivelyMuted(), false);
+    QCOMPARE(systems[2]->value(QStringLiteral("calc.is_eff_mute")).toBool(), false);
+}
+
+void TestScenarioDevices::virtualMatrixPresetMissingStopsTheLoad()
+{
+    QStringList edits = devicesClearedEdits(17);
+    edits << QStringLiteral("DELETE FROM preset WHERE id = 1;");
+    const QString path = m_folder->filePath(QStringLiteral("novm.db"));
+    QVERIFY(ScenarioFiles::makeScenarioFile(path, 17, edits));
+    m_manager = Pxl::ScenarioDbManager::openReadOnly(path, m_registry.get(), nullptr, nullptr);
+    QVERIFY(m_manager->loadState() != Pxl::ScenarioDbManager::Ready);
+    try {
+        Pxl::DevicesModel model(m_manager.get());
+        model.resetFromDb();
+        QFAIL("loaded without the virtual matrix preset");
+    } catch (const Pxl::ScenarioDataInconsistency &e) {
+        QCOMPARE(e.message(), QStringLiteral("Found inconsistent project data: Virtual matrix preset missing"));
+    }
+}
+
+void TestScenarioDevices::amplifierPresetWithoutDefinitionIsInvalid()
+{
+    std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(*m_registry);
+    QVERIFY(openWorking({}));
+    auto *presets = qobject_cast<Pxl::PresetsSystemModel *>(m_manager->presetsModel());
+    Pxl::PresetDeviceSpec spec;
+    spec.category = DeviceObject::Amplifier;
+    spec.vendorId = 4;
+    spec.deviceTypeId = 145;
+    spec.modelId = 3;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No base preset .*")));
+    const int id = presets->addPreset(*preset, spec);
+    QVERIFY(id > 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error while validating preset .+")));
+    QVERIFY(!presets->presetObjectAt(presets->rowOfId(id))->isValid());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error while validating preset .+")));
+    QVERIFY(!presets->validatePresets());
+    QCOMPARE(presets->presetObjectAt(presets->rowOfId(id))->basePresetName(), QString());
 }
 
 void TestScenarioDevices::crc32CheckValue()
