@@ -5,6 +5,8 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/portids.h"
+#include "pxl/scenario/scenarioautoeqsmodel.h"
+#include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 
 #include <QSqlQuery>
@@ -116,6 +118,16 @@ bool LoudspeakerSystemObject::isMute()
 int LoudspeakerSystemObject::autoEqId()
 {
     return value(QStringLiteral("ls.auto_eq_id")).toInt();
+}
+
+int LoudspeakerSystemObject::autoEqRow()
+{
+    ScenarioDbManager *manager = scenarioDbManager();
+    ScenarioAutoEqsModel *autoEqs = manager ? manager->autoEqsModel() : nullptr;
+    const QVariant stored = value(QStringLiteral("ls.auto_eq_id"));
+    if (!autoEqs || !stored.isValid() || stored.isNull())
+        return -1;
+    return autoEqs->rowOfId(stored.toInt());
 }
 
 int LoudspeakerSystemObject::systemCategory()

@@ -36,6 +36,9 @@ public:
     bool isSolo();
     bool isMute();
     int autoEqId();
+    // The row of the system's auto-EQ in the scenario's auto-EQs; -1 when
+    // none (also while the scenario has no model of them).
+    int autoEqRow();
     // The system_category of the system's description.
     int systemCategory();
     // Categories 3 and 4: one input ("system") and a DSP of its own.

@@ -80,4 +80,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/objectinputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objectinputs.h
 )

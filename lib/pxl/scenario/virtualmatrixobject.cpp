@@ -1,10 +1,15 @@
 #include "pxl/scenario/virtualmatrixobject.h"
 
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/objectinputs.h"
 #include "pxl/scenario/portids.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/scenarioerrors.h"
 #include "pxl/scenario/virtualmatrixpresetobject.h"
+
+#include <QCoreApplication>
+#include <QHash>
 
 namespace Pxl {
 
@@ -26,9 +31,30 @@ VirtualMatrixPresetObject *VirtualMatrixObject::presetObject() const
 
 QList<DeviceObject::Warning> VirtualMatrixObject::warnings() const
 {
-    // Which subsystems mix analog and digital sources needs the loudspeaker
-    // systems and their auto-EQs; none of them are part of the devices yet.
-    return {};
+    DevicesModel *devices = devicesModel();
+    if (!devices)
+        return {};
+    QHash<int, int> classes;
+    QList<int> mixed;
+    for (LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
+        const int inputClass = inputClassOfObject(system);
+        const int subsystem = system->autoEqRow();
+        const auto found = classes.constFind(subsystem);
+        if (found == classes.constEnd())
+            classes.insert(subsystem, inputClass);
+        else if (found.value() != inputClass)
+            mixed.append(subsystem);
+    }
+    if (mixed.isEmpty())
+        return {};
+    VirtualMatrixPresetObject *preset = presetObject();
+    QStringList names;
+    for (int subsystem : qAsConst(mixed))
+        names << QLatin1Char('"') + (preset ? preset->outputName(subsystem) : QString()) + QLatin1Char('"');
+    return {Warning(1, QCoreApplication::translate("Pxl::VirtualMatrixObject",
+                                                   "Subsystem(s) %1<br/>contain both analog and digital sources."
+                                                   "<br/>Some functions won't work properly.")
+                           .arg(names.join(QStringLiteral(", "))))};
 }
 
 QStringList VirtualMatrixObject::outputPorts()

@@ -33,6 +33,7 @@
 #include "pxl/scenario/devicespecobject.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/objectinputs.h"
 #include "pxl/scenario/presetobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/routingmodel.h"
@@ -188,6 +189,8 @@ private slots:
     void effectiveMute();
     void virtualMatrixPresetMissingStopsTheLoad();
     void amplifierPresetWithoutDefinitionIsInvalid();
+    void inputClassesAndTheVirtualMatrixAdvice_data();
+    void inputClassesAndTheVirtualMatrixAdvice();
     void crc32CheckValue();
 
 private:
@@ -1083,6 +1086,62 @@ void TestScenarioDevices::amplifierPresetWithoutDefinitionIsInvalid()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error while validating preset .+")));
     QVERIFY(!presets->validatePresets());
     QCOMPARE(presets->presetObjectAt(presets->rowOfId(id))->basePresetName(), QString());
+}
+
+
+void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice_data()
+{
+    QTest::addColumn<int>("firstType");
+    QTest::addColumn<int>("secondType");
+    QTest::addColumn<int>("firstClass");
+    QTest::addColumn<int>("secondClass");
+    QTest::addColumn<bool>("advice");
+    QTest::newRow("analog and analog") << 3 << 4 << 0 << 0 << false;
+    QTest::newRow("analog and digital") << 3 << 7 << 0 << 2 << true;
+    QTest::newRow("digital and digital") << 8 << 7 << 2 << 2 << false;
+}
+
+void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice()
+{
+    QFETCH(int, firstType);
+    QFETCH(int, secondType);
+    QFETCH(int, firstClass);
+    QFETCH(int, secondClass);
+    QFETCH(bool, advice);
+    // Outputs 0 and 1 of a second-generation amplifier, fed by inputs 0 and 1
+    // of the given types, drive one system each.
+    std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(*m_registry);
+    QVERIFY(preset->setValue(devicesAddr(QStringLiteral("/device/output[0]/input-ref")), 0));
+    QVERIFY(preset->setValue(devicesAddr(QStringLiteral("/device/output[1]/input-ref")), 1));
+    QVERIFY(preset->setValue(devicesAddr(QStringLiteral("/device/input[0]/inputtype")), firstType));
+    QVERIFY(preset->setValue(devicesAddr(QStringLiteral("/device/input[1]/inputtype")), secondType));
+    QStringList edits = devicesClearedEdits(17);
+    edits << devicesAmp2Rows(4, 3, Pxl::encodeStoredPresetXml(*preset))
+          << devicesSystemRows(5, QStringLiteral("LA12"), {"LA12.sub"})
+          << devicesSystemRows(6, QStringLiteral("LA12"), {"LA12.sub"})
+          << QStringLiteral("INSERT INTO routing VALUES (1, 4, 'amp.0', 5, 'component.0', 0);")
+          << QStringLiteral("INSERT INTO routing VALUES (2, 4, 'amp.1', 6, 'component.0', 0);");
+    const QString path = m_folder->filePath(QStringLiteral("classes.db"));
+    QVERIFY(ScenarioFiles::makeScenarioFile(path, 17, edits));
+    DevicesFakeSpeakerLibrary library;
+    m_manager = Pxl::ScenarioDbManager::openReadOnly(path, m_registry.get(), nullptr, &library);
+    Pxl::DevicesModel *devices = m_manager->devicesModel();
+    const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
+    QCOMPARE(systems.size(), 2);
+    QCOMPARE(Pxl::inputClassOfObject(systems[0]), firstClass);
+    QCOMPARE(Pxl::inputClassOfObject(systems[1]), secondClass);
+    const QMultiMap<int, int> ids = Pxl::inputIdsByAmplifier(systems[0]);
+    QCOMPARE(ids.keys(), QList<int>{4});
+    const QList<DeviceObject::Warning> warnings = devices->virtualMatrix()->warnings();
+    if (!advice) {
+        QVERIFY(warnings.isEmpty());
+        return;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().first, 1);
+    // Without auto-EQs both systems form the group of no auto-EQ: an empty name.
+    QCOMPARE(warnings.first().second, QStringLiteral("Subsystem(s) \"\"<br/>contain both analog and digital "
+                                                     "sources.<br/>Some functions won't work properly."));
 }
 
 void TestScenarioDevices::crc32CheckValue()
