@@ -82,4 +82,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.h
   ${CMAKE_CURRENT_LIST_DIR}/objectinputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objectinputs.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.h
 )

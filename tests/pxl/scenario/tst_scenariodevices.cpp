@@ -35,6 +35,7 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/objectinputs.h"
 #include "pxl/scenario/presetobject.h"
+#include "pxl/scenario/presetprovidera2o.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/routingobject.h"
@@ -191,6 +192,7 @@ private slots:
     void amplifierPresetWithoutDefinitionIsInvalid();
     void inputClassesAndTheVirtualMatrixAdvice_data();
     void inputClassesAndTheVirtualMatrixAdvice();
+    void presetProviderFollowsTheAmplifier();
     void crc32CheckValue();
 
 private:
@@ -1142,6 +1144,27 @@ void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice()
     // Without auto-EQs both systems form the group of no auto-EQ: an empty name.
     QCOMPARE(warnings.first().second, QStringLiteral("Subsystem(s) \"\"<br/>contain both analog and digital "
                                                      "sources.<br/>Some functions won't work properly."));
+}
+
+
+void TestScenarioDevices::presetProviderFollowsTheAmplifier()
+{
+    std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(*m_registry);
+    QVERIFY(openWorking(devicesAmp2Rows(4, 3, Pxl::encodeStoredPresetXml(*preset))));
+    Pxl::Amplifier2Object *amplifier = m_manager->devicesModel()->amplifier2Objects().value(0);
+    Pxl::PresetProviderA2o provider(amplifier);
+    QCOMPARE(provider.preset(), amplifier->activePreset());
+    QCOMPARE(provider.availability(), int(Pxl::PresetProvider::Available));
+    QVERIFY(provider.limitsInputSources());
+    int succeeded = 0;
+    int failed = 0;
+    provider.resync([&succeeded]() { ++succeeded; }, [&failed]() { ++failed; });
+    QCOMPARE(succeeded, 0);
+    QTRY_COMPARE(succeeded, 1);
+    amplifier->removeFromDb();
+    QTRY_COMPARE(provider.availability(), int(Pxl::PresetProvider::NotReadable));
+    QCOMPARE(provider.preset(), nullptr);
+    QCOMPARE(failed, 0);
 }
 
 void TestScenarioDevices::crc32CheckValue()
