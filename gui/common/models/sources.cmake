@@ -1,4 +1,6 @@
 target_sources(halcyra_gui_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/apoactionmanager.h
+  ${CMAKE_CURRENT_LIST_DIR}/apoactionmanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/selectedinputsource.h
   ${CMAKE_CURRENT_LIST_DIR}/selectedinputsource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractextrarowproxymodel.h

@@ -1,6 +1,7 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bytereader.h
   ${CMAKE_CURRENT_LIST_DIR}/crc16.h
+  ${CMAKE_CURRENT_LIST_DIR}/crc32.h
   ${CMAKE_CURRENT_LIST_DIR}/exception.h
   ${CMAKE_CURRENT_LIST_DIR}/exception.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filenames.h

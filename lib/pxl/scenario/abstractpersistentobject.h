@@ -51,8 +51,8 @@ public:
     QVariant value(const QString &key);
     QVariant valueAt(int column);
     int id();
-    // Column 1 of the own row.
-    QString name();
+    // Column 1 of the own row; kinds whose name stands elsewhere say so.
+    virtual QString name();
     QSqlRecord &record(const QString &table);
     QVector<QSqlRecord> &m2mRecords(const QString &relation);
     QVector<int> m2mIds(const QString &relation);

@@ -1,17 +1,163 @@
 #include "pxl/scenario/devicesmodel.h"
 
+#include "pxa/core/exception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/routing/channelrouting.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/deviceobject.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/presetssystemmodel.h"
+#include "pxl/scenario/routingmodel.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariodsplibrary.h"
+#include "pxl/scenario/scenarioerrors.h"
+#include "pxl/scenario/virtualmatrixobject.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QSet>
 
 namespace Pxl {
 
-DevicesModel::DevicesModel(ScenarioDbManager *owner) : AbstractPersistentObjectsModel(owner) {}
+namespace {
+
+QVector<Pxa::XoverPresetInfoList::Key> devicesModelSpeakerPresetKeys(const Pxa::DPreset &preset)
+{
+    QVector<Pxa::XoverPresetInfoList::Key> keys;
+    const int inputs = preset.childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"));
+    for (int i = 0; i < inputs; ++i) {
+        const Pxa::TIAddr ref = Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), i).child(
+            QStringLiteral("speaker-preset-ref"));
+        if (!preset.exists(ref))
+            continue;
+        // An input without a speaker preset names nothing to look for.
+        const Pxa::XoverPresetInfoList::Key key = speakerPresetKey(preset.item(ref));
+        if (!key.presetId.isEmpty())
+            keys.append(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+DevicesModel::DevicesModel(ScenarioDbManager *owner) : AbstractPersistentObjectsModel(owner)
+{
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { m_resetting = true; });
+}
+
+int DevicesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QString DevicesModel::tableName() const
+{
+    return QStringLiteral("device");
+}
+
+QStringList DevicesModel::columns() const
+{
+    return DeviceObject::deviceColumns();
+}
+
+DCRUniversal *DevicesModel::registry() const
+{
+    return owner() ? owner()->repository() : nullptr;
+}
+
+ScenarioDspLibrary *DevicesModel::dspLibrary() const
+{
+    return owner() ? owner()->dspLibrary() : nullptr;
+}
+
+ScenarioSpeakerLibrary *DevicesModel::speakerLibrary() const
+{
+    return owner() ? owner()->speakerLibrary() : nullptr;
+}
+
+PresetsSystemModel *DevicesModel::presetsModel() const
+{
+    return owner() ? qobject_cast<PresetsSystemModel *>(owner()->presetsModel()) : nullptr;
+}
+
+AbstractPersistentObject *DevicesModel::createObject(const QSqlRecord &row)
+{
+    const int category = row.value(1).toInt();
+    switch (category) {
+    case DeviceObject::Amplifier:
+        return new AmplifierObject(this, row);
+    case DeviceObject::Amplifier2:
+        return new Amplifier2Object(this, row);
+    case DeviceObject::VirtualMatrix: {
+        auto *matrix = new VirtualMatrixObject(this, row);
+        connectDeviceObject(matrix);
+        return matrix;
+    }
+    case DeviceObject::LoudspeakerSystem: {
+        if (!row.isNull(3))
+            throw ScenarioDataInconsistency(QStringLiteral("Unsupported device category %1 (beam-steering system)")
+                                                .arg(category));
+        auto *system = new LoudspeakerSystemObject(this, row);
+        connectDeviceObject(system);
+        return system;
+    }
+    case DeviceObject::SpeakerGroup:
+        throw ScenarioDataInconsistency(
+            QStringLiteral("Unsupported device category %1 (speaker group)").arg(category));
+    default:
+        throw ScenarioDataInconsistency(QStringLiteral("Unknown device category %1").arg(category));
+    }
+}
+
+void DevicesModel::connectDeviceObject(DeviceObject *device)
+{
+    const int id = device->id();
+    if (auto *system = qobject_cast<LoudspeakerSystemObject *>(device)) {
+        connect(system, &LoudspeakerSystemObject::somethingChangedOnComponent, this,
+                [this, id](const QString &key, int index) {
+                    const int row = rowOfId(id);
+                    if (row >= 0)
+                        emit objectChanged(row, QStringLiteral("comp.%1.%2").arg(index).arg(key));
+                });
+    } else if (auto *matrix = qobject_cast<VirtualMatrixObject *>(device)) {
+        connect(matrix, &VirtualMatrixObject::somethingChangedOnPreset, this, [this, id](const QString &key) {
+            const int row = rowOfId(id);
+            if (row >= 0)
+                emit objectChanged(row, QStringLiteral("preset.%1").arg(key));
+        });
+    }
+}
+
+void DevicesModel::afterReset()
+{
+    // One pass over the systems instead of one per system as they are made.
+    m_resetting = false;
+    const QList<LoudspeakerSystemObject *> systems = loudspeakerSystems();
+    bool anySolo = false;
+    for (LoudspeakerSystemObject *system : systems)
+        anySolo = anySolo || system->isSolo();
+    for (LoudspeakerSystemObject *system : systems)
+        system->setEffectivelyMuted(system->isMute() || (!system->isSolo() && anySolo));
+}
 
 QVariant DevicesModel::data(const QModelIndex &index, int role) const
 {
     if (role == DeviceObjectRole)
         return QVariant::fromValue(deviceObjectAt(index.row()));
+    if (role == Qt::DecorationRole) {
+        DeviceObject *device = deviceObjectAt(index.row());
+        if (!device || index.column() != 2)
+            return QVariant();
+        const QPixmap icon = device->icon().pixmap(18, 18, QIcon::Normal, QIcon::On);
+        QPixmap centred(18, 18);
+        centred.fill(Qt::transparent);
+        QPainter painter(&centred);
+        painter.drawPixmap((18 - icon.width()) / 2, (18 - icon.height()) / 2, icon);
+        return centred;
+    }
     return AbstractPersistentObjectsModel::data(index, role);
 }
 
@@ -20,16 +166,219 @@ DeviceObject *DevicesModel::deviceObjectAt(int row) const
     return qobject_cast<DeviceObject *>(objectAt(row));
 }
 
-void DevicesModel::setRoutingAndListenerModels(AbstractPersistentObjectsModel *, AbstractPersistentObjectsModel *) {}
-
-bool DevicesModel::hasUnknownDeviceModels()
+QList<DeviceObject *> DevicesModel::deviceObjects() const
 {
+    QList<DeviceObject *> devices;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (DeviceObject *device = deviceObjectAt(row))
+            devices.append(device);
+    }
+    return devices;
+}
+
+QList<DeviceObject *> DevicesModel::dspDevices() const
+{
+    QList<DeviceObject *> devices;
+    for (DeviceObject *device : deviceObjects()) {
+        if (device->dspId() >= 0)
+            devices.append(device);
+    }
+    return devices;
+}
+
+QList<AmplifierObject *> DevicesModel::amplifierObjects() const
+{
+    QList<AmplifierObject *> amplifiers;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto *amplifier = qobject_cast<AmplifierObject *>(objectAt(row)))
+            amplifiers.append(amplifier);
+    }
+    return amplifiers;
+}
+
+QList<Amplifier2Object *> DevicesModel::amplifier2Objects() const
+{
+    QList<Amplifier2Object *> amplifiers;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto *amplifier = qobject_cast<Amplifier2Object *>(objectAt(row)))
+            amplifiers.append(amplifier);
+    }
+    return amplifiers;
+}
+
+QList<LoudspeakerSystemObject *> DevicesModel::loudspeakerSystems() const
+{
+    QList<LoudspeakerSystemObject *> systems;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto *system = qobject_cast<LoudspeakerSystemObject *>(objectAt(row)))
+            systems.append(system);
+    }
+    return systems;
+}
+
+int DevicesModel::loudspeakerSystemCount() const
+{
+    return loudspeakerSystems().size();
+}
+
+bool DevicesModel::usesComponentType(const QString &componentType) const
+{
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        for (LoudspeakerComponentObject *component : system->components()) {
+            if (component->componentType() == componentType)
+                return true;
+        }
+    }
     return false;
 }
 
-bool DevicesModel::hasUnknownSpeakerSystems()
+bool DevicesModel::usesSystemType(const QString &systemType) const
 {
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (system->systemType() == systemType)
+            return true;
+    }
     return false;
+}
+
+void DevicesModel::removeComponentRouting(DeviceObject *system, int component)
+{
+    if (m_routing && system)
+        m_routing->removeComponentInputRouting(system->id(), component);
+}
+
+VirtualMatrixObject *DevicesModel::virtualMatrix() const
+{
+    return qobject_cast<VirtualMatrixObject *>(objectAt(rowOfId(1)));
+}
+
+int DevicesModel::amplifierCount() const
+{
+    return amplifierObjects().size();
+}
+
+void DevicesModel::setRoutingAndListenerModels(AbstractPersistentObjectsModel *routing,
+                                               AbstractPersistentObjectsModel *listenerObjects)
+{
+    m_routing = qobject_cast<RoutingModel *>(routing);
+    m_listenerObjects = listenerObjects;
+}
+
+bool DevicesModel::usesDspModel(const QString &modelIdText) const
+{
+    for (DeviceObject *device : deviceObjects()) {
+        if (device->modelIdString() == modelIdText)
+            return true;
+    }
+    return false;
+}
+
+bool DevicesModel::usesDsd(const QString &dsdId) const
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    if (!library || library->installedEntry(dsdId).id.isEmpty())
+        return false;
+    for (Amplifier2Object *amplifier : amplifier2Objects()) {
+        Pxa::DPreset *preset = amplifier->activePreset();
+        if (!preset)
+            continue;
+        for (const Pxa::XoverPresetInfoList::Key &key : devicesModelSpeakerPresetKeys(*preset)) {
+            if (library->definitionListsSpeakerPreset(dsdId, key))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DevicesModel::hasAmplifierWithoutDefinition() const
+{
+    for (AmplifierObject *amplifier : amplifierObjects()) {
+        if (amplifier->dspId() >= 0 && !amplifier->dspDefinition())
+            return true;
+    }
+    return false;
+}
+
+bool DevicesModel::usesUndefinedDefinitions() const
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const ScenarioSpeakerLibrary::InstalledIds installed =
+        library ? library->installedIds() : ScenarioSpeakerLibrary::InstalledIds();
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (!installed.systemIds.contains(system->systemType()))
+            return true;
+        for (LoudspeakerComponentObject *component : system->components()) {
+            const QString type = component->componentType();
+            if (!installed.componentIds.contains(type) && !installed.frameIds.contains(type))
+                return true;
+        }
+    }
+    for (Amplifier2Object *amplifier : amplifier2Objects()) {
+        Pxa::DPreset *preset = amplifier->activePreset();
+        if (!preset)
+            continue;
+        const QVector<Pxa::XoverPresetInfoList::Key> keys = devicesModelSpeakerPresetKeys(*preset);
+        if (!(library ? library->containsAllSpeakerPresets(keys) : keys.isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+bool DevicesModel::arePresetsValid() const
+{
+    for (AmplifierObject *amplifier : amplifierObjects()) {
+        if (!amplifier->isPresetValid())
+            return false;
+    }
+    return true;
+}
+
+int DevicesModel::checkDsdUpdate(const ScenarioSpeakerLibrary::Entry &entry) const
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const ScenarioSpeakerLibrary::Entry installed = library ? library->installedEntry(entry.id) : entry;
+    if (installed.id.isEmpty())
+        return 0;
+    const QSet<QString> systems = QSet<QString>(installed.systemIds).subtract(entry.systemIds);
+    const QSet<QString> components = QSet<QString>(installed.componentIds).subtract(entry.componentIds);
+    const QSet<QString> frames = QSet<QString>(installed.frameIds).subtract(entry.frameIds);
+    if (systems.isEmpty() && components.isEmpty() && frames.isEmpty())
+        return 0;
+    qCDebug(lcScenario) << "DSD update removes systemIds:" << systems << ", componentIds:" << components
+                        << ", frameIds:" << frames;
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (systems.contains(system->systemType()))
+            return 2;
+        for (LoudspeakerComponentObject *component : system->components()) {
+            const QString type = component->componentType();
+            if (components.contains(type) || frames.contains(type))
+                return 2;
+        }
+    }
+    return 0;
+}
+
+void DevicesModel::reloadRouting()
+{
+    if (!m_routing)
+        return;
+    try {
+        m_routing->reload();
+    } catch (const Pxa::Exception &e) {
+        qCCritical(lcScenario).noquote() << e.message();
+    }
+}
+
+void DevicesModel::removeDeviceRouting(DeviceObject *device)
+{
+    if (m_routing && device)
+        m_routing->removeInputRouting(device->id());
+}
+
+void DevicesModel::onPresetRemoved(AbstractPersistentObject *preset)
+{
+    for (DeviceObject *device : dspDevices())
+        device->onPresetRemoved(preset);
 }
 
 bool DevicesModel::isConsistent()
@@ -49,21 +398,15 @@ bool DevicesModel::isConsistent()
             return false;
         dsps.insert(dsp);
     }
-    return virtualMatrixFound;
-}
-
-bool DevicesModel::areAmplifiersValid()
-{
+    if (!virtualMatrixFound)
+        return false;
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (!system->isConsistent())
+            return false;
+    }
     return true;
 }
 
-bool DevicesModel::wouldSpeakerUpdateBreakScenario(const ScenarioSpeakerLibrary::Entry &)
-{
-    return false;
-}
-
 void DevicesModel::listenerAreaRemoved(AbstractPersistentObject *) {}
-
-void DevicesModel::presetRemoved(AbstractPersistentObject *) {}
 
 } // namespace Pxl

@@ -1,15 +1,26 @@
 #pragma once
 
+#include <QList>
+
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 
 namespace Pxl {
 
+class Amplifier2Object;
+class AmplifierObject;
+class DCRUniversal;
 class DeviceObject;
+class LoudspeakerSystemObject;
+class PresetsSystemModel;
+class RoutingModel;
+class ScenarioDspLibrary;
+class VirtualMatrixObject;
 
-// The devices of a scenario, one row per device. Role 258 of a row gives its
-// device object. The checks answer what the base can know from the device
-// rows; the concrete model adds what needs the installed definitions.
+// The devices of a scenario (table "device"), one device object per row, of
+// the class its category asks for. Role 258 of a row gives its device
+// object. Besides the rows it answers the scenario-wide questions of the
+// scenario check and the definition managers.
 class DevicesModel : public AbstractPersistentObjectsModel
 {
     Q_OBJECT
@@ -18,25 +29,82 @@ public:
 
     explicit DevicesModel(ScenarioDbManager *owner = nullptr);
 
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QString tableName() const override;
+    QStringList columns() const override;
+
+    DCRUniversal *registry() const;
+    ScenarioDspLibrary *dspLibrary() const;
+    ScenarioSpeakerLibrary *speakerLibrary() const;
+    PresetsSystemModel *presetsModel() const;
+    RoutingModel *routingModel() const { return m_routing; }
+    // True while the model reads all its rows anew.
+    bool isResetting() const { return m_resetting; }
 
     // The row's object when it is a device object, else null.
     virtual DeviceObject *deviceObjectAt(int row) const;
+    QList<DeviceObject *> deviceObjects() const;
+    QList<DeviceObject *> dspDevices() const;
+    QList<AmplifierObject *> amplifierObjects() const;
+    QList<Amplifier2Object *> amplifier2Objects() const;
+    QList<LoudspeakerSystemObject *> loudspeakerSystems() const;
+    int loudspeakerSystemCount() const;
+    // The object of id 1 when it is the virtual matrix.
+    VirtualMatrixObject *virtualMatrix() const;
+    int amplifierCount() const;
 
     virtual void setRoutingAndListenerModels(AbstractPersistentObjectsModel *routing,
                                              AbstractPersistentObjectsModel *listenerObjects);
-    // A first-generation amplifier whose model has no installed definition.
-    virtual bool hasUnknownDeviceModels();
-    // A loudspeaker system using a system, component or frame that no
-    // installed speaker definition provides.
-    virtual bool hasUnknownSpeakerSystems();
+
+    bool usesDspModel(const QString &modelIdText) const;
+    bool usesComponentType(const QString &componentType) const;
+    bool usesSystemType(const QString &systemType) const;
+    // A second-generation amplifier uses a crossover preset that the
+    // installed definition lists.
+    bool usesDsd(const QString &dsdId) const;
+    // A first-generation amplifier with a DSP row has no installed definition.
+    bool hasAmplifierWithoutDefinition() const;
+    // The scenario needs speaker definitions that are not installed.
+    bool usesUndefinedDefinitions() const;
+    bool arePresetsValid() const;
+    // 0 no conflict, 2 the new version of a definition drops something the
+    // scenario uses.
+    int checkDsdUpdate(const ScenarioSpeakerLibrary::Entry &entry) const;
+    void reloadRouting();
+    void removeDeviceRouting(DeviceObject *device);
+    void removeComponentRouting(DeviceObject *system, int component);
+    void onPresetRemoved(AbstractPersistentObject *preset);
+
+    // The scenario database manager's names of the questions above.
+    virtual bool hasUnknownDeviceModels() { return hasAmplifierWithoutDefinition(); }
+    virtual bool hasUnknownSpeakerSystems() { return usesUndefinedDefinitions(); }
     // False when two devices share one DSP row or when the device with id 1
     // is missing or is not the virtual matrix.
     virtual bool isConsistent();
-    virtual bool areAmplifiersValid();
-    virtual bool wouldSpeakerUpdateBreakScenario(const ScenarioSpeakerLibrary::Entry &entry);
+    virtual bool areAmplifiersValid() { return arePresetsValid(); }
+    virtual bool wouldSpeakerUpdateBreakScenario(const ScenarioSpeakerLibrary::Entry &entry)
+    {
+        return checkDsdUpdate(entry) != 0;
+    }
     virtual void listenerAreaRemoved(AbstractPersistentObject *area);
-    virtual void presetRemoved(AbstractPersistentObject *preset);
+    virtual void presetRemoved(AbstractPersistentObject *preset) { onPresetRemoved(preset); }
+
+protected:
+    // By category: 0 first- and 4 second-generation amplifiers, 1 without a
+    // dsp row loudspeaker systems, 2 the virtual matrix. Beam-steering
+    // systems and speaker groups are refused (ScenarioDataInconsistency naming the category), as is any
+    // other category ("Unknown device category <n>").
+    AbstractPersistentObject *createObject(const QSqlRecord &row) override;
+    void afterReset() override;
+    // Connects what a device object of this model announces besides its own
+    // keys: component and virtual-matrix preset changes.
+    void connectDeviceObject(DeviceObject *device);
+
+private:
+    RoutingModel *m_routing = nullptr;
+    bool m_resetting = false;
+    AbstractPersistentObjectsModel *m_listenerObjects = nullptr;
 };
 
 } // namespace Pxl

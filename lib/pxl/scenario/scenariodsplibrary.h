@@ -4,6 +4,7 @@
 
 namespace Pxl {
 
+class DbManager;
 class DevicesModel;
 
 // What a scenario needs of the installed device definitions; the library of
@@ -26,6 +27,13 @@ public:
     // The working scenario's devices: a definition that one of them uses is
     // kept installed.
     virtual void setDevicesModel(DevicesModel *devices) = 0;
+    // The installed definition whose model-id text ("0x%1:%2:%3") is the
+    // given one; null when none is installed. Owned by the library.
+    virtual DbManager *definition(const QString &modelIdText) const
+    {
+        Q_UNUSED(modelIdText)
+        return nullptr;
+    }
 };
 
 } // namespace Pxl

@@ -8,3 +8,13 @@ ScenarioDataInconsistency::ScenarioDataInconsistency(const QString &detail)
 }
 
 } // namespace Pxl
+
+namespace Pxl {
+
+PresetVerificationError::PresetVerificationError(const QString &problem)
+    : Pxa::Exception(QStringLiteral("PresetVerificationError: %1").arg(problem))
+    , m_problem(problem)
+{
+}
+
+} // namespace Pxl

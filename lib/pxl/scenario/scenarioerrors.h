@@ -13,3 +13,19 @@ public:
 };
 
 } // namespace Pxl
+
+namespace Pxl {
+
+// A preset that does not fit the device it was meant for.
+// Message: "PresetVerificationError: <problem>".
+class PresetVerificationError : public Pxa::Exception
+{
+public:
+    explicit PresetVerificationError(const QString &problem);
+    QString problem() const { return m_problem; }
+
+private:
+    QString m_problem;
+};
+
+} // namespace Pxl

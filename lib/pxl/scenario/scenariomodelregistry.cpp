@@ -1,5 +1,11 @@
 #include "pxl/scenario/scenariomodelregistry.h"
 
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/devicespecmodel.h"
+#include "pxl/scenario/presetssystemmodel.h"
+#include "pxl/scenario/routingmodel.h"
+#include "pxl/scenario/scenariosignalfilter.h"
+
 namespace Pxl {
 
 namespace {
@@ -15,6 +21,18 @@ ScenarioModelRegistry::Makers &registeredScenarioMakers()
 ScenarioModelRegistry::Makers ScenarioModelRegistry::makers()
 {
     return registeredScenarioMakers();
+}
+
+ScenarioModelRegistry::Makers ScenarioModelRegistry::withScenarioObjects(Makers makers)
+{
+    makers.deviceSpecs = [](ScenarioDbManager *manager) { return new DeviceSpecModel(manager); };
+    makers.presets = [](DCRUniversal *registry, ScenarioDbManager *manager) {
+        return new PresetsSystemModel(registry, manager);
+    };
+    makers.devices = [](ScenarioDbManager *manager) { return new DevicesModel(manager); };
+    makers.routing = [](DevicesModel *devices, ScenarioDbManager *manager) { return new RoutingModel(devices, manager); };
+    makers.signalFilter = [](ScenarioDbManager *manager) { return new ScenarioSignalFilter(manager); };
+    return makers;
 }
 
 ScenarioModelRegistry::Makers ScenarioModelRegistry::setMakers(const Makers &makers)

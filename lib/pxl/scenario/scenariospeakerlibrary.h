@@ -4,7 +4,13 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <optional>
+
+#include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxl/scenario/presetdevicespec_standin.h"
 
 namespace Pxl {
 
@@ -36,10 +42,99 @@ public:
         QList<Finding> findings;
     };
 
+    // One DSP of a loudspeaker system with its own signal processing.
+    struct SystemDsp
+    {
+        quint16 modelId = 0;
+        int channelCount = 0;
+        std::optional<double> adcInDbu;
+    };
+    // The ids of every speaker system, component and frame installed.
+    struct InstalledIds
+    {
+        QSet<QString> systemIds;
+        QSet<QString> componentIds;
+        QSet<QString> frameIds;
+    };
+
     virtual ~ScenarioSpeakerLibrary() = default;
 
     // Verifies a speaker definition file on the global thread pool.
     virtual QFuture<VerifyResult> verifyFile(const QString &path) = 0;
+
+    // What the scenario's objects ask of the installed definitions. A library
+    // that cannot answer knows nothing: no ids, no DSPs, no presets.
+    virtual InstalledIds installedIds() const { return {}; }
+    // The installed entry of a definition id; empty (no id) when none.
+    virtual Entry installedEntry(const QString &dsdId) const
+    {
+        Q_UNUSED(dsdId)
+        return {};
+    }
+    // The DSPs of the loudspeaker system a spec describes, in the order the
+    // system is routed: each component's DSP entries in turn.
+    virtual QVector<SystemDsp> systemDsps(const PresetDeviceSpec &spec) const
+    {
+        Q_UNUSED(spec)
+        return {};
+    }
+    // What a loudspeaker system's component type is: 0 a speaker component
+    // (with the number of entries of its "inputs" array), 1 a frame, 2 not
+    // installed.
+    struct ComponentInfo
+    {
+        int category = 2;
+        int inputCount = 0;
+    };
+    virtual ComponentInfo componentInfo(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
+    // The system_category of a speaker system; 0 (the default description)
+    // when it is not installed.
+    virtual int systemCategory(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return 0;
+    }
+    // The component ids of a cluster setup's elements, in order; none when
+    // the system has no such setup.
+    virtual std::optional<QStringList> clusterSetupComponents(const QString &systemType,
+                                                              const QString &setupId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(setupId)
+        return std::nullopt;
+    }
+    // The name shown for a speaker system: its name, "-- unknown --" when it
+    // has none or is not installed.
+    virtual QString systemDisplayName(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return QStringLiteral("-- unknown --");
+    }
+    // The name of the system's setup, when the system defines two setups or
+    // more; empty otherwise.
+    virtual QString distinguishingSetupName(const QString &systemType, const QString &setupId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(setupId)
+        return QString();
+    }
+    // Whether every crossover preset key is listed by some installed
+    // definition's preset library.
+    virtual bool containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const
+    {
+        return keys.isEmpty();
+    }
+    // Whether the definition is installed and its preset library lists the key.
+    virtual bool definitionListsSpeakerPreset(const QString &dsdId, const Pxa::XoverPresetInfoList::Key &key) const
+    {
+        Q_UNUSED(dsdId)
+        Q_UNUSED(key)
+        return false;
+    }
 };
 
 } // namespace Pxl

@@ -51,4 +51,38 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/synchronizedmap.h
   ${CMAKE_CURRENT_LIST_DIR}/synchronizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/synchronizer.h
+  ${CMAKE_CURRENT_LIST_DIR}/amplifier2object.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/amplifier2object.h
+  ${CMAKE_CURRENT_LIST_DIR}/amplifiergenericobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/amplifiergenericobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/amplifierobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/amplifierobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicespecmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicespecmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicespecobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicespecobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetssystemmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetssystemmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/routingmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routingmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/routingobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routingobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/scenariosignalfilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scenariosignalfilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixpresetobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixpresetobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/audiochangeinfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetdevicespec_standin.h
+  ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/objectinputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objectinputs.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.h
 )

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "pxl/scenario/amplifiergenericobject.h"
+
+namespace Pxl {
+
+// A second-generation amplifier (category 4): its working preset is a
+// complete device preset.
+class Amplifier2Object : public AmplifierGenericObject
+{
+    Q_OBJECT
+public:
+    Amplifier2Object(AbstractPersistentObjectsModel *model, const QSqlRecord &row);
+
+    QVector<Source> outputSources(const QString &portId) override;
+    Pxa::DPreset *referencePreset() override { return m_workingPreset; }
+    QStringList outputPorts() override;
+    QStringList inputPorts() override;
+    QString verifyPreset(Pxa::DPreset *preset) override;
+};
+
+} // namespace Pxl
