@@ -10,6 +10,7 @@
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/designer/designerpresetaddr.h"
+#include "pxl/scenario/audiochangeinfo.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -31,6 +32,7 @@ void registerMetaTypes()
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
         qRegisterMetaType<Orv::FilterState>("Pxl::Orv::FilterState");
         qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
+        qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
         qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;
