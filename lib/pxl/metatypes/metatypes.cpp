@@ -11,6 +11,7 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/definitions/dsdid.h"
 #include "pxl/designer/designerpresetaddr.h"
+#include "pxl/scenario/audiochangeinfo.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -33,6 +34,7 @@ void registerMetaTypes()
         qRegisterMetaType<Orv::FilterState>("Pxl::Orv::FilterState");
         qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
         qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
+        qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
         qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;
