@@ -6,6 +6,8 @@
 
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
 #include "pxl/definitions/dsplibrary.h"
+#include "pxl/definitions/dsdpresetlibfacade.h"
+#include "pxl/definitions/properspeakerlibrary.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 
@@ -24,6 +26,8 @@ void createDefinitionLibraries(ScenarioConfiguration &configuration)
     libraries.dspDefinitions = dsp.release();
     libraries.speakerDefinitions = speakers;
     libraries.speakerLibrary = speakers->library();
+    libraries.presetLibFacade = QSharedPointer<DsdPresetLibFacade>::create(
+        speakers->library(), ProperSpeakerLibrary::GenericPresetLibId);
     libraries.builtInLibFacade = makeBuiltInLibFacade(speakers->library());
     configuration.setLibraries(libraries);
 }

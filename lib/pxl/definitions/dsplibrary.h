@@ -110,6 +110,7 @@ public:
     // What the scenario needs of the library.
     FileCheck checkDefinitionFile(const QString &path) override;
     void setDevicesModel(DevicesModel *devices) override;
+    DbManager *definition(const QString &modelIdText) const override { return entryAt(indexOf(modelIdText)); }
 
 private:
     using Entries = std::vector<std::unique_ptr<DbManager>>;

@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
-#include "pxl/scenario/presetdevicespec_standin.h"
+#include "pxl/scenario/presetdevicespec.h"
 
 namespace Pxl {
 

@@ -6,7 +6,7 @@
 
 #include "pxa/identity/deviceidentity.h"
 #include "pxl/scenario/abstractpersistentobject.h"
-#include "pxl/scenario/presetdevicespec_standin.h"
+#include "pxl/scenario/presetdevicespec.h"
 
 namespace RqBin {
 class PresetContext;

@@ -34,7 +34,7 @@ struct PresetDeviceSpec
     QString clusterSetup;
     QVector<Component> components;
 
-    // Mount angles compare exactly.
+    // Mount angles compare exactly (a NaN angle never matches).
     friend bool operator==(const PresetDeviceSpec &a, const PresetDeviceSpec &b)
     {
         return a.category == b.category && a.vendorId == b.vendorId && a.deviceTypeId == b.deviceTypeId

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "pxl/scenario/presetdevicespec_standin.h"
+#include "pxl/scenario/presetdevicespec.h"
 #include "pxl/scenario/scenariopresetsmodel.h"
 
 namespace Pxa {

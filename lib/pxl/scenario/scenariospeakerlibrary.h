@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "pxa/presetlist/xoverpresetinfolist.h"
-#include "pxl/scenario/presetdevicespec_standin.h"
+#include "pxl/scenario/presetdevicespec.h"
 
 namespace Pxl {
 

@@ -76,7 +76,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixpresetobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixpresetobject.h
   ${CMAKE_CURRENT_LIST_DIR}/audiochangeinfo.h
-  ${CMAKE_CURRENT_LIST_DIR}/presetdevicespec_standin.h
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.cpp

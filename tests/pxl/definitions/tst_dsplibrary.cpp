@@ -185,6 +185,11 @@ void TestDspLibrary::listsSignedDefinitionsOfBothFolders()
     QVERIFY(log.lines().contains("debug: Skipping DSP definition without vendor: " + m_builtIn + "/d.ddd"));
     QCOMPARE(library->indexOf(kDspFixtureText), 2);
     QCOMPARE(library->indexOf("0x04:008d:0008"), -1);
+    // What a scenario's devices ask of the library: the listed definition of a model, none for an unlisted one.
+    const ScenarioDspLibrary &scenarioSide = *library;
+    QCOMPARE(scenarioSide.definition(kDspFixtureText), library->entryAt(2));
+    QVERIFY(scenarioSide.definition(kDspFixtureText));
+    QCOMPARE(scenarioSide.definition("0x04:008d:0008"), static_cast<DbManager *>(nullptr));
     QVERIFY(library->contains(Pxa::DeviceIdentity(4, 0x8d, {0x21})));
     QVERIFY(!library->contains(Pxa::DeviceIdentity(4, 0x8d, {0x09})));
 }

@@ -12,6 +12,7 @@
 #include "pxa/core/exception.h"
 #include "pxl/definitions/definitionlibraries.h"
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
+#include "pxl/definitions/dsdpresetlibfacade.h"
 #include "pxl/definitions/dsplibrary.h"
 #include "pxl/definitions/properspeakerlibrary.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
@@ -396,6 +397,10 @@ void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()
     QCOMPARE(configuration.speakerLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));
     QVERIFY(configuration.builtInLibFacade());
     QCOMPARE(configuration.builtInLibFacade()->presetLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));
+    // The one upload facade over the generic preset library of the installed definitions.
+    QVERIFY(configuration.presetLibFacade());
+    QCOMPARE(configuration.presetLibFacade()->definitionId(), QStringLiteral("generic.preset_lib"));
+    QCOMPARE(configuration.presetLibFacade()->installedLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));
     QCOMPARE(dsp->parent(), &configuration);
     QCOMPARE(speakers->parent(), &configuration);
     QCOMPARE(dsp->installedFolder().absolutePath(), m_base + "/amp_library");
