@@ -106,6 +106,7 @@ private slots:
     void copyOfAllEqsTakesTheTargetsFlag();
     void fullSiblingsAreRefused();
     void refusedTargetStaysWhole();
+    void targetFilledMeanwhileIsLeftOut();
     void siblingModelPassesTheModelTester();
 
 private:
@@ -420,6 +421,41 @@ void TestEqEditor::refusedTargetStaysWhole()
         CopyEqsToSiblingsDialog::copyToSibling(preset.get(), input0, input1, SiblingListModel::SpecialEqs),
         std::exception);
     QCOMPARE(eqElements(*preset, input1), full);
+}
+
+void TestEqEditor::targetFilledMeanwhileIsLeftOut()
+{
+    auto preset = m_presets.make(6500);
+    setDeviceChildCount(*preset, QStringLiteral("input"), 3);
+    const TIAddr input0 = eqChannel("input", 0);
+    const TIAddr input1 = eqChannel("input", 1);
+    const TIAddr input2 = eqChannel("input", 2);
+    setEqElements(*preset, input0, {{200, true}, {300, true}});
+    setEqElements(*preset, input2, {{5000, false}});
+
+    DeveloperEqTableModel model;
+    EqEditor room;
+    room.setUp(preset.get(), &model, QStringLiteral("Room EQ"), input0, true);
+    room.setSpecialFilter(EqEditor::SpecialOnly);
+    room.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&room));
+    CopyEqsToSiblingsDialog *dialog = openedCopyDialog(room);
+    QVERIFY(dialog);
+    QCOMPARE(selectedSiblings(dialog), (QList<int>{1, 2}));
+
+    // Input 1 fills up while the dialog is open: the list greys it at once
+    // and leaves it out of the copy; input 2 is copied all the same.
+    QList<QPair<double, bool>> full;
+    for (int i = 0; i < maxEqs(*preset, input1); ++i)
+        full << qMakePair(1000.0 + i, false);
+    setEqElements(*preset, input1, full);
+    QCOMPARE(selectedSiblings(dialog), QList<int>{2});
+    RecordingPrompterGuard prompter;
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QCOMPARE(eqElements(*preset, input1), full);
+    QCOMPARE(eqElements(*preset, input2), (QList<QPair<double, bool>>{{5000, false}, {200, true}, {300, true}}));
+    QCOMPARE(prompter->describeBoxes(), QString());
 }
 
 void TestEqEditor::siblingModelPassesTheModelTester()
