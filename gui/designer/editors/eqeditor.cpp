@@ -44,8 +44,8 @@ protected:
         const Pxa::TreeItem *element = m_source->elementItem(sourceRow);
         if (!element)
             return false;
-        const QVariant flag = element->childValue(eqEditorSpecialTag);
-        return (flag.isValid() && flag.toBool()) == m_wanted;
+        const Pxa::TreeItem *flag = element->findChild(eqEditorSpecialTag);
+        return (flag && flag->value().toBool()) == m_wanted;
     }
 
 private:

@@ -9,10 +9,11 @@ namespace {
 
 const QString siblingEqTag = QStringLiteral("eq");
 
+// A missing flag counts as false.
 bool siblingElementIsSpecial(const Pxa::TreeItem *element)
 {
-    const QVariant flag = element->childValue(QStringLiteral("is-special"));
-    return flag.isValid() && flag.toBool();
+    const Pxa::TreeItem *flag = element->findChild(QStringLiteral("is-special"));
+    return flag && flag->value().toBool();
 }
 
 } // namespace

@@ -176,13 +176,20 @@ void TestChannelEditors::routingEditsSourcesAndPhase()
     }
     SAVE_SCREENSHOT(&editor, QStringLiteral("zorchanneleditor_output_added"));
 
+    // Another preset loaded into the object: the entries follow its outputs.
+    auto smaller = m_presets.make(6500);
+    smaller->deviceItem()->setChildCount(QStringLiteral("hardwareoutput"), 4);
+    preset->copyFrom(*smaller, true);
+    QCOMPARE(editor.sourceBox(0)->count(), Pxl::physicalOutputCount(*preset) + 1);
+    QCOMPARE(editor.sourceBox(0)->currentIndex(), preset->value(routingMapAddr(0)).toInt() + 1);
+
     // Bound to another preset, the editor follows that one only.
     auto other = m_presets.make(6500);
     editor.setPreset(other.get());
     QCOMPARE(editor.sourceBox(0)->currentIndex(), other->value(routingMapAddr(0)).toInt() + 1);
     chooseComboRow(editor.sourceBox(0), 1);
     QCOMPARE(other->value(routingMapAddr(0)).toInt(), 0);
-    QCOMPARE(preset->value(routingMapAddr(0)).toInt(), 2);
+    QCOMPARE(preset->value(routingMapAddr(0)).toInt(), smaller->value(routingMapAddr(0)).toInt());
 }
 
 void TestChannelEditors::globalIdHighlightsTheLeadingSection_data()

@@ -244,6 +244,7 @@ void TestCrossoverControl::controlFollowsItsLock()
 
     // Another lock's pair, or an output map outside the locks, changes nothing.
     preset->item(crossoverLockAddr(1, "output-map", 0))->setValue(2);
+    preset->setValue(TIAddr{"device", "hardwareoutput", 0, "output-map"}, 2);
     QCOMPARE(frequency->value(), 800.0);
     QCOMPARE(control.title(), QStringLiteral("Crossover x ↔ y"));
 

@@ -41,14 +41,15 @@ TIAddr eqChannel(const char *kind, int index)
     return TIAddr{"device", kind, index};
 }
 
-// The "is-special" flags of a channel's "eq" elements, in order; frequencies
-// mark which element is which.
+// The "is-special" flags of a channel's "eq" elements (false where missing),
+// in order; frequencies mark which element is which.
 QList<QPair<double, bool>> eqElements(const Pxa::DPreset &preset, const TIAddr &channel)
 {
     QList<QPair<double, bool>> elements;
-    for (const Pxa::TreeItem *eq : preset.item(channel)->children(QStringLiteral("eq")))
-        elements << qMakePair(eq->childValue(QStringLiteral("frequency")).toDouble(),
-                              eq->childValue(QStringLiteral("is-special")).toBool());
+    for (const Pxa::TreeItem *eq : preset.item(channel)->children(QStringLiteral("eq"))) {
+        const Pxa::TreeItem *special = eq->findChild(QStringLiteral("is-special"));
+        elements << qMakePair(eq->childValue(QStringLiteral("frequency")).toDouble(), special && special->value().toBool());
+    }
     return elements;
 }
 
@@ -60,7 +61,8 @@ void setEqElements(Pxa::DPreset &preset, const TIAddr &channel, const QList<QPai
     for (int i = 0; i < elements.size(); ++i) {
         Pxa::TreeItem *eq = item->child(QStringLiteral("eq"), i);
         eq->setChildValue(QStringLiteral("frequency"), elements.at(i).first);
-        eq->setChildValue(QStringLiteral("is-special"), elements.at(i).second);
+        if (eq->hasChild(QStringLiteral("is-special")))
+            eq->setChildValue(QStringLiteral("is-special"), elements.at(i).second);
     }
 }
 
@@ -103,11 +105,14 @@ private slots:
     void columnsKeepTheirProportions();
     void filterTableFollowsTheChannelsSpecialFlag();
     void copiesRoomEqsKeepingMasterEqs();
+    void copyOfAllEqsTakesTheTargetsFlag_data();
     void copyOfAllEqsTakesTheTargetsFlag();
     void fullSiblingsAreRefused();
     void refusedTargetStaysWhole();
     void targetFilledMeanwhileIsLeftOut();
     void siblingModelPassesTheModelTester();
+    void presetBoolValueFallsBackToTheDefault();
+    void elementsWithoutTheFlagCountAsMasterEqs();
 
 private:
     DeveloperPresets m_presets;
@@ -157,6 +162,15 @@ void TestEqEditor::outputEqEditorAddsElements()
     for (const QString &changed : watch.take())
         QVERIFY2(changed.startsWith(output.child(QStringLiteral("eq")).toString()), qPrintable(changed));
     SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_output_%1").arg(presetTypeId));
+
+    // Moved to the second output, the editor edits that one's list.
+    editor.setBaseAddress(eqChannel("output", 1));
+    QCOMPARE(model.rowCount(), preset->childCount(eqChannel("output", 1), QStringLiteral("eq")));
+    QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+    QCOMPARE(model.rowCount(), preset->childCount(eqChannel("output", 1), QStringLiteral("eq")));
+    QCOMPARE(preset->childCount(output, QStringLiteral("eq")), 1);
+    editor.setBaseAddress(output);
+    QCOMPARE(model.rowCount(), 1);
 
     // At the maximum the add button is disabled.
     const int max = maxEqs(*preset, output);
@@ -318,17 +332,29 @@ void TestEqEditor::copiesRoomEqsKeepingMasterEqs()
     QCOMPARE(watch.take(), QStringList());
 }
 
+void TestEqEditor::copyOfAllEqsTakesTheTargetsFlag_data()
+{
+    QTest::addColumn<int>("presetTypeId");
+    QTest::newRow("6500") << 6500;
+    QTest::newRow("2000") << 2000;
+    QTest::newRow("4000") << 4000;
+}
+
 void TestEqEditor::copyOfAllEqsTakesTheTargetsFlag()
 {
-    auto preset = m_presets.make(6500);
+    QFETCH(int, presetTypeId);
+    auto preset = m_presets.make(presetTypeId);
     setDeviceChildCount(*preset, QStringLiteral("output"), 3);
     const TIAddr source = eqChannel("output", 1);
-    QVERIFY(preset->exists(source.child(QStringLiteral("iirs-configurable"))));
-    preset->setValue(source.child(QStringLiteral("iirs-configurable")), true);
-    preset->setValue(eqChannel("output", 0).child(QStringLiteral("iirs-configurable")), false);
-    preset->setValue(eqChannel("output", 2).child(QStringLiteral("iirs-configurable")), true);
+    const bool configurable = preset->exists(source.child(QStringLiteral("iirs-configurable")));
+    if (configurable) {
+        preset->setValue(source.child(QStringLiteral("iirs-configurable")), true);
+        preset->setValue(eqChannel("output", 0).child(QStringLiteral("iirs-configurable")), false);
+        preset->setValue(eqChannel("output", 2).child(QStringLiteral("iirs-configurable")), true);
+    }
     setEqElements(*preset, source, {{150, true}, {250, true}});
     setEqElements(*preset, eqChannel("output", 0), {{10000, false}, {11000, false}, {12000, false}});
+    const QList<QPair<double, bool>> copied = eqElements(*preset, source);
 
     DeveloperEqTableModel model;
     EqEditor editor;
@@ -341,13 +367,20 @@ void TestEqEditor::copyOfAllEqsTakesTheTargetsFlag()
     QCOMPARE(dialog->siblingModel()->rowCount(), 2);
     QCOMPARE(selectedSiblings(dialog), (QList<int>{0, 2}));
     QCOMPARE(dialog->siblingModel()->index(0).data().toString(), Pxl::outputChannelLabel(*preset, 0));
-    SAVE_SCREENSHOT(dialog, QStringLiteral("copyeqs_outputs"));
+    SAVE_SCREENSHOT(dialog, QStringLiteral("copyeqs_outputs_%1").arg(presetTypeId));
     QTest::mouseClick(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
                       Qt::LeftButton);
-    // All elements replaced; each target's flag decides "is-special".
-    QCOMPARE(eqElements(*preset, eqChannel("output", 0)), (QList<QPair<double, bool>>{{150, false}, {250, false}}));
-    QCOMPARE(eqElements(*preset, eqChannel("output", 2)), (QList<QPair<double, bool>>{{150, true}, {250, true}}));
-    QCOMPARE(eqElements(*preset, source), (QList<QPair<double, bool>>{{150, true}, {250, true}}));
+    // All elements replaced; where the outputs have the flag, each target's
+    // own "iirs-configurable" decides "is-special".
+    if (configurable) {
+        QCOMPARE(eqElements(*preset, eqChannel("output", 0)),
+                 (QList<QPair<double, bool>>{{150, false}, {250, false}}));
+        QCOMPARE(eqElements(*preset, eqChannel("output", 2)), (QList<QPair<double, bool>>{{150, true}, {250, true}}));
+    } else {
+        QCOMPARE(eqElements(*preset, eqChannel("output", 0)), copied);
+        QCOMPARE(eqElements(*preset, eqChannel("output", 2)), copied);
+    }
+    QCOMPARE(eqElements(*preset, source), copied);
 }
 
 void TestEqEditor::fullSiblingsAreRefused()
@@ -469,6 +502,58 @@ void TestEqEditor::siblingModelPassesTheModelTester()
         QCOMPARE(model.index(2).data(SiblingListModel::SiblingIndexRole).toInt(), 3);
         QVERIFY(!model.index(0).data(Qt::DecorationRole).isValid());
     }
+}
+
+void TestEqEditor::presetBoolValueFallsBackToTheDefault()
+{
+    auto preset = m_presets.make(6500);
+    const TIAddr iirs = eqChannel("output", 0).child(QStringLiteral("iirs-configurable"));
+    preset->setValue(iirs, false);
+    const struct
+    {
+        const Pxa::DPreset *preset;
+        TIAddr address;
+        bool defaultValue;
+        bool expected;
+    } cases[] = {
+        {preset.get(), iirs, true, false},
+        {preset.get(), eqChannel("output", 5).child(QStringLiteral("iirs-configurable")), true, true},
+        {preset.get(), TIAddr(), true, true},
+        {nullptr, iirs, true, true},
+        {preset.get(), eqChannel("output", 0).child(QStringLiteral("phase-inversion")), true, false},
+    };
+    for (const auto &c : cases)
+        QCOMPARE(presetBoolValue(c.preset, c.address, c.defaultValue), c.expected);
+    preset->setValue(iirs, true);
+    QVERIFY(presetBoolValue(preset.get(), iirs, false));
+}
+
+void TestEqEditor::elementsWithoutTheFlagCountAsMasterEqs()
+{
+    // The EQ elements of this family carry no "is-special" child.
+    auto preset = m_presets.make(2000);
+    setDeviceChildCount(*preset, QStringLiteral("output"), 2);
+    const TIAddr output = eqChannel("output", 0);
+    preset->item(output)->setChildCount(QStringLiteral("eq"), 2);
+    QVERIFY(!preset->item(output)->child(QStringLiteral("eq"))->hasChild(QStringLiteral("is-special")));
+
+    DeveloperEqTableModel model;
+    EqEditor master;
+    EqEditor room;
+    master.setUp(preset.get(), &model, QStringLiteral("Master EQ"), output, true);
+    master.setSpecialFilter(EqEditor::NonSpecialOnly);
+    room.setUp(preset.get(), &model, QStringLiteral("Room EQ"), output, true);
+    room.setSpecialFilter(EqEditor::SpecialOnly);
+    QCOMPARE(master.table()->model()->rowCount(), 2);
+    QCOMPARE(room.table()->model()->rowCount(), 0);
+
+    SiblingListModel roomCopy(preset.get(), output, SiblingListModel::SpecialEqs);
+    SiblingListModel masterCopy(preset.get(), output, SiblingListModel::NonSpecialEqs);
+    QCOMPARE(roomCopy.elementsToCopy(), 0);
+    QCOMPARE(masterCopy.elementsToCopy(), 2);
+    QVERIFY(masterCopy.canReceive(eqChannel("output", 1)));
+    CopyEqsToSiblingsDialog::copyToSibling(preset.get(), output, eqChannel("output", 1), SiblingListModel::NonSpecialEqs);
+    QCOMPARE(preset->childCount(eqChannel("output", 1), QStringLiteral("eq")), 2);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestEqEditor)
