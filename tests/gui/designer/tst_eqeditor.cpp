@@ -161,6 +161,7 @@ void TestEqEditor::outputEqEditorAddsElements()
     // Only the new element appeared.
     for (const QString &changed : watch.take())
         QVERIFY2(changed.startsWith(output.child(QStringLiteral("eq")).toString()), qPrintable(changed));
+    settleForScreenshot(&editor);
     SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_output_%1").arg(presetTypeId));
 
     // Moved to the second output, the editor edits that one's list.
@@ -223,6 +224,7 @@ void TestEqEditor::roomAndMasterViewsSplitOneList()
     QCOMPARE(master.table()->model()->rowCount(), 1);
     for (const QString &changed : watch.take())
         QVERIFY2(changed.startsWith(input.child(QStringLiteral("eq"), 2).toString()), qPrintable(changed));
+    settleForScreenshot(&room);
     SAVE_SCREENSHOT(&room, QStringLiteral("eqeditor_room"));
 
     QTest::mouseClick(master.addButton(), Qt::LeftButton);
@@ -230,6 +232,7 @@ void TestEqEditor::roomAndMasterViewsSplitOneList()
     QVERIFY(!eqElements(*preset, input).last().second);
     QCOMPARE(master.table()->model()->rowCount(), 2);
     QCOMPARE(room.table()->model()->rowCount(), 2);
+    settleForScreenshot(&master);
     SAVE_SCREENSHOT(&master, QStringLiteral("eqeditor_master"));
 
     // Back to the whole list.
@@ -257,6 +260,7 @@ void TestEqEditor::columnsKeepTheirProportions()
     QCOMPARE(editor.table()->columnWidth(1), 115);
     QCOMPARE(editor.table()->columnWidth(0), 40);
     QCOMPARE(editor.table()->columnWidth(3), 80);
+    settleForScreenshot(&editor);
     SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_columns_500"));
     // Half pixels round up: 0.071 of 500 is 35.5.
     editor.setColumnProportions({0.071, 0.23, 0.23, 0.16, 0.11, 0.19});
@@ -284,6 +288,7 @@ void TestEqEditor::filterTableFollowsTheChannelsSpecialFlag()
     QCOMPARE(editor.columnProportions(), (QList<double>{0.08, 0.23, 0.23, 0.16, 0.11, 0.11, 0.08}));
     const int width = editor.table()->viewport()->width();
     QCOMPARE(editor.table()->columnWidth(1), int(std::floor(width * 0.23 + 0.5)));
+    settleForScreenshot(&editor);
     SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_filters_special"));
 }
 
@@ -310,6 +315,7 @@ void TestEqEditor::copiesRoomEqsKeepingMasterEqs()
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("warningText"))->text(),
              QStringLiteral("All Room EQs in the selected channels will be overwritten. Please be careful!"));
     QVERIFY(selectedSiblings(dialog).contains(1));
+    settleForScreenshot(dialog);
     SAVE_SCREENSHOT(dialog, QStringLiteral("copyeqs_room"));
 
     PresetChangeWatch watch(*preset);
@@ -367,6 +373,7 @@ void TestEqEditor::copyOfAllEqsTakesTheTargetsFlag()
     QCOMPARE(dialog->siblingModel()->rowCount(), 2);
     QCOMPARE(selectedSiblings(dialog), (QList<int>{0, 2}));
     QCOMPARE(dialog->siblingModel()->index(0).data().toString(), Pxl::outputChannelLabel(*preset, 0));
+    settleForScreenshot(dialog);
     SAVE_SCREENSHOT(dialog, QStringLiteral("copyeqs_outputs_%1").arg(presetTypeId));
     QTest::mouseClick(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
                       Qt::LeftButton);
@@ -422,6 +429,7 @@ void TestEqEditor::fullSiblingsAreRefused()
     auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
     QVERIFY(!selectedSiblings(dialog).contains(1));
+    settleForScreenshot(dialog);
     SAVE_SCREENSHOT(dialog, QStringLiteral("copyeqs_refused"));
 
     // Master EQs (mode 2) still fit: the room EQs of input 1 are none.
