@@ -133,8 +133,14 @@ void EqEditor::setUp(Pxa::DPreset *preset, AbstractTreeTableModel *model, const 
     m_plotsModel = qobject_cast<EqTableModel *>(model) != nullptr;
     if (m_plotsModel) {
         m_plot->setModel(model);
-        auto *eqModel = static_cast<EqTableModel *>(model);
-        connect(m_plot, &EqGui::eqHovered, eqModel, &AbstractTreeTableModel::setHighlightedRow);
+        // The plot counts the rows it shows; the model highlights its own.
+        connect(m_plot, &EqGui::eqHovered, this, [this](int row) {
+            if (!m_model)
+                return;
+            if (m_proxy && row >= 0)
+                row = m_proxy->mapToSource(m_proxy->index(row, 0)).row();
+            m_model->setHighlightedRow(row);
+        });
     } else {
         m_plot->hide();
         updateSpecialColumn();

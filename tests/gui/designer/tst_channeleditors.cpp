@@ -239,7 +239,8 @@ void TestChannelEditors::globalIdHighlightsTheLeadingSection()
         QVERIFY(blue.second - blue.first >= sectionEnd - editor.fontMetrics().averageCharWidth() * 2);
         QVERIFY(blue.second - blue.first < textEnd || highlighted == typed.size());
     }
-    SAVE_SCREENSHOT(&editor, QStringLiteral("globalideditor_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    const QString shot = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    SAVE_SCREENSHOT(&editor, QStringLiteral("globalideditor_%1").arg(shot));
 }
 
 void TestChannelEditors::globalIdTypedThroughAnInputMethod()

@@ -127,7 +127,9 @@ void TestCrossoverControl::orderModelFollowsCharacteristics()
     preset->setValue(crossoverFirAddr(1, "characteristic", 1), 2);
     preset->setValue(crossoverFirAddr(2, "characteristic", 1), 2);
     other.setCharacteristicAddresses({TIAddr{"device", "output", Pxa::AnyIndex, "crossover-fir", "characteristic", 1}});
-    const QList<int> lowerOnly = lower == 3 ? ordersFromTo(2, 16, 2) : lower == 1 ? ordersFromTo(1, 10) : ordersFromTo(1, 16);
+    const QList<int> lowerOnly = lower == 3   ? ordersFromTo(2, 16, 2)
+                                 : lower == 1 ? ordersFromTo(1, 10)
+                                              : ordersFromTo(1, 16);
     QCOMPARE(enabledOrders(other), lowerOnly);
 }
 

@@ -48,7 +48,8 @@ QList<QPair<double, bool>> eqElements(const Pxa::DPreset &preset, const TIAddr &
     QList<QPair<double, bool>> elements;
     for (const Pxa::TreeItem *eq : preset.item(channel)->children(QStringLiteral("eq"))) {
         const Pxa::TreeItem *special = eq->findChild(QStringLiteral("is-special"));
-        elements << qMakePair(eq->childValue(QStringLiteral("frequency")).toDouble(), special && special->value().toBool());
+        elements << qMakePair(eq->childValue(QStringLiteral("frequency")).toDouble(),
+                              special && special->value().toBool());
     }
     return elements;
 }
@@ -215,6 +216,11 @@ void TestEqEditor::roomAndMasterViewsSplitOneList()
     QCOMPARE(master.table()->model()->rowCount(), 1);
     QCOMPARE(room.table()->model()->rowCount(), 1);
     QCOMPARE(room.plot()->model(), room.table()->model());
+    // A band hovered in the room view is the model's row of that element.
+    emit room.plot()->eqHovered(0);
+    QCOMPARE(model.highlightedRow(), 1);
+    emit room.plot()->eqHovered(-1);
+    QCOMPARE(model.highlightedRow(), -1);
 
     PresetChangeWatch watch(*preset);
     QTest::mouseClick(room.addButton(), Qt::LeftButton);
@@ -560,7 +566,8 @@ void TestEqEditor::elementsWithoutTheFlagCountAsMasterEqs()
     QCOMPARE(roomCopy.elementsToCopy(), 0);
     QCOMPARE(masterCopy.elementsToCopy(), 2);
     QVERIFY(masterCopy.canReceive(eqChannel("output", 1)));
-    CopyEqsToSiblingsDialog::copyToSibling(preset.get(), output, eqChannel("output", 1), SiblingListModel::NonSpecialEqs);
+    CopyEqsToSiblingsDialog::copyToSibling(preset.get(), output, eqChannel("output", 1),
+                                           SiblingListModel::NonSpecialEqs);
     QCOMPARE(preset->childCount(eqChannel("output", 1), QStringLiteral("eq")), 2);
 }
 
