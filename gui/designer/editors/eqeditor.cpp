@@ -1,21 +1,74 @@
 #include "designer/editors/eqeditor.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QPushButton>
-#include <QVBoxLayout>
-
+#include "common/core/logcategories.h"
 #include "common/models/abstracttreetablemodel.h"
 #include "common/models/eqtablemodel.h"
 #include "common/plots/eqgui.h"
+#include "common/prompt/prompter.h"
 #include "common/views/eqtabledelegate.h"
-#include "common/views/fixedrelativecolumnsizetableview.h"
+#include "designer/editors/copyeqstosiblingsdialog.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/presetdescription.h"
+#include "pxa/tree/treeitem.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString eqEditorSpecialTag = QStringLiteral("is-special");
+
+// Keeps the rows whose element has the wanted "is-special" flag (a missing
+// flag counts as false): the room EQ (special) or the master EQ elements.
+class RoomEqFilterModel : public QSortFilterProxyModel
+{
+public:
+    RoomEqFilterModel(AbstractTreeTableModel *source, bool wanted, QObject *parent)
+        : QSortFilterProxyModel(parent), m_source(source), m_wanted(wanted)
+    {
+        setSourceModel(source);
+        setDynamicSortFilter(true);
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
+    {
+        const Pxa::TreeItem *element = m_source->elementItem(sourceRow);
+        if (!element)
+            return false;
+        const Pxa::TreeItem *flag = element->findChild(eqEditorSpecialTag);
+        return (flag && flag->value().toBool()) == m_wanted;
+    }
+
+private:
+    AbstractTreeTableModel *m_source;
+    bool m_wanted;
+};
+
+} // namespace
+
+bool presetBoolValue(const Pxa::DPreset *preset, const Pxa::TIAddr &address, bool defaultValue)
+{
+    if (!preset || address.isEmpty() || !preset->exists(address))
+        return defaultValue;
+    const QVariant value = preset->value(address);
+    if (!value.canConvert<bool>())
+        return false;
+    return value.toBool();
+}
 
 EqEditor::EqEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("EqEditor"));
-    setWindowTitle(tr("Form"));
+    setWindowTitle(QStringLiteral("Form"));
     resize(400, 265);
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
@@ -28,7 +81,7 @@ EqEditor::EqEditor(QWidget *parent) : QWidget(parent)
     m_plot->setAxisScale(QwtPlot::yLeft, -20, 20);
     layout->addWidget(m_plot);
 
-    m_table = new FixedRelativeColumnSizeTableView(this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("eqTableView"));
     m_table->setMinimumHeight(100);
     m_table->setItemDelegate(new EqTableDelegate(m_table));
@@ -39,22 +92,31 @@ EqEditor::EqEditor(QWidget *parent) : QWidget(parent)
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->horizontalHeader()->setMinimumSectionSize(20);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(25);
+    m_table->setStyleSheet(QStringLiteral("QTableView::item:hover { border: 1px solid rgb(202, 206, 235); margin: 0;}"
+                                          "QTableView::item { border: 1px solid rgba(0,0,0,0); margin: 0;}"));
+    m_table->viewport()->installEventFilter(this);
     layout->addWidget(m_table);
 
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     m_addButton = new QPushButton(QIcon(QStringLiteral(":/resources/mono/plus32.png")), tr("Add EQ"), this);
     m_addButton->setObjectName(QStringLiteral("addEqButton"));
-    m_copyButton = new QPushButton(tr("Copy to siblings..."), this);
+    m_copyButton = new QPushButton(QIcon(QStringLiteral(":/resources/mono/col-03151b/glitter32.png")),
+                                   tr("Copy to siblings..."), this);
     m_copyButton->setObjectName(QStringLiteral("copyButton"));
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_copyButton);
     layout->addLayout(buttons);
-    connect(m_addButton, &QPushButton::clicked, this, &EqEditor::addElement);
+}
+
+EqEditor::~EqEditor()
+{
+    // The views let go of the models before the proxy goes.
+    m_table->setModel(nullptr);
+    m_plot->setModel(nullptr);
 }
 
 void EqEditor::setUp(Pxa::DPreset *preset, AbstractTreeTableModel *model, const QString &elementName,
@@ -62,19 +124,53 @@ void EqEditor::setUp(Pxa::DPreset *preset, AbstractTreeTableModel *model, const 
 {
     m_preset = preset;
     m_model = model;
+    m_elementName = elementName;
     m_baseAddress = baseAddress;
     m_table->setModel(model);
+
     m_addButton->setText(tr("Add %1").arg(elementName));
-    if (auto *eqModel = qobject_cast<EqTableModel *>(model))
-        m_plot->setModel(eqModel);
-    else
+
+    m_plotsModel = qobject_cast<EqTableModel *>(model) != nullptr;
+    if (m_plotsModel) {
+        m_plot->setModel(model);
+        // The plot counts the rows it shows; the model highlights its own.
+        connect(m_plot, &EqGui::eqHovered, this, [this](int row) {
+            if (!m_model)
+                return;
+            if (m_proxy && row >= 0)
+                row = m_proxy->mapToSource(m_proxy->index(row, 0)).row();
+            m_model->setHighlightedRow(row);
+        });
+    } else {
         m_plot->hide();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &EqEditor::updateButtons);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &EqEditor::updateButtons);
-    connect(model, &QAbstractItemModel::modelReset, this, &EqEditor::updateButtons);
-    m_copyButton->setVisible(copyAllowed);
+        updateSpecialColumn();
+        connect(preset, &Pxa::DPreset::structureChanged, this, [this]() { updateSpecialColumn(); });
+        connect(preset, &Pxa::DPreset::presetChanged, this, [this]() { updateSpecialColumn(); });
+        connect(preset, &Pxa::DPreset::valueChanged, this, [this](const Pxa::TIAddr &address) {
+            if (address == m_baseAddress.child(eqEditorSpecialTag))
+                updateSpecialColumn();
+        });
+    }
+
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    connect(m_addButton, &QPushButton::clicked, this, &EqEditor::addElement);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &EqEditor::updateButtonStates);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &EqEditor::updateButtonStates);
+    connect(model, &QAbstractItemModel::modelReset, this, &EqEditor::updateButtonStates);
+    // Columns appear with the first reset; they take their widths then.
+    connect(model, &QAbstractItemModel::modelReset, this, &EqEditor::applyColumnProportions);
+
+    if (copyAllowed) {
+        m_copyButton->setText(tr("Copy %1 to...").arg(elementName));
+        connect(m_copyButton, &QPushButton::clicked, this, &EqEditor::openCopyDialog);
+    } else {
+        m_copyButton->hide();
+    }
+
     model->setPreset(preset, baseAddress);
-    updateButtons();
+    updateButtonStates();
+    applyColumnProportions();
 }
 
 void EqEditor::setBaseAddress(const Pxa::TIAddr &address)
@@ -84,6 +180,8 @@ void EqEditor::setBaseAddress(const Pxa::TIAddr &address)
     m_baseAddress = address;
     if (m_model)
         m_model->setPreset(m_preset, address);
+    if (!m_plotsModel)
+        updateSpecialColumn();
 }
 
 void EqEditor::setColumnProportions(const QList<double> &proportions)
@@ -91,18 +189,107 @@ void EqEditor::setColumnProportions(const QList<double> &proportions)
     if (proportions == m_proportions)
         return;
     m_proportions = proportions;
-    m_table->setRelativeColumnSizes(QVector<double>(proportions.begin(), proportions.end()));
+    applyColumnProportions();
+}
+
+void EqEditor::applyColumnProportions()
+{
+    const int width = m_table->viewport()->width();
+    QHeaderView *header = m_table->horizontalHeader();
+    const int columns = m_table->model() ? m_table->model()->columnCount() : 0;
+    for (int i = 0; i < m_proportions.size() && i < columns; ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        // To the nearest pixel, halves up.
+        header->resizeSection(i, int(std::floor(width * m_proportions.at(i) + 0.5)));
+    }
+}
+
+void EqEditor::setSpecialFilter(int mode)
+{
+    m_specialFilter = mode;
+    if (mode != AllElements && mode != SpecialOnly && mode != NonSpecialOnly)
+        return;
+    QSortFilterProxyModel *previous = m_proxy;
+    m_proxy = nullptr;
+    QAbstractItemModel *shown = m_model;
+    if (mode != AllElements && m_model) {
+        m_proxy = new RoomEqFilterModel(m_model, mode == SpecialOnly, this);
+        shown = m_proxy;
+    }
+    m_table->setModel(shown);
+    if (m_plotsModel)
+        m_plot->setModel(shown);
+    delete previous;
+    applyColumnProportions();
 }
 
 void EqEditor::addElement()
 {
-    if (m_model && m_model->canAddElement())
-        m_model->addElement();
+    if (!m_model || !m_preset)
+        return;
+    try {
+        const int row = m_model->addElement();
+        if (row < 0)
+            return;
+        if (m_specialFilter == SpecialOnly || m_specialFilter == NonSpecialOnly) {
+            m_model->setElementValue(row, eqEditorSpecialTag, m_specialFilter == SpecialOnly);
+            // The proxy sees the flag only through the value change; judge the row again.
+            if (m_proxy)
+                m_proxy->invalidate();
+        } else if (m_specialFilter == AllElements) {
+            const Pxa::TIAddr modelAddress = m_model->parentAddress();
+            const Pxa::TIAddr iirs = modelAddress.child(QStringLiteral("iirs-configurable"));
+            if (modelAddress.lastTag() == QLatin1String("output")
+                && m_preset->description()->isAddressAllowed(iirs) && m_preset->exists(iirs))
+                m_model->setElementValue(row, eqEditorSpecialTag, m_preset->value(iirs).toBool());
+        }
+    } catch (const std::exception &e) {
+        showFailure(tr("Adding %1 failed").arg(m_elementName), QString::fromUtf8(e.what()));
+    }
+    updateButtonStates();
 }
 
-void EqEditor::updateButtons()
+void EqEditor::updateButtonStates()
 {
     if (m_baseAddress.isEmpty() || !m_model)
         return;
     m_addButton->setEnabled(m_model->canAddElement());
+    m_copyButton->setEnabled(m_preset && m_preset->exists(m_baseAddress.withLastIndex(1)));
+}
+
+void EqEditor::updateSpecialColumn()
+{
+    if (!m_preset || m_baseAddress.isEmpty() || !m_preset->exists(m_baseAddress))
+        return;
+    const bool special = presetBoolValue(m_preset, m_baseAddress.child(eqEditorSpecialTag), false);
+    m_table->setColumnHidden(5, !special);
+    if (special)
+        setColumnProportions({0.08, 0.23, 0.23, 0.16, 0.11, 0.11, 0.08});
+    else
+        setColumnProportions({0.08, 0.28, 0.24, 0.2, 0.12, 0, 0.08});
+    applyColumnProportions();
+}
+
+void EqEditor::openCopyDialog()
+{
+    if (!m_preset)
+        return;
+    auto *dialog = new CopyEqsToSiblingsDialog(m_preset, m_baseAddress, m_specialFilter, m_elementName, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Window-modal without a nested event loop; the dialog goes when it closes.
+    dialog->open();
+}
+
+void EqEditor::showFailure(const QString &title, const QString &reason)
+{
+    qCWarning(PxaGui::lcEditors).noquote() << title << reason;
+    PxaGui::Prompter::critical(this, title, reason);
+}
+
+bool EqEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        applyColumnProportions();
+    return QWidget::eventFilter(watched, event);
 }

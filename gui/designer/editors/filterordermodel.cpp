@@ -4,51 +4,58 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/tiba.h"
 
-namespace {
-
-constexpr int filterOrderRowCount = 16;
-constexpr int linkwitzRileyCharacteristic = 3;
-constexpr int besselCharacteristic = 1;
-constexpr int highestBesselOrder = 10;
-
-} // namespace
-
-FilterOrderModel::FilterOrderModel(Pxa::DPreset *preset, const QList<Pxa::TIAddr> &characteristicAddresses, QObject *parent)
-    : QAbstractListModel(parent), m_preset(preset), m_characteristicAddresses(characteristicAddresses)
+FilterOrderModel::FilterOrderModel(Pxa::DPreset *preset, const QList<Pxa::TIAddr> &characteristicAddresses,
+                                   QObject *parent)
+    : QAbstractListModel(parent), m_preset(preset), m_addresses(characteristicAddresses)
 {
+    for (int order = 1; order <= OrderCount; ++order)
+        m_texts << tr("%1 dB/Oct").arg(6 * order);
 }
 
 void FilterOrderModel::setCharacteristicAddresses(const QList<Pxa::TIAddr> &characteristicAddresses)
 {
-    m_characteristicAddresses = characteristicAddresses;
+    m_addresses = characteristicAddresses;
 }
 
 int FilterOrderModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : filterOrderRowCount;
+    return parent.isValid() ? 0 : OrderCount;
 }
 
 QVariant FilterOrderModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= filterOrderRowCount)
+    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
-    return tr("%1 dB/Oct").arg(6 * (index.row() + 1));
+    return m_texts.at(index.row());
+}
+
+bool FilterOrderModel::anyCharacteristicIs(int characteristic) const
+{
+    if (!m_preset || m_addresses.isEmpty())
+        return false;
+    const Pxa::TIBA patterns(m_addresses.toVector());
+    return Pxa::testValuesMatching(m_preset, patterns, [characteristic](const QVariant &value) {
+        bool ok = false;
+        const int code = value.toInt(&ok);
+        return ok && code == characteristic;
+    });
+}
+
+bool FilterOrderModel::isOrderAllowed(int order) const
+{
+    if (order < 1 || order > OrderCount)
+        return false;
+    if (order % 2 == 1 && anyCharacteristicIs(LinkwitzRiley))
+        return false;
+    if (order > 10 && anyCharacteristicIs(Bessel))
+        return false;
+    return true;
 }
 
 Qt::ItemFlags FilterOrderModel::flags(const QModelIndex &index) const
 {
-    Qt::ItemFlags f = QAbstractListModel::flags(index);
-    if (!index.isValid() || !m_preset)
-        return f;
-    const auto holds = [this](int characteristic) {
-        return Pxa::testValuesMatching(m_preset, Pxa::TIBA(m_characteristicAddresses.toVector()), [characteristic](const QVariant &v) {
-            return v.toInt() == characteristic;
-        });
-    };
-    const int order = index.row() + 1;
-    if (order % 2 == 1 && holds(linkwitzRileyCharacteristic))
-        f &= ~Qt::ItemIsEnabled;
-    if (order > highestBesselOrder && holds(besselCharacteristic))
-        f &= ~Qt::ItemIsEnabled;
-    return f;
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid() && !isOrderAllowed(index.row() + 1))
+        flags &= ~Qt::ItemIsEnabled;
+    return flags;
 }
