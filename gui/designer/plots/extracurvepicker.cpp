@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/dialogs/importmeasurementfiles.h"
 #include "designer/plots/plotlogcategories.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
@@ -105,12 +106,13 @@ ExtraCurvePicker::ExtraCurvePicker(Pxl::MeasurementListModel *measurements, Pxl:
                 &ExtraCurvePicker::onPresetValueChanged);
 
     m_checkBox->setEnabled(m_curveSelector->currentIndex() >= 0);
+    setImporter(&importMeasurementFiles);
 }
 
 void ExtraCurvePicker::setImporter(Importer importer)
 {
     m_importer = std::move(importer);
-    m_newButton->setEnabled(bool(m_importer));
+    m_newButton->setEnabled(bool(m_importer) && m_measurements);
 }
 
 bool ExtraCurvePicker::isCurveShown() const

@@ -34,7 +34,8 @@ public:
     ExtraCurvePicker(Pxl::MeasurementListModel *measurements, Pxl::CurveSimulation *simulation,
                      QWidget *parent = nullptr);
 
-    // The importer behind the "new" button; without one the button is disabled.
+    // The importer behind the "new" button (the program's measurement import
+    // unless replaced); without one, or without a list, the button is disabled.
     void setImporter(Importer importer);
 
     static Pxl::FullCurveId curveId() { return Pxl::FullCurveId(Pxl::FullCurveId::Extra, 0, 0); }

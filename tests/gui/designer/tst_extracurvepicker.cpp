@@ -65,6 +65,9 @@ void TestExtraCurvePicker::showBoxFollowsTheSelection()
         ExtraCurvePicker empty(list, rig.simulation.get());
         QVERIFY(!empty.showBox()->isEnabled());
         QVERIFY(empty.curve().values.is_empty());
+        // Importing is what an empty list is for: the program's import is behind the button.
+        QVERIFY(empty.newButton()->isEnabled());
+        empty.setImporter(ExtraCurvePicker::Importer());
         QVERIFY(!empty.newButton()->isEnabled());
     }
     QVERIFY(list->addMeasurement(QStringLiteral("first"), pickerMeasurement(1.0f)) >= 0);

@@ -230,11 +230,11 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress()
             titles << action->text();
     }
     QCOMPARE(titles, (QStringList{"&File", "&Devices", "&View", "&Help"}));
-    // The run has no installed definitions here: presets are browsed from files.
+    // The window's run makes the installed library: presets are browsed from files and from it.
     QMenu *fileMenu = menuOf(m_window.get(), QStringLiteral("&File"));
     QCOMPARE(visibleEntries(fileMenu), QStringList{QStringLiteral("Browse Speaker Presets...")});
     QCOMPARE(visibleEntries(entryOf(fileMenu, QStringLiteral("Browse Speaker Presets..."))->menu()),
-             QStringList{QStringLiteral("... from File")});
+             (QStringList{QStringLiteral("... from File"), QStringLiteral("... from Local Library")}));
     // No firmware ships with the test: only the custom upload is offered.
     QCOMPARE(visibleEntries(menuOf(m_window.get(), QStringLiteral("&Devices"))),
              QStringList{QStringLiteral("Upload Custom Firmware on Multiple Devices...")} + customControllerEntries());

@@ -102,7 +102,7 @@ QLineEdit *openEditor(QAbstractItemView *view)
 }
 
 template<typename T>
-T *child(QWidget *window, const char *name)
+T *upmChild(QWidget *window, const char *name)
 {
     return window->findChild<T *>(QLatin1String(name));
 }
@@ -225,7 +225,7 @@ void TestUserPresetManager::formOfASimulatedAmplifier()
     QCOMPARE(window->objectName(), QStringLiteral("UserPresetManagerWindow"));
     QCOMPARE(window->size(), QSize(465, 328));
     QCOMPARE(window->windowTitle(), QStringLiteral("User Presets on \"Stage Left\""));
-    auto *table = child<UserPresetTableView>(window.get(), "userPresetTable");
+    auto *table = upmChild<UserPresetTableView>(window.get(), "userPresetTable");
     QVERIFY(table);
     QCOMPARE(table->model(), m_manager->userPresetListModel(device));
     QCOMPARE(names(m_manager->userPresetListModel(device)), (QStringList{"Bass", "Voice"}));
@@ -240,13 +240,13 @@ void TestUserPresetManager::formOfASimulatedAmplifier()
     QVERIFY(table->verticalHeader()->isHidden());
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::ResizeToContents);
-    auto *button = child<QPushButton>(window.get(), "newPresetButton");
+    auto *button = upmChild<QPushButton>(window.get(), "newPresetButton");
     QCOMPARE(button->text(), QStringLiteral("Save Current Device State to New Preset"));
     QVERIFY(!button->icon().isNull());
     QVERIFY(button->isEnabled());
     // The simulated amplifier reports no free space: the label stays hidden.
-    QVERIFY(child<QLabel>(window.get(), "freeSpaceLabel")->isHidden());
-    auto *status = child<QLabel>(window.get(), "statusLabel");
+    QVERIFY(upmChild<QLabel>(window.get(), "freeSpaceLabel")->isHidden());
+    auto *status = upmChild<QLabel>(window.get(), "statusLabel");
     QVERIFY(status->isHidden());
     QVERIFY(status->property("isAlert").toBool());
     QCOMPARE(status->textFormat(), Qt::RichText);
@@ -283,7 +283,7 @@ void TestUserPresetManager::recallAndRenameThroughTheWindow()
 
     // Rename from the row's menu opens the name editor; the typed name reaches the device.
     QVERIFY(QMetaObject::invokeMethod(rowAction(model, 0, UserPresetListModel::RenameAction), "trigger"));
-    auto *table = child<UserPresetTableView>(window.get(), "userPresetTable");
+    auto *table = upmChild<UserPresetTableView>(window.get(), "userPresetTable");
     QCOMPARE(table->currentIndex(), model->index(0, 0));
     auto *editor = openEditor(table);
     QVERIFY(editor);
@@ -296,7 +296,7 @@ void TestUserPresetManager::recallAndRenameThroughTheWindow()
     QVERIFY(done.wait(5000));
     QTRY_COMPARE_WITH_TIMEOUT(listedNames(device->presetListSyncer), (QStringList{"Deep", "Voice"}), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(names(model), (QStringList{"Deep", "Voice"}), 5000);
-    QVERIFY(child<QLabel>(window.get(), "statusLabel")->isHidden());
+    QVERIFY(upmChild<QLabel>(window.get(), "statusLabel")->isHidden());
 }
 
 void TestUserPresetManager::newPresetRowFromTheButton()
@@ -307,8 +307,8 @@ void TestUserPresetManager::newPresetRowFromTheButton()
     auto window = windowFor(device);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    auto *table = child<UserPresetTableView>(window.get(), "userPresetTable");
-    auto *button = child<QPushButton>(window.get(), "newPresetButton");
+    auto *table = upmChild<UserPresetTableView>(window.get(), "userPresetTable");
+    auto *button = upmChild<QPushButton>(window.get(), "newPresetButton");
     QSignalSpy started(model, &UserPresetListModel::startedSending);
 
     // Twice: one new-preset row, edited at once.
@@ -350,7 +350,7 @@ void TestUserPresetManager::failedActionIsReportedAndClearedByTheNext()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     auto *busy = window->findChild<ExtendedBusyAnimation *>();
-    auto *status = child<QLabel>(window.get(), "statusLabel");
+    auto *status = upmChild<QLabel>(window.get(), "statusLabel");
     QSignalSpy failed(model, &UserPresetListModel::failedSending);
     QSignalSpy done(model, &UserPresetListModel::finishedSending);
 
@@ -391,7 +391,7 @@ void TestUserPresetManager::basePresetColumnByUserPresetKind()
     Pxa::MockDevice *device = simulatedDevice(quint16(type), {});
     QVERIFY(device);
     auto window = windowFor(device);
-    auto *table = child<UserPresetTableView>(window.get(), "userPresetTable");
+    auto *table = upmChild<UserPresetTableView>(window.get(), "userPresetTable");
     QCOMPARE(!table->isColumnHidden(UserPresetListModel::BaseColumn), baseShown);
     QVERIFY(!table->isColumnHidden(UserPresetListModel::NameColumn));
 }
@@ -423,8 +423,8 @@ void TestUserPresetManager::freeSpaceFollowsTheDevice()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     SAVE_SCREENSHOT(&window, QStringLiteral("userpresetmanager_free_") + QString(QTest::currentDataTag()).replace(' ', '_'));
 
-    auto *label = child<QLabel>(&window, "freeSpaceLabel");
-    auto *button = child<QPushButton>(&window, "newPresetButton");
+    auto *label = upmChild<QLabel>(&window, "freeSpaceLabel");
+    auto *button = upmChild<QPushButton>(&window, "newPresetButton");
     QCOMPARE(label->isVisible(), !text.isEmpty());
     if (!text.isEmpty())
         QCOMPARE(label->text(), text);
@@ -457,13 +457,13 @@ void TestUserPresetManager::componentsThatDisagreeOfferTheRepair()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     SAVE_SCREENSHOT(&window, QStringLiteral("userpresetmanager_inconsistent"));
 
-    auto *status = child<QLabel>(&window, "statusLabel");
+    auto *status = upmChild<QLabel>(&window, "statusLabel");
     QVERIFY(status->isVisible());
     QCOMPARE(status->text(), QStringLiteral("Preset list on device is inconsistent among components. "
                                             "<a href=\"#\">Repair</a>"));
     QVERIFY(window.isEnabled());
-    QVERIFY(!child<QPushButton>(&window, "newPresetButton")->isEnabled());
-    QVERIFY(!child<UserPresetTableView>(&window, "userPresetTable")->isEnabled());
+    QVERIFY(!upmChild<QPushButton>(&window, "newPresetButton")->isEnabled());
+    QVERIFY(!upmChild<UserPresetTableView>(&window, "userPresetTable")->isEnabled());
 
     // A click on "Repair" asks for the doctor of this device, once.
     QSignalSpy doctor(&window, &UserPresetManagerWindow::deviceDoctorRequested);
@@ -480,8 +480,8 @@ void TestUserPresetManager::componentsThatDisagreeOfferTheRepair()
     sync->resyncCategory(AbstractSyncManager::PresetList);
     QTRY_VERIFY_WITH_TIMEOUT(device->presetListSyncer->presetList().isConsistent(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 5000);
-    QVERIFY(child<QPushButton>(&window, "newPresetButton")->isEnabled());
-    QVERIFY(child<UserPresetTableView>(&window, "userPresetTable")->isEnabled());
+    QVERIFY(upmChild<QPushButton>(&window, "newPresetButton")->isEnabled());
+    QVERIFY(upmChild<UserPresetTableView>(&window, "userPresetTable")->isEnabled());
 }
 
 void TestUserPresetManager::linkStatesEnableTheParts_data()
@@ -508,8 +508,8 @@ void TestUserPresetManager::linkStatesEnableTheParts()
     UserPresetManagerWindow w(&sync, &model);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto *button = child<QPushButton>(&w, "newPresetButton");
-    auto *table = child<UserPresetTableView>(&w, "userPresetTable");
+    auto *button = upmChild<QPushButton>(&w, "newPresetButton");
+    auto *table = upmChild<UserPresetTableView>(&w, "userPresetTable");
     QVERIFY(w.isEnabled() && button->isEnabled() && table->isEnabled());
 
     sync.setCategorySyncState(AbstractSyncManager::PresetList, AbstractSyncManager::LinkState(state));

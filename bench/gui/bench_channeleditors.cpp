@@ -1,0 +1,136 @@
+// One change of the crossover type of a developer preset with the channel
+// editors of six outputs alive and shown: six crossover FIR editors, five
+// crossover controls and six limiter editors. Timed from the write of
+// "device/xover-type" until the preset's rules and every editor's state
+// functions have run and the posted events are handled (CPU time of this
+// thread, wall time beside it). The anchor, in the same run, is the same
+// change on an identical preset without editors. The goal is under 5 ms for
+// the change with the editors, so typing never lags.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "designer/editors/crossovercontrol.h"
+#include "designer/editors/crossoverfireditor.h"
+#include "designer/editors/limitereditor.h"
+#include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/metatypes.h"
+#include "support/developerpresets.h"
+#include "threadtime.h"
+
+namespace {
+
+constexpr int EditorBenchOutputs = 6;
+constexpr int EditorBenchHardware = 136;
+const Pxa::TIAddr editorBenchXoverType{"device", "xover-type"};
+
+struct EditorBenchPreset
+{
+    explicit EditorBenchPreset(DeveloperPresets &presets) : context(QSharedPointer<TestPresetContext>::create())
+    {
+        context->setCharacteristic(EditorBenchHardware);
+        context->setDeviceTypeId(EditorBenchHardware);
+        preset = presets.make(6500, context);
+        preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"), EditorBenchOutputs);
+    }
+
+    // Alternates between the FIR crossover with speaker compensation and the
+    // IIR crossover, the change that reaches the most rules and editors.
+    void toggle()
+    {
+        value = value == 2 ? 3 : 2;
+        preset->setValue(editorBenchXoverType, value);
+    }
+
+    QSharedPointer<TestPresetContext> context;
+    std::unique_ptr<Pxa::DPreset> preset;
+    int value = 3;
+};
+
+// The editors of the six outputs in one shown window.
+struct EditorBenchWindow
+{
+    EditorBenchWindow(DeveloperPresets &presets, Pxa::DPreset *preset) : hardware(EditorBenchHardware)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        for (int o = 0; o < EditorBenchOutputs; ++o) {
+            auto *fir = new CrossoverFirEditor(&presets.registry(), nullptr, preset, o, &window);
+            layout->addWidget(fir);
+            firEditors.push_back(fir);
+            auto *limiter = new LimiterEditor(&hardware, preset, o, &window);
+            layout->addWidget(limiter);
+        }
+        for (int lock = 0; lock < EditorBenchOutputs - 1; ++lock)
+            layout->addWidget(new CrossoverControl(preset, lock, &window));
+        window.resize(1200, 900);
+        window.show();
+        for (CrossoverFirEditor *fir : firEditors)
+            fir->refresh();
+        QCoreApplication::processEvents();
+    }
+
+    Pxa::AmplifierCharacteristic hardware;
+    QWidget window;
+    std::vector<CrossoverFirEditor *> firEditors;
+};
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Each iteration changes the type once on the preset without editors (the
+// anchor) and once on the preset with them; the iteration time is the latter.
+void BM_XoverTypeChange_SixOutputsEditors(benchmark::State &state)
+{
+    DeveloperPresets presets;
+    EditorBenchPreset anchor(presets);
+    EditorBenchPreset subject(presets);
+    EditorBenchWindow editors(presets, subject.preset.get());
+    settle();
+    double anchorCpu = 0, withCpu = 0, withWall = 0;
+    for (auto _ : state) {
+        double start = threadSeconds();
+        anchor.toggle();
+        settle();
+        anchorCpu += threadSeconds() - start;
+
+        QElapsedTimer wall;
+        wall.start();
+        start = threadSeconds();
+        subject.toggle();
+        settle();
+        const double spent = threadSeconds() - start;
+        withWall += wall.nsecsElapsed() / 1e9;
+        withCpu += spent;
+        state.SetIterationTime(spent);
+    }
+    state.counters["anchor_ms"] = benchmark::Counter(anchorCpu * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["editors_add_ms"] =
+        benchmark::Counter((withCpu - anchorCpu) * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms"] = benchmark::Counter(withWall * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = benchmark::Counter(anchorCpu > 0 ? withCpu / anchorCpu : 0.0);
+}
+BENCHMARK(BM_XoverTypeChange_SixOutputsEditors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    QApplication app(argc, argv);
+    Pxl::registerMetaTypes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
