@@ -1,6 +1,7 @@
 #include "designer/editors/limitergroupeditor.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QLabel>
 
 #include "common/inputs/cautiousdoublespinbox.h"
@@ -121,4 +122,31 @@ void LimiterGroupEditor::setAddress(const Pxa::TIAddr &address)
     for (QWidget *w : qAsConst(ranged))
         connector->connectRange(w);
     connector->updateAll();
+}
+
+QLabel *LimiterGroupEditor::makeFormLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+CautiousDoubleSpinBox *LimiterGroupEditor::makeFormBox(QWidget *parent, const char *name, const QString &suffix)
+{
+    auto *box = new CautiousDoubleSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setSuffix(suffix);
+    return box;
+}
+
+QLabel *LimiterGroupEditor::makeInactiveLabel()
+{
+    auto *label = new QLabel(tr("inactive"), this);
+    label->setObjectName(QStringLiteral("inactiveLabel"));
+    QFont big = label->font();
+    big.setPointSize(14);
+    big.setBold(true);
+    label->setFont(big);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
 }

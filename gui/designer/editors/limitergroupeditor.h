@@ -52,6 +52,11 @@ protected:
     static int limiterTypeOf(const Proxy &p, int outputIndex);
     // Whether the preset holds the item the widget is bound to.
     static bool holdsOwnItem(const Proxy &p);
+    // Form parts of both group boxes: a named label, a named box with its
+    // unit, and the large "inactive" text shown instead of the fields.
+    static QLabel *makeFormLabel(QWidget *parent, const char *name, const QString &text);
+    static CautiousDoubleSpinBox *makeFormBox(QWidget *parent, const char *name, const QString &suffix);
+    QLabel *makeInactiveLabel();
     // Gives the label the box's address and the box's state rule.
     void bindLabel(QLabel *label, const Pxa::TIAddr &relativeAddress, const UiPresetConnector::StateFunction &rule);
 

@@ -16,21 +16,6 @@ namespace {
 // The amplifier family whose peak limiters have no look-ahead, attack or release.
 constexpr int peakEditorZorPresetType = 6500;
 
-QLabel *makePeakFormLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-CautiousDoubleSpinBox *makePeakFormBox(QWidget *parent, const char *name, const QString &suffix)
-{
-    auto *box = new CautiousDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setSuffix(suffix);
-    return box;
-}
-
 } // namespace
 
 PeakLimiterEditor::PeakLimiterEditor(QWidget *parent) : LimiterGroupEditor(parent)
@@ -44,13 +29,7 @@ PeakLimiterEditor::PeakLimiterEditor(QWidget *parent) : LimiterGroupEditor(paren
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_inactiveLabel = new QLabel(tr("inactive"), this);
-    m_inactiveLabel->setObjectName(QStringLiteral("inactiveLabel"));
-    QFont big = m_inactiveLabel->font();
-    big.setPointSize(14);
-    big.setBold(true);
-    m_inactiveLabel->setFont(big);
-    m_inactiveLabel->setAlignment(Qt::AlignCenter);
+    m_inactiveLabel = makeInactiveLabel();
     layout->addWidget(m_inactiveLabel);
 
     m_fieldsWidget = new QWidget(this);
@@ -60,7 +39,7 @@ PeakLimiterEditor::PeakLimiterEditor(QWidget *parent) : LimiterGroupEditor(paren
     form->setObjectName(QStringLiteral("formLayout_2"));
 
     QWidget *fields = m_fieldsWidget;
-    auto *thresholdLabel = makePeakFormLabel(fields, "peakThresholdLabel", tr("Threshold"));
+    auto *thresholdLabel = makeFormLabel(fields, "peakThresholdLabel", tr("Threshold"));
     thresholdLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     thresholdLabel->setMinimumWidth(120);
     m_thresholdBox = new LimiterThresholdComponent(fields);
@@ -68,33 +47,33 @@ PeakLimiterEditor::PeakLimiterEditor(QWidget *parent) : LimiterGroupEditor(paren
     m_thresholdBox->setVoltageMode(LimiterThresholdComponent::PeakVoltage);
     form->addRow(thresholdLabel, m_thresholdBox);
 
-    m_lookaheadLabel = makePeakFormLabel(fields, "lookaheadLabel", tr("Lookahead"));
+    m_lookaheadLabel = makeFormLabel(fields, "lookaheadLabel", tr("Lookahead"));
     m_lookaheadBox = new QCheckBox(fields);
     m_lookaheadBox->setObjectName(QStringLiteral("lookaheadBox"));
     form->addRow(m_lookaheadLabel, m_lookaheadBox);
 
-    m_attackLabel = makePeakFormLabel(fields, "attackLabel", tr("Attack"));
-    m_attackBox = makePeakFormBox(fields, "attackBox", tr(" dB/s"));
+    m_attackLabel = makeFormLabel(fields, "attackLabel", tr("Attack"));
+    m_attackBox = makeFormBox(fields, "attackBox", tr(" dB/s"));
     form->addRow(m_attackLabel, m_attackBox);
 
-    m_releaseLabel = makePeakFormLabel(fields, "releaseLabel", tr("Release"));
-    m_releaseBox = makePeakFormBox(fields, "releaseBox", tr(" dB/s"));
+    m_releaseLabel = makeFormLabel(fields, "releaseLabel", tr("Release"));
+    m_releaseBox = makeFormBox(fields, "releaseBox", tr(" dB/s"));
     form->addRow(m_releaseLabel, m_releaseBox);
 
-    m_holdTimeLabel = makePeakFormLabel(fields, "holdTimeLabel", tr("Hold Time"));
-    m_holdTimeBox = makePeakFormBox(fields, "holdTimeBox", tr(" ms"));
+    m_holdTimeLabel = makeFormLabel(fields, "holdTimeLabel", tr("Hold Time"));
+    m_holdTimeBox = makeFormBox(fields, "holdTimeBox", tr(" ms"));
     m_holdTimeBox->setDecimals(0);
     form->addRow(m_holdTimeLabel, m_holdTimeBox);
 
     form->addItem(new QSpacerItem(120, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    m_eqFrequencyLabel = makePeakFormLabel(fields, "eqFrequencyLabel", tr("Band Cutoff Frequency"));
-    m_eqFrequencyBox = makePeakFormBox(fields, "eqFrequencyBox", tr(" Hz"));
+    m_eqFrequencyLabel = makeFormLabel(fields, "eqFrequencyLabel", tr("Band Cutoff Frequency"));
+    m_eqFrequencyBox = makeFormBox(fields, "eqFrequencyBox", tr(" Hz"));
     m_eqFrequencyBox->setDecimals(0);
     form->addRow(m_eqFrequencyLabel, m_eqFrequencyBox);
 
-    m_eqQualityLabel = makePeakFormLabel(fields, "eqQualityLabel", tr("Band Cutoff Quality"));
-    m_eqQualityBox = makePeakFormBox(fields, "eqQualityBox", QString());
+    m_eqQualityLabel = makeFormLabel(fields, "eqQualityLabel", tr("Band Cutoff Quality"));
+    m_eqQualityBox = makeFormBox(fields, "eqQualityBox", QString());
     form->addRow(m_eqQualityLabel, m_eqQualityBox);
     layout->addWidget(m_fieldsWidget);
 

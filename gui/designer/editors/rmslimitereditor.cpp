@@ -9,24 +9,6 @@
 #include "designer/editors/eqeditor.h"
 #include "designer/editors/limiterthresholdcomponent.h"
 
-namespace {
-
-QLabel *makeRmsFormLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-CautiousDoubleSpinBox *makeRmsFormBox(QWidget *parent, const char *name, const QString &suffix)
-{
-    auto *box = new CautiousDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setSuffix(suffix);
-    return box;
-}
-
-} // namespace
 
 RmsLimiterEditor::RmsLimiterEditor(QWidget *parent) : LimiterGroupEditor(parent)
 {
@@ -40,13 +22,7 @@ RmsLimiterEditor::RmsLimiterEditor(QWidget *parent) : LimiterGroupEditor(parent)
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_inactiveLabel = new QLabel(tr("inactive"), this);
-    m_inactiveLabel->setObjectName(QStringLiteral("inactiveLabel"));
-    QFont big = m_inactiveLabel->font();
-    big.setPointSize(14);
-    big.setBold(true);
-    m_inactiveLabel->setFont(big);
-    m_inactiveLabel->setAlignment(Qt::AlignCenter);
+    m_inactiveLabel = makeInactiveLabel();
     layout->addWidget(m_inactiveLabel);
 
     m_fieldsWidget = new QWidget(this);
@@ -55,7 +31,7 @@ RmsLimiterEditor::RmsLimiterEditor(QWidget *parent) : LimiterGroupEditor(parent)
     form->setObjectName(QStringLiteral("formLayout"));
     QWidget *fields = m_fieldsWidget;
 
-    auto *thresholdLabel = makeRmsFormLabel(fields, "rMSThresholdLabel", tr("Threshold"));
+    auto *thresholdLabel = makeFormLabel(fields, "rMSThresholdLabel", tr("Threshold"));
     thresholdLabel->setMinimumWidth(120);
     m_thresholdBox = new LimiterThresholdComponent(fields);
     m_thresholdBox->setObjectName(QStringLiteral("thresholdBox"));
@@ -63,27 +39,27 @@ RmsLimiterEditor::RmsLimiterEditor(QWidget *parent) : LimiterGroupEditor(parent)
 
     form->addItem(new QSpacerItem(120, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    auto *timeconstantLabel = makeRmsFormLabel(fields, "rMSTimeconstantLabel", tr("Timeconstant"));
-    m_timeconstantBox = makeRmsFormBox(fields, "timeconstantDoubleSpinBox", tr(" s"));
+    auto *timeconstantLabel = makeFormLabel(fields, "rMSTimeconstantLabel", tr("Timeconstant"));
+    m_timeconstantBox = makeFormBox(fields, "timeconstantDoubleSpinBox", tr(" s"));
     m_timeconstantBox->setDecimals(0);
     m_timeconstantBox->setRange(1, 65000);
     timeconstantLabel->setBuddy(m_timeconstantBox);
     form->addRow(timeconstantLabel, m_timeconstantBox);
 
-    m_releaserateLabel = makeRmsFormLabel(fields, "releaserateLabel", tr("Releaserate"));
-    m_releaserateBox = makeRmsFormBox(fields, "releaserateDoubleSpinBox", tr(" dB/s"));
+    m_releaserateLabel = makeFormLabel(fields, "releaserateLabel", tr("Releaserate"));
+    m_releaserateBox = makeFormBox(fields, "releaserateDoubleSpinBox", tr(" dB/s"));
     m_releaserateBox->setMaximum(650);
     m_releaserateBox->setSingleStep(0.1);
     m_releaserateLabel->setBuddy(m_releaserateBox);
     form->addRow(m_releaserateLabel, m_releaserateBox);
 
-    m_eqFrequencyLabel = makeRmsFormLabel(fields, "eqFrequencyLabel", tr("Band Cutoff Frequency"));
-    m_eqFrequencyBox = makeRmsFormBox(fields, "eqFrequencyDoubleSpinBox", tr(" Hz"));
+    m_eqFrequencyLabel = makeFormLabel(fields, "eqFrequencyLabel", tr("Band Cutoff Frequency"));
+    m_eqFrequencyBox = makeFormBox(fields, "eqFrequencyDoubleSpinBox", tr(" Hz"));
     m_eqFrequencyBox->setDecimals(0);
     form->addRow(m_eqFrequencyLabel, m_eqFrequencyBox);
 
-    m_eqQualityLabel = makeRmsFormLabel(fields, "eqQualityLabel", tr("Band Cutoff Quality"));
-    m_eqQualityBox = makeRmsFormBox(fields, "eqQualityDoubleSpinBox", QString());
+    m_eqQualityLabel = makeFormLabel(fields, "eqQualityLabel", tr("Band Cutoff Quality"));
+    m_eqQualityBox = makeFormBox(fields, "eqQualityDoubleSpinBox", QString());
     m_eqQualityBox->setDecimals(1);
     form->addRow(m_eqQualityLabel, m_eqQualityBox);
     layout->addWidget(m_fieldsWidget);

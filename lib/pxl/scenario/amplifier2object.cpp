@@ -14,8 +14,6 @@
 
 namespace Pxl {
 
-namespace {
-
 QVector<Pxa::XoverPresetInfoList::Key> amplifier2InputSpeakerPresetKeys(const Pxa::DPreset &preset)
 {
     QVector<Pxa::XoverPresetInfoList::Key> keys;
@@ -32,8 +30,6 @@ QVector<Pxa::XoverPresetInfoList::Key> amplifier2InputSpeakerPresetKeys(const Px
     }
     return keys;
 }
-
-} // namespace
 
 Amplifier2Object::Amplifier2Object(AbstractPersistentObjectsModel *model, const QSqlRecord &row)
     : AmplifierGenericObject(model, row)

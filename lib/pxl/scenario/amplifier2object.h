@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QVector>
+
+#include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxl/scenario/amplifiergenericobject.h"
 
 namespace Pxl {
+
+// The speaker presets that the inputs of a second-generation preset name;
+// inputs without one are left out.
+QVector<Pxa::XoverPresetInfoList::Key> amplifier2InputSpeakerPresetKeys(const Pxa::DPreset &preset);
 
 // A second-generation amplifier (category 4): its working preset is a
 // complete device preset.

@@ -22,27 +22,6 @@
 
 namespace Pxl {
 
-namespace {
-
-QVector<Pxa::XoverPresetInfoList::Key> devicesModelSpeakerPresetKeys(const Pxa::DPreset &preset)
-{
-    QVector<Pxa::XoverPresetInfoList::Key> keys;
-    const int inputs = preset.childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"));
-    for (int i = 0; i < inputs; ++i) {
-        const Pxa::TIAddr ref = Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), i).child(
-            QStringLiteral("speaker-preset-ref"));
-        if (!preset.exists(ref))
-            continue;
-        // An input without a speaker preset names nothing to look for.
-        const Pxa::XoverPresetInfoList::Key key = speakerPresetKey(preset.item(ref));
-        if (!key.presetId.isEmpty())
-            keys.append(key);
-    }
-    return keys;
-}
-
-} // namespace
-
 DevicesModel::DevicesModel(ScenarioDbManager *owner) : AbstractPersistentObjectsModel(owner)
 {
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { m_resetting = true; });
@@ -282,7 +261,7 @@ bool DevicesModel::usesDsd(const QString &dsdId) const
         Pxa::DPreset *preset = amplifier->activePreset();
         if (!preset)
             continue;
-        for (const Pxa::XoverPresetInfoList::Key &key : devicesModelSpeakerPresetKeys(*preset)) {
+        for (const Pxa::XoverPresetInfoList::Key &key : amplifier2InputSpeakerPresetKeys(*preset)) {
             if (library->definitionListsSpeakerPreset(dsdId, key))
                 return true;
         }
@@ -317,7 +296,7 @@ bool DevicesModel::usesUndefinedDefinitions() const
         Pxa::DPreset *preset = amplifier->activePreset();
         if (!preset)
             continue;
-        const QVector<Pxa::XoverPresetInfoList::Key> keys = devicesModelSpeakerPresetKeys(*preset);
+        const QVector<Pxa::XoverPresetInfoList::Key> keys = amplifier2InputSpeakerPresetKeys(*preset);
         if (!(library ? library->containsAllSpeakerPresets(keys) : keys.isEmpty()))
             return true;
     }
