@@ -140,13 +140,6 @@ public:
     }
 };
 
-QByteArray devicesAmp2PresetXml(Pxl::DCRUniversal &registry, int outputs = 4)
-{
-    std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(registry);
-    preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"), outputs);
-    return Pxa::presetToXmlBytes(preset.get());
-}
-
 } // namespace
 
 class TestScenarioDevices : public QObject
