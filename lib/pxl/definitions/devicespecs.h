@@ -40,13 +40,13 @@ QString deviceDisplayName(const Pxa::Device *device, const SpeakerLibrary *libra
 // system-id order and, within a system, in setup order.
 std::vector<PresetDeviceSpec> presetDeviceSpecsFor(const Pxa::DeviceIdentity &identity,
                                                    const SpeakerLibrary &library);
-// The specs of the system's setups whose components give exactly the model ids.
+// The profiles of the system's setups whose components give exactly the model ids.
 std::vector<PresetDeviceSpec> setupDeviceSpecs(const QVector<quint16> &modelIds, const SpeakerSystemDescription &system,
                                                const SpeakerLibrary &library);
 // The model id of every DSP definition of every element's component, in
 // order; a component the library does not know adds none.
 QVector<quint16> setupModelIds(const QVector<ClusterSetupElement> &elements, const SpeakerLibrary &library);
-// The spec of an amplifier of that identity (category 0).
+// The profile of an amplifier of that identity (category 0).
 PresetDeviceSpec amplifierDeviceSpec(const Pxa::DeviceIdentity &identity);
 // The first system (in id order) that uses the component in one of its
 // setups (with that setup) or among its available components (without).

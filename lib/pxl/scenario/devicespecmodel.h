@@ -11,8 +11,8 @@ class DeviceSpecObject;
 class ScenarioDspLibrary;
 class ScenarioSpeakerLibrary;
 
-// The stored device specs of a scenario's presets, one row per spec. A spec
-// is stored once: asking for the id of a spec finds an equal stored one or
+// The stored device profiles of a scenario's presets, one row per profile. A profile
+// is stored once: asking for the id of a profile finds an equal stored one or
 // inserts it. The model offers no editing.
 class DeviceSpecModel : public AbstractPersistentObjectsModel
 {
@@ -24,7 +24,7 @@ public:
     QString tableName() const override;
     QStringList columns() const override;
 
-    // The id of the stored spec equal to the given one; inserts the spec and
+    // The id of the stored profile equal to the given one; inserts the profile and
     // its components on the caller's query (inside the caller's transaction)
     // when none is. Throws Pxa::DbTransactionFailed when an insert fails.
     int specId(QSqlQuery &query, const PresetDeviceSpec &spec);

@@ -181,7 +181,7 @@ void DeviceSpecObject::remove()
 
 void DeviceSpecObject::save()
 {
-    // Nothing edits a stored spec; a save would be a fault of the program.
+    // Nothing edits a stored profile; a save would be a fault of the program.
     qCCritical(lcScenario) << "save() on immutable DeviceSpecObject";
 }
 

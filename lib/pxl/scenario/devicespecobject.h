@@ -18,7 +18,7 @@ class DbManager;
 class DeviceSpecModel;
 class UserPresetContext;
 
-// One stored device spec (a row of preset_device_spec with its component
+// One stored device profile (a row of preset_device_spec with its component
 // rows): the hardware a scenario preset was made for. Read once at
 // construction and never changed.
 class DeviceSpecObject : public AbstractPersistentObject
@@ -34,7 +34,7 @@ public:
     // The installed DSP definition of the identity text; null when none.
     DbManager *dspDefinition();
     bool isUsedInScenario();
-    // The output channels the spec's components need (their DSP channels).
+    // The output channels the profile's components need (their DSP channels).
     int outputChannelCount();
     QString name();
     QString label();

@@ -15,7 +15,7 @@ class PresetsSystemModel;
 
 // One preset of a scenario (a row of "preset"): the stored XML parsed into a
 // preset that editors, devices and the simulation work on, with the context
-// its device spec gives. Every edit of the preset is written back into the
+// its device profile gives. Every edit of the preset is written back into the
 // row's "xml" (enciphered) 100 ms after the last one.
 class PresetObject : public AbstractPersistentObject
 {
@@ -27,9 +27,9 @@ public:
     ~PresetObject() override;
 
     Pxa::DPreset *preset() const { return m_preset; }
-    // The stored device spec; null for a preset without one.
+    // The stored device profile; null for a preset without one.
     DeviceSpecObject *deviceSpec();
-    // The name of the base preset in the spec's DSP definition; empty when
+    // The name of the base preset in the profile's DSP definition; empty when
     // there is none.
     QString basePresetName();
     bool isValid();

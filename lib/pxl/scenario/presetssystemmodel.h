@@ -20,7 +20,7 @@ class PresetObject;
 class VirtualMatrixPresetObject;
 
 // The presets of a scenario (table "preset"): one preset object per row, the
-// row with id 1 the virtual matrix's. Adds presets with their device spec,
+// row with id 1 the virtual matrix's. Adds presets with their device profile,
 // reuses a stored preset equal to one being added, validates the presets for
 // the scenario check and keeps the virtual matrix preset in step with the
 // auto-EQs.
@@ -39,10 +39,10 @@ public:
 
     // The id of the new row, or -1 when the transaction failed.
     int addPreset(const Pxa::DPreset &preset, const PresetDeviceSpec &spec);
-    // The device's working preset, renamed, with the device's spec.
+    // The device's working preset, renamed, with the device's profile.
     int addDevicePreset(DeviceObject *device, const QString &name);
     // The id of a stored preset equal to the given one under its name (or a
-    // numbered name free for the spec), else of a new row; -1 on failure.
+    // numbered name free for the profile), else of a new row; -1 on failure.
     // The preset's name item takes the name it is stored under.
     int findOrAddPreset(Pxa::DPreset &preset, const PresetDeviceSpec &spec);
 

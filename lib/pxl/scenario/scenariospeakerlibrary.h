@@ -71,7 +71,7 @@ public:
         Q_UNUSED(dsdId)
         return {};
     }
-    // The DSPs of the loudspeaker system a spec describes, in the order the
+    // The DSPs of the loudspeaker system a profile describes, in the order the
     // system is routed: each component's DSP entries in turn.
     virtual QVector<SystemDsp> systemDsps(const PresetDeviceSpec &spec) const
     {

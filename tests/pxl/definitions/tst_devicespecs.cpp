@@ -190,7 +190,7 @@ void TestDeviceSpecs::expertOutlivesItsLibrary()
 
 void TestDeviceSpecs::specsComeFromSetupsOfDspSystems()
 {
-    // Two setups of one system with the same model ids give two specs in
+    // Two setups of one system with the same model ids give two profiles in
     // setup order.
     const auto specs = presetDeviceSpecsFor(Pxa::DeviceIdentity(4, deviceSpecsExtendedType, {7, 7}), *m_library);
     QCOMPARE(specs.size(), size_t(2));
@@ -212,7 +212,7 @@ void TestDeviceSpecs::specsComeFromSetupsOfDspSystems()
     QVERIFY(angled != pair);
 
     // Another vendor, model list or type finds nothing; the category 3 line
-    // system of the same type never yields a spec.
+    // system of the same type never yields a profile.
     QVERIFY(presetDeviceSpecsFor(Pxa::DeviceIdentity(5, deviceSpecsExtendedType, {7, 7}), *m_library).empty());
     QVERIFY(presetDeviceSpecsFor(Pxa::DeviceIdentity(4, deviceSpecsExtendedType, {7, 7, 7}), *m_library).empty());
     QVERIFY(presetDeviceSpecsFor(Pxa::DeviceIdentity(4, 176, {7}), *m_library).empty());

@@ -1,7 +1,7 @@
 // Scenario devices over scenario files made from the fixture scripts: device
 // objects (typed columns by file version, removal and its rewiring), routing
 // (port choices, the consistency check, component routing), second-generation
-// amplifiers with their working presets, presets with their device specs and
+// amplifiers with their working presets, presets with their device profiles and
 // the audio-change signal filter.
 
 #include <QAbstractItemModelTester>
@@ -716,7 +716,7 @@ void TestScenarioDevices::findOrAddPresetNames()
     // Equal to the one stored under " 1".
     std::unique_ptr<Pxa::DPreset> secondAgain = variant(4);
     QCOMPARE(presets->findOrAddPreset(*secondAgain, spec), secondId);
-    // Another spec keeps the name.
+    // Another profile keeps the name.
     Pxl::PresetDeviceSpec other = spec;
     other.modelId = 2;
     std::unique_ptr<Pxa::DPreset> elsewhere = variant(8);
