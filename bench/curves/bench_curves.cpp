@@ -12,10 +12,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
-#include <QUuid>
 
 #include <chrono>
 #include <memory>
@@ -31,25 +29,9 @@
 #include "pxl/curves/signalflowsim.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
+#include "flatmeasurements.h"
 
 namespace {
-
-// Every output measured flat at 96 kHz (the built-in measurement).
-class BenchMeasurements : public Pxl::DefaultFlatMeasurementListModel
-{
-public:
-    BenchMeasurements() : Pxl::DefaultFlatMeasurementListModel(QStringLiteral("measurements"), database()) {}
-
-private:
-    static QSqlDatabase database()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QUuid::createUuid().toString(QUuid::WithoutBraces));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
-        return db;
-    }
-};
 
 constexpr int BenchOutputs = 6;
 constexpr int BenchInputs = 4;
@@ -94,7 +76,7 @@ struct BenchRig
 
     Pxl::DCRUniversal registry;
     std::unique_ptr<Pxa::DPreset> preset;
-    BenchMeasurements measurements;
+    BenchFlatMeasurements measurements;
     std::unique_ptr<Pxl::SignalFlowSim> sim;
     bool firsPendingAfterRebuild = true;
 };

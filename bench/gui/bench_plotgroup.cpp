@@ -13,10 +13,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUuid>
 
 #include <memory>
 
@@ -29,28 +27,12 @@
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
+#include "flatmeasurements.h"
 #include "threadtime.h"
 
 namespace {
 
 constexpr int PlotBenchOutputs = 6;
-
-// Every output measured flat (the built-in measurement).
-class PlotBenchMeasurements : public Pxl::DefaultFlatMeasurementListModel
-{
-public:
-    PlotBenchMeasurements() : Pxl::DefaultFlatMeasurementListModel(QStringLiteral("measurements"), database()) {}
-
-private:
-    static QSqlDatabase database()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QUuid::createUuid().toString(QUuid::WithoutBraces));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
-        return db;
-    }
-};
 
 // One input with three EQs feeding six outputs with five EQs each; the FIRs
 // are stored taps (no design runs).
@@ -78,7 +60,7 @@ struct PlotBenchPreset
     }
 
     std::unique_ptr<Pxa::DPreset> preset;
-    PlotBenchMeasurements measurements;
+    BenchFlatMeasurements measurements;
     std::unique_ptr<Pxl::SignalFlowSim> sim;
 };
 
