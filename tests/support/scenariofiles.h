@@ -84,7 +84,11 @@ inline bool makeScenarioFile(const QString &path, int version, const QStringList
             if (error)
                 *error = QStringLiteral("no script ") + scriptName(version);
         } else {
-            ok = database.open() && ProjectFiles::runScript(database, text + edits.join(QLatin1Char('\n')), error);
+            // A fixture needs no durability: without a sync per statement a
+            // file is written in a fraction of the time on a busy disk.
+            ok = database.open() && ProjectFiles::runScript(database, QStringLiteral("PRAGMA synchronous = OFF;\n")
+                                                                          + text + edits.join(QLatin1Char('\n')),
+                                                            error);
         }
         database.close();
     }
@@ -105,7 +109,8 @@ inline QString shell(const QString &path, const QString &script, bool readOnly =
     process.start(QStringLiteral("/usr/bin/sqlite3"), arguments);
     if (!process.waitForStarted(10000))
         return QStringLiteral("sqlite3 did not start");
-    process.write(script.toUtf8());
+    // Writes are fixtures: they need no sync per statement.
+    process.write((readOnly ? script : QStringLiteral("PRAGMA synchronous = OFF;\n") + script).toUtf8());
     process.closeWriteChannel();
     if (!process.waitForFinished(30000))
         return QStringLiteral("sqlite3 did not finish");

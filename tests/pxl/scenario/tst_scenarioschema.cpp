@@ -22,12 +22,24 @@ using SchemaTest::WorkingDb;
 
 namespace {
 
-// The names of the table's columns in the file, read by the shell.
-QStringList schemaShellColumns(const QString &path, const QString &table)
+// The columns of each listed table in the file, read with one run of the
+// shell (a table that does not exist has none).
+QMap<QString, QStringList> schemaShellColumnsOfTables(const QString &path, const QStringList &tables)
 {
-    const QString out =
-        ScenarioFiles::shell(path, QStringLiteral("SELECT name FROM pragma_table_info('%1');").arg(table));
-    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString script;
+    for (const QString &table : tables)
+        script += QStringLiteral("SELECT '== %1'; SELECT name FROM pragma_table_info('%1');\n").arg(table);
+    QMap<QString, QStringList> columns;
+    QString current;
+    for (const QString &line : ScenarioFiles::shell(path, script).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("== "))) {
+            current = line.mid(3);
+            columns.insert(current, {});
+        } else {
+            columns[current].append(line);
+        }
+    }
+    return columns;
 }
 
 // Every row of every listed table, over the listed columns, as the shell
@@ -307,10 +319,11 @@ void TestScenarioSchema::upgradeReachesTheCurrentLayout()
 
     // The rows of the file, over the columns it has, before the upgrade.
     QMap<QString, QStringList> oldColumns;
-    for (const QString &table : ScenarioFiles::currentTables()) {
-        const QStringList columns = schemaShellColumns(path("scenario"), table);
-        if (!columns.isEmpty())
-            oldColumns.insert(table, columns);
+    const QMap<QString, QStringList> shellColumns =
+        schemaShellColumnsOfTables(path("scenario"), ScenarioFiles::currentTables());
+    for (auto it = shellColumns.cbegin(); it != shellColumns.cend(); ++it) {
+        if (!it.value().isEmpty())
+            oldColumns.insert(it.key(), it.value());
     }
     const QString oldRows = schemaShellRows(path("scenario"), oldColumns);
 
@@ -473,8 +486,10 @@ void TestScenarioSchema::columnSetsMatchTheFilesOfEveryVersion()
         QString error;
         const QString file = path(QStringLiteral("v%1").arg(version));
         QVERIFY2(ScenarioFiles::makeScenarioFileWithShell(file, version, &error), qPrintable(error));
+        const QMap<QString, QStringList> shellColumns =
+            schemaShellColumnsOfTables(file, ScenarioSchema::tableNames());
         for (const QString &table : ScenarioSchema::tableNames()) {
-            const QStringList expected = schemaShellColumns(file, table);
+            const QStringList expected = shellColumns.value(table);
             QVERIFY2(ScenarioSchema::columnsForVersion(table, version) == expected,
                      qPrintable(QStringLiteral("%1 of version %2: %3")
                                     .arg(table)
