@@ -1,0 +1,4 @@
+target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dspmodels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dspmodels.h
+)
