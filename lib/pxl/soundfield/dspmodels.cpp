@@ -287,7 +287,7 @@ DeviceDspMap buildAmplifierDsps(const QList<AmplifierObject *> &amplifiers, bool
             continue;
         }
         std::shared_ptr<Pxa::DPreset> copy(active->clone());
-        map.insert(amplifier, {buildAmplifierDsp(*amplifier, *copy, applyInputSignal), copy});
+        map.insert(amplifier->id(), {buildAmplifierDsp(*amplifier, *copy, applyInputSignal), copy});
     }
     return map;
 }
@@ -307,7 +307,7 @@ DeviceDspMap buildAmplifier2Dsps(const QList<Amplifier2Object *> &amplifiers, co
             continue;
         }
         std::shared_ptr<Pxa::DPreset> clone(active->clone());
-        map.insert(amplifier, {buildAmplifier2Dsp(*clone, lookup, applyInputSignal), clone});
+        map.insert(amplifier->id(), {buildAmplifier2Dsp(*clone, lookup, applyInputSignal), clone});
     }
     return map;
 }

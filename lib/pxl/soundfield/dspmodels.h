@@ -27,7 +27,6 @@ namespace Pxl {
 
 class AmplifierObject;
 class Amplifier2Object;
-class DeviceObject;
 class SpeakerLibrary;
 class VirtualMatrixObject;
 
@@ -87,13 +86,16 @@ struct SourceDsp
 SourceDsp buildSourceDsp(const Pxa::DPreset &virtualMatrixPreset);
 SourceDsp buildSourceDsp(VirtualMatrixObject &virtualMatrix);
 
-// A device's model and the preset it was built from.
+// A device's model and the preset it was built from (null for beam-steering
+// systems and the virtual matrix).
 struct DeviceDsp
 {
     Pxa::AudioSystem::DSP dsp;
     std::shared_ptr<Pxa::DPreset> preset;
 };
-using DeviceDspMap = QHash<DeviceObject *, DeviceDsp>;
+// By the device's id in the scenario: the models outlive the objects they
+// were built from and never point back at them.
+using DeviceDspMap = QHash<int, DeviceDsp>;
 
 // The models of a list of devices; a device without a preset is left out
 // with the warning "No preset for amp".
