@@ -32,6 +32,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/spectrumhelpers.h
   ${CMAKE_CURRENT_LIST_DIR}/spectrumhelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targetresponse.h
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqmodelcurve.h
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqmodelcurve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targetresponse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spkreader.h
   ${CMAKE_CURRENT_LIST_DIR}/spkreader.cpp

@@ -115,6 +115,9 @@ protected:
     virtual QVariant calcValue(const QString &name);
     virtual QSet<QString> setCalcValue(const QString &name, const QVariant &value);
     virtual ChangeResult applyCalcValue(const QString &name, const QVariant &value);
+    // Puts the object on the write-back queue, as a changed value does:
+    // state kept outside the keyed values is written 100 ms later.
+    void schedule();
 
 private:
     friend class AbstractPersistentObjectsModel;
@@ -128,7 +131,6 @@ private:
 
     RowEntry &entryOf(const QString &table);
     QVector<QSqlRecord> &cachedRelation(const QString &relation);
-    void schedule();
     // Marks the object removed and forgets its pending values (disposal).
     void markDisposed();
 

@@ -1,5 +1,6 @@
 #include "pxl/scenario/scenariomodelregistry.h"
 
+#include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/devicespecmodel.h"
 #include "pxl/scenario/presetssystemmodel.h"
@@ -32,6 +33,7 @@ ScenarioModelRegistry::Makers ScenarioModelRegistry::withScenarioObjects(Makers 
     makers.devices = [](ScenarioDbManager *manager) { return new DevicesModel(manager); };
     makers.routing = [](DevicesModel *devices, ScenarioDbManager *manager) { return new RoutingModel(devices, manager); };
     makers.signalFilter = [](ScenarioDbManager *manager) { return new ScenarioSignalFilter(manager); };
+    makers.autoEqs = [](ScenarioDbManager *manager) { return new AutoEqsModel(manager); };
     return makers;
 }
 

@@ -3,8 +3,12 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqobject.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
