@@ -1,4 +1,7 @@
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFutureInterface>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -7,6 +10,8 @@
 
 #include <cmath>
 
+#include "pxa/dsp/biquadfilter.h"
+#include "pxa/dsp/iirfilter.h"
 #include "pxa/dsp/targetresponse.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeitem.h"
@@ -16,8 +21,10 @@
 #include "pxl/scenario/presetobject.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariopresetsmodel.h"
+#include "support/pythonoracle.h"
 #include "support/scenariofiles.h"
 #include "support/testmain.h"
 
@@ -73,6 +80,7 @@ private slots:
     void damagedBandsLeaveNoBands();
     void curvesOnlyWhileHeldAndOncePerBurst();
     void modelCurveOfASource();
+    void modelCurveAgainstNumPy();
     void modelTester();
 
 private:
@@ -316,6 +324,47 @@ void TestAutoEqs::modelCurveOfASource()
         bad.lowCutOffOrder = r.order;
         QTest::ignoreMessage(QtWarningMsg, r.warning);
         QVERIFY(Pxl::autoEqModelCurveOrEmpty(bad, flat, grid).isEmpty());
+    }
+}
+
+void TestAutoEqs::modelCurveAgainstNumPy()
+{
+    // A synthetic source: an 80 Hz high-pass times a 6 dB bell at 1 kHz.
+    const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::standard();
+    const Pxa::IirFilter highPass(80.0, 1, 2, 2, grid);
+    const Pxa::BiquadFilter bell(1000.0, int(Pxa::Bell), 1.4, 6.0, grid);
+    QVector<double> source(int(grid.pointCount));
+    QJsonArray sourceJson;
+    for (int i = 0; i < source.size(); ++i) {
+        const double omega = i * grid.angularStep;
+        source[i] = std::abs(highPass.response(omega) * bell.response(omega));
+        sourceJson.append(source[i]);
+    }
+    Pxa::AutoEqConfig config;
+    config.logSmoothBWOctFraction = 6.0;
+    config.maxBoost_dB = 12.0;
+    const QVector<double> model = Pxl::autoEqModelCurveOrEmpty(config, source, grid);
+
+    QJsonObject input{{"source", sourceJson},
+                      {"fs", grid.sampleRate},
+                      {"lowFreq", config.lowCutOffFreq},
+                      {"lowOrder", config.lowCutOffOrder},
+                      {"highFreq", config.highCutOffFreq},
+                      {"highOrder", config.highCutOffOrder},
+                      {"smoothing", config.logSmoothBWOctFraction},
+                      {"maxBoostDb", config.maxBoost_dB}};
+    QJsonDocument output;
+    QString error;
+    QVERIFY2(HalcyraTest::runPythonOracle(QStringLiteral(SCENARIO_TEST_DIR "/autoeq_model_reference.py"),
+                                          QJsonDocument(input), &output, &error),
+             qPrintable(error));
+    const QJsonArray expected = output.array();
+    QCOMPARE(expected.size(), model.size());
+    // The source passes through single precision: 1e-6 relative.
+    for (int i = 1; i < model.size(); ++i) {
+        const double e = expected.at(i).toDouble();
+        QVERIFY2(std::abs(model[i] - e) <= 1e-6 * std::max(e, 1e-3),
+                 qPrintable(QStringLiteral("point %1: %2 vs %3").arg(i).arg(model[i]).arg(e)));
     }
 }
 
