@@ -2,6 +2,8 @@
 
 #include <armadillo>
 
+#include <cstddef>
+
 #include "pxa/dsp/autoeqconfig.h"
 #include "pxa/dsp/frequencygrid.h"
 
@@ -16,5 +18,10 @@ namespace Pxa {
 // too). An empty source gives an empty curve. Throws what the target
 // response throws for parameters it cannot be built from.
 arma::vec autoEqModelCurve(const AutoEqConfig &config, const arma::fvec &sourceCurve, const FrequencyGrid &grid);
+
+// The same over n source values into out (n values). It runs in the GUI
+// thread after every parameter change: its scratch space is kept per thread.
+void autoEqModelCurveInto(const AutoEqConfig &config, const float *sourceCurve, std::size_t n,
+                          const FrequencyGrid &grid, double *out);
 
 } // namespace Pxa

@@ -132,22 +132,32 @@ arma::vec linspace(double a, double b, arma::uword n)
     return out;
 }
 
-arma::vec fractionalOctaveSmooth(const arma::vec &x, double step, double fraction)
+void fractionalOctaveSmoothInto(const double *x, std::size_t n, double step, double fraction, double *sums,
+                                double *out)
 {
     if (!(fraction > 0.0))
         throw std::invalid_argument("fractionalOctaveSmooth: the octave fraction must be positive");
-    const arma::uword n = x.n_elem;
-    arma::vec out(n);
     if (n == 0)
-        return out;
+        return;
     const double c = std::pow(2.0, 1.0 / fraction);
-    const arma::vec sums = arma::cumsum(x);
-    for (arma::uword i = 0; i < n; ++i) {
-        const auto lo = arma::uword(roundHalfAway((double(i) * step / c) / step));
-        const auto hi = std::min(arma::uword(roundHalfAway((double(i) * step * c) / step)), n - 1);
+    double running = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        running += x[i];
+        sums[i] = running;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto lo = std::size_t(roundHalfAway((double(i) * step / c) / step));
+        const auto hi = std::min(std::size_t(roundHalfAway((double(i) * step * c) / step)), n - 1);
         const double below = lo > 0 ? sums[lo - 1] : 0.0;
         out[i] = (sums[hi] - below) / double(hi - lo + 1);
     }
+}
+
+arma::vec fractionalOctaveSmooth(const arma::vec &x, double step, double fraction)
+{
+    arma::vec out(x.n_elem);
+    arma::vec sums(x.n_elem);
+    fractionalOctaveSmoothInto(x.memptr(), x.n_elem, step, fraction, sums.memptr(), out.memptr());
     return out;
 }
 

@@ -44,6 +44,9 @@ arma::vec linspace(double a, double b, arma::uword n);
 // Each value becomes the plain mean of the points from f / 2^(1/b) to
 // f * 2^(1/b); step is the spacing of the points (any unit), b > 0.
 arma::vec fractionalOctaveSmooth(const arma::vec &x, double step, double fraction);
+// The same over n values into out, with sums (n values) as scratch space.
+void fractionalOctaveSmoothInto(const double *x, std::size_t n, double step, double fraction, double *sums,
+                                double *out);
 
 // 20 log10(max(x, 0.0001)).
 arma::vec magnitudeToDbFloored(const arma::vec &x);

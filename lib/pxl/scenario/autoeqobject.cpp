@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include "pxa/core/exception.h"
 #include "pxa/dsp/autoeqmodelcurve.h"
@@ -66,11 +67,12 @@ QVector<double> autoEqModelCurveOrEmpty(const Pxa::AutoEqConfig &config, const Q
         problem = QStringLiteral("smoothing 1/%1 octave").arg(config.logSmoothBWOctFraction);
     if (problem.isEmpty()) {
         try {
-            arma::fvec source(arma::uword(sourceCurve.size()));
-            for (int i = 0; i < sourceCurve.size(); ++i)
-                source[arma::uword(i)] = float(sourceCurve[i]);
-            const arma::vec model = Pxa::autoEqModelCurve(config, source, grid);
-            return QVector<double>(model.begin(), model.end());
+            // The source in single precision, as the simulation delivers it.
+            thread_local std::vector<float> source;
+            source.assign(sourceCurve.cbegin(), sourceCurve.cend());
+            QVector<double> model(sourceCurve.size());
+            Pxa::autoEqModelCurveInto(config, source.data(), source.size(), grid, model.data());
+            return model;
         } catch (const std::exception &error) {
             problem = QString::fromUtf8(error.what());
         }
