@@ -995,7 +995,9 @@ void TestScenarioDevices::loudspeakerSystemPortsAndComponents()
         QCOMPARE(change.at(0).toInt(), devices->rowOfId(5));
         keys << change.at(1).toString();
     }
-    QCOMPARE(keys, (QStringList{"comp.2.filter_setting", "comp.2.component_type"}));
+    // The system's rigging follows once both values are in.
+    QCOMPARE(keys, (QStringList{"comp.2.filter_setting", "comp.2.component_type", "calc.weight", "calc.delta",
+                                "calc.warnings"}));
     QVERIFY_EXCEPTION_THROWN(system->componentAt(4), std::out_of_range);
 }
 
