@@ -80,16 +80,21 @@ AbstractPersistentObject *DevicesModel::createObject(const QSqlRecord &row)
         return matrix;
     }
     case DeviceObject::LoudspeakerSystem: {
-        if (!row.isNull(3))
-            throw ScenarioDataInconsistency(QStringLiteral("Unsupported device category %1 (beam-steering system)")
-                                                .arg(category));
+        if (!row.isNull(3)) {
+            // Beam-steering systems have no class of their own yet: the row
+            // loads as a plain device and keeps its rows as they are.
+            qCDebug(lcScenario).noquote() << "Beam-steering system" << row.value(2).toString()
+                                          << "loaded as a plain device";
+            return new DeviceObject(this, row);
+        }
         auto *system = new LoudspeakerSystemObject(this, row);
         connectDeviceObject(system);
         return system;
     }
     case DeviceObject::SpeakerGroup:
-        throw ScenarioDataInconsistency(
-            QStringLiteral("Unsupported device category %1 (speaker group)").arg(category));
+        // As above, until speaker groups have their class.
+        qCDebug(lcScenario).noquote() << "Speaker group" << row.value(2).toString() << "loaded as a plain device";
+        return new DeviceObject(this, row);
     default:
         throw ScenarioDataInconsistency(QStringLiteral("Unknown device category %1").arg(category));
     }

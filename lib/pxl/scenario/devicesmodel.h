@@ -123,8 +123,9 @@ public:
 protected:
     // By category: 0 first- and 4 second-generation amplifiers, 1 without a
     // dsp row loudspeaker systems, 2 the virtual matrix. Beam-steering
-    // systems and speaker groups are refused (ScenarioDataInconsistency naming the category), as is any
-    // other category ("Unknown device category <n>").
+    // systems (1 with a dsp row) and speaker groups (3) load as plain device
+    // objects until they have classes of their own. Any other category is
+    // refused (ScenarioDataInconsistency "Unknown device category <n>").
     AbstractPersistentObject *createObject(const QSqlRecord &row) override;
     void afterReset() override;
     // Connects what a device object of this model announces besides its own

@@ -1,4 +1,5 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractmappeddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.cpp
