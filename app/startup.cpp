@@ -27,6 +27,7 @@
 #include "pxa/link/ipdataexchanger.h"
 #include "pxaapplication.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/scenariomodelregistry.h"
 #include "scriptrunner.h"
 
 namespace {
@@ -210,6 +211,8 @@ int runHalcyra(int argc, char **argv)
     QApplication::setPalette(palette);
     QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
 
+    // Every scenario the program opens gets the scenario objects' own models.
+    Pxl::ScenarioModelRegistry::useScenarioObjects();
     ZorManagerWindow window(ManagerServices::forApplication(&registry, flashSize, interfaceAddress));
     // A start that cannot go on (a folder of installed definitions that cannot
     // be made) is told like an error of the event loop and ends with code 1.

@@ -23,6 +23,7 @@ void createDefinitionLibraries(ScenarioConfiguration &configuration)
     auto *speakers = new SpeakerLibraryModel(dataFolder, configuration.repository(), &configuration);
     ScenarioConfiguration::Libraries libraries;
     libraries.dspLibrary = dsp.get();
+    libraries.speakerLibraryModel = speakers;
     libraries.dspDefinitions = dsp.release();
     libraries.speakerDefinitions = speakers;
     libraries.speakerLibrary = speakers->library();

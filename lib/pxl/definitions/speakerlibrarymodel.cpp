@@ -3,11 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "pxa/core/exception.h"
 #include "pxa/image/idcheck.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/definitions/definitionid.h"
 #include "pxl/definitions/definitioninstall.h"
+#include "pxl/definitions/librarypresetsource.h"
 #include "pxl/definitions/safepath.h"
+#include "pxl/speakers/radiatorfactory.h"
+
+#include <QFutureInterface>
 
 namespace Pxl {
 
@@ -139,6 +144,179 @@ bool SpeakerLibraryModel::uninstallDsd(const QString &id)
     }
     resetWithRescan();
     return true;
+}
+
+// --- what a scenario asks ----------------------------------------------------
+
+QFuture<ScenarioSpeakerLibrary::VerifyResult> SpeakerLibraryModel::verifyFile(const QString &)
+{
+    // Until a definition file can be checked before it is installed, the
+    // answer is the one of a scenario without a library.
+    QFutureInterface<VerifyResult> answer;
+    answer.reportStarted();
+    VerifyResult none;
+    none.state = -1;
+    answer.reportResult(none);
+    answer.reportFinished();
+    return answer.future();
+}
+
+ScenarioSpeakerLibrary::InstalledIds SpeakerLibraryModel::installedIds() const
+{
+    InstalledIds ids;
+    const QStringList systems = m_library->speakerSystems().keys();
+    const QStringList components = m_library->components().keys();
+    const QStringList frames = m_library->frames().keys();
+    ids.systemIds = QSet<QString>(systems.begin(), systems.end());
+    ids.componentIds = QSet<QString>(components.begin(), components.end());
+    ids.frameIds = QSet<QString>(frames.begin(), frames.end());
+    return ids;
+}
+
+ScenarioSpeakerLibrary::Entry SpeakerLibraryModel::installedEntry(const QString &dsdId) const
+{
+    if (!m_library->entries().contains(dsdId))
+        return {};
+    const DsdInfo info = m_library->entry(dsdId).info;
+    Entry entry;
+    entry.id = dsdId;
+    entry.systemIds = QSet<QString>(info.speakerSystemIds.begin(), info.speakerSystemIds.end());
+    entry.componentIds = QSet<QString>(info.componentIds.begin(), info.componentIds.end());
+    entry.frameIds = QSet<QString>(info.frameIds.begin(), info.frameIds.end());
+    return entry;
+}
+
+ScenarioSpeakerLibrary::ComponentInfo SpeakerLibraryModel::componentInfo(const QString &componentType) const
+{
+    // The component map is asked first.
+    if (const SpeakerComponentDescription *component = m_library->component(componentType))
+        return {0, int(component->inputRoutes().size())};
+    if (m_library->frames().contains(componentType))
+        return {1, 0};
+    return {};
+}
+
+int SpeakerLibraryModel::systemCategory(const QString &systemType) const
+{
+    return m_library->speakerSystems().value(systemType).category;
+}
+
+std::optional<QStringList> SpeakerLibraryModel::clusterSetupComponents(const QString &systemType,
+                                                                       const QString &setupId) const
+{
+    const ClusterSetup setup = m_library->speakerSystems().value(systemType).setup(setupId);
+    if (setup.setupId.isEmpty())
+        return std::nullopt;
+    QStringList components;
+    for (const ClusterSetupElement &element : setup.elements)
+        components << element.componentId;
+    return components;
+}
+
+QVector<ClusterSetupElement> SpeakerLibraryModel::clusterSetupElements(const QString &systemType,
+                                                                       const QString &setupId) const
+{
+    return m_library->speakerSystems().value(systemType).setup(setupId).elements;
+}
+
+QString SpeakerLibraryModel::systemDisplayName(const QString &systemType) const
+{
+    const QString name = m_library->speakerSystems().value(systemType).name;
+    return name.isEmpty() ? QStringLiteral("-- unknown --") : name;
+}
+
+QString SpeakerLibraryModel::distinguishingSetupName(const QString &systemType, const QString &setupId) const
+{
+    const SpeakerSystemDescription system = m_library->speakerSystems().value(systemType);
+    return system.setups.size() >= 2 ? system.setup(setupId).name : QString();
+}
+
+bool SpeakerLibraryModel::containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const
+{
+    return LibraryPresetSource(*m_library).containsAll(keys);
+}
+
+bool SpeakerLibraryModel::definitionListsSpeakerPreset(const QString &dsdId,
+                                                       const Pxa::XoverPresetInfoList::Key &key) const
+{
+    const SpeakerLibrary::Definition *definition = m_library->definition(dsdId);
+    return definition && !definition->xoverPresetInfoList.findInfo(key).presetId.isEmpty();
+}
+
+std::optional<ComponentGeometry> SpeakerLibraryModel::componentGeometry(const QString &componentType) const
+{
+    if (const SpeakerComponentDescription *component = m_library->component(componentType))
+        return component->geometry();
+    const auto frame = m_library->frames().constFind(componentType);
+    if (frame != m_library->frames().constEnd())
+        return frame->geometry();
+    return std::nullopt;
+}
+
+std::optional<std::array<double, 3>> SpeakerLibraryModel::componentReferencePoint(const QString &componentType) const
+{
+    const SpeakerComponentDescription *component = m_library->component(componentType);
+    if (!component)
+        return std::nullopt;
+    const auto &point = component->referencePoint();
+    return std::array<double, 3>{point[0], point[1], point[2]};
+}
+
+QStringList SpeakerLibraryModel::componentFilterSettings(const QString &componentType) const
+{
+    const SpeakerComponentDescription *component = m_library->component(componentType);
+    return component ? component->filterSettings() : QStringList();
+}
+
+bool SpeakerLibraryModel::isSubComponent(const QString &componentType) const
+{
+    const SpeakerComponentDescription *component = m_library->component(componentType);
+    return component && component->isSub();
+}
+
+ScenarioSpeakerLibrary::FrameInfo SpeakerLibraryModel::frameInfo(const QString &frameId) const
+{
+    const auto frame = m_library->frames().constFind(frameId);
+    if (frame == m_library->frames().constEnd())
+        return {};
+    FrameInfo info;
+    info.id = frame->id();
+    info.frameCategory = frame->category();
+    for (const PinPoint &point : frame->pinPoints())
+        info.pinPoints << point;
+    for (auto it = frame->numberLimits().constBegin(); it != frame->numberLimits().constEnd(); ++it)
+        info.numberLimits.insert(it.key(), it.value());
+    return info;
+}
+
+QStringList SpeakerLibraryModel::availableComponentIds(const QString &systemType) const
+{
+    return m_library->speakerSystems().value(systemType).availableComponentIds();
+}
+
+QStringList SpeakerLibraryModel::componentTypesBelow(const QString &systemType, const QString &frameId,
+                                                     const QString &upperType) const
+{
+    const std::optional<ComponentGeometry> upper = componentGeometry(upperType);
+    if (!upper)
+        return {};
+    const SpeakerSystemDescription system = m_library->speakerSystems().value(systemType);
+    return upper->connectableIds(system.availableComponentIds(), system.availableFrameIds(), frameId);
+}
+
+QFuture<Pxa::CompositeRadiator> SpeakerLibraryModel::buildRadiator(const QString &componentType,
+                                                                   int filterSetting) const
+{
+    const SpeakerComponentDescription *component = m_library->component(componentType);
+    if (!component)
+        return QFuture<Pxa::CompositeRadiator>();
+    try {
+        const RadiatorFactory factory(*component, filterSetting, false);
+        return factory.start(factory.readComponent());
+    } catch (const Pxa::Exception &e) {
+        qCWarning(lcDefinitions).noquote() << "Radiator of" << componentType << "not built:" << e.message();
+        return QFuture<Pxa::CompositeRadiator>();
+    }
 }
 
 } // namespace Pxl

@@ -7,6 +7,7 @@
 #include "pxl/definitions/dsdid.h"
 #include "pxl/definitions/properspeakerlibrary.h"
 #include "pxl/definitions/speakersystemdescription.h"
+#include "pxl/scenario/scenariospeakerlibrary.h"
 
 namespace Pxl {
 
@@ -14,8 +15,9 @@ class DCRUniversal;
 
 // The installed speaker definitions as one list of their speaker systems
 // (ordered by system id), with the operations that install and uninstall a
-// definition file. The one object through which the program reaches them.
-class SpeakerLibraryModel : public QAbstractListModel
+// definition file. The one object through which the program reaches them;
+// it also answers what a scenario asks of them.
+class SpeakerLibraryModel : public QAbstractListModel, public ScenarioSpeakerLibrary
 {
     Q_OBJECT
 public:
@@ -41,6 +43,30 @@ public:
     // Removes the installed file of a definition the user installed; a
     // built-in definition cannot be uninstalled.
     bool uninstallDsd(const QString &id);
+
+    // What a scenario asks of the installed definitions.
+    QFuture<VerifyResult> verifyFile(const QString &path) override;
+    InstalledIds installedIds() const override;
+    Entry installedEntry(const QString &dsdId) const override;
+    ComponentInfo componentInfo(const QString &componentType) const override;
+    int systemCategory(const QString &systemType) const override;
+    std::optional<QStringList> clusterSetupComponents(const QString &systemType,
+                                                      const QString &setupId) const override;
+    QVector<ClusterSetupElement> clusterSetupElements(const QString &systemType,
+                                                      const QString &setupId) const override;
+    QString systemDisplayName(const QString &systemType) const override;
+    QString distinguishingSetupName(const QString &systemType, const QString &setupId) const override;
+    bool containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const override;
+    bool definitionListsSpeakerPreset(const QString &dsdId, const Pxa::XoverPresetInfoList::Key &key) const override;
+    std::optional<ComponentGeometry> componentGeometry(const QString &componentType) const override;
+    std::optional<std::array<double, 3>> componentReferencePoint(const QString &componentType) const override;
+    QStringList componentFilterSettings(const QString &componentType) const override;
+    bool isSubComponent(const QString &componentType) const override;
+    FrameInfo frameInfo(const QString &frameId) const override;
+    QStringList availableComponentIds(const QString &systemType) const override;
+    QStringList componentTypesBelow(const QString &systemType, const QString &frameId,
+                                    const QString &upperType) const override;
+    QFuture<Pxa::CompositeRadiator> buildRadiator(const QString &componentType, int filterSetting) const override;
 
     ProperSpeakerLibrary *library() const { return m_library; }
     DCRUniversal *registry() const { return m_registry; }

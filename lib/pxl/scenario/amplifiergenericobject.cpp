@@ -117,11 +117,23 @@ std::unique_ptr<Pxa::DPreset> AmplifierGenericObject::makeBaseForIndex(int index
     const int row = index & 0xFF;
     if (!presets || row >= presets->rowCount())
         return nullptr;
+    std::unique_ptr<Pxa::DPreset> copy;
     try {
-        return presets->presetCopyAt(row, true);
+        copy = presets->presetCopyAt(row, true);
     } catch (const std::out_of_range &) {
         return nullptr;
     }
+    // What the device would run: the copy once through its binary image.
+    DevicesModel *devices = devicesModel();
+    DCRUniversal *registry = devices ? devices->registry() : nullptr;
+    if (copy && registry && registry->binaryConverter()) {
+        try {
+            Pup::normalizeThroughBinary(*copy, *registry);
+        } catch (const Pxa::Exception &e) {
+            qCWarning(lcScenario).noquote() << "Base preset of" << name() << "kept as stored:" << e.message();
+        }
+    }
+    return copy;
 }
 
 Pxa::PresetInfoList::Index AmplifierGenericObject::activeBasePresetAddr() const

@@ -13,12 +13,16 @@
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariodsplibrary.h"
+#include "pxl/db/dbstatements.h"
+#include "pxl/scenario/portids.h"
 #include "pxl/scenario/scenarioerrors.h"
+#include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <QSqlQuery>
 
 namespace Pxl {
 
@@ -76,16 +80,21 @@ AbstractPersistentObject *DevicesModel::createObject(const QSqlRecord &row)
         return matrix;
     }
     case DeviceObject::LoudspeakerSystem: {
-        if (!row.isNull(3))
-            throw ScenarioDataInconsistency(QStringLiteral("Unsupported device category %1 (beam-steering system)")
-                                                .arg(category));
+        if (!row.isNull(3)) {
+            // Beam-steering systems have no class of their own yet: the row
+            // loads as a plain device and keeps its rows as they are.
+            qCDebug(lcScenario).noquote() << "Beam-steering system" << row.value(2).toString()
+                                          << "loaded as a plain device";
+            return new DeviceObject(this, row);
+        }
         auto *system = new LoudspeakerSystemObject(this, row);
         connectDeviceObject(system);
         return system;
     }
     case DeviceObject::SpeakerGroup:
-        throw ScenarioDataInconsistency(
-            QStringLiteral("Unsupported device category %1 (speaker group)").arg(category));
+        // As above, until speaker groups have their class.
+        qCDebug(lcScenario).noquote() << "Speaker group" << row.value(2).toString() << "loaded as a plain device";
+        return new DeviceObject(this, row);
     default:
         throw ScenarioDataInconsistency(QStringLiteral("Unknown device category %1").arg(category));
     }
@@ -240,7 +249,118 @@ void DevicesModel::setRoutingAndListenerModels(AbstractPersistentObjectsModel *r
                                                AbstractPersistentObjectsModel *listenerObjects)
 {
     m_routing = qobject_cast<RoutingModel *>(routing);
+    if (m_listenerObjects)
+        disconnect(m_listenerObjects, &AbstractPersistentObjectsModel::objectChanged, this,
+                   &DevicesModel::onListenerObjectChanged);
     m_listenerObjects = listenerObjects;
+    if (m_listenerObjects)
+        connect(m_listenerObjects, &AbstractPersistentObjectsModel::objectChanged, this,
+                &DevicesModel::onListenerObjectChanged);
+}
+
+QList<LoudspeakerSystemObject *> DevicesModel::beamSystems() const
+{
+    return {};
+}
+
+QList<RiggableDeviceObject *> DevicesModel::speakerGroups() const
+{
+    return {};
+}
+
+RiggableDeviceObject *DevicesModel::selectionGroup()
+{
+    const QList<RiggableDeviceObject *> groups = speakerGroups();
+    return groups.isEmpty() ? nullptr : groups.first();
+}
+
+void DevicesModel::dropSelection()
+{
+    const QList<RiggableDeviceObject *> groups = speakerGroups();
+    if (groups.isEmpty() || !AbstractPersistentObject::isAlive(groups.first()))
+        return;
+    qCDebug(lcScenario) << "Dropping Selection:" << groups.first()->id();
+    groups.first()->removeFromDb();
+}
+
+void DevicesModel::onListenerObjectChanged(int row, const QString &key)
+{
+    auto *listeners = qobject_cast<ScenarioListenerModel *>(m_listenerObjects);
+    AbstractPersistentObject *object = listeners ? listeners->objectAt(row) : nullptr;
+    if (!object || !listeners->isListenerArea(object))
+        return;
+    if (key == QLatin1String("colour") || key == QLatin1String("name") || key == QLatin1String("is_computed"))
+        return;
+    notifyBeamsOfArea(object);
+}
+
+void DevicesModel::notifyBeamsOfArea(AbstractPersistentObject *)
+{
+    // Each beam-steering system re-checks its filters; there are none yet.
+}
+
+void DevicesModel::onDsdChanged(const QString &dsdId)
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const ScenarioSpeakerLibrary::Entry entry = library ? library->installedEntry(dsdId) : ScenarioSpeakerLibrary::Entry();
+    Q_UNUSED(entry)
+    // The beam-steering systems (none yet) learn the entry's component ids.
+}
+
+void DevicesModel::insertVmRouting(int deviceId, const QString &port)
+{
+    if (m_routing)
+        m_routing->insertHilevelRouting(1, QStringLiteral("vm.direct"), deviceId, port);
+}
+
+namespace {
+
+// Inserts one component row and routes its in-ports from the virtual matrix
+// unless the system has one input for all (categories 3 and 4).
+void devicesInsertComponent(DevicesModel *devices, const QSqlDatabase &database, int deviceId, int index,
+                            const QString &type, bool routed)
+{
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("INSERT INTO line_array_component(device_id, component_type, mount_angle, gain, "
+                                 "filter_setting) VALUES (?, ?, 0, 0, 0);"));
+    query.addBindValue(deviceId);
+    query.addBindValue(type);
+    execQueryOrThrow(query);
+    ScenarioSpeakerLibrary *library = devices->speakerLibrary();
+    const ScenarioSpeakerLibrary::ComponentInfo info =
+        library ? library->componentInfo(type) : ScenarioSpeakerLibrary::ComponentInfo();
+    if (!routed || info.category != 0)
+        return;
+    for (const QString &port : componentIds(index, info.inputCount))
+        devices->insertVmRouting(deviceId, port);
+}
+
+} // namespace
+
+void DevicesModel::insertLineArray(const QString &systemType, const QString &frameId, int deviceId)
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    QStringList types = library ? library->lineArrayComponents(systemType, frameId) : QStringList();
+    if (types.isEmpty() && !frameId.isEmpty())
+        types << frameId;
+    const int category = library ? library->systemCategory(systemType) : 0;
+    const bool routed = category != 3 && category != 4;
+    for (int i = 0; i < types.size(); ++i)
+        devicesInsertComponent(this, database(), deviceId, i, types[i], routed);
+}
+
+void DevicesModel::insertSetupComponents(LoudspeakerSystemObject *system)
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    if (!system || !library)
+        return;
+    const std::optional<QStringList> types =
+        library->clusterSetupComponents(system->systemType(), system->clusterSetupName());
+    if (!types)
+        return;
+    const bool routed = !system->isSystemCategory3Or4();
+    for (int i = 0; i < types->size(); ++i)
+        devicesInsertComponent(this, database(), system->id(), i, types->at(i), routed);
 }
 
 bool DevicesModel::usesDspModel(const QString &modelIdText) const

@@ -13,6 +13,7 @@ class DCRUniversal;
 class DeviceObject;
 class LoudspeakerSystemObject;
 class PresetsSystemModel;
+class RiggableDeviceObject;
 class RoutingModel;
 class ScenarioDspLibrary;
 class VirtualMatrixObject;
@@ -57,6 +58,22 @@ public:
     virtual void setRoutingAndListenerModels(AbstractPersistentObjectsModel *routing,
                                              AbstractPersistentObjectsModel *listenerObjects);
 
+    // Beam-steering systems and speaker groups are not made yet (their rows
+    // are refused): both lists are empty, and there is no selection group.
+    QList<LoudspeakerSystemObject *> beamSystems() const;
+    QList<RiggableDeviceObject *> speakerGroups() const;
+    // The group holding the user's selection; null while groups are not made.
+    RiggableDeviceObject *selectionGroup();
+
+    // Rows of a system's components and their routing from the virtual
+    // matrix, inside the caller's transaction; throw Pxa::DbTransactionFailed.
+    // Routes a system's in-port from the virtual matrix's direct output.
+    void insertVmRouting(int deviceId, const QString &port);
+    // The frame and the default components of a line array below it.
+    void insertLineArray(const QString &systemType, const QString &frameId, int deviceId);
+    // The components of the cluster setup the system names.
+    void insertSetupComponents(LoudspeakerSystemObject *system);
+
     bool usesDspModel(const QString &modelIdText) const;
     bool usesComponentType(const QString &componentType) const;
     bool usesSystemType(const QString &systemType) const;
@@ -88,13 +105,27 @@ public:
         return checkDsdUpdate(entry) != 0;
     }
     virtual void listenerAreaRemoved(AbstractPersistentObject *area);
+
+public slots:
+    // Removes the selection group when there is one.
+    void dropSelection();
+    // A listener object changed: a change of an audience area's geometry
+    // reaches the beam-steering systems.
+    void onListenerObjectChanged(int row, const QString &key);
+    // A speaker definition was installed, replaced or removed.
+    void onDsdChanged(const QString &dsdId);
+
+public:
+    // Lets every beam-steering system re-check its filters for the area.
+    virtual void notifyBeamsOfArea(AbstractPersistentObject *area);
     virtual void presetRemoved(AbstractPersistentObject *preset) { onPresetRemoved(preset); }
 
 protected:
     // By category: 0 first- and 4 second-generation amplifiers, 1 without a
     // dsp row loudspeaker systems, 2 the virtual matrix. Beam-steering
-    // systems and speaker groups are refused (ScenarioDataInconsistency naming the category), as is any
-    // other category ("Unknown device category <n>").
+    // systems (1 with a dsp row) and speaker groups (3) load as plain device
+    // objects until they have classes of their own. Any other category is
+    // refused (ScenarioDataInconsistency "Unknown device category <n>").
     AbstractPersistentObject *createObject(const QSqlRecord &row) override;
     void afterReset() override;
     // Connects what a device object of this model announces besides its own

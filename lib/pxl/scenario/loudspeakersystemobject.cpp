@@ -8,16 +8,19 @@
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
+#include "pxl/scenario/systemgeometry.h"
 
 #include <QSqlQuery>
 #include <QtMath>
+
+#include <algorithm>
 
 #include <stdexcept>
 
 namespace Pxl {
 
 LoudspeakerSystemObject::LoudspeakerSystemObject(AbstractPersistentObjectsModel *model, const QSqlRecord &row)
-    : DeviceObject(model, row)
+    : RiggableDeviceObject(model, row)
 {
     DevicesModel *devices = devicesModel();
     // A model that reads all its rows works the flags out once at the end.
@@ -130,19 +133,6 @@ int LoudspeakerSystemObject::autoEqRow()
     return autoEqs->rowOfId(stored.toInt());
 }
 
-int LoudspeakerSystemObject::systemCategory()
-{
-    DevicesModel *devices = devicesModel();
-    ScenarioSpeakerLibrary *library = devices ? devices->speakerLibrary() : nullptr;
-    return library ? library->systemCategory(systemType()) : 0;
-}
-
-bool LoudspeakerSystemObject::isSystemCategory3Or4()
-{
-    const int category = systemCategory();
-    return category == 3 || category == 4;
-}
-
 void LoudspeakerSystemObject::refreshComponents()
 {
     if (m_componentsLoaded)
@@ -169,10 +159,263 @@ LoudspeakerComponentObject *LoudspeakerSystemObject::addComponentObject(const QS
 {
     auto *component = new LoudspeakerComponentObject(this, row);
     const int index = m_components.size();
-    connect(component, &AbstractPersistentObject::somethingChanged, this,
-            [this, index](const QString &key) { emit somethingChangedOnComponent(key, index); });
+    connect(component, &AbstractPersistentObject::somethingChanged, this, [this, index](const QString &key) {
+        onComponentValueChanged(key);
+        emit somethingChangedOnComponent(key, index);
+    });
     m_components.append(component);
     return component;
+}
+
+void LoudspeakerSystemObject::forgetComponents()
+{
+    for (LoudspeakerComponentObject *component : qAsConst(m_components))
+        component->deleteLater();
+    m_components.clear();
+    m_componentsLoaded = false;
+}
+
+LoudspeakerSystemObject::ComponentProxyImplementation::ComponentProxyImplementation(
+    LoudspeakerComponentObject *component)
+    : m_component(component)
+{
+}
+
+QPair<AbstractPersistentObject *, QString> LoudspeakerSystemObject::ComponentProxyImplementation::target() const
+{
+    return {m_component.data(), QString()};
+}
+
+RiggableDeviceObject *LoudspeakerSystemObject::ComponentProxyImplementation::owner() const
+{
+    return m_component ? m_component->owner() : nullptr;
+}
+
+std::unique_ptr<RiggableDeviceObject::ComponentProxy> LoudspeakerSystemObject::componentProxy(int index)
+{
+    return std::make_unique<ComponentProxyImplementation>(componentAt(index));
+}
+
+bool LoudspeakerSystemObject::hasDeviceUniqueId()
+{
+    return uniqueId().has_value();
+}
+
+double LoudspeakerSystemObject::setComponentMountAngle(double angle, int index)
+{
+    LoudspeakerComponentObject *component = componentAt(index);
+    if (index == 0) {
+        component->setValue(QStringLiteral("mount_angle"), angle);
+        return angle;
+    }
+    std::vector<double> allowed;
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const std::optional<ComponentGeometry> upper =
+        library ? library->componentGeometry(componentAt(index - 1)->componentType()) : std::nullopt;
+    if (upper) {
+        const QString frame = componentAt(0)->componentType();
+        allowed = upper->connection(component->componentType(), frame).allowedAngles;
+    }
+    double result = angle;
+    // A link without allowed angles takes the angle as asked.
+    if (!allowed.empty()) {
+        const size_t n = allowed.size();
+        size_t i = 1;
+        while (i < n && !(allowed[i] > angle))
+            ++i;
+        if (i == n)
+            result = allowed[n - 1];
+        else
+            result = std::abs(allowed[i] - angle) < std::abs(angle - allowed[i - 1]) ? allowed[i] : allowed[i - 1];
+    }
+    component->setValue(QStringLiteral("mount_angle"), result);
+    return result;
+}
+
+void LoudspeakerSystemObject::onComponentTypeChanged(LoudspeakerComponentObject *)
+{
+    emit somethingChanged(QStringLiteral("calc.weight"));
+    emit somethingChanged(QStringLiteral("calc.delta"));
+    emit somethingChanged(QStringLiteral("calc.warnings"));
+}
+
+void LoudspeakerSystemObject::onMountAngleChanged()
+{
+    emit somethingChanged(QStringLiteral("calc.delta"));
+    emit somethingChanged(QStringLiteral("calc.warnings"));
+}
+
+void LoudspeakerSystemObject::reloadRouting()
+{
+    if (DevicesModel *devices = devicesModel())
+        devices->reloadRouting();
+}
+
+double LoudspeakerSystemObject::totalWeight(int start)
+{
+    double weight = 0.0;
+    const QVector<LoudspeakerComponentObject *> &list = components();
+    for (int i = std::max(start, 0); i < list.size(); ++i)
+        weight += list[i]->weight();
+    return weight;
+}
+
+void LoudspeakerSystemObject::setSignalConflict(bool conflicting)
+{
+    if (conflicting == m_signalConflict)
+        return;
+    m_signalConflict = conflicting;
+    emit somethingChanged(QStringLiteral("calc.warnings"));
+}
+
+QVector<LoudspeakerSystemObject::ActionKey> LoudspeakerSystemObject::contextActionKeys()
+{
+    return {{QStringLiteral("ls.is_mute"), tr("Mute in Simulation")},
+            {QStringLiteral("ls.is_solo"), tr("Solo in Simulation")}};
+}
+
+QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
+{
+    QList<Warning> found;
+    if (m_signalConflict)
+        found.append({2, tr("Speaker System gets signal from source<br/>readily associated with another "
+                            "Subsystem.<br/>Simulation will fail.")});
+    return found;
+}
+
+void LoudspeakerSystemObject::resizeComponents(int n)
+{
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const QString type = systemType();
+    if (!library || library->availableComponentIds(type).isEmpty()) {
+        qCCritical(lcScenario).noquote() << "Cannot save components: not defined for"
+                                         << (library ? library->systemDisplayName(type)
+                                                     : QStringLiteral("-- unknown --"));
+        return;
+    }
+    refreshComponents();
+    const int count = m_components.size();
+    if (n == count || n < 0)
+        return;
+    ScenarioDbManager::TransitionGuard transition(scenarioDbManager());
+    DevicesModel *devices = devicesModel();
+    const bool ok = saveInTransaction([&]() {
+        if (n < count) {
+            const int firstGone = m_components[n]->id();
+            for (int i = count - 1; i >= n; --i) {
+                if (devices)
+                    devices->removeComponentRouting(this, i);
+                m_components.takeLast()->deleteLater();
+            }
+            QSqlQuery query(database());
+            query.prepare(QStringLiteral("DELETE FROM line_array_component WHERE device_id=? AND id>=?;"));
+            query.addBindValue(id());
+            query.addBindValue(firstGone);
+            execQueryOrThrow(query);
+            return;
+        }
+        const QString frame = count > 0 ? m_components[0]->componentType() : QString();
+        const bool routed = !isSystemCategory3Or4();
+        for (int i = count; i < n; ++i) {
+            const QString upper = i > 0 ? m_components[i - 1]->componentType() : QString();
+            const QStringList below = library->componentTypesBelow(type, frame, upper);
+            if (below.isEmpty()) {
+                // Nothing may hang below the last component: keep what exists.
+                qCWarning(lcScenario).noquote()
+                    << "Cannot add components to" << name() << ": no component type may hang below" << upper;
+                return;
+            }
+            QSqlQuery query(database());
+            query.prepare(QStringLiteral("\n\t\t\t\t\tINSERT INTO line_array_component(device_id, component_type, "
+                                         "mount_angle, gain, filter_setting)\n\t\t\t\t\tVALUES (?, ?, 0, 0, 0);"
+                                         "\n\t\t\t\t"));
+            query.addBindValue(id());
+            query.addBindValue(below.first());
+            execQueryOrThrow(query);
+            const QSqlRecord row = selectRecordById(database(), QStringLiteral("line_array_component"),
+                                                    LoudspeakerComponentObject::componentColumns(),
+                                                    query.lastInsertId().toInt());
+            LoudspeakerComponentObject *component = addComponentObject(row);
+            if (routed && devices) {
+                for (const QString &port : component->portIds(i))
+                    devices->insertVmRouting(id(), port);
+            }
+        }
+    });
+    // A failed change reads the list anew from what the database holds.
+    if (!ok)
+        forgetComponents();
+    reloadRouting();
+}
+
+QSet<QString> LoudspeakerSystemObject::setBaseSetup(const QString &setup)
+{
+    qCDebug(lcScenario).noquote() << "setBaseSetup on" << name() << ":" << setup;
+    ScenarioDbManager::TransitionGuard transition(scenarioDbManager());
+    DevicesModel *devices = devicesModel();
+    const auto clearRows = [this, devices]() {
+        if (devices)
+            devices->removeDeviceRouting(this);
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("DELETE FROM line_array_component WHERE device_id=?;"));
+        query.addBindValue(id());
+        execQueryOrThrow(query);
+    };
+    if (isSystemCategory0Or3()) {
+        forgetComponents();
+        saveInTransaction([&]() {
+            clearRows();
+            rebuildOnFrame(setup);
+        });
+        reloadRouting();
+        return {QStringLiteral("ls.is_manual_pinpoint"), QStringLiteral("ls.pinpoint"),
+                QStringLiteral("calc.base_setup"),       QStringLiteral("calc.weight"),
+                QStringLiteral("calc.warnings"),         QStringLiteral("calc.n_components_wo_baseframe")};
+    }
+    setStoredValue(QStringLiteral("ls.cluster_setup"), setup);
+    forgetComponents();
+    saveInTransaction([&]() {
+        clearRows();
+        if (devices)
+            devices->insertSetupComponents(this);
+    });
+    reloadRouting();
+    return {QStringLiteral("ls.cluster_setup"), QStringLiteral("calc.weight")};
+}
+
+void LoudspeakerSystemObject::rebuildOnFrame(const QString &frameId)
+{
+    storeValue(QStringLiteral("ls.system_type"), systemType());
+    storeValue(QStringLiteral("ls.cluster_setup"), QVariant(QVariant::String));
+    storeValue(QStringLiteral("ls.is_manual_pinpoint"), false);
+    if (DevicesModel *devices = devicesModel())
+        devices->insertLineArray(systemType(), frameId, id());
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    if (library && !library->frameInfo(frameId).pinPoints.isEmpty()) {
+        forgetComponents();
+        const QPair<int, double> nearest = nearestPinpoint();
+        m_pinpointDistance = float(nearest.second);
+        storeValue(QStringLiteral("ls.pinpoint"), nearest.first);
+    }
+    updateRecordById(database(), QStringLiteral("device_loudspeaker_system"), record(QStringLiteral("ls")));
+}
+
+QVector3D LoudspeakerSystemObject::meanReferencePoint()
+{
+    const QVector<Pxa::Placement> outlines = systemOutlines(this);
+    const QVector<LoudspeakerComponentObject *> &list = components();
+    QVector3D sum;
+    int described = 0;
+    for (int i = 0; i < list.size() && i < outlines.size(); ++i) {
+        const std::optional<std::array<double, 3>> reference = list[i]->referencePoint();
+        if (!reference)
+            continue;
+        const Pxa::Point placed = outlines[i].toParent({(*reference)[0], (*reference)[1], (*reference)[2]});
+        sum += QVector3D(float(placed.x), float(placed.y), float(placed.z));
+        ++described;
+    }
+    // Without a described component the mean is the system's origin.
+    return described > 0 ? sum / float(described) : QVector3D();
 }
 
 const QVector<LoudspeakerComponentObject *> &LoudspeakerSystemObject::components()
@@ -317,8 +560,33 @@ QSqlRecord LoudspeakerSystemObject::load(const QString &table)
     return DeviceObject::load(table);
 }
 
+QSet<QString> LoudspeakerSystemObject::setCalcValue(const QString &name, const QVariant &value)
+{
+    if (name == QLatin1String("n_components_wo_baseframe")) {
+        resizeComponents(value.toInt() + 1);
+        return {QStringLiteral("calc.weight"), QStringLiteral("calc.delta"), QStringLiteral("calc.warnings")};
+    }
+    if (name == QLatin1String("base_setup"))
+        return setBaseSetup(value.toString());
+    return RiggableDeviceObject::setCalcValue(name, value);
+}
+
 QVariant LoudspeakerSystemObject::calcValue(const QString &name)
 {
+    if (name == QLatin1String("base_setup")) {
+        if (!isSystemCategory0Or3())
+            return clusterSetupName();
+        if (componentCount() == 0)
+            return QString();
+        return firstComponentDescription().id;
+    }
+    if (name == QLatin1String("weight"))
+        return totalWeight(0);
+    if (name == QLatin1String("delta")) {
+        if (componentCount() == 0 || firstComponentDescription().pinPoints.isEmpty())
+            return 0.0;
+        return pinpointDelta();
+    }
     if (name == QLatin1String("system_type"))
         return systemType();
     if (name == QLatin1String("n_components_wo_baseframe"))

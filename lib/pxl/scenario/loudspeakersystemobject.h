@@ -5,7 +5,10 @@
 #include <QVector3D>
 #include <QVector>
 
-#include "pxl/scenario/deviceobject.h"
+#include <QPointer>
+#include <QSet>
+
+#include "pxl/scenario/riggabledeviceobject.h"
 
 namespace Pxl {
 
@@ -14,10 +17,30 @@ class LoudspeakerComponentObject;
 // A loudspeaker system of a scenario (category 1 without a dsp row): a row
 // of device_loudspeaker_system (table key "ls") with its components, one row
 // of line_array_component each, placed at a position with a direction.
-class LoudspeakerSystemObject : public DeviceObject
+class LoudspeakerSystemObject : public RiggableDeviceObject
 {
     Q_OBJECT
 public:
+    // The proxy of one component object; it keeps a weak reference, so it
+    // outlives the component safely.
+    class ComponentProxyImplementation : public ComponentProxy
+    {
+    public:
+        explicit ComponentProxyImplementation(LoudspeakerComponentObject *component);
+        QPair<AbstractPersistentObject *, QString> target() const override;
+        RiggableDeviceObject *owner() const override;
+
+    private:
+        QPointer<LoudspeakerComponentObject> m_component;
+    };
+    // A checkable action of the system's context menu: the boolean key it
+    // shows and sets, and its text. The windows make the actions.
+    struct ActionKey
+    {
+        QString key;
+        QString text;
+    };
+
     LoudspeakerSystemObject(AbstractPersistentObjectsModel *model, const QSqlRecord &row);
     ~LoudspeakerSystemObject() override;
 
@@ -39,18 +62,58 @@ public:
     // The row of the system's auto-EQ in the scenario's auto-EQs; -1 when
     // none (also while the scenario has no model of them).
     int autoEqRow();
-    // The system_category of the system's description.
-    int systemCategory();
-    // Categories 3 and 4: one input ("system") and a DSP of its own.
-    bool isSystemCategory3Or4();
-
     const QVector<LoudspeakerComponentObject *> &components();
-    int componentCount();
+    int componentCount() override;
+    QString systemKeyPrefix() override { return QString(); }
+    QString speakerSystemType() override { return systemType(); }
+    std::unique_ptr<ComponentProxy> componentProxy(int index) override;
+    bool hasDeviceUniqueId() override;
+    // Component 0 takes the angle unchanged, any other the allowed angle of
+    // its link to the component above nearest to it (a tie takes the lower).
+    double setComponentMountAngle(double angle, int index) override;
     // Throws std::out_of_range for an index at or past the end.
     LoudspeakerComponentObject *componentAt(int index);
     int componentIndex(LoudspeakerComponentObject *component);
     // Reads the component list from the database unless it holds it already.
     void refreshComponents();
+
+    // Grows or shrinks the component list to n components, with their rows
+    // and routing. A new component is the first type the rigging rules allow
+    // below the one above; when they allow none, adding stops there (logged).
+    void resizeComponents(int n);
+    // Rebuilds the system on a base frame (categories 0 and 3) or a cluster
+    // setup (the others); answers the keys that changed.
+    QSet<QString> setBaseSetup(const QString &name);
+    // Inside the caller's transaction: the system anew below the frame, with
+    // the default components and their routing.
+    void rebuildOnFrame(const QString &frameId);
+    // The mean of the reference points of the described speaker components
+    // in system coordinates; the system origin when none is described.
+    QVector3D meanReferencePoint();
+    // The total weight of the components from start on.
+    double totalWeight(int start = 0);
+
+    // What the simulation reports after each rebuild of its audio system:
+    // whether this system gets its signal from a source already tied to
+    // another subsystem. A change announces "calc.warnings".
+    void setSignalConflict(bool conflicting);
+    bool hasSignalConflict() const { return m_signalConflict; }
+
+    // The checkable actions of the system's context menu.
+    static QVector<ActionKey> contextActionKeys();
+    // Actions an editor adds to the context menu; not owned.
+    void setExtraActions(const QVector<QObject *> &actions) { m_extraActions = actions; }
+    const QVector<QObject *> &extraActions() const { return m_extraActions; }
+
+    // Called by a component object after its type or mount angle changed.
+    virtual void onComponentTypeChanged(LoudspeakerComponentObject *component);
+    virtual void onMountAngleChanged();
+    // Makes the routing model read its rows anew.
+    virtual void reloadRouting();
+    // A further check of isConsistent; the beam-steering system has its own.
+    virtual bool isConfigurationConsistent() { return true; }
+
+    QList<Warning> warnings() const override;
 
     bool isEffectivelyMuted();
     // Works the flag out anew (after the model's rows were read) without
@@ -71,14 +134,28 @@ protected:
     void save() override;
     QSqlRecord load(const QString &table) override;
     QVariant calcValue(const QString &name) override;
+    QSet<QString> setCalcValue(const QString &name, const QVariant &value) override;
+    // Called with a component's key before the system announces it.
+    virtual void onComponentValueChanged(const QString &key) { Q_UNUSED(key) }
+    // The pin point nearest below the centre of gravity and its distance;
+    // (-1, 0) until the rigging calculation answers it.
+    virtual QPair<int, double> nearestPinpoint() { return {-1, 0.0}; }
+    // The angle that turns the stack under the chosen pin point; 0 until the
+    // rigging calculation answers it.
+    virtual double pinpointDelta() { return 0.0; }
 
 private:
     LoudspeakerComponentObject *addComponentObject(const QSqlRecord &row);
     bool computeEffectivelyMuted();
+    // Empties the list (the objects go later) and marks it not loaded.
+    void forgetComponents();
 
     QVector<LoudspeakerComponentObject *> m_components;
     bool m_componentsLoaded = false;
     bool m_effectivelyMuted = false;
+    bool m_signalConflict = false;
+    float m_pinpointDistance = 0.0f;
+    QVector<QObject *> m_extraActions;
 };
 
 } // namespace Pxl

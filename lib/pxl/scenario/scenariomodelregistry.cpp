@@ -44,4 +44,9 @@ ScenarioModelRegistry::Makers ScenarioModelRegistry::setMakers(const Makers &mak
     return before;
 }
 
+ScenarioModelRegistry::Makers ScenarioModelRegistry::useScenarioObjects()
+{
+    return setMakers(withScenarioObjects(makers()));
+}
+
 } // namespace Pxl

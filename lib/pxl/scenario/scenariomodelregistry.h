@@ -46,6 +46,9 @@ public:
     static Makers withScenarioObjects(Makers makers);
     // Replaces the makers; answers the ones before (tests put them back).
     static Makers setMakers(const Makers &makers);
+    // What the program does once at start-up: the current makers with the
+    // scenario objects' own models filled in. Answers the ones before.
+    static Makers useScenarioObjects();
 };
 
 } // namespace Pxl

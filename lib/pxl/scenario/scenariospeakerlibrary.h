@@ -9,8 +9,15 @@
 
 #include <optional>
 
+#include "pxa/acoustics/compositeradiator.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxl/geometry/clustersetupelement.h"
 #include "pxl/scenario/presetdevicespec.h"
+#include "pxl/speakers/componentgeometry.h"
+
+#include <QMap>
+
+#include <array>
 
 namespace Pxl {
 
@@ -122,6 +129,89 @@ public:
         Q_UNUSED(setupId)
         return QString();
     }
+    // The rigging facts of a frame: its category (0 for a frame the library
+    // does not hold), pin points in the frame's coordinates and number limits
+    // ("total" and per component id).
+    struct FrameInfo
+    {
+        QString id;
+        int frameCategory = 0;
+        QVector<std::array<double, 3>> pinPoints;
+        QMap<QString, int> numberLimits;
+    };
+    // The geometry of a speaker component or frame (the component map is
+    // asked first); none when neither holds the type.
+    virtual std::optional<ComponentGeometry> componentGeometry(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return std::nullopt;
+    }
+    // The reference point of a speaker component's description; none when the
+    // type is no installed speaker component.
+    virtual std::optional<std::array<double, 3>> componentReferencePoint(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return std::nullopt;
+    }
+    // The filter_settings names of a speaker component's description.
+    virtual QStringList componentFilterSettings(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
+    // Whether a speaker component's description is flagged as a subwoofer.
+    virtual bool isSubComponent(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return false;
+    }
+    virtual FrameInfo frameInfo(const QString &frameId) const
+    {
+        Q_UNUSED(frameId)
+        return {};
+    }
+    // The system's speaker components and frames that it lists as available.
+    virtual QStringList availableComponentIds(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return {};
+    }
+    // The rigging rules: the types that may hang below the upper type in the
+    // system with the frame, first choice first.
+    virtual QStringList componentTypesBelow(const QString &systemType, const QString &frameId,
+                                            const QString &upperType) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(frameId)
+        Q_UNUSED(upperType)
+        return {};
+    }
+    // The components a new line array of the system starts with below the
+    // frame, the frame first.
+    virtual QStringList lineArrayComponents(const QString &systemType, const QString &frameId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(frameId)
+        return {};
+    }
+    // The elements of a cluster setup of the system, in order; none when the
+    // system has no such setup.
+    virtual QVector<ClusterSetupElement> clusterSetupElements(const QString &systemType, const QString &setupId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(setupId)
+        return {};
+    }
+    // Builds the radiator of a speaker component for a filter setting on the
+    // global thread pool. A future without a result (or a canceled one) is a
+    // build that failed; the default builds nothing.
+    virtual QFuture<Pxa::CompositeRadiator> buildRadiator(const QString &componentType, int filterSetting) const
+    {
+        Q_UNUSED(componentType)
+        Q_UNUSED(filterSetting)
+        return QFuture<Pxa::CompositeRadiator>();
+    }
+
     // Whether every crossover preset key is listed by some installed
     // definition's preset library.
     virtual bool containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const

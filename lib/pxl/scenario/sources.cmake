@@ -1,4 +1,5 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractmappeddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.cpp
@@ -29,6 +30,10 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/filtermodelpresetsearch.h
   ${CMAKE_CURRENT_LIST_DIR}/matchingblocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/matchingblocks.h
+  ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/pendingwrites.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pendingwrites.h
   ${CMAKE_CURRENT_LIST_DIR}/scenarioautoeqsmodel.h

@@ -74,6 +74,7 @@ private slots:
     void idsThatNameNoFileOfTheFolder_data();
     void idsThatNameNoFileOfTheFolder();
     void configurationMakesTheLibrariesOnce();
+    void answersWhatAScenarioAsks();
     void folderThatCannotBeMadeStopsTheStart_data();
     void folderThatCannotBeMadeStopsTheStart();
 
@@ -386,6 +387,69 @@ void TestSpeakerLibraryModel::idsThatNameNoFileOfTheFolder()
     QCOMPARE(victim.readAll(), QByteArray("keep"));
 }
 
+// The demo definition as the scenario's objects read it.
+void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
+{
+    QVERIFY(!write(m_builtIn + "/kv.demo", speakerModelDocument("kv.demo")).isEmpty());
+    const auto model = makeModel();
+    const ScenarioSpeakerLibrary &library = *model;
+    const ScenarioSpeakerLibrary::InstalledIds ids = library.installedIds();
+    QCOMPARE(ids.systemIds, (QSet<QString>{"kv.demo.line", "kv.demo.cluster"}));
+    QCOMPARE(ids.componentIds, QSet<QString>{"kv.demo.box"});
+    QCOMPARE(ids.frameIds, QSet<QString>{"kv.demo.frame"});
+    const ScenarioSpeakerLibrary::Entry entry = library.installedEntry("kv.demo");
+    QCOMPARE(entry.id, QStringLiteral("kv.demo"));
+    QCOMPARE(entry.systemIds, ids.systemIds);
+    QCOMPARE(entry.componentIds, ids.componentIds);
+    QCOMPARE(entry.frameIds, ids.frameIds);
+    QVERIFY(library.installedEntry("kv.other").id.isEmpty());
+
+    // Kinds of component types: a speaker component with its inputs, a frame, neither.
+    const struct
+    {
+        const char *type;
+        int category;
+        int inputs;
+    } kinds[] = {{"kv.demo.box", 0, 1}, {"kv.demo.frame", 1, 0}, {"kv.demo.none", 2, 0}};
+    for (const auto &kind : kinds) {
+        QCOMPARE(library.componentInfo(kind.type).category, kind.category);
+        QCOMPARE(library.componentInfo(kind.type).inputCount, kind.inputs);
+        QCOMPARE(library.componentGeometry(kind.type).has_value(), kind.category != 2);
+        QCOMPARE(library.componentReferencePoint(kind.type).has_value(), kind.category == 0);
+    }
+    QCOMPARE(library.componentGeometry("kv.demo.frame")->name(), QStringLiteral("Frame"));
+    QCOMPARE(library.componentFilterSettings("kv.demo.box"), QStringList{"normal"});
+    QVERIFY(!library.isSubComponent("kv.demo.box"));
+
+    QCOMPARE(library.systemCategory("kv.demo.line"), 3);
+    QCOMPARE(library.systemCategory("kv.demo.cluster"), 4);
+    QCOMPARE(library.systemCategory("kv.demo.none"), 0);
+    QCOMPARE(library.systemDisplayName("kv.demo.line"), QStringLiteral("Line"));
+    QCOMPARE(library.systemDisplayName("kv.demo.none"), QStringLiteral("-- unknown --"));
+    QVERIFY(library.availableComponentIds("kv.demo.line").contains("kv.demo.box"));
+
+    QCOMPARE(library.clusterSetupComponents("kv.demo.cluster", "pair"), (QStringList{"kv.demo.box", "kv.demo.box"}));
+    QVERIFY(!library.clusterSetupComponents("kv.demo.cluster", "trio"));
+    const QVector<ClusterSetupElement> elements = library.clusterSetupElements("kv.demo.cluster", "pair");
+    QCOMPARE(elements.size(), 2);
+    QCOMPARE(elements.at(1).elementName, QStringLiteral("Lower"));
+    // One setup only: its name tells nothing apart.
+    QCOMPARE(library.distinguishingSetupName("kv.demo.cluster", "pair"), QString());
+
+    const ScenarioSpeakerLibrary::FrameInfo frame = library.frameInfo("kv.demo.frame");
+    QCOMPARE(frame.id, QStringLiteral("kv.demo.frame"));
+    QCOMPARE(frame.frameCategory, 1);
+    QCOMPARE(frame.pinPoints.size(), 2);
+    QCOMPARE(frame.pinPoints.at(1)[0], 0.2);
+    QCOMPARE(frame.numberLimits.value("total"), 8);
+    QCOMPARE(library.frameInfo("kv.demo.box").frameCategory, 0);
+
+    // No definition file is checked yet: the answer of a scenario without a library.
+    QFuture<ScenarioSpeakerLibrary::VerifyResult> verified = model->verifyFile(m_builtIn + "/kv.demo");
+    QVERIFY(verified.isFinished());
+    QCOMPARE(verified.result().state, -1);
+}
+
 void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()
 {
     ScenarioConfiguration configuration(nullptr, m_base, m_dir->filePath("app"));
@@ -394,6 +458,7 @@ void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()
     SpeakerLibraryModel *speakers = configuration.speakerDefinitions();
     QVERIFY(dsp && speakers);
     QCOMPARE(configuration.dspLibrary(), static_cast<ScenarioDspLibrary *>(dsp));
+    QCOMPARE(configuration.speakerLibraryModel(), static_cast<ScenarioSpeakerLibrary *>(speakers));
     QCOMPARE(configuration.speakerLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));
     QVERIFY(configuration.builtInLibFacade());
     QCOMPARE(configuration.builtInLibFacade()->presetLibrary(), static_cast<SpeakerLibrary *>(speakers->library()));

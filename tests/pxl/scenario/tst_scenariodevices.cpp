@@ -26,6 +26,7 @@
 #include "pxl/routing/channelrouting.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/abstractmappeddevice.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -65,6 +66,19 @@ public:
     {
         return {QStringLiteral("component.0"), QStringLiteral("component.3"), QStringLiteral("component.30")};
     }
+};
+
+// A mapped device whose state the test sets; counts its state updates.
+class DevicesFakeMappedDevice : public Pxl::AbstractMappedDevice
+{
+    Q_OBJECT
+public:
+    int syncState() const override { return state; }
+    int state = Pxl::Orv::Unmapped;
+    int updates = 0;
+
+protected:
+    void updateState() override { ++updates; }
 };
 
 class PortDevices : public Pxl::DevicesModel
@@ -160,6 +174,8 @@ private slots:
     void deviceWithoutDsp();
     void unsupportedCategoriesStopTheLoad_data();
     void unsupportedCategoriesStopTheLoad();
+    void scenarioFilesLoadWithTheProgramsModels_data();
+    void scenarioFilesLoadWithTheProgramsModels();
     void removalRewiresToTheVirtualMatrix();
     void routingCheck_data();
     void routingCheck();
@@ -186,6 +202,8 @@ private slots:
     void inputClassesAndTheVirtualMatrixAdvice_data();
     void inputClassesAndTheVirtualMatrixAdvice();
     void presetProviderFollowsTheAmplifier();
+    void presetProviderUpdatesTheMappedDevice_data();
+    void presetProviderUpdatesTheMappedDevice();
     void crc32CheckValue();
 
 private:
@@ -401,10 +419,47 @@ void TestScenarioDevices::unsupportedCategoriesStopTheLoad_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown") << "INSERT INTO device VALUES (4, 7, 'X', NULL);"
                              << "Found inconsistent project data: Unknown device category 7";
-    QTest::newRow("group") << "INSERT INTO device VALUES (4, 3, 'G', NULL);"
-                           << "Found inconsistent project data: Unsupported device category 3 (speaker group)";
-    QTest::newRow("beam") << "INSERT INTO device VALUES (4, 1, 'B', 3);"
-                          << "Found inconsistent project data: Unsupported device category 1 (beam-steering system)";
+    QTest::newRow("negative") << "INSERT INTO device VALUES (4, -1, 'X', NULL);"
+                              << "Found inconsistent project data: Unknown device category -1";
+}
+
+void TestScenarioDevices::scenarioFilesLoadWithTheProgramsModels_data()
+{
+    QTest::addColumn<int>("version");
+    // From file version 2 on the dsp rows hold a working preset.
+    for (int version : {3, 7, 11, 12, 17, 18})
+        QTest::addRow("version %d", version) << version;
+}
+
+void TestScenarioDevices::scenarioFilesLoadWithTheProgramsModels()
+{
+    QFETCH(int, version);
+    // The models the program puts in at start-up, over none.
+    m_models.reset();
+    const Pxl::ScenarioModelRegistry::Makers before = Pxl::ScenarioModelRegistry::setMakers({});
+    Pxl::ScenarioModelRegistry::useScenarioObjects();
+    const QString path = m_folder->filePath(QStringLiteral("fixture.db"));
+    QString error;
+    // The fixture's amplifier gets a working preset that reads.
+    std::unique_ptr<Pxa::DPreset> preset(m_registry->createPreset(6501));
+    const QString usable = QStringLiteral("UPDATE dsp SET user_preset = X'%1' WHERE id = 1;")
+                               .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*preset).toHex()));
+    QVERIFY2(ScenarioFiles::makeScenarioFile(path, version, {usable}, &error), qPrintable(error));
+    m_manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
+    const int state = m_manager->loadState();
+    Pxl::DevicesModel *devices = m_manager->devicesModel();
+    QStringList kinds;
+    for (DeviceObject *device : devices ? devices->deviceObjects() : QList<DeviceObject *>())
+        kinds << QStringLiteral("%1:%2").arg(device->id()).arg(QString::fromLatin1(device->metaObject()->className()));
+    m_manager.reset();
+    Pxl::ScenarioModelRegistry::setMakers(before);
+    QCOMPARE(state, int(Pxl::ScenarioDbManager::Ready));
+    QVERIFY(devices);
+    // Speaker groups and beam-steering systems keep their rows as plain devices.
+    QStringList expected{"1:Pxl::VirtualMatrixObject", "2:Pxl::AmplifierObject", "3:Pxl::DeviceObject"};
+    if (version >= 11)
+        expected << "4:Pxl::DeviceObject";
+    QCOMPARE(kinds, expected);
 }
 
 void TestScenarioDevices::unsupportedCategoriesStopTheLoad()
@@ -995,7 +1050,9 @@ void TestScenarioDevices::loudspeakerSystemPortsAndComponents()
         QCOMPARE(change.at(0).toInt(), devices->rowOfId(5));
         keys << change.at(1).toString();
     }
-    QCOMPARE(keys, (QStringList{"comp.2.filter_setting", "comp.2.component_type"}));
+    // The system's rigging follows once both values are in.
+    QCOMPARE(keys, (QStringList{"comp.2.filter_setting", "comp.2.component_type", "calc.weight", "calc.delta",
+                                "calc.warnings"}));
     QVERIFY_EXCEPTION_THROWN(system->componentAt(4), std::out_of_range);
 }
 
@@ -1158,6 +1215,45 @@ void TestScenarioDevices::presetProviderFollowsTheAmplifier()
     QTRY_COMPARE(provider.availability(), int(Pxl::PresetProvider::NotReadable));
     QCOMPARE(provider.preset(), nullptr);
     QCOMPARE(failed, 0);
+}
+
+void TestScenarioDevices::presetProviderUpdatesTheMappedDevice_data()
+{
+    QTest::addColumn<bool>("mapped");
+    QTest::addColumn<int>("stateWhenMade");
+    QTest::addColumn<int>("stateWhenCommitted");
+    QTest::addColumn<bool>("deletedBefore");
+    QTest::addColumn<int>("updates");
+    QTest::newRow("in sync, then ready") << true << int(Pxl::Orv::InSync) << int(Pxl::Orv::ReadyToSync) << false << 1;
+    QTest::newRow("ready when made") << true << int(Pxl::Orv::ReadyToSync) << int(Pxl::Orv::ReadyToSync) << false << 0;
+    QTest::newRow("still in sync") << true << int(Pxl::Orv::InSync) << int(Pxl::Orv::InSync) << false << 0;
+    QTest::newRow("syncing") << true << int(Pxl::Orv::InSync) << int(Pxl::Orv::Syncing) << false << 0;
+    QTest::newRow("mapping ended") << true << int(Pxl::Orv::InSync) << int(Pxl::Orv::ReadyToSync) << true << 0;
+    QTest::newRow("not mapped") << false << 0 << 0 << false << 0;
+}
+
+void TestScenarioDevices::presetProviderUpdatesTheMappedDevice()
+{
+    QFETCH(bool, mapped);
+    QFETCH(int, stateWhenMade);
+    QFETCH(int, stateWhenCommitted);
+    QFETCH(bool, deletedBefore);
+    QFETCH(int, updates);
+    std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(*m_registry);
+    QVERIFY(openWorking(devicesAmp2Rows(4, 3, Pxl::encodeStoredPresetXml(*preset))));
+    Pxl::Amplifier2Object *amplifier = m_manager->devicesModel()->amplifier2Objects().value(0);
+    auto device = std::make_unique<DevicesFakeMappedDevice>();
+    device->state = stateWhenMade;
+    Pxl::PresetProviderA2o provider(amplifier, mapped ? device.get() : nullptr);
+    device->state = stateWhenCommitted;
+    int counted = 0;
+    if (deletedBefore)
+        device.reset();
+    provider.commitPreset();
+    if (device)
+        counted = device->updates;
+    QCOMPARE(counted, updates);
+    QCOMPARE(provider.preset(), amplifier->activePreset());
 }
 
 void TestScenarioDevices::crc32CheckValue()
