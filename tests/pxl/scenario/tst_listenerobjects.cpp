@@ -18,6 +18,8 @@
 #include "pxl/scenario/listeneraverage.h"
 #include "pxl/scenario/listenerobjectstyle.h"
 #include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenarioerrors.h"
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/core/metatypes.h"
@@ -420,8 +422,10 @@ void TestListenerObjects::averagesWeighTheirMembers()
     QSignalSpy members(average, &ListenerObject::somethingChangedOnMember);
     area->setValue(QStringLiteral("pos_x"), 2.0);
     // pos_x with the corners it moves.
-    QCOMPARE(members.count(), 3);
-    QCOMPARE(members.first().at(0).toString(), QStringLiteral("pos_x"));
+    QSet<QString> passed;
+    for (const QList<QVariant> &args : qAsConst(members))
+        passed.insert(args.at(0).toString());
+    QCOMPARE(passed, (QSet<QString>{"pos_x", "calc.fl_x", "calc.br_x"}));
     other->setValue(QStringLiteral("pos_x"), 2.0);
     QCOMPARE(members.count(), 3);
 
@@ -681,21 +685,32 @@ void TestListenerObjects::stackingFollowsHeightThenRows()
 
 void TestListenerObjects::directionsOfPositionsAndAreas()
 {
-    // Both stored directions of 90 degrees: a position looks along
-    // (cos, -sin), to -y; an area extends along (cos, sin), to +y.
-    Rig rig;
+    // All stored with dir_phi 90: a position and a loudspeaker system look
+    // along (cos, -sin), to -y; an area extends along (cos, sin), to +y.
+    Rig rig({QStringLiteral("INSERT INTO device (id, category, name, dsp_id) VALUES (5, 1, 'Aim', NULL);"),
+             QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                            "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup, is_mute, auto_eq_id, is_solo) "
+                            "VALUES (5, 'LA12', 2, -4, 8, 90, 0, 0, NULL, NULL, 0, NULL, 0);")});
     QVERIFY2(rig.ok, qPrintable(rig.error));
+    QCOMPARE(rig.manager->devicesModel()->loudspeakerSystems().size(), 1);
+    Pxl::LoudspeakerSystemObject *system = rig.manager->devicesModel()->loudspeakerSystems().first();
     ListenerObject *position = listenerAdd(rig, 0);
     auto *area = listenerAdd<ListenerAreaObject>(rig, 1);
     position->setValue(QStringLiteral("dir_phi"), 90.0);
     area->setValue(QStringLiteral("dir_phi"), 90.0);
     const QLineF look = position->directionLine(5);
     QVERIFY(QLineF(look.p2(), QPointF(0, -5)).length() < 1e-12);
+    const QLineF aim = system->directionLine(5);
+    QVERIFY(QLineF(aim.p2(), QPointF(2, -9)).length() < 1e-12);
     QVERIFY(QLineF(area->centre(), QPointF(0, 5)).length() < 1e-12);
     // Pointing the area at a point stores the angle of (cos, sin).
     area->pointTowards(QPointF(0, -3));
     QCOMPARE(area->valueAt(6).toDouble(), 270.0);
     QCOMPARE(position->boundingRect(), QRectF(0, 0, 0.1, 0.1));
+    // The extent holds the area (now towards -y), the position and the system.
+    const QRectF bounds = Pxl::scenarioBoundingRect(rig.manager.get());
+    QVERIFY(std::abs(bounds.left() - -5) < 1e-9 && std::abs(bounds.top() - -10) < 1e-9);
+    QVERIFY(std::abs(bounds.right() - 5) < 1e-9 && std::abs(bounds.bottom() - 0.1) < 1e-9);
 }
 
 void TestListenerObjects::computedFlagByFileVersion()
