@@ -26,7 +26,7 @@
 #include "support/widgettestmain.h"
 #include "pxl/scenario/listenerrig.h"
 
-using ListenerRig::Rig;
+using ListenerTestRig = ListenerRig::Rig;
 using Pxl::ListenerAreaObject;
 using Pxl::ListenerAverage;
 using Pxl::ListenerObject;
@@ -36,7 +36,7 @@ namespace {
 
 // The area of a new object of the type, its id through *id.
 template<typename T = ListenerObject>
-T *listenerAdd(Rig &rig, int type, int *id = nullptr)
+T *listenerAdd(ListenerTestRig &rig, int type, int *id = nullptr)
 {
     const int added = rig.model()->addListenerObject(type);
     if (id)
@@ -44,7 +44,7 @@ T *listenerAdd(Rig &rig, int type, int *id = nullptr)
     return qobject_cast<T *>(rig.model()->listenerObjectAt(rig.model()->rowOfId(added)));
 }
 
-QStringList listenerGeometryRows(Rig &rig, int id)
+QStringList listenerGeometryRows(ListenerTestRig &rig, int id)
 {
     return rig.rows(QStringLiteral("SELECT vertex_no, pos_x, pos_y, pos_z FROM listener_object_geometry "
                                    "WHERE listener_object_id = %1 ORDER BY vertex_no;")
@@ -122,7 +122,7 @@ void TestListenerObjects::newObjects()
     QFETCH(QString, name);
     QFETCH(QString, tooltip);
     QFETCH(QStringList, geometry);
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     int id = -1;
     ListenerObject *object = listenerAdd(rig, type, &id);
@@ -143,7 +143,7 @@ void TestListenerObjects::newObjects()
 
 void TestListenerObjects::newObjectsTakeTheNextColours()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     const Pxl::ListenerObjectStyle &style = Pxl::ListenerObjectStyle::instance();
     QCOMPARE(listenerAdd(rig, 1)->colour().name(), style.colourCycleColour(0).name());
@@ -205,7 +205,7 @@ void TestListenerObjects::areaKeys()
     QFETCH(double, value);
     QFETCH(double, applied);
     QFETCH(QVariantMap, stored);
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *area = listenerAdd<ListenerAreaObject>(rig, type);
     QVERIFY(area);
@@ -242,7 +242,7 @@ void TestListenerObjects::changedKeys()
     QFETCH(QString, key);
     QFETCH(QStringList, announced);
     QFETCH(QStringList, silent);
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *area = listenerAdd<ListenerAreaObject>(rig, type);
     QSignalSpy spy(area, &Pxl::AbstractPersistentObject::somethingChanged);
@@ -258,7 +258,7 @@ void TestListenerObjects::changedKeys()
 
 void TestListenerObjects::geometryIsWrittenAndReadBack()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     int id = -1;
     auto *ring = listenerAdd<ListenerAreaObject>(rig, 5, &id);
@@ -284,7 +284,7 @@ void TestListenerObjects::geometryIsWrittenAndReadBack()
 
 void TestListenerObjects::damagedGeometryLoadsWithoutNaN()
 {
-    Rig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
+    ListenerTestRig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
                             "VALUES (11, 'Flat', 1, 0, 0, 0, 1, '#ff0000'), (12, 'Ring', 5, 0, 0, 0, 1, '#00ff00'), "
                             "(13, 'Pie', 4, 0, 0, 0, 1, '#0000ff');"),
              QStringLiteral("INSERT INTO listener_object_geometry VALUES (11, 0, 0, 10, 2), (12, 0, 5, 90, 2), "
@@ -309,7 +309,7 @@ void TestListenerObjects::damagedGeometryLoadsWithoutNaN()
 
 void TestListenerObjects::missingGeometryRowMakesTheScenarioIncomplete()
 {
-    Rig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
+    ListenerTestRig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
                             "VALUES (21, 'Half', 2, 0, 0, 0, 1, '#ff0000');"),
              QStringLiteral("INSERT INTO listener_object_geometry VALUES (21, 0, 10, 7, 0);")});
     QVERIFY2(rig.ok, qPrintable(rig.error));
@@ -322,7 +322,7 @@ void TestListenerObjects::missingGeometryRowMakesTheScenarioIncomplete()
 
 void TestListenerObjects::positionAsksOnceAfterABurst()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *position = listenerAdd<ListenerPosition>(rig, 0);
     QVERIFY(position && rig.source);
@@ -352,7 +352,7 @@ void TestListenerObjects::positionAsksOnceAfterABurst()
 
 void TestListenerObjects::changeDuringAComputationDropsItsResult()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *position = listenerAdd<ListenerPosition>(rig, 0);
     position->setValue(QStringLiteral("pos_z"), 1.2);
@@ -372,7 +372,7 @@ void TestListenerObjects::changeDuringAComputationDropsItsResult()
 void TestListenerObjects::noAudioSystemReadsTheLowestDouble()
 {
     {
-        Rig rig;
+        ListenerTestRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         rig.source->hasAudioSystem = false;
         auto *position = listenerAdd<ListenerPosition>(rig, 0);
@@ -383,7 +383,7 @@ void TestListenerObjects::noAudioSystemReadsTheLowestDouble()
         QCOMPARE(position->value(QStringLiteral("calc.spl_total")).toDouble(), -1.7976931348623157e308);
     }
     // Without any level source the position simply has no level.
-    Rig bare({}, false);
+    ListenerTestRig bare({}, false);
     QVERIFY2(bare.ok, qPrintable(bare.error));
     auto *position = listenerAdd<ListenerPosition>(bare, 0);
     position->setValue(QStringLiteral("pos_y"), 3.0);
@@ -392,7 +392,7 @@ void TestListenerObjects::noAudioSystemReadsTheLowestDouble()
 
 void TestListenerObjects::averagesWeighTheirMembers()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *position = listenerAdd<ListenerPosition>(rig, 0);
     auto *area = listenerAdd<ListenerAreaObject>(rig, 1);
@@ -455,7 +455,7 @@ void TestListenerObjects::averagesWeighTheirMembers()
 
 void TestListenerObjects::averageMembersGoWithTheirObjects()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *position = listenerAdd<ListenerPosition>(rig, 0);
     auto *area = listenerAdd<ListenerAreaObject>(rig, 4);
@@ -486,7 +486,7 @@ void TestListenerObjects::averageMembersGoWithTheirObjects()
 
 void TestListenerObjects::averageRewritesItsRowsOnSave()
 {
-    Rig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
+    ListenerTestRig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
                             "VALUES (31, 'A', 0, 0, 1, 1, 1, '#ff0000'), (32, 'B', 0, 0, 2, 2, 1, '#ff0000'), "
                             "(33, 'Group', 6, 0, 0, 0, 0, '#00ff00');"),
              QStringLiteral("INSERT INTO listener_object_average VALUES (33, 31, 1.5), (33, 32, 2.5);")});
@@ -516,7 +516,7 @@ void TestListenerObjects::cloning_data()
 void TestListenerObjects::cloning()
 {
     QFETCH(int, type);
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     int sourceId = -1;
     ListenerObject *source = listenerAdd(rig, type, &sourceId);
@@ -548,7 +548,7 @@ void TestListenerObjects::cloning()
 
 void TestListenerObjects::cloningNothingWritesNothing()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     QCOMPARE(rig.model()->cloneObject(nullptr), -1);
     ListenerObject *position = listenerAdd(rig, 0);
@@ -561,7 +561,7 @@ void TestListenerObjects::cloningNothingWritesNothing()
 
 void TestListenerObjects::refusedInsertStoresNothing()
 {
-    Rig rig({QStringLiteral("CREATE TRIGGER listener_refuse BEFORE INSERT ON listener_object_geometry "
+    ListenerTestRig rig({QStringLiteral("CREATE TRIGGER listener_refuse BEFORE INSERT ON listener_object_geometry "
                             "WHEN NEW.vertex_no = 1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;")});
     QVERIFY2(rig.ok, qPrintable(rig.error));
     ListenerObject *rect = listenerAdd(rig, 1);
@@ -589,7 +589,7 @@ void TestListenerObjects::refusedInsertStoresNothing()
 
 void TestListenerObjects::modelAnswersAndPassesTheTester()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     Pxl::ListenerObjectsModel *model = rig.model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -620,7 +620,7 @@ void TestListenerObjects::modelAnswersAndPassesTheTester()
 
 void TestListenerObjects::unknownTypeStopsTheReload()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     QVERIFY(rig.exec(QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, "
                                     "pos_z, colour) VALUES (40, 'Odd', 7, 0, 0, 0, 0, '#000000');")));
@@ -638,7 +638,7 @@ void TestListenerObjects::lineQuestionsOfTheAreas()
     // at 0.5 and (0, 10) size 1 at 9.0, each rising 0.1 per metre of x. As
     // rectangles: the front edge's middle, the length along +x, the height
     // at the front edge, the rise over the length.
-    Rig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
+    ListenerTestRig rig({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
                             "VALUES (51, 'A', 1, 0, 0, 1, 1.0, '#ff0000'), (52, 'B', 1, 0, 5, 1, 1.0, '#ff0000'), "
                             "(53, 'C', 1, 0, 0, 10.5, 9.0, '#ff0000'), (54, 'P', 0, 0, 20, 30, 1, '#00ff00');"),
              QStringLiteral("INSERT INTO listener_object_geometry VALUES (51, 0, 2, 2, 0.2), (52, 0, 2, 2, 0.2), "
@@ -669,7 +669,7 @@ void TestListenerObjects::lineQuestionsOfTheAreas()
 
 void TestListenerObjects::stackingFollowsHeightThenRows()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     auto *a = listenerAdd<ListenerAreaObject>(rig, 1);
     auto *b = listenerAdd<ListenerAreaObject>(rig, 4);
@@ -687,7 +687,7 @@ void TestListenerObjects::directionsOfPositionsAndAreas()
 {
     // All stored with dir_phi 90: a position and a loudspeaker system look
     // along (cos, -sin), to -y; an area extends along (cos, sin), to +y.
-    Rig rig({QStringLiteral("INSERT INTO device (id, category, name, dsp_id) VALUES (5, 1, 'Aim', NULL);"),
+    ListenerTestRig rig({QStringLiteral("INSERT INTO device (id, category, name, dsp_id) VALUES (5, 1, 'Aim', NULL);"),
              QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
                             "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup, is_mute, auto_eq_id, is_solo) "
                             "VALUES (5, 'LA12', 2, -4, 8, 90, 0, 0, NULL, NULL, 0, NULL, 0);")});
@@ -715,7 +715,7 @@ void TestListenerObjects::directionsOfPositionsAndAreas()
 
 void TestListenerObjects::computedFlagByFileVersion()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     QVERIFY(listenerAdd(rig, 0)->isComputed());
     // A file of version 7 has no is_computed column: read-only, unconverted.
@@ -732,7 +732,7 @@ void TestListenerObjects::computedFlagByFileVersion()
 
 void TestListenerObjects::iconsFollowTheColour()
 {
-    Rig rig;
+    ListenerTestRig rig;
     QVERIFY2(rig.ok, qPrintable(rig.error));
     ListenerObject *position = listenerAdd(rig, 0);
     ListenerObject *rect = listenerAdd(rig, 1);
