@@ -18,6 +18,7 @@
 #include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/styleparams/styleconstants.h"
+#include "common/styleparams/styledlistenerobjectstyle.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
 #include "support/screenshots.h"
@@ -103,6 +104,7 @@ private slots:
     void iconsAreCachedPerKeyAndKind();
     void numberIconsShowTheirNumber();
     void colourCycles();
+    void listenerObjectsTakeTheStyle();
     void mappingColourMapFromGradient();
     void boolStylePropertyRepolishesOnlyOnChange();
     void htmlLists_data();
@@ -382,6 +384,24 @@ void TestStyle::colourCycles()
     const QPen dimmed = dimmedPen(QPen(QColor(0, 0, 0, 255), 0.5));
     QCOMPARE(dimmed.widthF(), 0.0);
     QVERIFY(qAbs(dimmed.color().alphaF() - 0.8) < 0.01);
+    initApplicationStyle(QString());
+}
+
+void TestStyle::listenerObjectsTakeTheStyle()
+{
+    GlobalStyleParams::setStyle(QStringLiteral("GlobalStyleParams { qproperty-colourCycleBaseColour: rgb(230, 200, 60); "
+                                               "qproperty-colourCycleHueDistance: 40; "
+                                               "qproperty-listenerObjectBorder: #102030; "
+                                               "qproperty-listenerObjectBorderActive: #405060; }"),
+                                QString(), new ApplicationIconProvider);
+    Pxl::ListenerObjectStyle::install(std::make_shared<const StyledListenerObjectStyle>());
+    const Pxl::ListenerObjectStyle &style = Pxl::ListenerObjectStyle::instance();
+    QCOMPARE(style.border(), QColor(0x10, 0x20, 0x30));
+    QCOMPARE(style.borderActive(), QColor(0x40, 0x50, 0x60));
+    for (int i : {0, 1, 5})
+        QCOMPARE(style.colourCycleColour(i), GlobalStyleParams::instance()->colourCycleColour(i));
+    Pxl::ListenerObjectStyle::install(nullptr);
+    QCOMPARE(Pxl::ListenerObjectStyle::instance().border(), QColor(Qt::lightGray));
     initApplicationStyle(QString());
 }
 

@@ -52,6 +52,7 @@ private slots:
     void failedStatementMessage();
     void refusesNamesThatAreNotPlainIdentifiers_data();
     void refusesNamesThatAreNotPlainIdentifiers();
+    void insertsTheGeneratedFields();
 
 private:
     QSqlDatabase m_db;
@@ -167,6 +168,28 @@ void TestDbStatements::refusesNamesThatAreNotPlainIdentifiers()
     const QString message = dbStatementFailure([&] { updateRecordById(m_db, table, r); });
     QVERIFY2(message.startsWith("DB transaction failed: UPDATE " + table + " refused: "), qPrintable(message));
     QCOMPARE(selectRecordById(m_db, "auto_eq", {"id", "name"}, 1).value("name").toString(), QStringLiteral("first"));
+    const QString inserted = dbStatementFailure([&] { insertRecord(m_db, r, table); });
+    QVERIFY2(inserted.startsWith("DB transaction failed: INSERT INTO " + table + " refused: "), qPrintable(inserted));
+}
+
+// A copied row without its id (not generated) gets a new id; values are bound;
+// a failing INSERT throws with the statement.
+void TestDbStatements::insertsTheGeneratedFields()
+{
+    QSqlRecord r = selectRecordById(m_db, "auto_eq", {"id", "name", "gain"}, 1);
+    r.setGenerated(0, false);
+    const QString hostile = QStringLiteral("copy'); DELETE FROM auto_eq; --");
+    r.setValue("name", hostile);
+    const QVariant id = insertRecord(m_db, r, "auto_eq");
+    QCOMPARE(id.toInt(), 3);
+    const QSqlRecord back = selectRecordById(m_db, "auto_eq", {"id", "name", "gain"}, 3);
+    QCOMPARE(back.value("name").toString(), hostile);
+    QCOMPARE(back.value("gain").toDouble(), 1.5);
+    r.setGenerated(0, true);
+    const QString message = dbStatementFailure([&] { insertRecord(m_db, r, "auto_eq"); });
+    QVERIFY2(message.startsWith("DB transaction failed: INSERT INTO auto_eq(id, name, gain) VALUES(?, ?, ?); -> "),
+             qPrintable(message));
+    QVERIFY(message.contains("UNIQUE"));
 }
 
 HALCYRA_TEST_MAIN(TestDbStatements)
