@@ -25,6 +25,7 @@ void createDefinitionLibraries(ScenarioConfiguration &configuration)
     libraries.dspLibrary = dsp.get();
     libraries.dspDefinitions = dsp.release();
     libraries.speakerDefinitions = speakers;
+    libraries.speakerLibraryModel = speakers;
     libraries.speakerLibrary = speakers->library();
     libraries.presetLibFacade = QSharedPointer<DsdPresetLibFacade>::create(
         speakers->library(), ProperSpeakerLibrary::GenericPresetLibId);

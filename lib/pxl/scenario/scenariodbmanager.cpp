@@ -197,9 +197,10 @@ ScenarioDbManager::Handle ScenarioDbManager::openStateDatabase(const ScenarioCon
 ScenarioDbManager::Handle ScenarioDbManager::openStateDatabase(const ScenarioConfiguration &configuration,
                                                                const QString &path, const QColor &mainAutoEqColour)
 {
-    // The configuration's definition libraries do not speak the scenario's
-    // interfaces yet: the definition checks answer that none is installed.
-    Handle manager(new ScenarioDbManager(QStringLiteral("scenario"), configuration.repository(), nullptr, nullptr));
+    // The configuration's definition libraries (absent until they are made:
+    // the definition checks then answer that none is installed).
+    Handle manager(new ScenarioDbManager(QStringLiteral("scenario"), configuration.repository(),
+                                         configuration.dspLibrary(), configuration.speakerLibraryModel()));
     manager->m_excitationSpectra = configuration.excitationSpectra();
     manager->m_mainAutoEqColour = mainAutoEqColour;
     manager->m_database.setDatabaseName(path);
