@@ -21,6 +21,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
+#include "support/filesystemfaults.h"
 #include "support/hysdfiles.h"
 #include "support/presetlibfiles.h"
 #include "support/recordingprompter.h"
@@ -79,6 +80,8 @@ private slots:
     void replaceAsksFirst();
     void refusals_data();
     void refusals();
+    void failedImportIsShown_data();
+    void failedImportIsShown();
     void uninstallAsksForConfirmation_data();
     void uninstallAsksForConfirmation();
     void closedWindowDropsItsVerification();
@@ -273,6 +276,13 @@ void TestDsdManagerWindow::refusals_data()
            "with others that are currently installed:</p><ul><li>Preset: kv.line.a.top.p1 already found in "
            "kv.inst</li></ul>"
         << int(Qt::RichText);
+    // Ids from the file are text: they never turn into markup.
+    QTest::newRow("preset conflict with markup")
+        << "markup" << "Speaker Definition Conflict"
+        << "<p>The Halcyra speaker definition you are trying to import contains definitions that are conflicting "
+           "with others that are currently installed:</p><ul><li>Preset: kv.line.a.&lt;b&gt;top&lt;/b&gt;.p1 "
+           "already found in kv.markup</li></ul>"
+        << int(Qt::RichText);
     QTest::newRow("scenario conflict")
         << "drops the line" << "Speaker Definition Breaks Current ORV Project"
         << "The Halcyra speaker definition you are trying to import removes or redefines objects that are currently "
@@ -302,6 +312,16 @@ void TestDsdManagerWindow::refusals()
     if (file == "conflict") {
         const QString written = HalcyraTest::writeInstalledDefinition(*m_registry, m_sources, "kv.other", {"p1"});
         path = m_sources + "/conflict.hysd";
+        QVERIFY(!written.isEmpty() && QFile::rename(written, path));
+    } else if (file == "markup") {
+        const QString speaker = "<b>top</b>";
+        const QString installed =
+            HalcyraTest::writeInstalledDefinition(*m_registry, m_sources, "kv.markup", {"p1"}, QString(), speaker);
+        QVERIFY(!installed.isEmpty() && QFile::rename(installed, m_user + "/kv.markup.hysd"));
+        m_library->rescan();
+        const QString written =
+            HalcyraTest::writeInstalledDefinition(*m_registry, m_sources, "kv.other", {"p1"}, QString(), speaker);
+        path = m_sources + "/markup.hysd";
         QVERIFY(!written.isEmpty() && QFile::rename(written, path));
     } else if (file == "drops the line") {
         QJsonObject document = HalcyraTest::demoDefinitionAs("kv.user", 4);
@@ -335,6 +355,37 @@ void TestDsdManagerWindow::refusals()
     QCOMPARE(int(box.format), format);
     QCOMPARE(box.parent, m_window.get());
     QCOMPARE(QDir(m_user).entryList(QDir::Files), filesBefore);
+}
+
+// A copy that fails (a full disk) is shown on the first install and on a
+// replacement alike; the installed files stay as they were.
+void TestDsdManagerWindow::failedImportIsShown_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("version");
+    QTest::newRow("first install") << "kv.fresh" << 1;
+    QTest::newRow("replacement") << "kv.user" << 3;
+}
+
+void TestDsdManagerWindow::failedImportIsShown()
+{
+    QFETCH(QString, id);
+    QFETCH(int, version);
+    const QString path = writeSource("big", HalcyraTest::demoDefinitionAs(id, version));
+    QVERIFY(!path.isEmpty());
+    const QStringList before = HalcyraTest::filesBelow(m_user);
+    (*m_prompter)->answer = QMessageBox::Ok;
+    {
+        HalcyraTest::FileSizeLimit fullDisk(64);
+        m_window->installSpeakerDefinitionFile(path, m_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<ExtendedBusyAnimation *>("dsdVerifyBusyAnimation"), 10000);
+    }
+    const RecordingPrompter::Box &last = (*m_prompter)->boxes.last();
+    QCOMPARE(last.icon, QMessageBox::Critical);
+    QCOMPARE(last.title, QString("Failed Installing HYSD"));
+    QCOMPARE(last.text, QString("An error occurred while trying to install %1.").arg(path));
+    QCOMPARE((*m_prompter)->boxes.size(), version == 3 ? 2 : 1);
+    QCOMPARE(HalcyraTest::filesBelow(m_user), before);
 }
 
 void TestDsdManagerWindow::uninstallAsksForConfirmation_data()
