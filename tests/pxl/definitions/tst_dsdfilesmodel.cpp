@@ -73,6 +73,7 @@ private slots:
     void cleanup();
     void rowsColumnsAndOrigins();
     void onlyTheGenericLibraryGivesAnEmptyTable();
+    void definitionReadInPartShowsAWarning();
     void definitionInUseCannotBeUninstalledUntilItsDeviceIsGone();
     void followsInstallsAndUninstalls();
 
@@ -196,6 +197,38 @@ void TestDsdFilesModel::onlyTheGenericLibraryGivesAnEmptyTable()
     const auto library = makeModel();
     DsdFilesModel model(library.get(), nullptr);
     QCOMPARE(model.rowCount(), 0);
+}
+
+// A definition whose component fails to read keeps an incomplete entry: it is
+// listed with the warning icon, its revision, systems and components.
+void TestDsdFilesModel::definitionReadInPartShowsAWarning()
+{
+    QJsonObject document = HalcyraTest::demoDefinitionAs("kv.broken", 7);
+    QJsonArray components = document.value("speaker_components").toArray();
+    QJsonObject box = components.at(0).toObject();
+    QJsonArray dsps = box.value("dsps").toArray();
+    QJsonObject dsp = dsps.at(0).toObject();
+    QJsonArray channels = dsp.value("channels").toArray();
+    QJsonObject channel = channels.at(0).toObject();
+    channel.insert("limiter", "nolimiter");
+    channels.replace(0, channel);
+    dsp.insert("channels", channels);
+    dsps.replace(0, dsp);
+    box.insert("dsps", dsps);
+    components.replace(0, box);
+    document.insert("speaker_components", components);
+    QVERIFY(HalcyraTest::writeDemoHysd(m_user + "/kv.broken.hysd", document));
+    const auto library = makeModel();
+    QVERIFY(library->library()->entries().contains("kv.broken"));
+    DsdFilesModel model(library.get(), nullptr, nullptr, dsdFilesTestIcon);
+    QCOMPARE(model.index(2, 0).data(DsdFilesModel::IdRole).toString(), QString("kv.broken"));
+    QVERIFY(!model.dsdInfo(2).complete);
+    const QIcon warning = model.index(2, 0).data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(warning.pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::red));
+    QCOMPARE(model.index(2, 1).data().toInt(), 7);
+    // Its systems are not in the library: both are listed by the unknown name.
+    QCOMPARE(model.index(2, 2).data().toString(), QString("-- unknown --, -- unknown --"));
+    QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isValid());
 }
 
 void TestDsdFilesModel::definitionInUseCannotBeUninstalledUntilItsDeviceIsGone()
