@@ -14,6 +14,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "support/dspdefinitionfiles.h"
+#include "support/filesystemfaults.h"
 #include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
 #include "support/screenshots.h"
@@ -40,6 +41,7 @@ private slots:
     void everyState_data();
     void everyState();
     void uninstallAsksForConfirmation();
+    void failedImportIsShownAndNotRemembered();
 
 private:
     QString writeDefinition(const QString &path, const DspDefinitionSpec &spec);
@@ -267,6 +269,39 @@ void TestDddManagerWindow::uninstallAsksForConfirmation()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(library.rowCount(), 0);
     QVERIFY(!QFileInfo::exists(m_installed + "/" + DddWindowModelFile));
+}
+
+// The library says whether the file is in place: a copy that fails (a full
+// disk) is shown, and the file is not remembered.
+void TestDddManagerWindow::failedImportIsShownAndNotRemembered()
+{
+    DspDefinitionSpec otherModel;
+    otherModel.modelId = 0x21;
+    const QString path = writeDefinition(m_sources + "/candidate.ddd", otherModel);
+    QVERIFY(!path.isEmpty());
+    DspLibrary library(m_registry.get(), QDir(m_data), QDir(m_builtIn));
+    ScenarioConfiguration configuration(m_registry.get(), m_data, QString());
+    ScenarioConfiguration::Libraries libraries;
+    libraries.dspLibrary = &library;
+    configuration.setLibraries(libraries);
+    const QString scenario = m_dir->filePath("working.db");
+    QVERIFY(ScenarioFiles::makeScenarioFile(scenario, 17, {}));
+    ScenarioDbManager::Handle manager = ScenarioDbManager::openStateDatabase(configuration, scenario);
+    QVERIFY(manager);
+    RecordingPrompterGuard prompter;
+    prompter->fileAnswer = path;
+    DddManagerWindow window(&library, manager.get());
+    const QStringList before = HalcyraTest::filesBelow(m_installed);
+    {
+        HalcyraTest::FileSizeLimit fullDisk(QFileInfo(path).size() / 2);
+        QTest::mouseClick(window.findChild<QPushButton *>("installButton"), Qt::LeftButton);
+    }
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QString("Error Installing DDD"));
+    QCOMPARE(prompter->boxes.first().text, QString("An error occurred while trying to install %1.").arg(path));
+    QVERIFY(!QSettings().contains("dddUploadFnam"));
+    QCOMPARE(HalcyraTest::filesBelow(m_installed), before);
+    QCOMPARE(library.rowCount(), 0);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDddManagerWindow)
