@@ -28,6 +28,7 @@
 #include "controller/window/klconwindowfactory.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/doctor/devicedoctordialog.h"
 #include "manager/demo/demodevicecontroller.h"
@@ -529,6 +530,11 @@ void ZorManagerWindow::openFile(const QString &path)
             : tr("The file %1 cannot be opened by this application.")
                   .arg(info.fileName().isEmpty() ? QDir::toNativeSeparators(path) : info.fileName());
         PxaGui::Prompter::critical(this, tr("Unknown Filetype"), text);
+        return;
+    }
+    if (QLatin1String(kind->suffix) == QLatin1String("hysd") && m_dsdManagerWindow) {
+        raise();
+        m_dsdManagerWindow->installSpeakerDefinitionFile(path, this);
         return;
     }
     if (QLatin1String(kind->suffix) == QLatin1String("ddd")) {

@@ -39,6 +39,8 @@ class ZorDeviceOverviewDelegate;
 class CusConMainWindow;
 class CusConCreatorWindow;
 class CusConDetailedStatusDisplay;
+class DddManagerWindow;
+class DsdManagerWindow;
 class QModelIndex;
 
 namespace Pxa {
@@ -135,6 +137,10 @@ public:
     // The scenario tool's working database; null when it is not opened or
     // unusable (the scenario tool is then not available).
     Pxl::ScenarioDbManager *scenarioState() const { return m_scenario.get(); }
+    // The speaker- and DSP-definition manager windows; null without the
+    // installed definition libraries or the scenario tool's working database.
+    DsdManagerWindow *dsdManagerWindow() const { return m_dsdManagerWindow; }
+    DddManagerWindow *dddManagerWindow() const { return m_dddManagerWindow; }
     // The device's controller window once it was opened, else null.
     AbstractControllerWindow *controllerWindow(const Pxa::Device *device) const;
 
@@ -304,6 +310,8 @@ private:
     QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_controllerWindows;
     FirmwareUpdateUIHelper *m_firmwareHelper = nullptr;
     AbstractConWindowFactory *m_windowFactory = nullptr;
+    DsdManagerWindow *m_dsdManagerWindow = nullptr;
+    DddManagerWindow *m_dddManagerWindow = nullptr;
     Pxl::Cus::Manager *m_cusConManager = nullptr;
     Pxl::Cus::OverviewModel *m_cusConOverviewModel = nullptr;
     CusConCreatorWindow *m_cusConCreator = nullptr;

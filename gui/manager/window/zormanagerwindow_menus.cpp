@@ -15,6 +15,8 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "pxl/scenario/scenarioconfiguration.h"
+#include "manager/definitions/dddmanagerwindow.h"
+#include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/demo/demodevicecontroller.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
@@ -60,6 +62,42 @@ void ZorManagerWindow::createMenus()
     // definitions, in the controller module's preset browser.
     QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    // The definition managers, made once over the installed definitions and
+    // the scenario tool's working database.
+    if (m_scenario && m_scenarioConfiguration->speakerDefinitions() && m_scenarioConfiguration->dspDefinitions()) {
+        m_dsdManagerWindow = new DsdManagerWindow(m_scenarioConfiguration->speakerDefinitions(), m_scenario.get(), this);
+        m_dddManagerWindow = new DddManagerWindow(m_scenarioConfiguration->dspDefinitions(), m_scenario.get(), this);
+    }
+    QAction *installDsd = addMenuAction(fileMenu, tr("Install Speaker Definition..."), QStringLiteral("plus32"));
+    installDsd->setObjectName(QStringLiteral("installSpeakerDefinitionAction"));
+    connect(installDsd, &QAction::triggered, this, [this]() {
+        if (m_dsdManagerWindow)
+            m_dsdManagerWindow->askAndInstallSpeakerDefinition(this);
+    });
+    QAction *manageDsd = addMenuAction(fileMenu, tr("Manage Speaker Definitions..."));
+    manageDsd->setObjectName(QStringLiteral("manageSpeakerDefinitionsAction"));
+    connect(manageDsd, &QAction::triggered, this, [this]() {
+        if (m_dsdManagerWindow)
+            m_dsdManagerWindow->showNormal();
+    });
+    QAction *installDdd = addMenuAction(fileMenu, tr("Install DSP Definition..."), QStringLiteral("plus32"));
+    installDdd->setObjectName(QStringLiteral("installDspDefinitionAction"));
+    connect(installDdd, &QAction::triggered, this, [this]() {
+        if (m_dddManagerWindow)
+            m_dddManagerWindow->askAndInstallDspDefinition(this);
+    });
+    QAction *manageDdd = addMenuAction(fileMenu, tr("Manage DSP Definitions..."));
+    manageDdd->setObjectName(QStringLiteral("manageDspDefinitionsAction"));
+    connect(manageDdd, &QAction::triggered, this, [this]() {
+        if (m_dddManagerWindow)
+            m_dddManagerWindow->showNormal();
+    });
+    installDsd->setVisible(m_dsdManagerWindow != nullptr);
+    manageDsd->setVisible(m_dsdManagerWindow != nullptr);
+    // The DSP definitions are installed through the scenario tool only.
+    installDdd->setVisible(false);
+    manageDdd->setVisible(false);
+    fileMenu->addSeparator()->setVisible(m_dsdManagerWindow != nullptr);
     QMenu *browse = fileMenu->addMenu(tr("Browse Speaker Presets..."));
     browse->setObjectName(QStringLiteral("browseSpeakerPresetsMenu"));
     QAction *browseFile = addMenuAction(browse, tr("... from File"));

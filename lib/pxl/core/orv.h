@@ -64,5 +64,25 @@ enum SyncState {
 };
 Q_ENUM_NS(SyncState)
 
+// The outcome of checking a speaker definition file before it is installed.
+enum DsdFileState {
+    Okay = 0,
+    FileNotFound = 1,
+    Unreadable = 2,
+    Incompatible = 3,
+    ReplacesOlderVersion = 4,
+    ReplacesEqualVersion = 5,
+    ReplacesNewerVersion = 6,
+};
+Q_ENUM_NS(DsdFileState)
+
+// Whether installing a speaker definition would break the open scenario.
+enum DsdScenarioConflict {
+    NoConflict = 0,
+    Fixable = 1,
+    Unfixable = 2,
+};
+Q_ENUM_NS(DsdScenarioConflict)
+
 } // namespace Orv
 } // namespace Pxl

@@ -26,6 +26,7 @@ void createDefinitionLibraries(ScenarioConfiguration &configuration)
     libraries.speakerLibraryModel = speakers;
     libraries.dspDefinitions = dsp.release();
     libraries.speakerDefinitions = speakers;
+    libraries.speakerLibraryModel = speakers;
     libraries.speakerLibrary = speakers->library();
     libraries.presetLibFacade = QSharedPointer<DsdPresetLibFacade>::create(
         speakers->library(), ProperSpeakerLibrary::GenericPresetLibId);

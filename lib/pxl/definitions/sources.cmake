@@ -1,5 +1,10 @@
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdfilesmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdfilesmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerdspsettingtest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakerdspsettingtest.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakerlibrarymodel_verify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.h
   ${CMAKE_CURRENT_LIST_DIR}/safepath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/safepath.h

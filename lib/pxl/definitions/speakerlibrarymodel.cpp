@@ -148,19 +148,6 @@ bool SpeakerLibraryModel::uninstallDsd(const QString &id)
 
 // --- what a scenario asks ----------------------------------------------------
 
-QFuture<ScenarioSpeakerLibrary::VerifyResult> SpeakerLibraryModel::verifyFile(const QString &)
-{
-    // Until a definition file can be checked before it is installed, the
-    // answer is the one of a scenario without a library.
-    QFutureInterface<VerifyResult> answer;
-    answer.reportStarted();
-    VerifyResult none;
-    none.state = -1;
-    answer.reportResult(none);
-    answer.reportFinished();
-    return answer.future();
-}
-
 ScenarioSpeakerLibrary::InstalledIds SpeakerLibraryModel::installedIds() const
 {
     InstalledIds ids;
@@ -171,19 +158,6 @@ ScenarioSpeakerLibrary::InstalledIds SpeakerLibraryModel::installedIds() const
     ids.componentIds = QSet<QString>(components.begin(), components.end());
     ids.frameIds = QSet<QString>(frames.begin(), frames.end());
     return ids;
-}
-
-ScenarioSpeakerLibrary::Entry SpeakerLibraryModel::installedEntry(const QString &dsdId) const
-{
-    if (!m_library->entries().contains(dsdId))
-        return {};
-    const DsdInfo info = m_library->entry(dsdId).info;
-    Entry entry;
-    entry.id = dsdId;
-    entry.systemIds = QSet<QString>(info.speakerSystemIds.begin(), info.speakerSystemIds.end());
-    entry.componentIds = QSet<QString>(info.componentIds.begin(), info.componentIds.end());
-    entry.frameIds = QSet<QString>(info.frameIds.begin(), info.frameIds.end());
-    return entry;
 }
 
 ScenarioSpeakerLibrary::ComponentInfo SpeakerLibraryModel::componentInfo(const QString &componentType) const

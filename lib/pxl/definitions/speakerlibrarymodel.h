@@ -2,10 +2,17 @@
 
 #include <QAbstractListModel>
 #include <QDir>
+#include <QFuture>
 #include <QStringList>
+#include <QVector>
 
+#include <functional>
+#include <memory>
+
+#include "pxl/core/orv.h"
 #include "pxl/definitions/dsdid.h"
 #include "pxl/definitions/properspeakerlibrary.h"
+#include "pxl/definitions/speakerdspsettingtest.h"
 #include "pxl/definitions/speakersystemdescription.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 
@@ -21,6 +28,24 @@ class SpeakerLibraryModel : public QAbstractListModel, public ScenarioSpeakerLib
 {
     Q_OBJECT
 public:
+    // A preset of the new definition that an installed definition provides
+    // already; kind is always 0 (a preset).
+    struct PresetConflict
+    {
+        int kind = 0;
+        // Product line, component and preset id joined by dots.
+        QString presetKey;
+        QString installedDsdId;
+    };
+    // The outcome of checking a definition file before it is installed. The
+    // private library that read the file lives as long as a result holds it.
+    struct VerifyResult
+    {
+        Orv::DsdFileState state = Orv::Okay;
+        std::shared_ptr<SpeakerLibrary> library;
+        QVector<PresetConflict> conflicts;
+    };
+
     // Makes the installed library over the data folder (its user folder is
     // made when missing; DefinitionFolderError when that fails) and scans it.
     SpeakerLibraryModel(const QDir &dataFolder, DCRUniversal *registry, QObject *parent = nullptr,
@@ -44,8 +69,26 @@ public:
     // built-in definition cannot be uninstalled.
     bool uninstallDsd(const QString &id);
 
+    // Reads the file into a private library and exercises what could fail
+    // later: its measurements, a test preset of every DSP setting of its
+    // components and its extra preset libraries; then compares it with the
+    // installed definitions. Called in the GUI thread; the future finishes
+    // at once for a failure found while reading, else in a later turn of the
+    // event loop once the measurements have loaded. It never ends canceled
+    // or with an exception on its own: a file that could not be checked is
+    // Unreadable (or FileNotFound, Incompatible).
+    QFuture<VerifyResult> verifyDsd(const QString &path);
+    // The presets of the new definition that other installed definitions
+    // provide, in the new list's order, the installed ids ascending.
+    QVector<PresetConflict> presetConflicts(const QString &dsdId, const SpeakerLibrary &privateLibrary) const;
+    // The result of a verification whose tests passed.
+    VerifyResult finishVerification(const QString &dsdId, const std::shared_ptr<SpeakerLibrary> &privateLibrary,
+                                    const DsdInfo &newInfo) const;
+    // Replaces the test of one DSP setting (tests pass their own).
+    void setDspSettingTest(SpeakerDspSettingTest test) { m_dspSettingTest = std::move(test); }
+
     // What a scenario asks of the installed definitions.
-    QFuture<VerifyResult> verifyFile(const QString &path) override;
+    QFuture<ScenarioSpeakerLibrary::VerifyResult> verifyFile(const QString &path) override;
     InstalledIds installedIds() const override;
     Entry installedEntry(const QString &dsdId) const override;
     ComponentInfo componentInfo(const QString &componentType) const override;
@@ -81,6 +124,7 @@ private:
     ProperSpeakerLibrary *m_library;
     DCRUniversal *m_registry;
     QStringList m_systemIds;
+    SpeakerDspSettingTest m_dspSettingTest;
 };
 
 } // namespace Pxl

@@ -34,6 +34,8 @@ void registerMetaTypes()
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
         qRegisterMetaType<Orv::FilterState>("Pxl::Orv::FilterState");
         qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
+        qRegisterMetaType<Orv::DsdFileState>("Pxl::Orv::DsdFileState");
+        qRegisterMetaType<Orv::DsdScenarioConflict>("Pxl::Orv::DsdScenarioConflict");
         qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
         qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
         qRegisterMetaType<ListenerObject *>("Pxl::ListenerObject*");

@@ -443,11 +443,6 @@ void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
     QCOMPARE(frame.pinPoints.at(1)[0], 0.2);
     QCOMPARE(frame.numberLimits.value("total"), 8);
     QCOMPARE(library.frameInfo("kv.demo.box").frameCategory, 0);
-
-    // No definition file is checked yet: the answer of a scenario without a library.
-    QFuture<ScenarioSpeakerLibrary::VerifyResult> verified = model->verifyFile(m_builtIn + "/kv.demo");
-    QVERIFY(verified.isFinished());
-    QCOMPARE(verified.result().state, -1);
 }
 
 void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()

@@ -1,0 +1,7 @@
+# The speaker-definition and DSP-definition manager windows.
+target_sources(halcyra_gui_manager PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dddmanagerwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dddmanagerwindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/dsdmanagerwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsdmanagerwindow.h
+)

@@ -1,0 +1,344 @@
+// The check of a speaker definition file before it is installed.
+
+#include "pxl/definitions/speakerlibrarymodel.h"
+
+#include <QException>
+#include <QMetaObject>
+
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "pxa/core/exception.h"
+#include "pxa/future/combinedfuture.h"
+#include "pxa/future/deferredfuture.h"
+#include "pxa/future/futureobserver.h"
+#include "pxa/json/jsonerrors.h"
+#include "pxa/tree/treeerrors.h"
+#include "pxl/core/devicetypes.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/definitions/devicespecs.h"
+
+namespace Pxl {
+
+namespace {
+
+using VerifyResultOfModel = SpeakerLibraryModel::VerifyResult;
+
+QFuture<VerifyResultOfModel> finishedVerification(Orv::DsdFileState state,
+                                                  const std::shared_ptr<SpeakerLibrary> &library)
+{
+    Pxa::DeferredFuture<VerifyResultOfModel> done;
+    VerifyResultOfModel result;
+    result.state = state;
+    result.library = library;
+    done.complete(result);
+    return done.future();
+}
+
+// The text of the exception being handled (call inside a catch block).
+QString verifyCurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const Pxa::Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+// The text of the failure a finished future carries; empty without one.
+template<typename T>
+QString verifyFailureTextOf(const QFuture<T> &future)
+{
+    if (!Pxa::FutureDetail::hasException(future))
+        return QString();
+    try {
+        future.d.exceptionStore().throwPossibleException();
+    } catch (...) {
+        return verifyCurrentExceptionText();
+    }
+    return QString();
+}
+
+// The ids a definition entry provides, as the scenario asks for them.
+ScenarioSpeakerLibrary::Entry verifyEntryOf(const DsdInfo &info)
+{
+    ScenarioSpeakerLibrary::Entry entry;
+    entry.id = info.dsdId;
+    entry.systemIds = QSet<QString>(info.speakerSystemIds.begin(), info.speakerSystemIds.end());
+    entry.componentIds = QSet<QString>(info.componentIds.begin(), info.componentIds.end());
+    entry.frameIds = QSet<QString>(info.frameIds.begin(), info.frameIds.end());
+    return entry;
+}
+
+QVector<Pxa::XoverPresetInfoList::Key> verifyFlatKeys(const Pxa::XoverPresetInfoList &list)
+{
+    QVector<Pxa::XoverPresetInfoList::Key> keys;
+    Pxa::XoverPresetInfoList::Position position;
+    for (position.productLine = 0; position.productLine < list.productLineCount(); ++position.productLine) {
+        const int groups = list.groupCountAt(position);
+        for (position.component = 0; position.component < groups; ++position.component) {
+            const int entries = list.infoCountAt(position);
+            for (position.entry = 0; position.entry < entries; ++position.entry)
+                keys.append(list.infoAt(position).key());
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const QString &path)
+{
+    std::shared_ptr<SpeakerLibrary> library;
+    // Builds of measurements that were started; the private library lives
+    // until every one of them has settled, whatever the verification gives.
+    std::vector<QFuture<Pxa::CompositeRadiator>> builds;
+    Pxa::CombinedFuture wait(false);
+    auto keepLibraryWhileBuilding = [this, &library, &builds]() {
+        if (builds.empty())
+            return;
+        Pxa::CombinedFuture all(true);
+        for (const QFuture<Pxa::CompositeRadiator> &build : builds)
+            all.add(this, build);
+        std::shared_ptr<SpeakerLibrary> kept = library;
+        Pxa::observeFuture<void>(
+            this, all.future(), [kept](const QFuture<void> &) {}, [kept]() {});
+    };
+
+    try {
+        library = std::make_shared<SpeakerLibrary>(m_registry, nullptr);
+
+        SpeakerLibrary::LoadResult loaded;
+        try {
+            loaded = library->loadDsd(path);
+        } catch (const Pxa::ConfigFileNotFoundError &e) {
+            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+            return finishedVerification(Orv::FileNotFound, nullptr);
+        } catch (const Pxa::UnsupportedFormatVersion &e) {
+            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+            return finishedVerification(Orv::Incompatible, nullptr);
+        } catch (const Pxa::ConfigurationError &e) {
+            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+            return finishedVerification(Orv::Unreadable, nullptr);
+        } catch (const Pxa::SpkReadError &e) {
+            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ": SpkReadError" << e.what();
+            return finishedVerification(Orv::Unreadable, nullptr);
+        }
+        const QString dsdId = loaded.id;
+        qCDebug(lcDefinitions).noquote() << "Verifying" << path << "(" << dsdId << "," << loaded.vendor << ") ...";
+        if (!loaded.vendor.isSet())
+            return finishedVerification(Orv::Incompatible, library);
+
+        for (auto it = library->components().cbegin(); it != library->components().cend(); ++it) {
+            if (!it.value())
+                continue;
+            // The library's own description: its builds refer to it until
+            // they have settled.
+            const SpeakerComponentDescription &component = *it.value();
+            try {
+                const QFuture<Pxa::CompositeRadiator> build = component.buildRadiator(0);
+                builds.push_back(build);
+                wait.add(this, build);
+            } catch (const Pxa::ConfigurationError &e) {
+                qCDebug(lcDefinitions).noquote() << "Unreadable:" << e.message();
+                keepLibraryWhileBuilding();
+                return finishedVerification(Orv::Unreadable, library);
+            } catch (const Pxa::SpkReadError &e) {
+                qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
+                keepLibraryWhileBuilding();
+                return finishedVerification(Orv::Unreadable, library);
+            } catch (const Pxa::MeasurementInconsistency &e) {
+                qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
+                keepLibraryWhileBuilding();
+                return finishedVerification(Orv::Unreadable, library);
+            } catch (const QUnhandledException &e) {
+                qCWarning(lcDefinitions).noquote()
+                    << "UnhandledException during attempted measurement import:" << e.what();
+                keepLibraryWhileBuilding();
+                return finishedVerification(Orv::Unreadable, library);
+            }
+
+            const std::optional<SystemAndSetup> user = systemUsingComponent(component.componentId(), *library);
+            for (const SpeakerComponentDescription::DspDefinition &setting : component.dspDefinitions()) {
+                if (!user) {
+                    qCWarning(lcDefinitions).noquote()
+                        << "Unable to test settings for DSP on" << component.componentId()
+                        << "as there's not Beamsteering system defined for the component";
+                    continue;
+                }
+                SpeakerDspSettingTestInput input;
+                input.library = library.get();
+                input.registry = m_registry;
+                input.dsdId = component.definitionId();
+                input.setting = &setting;
+                input.filtersetId = user->setup ? user->setup->filterset : user->system.defaultFiltersetId();
+                input.presetTypeId = globalPresetTypeIdForDeviceType(int(user->system.dspTypeId));
+                try {
+                    (m_dspSettingTest ? m_dspSettingTest : SpeakerDspSettingTest(testSpeakerDspSetting))(input);
+                } catch (const Pxa::TreeItemError &e) {
+                    qCDebug(lcDefinitions).noquote() << "DSP filter definition incompatible:" << e.message();
+                    keepLibraryWhileBuilding();
+                    return finishedVerification(Orv::Incompatible, library);
+                } catch (const Pxa::ConfigurationError &e) {
+                    qCDebug(lcDefinitions).noquote() << "While building preset:" << e.message();
+                    keepLibraryWhileBuilding();
+                    return finishedVerification(Orv::Unreadable, library);
+                } catch (const QUnhandledException &e) {
+                    qCWarning(lcDefinitions).noquote()
+                        << "UnhandledException during attempted preset build:" << e.what();
+                    keepLibraryWhileBuilding();
+                    return finishedVerification(Orv::Unreadable, library);
+                }
+            }
+        }
+
+        if (!library->verifyExtraPresetLibs()) {
+            keepLibraryWhileBuilding();
+            return finishedVerification(Orv::Unreadable, library);
+        }
+
+        const DsdInfo newInfo = library->entry(dsdId).info;
+        Pxa::DeferredFuture<VerifyResult> result;
+        // A verification whose model is gone ends canceled: nobody waits for
+        // it forever.
+        auto modelGone = std::make_shared<QMetaObject::Connection>();
+        *modelGone = connect(this, &QObject::destroyed, [result]() mutable { result.cancel(); });
+        auto finish = [this, dsdId, library, newInfo, builds, result, modelGone](bool waitCanceled) mutable {
+            disconnect(*modelGone);
+            try {
+                if (waitCanceled) {
+                    // A measurement that failed on its worker: the file could
+                    // not be checked, whatever else it passed.
+                    QString failure;
+                    for (const QFuture<Pxa::CompositeRadiator> &build : builds) {
+                        if (build.isFinished() && build.isCanceled()) {
+                            failure = verifyFailureTextOf(build);
+                            break;
+                        }
+                    }
+                    qCDebug(lcDefinitions).noquote()
+                        << "Measurement unreadable:"
+                        << (failure.isEmpty() ? QStringLiteral("the measurement could not be built") : failure);
+                    VerifyResult unreadable;
+                    unreadable.state = Orv::Unreadable;
+                    unreadable.library = library;
+                    result.complete(unreadable);
+                    return;
+                }
+                result.complete(finishVerification(dsdId, library, newInfo));
+            } catch (...) {
+                qCWarning(lcDefinitions).noquote() << "Verifying" << dsdId << "failed:" << verifyCurrentExceptionText();
+                VerifyResult unreadable;
+                unreadable.state = Orv::Unreadable;
+                unreadable.library = library;
+                result.complete(unreadable);
+            }
+        };
+        if (builds.empty()) {
+            // Nothing to wait for: the result still comes in a later turn.
+            QMetaObject::invokeMethod(this, [finish]() mutable { finish(false); }, Qt::QueuedConnection);
+        } else {
+            // The wait ends canceled as soon as one build fails; the others
+            // keep the library until they have settled.
+            keepLibraryWhileBuilding();
+            Pxa::observeFuture<void>(
+                this, wait.future(), [finish](const QFuture<void> &) mutable { finish(false); },
+                [finish]() mutable { finish(true); });
+        }
+        return result.future();
+    } catch (...) {
+        // Anything else (a standard exception, memory) must not reach the
+        // event loop: the file simply could not be checked.
+        qCWarning(lcDefinitions).noquote() << "Verifying" << path << "failed:" << verifyCurrentExceptionText();
+        keepLibraryWhileBuilding();
+        return finishedVerification(Orv::Unreadable, library);
+    }
+}
+
+QVector<SpeakerLibraryModel::PresetConflict> SpeakerLibraryModel::presetConflicts(
+    const QString &dsdId, const SpeakerLibrary &privateLibrary) const
+{
+    QVector<PresetConflict> conflicts;
+    const QVector<Pxa::XoverPresetInfoList::Key> newKeys =
+        verifyFlatKeys(privateLibrary.xoverPresetInfoLists().value(dsdId));
+    if (newKeys.isEmpty())
+        return conflicts;
+    const QMap<QString, Pxa::XoverPresetInfoList> installed = m_library->xoverPresetInfoLists();
+    for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
+        if (it.key() == dsdId)
+            continue;
+        const QVector<Pxa::XoverPresetInfoList::Key> installedKeys = verifyFlatKeys(it.value());
+        for (const Pxa::XoverPresetInfoList::Key &key : newKeys) {
+            if (installedKeys.contains(key)) {
+                PresetConflict conflict;
+                conflict.presetKey = key.productLineId + QLatin1Char('.') + key.speakerComponentId
+                    + QLatin1Char('.') + key.presetId;
+                conflict.installedDsdId = it.key();
+                conflicts.append(conflict);
+            }
+        }
+    }
+    return conflicts;
+}
+
+SpeakerLibraryModel::VerifyResult SpeakerLibraryModel::finishVerification(
+    const QString &dsdId, const std::shared_ptr<SpeakerLibrary> &privateLibrary, const DsdInfo &newInfo) const
+{
+    VerifyResult result;
+    result.library = privateLibrary;
+    if (privateLibrary)
+        result.conflicts = presetConflicts(dsdId, *privateLibrary);
+    qCDebug(lcDefinitions).noquote() << "DSD verification successful," << result.conflicts.size() << "conflicts";
+    const auto installed = m_library->entries().constFind(dsdId);
+    if (installed == m_library->entries().constEnd()) {
+        result.state = Orv::Okay;
+        return result;
+    }
+    const DsdInfo &old = installed->info;
+    qCDebug(lcDefinitions).noquote() << "v" << old.version << "installed, new dsd v" << newInfo.version;
+    if (old.complete && old.version >= newInfo.version)
+        result.state = old.version > newInfo.version ? Orv::ReplacesNewerVersion : Orv::ReplacesEqualVersion;
+    else
+        result.state = Orv::ReplacesOlderVersion;
+    return result;
+}
+
+QFuture<ScenarioSpeakerLibrary::VerifyResult> SpeakerLibraryModel::verifyFile(const QString &path)
+{
+    Pxa::DeferredFuture<ScenarioSpeakerLibrary::VerifyResult> mapped;
+    auto map = [mapped](const QFuture<VerifyResult> &done) mutable {
+        if (done.resultCount() == 0) {
+            mapped.cancel();
+            return;
+        }
+        const VerifyResult verified = done.result();
+        ScenarioSpeakerLibrary::VerifyResult result;
+        result.state = int(verified.state);
+        if (verified.library) {
+            for (const SpeakerLibrary::DsdEntry &entry : verified.library->entries())
+                result.entries.append(verifyEntryOf(entry.info));
+        }
+        for (const PresetConflict &conflict : verified.conflicts)
+            result.findings.append({conflict.kind, conflict.presetKey, conflict.installedDsdId});
+        mapped.complete(result);
+    };
+    const QFuture<VerifyResult> verification = verifyDsd(path);
+    Pxa::observeFuture<VerifyResult>(
+        this, verification, map, [mapped]() mutable { mapped.cancel(); });
+    return mapped.future();
+}
+
+ScenarioSpeakerLibrary::Entry SpeakerLibraryModel::installedEntry(const QString &dsdId) const
+{
+    const auto installed = m_library->entries().constFind(dsdId);
+    if (installed == m_library->entries().constEnd())
+        return {};
+    return verifyEntryOf(installed->info);
+}
+
+} // namespace Pxl
