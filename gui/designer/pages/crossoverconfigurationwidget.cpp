@@ -43,12 +43,11 @@
 
 namespace {
 
-using State = UiPresetConnector::ElementState;
-using Proxy = UiPresetConnector::PresetProxy;
+using XoverPageProxy = UiPresetConnector::PresetProxy;
 
 const Pxa::TIAddr xoverPageTypeAddress{"device", "xover-type"};
 
-int xoverPageType(const Proxy &proxy)
+int xoverPageType(const XoverPageProxy &proxy)
 {
     return proxy.value(xoverPageTypeAddress).toInt();
 }
@@ -179,6 +178,11 @@ QString CrossoverConfigurationWidget::copyButtonText() const
     return tr("Copy Crossover to ...");
 }
 
+int CrossoverConfigurationWidget::currentInput() const
+{
+    return m_inputTabs->currentIndex();
+}
+
 int CrossoverConfigurationWidget::crossoverType() const
 {
     return workingPreset()->exists(xoverPageTypeAddress) ? workingPreset()->value(xoverPageTypeAddress).toInt() : 0;
@@ -214,14 +218,14 @@ QWidget *CrossoverConfigurationWidget::headerWidget()
     m_header = new QGroupBox(tr("Crossover Control"));
     m_header->setObjectName(QStringLiteral("crossoverControlGroup"));
 
-    m_connector->connectWidgetWithState(m_splLock, Pxa::TIAddr{"spl-locked"}, [](const Proxy &proxy) {
+    m_connector->connectWidgetWithState(m_splLock, Pxa::TIAddr{"spl-locked"}, [](const XoverPageProxy &proxy) {
         return xoverPageType(proxy) == 4 ? UiPresetConnector::Enabled : UiPresetConnector::Hidden;
     });
-    m_connector->connectWidgetWithState(m_latencyLock, Pxa::TIAddr{"delay-locked"}, [](const Proxy &proxy) {
+    m_connector->connectWidgetWithState(m_latencyLock, Pxa::TIAddr{"delay-locked"}, [](const XoverPageProxy &proxy) {
         return xoverPageType(proxy) == 4 ? UiPresetConnector::Enabled : UiPresetConnector::Hidden;
     });
     m_connector->connectWidgetWithState(
-        m_splBox, Pxa::TIAddr{"output", "crossover-fir", "target-spl"}, [](const Proxy &proxy) {
+        m_splBox, Pxa::TIAddr{"output", "crossover-fir", "target-spl"}, [](const XoverPageProxy &proxy) {
             const int t = xoverPageType(proxy);
             if (t == 0 || t == 1 || t == 3)
                 return UiPresetConnector::Hidden;
@@ -229,7 +233,7 @@ QWidget *CrossoverConfigurationWidget::headerWidget()
                                                                               : UiPresetConnector::Disabled;
         });
     m_connector->connectWidgetWithState(
-        m_latencyBox, Pxa::TIAddr{"output", "crossover-fir", "target-delay"}, [](const Proxy &proxy) {
+        m_latencyBox, Pxa::TIAddr{"output", "crossover-fir", "target-delay"}, [](const XoverPageProxy &proxy) {
             const int t = xoverPageType(proxy);
             if (t == 0 || t == 3)
                 return UiPresetConnector::Hidden;
@@ -279,7 +283,7 @@ QWidget *CrossoverConfigurationWidget::headerWidget()
         auto *control = new CrossoverControl(workingPreset(), index, m_controlParking);
         control->setObjectName(QStringLiteral("crossoverControl%1").arg(index));
         m_controlParking->layout()->addWidget(control);
-        m_connector->setStateFunction(control, [index](const Proxy &proxy) {
+        m_connector->setStateFunction(control, [index](const XoverPageProxy &proxy) {
             const int t = xoverPageType(proxy);
             if (t == 0 || t == 3)
                 return UiPresetConnector::Hidden;
@@ -290,15 +294,15 @@ QWidget *CrossoverConfigurationWidget::headerWidget()
         m_crossoverControls.append(control);
     }
 
-    m_connector->setStateFunction(m_inputTabs, [](const Proxy &proxy) {
+    m_connector->setStateFunction(m_inputTabs, [](const XoverPageProxy &proxy) {
         const int t = xoverPageType(proxy);
         return t == 0 || t == 3 ? UiPresetConnector::Hidden : UiPresetConnector::Enabled;
     });
-    m_connector->setStateFunction(m_latencyLabel, [](const Proxy &proxy) {
+    m_connector->setStateFunction(m_latencyLabel, [](const XoverPageProxy &proxy) {
         const int t = xoverPageType(proxy);
         return t == 0 || t == 3 ? UiPresetConnector::Hidden : UiPresetConnector::Enabled;
     });
-    m_connector->setStateFunction(m_splLabel, [](const Proxy &proxy) {
+    m_connector->setStateFunction(m_splLabel, [](const XoverPageProxy &proxy) {
         const int t = xoverPageType(proxy);
         return t == 0 || t == 1 || t == 3 ? UiPresetConnector::Hidden : UiPresetConnector::Enabled;
     });
@@ -320,7 +324,7 @@ void CrossoverConfigurationWidget::buildOutputPage(QWidget *section, int outputI
     userControllable->setToolTip(tr("If checked, IIR filters for this output\nmay later be modified by the user"));
     layout->addWidget(userControllable);
     m_connector->connectWidgetWithState(
-        userControllable, output.child(QStringLiteral("iirs-configurable")), [outputIndex](const Proxy &proxy) {
+        userControllable, output.child(QStringLiteral("iirs-configurable")), [outputIndex](const XoverPageProxy &proxy) {
             const Pxa::TIAddr outputAddress{"device", "output", outputIndex};
             const int t = xoverPageType(proxy);
             const bool special = proxy.value(outputAddress.child(QStringLiteral("is-special"))).toBool();
@@ -338,7 +342,7 @@ void CrossoverConfigurationWidget::buildOutputPage(QWidget *section, int outputI
     iirEditor->setUp(workingPreset(), model, tr("IIR Filter"), Pxa::TIAddr{"device", "output", outputIndex}, false);
     iirLayout->addWidget(iirEditor);
     layout->addWidget(iirBox);
-    m_connector->setStateFunction(iirBox, [](const Proxy &proxy) {
+    m_connector->setStateFunction(iirBox, [](const XoverPageProxy &proxy) {
         const int t = xoverPageType(proxy);
         return t == 3 || t == 4 ? UiPresetConnector::Disabled : UiPresetConnector::Hidden;
     });
@@ -350,7 +354,7 @@ void CrossoverConfigurationWidget::buildOutputPage(QWidget *section, int outputI
     invert->setObjectName(QStringLiteral("invertPhaseButton%1").arg(outputIndex));
     invert->setCheckable(true);
     m_connector->connectWidgetWithState(invert, output.child(QStringLiteral("phase-inversion")),
-                                        [outputIndex](const Proxy &proxy) {
+                                        [outputIndex](const XoverPageProxy &proxy) {
                                             return proxy.value(Pxa::TIAddr{"device", "output", outputIndex,
                                                                            "phase-inversion"})
                                                            .isValid()

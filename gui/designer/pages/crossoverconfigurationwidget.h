@@ -48,6 +48,8 @@ public:
 
     QString pageTitle() const override;
 
+    // The input of the current input tab (tabs follow input order); -1 without tabs.
+    int currentInput() const;
     XoverTypeListModel *typeModel() const { return m_typeModel; }
     QTabWidget *inputTabWidget() const { return m_inputTabs; }
     TargetFrPlot *targetPlot(int input) const { return m_targetPlots.value(input); }

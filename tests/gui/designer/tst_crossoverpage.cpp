@@ -333,6 +333,7 @@ void TestCrossoverPage::inputTabsGroupControlsAndTargets()
     // A user switches to the second input.
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(1).center());
     QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(page.currentInput(), 1);
     QVERIFY(inputChanges.count() >= 1);
     SAVE_SCREENSHOT(&page, QStringLiteral("crossoverpage-second-input"));
 

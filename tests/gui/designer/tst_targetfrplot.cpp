@@ -188,6 +188,12 @@ void TestTargetFrPlot::flatTargetDrawsZeroDecibels()
     QCOMPARE(targetPlotCurveYs(plot.curve(3)).first(), 40.0);
     QCOMPARE(plot.axisScaleDiv(QwtPlot::yLeft).upperBound(), 10.0);
     QCOMPARE(plot.curve(0)->dataSize(), size_t(0));
+    // A target without any response (a filter whose result is not a number)
+    // lies below every axis and is drawn without trouble.
+    plot.setTarget(4, TargetPlotConstantTarget(0.0));
+    QVERIFY(std::isinf(targetPlotCurveYs(plot.curve(4)).first()));
+    plot.resize(600, 260);
+    QVERIFY(!plot.grab().isNull());
 }
 
 void TestTargetFrPlot::hidingOneChannelLeavesTheOthers()
