@@ -104,6 +104,7 @@ private slots:
     void typeChoosesWhatShows();
     void mv7FamilyOffersFirAndCustomOnly_data();
     void mv7FamilyOffersFirAndCustomOnly();
+    void locksEnableTheirTargets();
     void measurementWarning();
     void targetLabelsFollowPresetType_data();
     void targetLabelsFollowPresetType();
@@ -215,6 +216,43 @@ void TestCrossoverPage::mv7FamilyOffersFirAndCustomOnly()
     SAVE_SCREENSHOT(&page, xoverTestShotName(QStringLiteral("crossoverpage-family")));
 }
 
+void TestCrossoverPage::locksEnableTheirTargets()
+{
+    DesignerPageRig rig;
+    xoverTestOutputs(rig, 2);
+    Pxa::DPreset *preset = rig.preset();
+    preset->setValue(xoverTestType, 4);
+    preset->setValue(TIAddr{"device", "spl-locked"}, true);
+    preset->setValue(TIAddr{"device", "delay-locked"}, true);
+    CrossoverConfigurationWidget page(rig.manager.get());
+    xoverTestShow(page);
+    struct Lock
+    {
+        const char *button;
+        const char *box;
+        const char *flag;
+    };
+    for (const Lock &lock : {Lock{"splLockButton", "targetSplBox", "spl-locked"},
+                             Lock{"latencyLockButton", "targetLatencyBox", "delay-locked"}}) {
+        auto *button = xoverTestChild<QToolButton>(&page, QString::fromLatin1(lock.button));
+        QWidget *box = xoverTestChild<QWidget>(&page, QString::fromLatin1(lock.box));
+        QVERIFY(button->isChecked());
+        QVERIFY(box->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(preset->value(TIAddr{"device", lock.flag}).toBool(), false);
+        QVERIFY(!box->isEnabled());
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(preset->value(TIAddr{"device", lock.flag}).toBool(), true);
+        QVERIFY(box->isEnabled());
+    }
+    // A typed target SPL goes into the first output's FIR.
+    typeAndEnter(xoverTestChild<QWidget>(&page, QStringLiteral("targetSplBox")), QStringLiteral("96.5"));
+    QCOMPARE(preset->value(xoverTestFir(0, "target-spl")).toDouble(), 96.5);
+    xoverTestChild<QToolButton>(&page, QStringLiteral("splLockButton"))->click();
+    SAVE_SCREENSHOT(&page, QStringLiteral("crossoverpage-spl-unlocked"));
+}
+
 void TestCrossoverPage::measurementWarning()
 {
     DesignerPageRig rig;
@@ -235,8 +273,8 @@ void TestCrossoverPage::measurementWarning()
     SAVE_SCREENSHOT(&page, QStringLiteral("crossoverpage-measurement-warning"));
 
     // A measurement for each output (as chosen on the Basic page) takes the warning away.
-    const int measurement = preset->value(xoverTestOutput(0, "measurement-id")).toInt() == 0 ? 1 : 0;
-    QVERIFY(preset->setValue(xoverTestOutput(0, "measurement-id"), 1) || measurement == 0);
+    preset->setValue(xoverTestOutput(0, "measurement-id"), 1);
+    QCOMPARE(preset->value(xoverTestOutput(0, "measurement-id")).toInt(), 1);
     QVERIFY(!warning->isHidden());
     preset->setValue(xoverTestOutput(1, "measurement-id"), 1);
     QCOMPARE(preset->value(xoverTestOutput(1, "measurement-id")).toInt(), 1);
