@@ -59,8 +59,8 @@ QToolButton *xoverPageLockButton(const QString &name, QWidget *spinBox, QWidget 
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     QIcon icon;
-    icon.addFile(QStringLiteral("://resources/mono/unlock32.png"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral("://resources/mono/lock32.png"), QSize(), QIcon::Normal, QIcon::On);
+    icon.addFile(QStringLiteral(":/resources/mono/unlock32.png"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(QStringLiteral(":/resources/mono/lock32.png"), QSize(), QIcon::Normal, QIcon::On);
     button->setIcon(icon);
     button->setFixedWidth(24);
     button->setCheckable(true);
@@ -150,7 +150,7 @@ CrossoverConfigurationWidget::CrossoverConfigurationWidget(PresetManager *preset
     }
 
     m_measurementWarning->setObjectName(QStringLiteral("measurementWarning"));
-    m_measurementWarning->setPixmap(QPixmap(QStringLiteral("://resources/warning_16x14.png")));
+    m_measurementWarning->setPixmap(QPixmap(QStringLiteral(":/resources/warning_16x14.png")));
     m_measurementWarning->setToolTip(
         tr("For speaker compensation to work,\nplease choose a measurement for each output."));
     m_measurementWarning->hide();
@@ -468,18 +468,18 @@ void CrossoverConfigurationWidget::updateInputTabs()
         const QSignalBlocker blocker(m_inputTabs);
         m_inputTabs->clear();
     }
-    // Every control waits in the parking place until an input takes it; a
-    // control whose outputs two inputs share stays with the first.
-    for (CrossoverControl *control : qAsConst(m_crossoverControls)) {
-        control->setParent(m_controlParking);
+    // Every input page is emptied and every control waits in the parking
+    // place until an input takes it; a control whose outputs two inputs share
+    // stays with the first.
+    for (QVBoxLayout *layout : qAsConst(m_inputLayouts))
+        while (QLayoutItem *item = layout->takeAt(0))
+            delete item;
+    for (CrossoverControl *control : qAsConst(m_crossoverControls))
         m_controlParking->layout()->addWidget(control);
-    }
     QList<CrossoverControl *> unplaced = m_crossoverControls;
     const int inputs = std::min(inputCount(), int(m_inputPages.size()));
     for (int input = 0; input < inputs; ++input) {
         QVBoxLayout *layout = m_inputLayouts.at(input);
-        while (QLayoutItem *item = layout->takeAt(0))
-            delete item;
         const int type = inputTypeOf(input);
         const QSet<int> family = Pxl::userInputIdFamily(type);
         for (auto it = unplaced.begin(); it != unplaced.end();) {

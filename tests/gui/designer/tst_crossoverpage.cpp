@@ -237,6 +237,8 @@ void TestCrossoverPage::locksEnableTheirTargets()
         auto *button = xoverTestChild<QToolButton>(&page, QString::fromLatin1(lock.button));
         QWidget *box = xoverTestChild<QWidget>(&page, QString::fromLatin1(lock.box));
         QVERIFY(button->isChecked());
+        QVERIFY(!button->icon().pixmap(24, QIcon::Normal, QIcon::On).isNull());
+        QVERIFY(!button->icon().pixmap(24, QIcon::Normal, QIcon::Off).isNull());
         QVERIFY(box->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(preset->value(TIAddr{"device", lock.flag}).toBool(), false);
@@ -263,6 +265,7 @@ void TestCrossoverPage::measurementWarning()
     auto *warning = xoverTestChild<QLabel>(&page, QStringLiteral("measurementWarning"));
     QCOMPARE(warning->toolTip(), QStringLiteral("For speaker compensation to work,\nplease choose a measurement for "
                                                 "each output."));
+    QVERIFY(warning->pixmap() && !warning->pixmap()->isNull());
     preset->setValue(xoverTestOutput(0, "measurement-id"), 0);
     preset->setValue(xoverTestOutput(1, "measurement-id"), 0);
     preset->setValue(xoverTestType, 1);
