@@ -79,6 +79,7 @@ public:
         return sampled ? sampled(id, grid) : Pxa::SampledResponse();
     }
     QString curveErrorText(const Id &id) const override { return errors.value(id); }
+    int firLatency(const Id &id) const override { return complete.contains(id) ? latencies.value(id, -1) : -1; }
 
     Pxa::DPreset *preset = nullptr;
     QHash<int, QList<int>> routing;
@@ -96,6 +97,7 @@ public:
     QHash<Id, Pxa::SampledCurve> filterResponses;
     QHash<Id, std::shared_ptr<Pxa::FirFilter>> firs;
     QHash<int, Pxl::DelayInSeconds> timings;
+    QHash<Id, int> latencies;
     std::function<Pxa::SampledResponse(const Id &, const Pxa::FrequencyGrid &)> sampled;
     QList<Id> recomputeRequests;
 };

@@ -37,6 +37,8 @@ public:
 public slots:
     // "Crossover <lower>↔<upper>" with the outputs' short labels.
     void updateTitle();
+    // Re-reads the lock's outputs and every value of the pair.
+    void refresh() { retarget(); }
 
 private:
     void buildForm();

@@ -205,6 +205,9 @@ void LimiterEditor::bindLimiterAddresses()
         m_peakHF->setAddress(bandPeak.withLastIndex(1));
         m_rmsLF->setAddress(bandRms);
         m_rmsHF->setAddress(bandRms.withLastIndex(1));
+        // Bound again after a switch from broadband limiters: the bands show again.
+        m_peakHF->show();
+        m_rmsHF->show();
     } else {
         m_peakLF->setAddress(m_outputAddress.child(QStringLiteral("peaklimiter")));
         m_rmsLF->setAddress(m_outputAddress.child(QStringLiteral("rmslimiter")));

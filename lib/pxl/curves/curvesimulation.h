@@ -64,6 +64,13 @@ public:
     virtual const Pxa::FirFilter *curveFirFilter(const FullCurveId &id) const = 0;
     // The start of the output's FIR: its delay in seconds and the sample rate.
     virtual DelayInSeconds firTiming(int output) const = 0;
+    // The latency in samples that the FIR of a complete FIR curve introduces;
+    // -1 when the curve holds no complete FIR.
+    virtual int firLatency(const FullCurveId &id) const
+    {
+        Q_UNUSED(id)
+        return -1;
+    }
     // The curve's values on the grid; empty when the curve has none.
     virtual Pxa::SampledResponse sampledCurve(const FullCurveId &id, const Pxa::FrequencyGrid &grid) const = 0;
     // Why the curve's last computation failed; empty when it did not.

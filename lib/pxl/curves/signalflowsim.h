@@ -41,7 +41,7 @@ public:
     Pxa::SampledResponse responseOnGrid(const FullCurveId &id, const Pxa::FrequencyGrid &grid) const;
     const Pxa::FirFilter *firFilter(const FullCurveId &id) const;
     // -1 when the FIR is not complete.
-    int firLatency(const FullCurveId &id) const;
+    int firLatency(const FullCurveId &id) const override;
     // Why the curve's last computation failed; empty when it did not.
     QString errorText(const FullCurveId &id) const;
 

@@ -72,6 +72,7 @@ public:
     const Pxa::AmplifierCharacteristic &ampHardware() const;
     Pxl::FirSource *signalFlow() const { return m_signalFlow; }
     Pxl::DbManager *database() const { return m_database; }
+    const Pxa::DeviceConfigRepo *repository() const { return m_repository; }
     Pxl::PresetListSqlModel *presetList() const { return m_presetList; }
     int flashSizeMbit() const { return m_flashSizeMbit; }
 

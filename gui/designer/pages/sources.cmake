@@ -1,0 +1,10 @@
+target_sources(halcyra_gui_designer PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/crossoverconfigurationwidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossoverconfigurationwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/limiterconfigurationwidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/limiterconfigurationwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/targetfrplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/targetfrplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xovertypelistmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/xovertypelistmodel.cpp
+)
