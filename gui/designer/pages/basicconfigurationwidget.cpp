@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -276,6 +277,11 @@ void BasicConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex
     for (QWidget *w : {static_cast<QWidget *>(controls.measurement), static_cast<QWidget *>(cleanUp),
                        static_cast<QWidget *>(add)})
         w->setProperty(basicPageOutputProperty, i);
+    // A button whose icon is missing from the resources still says what it does.
+    if (!QFile::exists(QStringLiteral("://resources/cleanup.png")))
+        cleanUp->setText(tr("Clean Up"));
+    if (!QFile::exists(QStringLiteral("://resources/mono/plus32.png")))
+        add->setText(tr("New"));
     grid->addWidget(controls.measurement, 0, 0);
     grid->addWidget(cleanUp, 0, 1);
     grid->addWidget(add, 0, 2);

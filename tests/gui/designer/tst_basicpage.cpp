@@ -22,6 +22,7 @@
 
 #include "common/editors/delayeditor.h"
 #include "designer/editors/eqeditor.h"
+#include "designer/frame/configurationglassoverlay.h"
 #include "designer/measurements/measurementcleanupdialog.h"
 #include "designer/measurements/measurementinfodisplay.h"
 #include "designer/pages/basicconfigurationwidget.h"
@@ -112,6 +113,7 @@ private slots:
     void preFirDelayStates();
     void channelEqMarksFirForRecompute_data();
     void channelEqMarksFirForRecompute();
+    void firBlockAndRecompute();
     void pickingMeasurements();
     void refreshWritesNoMeasurement();
     void importThroughNewButton_data();
@@ -371,6 +373,38 @@ void TestBasicPage::channelEqMarksFirForRecompute()
     rig.preset()->item(basicTestFir(0, "algorithm-id"))->setValue(algorithm);
     QVERIFY(table->setData(table->index(0, 2), 2500.0, Qt::EditRole));
     QTEST(rig.preset()->value(basicTestFir(0, "algorithm-id")).toInt(), "after");
+}
+
+// FIRs of an older algorithm block the page until they are recomputed; an
+// algorithm id changed elsewhere lifts the block at once.
+void TestBasicPage::firBlockAndRecompute()
+{
+    BasicRig rig(basicTestCrossoverDevice);
+    Pxa::DPreset *preset = rig.preset();
+    QVERIFY(Pxl::outputCount(*preset) >= 2);
+    preset->setValue(basicTestFir(0, "active"), true);
+    preset->setValue(basicTestFir(1, "active"), true);
+    preset->item(basicTestFir(0, "algorithm-id"))->setValue(1);
+    preset->item(basicTestFir(1, "algorithm-id"))->setValue(254);
+    BasicConfigurationWidget &page = rig.open();
+    ConfigurationGlassOverlay *overlay = page.glassOverlay();
+    QVERIFY(overlay && overlay->isVisible());
+    // An older and an imported FIR: different versions.
+    QCOMPARE(overlay->label()->text(), QStringLiteral("The FIR filters for this Preset were computed with a different "
+                                                      "version of the algorithm and may change if recomputed by this "
+                                                      "version."));
+    settleForScreenshot(&page);
+    SAVE_SCREENSHOT(&page, QStringLiteral("basicpage_blocked"));
+    QTest::mouseClick(overlay->button(), Qt::LeftButton);
+    QCOMPARE(preset->value(basicTestFir(0, "algorithm-id")).toInt(), 0);
+    QCOMPARE(preset->value(basicTestFir(1, "algorithm-id")).toInt(), 254);
+    QVERIFY(!overlay->isVisible());
+
+    preset->item(basicTestFir(0, "algorithm-id"))->setValue(2);
+    emit preset->presetChanged();
+    QVERIFY(overlay->isVisible());
+    QVERIFY(preset->setValue(basicTestFir(0, "algorithm-id"), 3));
+    QVERIFY(!overlay->isVisible());
 }
 
 void TestBasicPage::pickingMeasurements()

@@ -65,6 +65,7 @@ private slots:
     void inputTabsHiddenWithoutInputGain();
     void masterAndRoomEqShareTheBands();
     void gainsMutesAndDelays();
+    void refreshWritesNothing();
     void delaySteps_data();
     void delaySteps();
     void copyEqsAndGains_data();
@@ -167,6 +168,22 @@ void TestEqPage::gainsMutesAndDelays()
     QVERIFY(rig.preset()->setValue(Pxl::outputAddr(1).child(QStringLiteral("inputtype")), 16));
     QVERIFY(!eqChild<QWidget>(&page, "outputSection1")->isVisible());
     QVERIFY(eqChild<QWidget>(&page, "outputSection0")->isVisible());
+}
+
+// A full refresh (the working preset replaced as a whole) writes nothing into the preset.
+void TestEqPage::refreshWritesNothing()
+{
+    EqRig rig;
+    setDeviceChildCount(*rig.preset(), QStringLiteral("input"), 2);
+    QVERIFY(rig.preset()->setValue(TIAddr{"device", "samplerate"}, 96000));
+    QVERIFY(rig.preset()->setValue(Pxl::outputAddr(0).child(QStringLiteral("post-fir-delay")), 7));
+    EqConfigurationWidget &page = rig.open();
+    PresetChangeWatch watch(*rig.preset());
+    emit rig.preset()->presetChanged();
+    page.setCurrentInput(1);
+    emit rig.preset()->presetChanged();
+    QCOMPARE(page.currentInput(), 1);
+    QCOMPARE(watch.take(), QStringList());
 }
 
 void TestEqPage::delaySteps_data()

@@ -73,6 +73,7 @@ private slots:
     void inputTypeLabels();
     void choosingAnInput();
     void availableInputsChange();
+    void refreshWritesNothing();
     void copyInputSettings();
 };
 
@@ -102,6 +103,7 @@ void TestInputPage::rowsByAvailableInputs()
     QFETCH(bool, fallbacks);
     InputRig rig;
     inputTestContext(rig, available);
+    QVERIFY(rig.preset()->setValue(inputTestOutputType(0), 3));
     InputConfigurationWidget &page = rig.open(700, 900);
     QCOMPARE(page.pageTitle(), QStringLiteral("Inputs"));
     QCOMPARE(page.copyButton()->text(), QStringLiteral("Copy Input Settings..."));
@@ -116,6 +118,7 @@ void TestInputPage::rowsByAvailableInputs()
     QCOMPARE(inputChild<QCheckBox>(&page, "fallbackToAnalogCheck")->isVisible(), fallbacks);
     auto *combo = inputChild<QComboBox>(&page, "fromInputCombo0");
     QCOMPARE(combo->count(), available.size());
+    QCOMPARE(combo->currentText(), QStringLiteral("Fixed to Analog 1"));
     QCOMPARE(combo->isEnabled(), available.size() > 1);
     settleForScreenshot(&page);
     SAVE_SCREENSHOT(&page, QStringLiteral("inputpage_%1").arg(QString::fromLatin1(QTest::currentDataTag())
@@ -209,6 +212,21 @@ void TestInputPage::availableInputsChange()
     QCOMPARE(watch.take(), QStringList());
     settleForScreenshot(&page);
     SAVE_SCREENSHOT(&page, QStringLiteral("inputpage_single_input"));
+}
+
+// A full refresh writes nothing, even where an output's input is not among
+// the available ones (its combo then shows no entry).
+void TestInputPage::refreshWritesNothing()
+{
+    InputRig rig;
+    inputTestContext(rig, {3, 7});
+    QVERIFY(rig.preset()->setValue(inputTestOutputType(0), 10));
+    InputConfigurationWidget &page = rig.open(700, 900);
+    QCOMPARE(inputChild<QComboBox>(&page, "fromInputCombo0")->currentIndex(), -1);
+    PresetChangeWatch watch(*rig.preset());
+    emit rig.preset()->presetChanged();
+    QCOMPARE(watch.take(), QStringList());
+    QCOMPARE(rig.preset()->value(inputTestOutputType(0)).toInt(), 10);
 }
 
 void TestInputPage::copyInputSettings()
