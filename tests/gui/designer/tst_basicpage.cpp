@@ -444,6 +444,16 @@ void TestBasicPage::refreshWritesNoMeasurement()
     emit rig.preset()->presetChanged();
     QCOMPARE(rig.preset()->value(basicTestOutput(0, "measurement-id")).toInt(), id);
     QCOMPARE(watch.take(), QStringList());
+
+    // A replacing preset with channel EQ bands and a generated FIR: its tables
+    // fill, and the FIR stays as it was computed.
+    std::unique_ptr<Pxa::DPreset> other(rig.preset()->clone());
+    other->setChildCount(Pxl::outputAddr(0), QStringLiteral("eq"), 2);
+    other->item(basicTestFir(0, "algorithm-id"))->setValue(3);
+    rig.preset()->copyFrom(*other, true);
+    QCOMPARE(basicChild<EqEditor>(&page, "channelEqEditor0")->table()->model()->rowCount(), 2);
+    QCOMPARE(rig.preset()->value(basicTestFir(0, "algorithm-id")).toInt(), 3);
+    QCOMPARE(rig.preset()->value(basicTestOutput(0, "measurement-id")).toInt(), id);
 }
 
 void TestBasicPage::importThroughNewButton_data()
