@@ -152,6 +152,13 @@ void EqEditor::setUp(Pxa::DPreset *preset, AbstractTreeTableModel *model, const 
         });
     }
 
+    // A band whose flag changes (by an edit anywhere) moves to the other view.
+    connect(preset, &Pxa::DPreset::valueChanged, this, [this](const Pxa::TIAddr &address) {
+        if (m_proxy && address.size() >= 2 && address.lastTag() == eqEditorSpecialTag
+            && address.parent().parent() == m_baseAddress)
+            m_proxy->invalidate();
+    });
+
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     connect(m_addButton, &QPushButton::clicked, this, &EqEditor::addElement);

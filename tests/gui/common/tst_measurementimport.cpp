@@ -21,6 +21,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "support/designerrig.h"
+#include "support/measurementimportsteps.h"
 #include "support/measurementreaderfiles.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -31,58 +32,12 @@ using namespace HalcyraTest;
 
 namespace {
 
-// SPK bytes of the given channels on one grid, channel c holding c + 1 + k i at point k.
-QByteArray importSpkBytes(int channels, quint32 points, double rate)
-{
-    std::ostringstream out(std::ios::out | std::ios::binary);
-    Pxa::SpkWriter writer(out, Pxa::SpectrumGrid::withPoints(rate, points), channels);
-    for (int c = 0; c < channels; ++c) {
-        arma::cx_fvec values(points);
-        for (quint32 k = 0; k < points; ++k)
-            values[k] = std::complex<float>(float(c + 1), float(k));
-        writer.writeChannel(values);
-    }
-    writer.finish();
-    const std::string bytes = out.str();
-    return QByteArray(bytes.data(), int(bytes.size()));
-}
-
-QByteArray importTextCurve(int count)
-{
-    QByteArray out;
-    for (int k = 0; k < count; ++k)
-        out += QByteArray::number(24000.0 * k / (count - 1), 'g', 10) + ",1.0," + QByteArray::number(0.001 * k) + "\n";
-    return out;
-}
-
 QVector<float> importImpulse(int s)
 {
     QVector<float> x(s, 0.0f);
     x[3] = 1.0f;
     x[4] = -0.5f;
     return x;
-}
-
-// Presses a button of the text-curve dialog once it runs; a disabled button
-// is noted in the title and the dialog cancelled, so that the test never hangs.
-void answerTextCurveDialog(QObject *context, QDialogButtonBox::StandardButton button, QString *shownTitle)
-{
-    QTimer::singleShot(0, context, [button, shownTitle] {
-        auto *dialog = qobject_cast<TextFileCurveImportDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        *shownTitle = dialog->windowTitle();
-        SAVE_SCREENSHOT(dialog, QStringLiteral("measurementimport_textcurve"));
-        if (auto *plot = dialog->findChild<MeasurementImportCurvePlot *>(QStringLiteral("previewPlot")))
-            SAVE_SCREENSHOT(plot, QStringLiteral("measurementimport_previewplot"));
-        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        QDialogButtonBox::StandardButton pressed = button;
-        if (!buttons->button(pressed)->isEnabled()) {
-            *shownTitle = QStringLiteral("button disabled");
-            pressed = QDialogButtonBox::Cancel;
-        }
-        QTest::mouseClick(buttons->button(pressed), Qt::LeftButton);
-    });
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "support/designerrig.h"
+#include "support/measurementimportsteps.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -33,18 +34,6 @@ using Pxa::TIAddr;
 namespace {
 
 const TIAddr measurementIdOfOutput0{"device", "output", 0, "measurement-id"};
-
-// A measurement of a pure delay on the given grid, so that its impulse starts
-// at about that delay.
-Pxa::SampledResponse delayedMeasurement(double rate, quint32 points, double delayMs)
-{
-    Pxa::SampledResponse response;
-    response.grid = Pxa::SpectrumGrid::withPoints(rate, points);
-    response.values.set_size(points);
-    for (quint32 k = 0; k < points; ++k)
-        response.values[k] = std::polar(1.0f, float(-double(k) * response.grid.angularStep * delayMs * 1e-3));
-    return response;
-}
 
 QImage imageOfIcon(const char *path)
 {
