@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QtTest>
 
 #include "designer/plots/editinputselectormodel.h"
