@@ -21,12 +21,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcProjectManagement, "halcyra.designer.project")
 
-const char *const projectFileKey = "projectFnam";
-const char *const projectDirtyKey = "isProjectDirty";
-const char *const recentlyUsedPathKey = "recentlyUsedPath";
-const char *const dddExportPathKey = "dddExportPath";
-const char *const recentProjectsKey = "recentProjects";
-const char *const recentFileKey = "file";
+const char *const pmuiProjectFileKey = "projectFnam";
+const char *const pmuiProjectDirtyKey = "isProjectDirty";
+const char *const pmuiRecentlyUsedPathKey = "recentlyUsedPath";
+const char *const pmuiDddExportPathKey = "dddExportPath";
+const char *const pmuiRecentProjectsKey = "recentProjects";
+const char *const pmuiRecentFileKey = "file";
 
 QString projectManagementDocuments()
 {
@@ -219,7 +219,7 @@ void ProjectManagementUI::openRecent(QAction *action)
 {
     if (!guardUnsavedChanges())
         return;
-    const QString file = action->property(recentFileKey).toString();
+    const QString file = action->property(pmuiRecentFileKey).toString();
     const int result = loadProjectFile(file);
     if (result == 0) {
         addRecentProject(QFileInfo(file), false);
@@ -421,7 +421,7 @@ void ProjectManagementUI::addRecentProject(const QFileInfo &file, bool append)
     const QString canonical = file.canonicalFilePath();
     QAction *action = nullptr;
     for (QAction *candidate : m_recentProjectsMenu->actions()) {
-        if (candidate->property(recentFileKey).toString() == canonical) {
+        if (candidate->property(pmuiRecentFileKey).toString() == canonical) {
             action = candidate;
             break;
         }
@@ -429,7 +429,7 @@ void ProjectManagementUI::addRecentProject(const QFileInfo &file, bool append)
     if (!action) {
         action = new QAction(QStringLiteral("%1 [%2]").arg(file.fileName(), QFileInfo(canonical).absolutePath()),
                              m_recentProjectsMenu);
-        action->setProperty(recentFileKey, canonical);
+        action->setProperty(pmuiRecentFileKey, canonical);
         connect(action, &QAction::triggered, this, [this, action] { openRecent(action); });
     } else {
         m_recentProjectsMenu->removeAction(action);
@@ -449,8 +449,8 @@ void ProjectManagementUI::addRecentProject(const QFileInfo &file, bool append)
 void ProjectManagementUI::restoreSettings()
 {
     QSettings settings;
-    const bool storedDirty = settings.value(QLatin1String(projectDirtyKey), m_projectDirty).toBool();
-    const QString storedFile = settings.value(QLatin1String(projectFileKey), m_projectFileName).toString();
+    const bool storedDirty = settings.value(QLatin1String(pmuiProjectDirtyKey), m_projectDirty).toBool();
+    const QString storedFile = settings.value(QLatin1String(pmuiProjectFileKey), m_projectFileName).toString();
     if (!storedFile.isEmpty() && QFileInfo(storedFile).exists()) {
         setProjectState(QFileInfo(storedFile).canonicalFilePath(), false);
         if (storedDirty)
@@ -460,13 +460,13 @@ void ProjectManagementUI::restoreSettings()
         // untitled, and still changed.
         setProjectState(QString(), true);
     }
-    m_projectDir.setPath(settings.value(QLatin1String(recentlyUsedPathKey), m_projectDir.absolutePath()).toString());
-    m_dddExportDir.setPath(settings.value(QLatin1String(dddExportPathKey), m_dddExportDir.absolutePath()).toString());
-    const int n = settings.beginReadArray(QLatin1String(recentProjectsKey));
+    m_projectDir.setPath(settings.value(QLatin1String(pmuiRecentlyUsedPathKey), m_projectDir.absolutePath()).toString());
+    m_dddExportDir.setPath(settings.value(QLatin1String(pmuiDddExportPathKey), m_dddExportDir.absolutePath()).toString());
+    const int n = settings.beginReadArray(QLatin1String(pmuiRecentProjectsKey));
     QStringList files;
     for (int i = 0; i < n; ++i) {
         settings.setArrayIndex(i);
-        files.append(settings.value(QLatin1String(recentFileKey)).toString());
+        files.append(settings.value(QLatin1String(pmuiRecentFileKey)).toString());
     }
     settings.endArray();
     for (const QString &file : qAsConst(files))
@@ -476,15 +476,15 @@ void ProjectManagementUI::restoreSettings()
 void ProjectManagementUI::saveSettings()
 {
     QSettings settings;
-    settings.setValue(QLatin1String(projectFileKey), m_projectFileName);
-    settings.setValue(QLatin1String(recentlyUsedPathKey), m_projectDir.absolutePath());
-    settings.setValue(QLatin1String(projectDirtyKey), m_projectDirty);
-    settings.setValue(QLatin1String(dddExportPathKey), m_dddExportDir.absolutePath());
-    settings.beginWriteArray(QLatin1String(recentProjectsKey));
+    settings.setValue(QLatin1String(pmuiProjectFileKey), m_projectFileName);
+    settings.setValue(QLatin1String(pmuiRecentlyUsedPathKey), m_projectDir.absolutePath());
+    settings.setValue(QLatin1String(pmuiProjectDirtyKey), m_projectDirty);
+    settings.setValue(QLatin1String(pmuiDddExportPathKey), m_dddExportDir.absolutePath());
+    settings.beginWriteArray(QLatin1String(pmuiRecentProjectsKey));
     const QList<QAction *> actions = m_recentProjectsMenu->actions();
     for (int i = 0; i < actions.size(); ++i) {
         settings.setArrayIndex(i);
-        settings.setValue(QLatin1String(recentFileKey), actions.at(i)->property(recentFileKey).toString());
+        settings.setValue(QLatin1String(pmuiRecentFileKey), actions.at(i)->property(pmuiRecentFileKey).toString());
     }
     settings.endArray();
     settings.sync();

@@ -163,7 +163,6 @@ void ZorManagerWindow::createMenus()
     connect(exportLogs, &QAction::triggered, m_logFileView, &LogFileView::exportLogs);
 
     hideMenuWhenEmpty(m_devicesMenu);
-
 }
 
 QString ZorManagerWindow::aboutText()
