@@ -154,6 +154,16 @@ void TestDevTools::commandsReachTheDevice()
         }
     }
     QVERIFY(box->log()->toPlainText().contains(QStringLiteral("BlockData:\n")));
+
+    // The working preset goes to preset slot 5 of the default component.
+    rig.manager->switchDeviceType(141);
+    rig.manager->clearProject();
+    box->presetIndex()->setValue(5);
+    const int commands = emulated->commands().size();
+    QTest::mouseClick(devToolsButton(box, "sendPresetButton"), Qt::LeftButton);
+    QVERIFY2(box->log()->toPlainText().contains(QStringLiteral("Sending preset idx 5 to component #254...")),
+             qPrintable(box->log()->toPlainText()));
+    QTRY_VERIFY_WITH_TIMEOUT(emulated->commands().size() > commands, 5000);
     SAVE_SCREENSHOT(&tools, QStringLiteral("devtools-%1").arg(overIp ? "ip" : "serial"));
 }
 

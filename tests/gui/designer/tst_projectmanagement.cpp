@@ -62,6 +62,7 @@ private slots:
     void openRefusals_data();
     void openRefusals();
     void demoFileAsksFirst();
+    void restoredRescuePointForgetsItsFile();
     void recentListKeepsTenDistinctFiles();
     void deletedDirtyProjectComesBackUntitledAndChanged();
     void deviceTypeQuestion_data();
@@ -300,6 +301,25 @@ void TestProjectManagement::demoFileAsksFirst()
     prompter->answer = QMessageBox::Ok;
     QCOMPARE(pm->loadProjectFile(path), 0);
     QCOMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+}
+
+void TestProjectManagement::restoredRescuePointForgetsItsFile()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    const QString point = rig.dataPath(QStringLiteral("rescue/sd-2026-12-01T10_00_00"));
+    QVERIFY(QDir().mkpath(QFileInfo(point).absolutePath()));
+    QVERIFY(ProjectFiles::makeProjectFile(point, 8));
+    QCOMPARE(window->rescueFolder(), QFileInfo(point).absolutePath());
+    pm->openProjectFile(point, true);
+    // The contents are there; the file they came from is not the project's.
+    QCOMPARE(rig.database->projectSettings()->modelName(), QStringLiteral("Fixture Model"));
+    QVERIFY(pm->projectFileName().isEmpty());
+    QVERIFY(pm->recentProjectsMenu()->actions().isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("TestProjectManagement Designer"));
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
 }
 
 void TestProjectManagement::recentListKeepsTenDistinctFiles()
