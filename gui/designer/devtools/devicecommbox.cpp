@@ -21,7 +21,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDeviceCommBox, "halcyra.designer.devtools")
+Q_LOGGING_CATEGORY(lcDeviceCommBox, "gui.designer.devtools")
 
 void deviceCommBoxRegisterConnectionInfo()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSignalFlowWindow, "halcyra.designer.signalflow")
+Q_LOGGING_CATEGORY(lcSignalFlowWindow, "gui.designer.signalflow")
 
 const Pxl::FullCurveId signalFlowMasterEqCurve(int input)
 {

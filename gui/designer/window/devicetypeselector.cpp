@@ -7,7 +7,7 @@
 #include "pxl/designer/presetmanager.h"
 
 namespace {
-Q_LOGGING_CATEGORY(lcDeviceTypeSelector, "halcyra.designer.devicetype")
+Q_LOGGING_CATEGORY(lcDeviceTypeSelector, "gui.designer.devicetype")
 }
 
 DeviceTypeSelector::DeviceTypeSelector(QWidget *parent) : QComboBox(parent)

@@ -28,7 +28,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPresetOverview, "halcyra.designer.presetoverview")
+Q_LOGGING_CATEGORY(lcPresetOverview, "gui.designer.presetoverview")
 
 const QColor presetOverviewAttention(170, 0, 90);
 

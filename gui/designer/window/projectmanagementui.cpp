@@ -19,7 +19,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcProjectManagement, "halcyra.designer.project")
+Q_LOGGING_CATEGORY(lcProjectManagement, "gui.designer.project")
 
 const char *const pmuiProjectFileKey = "projectFnam";
 const char *const pmuiProjectDirtyKey = "isProjectDirty";

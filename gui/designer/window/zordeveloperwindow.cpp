@@ -50,7 +50,7 @@ using PxaGui::px;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDeveloperWindow, "halcyra.designer.window")
+Q_LOGGING_CATEGORY(lcDeveloperWindow, "gui.designer.window")
 
 // The window's view of the input selected on its current page, for the plots.
 class DeveloperWindowSelectedInput : public SelectedInputSource
@@ -548,7 +548,10 @@ void ZorDeveloperWindow::addVirtualOutput(bool above)
         Pxl::appendVirtualOutput(*preset);
     else
         Pxl::prependVirtualOutput(*preset);
-    Pxl::resetOutputMap(*preset);
+    // The outputs' inputs and the rules that span outputs follow, as when the
+    // configuration pages add an output.
+    Pxl::reapplyOutputRules(*preset);
+    Pxl::reapplyPresetRules(*preset);
 }
 
 void ZorDeveloperWindow::removeVirtualOutput(bool above)
@@ -559,6 +562,7 @@ void ZorDeveloperWindow::removeVirtualOutput(bool above)
         Pxl::removeLastOutput(*preset);
     else
         Pxl::removeFirstOutput(*preset);
+    Pxl::reapplyOutputRules(*preset);
 }
 
 // ---------------------------------------------------------------------------

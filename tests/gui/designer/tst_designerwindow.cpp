@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QSettings>
 #include <QUrl>
 #include <QtTest>
 
@@ -23,6 +24,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/projectsettings.h"
+#include "pxl/designer/flashtools.h"
 #include "pxl/rules/outputlayout.h"
 #include "common/utils/uiscaler.h"
 #include "support/designerwindowrig.h"
@@ -56,6 +58,9 @@ private slots:
     void startupMarkerGoesWithTheFirstCurves();
     void viewActionsShowAndHide();
     void signalFlowFollowsPagesBothWays();
+    void presetExports_data();
+    void presetExports();
+    void failedProjectImageIsReported();
 };
 
 void TestDesignerWindow::initTestCase()
@@ -478,6 +483,70 @@ void TestDesignerWindow::signalFlowFollowsPagesBothWays()
     // Inputs are not selected from the diagram.
     window->selectComponentTab({1, 0});
     QCOMPARE(tabs->currentIndex(), 4);
+}
+
+void TestDesignerWindow::presetExports_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("xml") << "exportPresetXmlAction" << "Export preset as xml" << "zor-preset.xml" << ".xml";
+    QTest::newRow("binary") << "exportPresetBinaryAction" << "Export preset as binary" << "zor-testfile.bin"
+                            << ".bin";
+}
+
+void TestDesignerWindow::presetExports()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    QFETCH(QString, proposal);
+    QFETCH(QString, suffix);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    rig.manager->clearProject();
+    ZorDeveloperWindow *window = rig.open();
+    // A name without a dot gets the filter's suffix.
+    prompter->fileAnswer = rig.filePath(QStringLiteral("exported"));
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(prompter->fileDialogs.first().caption, caption);
+    QCOMPARE(prompter->fileDialogs.first().directory, proposal);
+    QTRY_VERIFY(QFileInfo(rig.filePath(QStringLiteral("exported") + suffix)).size() > 0);
+
+    // A cancelled dialog writes nothing.
+    const QStringList written = QDir(rig.folder.path()).entryList(QDir::Files);
+    prompter->fileAnswer.clear();
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(QDir(rig.folder.path()).entryList(QDir::Files), written);
+}
+
+void TestDesignerWindow::failedProjectImageIsReported()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    // No image tool where the program looks for it.
+    Pxl::FlashTools tools = rig.manager->flashTools();
+    tools.imageTool = rig.filePath(QStringLiteral("missing-tool"));
+    rig.manager->setFlashTools(tools);
+    ZorDeveloperWindow *window = rig.open();
+    window->setDialogRunner([](QDialog *dialog) {
+        dialog->accept();
+        return dialog->result();
+    });
+    const QString path = rig.filePath(QStringLiteral("module.flash"));
+    prompter->fileAnswer = path;
+    window->exportBinaryAction()->trigger();
+    QCOMPARE(prompter->fileDialogs.first().caption, QStringLiteral("Export Project to Binary"));
+    QTRY_COMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error saving project"));
+    QCOMPARE(prompter->boxes.first().text,
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+    QVERIFY(!QSettings().contains(QStringLiteral("binaryPath")));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerWindow)
