@@ -27,6 +27,8 @@
 #include "common/views/partiallysortableheaderview.h"
 #include "controller/window/klconwindowfactory.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
+#include "designer/devtools/devtools.h"
+#include "designer/window/zordeveloperwindow.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
@@ -234,6 +236,8 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
         connect(m_scenario.get(), &Pxl::ScenarioDbManager::summaryChanged, this,
                 &ZorManagerWindow::updateScenarioSummary);
     createPresetManager();
+    createDevTools();
+    connect(m_ui->openDeveloperButton, &QPushButton::clicked, this, &ZorManagerWindow::openDeveloperWindow);
     updateScenarioSummary();
     updateDesignerSummary();
     updateModuleVisibility();
@@ -261,6 +265,10 @@ ZorManagerWindow::~ZorManagerWindow()
     // The reverse of construction: nothing that goes later may reach back into
     // a service that has already gone.
     disconnect(m_overviewModel, nullptr, this, nullptr);
+    // The designer window and the developer tools work on the project model: they go first.
+    m_developerWindow.reset();
+    delete m_devTools;
+    m_devTools = nullptr;
     // The project model writes its working preset into the designer's project.
     delete m_presetManager;
     m_presetManager = nullptr;
@@ -457,15 +465,16 @@ void ZorManagerWindow::updateDeviceCount()
 
 void ZorManagerWindow::updateModuleVisibility()
 {
-    // The designer is not part of the program yet: its area shows the logo
-    // instead. The scenario area shows the working scenario's summary, or the
-    // empty placeholder when the scenario tool is not available. The module
-    // windows do not exist yet: their buttons are disabled.
-    m_ui->leftStack->setCurrentWidget(m_ui->userPlaceholder);
+    // The designer area shows the project's summary and the button that opens
+    // the designer, or the logo when the designer is not available. The
+    // scenario area shows the working scenario's summary, or the empty
+    // placeholder when the scenario tool is not available; its window does
+    // not exist yet, so its button is disabled.
+    m_ui->leftStack->setCurrentWidget(m_presetManager ? m_ui->developerBox : m_ui->userPlaceholder);
     m_ui->rightStack->setCurrentWidget(m_scenario ? m_ui->zorSystemBox : m_ui->placeholder);
     m_ui->logo2->hide();
     m_ui->subtitle2->hide();
-    m_ui->openDeveloperButton->setEnabled(false);
+    m_ui->openDeveloperButton->setEnabled(m_presetManager != nullptr);
     m_ui->zorSystemButton->setEnabled(false);
 }
 
@@ -541,6 +550,18 @@ void ZorManagerWindow::openFile(const QString &path)
         const QSharedPointer<Pxl::DsdDddFacade> source = openPresetSource(path);
         if (source && m_windowFactory)
             m_windowFactory->createDddBrowser(source, this);
+        return;
+    }
+    if (QLatin1String(kind->suffix) == QLatin1String("zorp") && m_presetManager) {
+        // Only an existing regular file reaches the designer.
+        if (!QFileInfo(path).isFile()) {
+            qCWarning(lcManagerWindow).noquote() << "Ignoring the designer project" << path
+                                                 << "- it is no existing regular file";
+            return;
+        }
+        openDeveloperWindow();
+        if (m_developerWindow)
+            m_developerWindow->openProjectFile(path);
         return;
     }
     // The other kinds belong to modules that are not part of this version.

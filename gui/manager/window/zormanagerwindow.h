@@ -41,6 +41,8 @@ class CusConCreatorWindow;
 class CusConDetailedStatusDisplay;
 class DddManagerWindow;
 class DsdManagerWindow;
+class ZorDeveloperWindow;
+class DevTools;
 class QModelIndex;
 
 namespace Pxa {
@@ -129,6 +131,10 @@ public:
     Pxl::DbManager *designerProject() const { return m_designerProject.get(); }
     // The designer's project model over that project; null without one.
     PresetManager *presetManager() const { return m_presetManager; }
+    // The designer window once it was opened, else null.
+    ZorDeveloperWindow *developerWindow() const { return m_developerWindow.get(); }
+    // The developer tools; null without the developer flag or a designer project.
+    DevTools *devTools() const { return m_devTools; }
     // What every scenario of the run shares; made at construction.
     Pxl::ScenarioConfiguration *scenarioConfiguration() const { return m_scenarioConfiguration; }
     // Why the program cannot go on (a folder of installed definitions that
@@ -198,15 +204,21 @@ public:
         const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then);
 
 public slots:
+    // Opens the designer window (made on the first request and kept) and
+    // brings it to the front; nothing without a designer project.
+    void openDeveloperWindow();
     void updateDesignerSummary();
     void updateScenarioSummary();
     void updateDeviceCount();
     // "raise" brings the window to the front; "open:" and a UTF-8 path opens the
     // file when the path is absolute and names an existing regular file.
     void handleApplicationMessage(const QByteArray &message);
-    // Opens a file by the suffix of its name. The kinds it knows belong to
-    // modules that this version does not have: they get a "not available" box;
-    // any other suffix gets the "Unknown Filetype" box.
+    // Opens a file by the suffix of its name: a designer project in the
+    // designer window (an existing regular file only), a device definition in
+    // the browser of its presets. The other kinds it knows belong to modules
+    // that this version does not have (as does a designer project while the
+    // designer is not available): they get a "not available" box; any other
+    // suffix gets the "Unknown Filetype" box.
     void openFile(const QString &path);
     // Runs the device doctor modally for the device; nothing without a device.
     void openDeviceDoctor(Pxa::Device *device);
@@ -260,6 +272,9 @@ private:
     // the end of the start, which removes both markers.
     void openDesignerState();
     void createPresetManager();
+    // The developer tools and the menu that shows them, with the developer
+    // flag and a designer project only.
+    void createDevTools();
     void openScenarioState();
     void openModuleState(StartupState::Module module);
     void clearStartupMarkers();
@@ -284,6 +299,8 @@ private:
     std::unique_ptr<StartupState> m_startupState;
     std::unique_ptr<Pxl::DbManager> m_designerProject;
     PresetManager *m_presetManager = nullptr;
+    std::unique_ptr<ZorDeveloperWindow> m_developerWindow;
+    DevTools *m_devTools = nullptr;
     Pxl::ScenarioDbManager::Handle m_scenario;
     Pxl::ScenarioConfiguration *m_scenarioConfiguration = nullptr;
     QString m_startFailure;

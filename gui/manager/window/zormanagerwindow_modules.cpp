@@ -11,6 +11,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSqlDatabase>
 #include <QUrl>
@@ -21,6 +23,8 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
+#include "designer/devtools/devtools.h"
+#include "designer/window/zordeveloperwindow.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/monitoring/monitoringwindows.h"
 #include "manager/overview/deviceoverviewmodel.h"
@@ -29,6 +33,9 @@
 #include "manager/window/windowlogcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/db/dbmanager.h"
+#include "pxa/link/ipdataexchanger.h"
+#include "pxa/link/slipdataexchanger.h"
+#include "pxl/devicemanager/devicemanager.h"
 #include "pxl/sync/syncmanagerbase.h"
 
 
@@ -122,6 +129,39 @@ void ZorManagerWindow::clearStartupMarkers()
     m_startupState->removeMarker(StartupState::Module::Scenario);
 }
 
+void ZorManagerWindow::openDeveloperWindow()
+{
+    if (!m_presetManager)
+        return;
+    if (!m_developerWindow) {
+        qCDebug(lcManagerWindow) << "Start Module::Developer";
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The window removes the marker once its first curves are complete.
+        m_startupState->writeMarker(StartupState::Module::Designer);
+        m_developerWindow = std::make_unique<ZorDeveloperWindow>(m_services.repository, m_designerProject.get(),
+                                                                 m_presetManager, this, nullptr,
+                                                                 m_startupState->dataFolder());
+        QGuiApplication::restoreOverrideCursor();
+    }
+    PxaGui::bringToFront(m_developerWindow.get());
+}
+
+void ZorManagerWindow::createDevTools()
+{
+    if (!m_services.developer || !m_presetManager)
+        return;
+    m_devTools = new DevTools(m_deviceManager->slipExchanger(), m_deviceManager->ipExchanger(), m_presetManager,
+                              m_overviewModel, this);
+    m_devTools->setWindowFlags(Qt::Window);
+    QMenu *developerMenu = menuBar()->addMenu(tr("&Developer"));
+    developerMenu->setObjectName(QStringLiteral("developerMenu"));
+    QAction *show = addMenuAction(developerMenu, tr("Show devtools"));
+    show->setObjectName(QStringLiteral("showDevToolsAction"));
+    show->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(show, &QAction::triggered, this, [this] { PxaGui::bringToFront(m_devTools); });
+}
+
 void ZorManagerWindow::showNotAvailable(const QString &title, const QString &text)
 {
     PxaGui::Prompter::instance().message(this, QMessageBox::Information, title, text, QMessageBox::Ok,
@@ -159,6 +199,8 @@ bool ZorManagerWindow::isAnyModuleWindowVisible() const
     // designer and scenario tool windows, the user preset manager windows, the
     // custom-controller creator and its runtime windows join here when the
     // program has them.
+    if (m_developerWindow && m_developerWindow->isVisible())
+        return true;
     for (const auto &window : m_controllerWindows) {
         if (window && window->isVisible())
             return true;

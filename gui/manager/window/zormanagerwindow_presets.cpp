@@ -39,14 +39,16 @@ std::unique_ptr<Pxl::DbManager> ZorManagerWindow::openDddFile(const QString &pat
     std::unique_ptr<Pxl::DbManager> database = Pxl::DbManager::openReadOnly(m_services.repository, path);
     const int state = database ? database->fileState() : 4;
     if (state == presetBrowseNewerFileState) {
-        PxaGui::Prompter::critical(
-            this, tr("%1 Not Readable").arg(kind),
+        // Rich text: the file's name is escaped.
+        PxaGui::Prompter::instance().message(
+            this, QMessageBox::Critical, tr("%1 Not Readable").arg(kind),
             tr("<p>The selected %6 cannot be read by this software version:</p><ul><li>%6 version of \"%1\": "
                "%2</li><li>%6 version supported by this software: %3</li></ul><p>Please update %4 %5 in order to "
                "be able to open the %6.</p>")
-                .arg(QFileInfo(path).fileName(), QString::number(database->fileVersion()),
-                     QString::number(presetBrowseDddVersion), QCoreApplication::organizationName(),
-                     QCoreApplication::applicationName(), kind));
+                .arg(QFileInfo(path).fileName().toHtmlEscaped(), QString::number(database->fileVersion()),
+                     QString::number(presetBrowseDddVersion), QCoreApplication::organizationName().toHtmlEscaped(),
+                     QCoreApplication::applicationName().toHtmlEscaped(), kind),
+            QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
         return nullptr;
     }
     if (state != 0) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QtTest>
 
 #include "designer/plots/editinputselectormodel.h"

@@ -1,0 +1,330 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <climits>
+
+#include "designer/window/presetoverviewwidget.h"
+#include "designer/window/resourceoverviewwidget.h"
+#include "pxl/core/devicetypes.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/db/projectsettings.h"
+#include "support/designerwindowrig.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+using Pxa::TIAddr;
+
+class TestDesignerPanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void resourceBars_data();
+    void resourceBars();
+    void violations_data();
+    void violations();
+    void statusRowsPerPresetType_data();
+    void statusRowsPerPresetType();
+    void vendorDecidesOverTheModelId_data();
+    void vendorDecidesOverTheModelId();
+    void typesWithoutModelHideTheModelBlock_data();
+    void typesWithoutModelHideTheModelBlock();
+    void modelIdIsWrittenAfterTheLastKey();
+    void bridgingModesPerDeviceType_data();
+    void bridgingModesPerDeviceType();
+};
+
+void TestDesignerPanels::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestDesignerPanels::init()
+{
+    useEmptyTestSettings(QStringLiteral("TestDesignerPanels"));
+}
+
+void TestDesignerPanels::resourceBars_data()
+{
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+
+    const QString blue = ResourceOverviewWidget::normalStyle();
+    const QString yellow = ResourceOverviewWidget::nearlyFullStyle();
+    const QString red = ResourceOverviewWidget::overflowStyle();
+    QTest::newRow("share 0.89") << 89 << 100 << blue << 89 << "89 / 100";
+    QTest::newRow("share 0.9") << 90 << 100 << yellow << 90 << "90 / 100";
+    QTest::newRow("share 1.0") << 100 << 100 << yellow << 100 << "100 / 100";
+    QTest::newRow("share 1.01") << 101 << 100 << red << 100 << "101 / 100";
+    QTest::newRow("40 biquads of 32") << 40 << 32 << red << 32 << "40 / 32";
+    QTest::newRow("unlimited") << 7 << INT_MAX << blue << 7 << "7";
+    QTest::newRow("no capacity") << 3 << 0 << red << 0 << "3 / 0";
+}
+
+void TestDesignerPanels::resourceBars()
+{
+    QFETCH(int, used);
+    QFETCH(int, capacity);
+    QFETCH(QString, style);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+
+    QProgressBar bar;
+    ResourceOverviewWidget::showResource(&bar, used, capacity);
+    QCOMPARE(bar.styleSheet(), style);
+    QCOMPARE(bar.maximum(), capacity);
+    QCOMPARE(bar.value(), value);
+    QCOMPARE(bar.format(), text);
+    bar.show();
+    SAVE_SCREENSHOT(&bar, QStringLiteral("resourcebar-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+}
+
+void TestDesignerPanels::violations_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("duplicates");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("nothing") << -1 << QString() << false << QString();
+    QTest::newRow("latency") << 1 << "/device/output[2]/fir-latency" << false << "Inconsistent latency value on Out 3";
+    QTest::newRow("component id") << 1 << "/device/speaker-component-id" << false << "Illegal Component ID";
+    QTest::newRow("target delay") << 3 << "/device/output[0]/crossover-fir/target-delay" << false
+                                  << "\"Target Latency\" (Out 1) is out of range.";
+    QTest::newRow("other range") << 3 << "/device/output[1]/gain" << false
+                                 << "/device[0]/output[1]/gain[0] out of recommended range.";
+    QTest::newRow("other kind") << 4 << "/device/output[1]/gain" << false
+                                << "Preset Error Code 4: /device[0]/output[1]/gain[0]";
+    QTest::newRow("duplicate ids") << -1 << QString() << true << "Duplicate IDs";
+}
+
+void TestDesignerPanels::violations()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    QFETCH(bool, duplicates);
+    QFETCH(QString, message);
+
+    QList<Pxa::ItemGroup> report;
+    if (kind >= 0) {
+        Pxa::ItemGroup group;
+        group.kind = kind;
+        group.addresses.append(TIAddr::fromString(address));
+        report.append(group);
+    }
+    const QString html = ResourceOverviewWidget::violationsHtml(report, duplicates);
+    if (message.isEmpty()) {
+        QCOMPARE(html, QStringLiteral("<h3 align=center>No range violations</h3>"));
+        return;
+    }
+    QCOMPARE(html, QStringLiteral("<table><tr><td><img src=\"://resources/warning_16x14.png\"/></td><td>%1</td></tr>"
+                                  "</table>")
+                       .arg(message));
+}
+
+void TestDesignerPanels::statusRowsPerPresetType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("biquads");
+    QTest::addColumn<bool>("delay");
+    QTest::addColumn<bool>("inputs");
+
+    QTest::newRow("141, no inputs row") << 141 << true << true << false;
+    QTest::newRow("65") << 65 << true << true << true;
+    QTest::newRow("134") << 134 << false << false << false;
+    QTest::newRow("176") << 176 << true << false << false;
+}
+
+void TestDesignerPanels::statusRowsPerPresetType()
+{
+    QFETCH(int, type);
+    QFETCH(bool, biquads);
+    QFETCH(bool, delay);
+    QFETCH(bool, inputs);
+
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(type);
+    rig.manager->clearProject();
+    ResourceOverviewWidget status(rig.manager.get());
+    status.setTitle(QStringLiteral("Preset Status"));
+    status.show();
+    QCOMPARE(status.biquadsBar()->isVisible(), biquads);
+    QCOMPARE(status.delayBar()->isVisible(), delay);
+    QCOMPARE(status.inputsBar()->isVisible(), inputs);
+    QVERIFY(status.firTapsBar()->isVisible());
+    QVERIFY(!status.messageLabel()->text().isEmpty());
+    SAVE_SCREENSHOT(&status, QStringLiteral("presetstatus-%1").arg(type));
+}
+
+void TestDesignerPanels::vendorDecidesOverTheModelId_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("modelId");
+
+    QTest::newRow("not set") << 255 << false << 0xFFFF;
+    QTest::newRow("vendor 1") << 1 << false << 0xFFFF;
+    QTest::newRow("vendor 4") << 4 << true << 0xFFFF;
+}
+
+void TestDesignerPanels::vendorDecidesOverTheModelId()
+{
+    QFETCH(int, vendor);
+    QFETCH(bool, enabled);
+    QFETCH(int, modelId);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    ZorDeveloperWindow *window = rig.open();
+    PresetOverviewWidget *panel = window->presetOverview();
+    Pxl::ProjectSettings *settings = rig.database->projectSettings();
+    settings->setValue(QStringLiteral("vendor_id"), 4);
+    settings->setValue(QStringLiteral("model_id"), 7);
+    QComboBox *vendors = panel->vendorComboBox();
+    vendors->setCurrentIndex(vendors->findData(vendor));
+    QCOMPARE(settings->vendorId(), vendor);
+    QSpinBox *model = panel->modelIdSpinBox();
+    QCOMPARE(model->isEnabled(), enabled);
+    QCOMPARE(settings->modelId(), vendor == 4 ? 7 : modelId);
+    if (!enabled) {
+        QCOMPARE(model->styleSheet(), PresetOverviewWidget::attentionStyle());
+        QCOMPARE(model->toolTip(), QStringLiteral("Generic Model ID for device type,\nchange for DDD export."));
+        QCOMPARE(model->prefix(), QStringLiteral("0x%1:008d:").arg(vendor, 2, 16, QLatin1Char('0')));
+    }
+    QCOMPARE(vendors->styleSheet().isEmpty(), vendor != 255);
+    SAVE_SCREENSHOT(panel, QStringLiteral("presetoverview-vendor-%1").arg(vendor));
+}
+
+void TestDesignerPanels::typesWithoutModelHideTheModelBlock_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("model");
+    QTest::addColumn<QString>("nameLabel");
+    QTest::newRow("64") << 64 << false << "Model Name";
+    QTest::newRow("134") << 134 << false << "Model Name";
+    QTest::newRow("176 packet") << 176 << true << "Packet Name";
+    QTest::newRow("141") << 141 << true << "Model Name";
+}
+
+void TestDesignerPanels::typesWithoutModelHideTheModelBlock()
+{
+    QFETCH(int, type);
+    QFETCH(bool, model);
+    QFETCH(QString, nameLabel);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    Pxl::ProjectSettings *settings = rig.database->projectSettings();
+    settings->setValue(QStringLiteral("vendor_id"), 4);
+    rig.manager->switchDeviceType(type);
+    PresetOverviewWidget *panel = window->presetOverview();
+    QCOMPARE(panel->modelUi()->isVisible(), model);
+    if (!model)
+        QCOMPARE(settings->vendorId(), 255);
+    QCOMPARE(panel->modelLabel()->text(), nameLabel);
+    QCOMPARE(panel->modelIdSpinBox()->isVisibleTo(panel->modelUi()), type != 176);
+    QCOMPARE(panel->hardwareVersionBox()->isVisible(), Pxl::isZorAmpType(type));
+    SAVE_SCREENSHOT(panel, QStringLiteral("presetoverview-type-%1").arg(type));
+}
+
+void TestDesignerPanels::modelIdIsWrittenAfterTheLastKey()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    Pxl::ProjectSettings *settings = rig.database->projectSettings();
+    settings->setValue(QStringLiteral("vendor_id"), 4);
+    settings->setValue(QStringLiteral("model_id"), 5);
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    PresetOverviewWidget *panel = window->presetOverview();
+    QSpinBox *model = panel->modelIdSpinBox();
+    QSignalSpy written(settings, &Pxl::ProjectSettings::somethingChanged);
+    model->setFocus();
+    model->selectAll();
+    QTest::keyClicks(model, QStringLiteral("1f"));
+    QVERIFY(panel->modelIdTimer()->isActive());
+    QCOMPARE(settings->modelId(), 5);
+    QTRY_COMPARE(settings->modelId(), 0x1f);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(written.first().first().toString(), QStringLiteral("model_id"));
+
+    // A settings change that arrives meanwhile drops the pending write.
+    model->selectAll();
+    QTest::keyClicks(model, QStringLiteral("2"));
+    QVERIFY(panel->modelIdTimer()->isActive());
+    settings->setValue(QStringLiteral("model_id"), 9);
+    QVERIFY(!panel->modelIdTimer()->isActive());
+    QCOMPARE(model->value(), 9);
+    QTest::qWait(2 * PresetOverviewWidget::ModelIdDelayMs);
+    QCOMPARE(settings->modelId(), 9);
+}
+
+void TestDesignerPanels::bridgingModesPerDeviceType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("137 routing first") << 137 << 0
+                                       << QStringList{QStringLiteral("%1 Routing").arg(Pxl::stringTableText(137)),
+                                                      QStringLiteral("Single Ended"),
+                                                      QStringLiteral("Bridge Tied Load 2(+)+3(-)")}
+                                       << 1;
+    QTest::newRow("145 four modes") << 145 << 3
+                                    << QStringList{QStringLiteral("All Outputs SE"),
+                                                   QStringLiteral("1(+)+2(-) BTL, 3+4 SE"),
+                                                   QStringLiteral("1+2 SE, 3(+)+4(-) BTL"),
+                                                   QStringLiteral("1(+)+2(-) BTL, 3(+)+4(-) BTL")}
+                                    << 3;
+    QTest::newRow("141 hidden") << 141 << 0 << QStringList() << -1;
+}
+
+void TestDesignerPanels::bridgingModesPerDeviceType()
+{
+    QFETCH(int, type);
+    QFETCH(int, mode);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(type);
+    rig.database->projectSettings()->setDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), mode}});
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QComboBox *box = window->presetOverview()->bridgingModeBox();
+    QCOMPARE(box->isVisible(), !entries.isEmpty());
+    if (entries.isEmpty())
+        return;
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i)
+        shown.append(box->itemText(i));
+    QCOMPARE(shown, entries);
+    QCOMPARE(box->currentIndex(), selected);
+
+    // Cancelling the question puts the project's mode back.
+    prompter->answer = QMessageBox::Cancel;
+    box->setCurrentIndex(selected == 0 ? 1 : 0);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Changing Device Configuration"));
+    QCOMPARE(box->currentIndex(), selected);
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestDesignerPanels)
+#include "tst_designerpanels.moc"

@@ -1,0 +1,553 @@
+#include <QAction>
+#include <QLabel>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QSettings>
+#include <QUrl>
+#include <QtTest>
+
+#include "designer/mv7/exportmv7groupbox.h"
+#include "designer/plots/plotgroup.h"
+#include "designer/signalflow/signalflowwindow.h"
+#include "designer/window/chosehwversiondialog.h"
+#include "designer/window/configurationpages.h"
+#include "designer/window/presetoverviewwidget.h"
+#include "designer/window/projectmanagementui.h"
+#include "designer/window/resourceoverviewwidget.h"
+#include "designer/window/zordevglassoverlay.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/db/projectsettings.h"
+#include "pxl/designer/flashtools.h"
+#include "pxl/rules/outputlayout.h"
+#include "common/utils/uiscaler.h"
+#include "support/designerwindowrig.h"
+#include "support/projectfiles.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+class TestDesignerWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void layoutAndTitles();
+    void structurePerDeviceType_data();
+    void structurePerDeviceType();
+    void dddExportFollowsModelId();
+    void virtualOutputActions_data();
+    void virtualOutputActions();
+    void virtualOutputActionsNeedMainAmplifierPresets();
+    void virtualOutputMenuEditsThePreset();
+    void titleFollowsTheProjectState();
+    void dropsOnlyOneProjectFile_data();
+    void dropsOnlyOneProjectFile();
+    void hardwareVersionQuestion_data();
+    void hardwareVersionQuestion();
+    void glassOverlayCoversWhileSaving();
+    void startupMarkerGoesWithTheFirstCurves();
+    void viewActionsShowAndHide();
+    void signalFlowFollowsPagesBothWays();
+    void presetExports_data();
+    void presetExports();
+    void failedProjectImageIsReported();
+};
+
+void TestDesignerWindow::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestDesignerWindow::init()
+{
+    useEmptyTestSettings(QStringLiteral("TestDesignerWindow"));
+}
+
+void TestDesignerWindow::layoutAndTitles()
+{
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    // The pages in tab order with their own titles.
+    QTabWidget *tabs = window->pageTabs();
+    QCOMPARE(tabs->count(), 5);
+    const QStringList titles{QStringLiteral("Inputs"), QStringLiteral("Speakers"), QStringLiteral("Crossover"),
+                             QStringLiteral("EQ / Gain"), QStringLiteral("Limiter")};
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(tabs->tabText(i), titles.at(i));
+    QCOMPARE(window->presetStatus()->title(), QStringLiteral("Preset Status"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("TestDesignerWindow Designer"));
+    QVERIFY(!window->saveAction()->isEnabled());
+    QVERIFY(window->glassOverlay()->isHidden());
+    QVERIFY(!window->signalFlowWindow()->isVisible());
+    // The menus carry their entries in order.
+    QStringList entries;
+    for (QAction *action : window->fileMenu()->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, QStringList({QStringLiteral("New Project"), QStringLiteral("Open Project..."),
+                                   QStringLiteral("Recent Projects"), QStringLiteral("Import Presets from Project..."),
+                                   QStringLiteral("Save Project"), QStringLiteral("Save Project as..."),
+                                   QStringLiteral("Export DDD for Dispatch..."), QStringLiteral("-"),
+                                   QStringLiteral("Restore/Manage Rescue Points...")}));
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-start"));
+}
+
+void TestDesignerWindow::structurePerDeviceType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("inputTab");
+    QTest::addColumn<bool>("eqTab");
+    QTest::addColumn<bool>("mv7Box");
+    QTest::addColumn<bool>("routingBox");
+    QTest::addColumn<bool>("flash");
+    QTest::addColumn<bool>("masterEqBlocks");
+
+    QTest::newRow("134") << 134 << false << false << true << false << false << false;
+    QTest::newRow("176") << 176 << false << true << false << false << false << false;
+    QTest::newRow("65") << 65 << true << true << false << true << true << true;
+    QTest::newRow("141") << 141 << true << true << false << false << true << true;
+}
+
+void TestDesignerWindow::structurePerDeviceType()
+{
+    QFETCH(int, type);
+    QFETCH(bool, inputTab);
+    QFETCH(bool, eqTab);
+    QFETCH(bool, mv7Box);
+    QFETCH(bool, routingBox);
+    QFETCH(bool, flash);
+    QFETCH(bool, masterEqBlocks);
+
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(type);
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QTabWidget *tabs = window->pageTabs();
+    QCOMPARE(tabs->isTabEnabled(0), inputTab);
+    QCOMPARE(tabs->isTabEnabled(1), true);
+    QCOMPARE(tabs->isTabEnabled(2), true);
+    QCOMPARE(tabs->isTabEnabled(3), eqTab);
+    QCOMPARE(tabs->isTabEnabled(4), true);
+    QCOMPARE(window->mv7ExportBox()->isVisibleTo(window), mv7Box);
+    QCOMPARE(window->outputRoutingBox()->isVisibleTo(window), routingBox);
+    QVERIFY(window->flashAction()->isVisible());
+    QCOMPARE(window->flashAction()->isEnabled(), flash);
+    QCOMPARE(window->exportBinaryAction()->isEnabled(), flash);
+    QCOMPARE(window->signalFlowWindow()->disabledTypes().contains(SignalFlow::ComponentId::MasterRoomEq),
+             !masterEqBlocks);
+    if (type == 134)
+        QVERIFY(!window->exportDddAction()->isEnabled());
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-type%1").arg(type));
+
+    // Switching the type later re-decides the same way.
+    rig.manager->switchDeviceType(type == 134 ? 141 : 134);
+    QCOMPARE(window->pageTabs()->isTabEnabled(0), type == 134);
+}
+
+void TestDesignerWindow::dddExportFollowsModelId()
+{
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    Pxl::ProjectSettings *settings = rig.database->projectSettings();
+    settings->setValue(QStringLiteral("vendor_id"), 4);
+    settings->setValue(QStringLiteral("model_id"), 0xFFFF);
+    ZorDeveloperWindow *window = rig.open();
+    QVERIFY(!window->exportDddAction()->isEnabled());
+    settings->setValue(QStringLiteral("model_id"), 7);
+    QVERIFY(window->exportDddAction()->isEnabled());
+    settings->setValue(QStringLiteral("model_id"), 0xFFFF);
+    QVERIFY(!window->exportDddAction()->isEnabled());
+}
+
+void TestDesignerWindow::virtualOutputActions_data()
+{
+    QTest::addColumn<int>("physical");
+    QTest::addColumn<int>("leading");
+    QTest::addColumn<int>("trailing");
+    QTest::addColumn<bool>("canAdd");
+    QTest::addColumn<bool>("removeAbove");
+    QTest::addColumn<bool>("removeBelow");
+
+    QTest::newRow("two, none virtual") << 2 << 0 << 0 << true << false << false;
+    QTest::newRow("virtual at the end") << 2 << 0 << 1 << true << true << false;
+    QTest::newRow("virtual at the start") << 2 << 1 << 0 << true << false << true;
+    QTest::newRow("five with one virtual each side") << 3 << 1 << 1 << true << true << true;
+    QTest::newRow("six outputs") << 4 << 1 << 1 << false << true << true;
+    QTest::newRow("six physical") << 6 << 0 << 0 << false << false << false;
+}
+
+void TestDesignerWindow::virtualOutputActions()
+{
+    QFETCH(int, physical);
+    QFETCH(int, leading);
+    QFETCH(int, trailing);
+    QFETCH(bool, canAdd);
+    QFETCH(bool, removeAbove);
+    QFETCH(bool, removeBelow);
+
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(65);
+    ZorDeveloperWindow *window = rig.open();
+    Pxa::DPreset *preset = rig.manager->workingPreset();
+    QCOMPARE(preset->presetTypeId(), 6500);
+    Pxl::setPhysicalOutputCount(*preset, physical);
+    for (int i = 0; i < leading; ++i)
+        Pxl::prependVirtualOutput(*preset);
+    for (int i = 0; i < trailing; ++i)
+        Pxl::appendVirtualOutput(*preset);
+    QCOMPARE(preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output")), physical + leading + trailing);
+    QCOMPARE(window->addAboveAction()->isEnabled(), canAdd);
+    QCOMPARE(window->addBelowAction()->isEnabled(), canAdd);
+    QCOMPARE(window->removeAboveAction()->isEnabled(), removeAbove);
+    QCOMPARE(window->removeBelowAction()->isEnabled(), removeBelow);
+
+}
+
+void TestDesignerWindow::virtualOutputActionsNeedMainAmplifierPresets()
+{
+    // The presets of type 134 have no virtual outputs.
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(134);
+    rig.manager->clearProject();
+    ZorDeveloperWindow *window = rig.open();
+    QCOMPARE(rig.manager->workingPreset()->presetTypeId(), 2000);
+    for (QAction *action : {window->addAboveAction(), window->addBelowAction(), window->removeAboveAction(),
+                            window->removeBelowAction()})
+        QVERIFY(!action->isEnabled());
+}
+
+void TestDesignerWindow::virtualOutputMenuEditsThePreset()
+{
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(65);
+    ZorDeveloperWindow *window = rig.open();
+    Pxa::DPreset *preset = rig.manager->workingPreset();
+    Pxl::setPhysicalOutputCount(*preset, 2);
+    const auto outputs = [preset] { return preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output")); };
+
+    window->addAboveAction()->trigger();
+    QCOMPARE(outputs(), 3);
+    QCOMPARE(Pxl::trailingVirtualOutputCount(*preset), 1);
+    window->addBelowAction()->trigger();
+    QCOMPARE(outputs(), 4);
+    QCOMPARE(Pxl::leadingVirtualOutputCount(*preset), 1);
+    QVERIFY(window->removeAboveAction()->isEnabled());
+    window->removeAboveAction()->trigger();
+    QCOMPARE(Pxl::trailingVirtualOutputCount(*preset), 0);
+    QVERIFY(!window->removeAboveAction()->isEnabled());
+    window->removeBelowAction()->trigger();
+    QCOMPARE(outputs(), 2);
+    QVERIFY(!window->removeBelowAction()->isEnabled());
+}
+
+void TestDesignerWindow::titleFollowsTheProjectState()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    const QString base = QStringLiteral("TestDesignerWindow Designer");
+    QCOMPARE(window->windowTitle(), base);
+
+    // Save As names the project.
+    const QString path = rig.filePath(QStringLiteral("Stage Left.zorp"));
+    prompter->fileAnswer = path;
+    window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Stage Left - ") + base);
+    QVERIFY(window->saveAction()->isEnabled());
+
+    // An edit typed into the panel marks it.
+    QLineEdit *name = window->presetOverview()->modelNameEdit();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Box"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Stage Left* - ") + base);
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-dirty"));
+
+    // Saving clears the mark.
+    window->saveAction()->trigger();
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Stage Left - ") + base);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+void TestDesignerWindow::dropsOnlyOneProjectFile_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("one project") << QStringList{QStringLiteral("a.zorp")} << true << true;
+    QTest::newRow("capital suffix") << QStringList{QStringLiteral("b.ZORP")} << true << true;
+    QTest::newRow("other suffix") << QStringList{QStringLiteral("c.ddd")} << false << false;
+    QTest::newRow("two projects") << QStringList{QStringLiteral("d.zorp"), QStringLiteral("e.zorp")} << false << false;
+    QTest::newRow("missing file") << QStringList{QStringLiteral("!missing.zorp")} << true << false;
+    QTest::newRow("a folder") << QStringList{QStringLiteral("/folder.zorp")} << true << false;
+}
+
+void TestDesignerWindow::dropsOnlyOneProjectFile()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, accepted);
+    QFETCH(bool, opened);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QList<QUrl> urls;
+    QString expectedFile;
+    for (QString name : names) {
+        const bool missing = name.startsWith(QLatin1Char('!'));
+        const bool folder = name.startsWith(QLatin1Char('/'));
+        name = name.mid(missing || folder ? 1 : 0);
+        const QString path = rig.filePath(name);
+        if (folder)
+            QVERIFY(QDir().mkpath(path));
+        else if (!missing)
+            QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+        urls.append(QUrl::fromLocalFile(path));
+        expectedFile = path;
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    if (!accepted)
+        return;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    if (opened) {
+        QCOMPARE(window->projectManagement()->projectFileName(), QFileInfo(expectedFile).absoluteFilePath());
+        QCOMPARE(window->presetOverview()->modelNameEdit()->text(), QStringLiteral("Fixture Model"));
+    } else {
+        QVERIFY(window->projectManagement()->projectFileName().isEmpty());
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    }
+}
+
+void TestDesignerWindow::hardwareVersionQuestion_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("requiresV4");
+    QTest::addColumn<int>("answer"); // -1 cancel, 0 v1..v3, 1 v4
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("version");
+
+    QTest::newRow("amp asks, v1..v3") << 141 << false << 0 << true << 0;
+    QTest::newRow("amp asks, v4") << 141 << false << 1 << true << 1;
+    QTest::newRow("amp asks, cancelled") << 141 << false << -1 << true << -1;
+    QTest::newRow("amp requiring v4") << 141 << true << -1 << false << 1;
+    QTest::newRow("not an amp") << 134 << false << 1 << false << 0;
+}
+
+void TestDesignerWindow::hardwareVersionQuestion()
+{
+    QFETCH(int, type);
+    QFETCH(bool, requiresV4);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, version);
+
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(type);
+    rig.database->projectSettings()->setValue(QStringLiteral("required_hw_features"), requiresV4 ? 0x100 : 0);
+    ZorDeveloperWindow *window = rig.open();
+    bool wasAsked = false;
+    QString title;
+    bool v1First = false;
+    QString shot;
+    window->setDialogRunner([&](QDialog *dialog) -> int {
+        auto *question = qobject_cast<ChoseHwVersionDialog *>(dialog);
+        wasAsked = question != nullptr;
+        if (!question)
+            return QDialog::Rejected;
+        question->show();
+        title = question->windowTitle();
+        v1First = question->v1Button()->isChecked();
+        if (answer == 1)
+            question->v4Button()->click();
+        shot = screenshotPath(QStringLiteral("chosehwversion-%1").arg(answer == 1 ? "v4" : "v1"));
+        question->grab().save(shot);
+        if (answer < 0)
+            question->reject();
+        else
+            question->accept();
+        return question->result();
+    });
+    QCOMPARE(window->chooseHardwareVersion(), version);
+    QCOMPARE(wasAsked, asked);
+    if (asked) {
+        QCOMPARE(title, QStringLiteral("Choose Hardware Version..."));
+        QVERIFY(v1First);
+        QVERIFY(QFileInfo::exists(shot));
+    }
+}
+
+void TestDesignerWindow::glassOverlayCoversWhileSaving()
+{
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    emit rig.manager->savingPreset(QStringLiteral("Main"));
+    QVERIFY(window->glassOverlay()->isVisible());
+    QCOMPARE(window->glassOverlay()->size(), window->size());
+    QCOMPARE(window->glassOverlay()->titleLabel()->text(), QStringLiteral("Please Wait..."));
+    QCOMPARE(window->glassOverlay()->messageLabel()->text(), QStringLiteral("computing FIR for \"Main\""));
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-busy"));
+    emit rig.manager->finishedSavingPreset();
+    QVERIFY(!window->glassOverlay()->isVisible());
+    emit rig.manager->downloadingPreset(QStringLiteral("Remote"));
+    QCOMPARE(window->glassOverlay()->messageLabel()->text(), QStringLiteral("downloading \"Remote\" from device"));
+    emit rig.manager->finishedDownloadingPreset(true);
+    QVERIFY(!window->glassOverlay()->isVisible());
+}
+
+void TestDesignerWindow::startupMarkerGoesWithTheFirstCurves()
+{
+    DesignerWindowRig rig;
+    QVERIFY(QDir().mkpath(rig.dataPath(QString())));
+    QFile marker(rig.dataPath(QStringLiteral("STARTUPdev")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ZorDeveloperWindow *window = rig.open();
+    QCOMPARE(window->startupMarkerPath(), QFileInfo(marker).filePath());
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(marker.fileName()), 30000);
+    QVERIFY(window->plotGroup()->allShownCurvesComplete());
+}
+
+void TestDesignerWindow::viewActionsShowAndHide()
+{
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    window->plotViewAction()->trigger();
+    QVERIFY(!window->plotGroup()->isVisible());
+    QCOMPARE(window->maximumWidth(), PxaGui::px(640));
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-noplots"));
+    window->presetEditorViewAction()->trigger();
+    QCOMPARE(window->maximumWidth(), PxaGui::px(220));
+    window->projectViewAction()->trigger();
+    QVERIFY(!window->leftColumn()->isVisible());
+    window->plotViewAction()->trigger();
+    QVERIFY(window->plotGroup()->isVisible());
+    QCOMPARE(window->maximumWidth(), QWIDGETSIZE_MAX);
+
+    // The signal-flow window opens and closes with its check.
+    window->signalFlowAction()->trigger();
+    QVERIFY(window->signalFlowWindow()->isVisible());
+    window->signalFlowWindow()->close();
+    QVERIFY(!window->signalFlowAction()->isChecked());
+}
+
+void TestDesignerWindow::signalFlowFollowsPagesBothWays()
+{
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    SignalFlowWindow *flow = window->signalFlowWindow();
+    QTabWidget *tabs = window->pageTabs();
+
+    tabs->setCurrentIndex(0);
+    QCOMPARE(flow->activeComponent(), (SignalFlow::ComponentId{1, 0}));
+    tabs->setCurrentIndex(4);
+    QCOMPARE(flow->activeComponent(), (SignalFlow::ComponentId{5, 0}));
+    tabs->setCurrentIndex(2);
+    QCOMPARE(flow->activeComponent(), (SignalFlow::ComponentId{3, 0}));
+
+    // A component chosen in the window selects its page and channel.
+    window->selectComponentTab({2, 0});
+    QCOMPARE(tabs->currentIndex(), 3);
+    QCOMPARE(window->configurationPages().currentInput(3), 0);
+    QCOMPARE(window->currentlySelectedInput(), 0);
+    window->selectComponentTab({6, 1});
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(window->configurationPages().page(1)->currentOutputIndex(), 1);
+    window->selectComponentTab({4, 0});
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(window->configurationPages().page(1)->currentOutputIndex(), 0);
+    window->selectComponentTab({5, 1});
+    QCOMPARE(tabs->currentIndex(), 4);
+    // Inputs are not selected from the diagram.
+    window->selectComponentTab({1, 0});
+    QCOMPARE(tabs->currentIndex(), 4);
+}
+
+void TestDesignerWindow::presetExports_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("xml") << "exportPresetXmlAction" << "Export preset as xml" << "zor-preset.xml" << ".xml";
+    QTest::newRow("binary") << "exportPresetBinaryAction" << "Export preset as binary" << "zor-testfile.bin"
+                            << ".bin";
+}
+
+void TestDesignerWindow::presetExports()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    QFETCH(QString, proposal);
+    QFETCH(QString, suffix);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    rig.manager->clearProject();
+    ZorDeveloperWindow *window = rig.open();
+    // A name without a dot gets the filter's suffix.
+    prompter->fileAnswer = rig.filePath(QStringLiteral("exported"));
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(prompter->fileDialogs.first().caption, caption);
+    QCOMPARE(prompter->fileDialogs.first().directory, proposal);
+    QTRY_VERIFY(QFileInfo(rig.filePath(QStringLiteral("exported") + suffix)).size() > 0);
+
+    // A cancelled dialog writes nothing.
+    const QStringList written = QDir(rig.folder.path()).entryList(QDir::Files);
+    prompter->fileAnswer.clear();
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(QDir(rig.folder.path()).entryList(QDir::Files), written);
+}
+
+void TestDesignerWindow::failedProjectImageIsReported()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    // No image tool where the program looks for it.
+    Pxl::FlashTools tools = rig.manager->flashTools();
+    tools.imageTool = rig.filePath(QStringLiteral("missing-tool"));
+    rig.manager->setFlashTools(tools);
+    ZorDeveloperWindow *window = rig.open();
+    window->setDialogRunner([](QDialog *dialog) {
+        dialog->accept();
+        return dialog->result();
+    });
+    const QString path = rig.filePath(QStringLiteral("module.flash"));
+    prompter->fileAnswer = path;
+    window->exportBinaryAction()->trigger();
+    QCOMPARE(prompter->fileDialogs.first().caption, QStringLiteral("Export Project to Binary"));
+    QTRY_COMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error saving project"));
+    QCOMPARE(prompter->boxes.first().text,
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+    QVERIFY(!QSettings().contains(QStringLiteral("binaryPath")));
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestDesignerWindow)
+#include "tst_designerwindow.moc"

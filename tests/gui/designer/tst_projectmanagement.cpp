@@ -1,0 +1,435 @@
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "designer/window/presetoverviewwidget.h"
+#include "designer/window/projectmanagementui.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/projectsettings.h"
+#include "support/designerwindowrig.h"
+#include "support/projectfiles.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+namespace {
+
+// Sets columns of the project settings of a fixture file.
+bool projectManagementSetSettings(const QString &path, const QString &assignments)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pmsettings"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(QStringLiteral("UPDATE project_settings SET %1").arg(assignments));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pmsettings"));
+    return ok;
+}
+
+QStringList projectManagementRecentFiles(const ProjectManagementUI *pm)
+{
+    QStringList files;
+    for (const QAction *action : pm->recentProjectsMenu()->actions())
+        files.append(action->property("file").toString());
+    return files;
+}
+
+} // namespace
+
+class TestProjectManagement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void projectName_data();
+    void projectName();
+    void saveAsSaveAndStartAgain();
+    void saveQuestionOfAnUntitledProject();
+    void cancelledSaveAsStopsNew();
+    void failedSaveKeepsTheProject();
+    void openRefusals_data();
+    void openRefusals();
+    void demoFileAsksFirst();
+    void restoredRescuePointForgetsItsFile();
+    void recentListKeepsTenDistinctFiles();
+    void deletedDirtyProjectComesBackUntitledAndChanged();
+    void deviceTypeQuestion_data();
+    void deviceTypeQuestion();
+};
+
+void TestProjectManagement::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestProjectManagement::init()
+{
+    useEmptyTestSettings(QStringLiteral("TestProjectManagement"));
+}
+
+void TestProjectManagement::projectName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("project suffix") << QStringLiteral("Hall.zorp") << QStringLiteral("Hall");
+    QTest::newRow("no suffix") << QStringLiteral("Hall") << QStringLiteral("Hall");
+    QTest::newRow("other suffix") << QStringLiteral("Hall.db") << QStringLiteral("Hall.db");
+    QTest::newRow("capital suffix is kept") << QStringLiteral("Hall.ZORP") << QStringLiteral("Hall.ZORP");
+}
+
+void TestProjectManagement::projectName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    QVERIFY(pm->projectName().isEmpty());
+    const QString path = rig.filePath(file);
+    QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+    pm->openProjectFile(path);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QCOMPARE(pm->projectName(), name);
+}
+
+void TestProjectManagement::saveAsSaveAndStartAgain()
+{
+    RecordingPrompterGuard prompter;
+    const QString path = [] {
+        static QTemporaryDir files;
+        return files.filePath(QStringLiteral("Main Hall.zorp"));
+    }();
+    {
+        DesignerWindowRig rig;
+        ZorDeveloperWindow *window = rig.open();
+        window->show();
+        ProjectManagementUI *pm = window->projectManagement();
+        prompter->fileAnswer = path;
+        window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+        QTRY_VERIFY(QFileInfo::exists(path));
+        QTRY_COMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(!pm->projectDirty());
+        QCOMPARE(projectManagementRecentFiles(pm), QStringList{QFileInfo(path).canonicalFilePath()});
+        QCOMPARE(pm->recentProjectsMenu()->actions().first()->text(),
+                 QStringLiteral("Main Hall.zorp [%1]").arg(QFileInfo(path).canonicalPath()));
+        // Quitting stores the state.
+        pm->saveSettings();
+    }
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("projectFnam")).toString(), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(settings.value(QStringLiteral("isProjectDirty")).toBool(), false);
+    QCOMPARE(settings.beginReadArray(QStringLiteral("recentProjects")), 1);
+    settings.endArray();
+
+    // A new start comes back with the same project, title and recent list.
+    DesignerWindowRig again;
+    ZorDeveloperWindow *window = again.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    QCOMPARE(pm->projectFileName(), QFileInfo(path).canonicalFilePath());
+    QCOMPARE(pm->projectName(), QStringLiteral("Main Hall"));
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("Main Hall - ")));
+    QCOMPARE(projectManagementRecentFiles(pm), QStringList{QFileInfo(path).canonicalFilePath()});
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+void TestProjectManagement::saveQuestionOfAnUntitledProject()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    pm->smudgeProject();
+    // Save on an untitled project goes through Save As, and New waits for it.
+    prompter->answer = QMessageBox::Save;
+    const QString path = rig.filePath(QStringLiteral("Saved First.zorp"));
+    prompter->fileAnswer = path;
+    QVERIFY(pm->newProject());
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Save current project?"));
+    QCOMPARE(prompter->boxes.first().text, QStringLiteral("What would you like to do with the current application state?"));
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QCOMPARE(prompter->fileDialogs.first().caption, QStringLiteral("Save Project"));
+    QVERIFY(QFileInfo::exists(path));
+    // New then starts an untitled, clean project; the saved one is in the recent list.
+    QVERIFY(pm->projectFileName().isEmpty());
+    QVERIFY(!pm->projectDirty());
+    QCOMPARE(projectManagementRecentFiles(pm), QStringList{QFileInfo(path).canonicalFilePath()});
+}
+
+void TestProjectManagement::cancelledSaveAsStopsNew()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    rig.database->projectSettings()->setValue(QStringLiteral("model_name"), QStringLiteral("Kept"));
+    QVERIFY(pm->projectDirty());
+    prompter->answer = QMessageBox::Save;
+    prompter->fileAnswer.clear();
+    QVERIFY(!pm->newProject());
+    QCOMPARE(prompter->fileDialogs.size(), 1);
+    QVERIFY(pm->projectDirty());
+    QCOMPARE(rig.database->projectSettings()->modelName(), QStringLiteral("Kept"));
+
+    // Cancel in the question itself stops as well; Discard goes on.
+    prompter->answer = QMessageBox::Cancel;
+    QVERIFY(!pm->newProject());
+    QCOMPARE(rig.database->projectSettings()->modelName(), QStringLiteral("Kept"));
+    prompter->answer = QMessageBox::Discard;
+    QVERIFY(pm->newProject());
+    QVERIFY(!pm->projectDirty());
+}
+
+void TestProjectManagement::failedSaveKeepsTheProject()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    const QString path = rig.filePath(QStringLiteral("Target.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+    pm->openProjectFile(path);
+    QCOMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+    const int presets = rig.manager->presetCount();
+    rig.database->projectSettings()->setValue(QStringLiteral("model_name"), QStringLiteral("Edited"));
+    QVERIFY(pm->projectDirty());
+    // The target becomes a folder: the save cannot replace it.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+
+    prompter->answer = QMessageBox::Save;
+    QVERIFY(!pm->newProject());
+    bool told = false;
+    for (const RecordingPrompter::Box &box : prompter->boxes)
+        told = told || (box.title == QStringLiteral("Error saving project")
+                        && box.text == QStringLiteral("Sorry, but the project \"%1\" could not be saved.")
+                                           .arg(QFileInfo(path).absoluteFilePath()));
+    QVERIFY2(told, qPrintable(prompter->describeBoxes()));
+    QCOMPARE(rig.manager->presetCount(), presets);
+    QCOMPARE(rig.database->projectSettings()->modelName(), QStringLiteral("Edited"));
+    QVERIFY(pm->projectDirty());
+    // The next save asks for a file.
+    QVERIFY(pm->projectFileName().isEmpty());
+}
+
+void TestProjectManagement::openRefusals_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("newer version") << 9 << QString() << QStringLiteral("Error Opening Project")
+                                   << QStringLiteral("stems from a newer version") << false;
+    QTest::newRow("vendor 1 with a model") << 8 << QStringLiteral("vendor_id = 1, model_id = 1")
+                                           << QStringLiteral("Model Not Supported")
+                                           << QStringLiteral("you may choose to import presets instead") << false;
+    QTest::newRow("no vendor with a model") << 8 << QStringLiteral("vendor_id = 255, model_id = 2")
+                                            << QStringLiteral("Model Not Supported") << QString() << false;
+    QTest::newRow("vendor 1, generic model") << 8 << QStringLiteral("vendor_id = 1, model_id = 65535") << QString()
+                                             << QString() << true;
+    QTest::newRow("other vendor") << 8 << QStringLiteral("vendor_id = 4, model_id = 7") << QString() << QString()
+                                  << true;
+}
+
+void TestProjectManagement::openRefusals()
+{
+    QFETCH(int, version);
+    QFETCH(QString, settings);
+    QFETCH(QString, title);
+    QFETCH(QString, shownText);
+    QFETCH(bool, opens);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    // A file name that would be markup in a rich-text box.
+    const QString path = rig.filePath(QStringLiteral("<b>hall&co.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(path, version));
+    if (!settings.isEmpty())
+        QVERIFY(projectManagementSetSettings(path, settings));
+    QCOMPARE(pm->loadProjectFile(path), opens ? 0 : 2);
+    if (opens) {
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+        return;
+    }
+    QCOMPARE(prompter->boxes.size(), 1);
+    const RecordingPrompter::Box box = prompter->boxes.first();
+    QCOMPARE(box.title, title);
+    QVERIFY2(box.shownText().contains(shownText), qPrintable(box.shownText()));
+    if (version == 9) {
+        QCOMPARE(box.format, Qt::RichText);
+        QCOMPARE(box.shownText(),
+                 QStringLiteral("The selected project file \"%1\" stems from a newer version of this software and "
+                                "cannot be opened by this version.\nFile version of \"%1\": 9\nFile version "
+                                "supported by this software: 8")
+                     .arg(path));
+    }
+    QVERIFY(pm->projectFileName().isEmpty());
+}
+
+void TestProjectManagement::demoFileAsksFirst()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    const QString path = rig.filePath(QStringLiteral("demo.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(path, -1));
+    prompter->answer = QMessageBox::Cancel;
+    QCOMPARE(pm->loadProjectFile(path), 1);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Importing Demo File"));
+    QVERIFY(pm->projectFileName().isEmpty());
+    prompter->answer = QMessageBox::Ok;
+    QCOMPARE(pm->loadProjectFile(path), 0);
+    QCOMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+}
+
+void TestProjectManagement::restoredRescuePointForgetsItsFile()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    const QString point = rig.dataPath(QStringLiteral("rescue/sd-2026-12-01T10_00_00"));
+    QVERIFY(QDir().mkpath(QFileInfo(point).absolutePath()));
+    QVERIFY(ProjectFiles::makeProjectFile(point, 8));
+    QCOMPARE(window->rescueFolder(), QFileInfo(point).absolutePath());
+    pm->openProjectFile(point, true);
+    // The contents are there; the file they came from is not the project's.
+    QCOMPARE(rig.database->projectSettings()->modelName(), QStringLiteral("Fixture Model"));
+    QVERIFY(pm->projectFileName().isEmpty());
+    QVERIFY(pm->recentProjectsMenu()->actions().isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("TestProjectManagement Designer"));
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+void TestProjectManagement::recentListKeepsTenDistinctFiles()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    QStringList files;
+    for (int i = 0; i < 11; ++i) {
+        const QString path = rig.filePath(QStringLiteral("p%1.zorp").arg(i));
+        QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+        files.append(QFileInfo(path).canonicalFilePath());
+    }
+    for (int i = 0; i < 10; ++i)
+        pm->openProjectFile(files[i]);
+    QCOMPARE(projectManagementRecentFiles(pm).size(), 10);
+    QCOMPARE(projectManagementRecentFiles(pm).first(), files[9]);
+    // Opening one again moves it to the top without a second entry.
+    pm->openProjectFile(files[3]);
+    QCOMPARE(projectManagementRecentFiles(pm).size(), 10);
+    QCOMPARE(projectManagementRecentFiles(pm).first(), files[3]);
+    // The eleventh distinct file pushes the oldest out.
+    pm->openProjectFile(files[10]);
+    const QStringList recent = projectManagementRecentFiles(pm);
+    QCOMPARE(recent.size(), 10);
+    QCOMPARE(recent.first(), files[10]);
+    QVERIFY(!recent.contains(files[0]));
+    QVERIFY(recent.contains(files[1]));
+
+    // A recent entry that cannot be opened any more leaves the menu.
+    QVERIFY(QFile::remove(files[5]));
+    QAction *gone = nullptr;
+    for (QAction *action : pm->recentProjectsMenu()->actions())
+        gone = action->property("file").toString() == files[5] ? action : gone;
+    QVERIFY(gone);
+    gone->trigger();
+    QVERIFY(!projectManagementRecentFiles(pm).contains(files[5]));
+    QVERIFY2(prompter->boxes.size() == 1, qPrintable(prompter->describeBoxes()));
+}
+
+void TestProjectManagement::deletedDirtyProjectComesBackUntitledAndChanged()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    const QString path = rig.filePath(QStringLiteral("gone.zorp"));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("projectFnam"), path);
+        settings.setValue(QStringLiteral("isProjectDirty"), true);
+    }
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    QVERIFY(pm->projectFileName().isEmpty());
+    QVERIFY(pm->projectDirty());
+
+    // A stored clean project whose file is gone comes back untitled and clean.
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("isProjectDirty"), false);
+    }
+    DesignerWindowRig clean;
+    ZorDeveloperWindow *second = clean.open();
+    QVERIFY(second->projectManagement()->projectFileName().isEmpty());
+    QVERIFY(!second->projectManagement()->projectDirty());
+}
+
+void TestProjectManagement::deviceTypeQuestion_data()
+{
+    QTest::addColumn<int>("newType");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("convertOffered");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("same preset type, convert") << 142 << int(QMessageBox::Yes) << true << true << false;
+    QTest::newRow("same preset type, new project") << 142 << int(QMessageBox::No) << true << true << true;
+    QTest::newRow("other preset type, new project") << 176 << int(QMessageBox::No) << false << true << true;
+    QTest::newRow("other preset type, cancel") << 176 << int(QMessageBox::Cancel) << false << false << false;
+}
+
+void TestProjectManagement::deviceTypeQuestion()
+{
+    QFETCH(int, newType);
+    QFETCH(int, answer);
+    QFETCH(bool, convertOffered);
+    QFETCH(bool, taken);
+    QFETCH(bool, cleared);
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    ProjectManagementUI *pm = window->projectManagement();
+    const QString path = rig.filePath(QStringLiteral("typed.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+    pm->openProjectFile(path);
+    QCOMPARE(rig.manager->deviceTypeId(), 141);
+    QCOMPARE(rig.manager->presetCount(), 2);
+    prompter->answer = QMessageBox::StandardButton(answer);
+    QCOMPARE(pm->changeDeviceType(newType), taken);
+    QCOMPARE(prompter->boxes.size(), 1);
+    const RecordingPrompter::Box box = prompter->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("Changing Device Type"));
+    QCOMPARE(box.buttons.testFlag(QMessageBox::Yes), convertOffered);
+    QCOMPARE(box.buttonTexts.value(QMessageBox::No), QStringLiteral("Start a new Project"));
+    QCOMPARE(rig.manager->deviceTypeId(), taken ? newType : 141);
+    QCOMPARE(pm->projectFileName().isEmpty(), cleared);
+    if (cleared)
+        QCOMPARE(rig.manager->presetCount(), 1);
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestProjectManagement)
+#include "tst_projectmanagement.moc"

@@ -1,0 +1,269 @@
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsView>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "designer/signalflow/signalflowdiagram1xn.h"
+#include "designer/signalflow/signalflowelement.h"
+#include "designer/signalflow/signalflowpictures.h"
+#include "designer/signalflow/signalflowwindow.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/treeitem.h"
+#include "pxl/core/metatypes.h"
+#include "support/designerplotrig.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+
+using SignalFlow::ComponentId;
+
+namespace {
+
+// The y positions of the crossover blocks of a diagram, in row order.
+QList<double> signalFlowTestRows(const AbstractSignalFlowDiagram *diagram)
+{
+    QList<double> rows;
+    for (const SignalFlowElement *element : diagram->allElements()) {
+        if (element->componentId().type == ComponentId::Crossover)
+            rows.append(element->pos().y());
+    }
+    return rows;
+}
+
+// Clicks the element in its view as a user would.
+void signalFlowTestClick(AbstractSignalFlowDiagram *diagram, SignalFlowElement *element)
+{
+    const QPoint at = diagram->mapFromScene(element->scenePos());
+    QTest::mouseClick(diagram->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+class TestSignalFlowWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rowsAreCentredOnTheInputLine_data();
+    void rowsAreCentredOnTheInputLine();
+    void windowHasOneDiagramPerInput();
+    void clickingAGroupActivatesItEverywhere();
+    void hoverIsSharedInAGroup();
+    void disabledTypesSurviveARebuild();
+    void limiterPictureFollowsItsValue();
+    void crossoverKinds_data();
+    void crossoverKinds();
+};
+
+void TestSignalFlowWindow::initTestCase()
+{
+    Pxl::registerMetaTypes();
+    SignalFlow::registerMetaTypes();
+}
+
+void TestSignalFlowWindow::rowsAreCentredOnTheInputLine_data()
+{
+    QTest::addColumn<QList<int>>("outputs");
+    QTest::addColumn<QList<double>>("rows");
+    QTest::addColumn<int>("connections");
+
+    QTest::newRow("none") << QList<int>{} << QList<double>{} << 1;
+    QTest::newRow("one") << QList<int>{3} << QList<double>{0} << 5;
+    QTest::newRow("two") << QList<int>{0, 1} << QList<double>{-37.5, 37.5} << 9;
+    QTest::newRow("three") << QList<int>{0, 2, 5} << QList<double>{-75, 0, 75} << 13;
+}
+
+void TestSignalFlowWindow::rowsAreCentredOnTheInputLine()
+{
+    QFETCH(QList<int>, outputs);
+    QFETCH(QList<double>, rows);
+    QFETCH(int, connections);
+
+    SignalFlowDiagram1xn diagram;
+    diagram.build(1, outputs, QStringLiteral("Analog 2"));
+    QCOMPARE(signalFlowTestRows(&diagram), rows);
+    QCOMPARE(diagram.allElements().size(), 2 + 4 * outputs.size());
+    QCOMPARE(diagram.allElements().at(0)->label(), QStringLiteral("Input\nAnalog 2"));
+    QCOMPARE(diagram.allElements().at(0)->pos(), QPointF(-240, 0));
+    QCOMPARE(diagram.allElements().at(1)->componentId(), (ComponentId{2, 1}));
+    int paths = 0;
+    for (QGraphicsItem *item : diagram.diagramScene()->items())
+        paths += item->type() == QGraphicsPathItem::Type ? 1 : 0;
+    QCOMPARE(paths, connections);
+    for (int r = 0; r < outputs.size(); ++r) {
+        QVERIFY(diagram.hasComponent({3, outputs[r]}));
+        QVERIFY(diagram.hasComponent({6, outputs[r]}));
+        // The channel EQ block belongs to the speaker group, not to a component of its own.
+        QVERIFY(!diagram.hasComponent({4, outputs[r]}));
+        QCOMPARE(diagram.elementsOf({6, outputs[r]}).first()->label(), QStringLiteral("Speaker %1").arg(outputs[r] + 1));
+    }
+    diagram.show();
+    SAVE_SCREENSHOT(&diagram, QStringLiteral("signalflow-diagram-%1").arg(outputs.size()));
+}
+
+void TestSignalFlowWindow::windowHasOneDiagramPerInput()
+{
+    DesignerPlotRig rig({0, 1}, {0, 0, 1, 1});
+    SignalFlowWindow window(rig.simulation.get(), rig.preset.get());
+    QCOMPARE(window.diagrams().size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(window.diagrams()[i]->outputs(), rig.simulation->outputsOfInput(i));
+    QCOMPARE(window.activeComponent(), (ComponentId{6, 0}));
+
+    QSignalSpy visible(&window, &SignalFlowWindow::visibilityChanged);
+    window.show();
+    QCOMPARE(visible.count(), 1);
+    QCOMPARE(visible.first().first().toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.diagrams()[0]->standaloneElements().at(1)->picture().isNull(), 20000);
+    SAVE_SCREENSHOT(&window, QStringLiteral("signalflow-window"));
+    window.close();
+    QCOMPARE(visible.last().first().toBool(), false);
+
+    // A new routing rebuilds the diagrams.
+    const SignalFlowDiagram1xn *before = window.diagrams().first();
+    QSignalSpy destroyed(before, &QObject::destroyed);
+    emit rig.simulation->routingChanged();
+    QCOMPARE(destroyed.count(), 1);
+    QCOMPARE(window.diagrams().size(), 2);
+}
+
+void TestSignalFlowWindow::clickingAGroupActivatesItEverywhere()
+{
+    // Both inputs feed output 2 here.
+    DesignerPlotRig rig({0, 1}, {0, 1, 2, 2});
+    SignalFlowWindow window(rig.simulation.get(), rig.preset.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy active(&window, &SignalFlowWindow::activeComponentChanged);
+    QList<SignalFlowDiagram1xn *> showing;
+    for (SignalFlowDiagram1xn *diagram : window.diagrams()) {
+        if (diagram->hasComponent({6, 2}))
+            showing.append(diagram);
+    }
+    QVERIFY2(showing.size() >= 1, "output 2 is routed");
+    SignalFlowDiagram1xn *first = showing.first();
+    SignalFlowElement *channel = first->elementsOf({4, 2}).first();
+    signalFlowTestClick(first, channel);
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(active.last().first().value<ComponentId>(), (ComponentId{6, 2}));
+    for (SignalFlowDiagram1xn *diagram : window.diagrams()) {
+        for (SignalFlowElement *element : diagram->allElements()) {
+            const bool mine = element->componentId() == ComponentId{6, 2} || element->componentId() == ComponentId{4, 2};
+            QCOMPARE(element->state(), mine ? SignalFlow::Active : SignalFlow::Normal);
+        }
+    }
+    SAVE_SCREENSHOT(&window, QStringLiteral("signalflow-speaker-active"));
+
+    // The designer window's choice of a component reaches every diagram.
+    window.setActiveComponent({3, 0});
+    QCOMPARE(active.last().first().value<ComponentId>(), (ComponentId{3, 0}));
+    for (SignalFlowDiagram1xn *diagram : window.diagrams()) {
+        for (SignalFlowElement *element : diagram->elementsOf({3, 0}))
+            QCOMPARE(element->state(), SignalFlow::Active);
+    }
+}
+
+void TestSignalFlowWindow::hoverIsSharedInAGroup()
+{
+    SignalFlowDiagram1xn diagram;
+    diagram.build(0, {0, 1}, QStringLiteral("In"));
+    diagram.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&diagram));
+    SignalFlowElement *channel = diagram.elementsOf({4, 1}).first();
+    SignalFlowElement *speaker = diagram.elementsOf({6, 1}).first();
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    diagram.diagramScene()->sendEvent(speaker, &enter);
+    QCOMPARE(speaker->state(), SignalFlow::Hovered);
+    QCOMPARE(channel->state(), SignalFlow::Hovered);
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    diagram.diagramScene()->sendEvent(speaker, &leave);
+    QCOMPARE(channel->state(), SignalFlow::Normal);
+
+    // An active block keeps its look while hovered.
+    diagram.setActiveComponent({6, 1});
+    diagram.diagramScene()->sendEvent(channel, &enter);
+    QCOMPARE(channel->state(), SignalFlow::Active);
+    QCOMPARE(speaker->state(), SignalFlow::Active);
+}
+
+void TestSignalFlowWindow::disabledTypesSurviveARebuild()
+{
+    DesignerPlotRig rig({0, 1}, {0, 0, 1, 1});
+    SignalFlowWindow window(rig.simulation.get(), rig.preset.get());
+    window.show();
+    window.setComponentTypeEnabled(3, false);
+    SignalFlowDiagram1xn *diagram = window.diagrams().first();
+    SignalFlowElement *crossover = diagram->elementsOf({3, diagram->outputs().first()}).first();
+    QVERIFY(!crossover->isEnabled());
+    QSignalSpy active(&window, &SignalFlowWindow::activeComponentChanged);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    signalFlowTestClick(diagram, crossover);
+    QCOMPARE(active.count(), 0);
+    SAVE_SCREENSHOT(&window, QStringLiteral("signalflow-crossover-disabled"));
+
+    emit rig.simulation->routingChanged();
+    for (SignalFlowDiagram1xn *rebuilt : window.diagrams()) {
+        for (SignalFlowElement *element : rebuilt->allElements())
+            QCOMPARE(element->isEnabled(), element->componentId().type != 3);
+    }
+    window.setComponentTypeEnabled(3, true);
+    QVERIFY(window.disabledTypes().isEmpty());
+}
+
+void TestSignalFlowWindow::limiterPictureFollowsItsValue()
+{
+    QCOMPARE(SignalFlowPictures::labelOfLimiterType(0), QStringLiteral("Simple"));
+    QCOMPARE(SignalFlowPictures::labelOfLimiterType(2), QStringLiteral("Custom"));
+    QCOMPARE(SignalFlowPictures::labelOfLimiterType(7), QString());
+
+    DesignerPlotRig rig({0}, {0, 0});
+    SignalFlowWindow window(rig.simulation.get(), rig.preset.get());
+    window.show();
+    const Pxa::TIAddr type1 = Pxa::TIAddr{"device", "output", 1, "limiter-type"};
+    if (!rig.preset->exists(type1))
+        QSKIP("this preset type has no limiter type");
+    QCOMPARE(SignalFlowWindow::limiterType(*rig.preset, 1), rig.preset->value(type1).toInt());
+    SignalFlowDiagram1xn *diagram = window.diagrams().first();
+    const QPicture before0 = diagram->elementsOf({5, 0}).first()->picture();
+    rig.preset->setValue(type1, 2);
+    QCOMPARE(SignalFlowWindow::limiterType(*rig.preset, 1), 2);
+    QCOMPARE(diagram->elementsOf({5, 1}).first()->picture().data(), SignalFlowPictures::limiterPicture(2).data());
+    // Output 0 keeps its picture.
+    QCOMPARE(diagram->elementsOf({5, 0}).first()->picture().data(), before0.data());
+    SAVE_SCREENSHOT(&window, QStringLiteral("signalflow-limiter-custom"));
+}
+
+void TestSignalFlowWindow::crossoverKinds_data()
+{
+    QTest::addColumn<bool>("filter");
+    QTest::addColumn<bool>("fir");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("both off") << false << false << 0;
+    QTest::newRow("fir") << false << true << 1;
+    QTest::newRow("iir") << true << false << 3;
+    QTest::newRow("both") << true << true << 4;
+}
+
+void TestSignalFlowWindow::crossoverKinds()
+{
+    QFETCH(bool, filter);
+    QFETCH(bool, fir);
+    QFETCH(int, kind);
+
+    DesignerPlotRig rig({0}, {0});
+    rig.preset->setChildCount(Pxa::TIAddr{"device", "output", 0}, QStringLiteral("filter"), 2);
+    Pxa::TreeItem *output = rig.preset->item(Pxa::TIAddr{"device", "output", 0});
+    for (Pxa::TreeItem *item : output->children(QStringLiteral("filter")))
+        item->setChildValue("active", false);
+    if (filter) {
+        QVERIFY(!output->children(QStringLiteral("filter")).isEmpty());
+        output->children(QStringLiteral("filter")).first()->setChildValue("active", true);
+    }
+    output->child("crossover-fir")->setChildValue("active", fir);
+    QCOMPARE(SignalFlowWindow::crossoverKind(*rig.preset, 0), kind);
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestSignalFlowWindow)
+#include "tst_signalflowwindow.moc"

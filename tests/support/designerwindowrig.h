@@ -1,0 +1,53 @@
+#pragma once
+
+// The designer window over a working project in a temporary folder, with the
+// project model and the real signal-flow simulation of its working preset,
+// and the data folder (start-up marker, rescue points) in that folder too.
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "designer/window/zordeveloperwindow.h"
+#include "pxl/curves/signalflowsim.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/designer/presetmanager.h"
+#include "pxl/registry/dcruniversal.h"
+
+struct DesignerWindowRig
+{
+    DesignerWindowRig()
+    {
+        registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+        database = Pxl::DbManager::createWorkingProject(registry.get(), nullptr, dataPath(QStringLiteral("project")));
+        manager = std::make_unique<PresetManager>(
+            registry.get(), database.get(), &vendors, 16, nullptr,
+            [](Pxa::DPreset *preset, Pxl::MeasurementListModel *measurements, QObject *parent) -> Pxl::FirSource * {
+                return new Pxl::SignalFlowSim(preset, measurements, parent);
+            });
+    }
+
+    ~DesignerWindowRig()
+    {
+        window.reset();
+        manager.reset();
+    }
+
+    QString dataPath(const QString &name) const { return QDir(folder.path()).filePath(QStringLiteral("data/") + name); }
+    QString filePath(const QString &name) const { return QDir(folder.path()).filePath(name); }
+
+    ZorDeveloperWindow *open()
+    {
+        window = std::make_unique<ZorDeveloperWindow>(registry.get(), database.get(), manager.get(), nullptr, nullptr,
+                                                      dataPath(QString()));
+        return window.get();
+    }
+
+    QTemporaryDir folder;
+    Pxl::VendorNameMap vendors{{1, QStringLiteral("Kelvorn")}};
+    std::unique_ptr<Pxl::DCRUniversal> registry;
+    std::unique_ptr<Pxl::DbManager> database;
+    std::unique_ptr<PresetManager> manager;
+    std::unique_ptr<ZorDeveloperWindow> window;
+};
