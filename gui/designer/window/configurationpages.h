@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QString>
 
 #include <functional>
 
@@ -9,7 +8,6 @@
 
 class PresetManager;
 class QObject;
-class QTabBar;
 class QWidget;
 
 // The designer window's five configuration pages in tab order (0 inputs,
@@ -34,34 +32,3 @@ struct DesignerConfigurationPages
 // Makes the five pages as children of parent. This is the one place that
 // knows the page classes.
 DesignerConfigurationPages createConfigurationPages(PresetManager *presetManager, QWidget *parent);
-
-// A configuration page that shows the frame with its title and output
-// sections, and an input selector where the page has one, but edits nothing.
-class PlaceholderConfigurationPage : public AbstractConfigurationWidget
-{
-    Q_OBJECT
-public:
-    PlaceholderConfigurationPage(PresetManager *presetManager, const QString &title, bool withTabs,
-                                 bool withGlassOverlay, bool withInputs, QWidget *parent = nullptr);
-
-    QString pageTitle() const override { return m_title; }
-    int currentInput() const;
-    void setCurrentInput(int input);
-    QTabBar *inputTabs() const { return m_inputTabs; }
-
-signals:
-    void currentInputChanged();
-
-protected:
-    void buildOutputPage(QWidget *section, int outputIndex) override;
-    void updateOutputPage(int outputIndex) override { Q_UNUSED(outputIndex) }
-    QWidget *headerWidget() override;
-    void afterRefresh() override;
-    QString copyButtonText() const override;
-    void copySettingsTo(Pxa::DPreset &target) override { Q_UNUSED(target) }
-
-private:
-    QString m_title;
-    bool m_withInputs;
-    QTabBar *m_inputTabs = nullptr;
-};
