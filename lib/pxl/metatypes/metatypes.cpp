@@ -6,6 +6,7 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxl/beam/mom.h"
 #include "pxl/core/fullcurveid.h"
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
@@ -33,6 +34,7 @@ void registerMetaTypes()
         qRegisterMetaType<Orv::DeviceCategory>("Pxl::Orv::DeviceCategory");
         qRegisterMetaType<Orv::FilterState>("Pxl::Orv::FilterState");
         qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
+        Mom::areaTypeMetaTypeId();
         qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
         qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
