@@ -95,4 +95,32 @@ void updateRecordById(const QSqlDatabase &db, const QString &table, const QSqlRe
     execQueryOrThrow(query);
 }
 
+QVariant insertRecord(const QSqlDatabase &db, const QSqlRecord &record, const QString &table)
+{
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < record.count(); ++i) {
+        if (!record.isGenerated(i))
+            continue;
+        names.append(record.fieldName(i));
+        values.append(record.value(i));
+    }
+    QString refused;
+    if (names.isEmpty() || !plainSqlNames(table, names, &refused))
+        throw Pxa::DbTransactionFailed(QStringLiteral("INSERT INTO %1 refused: \"%2\" is not a plain identifier")
+                                           .arg(table, names.isEmpty() ? QStringLiteral("(no fields)") : refused));
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    QSqlQuery query(db);
+    const QString statement = QStringLiteral("INSERT INTO %1(%2) VALUES(%3);")
+                                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (!query.prepare(statement))
+        throw Pxa::DbTransactionFailed(statement + QStringLiteral(" -> ") + query.lastError().text());
+    for (const QVariant &value : qAsConst(values))
+        query.addBindValue(value);
+    execQueryOrThrow(query);
+    return query.lastInsertId();
+}
+
 } // namespace Pxl

@@ -26,4 +26,9 @@ QSqlRecord selectRecordById(const QSqlDatabase &db, const QString &table, const 
 // Throws Pxa::DbTransactionFailed when the statement fails.
 void updateRecordById(const QSqlDatabase &db, const QString &table, const QSqlRecord &record);
 
+// "INSERT INTO <table>(<fields>) VALUES(?, ...);" over the record's generated
+// fields, values bound in order; answers the new row's id (lastInsertId).
+// Throws Pxa::DbTransactionFailed when the statement fails.
+QVariant insertRecord(const QSqlDatabase &db, const QSqlRecord &record, const QString &table);
+
 } // namespace Pxl

@@ -13,6 +13,7 @@
 #include "pxl/definitions/dsdid.h"
 #include "pxl/designer/designerpresetaddr.h"
 #include "pxl/scenario/audiochangeinfo.h"
+#include "pxl/scenario/listenerobject.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -37,6 +38,7 @@ void registerMetaTypes()
         Mom::areaTypeMetaTypeId();
         qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
         qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
+        qRegisterMetaType<ListenerObject *>("Pxl::ListenerObject*");
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
         qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;

@@ -2,6 +2,7 @@
 
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/devicespecmodel.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/scenariosignalfilter.h"
@@ -30,6 +31,9 @@ ScenarioModelRegistry::Makers ScenarioModelRegistry::withScenarioObjects(Makers 
         return new PresetsSystemModel(registry, manager);
     };
     makers.devices = [](ScenarioDbManager *manager) { return new DevicesModel(manager); };
+    makers.listenerObjects = [](Scenario *scenario, ScenarioDbManager *manager) {
+        return new ListenerObjectsModel(scenario, manager);
+    };
     makers.routing = [](DevicesModel *devices, ScenarioDbManager *manager) { return new RoutingModel(devices, manager); };
     makers.signalFilter = [](ScenarioDbManager *manager) { return new ScenarioSignalFilter(manager); };
     return makers;

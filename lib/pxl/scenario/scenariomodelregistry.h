@@ -41,8 +41,8 @@ public:
 
     static Makers makers();
     // The makers with the scenario objects' own models filled in: device
-    // profiles, presets, devices, routing and the signal filter; the other
-    // makers stay as given.
+    // profiles, presets, devices, listener objects, routing and the signal
+    // filter; the other makers stay as given.
     static Makers withScenarioObjects(Makers makers);
     // Replaces the makers; answers the ones before (tests put them back).
     static Makers setMakers(const Makers &makers);

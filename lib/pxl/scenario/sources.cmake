@@ -3,6 +3,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobjectsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/areashape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/areashape.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
@@ -76,6 +78,32 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixpresetobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixpresetobject.h
   ${CMAKE_CURRENT_LIST_DIR}/audiochangeinfo.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareaannularsector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareaannularsector.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareageometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareageometry.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareaobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareaobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerarearect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerarearect.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerarearighttrapezium.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerarearighttrapezium.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareasector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareasector.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareatrapezium.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerareatrapezium.h
+  ${CMAKE_CURRENT_LIST_DIR}/listeneraverage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listeneraverage.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerlevelsource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerlevelsource.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobjectsmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobjectsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobjectstyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobjectstyle.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerposition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listenerposition.h
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.cpp

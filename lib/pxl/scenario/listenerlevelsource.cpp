@@ -1,0 +1,7 @@
+#include "pxl/scenario/listenerlevelsource.h"
+
+namespace Pxl {
+
+ListenerLevelSource::~ListenerLevelSource() = default;
+
+} // namespace Pxl
