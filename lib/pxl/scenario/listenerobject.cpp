@@ -33,6 +33,11 @@ QString ListenerObject::computedActionText()
     return QCoreApplication::translate("Pxl::ListenerObject", "Compute Field in Simulation");
 }
 
+QString ListenerObject::name()
+{
+    return valueAt(2).toString();
+}
+
 int ListenerObject::objectType()
 {
     return valueAt(1).toInt();

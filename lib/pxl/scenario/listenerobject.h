@@ -40,6 +40,8 @@ public:
     static QString computedActionText();
 
     ListenerObjectsModel *listenerModel() const { return m_listenerModel; }
+    // Column 2 of the own row.
+    QString name() override;
     int objectType();
     QColor colour();
     void setColour(const QColor &colour);

@@ -49,10 +49,16 @@ public:
     QVector<Pxa::DeferredFuture<double>> pending;
 };
 
-// The fixture's statements that empty the listener tables.
+// The fixture's statements that empty the listener tables and leave the
+// virtual matrix as the only device.
 inline QStringList listenersClearedEdits()
 {
-    return {QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
+    return {QStringLiteral("DELETE FROM device_group_devices;"), QStringLiteral("DELETE FROM routing;"),
+            QStringLiteral("DELETE FROM line_array_component;"), QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+            QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
+            QStringLiteral("DELETE FROM preset WHERE id <> 1;"), QStringLiteral("DELETE FROM preset_device_spec_component;"),
+            QStringLiteral("DELETE FROM preset_device_spec;"),
+            QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
             QStringLiteral("DELETE FROM listener_object_average;"),
             QStringLiteral("DELETE FROM listener_object_geometry;"), QStringLiteral("DELETE FROM listener_object;"),
             QStringLiteral("UPDATE scenario SET listener_colour_index = 0;")};
@@ -78,6 +84,8 @@ public:
             return;
         manager = Pxl::ScenarioDbManager::openStateDatabase(*configuration, path);
         ok = manager && manager->loadState() == Pxl::ScenarioDbManager::Ready && model();
+        if (!ok)
+            error = QStringLiteral("the scenario did not open: state %1").arg(manager ? int(manager->loadState()) : -1);
     }
     ~Rig()
     {
