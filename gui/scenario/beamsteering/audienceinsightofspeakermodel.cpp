@@ -5,13 +5,24 @@
 #include "pxl/geometry/scenariogeometry.h"
 #include "pxl/scenario/abstractpersistentobject.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "scenario/beamsteering/listenergeometry.h"
+#include "scenario/beamsteering/listenerobjectsgeometry.h"
+
+AudienceInSightOfSpeakerModel::AudienceInSightOfSpeakerModel(Pxl::ListenerObjectsModel *listeners, QObject *parent)
+    : AudienceInSightOfSpeakerModel(listeners, nullptr, parent)
+{
+}
 
 AudienceInSightOfSpeakerModel::AudienceInSightOfSpeakerModel(Pxl::AbstractPersistentObjectsModel *listeners,
                                                              const ListenerGeometry *geometry, QObject *parent)
     : QSortFilterProxyModel(parent), m_listeners(listeners), m_geometry(geometry)
 {
+    if (!m_geometry) {
+        m_ownGeometry = std::make_unique<ListenerObjectsGeometry>();
+        m_geometry = m_ownGeometry.get();
+    }
     setSourceModel(listeners);
     connect(listeners, &QAbstractItemModel::modelReset, this, &AudienceInSightOfSpeakerModel::updateOutOfSightCount);
     connect(listeners, &QAbstractItemModel::rowsInserted, this, &AudienceInSightOfSpeakerModel::updateOutOfSightCount);
@@ -19,6 +30,8 @@ AudienceInSightOfSpeakerModel::AudienceInSightOfSpeakerModel(Pxl::AbstractPersis
     connect(listeners, &Pxl::AbstractPersistentObjectsModel::objectChanged, this,
             &AudienceInSightOfSpeakerModel::updateOutOfSightCount);
 }
+
+AudienceInSightOfSpeakerModel::~AudienceInSightOfSpeakerModel() = default;
 
 void AudienceInSightOfSpeakerModel::setSpeaker(Pxl::LoudspeakerSystemObject *speaker)
 {

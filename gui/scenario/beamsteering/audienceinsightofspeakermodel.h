@@ -6,11 +6,14 @@
 #include <QPointer>
 #include <QSortFilterProxyModel>
 
+#include <memory>
+
 #include "pxl/geometry/planeprojection.h"
 
 namespace Pxl {
 class AbstractPersistentObject;
 class AbstractPersistentObjectsModel;
+class ListenerObjectsModel;
 class LoudspeakerSystemObject;
 } // namespace Pxl
 
@@ -27,10 +30,13 @@ public:
     // Length of the aiming line, metres.
     static constexpr double sightLength = 5000.0;
 
-    // Neither the listener objects model nor the geometry is owned; both must
-    // outlive the model.
+    // Over the scenario's listener objects model, which is not owned.
+    explicit AudienceInSightOfSpeakerModel(Pxl::ListenerObjectsModel *listeners, QObject *parent = nullptr);
+    // Over any model of listener objects with the geometry that goes with
+    // them; neither is owned.
     AudienceInSightOfSpeakerModel(Pxl::AbstractPersistentObjectsModel *listeners, const ListenerGeometry *geometry,
                                   QObject *parent = nullptr);
+    ~AudienceInSightOfSpeakerModel() override;
 
     void setSpeaker(Pxl::LoudspeakerSystemObject *speaker);
     bool hasSpeaker() const;
@@ -55,6 +61,7 @@ private:
     bool isInSight(Pxl::AbstractPersistentObject *object, const QLineF &line) const;
 
     Pxl::AbstractPersistentObjectsModel *m_listeners;
+    std::unique_ptr<ListenerGeometry> m_ownGeometry;
     const ListenerGeometry *m_geometry;
     QPointer<Pxl::LoudspeakerSystemObject> m_speaker;
     QList<QMetaObject::Connection> m_speakerConnections;
