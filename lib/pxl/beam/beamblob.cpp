@@ -1,6 +1,5 @@
 #include "pxl/beam/beamblob.h"
 
-#include <QtEndian>
 
 #include <cstdint>
 #include <istream>

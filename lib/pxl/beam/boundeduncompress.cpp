@@ -15,17 +15,17 @@ namespace {
 // Where an output buffer with an unknown or too small stated length starts.
 constexpr qint64 boundedUncompressFirstChunk = 64 * 1024;
 
-class InflateStream
+class BoundedInflateStream
 {
 public:
-    InflateStream()
+    BoundedInflateStream()
     {
         if (inflateInit(&m_stream) != Z_OK)
             throw BeamBlobUnreadable(QStringLiteral("zlib cannot be initialised"));
     }
-    ~InflateStream() { inflateEnd(&m_stream); }
-    InflateStream(const InflateStream &) = delete;
-    InflateStream &operator=(const InflateStream &) = delete;
+    ~BoundedInflateStream() { inflateEnd(&m_stream); }
+    BoundedInflateStream(const BoundedInflateStream &) = delete;
+    BoundedInflateStream &operator=(const BoundedInflateStream &) = delete;
 
     z_stream *operator->() { return &m_stream; }
     z_stream *get() { return &m_stream; }
@@ -48,7 +48,7 @@ QByteArray boundedUncompress(const QByteArray &data, int cap)
 
     QByteArray out;
     out.resize(int(std::max<qint64>(std::min<qint64>(stated, cap), std::min<qint64>(boundedUncompressFirstChunk, cap))));
-    InflateStream stream;
+    BoundedInflateStream stream;
     stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + 4));
     stream->avail_in = uInt(data.size() - 4);
     qint64 produced = 0;

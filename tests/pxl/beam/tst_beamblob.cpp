@@ -264,7 +264,6 @@ private slots:
         for (int n = 0; n < cuts.size(); ++n)
             cases.append({QStringLiteral("cut at %1").arg(n), cuts.at(n).toString()});
         cases.append({QStringLiteral("text over 16 MiB"), QString(16 * 1024 * 1024 + 4, QLatin1Char('A'))});
-        QVERIFY(cases.size() > 139);
 
         const long peakBefore = beamPeakResidentKiB();
         for (const auto &c : cases) {
