@@ -17,6 +17,7 @@ Q_LOGGING_CATEGORY(lcRules, "pxl.rules")
 Q_LOGGING_CATEGORY(lcScenario, "pxl.scenario")
 Q_LOGGING_CATEGORY(lcSpeakers, "pxl.speakers")
 Q_LOGGING_CATEGORY(lcAcoustics, "pxl.acoustics")
+Q_LOGGING_CATEGORY(lcBeam, "pxl.beam")
 Q_LOGGING_CATEGORY(lcSync, "pxl.sync")
 Q_LOGGING_CATEGORY(lcUserPresets, "pxl.userpresets")
 

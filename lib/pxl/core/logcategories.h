@@ -8,6 +8,8 @@ namespace Pxl {
 
 // The acoustic models of devices: channel filter stacks.
 Q_DECLARE_LOGGING_CATEGORY(lcAcoustics)
+// Beam-steering settings stored in presets.
+Q_DECLARE_LOGGING_CATEGORY(lcBeam)
 Q_DECLARE_LOGGING_CATEGORY(lcCusCon)
 // The preset designer's curve calculators and signal-flow model.
 Q_DECLARE_LOGGING_CATEGORY(lcCurves)

@@ -1,4 +1,5 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/cerealarchives.h
   ${CMAKE_CURRENT_LIST_DIR}/curvestyles.h
   ${CMAKE_CURRENT_LIST_DIR}/curvestyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicetypes.h

@@ -13,7 +13,7 @@
 #include "pxa/cuscon/cusconerrors.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/logcategories.h"
-#include "pxl/cuscon/cerealjson.h"
+#include "pxl/core/cerealarchives.h"
 #include "pxl/cuscon/cusconfileerror.h"
 
 namespace Pxl {

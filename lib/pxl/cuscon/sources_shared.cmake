@@ -7,7 +7,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presethelper.cpp
 )
 target_sources(pxl PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/cerealjson.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconfile.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cusconfileerror.h

@@ -6,6 +6,7 @@
 
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxl/beam/mom.h"
 #include "pxl/core/fullcurveid.h"
 #include "pxl/core/orv.h"
 #include "pxl/cuscon/devicesyncer.h"
@@ -36,6 +37,7 @@ void registerMetaTypes()
         qRegisterMetaType<Orv::SyncState>("Pxl::Orv::SyncState");
         qRegisterMetaType<Orv::DsdFileState>("Pxl::Orv::DsdFileState");
         qRegisterMetaType<Orv::DsdScenarioConflict>("Pxl::Orv::DsdScenarioConflict");
+        Mom::areaTypeMetaTypeId();
         qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
         qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
         qRegisterMetaType<ListenerObject *>("Pxl::ListenerObject*");

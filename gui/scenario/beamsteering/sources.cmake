@@ -1,0 +1,9 @@
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/listenergeometry.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobjectsgeometry.h
+  ${CMAKE_CURRENT_LIST_DIR}/listenerobjectsgeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audienceinsightofspeakermodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/audienceinsightofspeakermodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringareamodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringareamodel.cpp
+)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace Pxl {
+namespace Mom {
+
+// The parameter set of the MOM beam-steering optimiser, as the dialog edits
+// it, the optimiser reads it and the settings stored in a preset keep it. A
+// default-made record holds the values the optimiser and every preset start
+// from. The dialog's labels name several fields differently; the second
+// name in each comment is the one the dialog and the stored settings use.
+// Field order is the order of declaration, not the stored order (see the
+// settings' archive).
+struct OptimizerParams
+{
+    // Number of beams ("N Beams").
+    qint32 nBeams = 1;
+    // Delay-profile coefficients per beam ("Order").
+    qint32 order = 4;
+    // Weight of the loudness term on sound areas; loudnessWeight.
+    double volumeWeighting = 0.7;
+    // Weight of the silence term on silence areas; silenceWeight.
+    double silenceWeighting = 0.4;
+    // Step of the sample points along sound areas, metres; sampleSpacingDist.
+    double sampleSpacing = 0.15;
+    // The same step as seen from the array, milliradians; sampleSpacingAngle.
+    double sampleSpacingMRad = 15.0;
+    // Weight tying a solution to the previous frequency's; inertiaWeight.
+    double inertiaWeighting = 0.05;
+    // Scale the uniformity term by f/(f + 100); auxFlag1, no control (the
+    // dialog always sets it).
+    bool rolloffUniformity = true;
+    // Each beam also has a Gaussian amplitude taper ("Gauß Amplitude").
+    bool allowGauss = false;
+    // The 1 kHz level distribution becomes the target shape; auxFlag2, no
+    // control (every preset and the dialog set it).
+    bool use1kHzAsTarget = false;
+    // Refine the global solution with the simplex search; auxFlag3, no control
+    // (the dialog always sets it).
+    bool localRefine = true;
+    // Frequency nodes between 1 kHz and 20 kHz ("N Freq Nodes").
+    qint32 nFreqNodes = 15;
+    // Lowest optimised frequency, Hz ("Not Below").
+    double notBelowFreq = 100.0;
+    // Beams after the first have a free relative phase ("Relative Phase").
+    bool relPhase = true;
+    // Legacy reference levels ("Use Legacy Ref"); never stored.
+    bool legacyRef = false;
+    // Global optimiser: 0 differential evolution, 1 particle swarm ("GO Strategy").
+    qint32 goStrategy = 0;
+    // Population of the global optimiser; goPopulation.
+    qint32 population = 300;
+    // Global search on a reduced parameter set ("GO Reduced Ansatz").
+    bool goReduced = false;
+    // Differential weight of the differential evolution ("DE Par F").
+    double deParF = 0.8;
+    // Scale of the initial search box of the beam coefficients; goInitBounds.
+    double deInitBounds = 0.125;
+    // Interpolation of the channel filters over frequency: 0 monotone cubic,
+    // 1 barycentric rational, 2 linear ("Interpolation").
+    qint32 freqInterpolation = 0;
+    // Anchor the channel filters at unity towards very low frequencies;
+    // tightenUlf ("Tighten ULF").
+    bool tightenULF = false;
+    // The taper exists but is fixed (set only on the reduced copy of a run);
+    // auxFlag4, no control; never stored.
+    bool fixedGauss = false;
+
+    bool operator==(const OptimizerParams &other) const;
+    bool operator!=(const OptimizerParams &other) const { return !(*this == other); }
+};
+
+} // namespace Mom
+} // namespace Pxl
