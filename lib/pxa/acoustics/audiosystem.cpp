@@ -270,6 +270,9 @@ std::vector<double> AudioSystem::powerSpectrumAt(const std::vector<double> &omeg
 double AudioSystem::bandMean(const std::vector<double> &omegas, const std::vector<double> &powers) const
 {
     const std::size_t n = omegas.size();
+    // No frequencies: nothing to average (the level is the floor).
+    if (n == 0)
+        return 0.0;
     double s = 0.0;
     for (std::size_t k = 0; k + 1 < n; ++k)
         s += (omegas[k + 1] - omegas[k]) * (powers[k] + powers[k + 1]);

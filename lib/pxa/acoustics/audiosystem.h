@@ -154,6 +154,7 @@ public:
                                   const Speaker &speaker) const;
     // Squared pressure per frequency (Pa^2), speakers combined with the coherence threshold.
     std::vector<double> powerSpectrumAt(const std::vector<double> &omegas, const Point &point) const;
+    // The trapezoidal mean of the powers over the frequencies; 0 without any.
     double bandMean(const std::vector<double> &omegas, const std::vector<double> &powers) const;
     double splAt(const std::vector<double> &omegas, const Point &point) const;
     std::vector<double> spectrumAt(const std::vector<double> &omegas, const Point &point) const;

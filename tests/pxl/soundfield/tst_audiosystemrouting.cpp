@@ -10,6 +10,7 @@
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxl/acoustics/channeldspmodel.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
+#include "pxl/soundfield/bandlevels.h"
 #include "support/testmain.h"
 
 using Builder = Pxl::AudioSystemRoutingBuilder;
@@ -103,6 +104,8 @@ private slots:
     void matrixRowWithoutSpectrumIsSkippedSilently();
     void defaultLevelsAreNotDerived();
     void derivedLevelsSetTheSourceGains();
+    void bandLevelsUpTo20kHz_data();
+    void bandLevelsUpTo20kHz();
 };
 
 void TestAudioSystemRouting::everythingIsAddedWithoutRows()
@@ -355,6 +358,47 @@ void TestAudioSystemRouting::derivedLevelsSetTheSourceGains()
     QVERIFY(!open.digitalInputLevels[0].valid);
     QCOMPARE(unlimitedSource->analogSourceGains[0]->gain(), 1.0);
     QVERIFY(std::isfinite(unlimitedSource->digitalSourceGains[0]->gain()));
+}
+
+void TestAudioSystemRouting::bandLevelsUpTo20kHz_data()
+{
+    QTest::addColumn<int>("bandType");
+    QTest::addColumn<int>("bands");
+    QTest::addColumn<double>("lastCentre");
+    QTest::newRow("broadband") << int(Pxa::Din::Broadband) << 1 << 2000.0;
+    QTest::newRow("octaves") << int(Pxa::Din::Octave) << -1 << 0.0;
+    QTest::newRow("thirds") << int(Pxa::Din::Third) << -1 << 0.0;
+    QTest::newRow("unknown band system") << 42 << 1 << -1.0;
+}
+
+void TestAudioSystemRouting::bandLevelsUpTo20kHz()
+{
+    QFETCH(int, bandType);
+    QFETCH(int, bands);
+    QFETCH(double, lastCentre);
+    const auto type = Pxa::Din::BandType(bandType);
+    Pxa::AudioSystem system;
+    system.addSpeaker(routingSpeaker(1));
+    const Pxa::Point point{4.0, 1.0, 0.5};
+    const QVector<QPointF> levels = Pxl::bandLevelsAt(system, point, type);
+    QVERIFY(!levels.isEmpty());
+    if (bands > 0) {
+        QCOMPARE(levels.size(), bands);
+        QCOMPARE(levels.last().x(), lastCentre);
+    }
+    // Every band but the last stops short of 20 kHz; the last reaches it.
+    for (int b = 0; b < levels.size(); ++b) {
+        const QVector<double> f = Pxa::Din::bandFrequencies(type, b);
+        if (f.isEmpty())
+            continue;
+        QCOMPARE(f.last() >= 20000.0, b == levels.size() - 1);
+        QCOMPARE(levels[b].x(), Pxa::Din::bandCentreFrequency(type, b));
+        const std::vector<double> omegas = Pxl::toAngular(std::vector<double>(f.begin(), f.end()));
+        QCOMPARE(levels[b].y(), system.splAt(omegas, point));
+    }
+    // A band system without bands: one point at the floor level.
+    if (lastCentre < 0.0)
+        QCOMPARE(levels.first().y(), system.splAt({}, point));
 }
 
 HALCYRA_TEST_MAIN(TestAudioSystemRouting)
