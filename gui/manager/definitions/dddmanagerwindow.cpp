@@ -11,6 +11,7 @@
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
+#include "manager/definitions/definitionmanagerform.h"
 #include "pxl/definitions/dsplibrary.h"
 #include "pxl/scenario/scenariodbmanager.h"
 
@@ -51,31 +52,12 @@ DddManagerWindow::DddManagerWindow(Pxl::DspLibrary *library, Pxl::ScenarioDbMana
     resize(589, 452);
     setProperty("joinWithAbove", true);
     setWindowTitle(tr("DSP Definition Manager"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("dddTable"));
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setProperty("joinWithBelow", true);
-    m_table->setProperty("hasHeader", true);
-    m_table->horizontalHeader()->setDefaultSectionSize(120);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->verticalHeader()->setDefaultSectionSize(60);
-    layout->addWidget(m_table);
-
-    m_installButton = new QPushButton(tr("Install DSP Definition..."), this);
-    m_installButton->setObjectName(QStringLiteral("installButton"));
-    m_installButton->setProperty("joinWithAbove", true);
-    m_installButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("plus32")));
-    layout->addWidget(m_installButton);
-
-    auto *delegate = new DescriptionFileManagerDelegate(m_table);
-    m_table->setItemDelegate(delegate);
+    const DefinitionManagerForm form =
+        buildDefinitionManagerForm(this, QStringLiteral("dddTable"), tr("Install DSP Definition..."));
+    m_table = form.table;
+    m_installButton = form.installButton;
     m_table->setModel(m_library);
-    connect(delegate, &DescriptionFileManagerDelegate::uninstallRequested, this,
+    connect(form.delegate, &DescriptionFileManagerDelegate::uninstallRequested, this,
             &DddManagerWindow::uninstallDspDefinition);
     if (m_library) {
         QHeaderView *header = m_table->horizontalHeader();

@@ -15,6 +15,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
+#include "manager/definitions/definitionmanagerform.h"
 #include "pxa/future/futureobserver.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/core/orv.h"
@@ -60,34 +61,16 @@ DsdManagerWindow::DsdManagerWindow(Pxl::SpeakerLibraryModel *libraryModel, Pxl::
     setObjectName(QStringLiteral("DsdManagerWindow"));
     resize(576, 498);
     setWindowTitle(tr("Speaker Definition Manager"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("dsdTable"));
+    const DefinitionManagerForm form =
+        buildDefinitionManagerForm(this, QStringLiteral("dsdTable"), tr("Install Speaker Definition ..."));
+    m_table = form.table;
     m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setProperty("joinWithBelow", true);
-    m_table->setProperty("hasHeader", true);
-    m_table->horizontalHeader()->setDefaultSectionSize(120);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->verticalHeader()->setDefaultSectionSize(60);
-    layout->addWidget(m_table);
-
-    m_installButton = new QPushButton(tr("Install Speaker Definition ..."), this);
-    m_installButton->setObjectName(QStringLiteral("installButton"));
-    m_installButton->setProperty("joinWithAbove", true);
-    m_installButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("plus32")));
-    layout->addWidget(m_installButton);
+    m_installButton = form.installButton;
 
     m_filesModel = new Pxl::DsdFilesModel(m_libraryModel, dbManager ? dbManager->devicesModel() : nullptr, this,
                                           [](const QString &name) { return GlobalStyleParams::instance()->icon(name); });
     m_table->setModel(m_filesModel);
-    auto *delegate = new DescriptionFileManagerDelegate(m_table);
-    m_table->setItemDelegate(delegate);
-    connect(delegate, &DescriptionFileManagerDelegate::uninstallRequested, this,
+    connect(form.delegate, &DescriptionFileManagerDelegate::uninstallRequested, this,
             &DsdManagerWindow::uninstallSpeakerDefinition);
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(Pxl::DsdFilesModel::RevisionColumn, QHeaderView::ResizeToContents);
