@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <ctime>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -32,6 +34,14 @@
 #include "flatmeasurements.h"
 
 namespace {
+
+// Processor time of all threads of this process, in seconds.
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int BenchOutputs = 6;
 constexpr int BenchInputs = 4;
@@ -149,15 +159,17 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
     };
     computeAll();
     const QVector<double> frequencies = sim.frequencies();
-    double curves = 0.0, direct = 0.0;
+    double curves = 0.0, curvesCpu = 0.0, direct = 0.0;
     double gain = 1.0;
     for (auto _ : state) {
         gain = -gain;
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processCpuSeconds();
         rig.preset->setValue(Pxa::TIAddr{"device", "output", 0, "eq", 0, "gain"}, 3.0 * gain);
         computeAll();
         const double c = timer.nsecsElapsed() * 1e-9;
+        curvesCpu += processCpuSeconds() - cpuStart;
         curves += c;
         state.SetIterationTime(c);
 
@@ -178,7 +190,11 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
         direct += timer.nsecsElapsed() * 1e-9;
     }
     state.counters["direct_us"] = benchmark::Counter(direct * 1e6, benchmark::Counter::kAvgIterations);
+    // Wall time includes the recompute timer's 1 ms per dependency level, an
+    // idle wait by design; the processor time is the work the recomputation costs.
+    state.counters["cpu_ms"] = benchmark::Counter(curvesCpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["x_direct"] = direct > 0.0 ? curves / direct : 0.0;
+    state.counters["cpu_x_direct"] = direct > 0.0 ? curvesCpu / direct : 0.0;
     state.counters["goal"] = 2.0;
 }
 BENCHMARK(BM_CurvesAfterEqEditVsDirectBiquads)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
