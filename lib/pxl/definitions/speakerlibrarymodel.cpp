@@ -175,6 +175,28 @@ int SpeakerLibraryModel::systemCategory(const QString &systemType) const
     return m_library->speakerSystems().value(systemType).category;
 }
 
+ScenarioSpeakerLibrary::SystemInfo SpeakerLibraryModel::systemInfo(const QString &systemType) const
+{
+    const auto found = m_library->speakerSystems().constFind(systemType);
+    if (found == m_library->speakerSystems().constEnd())
+        return {};
+    const SpeakerSystemDescription &system = *found;
+    SystemInfo info;
+    info.systemId = system.systemId;
+    info.name = system.name;
+    info.category = system.category;
+    info.dspTypeId = int(system.dspTypeId);
+    info.vendorId = int(system.vendorId().value());
+    info.defaultComponents = system.defaultComponents;
+    info.availableComponentIds = system.availableComponentIds();
+    info.availableFrameIds = system.availableFrameIds();
+    for (const ClusterSetup &setup : system.setups)
+        info.setupIds << setup.setupId;
+    for (const FiltersetRule &rule : system.filtersetRules)
+        info.filtersetRules.append({rule.ifContains(), rule.useFilterset()});
+    return info;
+}
+
 std::optional<QStringList> SpeakerLibraryModel::clusterSetupComponents(const QString &systemType,
                                                                        const QString &setupId) const
 {

@@ -93,6 +93,7 @@ public:
     Entry installedEntry(const QString &dsdId) const override;
     ComponentInfo componentInfo(const QString &componentType) const override;
     int systemCategory(const QString &systemType) const override;
+    SystemInfo systemInfo(const QString &systemType) const override;
     std::optional<QStringList> clusterSetupComponents(const QString &systemType,
                                                       const QString &setupId) const override;
     QVector<ClusterSetupElement> clusterSetupElements(const QString &systemType,

@@ -14,6 +14,7 @@
 #include "pxl/designer/designerpresetaddr.h"
 #include "pxl/scenario/audiochangeinfo.h"
 #include "pxl/scenario/listenerobject.h"
+#include "pxl/scenario/rigging.h"
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/sync/livesyncer.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -41,6 +42,7 @@ void registerMetaTypes()
         qRegisterMetaType<DsdId::Dsd>("DsdId::Dsd");
         qRegisterMetaType<AudioChangeInfo>("Pxl::AudioChangeInfo");
         qRegisterMetaType<ListenerObject *>("Pxl::ListenerObject*");
+        registerRiggingSummaryMetaType();
         qRegisterMetaType<Pxa::Device *>("Pxa::Device*");
         qRegisterMetaType<const Pxa::Device *>("const Pxa::Device*");
         return true;

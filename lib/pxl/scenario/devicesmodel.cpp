@@ -307,62 +307,6 @@ void DevicesModel::onDsdChanged(const QString &dsdId)
     // The beam-steering systems (none yet) learn the entry's component ids.
 }
 
-void DevicesModel::insertVmRouting(int deviceId, const QString &port)
-{
-    if (m_routing)
-        m_routing->insertHilevelRouting(1, QStringLiteral("vm.direct"), deviceId, port);
-}
-
-namespace {
-
-// Inserts one component row and routes its in-ports from the virtual matrix
-// unless the system has one input for all (categories 3 and 4).
-void devicesInsertComponent(DevicesModel *devices, const QSqlDatabase &database, int deviceId, int index,
-                            const QString &type, bool routed)
-{
-    QSqlQuery query(database);
-    query.prepare(QStringLiteral("INSERT INTO line_array_component(device_id, component_type, mount_angle, gain, "
-                                 "filter_setting) VALUES (?, ?, 0, 0, 0);"));
-    query.addBindValue(deviceId);
-    query.addBindValue(type);
-    execQueryOrThrow(query);
-    ScenarioSpeakerLibrary *library = devices->speakerLibrary();
-    const ScenarioSpeakerLibrary::ComponentInfo info =
-        library ? library->componentInfo(type) : ScenarioSpeakerLibrary::ComponentInfo();
-    if (!routed || info.category != 0)
-        return;
-    for (const QString &port : componentIds(index, info.inputCount))
-        devices->insertVmRouting(deviceId, port);
-}
-
-} // namespace
-
-void DevicesModel::insertLineArray(const QString &systemType, const QString &frameId, int deviceId)
-{
-    ScenarioSpeakerLibrary *library = speakerLibrary();
-    QStringList types = library ? library->lineArrayComponents(systemType, frameId) : QStringList();
-    if (types.isEmpty() && !frameId.isEmpty())
-        types << frameId;
-    const int category = library ? library->systemCategory(systemType) : 0;
-    const bool routed = category != 3 && category != 4;
-    for (int i = 0; i < types.size(); ++i)
-        devicesInsertComponent(this, database(), deviceId, i, types[i], routed);
-}
-
-void DevicesModel::insertSetupComponents(LoudspeakerSystemObject *system)
-{
-    ScenarioSpeakerLibrary *library = speakerLibrary();
-    if (!system || !library)
-        return;
-    const std::optional<QStringList> types =
-        library->clusterSetupComponents(system->systemType(), system->clusterSetupName());
-    if (!types)
-        return;
-    const bool routed = !system->isSystemCategory3Or4();
-    for (int i = 0; i < types->size(); ++i)
-        devicesInsertComponent(this, database(), system->id(), i, types->at(i), routed);
-}
-
 bool DevicesModel::usesDspModel(const QString &modelIdText) const
 {
     for (DeviceObject *device : deviceObjects()) {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QSqlRecord>
 
+#include <optional>
+
+#include "pxa/presetlist/presetinfolist.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 
@@ -65,11 +69,39 @@ public:
     // The group holding the user's selection; null while groups are not made.
     RiggableDeviceObject *selectionGroup();
 
-    // Rows of a system's components and their routing from the virtual
-    // matrix, inside the caller's transaction; throw Pxa::DbTransactionFailed.
+    // New devices, each in one transaction, every input fed from the virtual
+    // matrix's direct output. Each answers the new device's id, or -1 when
+    // nothing was stored (the failure is logged). A unique id of 0 stands for
+    // no real device.
+    int addAmplifier2(int deviceTypeId, quint32 uniqueId, quint16 modelId, quint8 vendorId, const QString &name,
+                      const Pxa::PresetInfoList::Index &presetAddress);
+    int addAmplifier(int deviceTypeId, quint32 uniqueId, quint16 modelId, quint8 vendorId, const QString &name,
+                     const Pxa::PresetInfoList::Index &presetAddress);
+    // A loudspeaker system of an installed type with its components from the
+    // definition; an empty setup id takes the system's first setup.
+    int addLoudspeakerSystem(const QString &systemType, const QString &clusterSetupId, const QString &name,
+                             quint32 uniqueId);
+    int addLoudspeakerSystem(const QString &systemType, const QString &name);
+    // A copy of the device with its rows ("Clone of ..."); a loudspeaker
+    // system's copy stands at x = 0, y = 0. -1 for a null or removed source.
+    int cloneDevice(DeviceObject *source);
+
+    // Statements of the additions, inside the caller's transaction; they
+    // throw Pxa::DbTransactionFailed (or ScenarioDataInconsistency).
+    // A dsp row; answers its id.
+    static int insertDspRow(QSqlQuery &query, int deviceTypeId, quint32 uniqueId, quint16 modelId, quint8 vendorId,
+                            const Pxa::PresetInfoList::Index &presetAddress, const QByteArray &userPreset,
+                            std::optional<int> filterState = std::nullopt);
+    // Feeds every routable hardware input of the device type from the
+    // virtual matrix.
+    void addDefaultRouting(int deviceId, int deviceTypeId);
     // Routes a system's in-port from the virtual matrix's direct output.
     void insertVmRouting(int deviceId, const QString &port);
-    // The frame and the default components of a line array below it.
+    // A copy of the record's generated fields into one of the fixed tables;
+    // answers the new row's id.
+    static int insertRecord(const QSqlDatabase &database, const QSqlRecord &record, const QString &table);
+    // The frame and the default components of a line array below it: each
+    // next one the first type the rigging rules allow below the one above.
     void insertLineArray(const QString &systemType, const QString &frameId, int deviceId);
     // The components of the cluster setup the system names.
     void insertSetupComponents(LoudspeakerSystemObject *system);
@@ -133,6 +165,15 @@ protected:
     void connectDeviceObject(DeviceObject *device);
 
 private:
+    // The rows of a new loudspeaker system of the described type.
+    int insertLoudspeakerSystem(QSqlQuery &query, const ScenarioSpeakerLibrary::SystemInfo &system,
+                                const QString &clusterSetupId, const QString &name, quint32 uniqueId, int autoEqId);
+    void insertSetupComponentRows(int deviceId, const ScenarioSpeakerLibrary::SystemInfo &system,
+                                  const QString &setupId);
+    void insertSingleSpeaker(int deviceId, const ScenarioSpeakerLibrary::SystemInfo &system);
+    // The single "system" input of a system with its own signal processor.
+    void insertSystemRouting(int deviceId);
+
     RoutingModel *m_routing = nullptr;
     bool m_resetting = false;
     AbstractPersistentObjectsModel *m_listenerObjects = nullptr;

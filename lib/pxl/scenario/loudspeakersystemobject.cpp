@@ -232,19 +232,6 @@ double LoudspeakerSystemObject::setComponentMountAngle(double angle, int index)
     return result;
 }
 
-void LoudspeakerSystemObject::onComponentTypeChanged(LoudspeakerComponentObject *)
-{
-    emit somethingChanged(QStringLiteral("calc.weight"));
-    emit somethingChanged(QStringLiteral("calc.delta"));
-    emit somethingChanged(QStringLiteral("calc.warnings"));
-}
-
-void LoudspeakerSystemObject::onMountAngleChanged()
-{
-    emit somethingChanged(QStringLiteral("calc.delta"));
-    emit somethingChanged(QStringLiteral("calc.warnings"));
-}
-
 void LoudspeakerSystemObject::reloadRouting()
 {
     if (DevicesModel *devices = devicesModel())
@@ -272,15 +259,6 @@ QVector<LoudspeakerSystemObject::ActionKey> LoudspeakerSystemObject::contextActi
 {
     return {{QStringLiteral("ls.is_mute"), tr("Mute in Simulation")},
             {QStringLiteral("ls.is_solo"), tr("Solo in Simulation")}};
-}
-
-QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
-{
-    QList<Warning> found;
-    if (m_signalConflict)
-        found.append({2, tr("Speaker System gets signal from source<br/>readily associated with another "
-                            "Subsystem.<br/>Simulation will fail.")});
-    return found;
 }
 
 void LoudspeakerSystemObject::resizeComponents(int n)

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QLineF>
+#include <QMap>
 #include <QMatrix4x4>
 #include <QVector3D>
 #include <QVector>
+
+#include <array>
 
 #include <QPointer>
 #include <QSet>
 
 #include "pxl/scenario/riggabledeviceobject.h"
+#include "pxl/scenario/rigging.h"
+
+namespace Pxa {
+struct Placement;
+}
 
 namespace Pxl {
 
@@ -93,6 +101,44 @@ public:
     // The total weight of the components from start on.
     double totalWeight(int start = 0);
 
+    // Rigging. Points are in system coordinates (x horizontal in the
+    // system's vertical plane, z up), placed with the component outlines.
+    // The description of the system's type; empty when not installed.
+    ScenarioSpeakerLibrary::SystemInfo speakerSystemDescription();
+    // The centre of gravity of the components from start on; the origin
+    // without such components, the frame's origin when they weigh nothing.
+    QVector3D centreOfGravity(int start = 0);
+    QMap<QString, int> componentTypeCounts();
+    QVector<ComponentSetting> componentSettings();
+    // The pin point nearest to the vertical through the centre of gravity
+    // and that horizontal distance; (-1, 0) without pin points.
+    QPair<int, double> nearestPinpoint();
+    // The horizontal distances of the frame's points, placed with the frame's
+    // outline, from the vertical line through the reference.
+    QVector<float> pinDistances(const QVector<std::array<double, 3>> &points, const QVector3D &reference);
+    // The pin point ls.pinpoint of the frame, placed.
+    QVector3D pinpointPosition();
+    // The angle (degrees, -180..180) that turns the stack until its centre of
+    // gravity hangs below the chosen pin point; 0 for a pin point the frame
+    // does not have (logged).
+    double pinpointDelta();
+    // Turns component 0 (and the array with it) until the centre of gravity
+    // hangs below the chosen pin point; std::out_of_range without it.
+    void applyManualPinpoint();
+    // After a rigging change: the manual pin point applied or the nearest
+    // chosen, when the frame has pin points.
+    void updatePinpoint();
+    // The nearest pin point chosen unless it is set by hand, also without
+    // pin points (-1).
+    void selectAutomaticPinpoint();
+    float pinpointDistance() const { return m_pinpointDistance; }
+    // The offset of component index's centre along the unsplayed stack;
+    // std::out_of_range past the end.
+    QVector3D componentCentreOffset(int index);
+    RiggingSummary riggingSummary();
+    // Makes the system's rigging equal to the summary.
+    void applyRiggingSummary(const RiggingSummary &summary);
+
     // What the simulation reports after each rebuild of its audio system:
     // whether this system gets its signal from a source already tied to
     // another subsystem. A change announces "calc.warnings".
@@ -137,24 +183,26 @@ protected:
     QSet<QString> setCalcValue(const QString &name, const QVariant &value) override;
     // Called with a component's key before the system announces it.
     virtual void onComponentValueChanged(const QString &key) { Q_UNUSED(key) }
-    // The pin point nearest below the centre of gravity and its distance;
-    // (-1, 0) until the rigging calculation answers it.
-    virtual QPair<int, double> nearestPinpoint() { return {-1, 0.0}; }
-    // The angle that turns the stack under the chosen pin point; 0 until the
-    // rigging calculation answers it.
-    virtual double pinpointDelta() { return 0.0; }
+    void afterValueSet(const QString &key, const QVariant &value) override;
 
 private:
     LoudspeakerComponentObject *addComponentObject(const QSqlRecord &row);
     bool computeEffectivelyMuted();
     // Empties the list (the objects go later) and marks it not loaded.
     void forgetComponents();
+    // The automatic branch of the pin-point choice, announced.
+    void chooseNearestPinpoint();
+    QVector3D centreOfGravityWith(const QVector<Pxa::Placement> &outlines, int start);
+    // The working load of every link checked; answers the overloaded links.
+    QVector<int> overloadedLinks();
 
     QVector<LoudspeakerComponentObject *> m_components;
     bool m_componentsLoaded = false;
     bool m_effectivelyMuted = false;
     bool m_signalConflict = false;
     float m_pinpointDistance = 0.0f;
+    // Set while a component type change walks down the array.
+    bool m_riggingUpdate = false;
     QVector<QObject *> m_extraActions;
 };
 

@@ -5,6 +5,7 @@
 #include "pxl/scenario/devicespecmodel.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/presetssystemmodel.h"
+#include "pxl/scenario/rigging.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/scenariosignalfilter.h"
 
@@ -27,6 +28,8 @@ ScenarioModelRegistry::Makers ScenarioModelRegistry::makers()
 
 ScenarioModelRegistry::Makers ScenarioModelRegistry::withScenarioObjects(Makers makers)
 {
+    // Variants holding rigging summaries compare as summaries do.
+    registerRiggingSummaryMetaType();
     makers.deviceSpecs = [](ScenarioDbManager *manager) { return new DeviceSpecModel(manager); };
     makers.presets = [](DCRUniversal *registry, ScenarioDbManager *manager) {
         return new PresetsSystemModel(registry, manager);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -98,6 +99,35 @@ public:
         Q_UNUSED(componentType)
         return {};
     }
+    // A filter-set rule of a speaker system: the least number of components
+    // of each id that it needs, and the filter set it then selects.
+    struct FiltersetRuleInfo
+    {
+        QHash<QString, qint32> ifContains;
+        QString useFilterset;
+    };
+    // What the scenario reads of a speaker system's description. A system the
+    // library does not hold answers the default: an empty system id.
+    struct SystemInfo
+    {
+        QString systemId;
+        QString name;
+        int category = 0;
+        // The DSP type and the definition's vendor of categories 3 and 4.
+        int dspTypeId = 0;
+        int vendorId = 255;
+        int defaultComponents = 0;
+        // Installed ones only, in the order the description lists them.
+        QStringList availableComponentIds;
+        QStringList availableFrameIds;
+        QStringList setupIds;
+        QVector<FiltersetRuleInfo> filtersetRules;
+    };
+    virtual SystemInfo systemInfo(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return {};
+    }
     // The system_category of a speaker system; 0 (the default description)
     // when it is not installed.
     virtual int systemCategory(const QString &systemType) const
@@ -184,14 +214,6 @@ public:
         Q_UNUSED(systemType)
         Q_UNUSED(frameId)
         Q_UNUSED(upperType)
-        return {};
-    }
-    // The components a new line array of the system starts with below the
-    // frame, the frame first.
-    virtual QStringList lineArrayComponents(const QString &systemType, const QString &frameId) const
-    {
-        Q_UNUSED(systemType)
-        Q_UNUSED(frameId)
         return {};
     }
     // The elements of a cluster setup of the system, in order; none when the

@@ -17,6 +17,7 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.h
   ${CMAKE_CURRENT_LIST_DIR}/devicesmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicesmodel_add.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicesmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/filestate.h
   ${CMAKE_CURRENT_LIST_DIR}/presetdevicespec.h
@@ -34,6 +35,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/matchingblocks.h
   ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/rigging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rigging.h
   ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/pendingwrites.cpp
@@ -117,6 +120,7 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakercomponentobject.h
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/loudspeakersystemobject_rigging.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objectinputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objectinputs.h
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.cpp

@@ -21,6 +21,7 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
@@ -133,11 +134,21 @@ public:
             return {"LA.box", "LA.sub"};
         return {};
     }
-    QStringList lineArrayComponents(const QString &systemType, const QString &frameId) const override
+    SystemInfo systemInfo(const QString &systemType) const override
     {
-        if (systemType == QLatin1String("LA") && frameId == QLatin1String("LA.top"))
-            return {"LA.top", "LA.box", "LA.box"};
-        return {};
+        SystemInfo info;
+        if (systemType == QLatin1String("LA")) {
+            info.systemId = systemType;
+            info.defaultComponents = 2;
+            info.availableComponentIds = QStringList{"LA.box", "LA.sub"};
+            info.availableFrameIds = QStringList{"LA.top"};
+        } else if (systemType == QLatin1String("CL")) {
+            info.systemId = systemType;
+            info.category = 1;
+            info.availableComponentIds = QStringList{"CL.box"};
+            info.setupIds = QStringList{"S1", "S2"};
+        }
+        return info;
     }
     std::optional<QStringList> clusterSetupComponents(const QString &systemType,
                                                       const QString &setupId) const override
