@@ -28,6 +28,7 @@
 #include "pxaapplication.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/soundfield/simulation.h"
 #include "scriptrunner.h"
 
 namespace {
@@ -213,6 +214,7 @@ int runHalcyra(int argc, char **argv)
 
     // Every scenario the program opens gets the scenario objects' own models.
     Pxl::ScenarioModelRegistry::useScenarioObjects();
+    Pxl::Simulation::registerMaker();
     ZorManagerWindow window(ManagerServices::forApplication(&registry, flashSize, interfaceAddress));
     // A start that cannot go on (a folder of installed definitions that cannot
     // be made) is told like an error of the event loop and ends with code 1.

@@ -300,6 +300,16 @@ QStringList SpeakerLibraryModel::componentTypesBelow(const QString &systemType, 
     return upper->connectableIds(system.availableComponentIds(), system.availableFrameIds(), frameId);
 }
 
+QVector<QVector<int>> SpeakerLibraryModel::componentInputRoutes(const QString &componentType) const
+{
+    QVector<QVector<int>> routes;
+    if (const SpeakerComponentDescription *component = m_library->component(componentType)) {
+        for (const std::vector<int32_t> &route : component->inputRoutes())
+            routes.append(QVector<int>(route.begin(), route.end()));
+    }
+    return routes;
+}
+
 QFuture<Pxa::CompositeRadiator> SpeakerLibraryModel::buildRadiator(const QString &componentType,
                                                                    int filterSetting) const
 {

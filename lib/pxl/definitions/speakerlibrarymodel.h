@@ -106,6 +106,7 @@ public:
     std::optional<std::array<double, 3>> componentReferencePoint(const QString &componentType) const override;
     QStringList componentFilterSettings(const QString &componentType) const override;
     bool isSubComponent(const QString &componentType) const override;
+    QVector<QVector<int>> componentInputRoutes(const QString &componentType) const override;
     FrameInfo frameInfo(const QString &frameId) const override;
     QStringList availableComponentIds(const QString &systemType) const override;
     QStringList componentTypesBelow(const QString &systemType, const QString &frameId,

@@ -195,6 +195,13 @@ public:
         Q_UNUSED(componentType)
         return false;
     }
+    // The radiator elements each input of a speaker component's description
+    // drives, in input order; none for any other type.
+    virtual QVector<QVector<int>> componentInputRoutes(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
     virtual FrameInfo frameInfo(const QString &frameId) const
     {
         Q_UNUSED(frameId)

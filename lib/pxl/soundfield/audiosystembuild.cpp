@@ -1,0 +1,423 @@
+#include "pxl/soundfield/audiosystembuild.h"
+
+#include <QDebug>
+#include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+#include "pxa/dsp/excitationspectrum.h"
+#include "pxa/future/deferredfuture.h"
+#include "pxa/future/futurefunctor.h"
+#include "pxa/future/futureobserver.h"
+#include "pxa/future/unhandledexception.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/treeitem.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/definitions/properspeakerlibrary.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/objectinputs.h"
+#include "pxl/scenario/routingobject.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenarioroutingmodel.h"
+#include "pxl/scenario/scenariorow.h"
+#include "pxl/scenario/scenariospeakerlibrary.h"
+#include "pxl/scenario/systemgeometry.h"
+#include "pxl/scenario/virtualmatrixobject.h"
+
+namespace Pxl {
+
+namespace {
+
+using Speaker = Pxa::AudioSystem::Speaker;
+using ExtendedSystem = AudioSystemRoutingBuilder::ExtendedSystem;
+
+// Runs fn on the global pool; an exception that is no QException travels as
+// an UnhandledException that keeps its text.
+template<typename Fn>
+auto buildOnPool(Fn fn) -> QFuture<decltype(fn())>
+{
+    return QtConcurrent::run([fn]() {
+        try {
+            return fn();
+        } catch (const QException &) {
+            throw;
+        } catch (...) {
+            throw Pxa::UnhandledException(std::current_exception());
+        }
+    });
+}
+
+template<typename T>
+QFuture<T> finishedBuildFuture(const T &value)
+{
+    Pxa::DeferredFuture<T> done;
+    done.complete(value);
+    return done.future();
+}
+
+// Finishes once every future has finished or was canceled, in the thread of
+// context; at once for none.
+template<typename T>
+QFuture<void> allSettled(QObject *context, const QVector<QFuture<T>> &futures)
+{
+    Pxa::DeferredFuture<void> done;
+    if (futures.isEmpty()) {
+        done.complete();
+        return done.future();
+    }
+    struct Settling
+    {
+        Pxa::DeferredFuture<void> done;
+        int remaining = 0;
+    };
+    auto state = std::make_shared<Settling>();
+    state->done = done;
+    state->remaining = futures.size();
+    const auto settle = [state]() {
+        if (--state->remaining == 0)
+            state->done.complete();
+    };
+    for (const QFuture<T> &future : futures)
+        Pxa::observeFuture<T>(
+            context, future, [settle](const QFuture<T> &) { settle(); }, [settle]() { settle(); });
+    return done.future();
+}
+
+bool buildValueSet(const QVariant &value)
+{
+    return value.isValid() && !value.isNull();
+}
+
+Pxa::Point buildPointOf(const QVector3D &v)
+{
+    return {double(v.x()), double(v.y()), double(v.z())};
+}
+
+// The "inputtype" of each input of a preset, in order.
+QVector<int> buildInputTypesOf(Pxa::DPreset *preset)
+{
+    QVector<int> types;
+    if (!preset)
+        return types;
+    const QString input = QStringLiteral("input");
+    const int count = preset->childCount(Pxa::TIAddr::deviceRoot(), input);
+    for (int i = 0; i < count; ++i) {
+        const Pxa::TreeItem *item = preset->item(Pxa::TIAddr::deviceRoot().child(input, i));
+        types.append(item ? item->childValue(QStringLiteral("inputtype")).toInt() : 16);
+    }
+    return types;
+}
+
+AmplifierRecord buildAmplifierRecord(DeviceObject *amplifier)
+{
+    AmplifierRecord record;
+    record.name = amplifier->name();
+    record.inputTypes = buildInputTypesOf(amplifier->activePreset());
+    record.userInput = amplifier->userInput();
+    return record;
+}
+
+// A composite holding clones of the members, the component's place and gain.
+Pxa::CompositeRadiatorPtr buildPlacedComposite(const SpeakerComponentRecord &component)
+{
+    auto composite = std::make_shared<Pxa::CompositeRadiator>();
+    composite->setPlacement(component.placement);
+    composite->setGainDb(component.gainDb);
+    return composite;
+}
+
+} // namespace
+
+SpeakerBuildRecord speakerBuildRecord(LoudspeakerSystemObject *system, const ScenarioSpeakerLibrary *library)
+{
+    SpeakerBuildRecord record;
+    if (!system)
+        return record;
+    record.systemId = system->id();
+    record.name = system->name();
+    const int category = library ? library->systemCategory(system->systemType()) : 0;
+    record.beam = category == 3 || category == 4;
+    record.position = buildPointOf(system->position());
+    record.azimuthDegrees = system->dirPhi();
+    record.gainDb = system->gain();
+    const QVector<Pxa::Placement> placements = systemOutlines(system);
+    const QVector<LoudspeakerComponentObject *> &components = system->components();
+    for (int l = 0; l < components.size(); ++l) {
+        LoudspeakerComponentObject *component = components[l];
+        SpeakerComponentRecord entry;
+        entry.category = component->category();
+        entry.componentType = component->componentType();
+        entry.filterSetting = component->filterSetting();
+        entry.gainDb = component->gain();
+        if (library && entry.category == 0) {
+            entry.filterSettingCount = library->componentFilterSettings(entry.componentType).size();
+            entry.inputRoutes = library->componentInputRoutes(entry.componentType);
+        }
+        if (l < placements.size())
+            entry.placement = placements[l];
+        record.components.append(entry);
+    }
+    return record;
+}
+
+Speaker assembleSpeaker(const SpeakerBuildRecord &record, const QVector<Pxa::CompositeRadiator> &componentRadiators)
+{
+    std::vector<Pxa::CompositeRadiatorPtr> radiators;
+    int built = 0;
+    for (const SpeakerComponentRecord &component : record.components) {
+        if (component.category != 0)
+            continue;
+        if (built >= componentRadiators.size())
+            break;
+        const Pxa::CompositeRadiator &radiator = componentRadiators[built++];
+        if (record.beam) {
+            for (const std::unique_ptr<Pxa::Radiator> &member : radiator.radiators()) {
+                Pxa::CompositeRadiatorPtr element = buildPlacedComposite(component);
+                element->addRadiator(member->clone());
+                radiators.push_back(element);
+            }
+        } else if (!component.inputRoutes.isEmpty()) {
+            for (const QVector<int> &route : component.inputRoutes) {
+                Pxa::CompositeRadiatorPtr input = buildPlacedComposite(component);
+                for (int index : route) {
+                    if (index >= 0 && std::size_t(index) < radiator.radiators().size())
+                        input->addRadiator(radiator.radiators()[std::size_t(index)]->clone());
+                }
+                radiators.push_back(input);
+            }
+        } else {
+            auto whole = std::make_shared<Pxa::CompositeRadiator>(radiator);
+            whole->setPlacement(component.placement);
+            whole->setGainDb(component.gainDb);
+            radiators.push_back(whole);
+        }
+    }
+    Speaker speaker(radiators);
+    speaker.setPosition(record.position);
+    speaker.setAzimuth(record.azimuthDegrees * 0.017453292519943295);
+    speaker.setGainDb(record.gainDb);
+    return speaker;
+}
+
+QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record,
+                              const ScenarioSpeakerLibrary *library)
+{
+    QVector<QFuture<Pxa::CompositeRadiator>> radiatorFutures;
+    for (const SpeakerComponentRecord &component : record.components) {
+        if (component.category == 2) {
+            qCWarning(lcAcoustics).noquote()
+                << "Description for component type id" << component.componentType << "is not found!";
+            return finishedBuildFuture(Speaker());
+        }
+        if (component.category != 0)
+            continue;
+        if (component.filterSetting < 0 || component.filterSetting >= component.filterSettingCount) {
+            qCWarning(lcAcoustics) << "Reference to non-existant filterSetting" << component.filterSetting
+                                   << "encountered";
+            return finishedBuildFuture(Speaker());
+        }
+        radiatorFutures.append(library ? library->buildRadiator(component.componentType, component.filterSetting)
+                                       : QFuture<Pxa::CompositeRadiator>());
+    }
+    return Pxa::chainFuture(context, allSettled(context, radiatorFutures), [record, radiatorFutures]() {
+        return buildOnPool([record, radiatorFutures]() {
+            QVector<Pxa::CompositeRadiator> radiators;
+            for (const QFuture<Pxa::CompositeRadiator> &future : radiatorFutures) {
+                // A build that failed without an error (already reported by
+                // the library) leaves its component silent; an error travels on.
+                if (Pxa::FutureDetail::hasException(future))
+                    future.d.exceptionStore().throwPossibleException();
+                radiators.append(future.resultCount() > 0 ? future.resultAt(0) : Pxa::CompositeRadiator());
+            }
+            return assembleSpeaker(record, radiators);
+        });
+    });
+}
+
+QFuture<Speaker> buildSpeaker(QObject *context, const QPointer<LoudspeakerSystemObject> &system,
+                              const ScenarioSpeakerLibrary *library)
+{
+    if (!system)
+        return finishedBuildFuture(Speaker());
+    return buildSpeaker(context, speakerBuildRecord(system.data(), library), library);
+}
+
+RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
+{
+    RoutingSnapshot snapshot;
+    if (!database)
+        return snapshot;
+    if (Scenario *row = database->scenario()) {
+        const QVariant threshold = row->value(QStringLiteral("coherent_threshold"));
+        if (buildValueSet(threshold))
+            snapshot.coherentThresholdHz = threshold.toDouble();
+        const QVariant temperature = row->value(QStringLiteral("temperature"));
+        if (buildValueSet(temperature))
+            snapshot.temperature = temperature.toDouble();
+        const QVariant humidity = row->value(QStringLiteral("humidity"));
+        if (buildValueSet(humidity))
+            snapshot.humidity = humidity.toDouble();
+        const QVariant airAbsorption = row->value(QStringLiteral("air_absorption"));
+        if (buildValueSet(airAbsorption))
+            snapshot.airAbsorption = airAbsorption.toBool();
+    }
+    DevicesModel *devices = database->devicesModel();
+    if (!devices)
+        return snapshot;
+    const ScenarioSpeakerLibrary *library = database->speakerLibrary();
+    for (DeviceObject *device : devices->deviceObjects())
+        snapshot.deviceNames.insert(device->id(), device->name());
+    for (LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
+        LoudspeakerSystemRecord record;
+        record.name = system->name();
+        record.category = library ? library->systemCategory(system->systemType()) : 0;
+        record.autoEqRow = system->autoEqRow();
+        record.inputClass = inputClassOfObject(system);
+        const QMultiMap<int, int> inputs = inputIdsByAmplifier(system);
+        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
+            record.feedingInputs.append({it.key(), it.value()});
+        snapshot.systems.insert(system->id(), record);
+    }
+    for (AmplifierObject *amplifier : devices->amplifierObjects())
+        snapshot.amplifiers.insert(amplifier->id(), buildAmplifierRecord(amplifier));
+    for (Amplifier2Object *amplifier : devices->amplifier2Objects())
+        snapshot.amplifiers.insert(amplifier->id(), buildAmplifierRecord(amplifier));
+    if (AbstractPersistentObjectsModel *routing = database->routingModel()) {
+        for (int r = 0; r < routing->rowCount(); ++r) {
+            auto *row = qobject_cast<RoutingObject *>(routing->objectAt(r));
+            if (!row)
+                continue;
+            RoutingRowRecord record;
+            record.outDeviceId = row->value(QStringLiteral("out_device_id")).toInt();
+            record.outPortIndex = row->outPortIndex();
+            record.inDeviceId = row->value(QStringLiteral("in_device_id")).toInt();
+            record.inPortId = row->inPortId();
+            record.inPortIndex = row->inPortIndex();
+            snapshot.rows.append(record);
+        }
+    }
+    return snapshot;
+}
+
+AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
+                                     bool applyInputSignal,
+                                     std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
+                                     const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels)
+{
+    AudioSystemBuildInput input;
+    input.routing = routingSnapshot(database);
+    input.excitation = applyInputSignal ? std::move(excitation) : nullptr;
+    input.defaultLevels = defaultLevels;
+    const ScenarioSpeakerLibrary *library = database ? database->speakerLibrary() : nullptr;
+    for (LoudspeakerSystemObject *system : systems) {
+        if (!system || system->isEffectivelyMuted())
+            continue;
+        // A system listed twice is built once.
+        bool listed = false;
+        for (const SpeakerBuildRecord &record : qAsConst(input.speakers))
+            listed = listed || record.systemId == system->id();
+        if (listed)
+            continue;
+        input.speakers.append(speakerBuildRecord(system, library));
+        input.guards.append(QPointer<QObject>(system));
+    }
+    DevicesModel *devices = database ? database->devicesModel() : nullptr;
+    if (!devices)
+        return input;
+    const QList<AmplifierObject *> amplifiers = devices->amplifierObjects();
+    input.dspMap = buildAmplifierDsps(amplifiers, applyInputSignal);
+    for (AmplifierObject *amplifier : amplifiers)
+        input.guards.append(QPointer<QObject>(amplifier));
+    const QList<Amplifier2Object *> amplifiers2 = devices->amplifier2Objects();
+    if (!amplifiers2.isEmpty()) {
+        const auto *definitions = dynamic_cast<const SpeakerLibraryModel *>(library);
+        if (definitions && definitions->library()) {
+            const DeviceDspMap second = buildAmplifier2Dsps(amplifiers2, *definitions->library(), applyInputSignal);
+            for (auto it = second.cbegin(); it != second.cend(); ++it)
+                input.dspMap.insert(it.key(), it.value());
+        } else {
+            qCWarning(lcAcoustics) << "No speaker definitions for the second-generation amplifiers";
+        }
+        for (Amplifier2Object *amplifier : amplifiers2)
+            input.guards.append(QPointer<QObject>(amplifier));
+    }
+    if (applyInputSignal) {
+        if (VirtualMatrixObject *matrix = devices->virtualMatrix()) {
+            input.source = std::make_shared<SourceDsp>(buildSourceDsp(*matrix));
+            input.routing.virtualMatrixId = matrix->id();
+            input.guards.append(QPointer<QObject>(matrix));
+        }
+    }
+    // Beam-steering systems are not made by the scenario yet (the devices
+    // model lists none), so no beam DSP joins the map.
+    return input;
+}
+
+QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput input,
+                                         const ScenarioSpeakerLibrary *library)
+{
+    QVector<QFuture<Speaker>> speakerFutures;
+    for (const SpeakerBuildRecord &record : qAsConst(input.speakers))
+        speakerFutures.append(buildSpeaker(context, record, library));
+    const auto shared = std::make_shared<const AudioSystemBuildInput>(std::move(input));
+    const auto assemble = [shared, speakerFutures]() {
+        QHash<int, Speaker> speakers;
+        for (int i = 0; i < speakerFutures.size(); ++i) {
+            const QFuture<Speaker> &future = speakerFutures[i];
+            if (Pxa::FutureDetail::hasException(future))
+                future.d.exceptionStore().throwPossibleException();
+            speakers.insert(shared->speakers[i].systemId,
+                            future.resultCount() > 0 ? future.resultAt(0) : Speaker());
+        }
+        AudioSystemRoutingBuilder builder(shared->routing, speakers, shared->dspMap, shared->source);
+        return builder.build(shared->excitation, shared->defaultLevels);
+    };
+    const auto guarded = [shared](const ExtendedSystem &system) {
+        for (const QPointer<QObject> &guard : shared->guards) {
+            if (!guard)
+                return finishedBuildFuture(ExtendedSystem());
+        }
+        return finishedBuildFuture(system);
+    };
+    if (speakerFutures.isEmpty()) {
+        // Nothing to wait for: the model is wired here and now.
+        Pxa::DeferredFuture<ExtendedSystem> done;
+        try {
+            done.complete(assemble());
+        } catch (...) {
+            done.failWithCurrentException();
+        }
+        return done.future();
+    }
+    const QFuture<ExtendedSystem> wired = Pxa::chainFuture(
+        context, allSettled(context, speakerFutures), [assemble]() { return buildOnPool(assemble); });
+    return Pxa::chainFuture(context, wired, guarded);
+}
+
+QFuture<ExtendedSystem> buildAudioSystem(QObject *context, ScenarioDbManager *database,
+                                         const QList<LoudspeakerSystemObject *> &systems, bool applyInputSignal,
+                                         std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
+                                         const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels)
+{
+    return buildAudioSystem(
+        context, takeBuildInput(database, systems, applyInputSignal, std::move(excitation), defaultLevels),
+        database ? database->speakerLibrary() : nullptr);
+}
+
+QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
+                                                            QObject *scenarioRow, bool applyInputSignal)
+{
+    Q_UNUSED(context)
+    Q_UNUSED(beamSystem)
+    Q_UNUSED(scenarioRow)
+    Q_UNUSED(applyInputSignal)
+    return finishedBuildFuture(std::shared_ptr<BeamsteeringArray>());
+}
+
+} // namespace Pxl

@@ -1,0 +1,218 @@
+#include "pxl/soundfield/simulation.h"
+
+#include <QDebug>
+#include <QException>
+
+#include <cmath>
+#include <exception>
+
+#include "pxa/core/exception.h"
+#include "pxa/dsp/excitationspectrum.h"
+#include "pxa/future/deferredfuture.h"
+#include "pxa/future/futurefunctor.h"
+#include "pxa/future/futureobserver.h"
+#include "pxa/future/unhandledexception.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/scenario/scenariorow.h"
+#include "pxl/scenario/scenariosignalfilter.h"
+#include "pxl/soundfield/audiosystembuild.h"
+
+namespace Pxl {
+
+namespace {
+
+constexpr int kRebuildQuietMs = 5;
+
+Pxa::FractionalOctaveBands simulationEmptyBand()
+{
+    Pxa::FractionalOctaveBands band(0, 0, 1);
+    band.bandsPerOctave = 0;
+    return band;
+}
+
+// The text of the exception being handled now.
+QString simulationCurrentErrorText()
+{
+    try {
+        throw;
+    } catch (const Pxa::Exception &e) {
+        return e.message();
+    } catch (const Pxa::UnhandledException &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
+    : ListenerLevelSource(parent)
+    , m_database(database)
+    , m_rebuildTimer(new QTimer(this))
+    , m_buildWatcher(new QFutureWatcher<ExtendedSystem>(this))
+    , m_band(simulationEmptyBand())
+{
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(kRebuildQuietMs);
+    if (m_database) {
+        if (auto *filter = qobject_cast<ScenarioSignalFilter *>(m_database->signalFilter()))
+            connect(filter, &ScenarioSignalFilter::audioRelevantChange, this, &Simulation::onAudioRelevantChange);
+        connect(m_database, &ScenarioDbManager::transitionFinished, this, &Simulation::onTransitionFinished);
+    }
+    connect(m_buildWatcher, &QFutureWatcherBase::finished, this, &Simulation::acceptBuild);
+    if (updateInputSignal()) {
+        requestRebuild();
+        emit inputSignalChanged();
+    }
+}
+
+Simulation::~Simulation() = default;
+
+void Simulation::registerMaker()
+{
+    ScenarioModelRegistry::Makers makers = ScenarioModelRegistry::makers();
+    makers.simulation = [](ScenarioDbManager *database) -> QObject * { return new Simulation(database, database); };
+    ScenarioModelRegistry::setMakers(makers);
+}
+
+bool Simulation::updateInputSignal()
+{
+    std::shared_ptr<const Pxa::ExcitationSpectrum> spectrum;
+    if (Scenario *row = m_database ? m_database->scenario() : nullptr) {
+        try {
+            spectrum = row->excitationSpectrum();
+        } catch (const std::exception &e) {
+            // An index outside the list selects nothing.
+            qCWarning(lcAcoustics) << "No excitation spectrum:" << e.what();
+        }
+    }
+    if (spectrum == m_inputSignal)
+        return false;
+    m_inputSignal = std::move(spectrum);
+    return true;
+}
+
+void Simulation::setSimulationEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    requestRebuild();
+    emit inputSignalChanged();
+}
+
+void Simulation::setFrequencyBand(Pxa::FractionalOctaveBands band)
+{
+    if (lcAcoustics().isDebugEnabled()) {
+        const int last = band.firstBand + int(band.frequencies.size()) - 1;
+        const double low = band.frequencies.empty() ? 0.0 : band.frequencies.front() / (2.0 * M_PI);
+        const double high = band.frequencies.empty() ? 0.0 : band.frequencies.back() / (2.0 * M_PI);
+        qCDebug(lcAcoustics).nospace() << "Setting LFS(" << band.firstBand << ".." << last << " / "
+                                       << band.bandsPerOctave << " -> " << low << ".." << high << ")";
+    }
+    m_band = std::move(band);
+    emit frequencyBandChanged();
+}
+
+bool Simulation::isBuilding() const
+{
+    return m_buildWatcher->isRunning();
+}
+
+void Simulation::requestRebuild()
+{
+    if (m_buildWatcher->isRunning())
+        m_buildWatcher->future().cancel();
+    m_current = ExtendedSystem();
+    m_latencyCache.clear();
+    if (!m_enabled)
+        return;
+    if (m_database && m_database->transitionDepth() > 0) {
+        m_rebuildPending = true;
+        return;
+    }
+    m_rebuildPending = false;
+    m_rebuildTimer->start();
+    const QFuture<void> timeout = Pxa::observeSignal(m_rebuildTimer, &QTimer::timeout);
+    m_buildWatcher->setFuture(Pxa::chainFuture(this, timeout, [this]() { return startBuild(); }));
+}
+
+QFuture<Simulation::ExtendedSystem> Simulation::startBuild()
+{
+    qCDebug(lcAcoustics) << "Building AudioSystem...";
+    DevicesModel *devices = m_database ? m_database->devicesModel() : nullptr;
+    const QList<LoudspeakerSystemObject *> systems = devices ? devices->loudspeakerSystems()
+                                                             : QList<LoudspeakerSystemObject *>();
+    return buildAudioSystem(this, m_database, systems, true, m_inputSignal,
+                            AudioSystemRoutingBuilder::DefaultLevels());
+}
+
+void Simulation::acceptBuild()
+{
+    const QFuture<ExtendedSystem> future = m_buildWatcher->future();
+    if (future.isCanceled() && !Pxa::FutureDetail::hasException(future)) {
+        qCDebug(lcAcoustics) << "Audio system is cancelled... toss it!";
+        return;
+    }
+    try {
+        if (future.resultCount() == 0)
+            future.d.exceptionStore().throwPossibleException();
+        m_current = future.resultCount() > 0 ? future.resultAt(0) : ExtendedSystem();
+    } catch (...) {
+        // The model stays empty; the views show the text instead.
+        m_current = ExtendedSystem();
+        m_lastBuildError = simulationCurrentErrorText();
+        qCCritical(lcAcoustics).noquote() << "Building the audio system failed:" << m_lastBuildError;
+        emit buildFailed(m_lastBuildError);
+        return;
+    }
+    m_lastBuildError.clear();
+    if (DevicesModel *devices = m_database ? m_database->devicesModel() : nullptr) {
+        for (LoudspeakerSystemObject *system : devices->loudspeakerSystems())
+            system->setSignalConflict(m_current.conflictingSystems.contains(system->id()));
+    }
+    emit audioSystemChanged();
+}
+
+void Simulation::onAudioRelevantChange(const AudioChangeInfo &info)
+{
+    if (info.inputSignal) {
+        if (!updateInputSignal())
+            return;
+        requestRebuild();
+        emit inputSignalChanged();
+        return;
+    }
+    requestRebuild();
+}
+
+void Simulation::onTransitionFinished()
+{
+    if (m_rebuildPending)
+        requestRebuild();
+}
+
+QFuture<Pxa::AudioSystem> Simulation::audioSystemFuture() const
+{
+    Pxa::DeferredFuture<Pxa::AudioSystem> future;
+    if (m_buildWatcher->isRunning())
+        future.cancel();
+    else
+        future.complete(m_current.audioSystem);
+    return future.future();
+}
+
+int Simulation::systemIdOf(QObject *system) const
+{
+    auto *object = qobject_cast<AbstractPersistentObject *>(system);
+    return object ? object->id() : -1;
+}
+
+} // namespace Pxl

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPair>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVector3D>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+#include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+#include "pxa/dsp/frequencygrid.h"
+#include "pxl/scenario/audiochangeinfo.h"
+#include "pxl/scenario/autoeqobject.h"
+#include "pxl/scenario/listenerlevelsource.h"
+#include "pxl/soundfield/audiosystemroutingbuilder.h"
+
+namespace Pxa {
+class ExcitationSpectrum;
+}
+
+namespace Pxl {
+
+class BeamsteeringArray;
+class LoudspeakerSystemObject;
+class ScenarioDbManager;
+
+// The acoustic model of the open scenario, kept up to date: every
+// audio-relevant change asks for a rebuild, and a burst of changes less than
+// 5 ms apart costs one build. The build copies the scenario in the GUI thread
+// and runs on the global thread pool; a result that a newer change overtook
+// is dropped. The views ask it for levels, maps and curves, computed on the
+// pool from a copy of the current model. All members are used in the GUI
+// thread only.
+class Simulation : public ListenerLevelSource, public AutoEqCurveSource
+{
+    Q_OBJECT
+public:
+    using ExtendedSystem = AudioSystemRoutingBuilder::ExtendedSystem;
+    using Curve = QVector<QPointF>;
+    // A point in metres and its weight.
+    using WeightedPoint = QPair<QVector3D, double>;
+
+    explicit Simulation(ScenarioDbManager *database, QObject *parent = nullptr);
+    ~Simulation() override;
+
+    // Makes the simulation the one every scenario database manager creates.
+    static void registerMaker();
+
+    ScenarioDbManager *database() const { return m_database; }
+    bool isSimulationEnabled() const { return m_enabled; }
+    void setSimulationEnabled(bool enabled);
+    const Pxa::FractionalOctaveBands &frequencyBand() const { return m_band; }
+    void setFrequencyBand(Pxa::FractionalOctaveBands band);
+    const std::shared_ptr<const Pxa::ExcitationSpectrum> &inputSignal() const { return m_inputSignal; }
+
+    void requestRebuild();
+    // True while a build is pending or running.
+    bool isBuilding() const;
+    // Finished at once: canceled while a build is pending or running, else a
+    // copy of the current model's audio system.
+    QFuture<Pxa::AudioSystem> audioSystemFuture() const;
+    const ExtendedSystem &currentSystem() const { return m_current; }
+    // The text of the error that ended the last build; empty after a build
+    // that succeeded.
+    QString lastBuildError() const { return m_lastBuildError; }
+
+    // The computations; see each for its result while no model exists.
+    // Levels (dB) of the points over the frequency band; 0 for every point
+    // while the simulation is off.
+    QFuture<double> splValues(const QVector<QVector3D> &points);
+    // The level (dB) of one loudspeaker system at a point over the band.
+    QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
+    // When the system's sound arrives at the point, in seconds (its chain's
+    // latency plus the travel time, as the impulse response shows it).
+    QFuture<double> arrivalTime(const QVector3D &point, QObject *system);
+    // The complex pressure of one system at a point on the grid, without the
+    // excitation; empty without a model of the system.
+    Pxa::AudioSystem::Pressures speakerPressureAt(const QVector3D &point, QObject *system,
+                                                  const Pxa::FrequencyGrid &grid) const;
+    // The system's headroom and what limits it first; none without a model.
+    std::optional<Pxa::AudioSystem::LimitingLevel> systemLevel(QObject *system) const;
+    // Level curves: (frequency in Hz, level in dB). Empty while off.
+    QFuture<Curve> spectrumCurve(const QVector3D &point, const QVector<double> &frequencies);
+    QFuture<Curve> averagedSpectrumCurve(const QVector<WeightedPoint> &points, const QVector<double> &frequencies);
+    QFuture<Curve> bandSpectrumCurve(const QVector3D &point, int bandType);
+    QFuture<Curve> averagedBandSpectrumCurve(const QVector<WeightedPoint> &points, int bandType);
+    // The simulated source curve of an auto-EQ at its listener object (its
+    // own systems, without the input signal) and its model curve.
+    QFuture<Orv::AutoEqCurves> autoEqCurves(AutoEqObject *autoEq);
+    QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(LoudspeakerSystemObject *beamSystem,
+                                                                QObject *scenarioRow, bool applyInputSignal);
+
+    // A listener position's total level: the broadband band level.
+    QFuture<double> splAt(const QVector3D &point) override;
+    QFuture<Orv::AutoEqCurves> computeAutoEqCurves(AutoEqObject *autoEq) override;
+
+    // The standard analysis grid's neutral auto-EQ curves.
+    static Orv::AutoEqCurves neutralAutoEqCurves();
+    // The frequencies of band n of a band type (0..6) as a band system.
+    static std::optional<Pxa::FractionalOctaveBands> bandOfType(int bandType, int n);
+
+signals:
+    void frequencyBandChanged();
+    void inputSignalChanged();
+    // A build ended with an error (its text); the model stays empty.
+    void buildFailed(const QString &message);
+
+private:
+    void onAudioRelevantChange(const Pxl::AudioChangeInfo &info);
+    void onTransitionFinished();
+    void acceptBuild();
+    QFuture<ExtendedSystem> startBuild();
+    bool updateInputSignal();
+    int systemIdOf(QObject *system) const;
+
+    ScenarioDbManager *m_database;
+    bool m_rebuildPending = false;
+    std::shared_ptr<const Pxa::ExcitationSpectrum> m_inputSignal;
+    QTimer *m_rebuildTimer;
+    QFutureWatcher<ExtendedSystem> *m_buildWatcher;
+    ExtendedSystem m_current;
+    QHash<int, double> m_latencyCache;
+    bool m_enabled = false;
+    Pxa::FractionalOctaveBands m_band;
+    QString m_lastBuildError;
+};
+
+} // namespace Pxl

@@ -1,0 +1,406 @@
+// The computations the views ask of the simulation: each chains onto a copy
+// of the current audio system and runs its work on the global thread pool.
+#include "pxl/soundfield/simulation.h"
+
+#include <QDebug>
+#include <QFutureInterface>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <armadillo>
+#include <cmath>
+#include <complex>
+#include <functional>
+
+#include "pxa/acoustics/precomputedaudiosystem.h"
+#include "pxa/core/exception.h"
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+#include "pxa/dsp/serialfilter.h"
+#include "pxa/dsp/spectrumhelpers.h"
+#include "pxa/future/deferredfuture.h"
+#include "pxa/future/futurefunctor.h"
+#include "pxa/tables/din.h"
+#include "pxl/acoustics/channeldspmodel.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/scenario/listenerobject.h"
+#include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariorow.h"
+#include "pxl/soundfield/audiosystembuild.h"
+#include "pxl/soundfield/bandlevels.h"
+#include "pxl/soundfield/splmapping.h"
+
+namespace Pxl {
+
+namespace {
+
+using Curve = Simulation::Curve;
+
+template<typename T>
+QFuture<T> computationFinished(const T &value)
+{
+    Pxa::DeferredFuture<T> done;
+    done.complete(value);
+    return done.future();
+}
+
+template<typename T>
+QFuture<T> computationCanceled()
+{
+    Pxa::DeferredFuture<T> done;
+    done.cancel();
+    return done.future();
+}
+
+// One value per point, finished at once.
+QFuture<double> computationConstantLevels(int count, double value)
+{
+    QFutureInterface<double> iface;
+    iface.reportStarted();
+    if (count > 0)
+        iface.reportResults(QVector<double>(count, value), 0, count);
+    iface.reportFinished();
+    return iface.future();
+}
+
+Pxa::Point computationPoint(const QVector3D &v)
+{
+    return {double(v.x()), double(v.y()), double(v.z())};
+}
+
+// Adds weighted curves of equal x values: x from the curve, y summed.
+struct WeightedAveragingReducer
+{
+    void operator()(Curve &sum, const QPair<Curve, double> &contribution) const
+    {
+        const Curve &curve = contribution.first;
+        if (sum.isEmpty())
+            sum.resize(curve.size());
+        for (int i = 0; i < curve.size() && i < sum.size(); ++i) {
+            sum[i].setX(curve[i].x());
+            sum[i].setY(sum[i].y() + contribution.second * curve[i].y());
+        }
+    }
+};
+
+Curve computationSpectrumCurve(const Pxa::AudioSystem &system, const Pxa::Point &point,
+                               const QVector<double> &frequencies, const std::vector<double> &omegas)
+{
+    const std::vector<double> levels = system.spectrumAt(omegas, point);
+    Curve curve;
+    curve.reserve(frequencies.size());
+    for (int i = 0; i < frequencies.size(); ++i)
+        curve.append(QPointF(frequencies[i], levels[std::size_t(i)]));
+    return curve;
+}
+
+// The pressures of a level curve (dB) in single precision.
+arma::fvec computationPressures(const std::vector<double> &levels)
+{
+    arma::fvec pressures(levels.size());
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        pressures[k] = float(2e-5 * std::pow(10.0, levels[k] / 20.0));
+    return pressures;
+}
+
+Orv::AutoEqCurves computationAutoEqFromLevels(const Pxa::AutoEqConfig &config, const std::vector<double> &levels,
+                                              const Pxa::FrequencyGrid &grid)
+{
+    const arma::vec source = Pxa::normaliseToMidband(computationPressures(levels), grid);
+    Orv::AutoEqCurves curves;
+    curves.grid = grid;
+    curves.sourceCurve = QVector<double>(source.begin(), source.end());
+    curves.modelCurve = autoEqModelCurveOrEmpty(config, curves.sourceCurve, grid);
+    return curves;
+}
+
+std::vector<double> computationGridOmegas(const Pxa::FrequencyGrid &grid)
+{
+    std::vector<double> omegas(grid.pointCount);
+    for (uint32_t i = 0; i < grid.pointCount; ++i)
+        omegas[i] = i * grid.angularStep;
+    return omegas;
+}
+
+} // namespace
+
+Orv::AutoEqCurves Simulation::neutralAutoEqCurves()
+{
+    Orv::AutoEqCurves curves;
+    curves.grid = Pxa::FrequencyGrid::standard();
+    curves.sourceCurve = QVector<double>(int(curves.grid.pointCount), 0.0);
+    curves.modelCurve = QVector<double>(int(curves.grid.pointCount), 0.0);
+    return curves;
+}
+
+std::optional<Pxa::FractionalOctaveBands> Simulation::bandOfType(int bandType, int n)
+{
+    static const int counts[] = {241, 73, 25, 9, 5, 3, 2};
+    if (bandType < 0 || bandType > 6 || n < 0)
+        return std::nullopt;
+    int first = 0;
+    switch (bandType) {
+    case 0: first = n; break;
+    case 1: first = 72 * n + 24; break;
+    case 2: first = 24 * n; break;
+    case 3: first = 8 * n; break;
+    case 4: first = 4 * n + 4; break;
+    case 5: first = 2 * n + 2; break;
+    default: first = n + 1; break;
+    }
+    return Pxa::FractionalOctaveBands(counts[bandType], first - 132, 24);
+}
+
+QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
+{
+    QVector<Pxa::Point> mapped;
+    mapped.reserve(points.size());
+    for (const QVector3D &p : points)
+        mapped.append(computationPoint(p));
+    if (!m_enabled) {
+        // Off: a level of 0 for every point.
+        return computationConstantLevels(mapped.size(), 0.0);
+    }
+    // The map has a result per point, which a chain (one result) cannot
+    // carry: the band form is made here, from the current model, and the
+    // points are mapped in blocks on the pool.
+    if (isBuilding())
+        return computationCanceled<double>();
+    if (m_band.frequencies.empty()) {
+        // A band mean needs a frequency: without a band every point gets the floor.
+        return computationConstantLevels(mapped.size(), Pxa::AudioSystem::levelOf(0.0));
+    }
+    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
+    return mapSplValues(band, mapped);
+}
+
+QFuture<double> Simulation::speakerSpl(const QVector3D &point, QObject *system)
+{
+    if (!m_enabled)
+        return computationCanceled<double>();
+    const int id = systemIdOf(system);
+    const Pxa::Point at = computationPoint(point);
+    return Pxa::chainFuture(this, audioSystemFuture(), [this, id, at](const Pxa::AudioSystem &audio) {
+        const Pxa::AudioSystem::Speaker speaker = m_current.speakers.value(id);
+        const Pxa::FractionalOctaveBands band = m_band;
+        return QtConcurrent::run([audio, speaker, band, at]() {
+            if (band.frequencies.empty())
+                return Pxa::AudioSystem::levelOf(0.0);
+            return audio.speakerBandSpl(band, at, speaker);
+        });
+    });
+}
+
+QFuture<double> Simulation::arrivalTime(const QVector3D &point, QObject *system)
+{
+    const int id = systemIdOf(system);
+    if (isBuilding() || !m_current.speakers.contains(id))
+        return computationCanceled<double>();
+    const Pxa::AudioSystem::Speaker speaker = m_current.speakers.value(id);
+    if (speaker.radiators().empty())
+        return computationCanceled<double>();
+    auto cached = m_latencyCache.constFind(id);
+    if (cached == m_latencyCache.cend())
+        cached = m_latencyCache.insert(id, m_current.audioSystem.chainFilter(speaker.input(0), true)->delay());
+    const double latency = *cached;
+    auto *object = qobject_cast<LoudspeakerSystemObject *>(system);
+    const QVector3D position = object ? object->position() : QVector3D();
+    const float distance = (position - point).length();
+    double temperature = 20.0;
+    if (Scenario *row = m_database ? m_database->scenario() : nullptr) {
+        const QVariant t = row->value(QStringLiteral("temperature"));
+        if (t.isValid() && !t.isNull())
+            temperature = t.toDouble();
+    }
+    const double travel = double(distance) / (331.3 * std::sqrt(1.0 + temperature / 273.15));
+    const double shift = 8192.0 / 48000.0 - latency - travel;
+    const Pxa::AudioSystem audio = m_current.audioSystem;
+    const Pxa::Point at = computationPoint(point);
+    return QtConcurrent::run([audio, speaker, at, shift]() {
+        const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::standard();
+        const std::vector<double> omegas = computationGridOmegas(grid);
+        const Pxa::AudioSystem::Pressures p = audio.speakerPressure(omegas, at, speaker, false);
+        arma::cx_vec spectrum(p.size());
+        for (std::size_t k = 0; k < p.size(); ++k)
+            spectrum[k] = p[k] * std::polar(1.0, -omegas[k] * shift);
+        const double onset = Pxa::impulseOnsetIndex(spectrum, 20.0);
+        return onset / grid.sampleRate - shift;
+    });
+}
+
+Pxa::AudioSystem::Pressures Simulation::speakerPressureAt(const QVector3D &point, QObject *system,
+                                                          const Pxa::FrequencyGrid &grid) const
+{
+    const int id = systemIdOf(system);
+    const auto speaker = m_current.speakers.constFind(id);
+    if (speaker == m_current.speakers.cend())
+        return {};
+    return m_current.audioSystem.speakerPressure(computationGridOmegas(grid), computationPoint(point), *speaker,
+                                                 false);
+}
+
+std::optional<Pxa::AudioSystem::LimitingLevel> Simulation::systemLevel(QObject *system) const
+{
+    const auto level = m_current.levels.constFind(systemIdOf(system));
+    if (level == m_current.levels.cend())
+        return std::nullopt;
+    return *level;
+}
+
+QFuture<Curve> Simulation::spectrumCurve(const QVector3D &point, const QVector<double> &frequencies)
+{
+    if (!m_enabled)
+        return QtConcurrent::run([]() { return Curve(); });
+    const Pxa::Point at = computationPoint(point);
+    return Pxa::chainFuture(this, audioSystemFuture(), [at, frequencies](const Pxa::AudioSystem &audio) {
+        return QtConcurrent::run([audio, at, frequencies]() {
+            return computationSpectrumCurve(audio, at, frequencies,
+                                            toAngular(std::vector<double>(frequencies.begin(), frequencies.end())));
+        });
+    });
+}
+
+QFuture<Curve> Simulation::averagedSpectrumCurve(const QVector<WeightedPoint> &points,
+                                                 const QVector<double> &frequencies)
+{
+    if (!m_enabled)
+        return QtConcurrent::run([]() { return Curve(); });
+    return Pxa::chainFuture(this, audioSystemFuture(), [points, frequencies](const Pxa::AudioSystem &audio) {
+        const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
+        const std::function<QPair<Curve, double>(const WeightedPoint &)> map = [audio, frequencies,
+                                                                               omegas](const WeightedPoint &p) {
+            return qMakePair(computationSpectrumCurve(audio, computationPoint(p.first), frequencies, omegas),
+                             p.second);
+        };
+        // Reduced in point order, so the sum does not depend on the threads.
+        return QtConcurrent::mappedReduced<Curve>(points, map, WeightedAveragingReducer(),
+                                                  QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
+    });
+}
+
+QFuture<Curve> Simulation::bandSpectrumCurve(const QVector3D &point, int bandType)
+{
+    if (!m_enabled)
+        return QtConcurrent::run([]() { return Curve(); });
+    const Pxa::Point at = computationPoint(point);
+    return Pxa::chainFuture(this, audioSystemFuture(), [at, bandType](const Pxa::AudioSystem &audio) {
+        return QtConcurrent::run(
+            [audio, at, bandType]() { return bandLevelsAt(audio, at, Pxa::Din::BandType(bandType)); });
+    });
+}
+
+QFuture<Curve> Simulation::averagedBandSpectrumCurve(const QVector<WeightedPoint> &points, int bandType)
+{
+    if (!m_enabled || bandType < 0 || bandType > 6)
+        return QtConcurrent::run([]() { return Curve(); });
+    return Pxa::chainFuture(this, audioSystemFuture(), [points, bandType](const Pxa::AudioSystem &audio) {
+        QVector<double> centres;
+        QVector<std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>> bands;
+        // The highest band of any type lies far below this many bands.
+        for (int n = 0; n < 1000; ++n) {
+            const std::optional<Pxa::FractionalOctaveBands> band = bandOfType(bandType, n);
+            if (!band)
+                break;
+            centres.append(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(bandType), n));
+            const double highest = band->frequencies.back() / (2.0 * M_PI);
+            bands.append(std::make_shared<const Pxa::PrecomputedBandAudioSystem>(audio, *band));
+            if (highest >= 20000.0)
+                break;
+        }
+        const std::function<QPair<Curve, double>(const WeightedPoint &)> map = [centres,
+                                                                               bands](const WeightedPoint &p) {
+            const Pxa::Point at = computationPoint(p.first);
+            Curve curve;
+            for (int n = 0; n < bands.size(); ++n)
+                curve.append(QPointF(centres[n], bands[n]->splAt(at)));
+            return qMakePair(curve, p.second);
+        };
+        return QtConcurrent::mappedReduced<Curve>(points, map, WeightedAveragingReducer(),
+                                                  QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
+    });
+}
+
+QFuture<Orv::AutoEqCurves> Simulation::autoEqCurves(AutoEqObject *autoEq)
+{
+    const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::standard();
+    auto *listener = autoEq ? qobject_cast<ListenerObject *>(autoEq->listenerObject()) : nullptr;
+    if (!listener || !listener->hasPoints())
+        return QtConcurrent::run([]() { return neutralAutoEqCurves(); });
+    const Pxa::AutoEqConfig config = autoEq->config();
+    const QPointer<ListenerObject> weakListener(listener);
+    // The auto-EQ's own systems, without the input signal.
+    const QFuture<ExtendedSystem> build = buildAudioSystem(this, m_database, autoEq->speakers(), false, nullptr,
+                                                           AudioSystemRoutingBuilder::DefaultLevels());
+    QObject *self = this;
+    return Pxa::chainFuture(this, build, [self, weakListener, config, grid](const ExtendedSystem &built) {
+        if (!weakListener || !weakListener->hasPoints())
+            return computationFinished(neutralAutoEqCurves());
+        const Pxa::AudioSystem audio = built.audioSystem;
+        const std::vector<double> omegas = computationGridOmegas(grid);
+        if (auto *position = qobject_cast<ListenerPosition *>(weakListener.data())) {
+            const Pxa::Point at = computationPoint(position->position());
+            return QtConcurrent::run([audio, omegas, at, config, grid]() {
+                try {
+                    return computationAutoEqFromLevels(config, audio.spectrumAt(omegas, at), grid);
+                } catch (const Pxa::AudioSystemInconsistency &e) {
+                    qCCritical(lcAcoustics).noquote() << "threadedComputeModelCurveFromPosition failed:"
+                                                      << e.what();
+                    return neutralAutoEqCurves();
+                }
+            });
+        }
+        const QVector<ListenerObject::WeightedPoint> samples = weakListener->weightedPoints(1.0);
+        if (samples.isEmpty())
+            return computationFinished(neutralAutoEqCurves());
+        auto precomputed = std::make_shared<const Pxa::PrecomputedAudioSystem>(audio, omegas);
+        using Contribution = QPair<std::vector<double>, double>;
+        const std::function<Contribution(const ListenerObject::WeightedPoint &)> map =
+            [precomputed](const ListenerObject::WeightedPoint &sample) {
+            try {
+                return qMakePair(precomputed->spectrumAt(computationPoint(sample.point)), sample.weight);
+            } catch (const Pxa::AudioSystemInconsistency &e) {
+                qCCritical(lcAcoustics).noquote() << "threadedComputeModelCurveFromSamples failed:" << e.what();
+                return qMakePair(std::vector<double>(precomputed->frequencies().size(), -100.0), 0.0);
+            }
+        };
+        const auto reduce = [](std::vector<double> &sum, const Contribution &contribution) {
+            if (sum.empty())
+                sum.assign(contribution.first.size(), 0.0);
+            for (std::size_t k = 0; k < sum.size() && k < contribution.first.size(); ++k)
+                sum[k] += contribution.second * contribution.first[k];
+        };
+        const QFuture<std::vector<double>> summed = QtConcurrent::mappedReduced<std::vector<double>>(
+            samples, map, reduce, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
+        return Pxa::chainFuture(self, summed, [config, grid](const std::vector<double> &levels) {
+            return QtConcurrent::run([config, grid, levels]() {
+                return computationAutoEqFromLevels(config, levels, grid);
+            });
+        });
+    });
+}
+
+QFuture<Orv::AutoEqCurves> Simulation::computeAutoEqCurves(AutoEqObject *autoEq)
+{
+    return autoEqCurves(autoEq);
+}
+
+QFuture<std::shared_ptr<BeamsteeringArray>> Simulation::beamArrayFuture(LoudspeakerSystemObject *beamSystem,
+                                                                        QObject *scenarioRow, bool applyInputSignal)
+{
+    return Pxl::beamArrayFuture(this, beamSystem, scenarioRow, applyInputSignal);
+}
+
+QFuture<double> Simulation::splAt(const QVector3D &point)
+{
+    return Pxa::chainFuture(this, bandSpectrumCurve(point, 0), [](const Curve &curve) {
+        Pxa::DeferredFuture<double> level;
+        if (curve.isEmpty())
+            level.cancel();
+        else
+            level.complete(curve.first().y());
+        return level.future();
+    });
+}
+
+} // namespace Pxl

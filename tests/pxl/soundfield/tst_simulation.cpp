@@ -1,0 +1,732 @@
+// The scenario's simulation on a real working scenario: rebuilds merged
+// within 5 ms, deferred during transitions, cancelled by a switch or a newer
+// change; queries while a build runs; build errors kept from the event loop;
+// the speakers built from the systems' components; the physics end to end
+// against the NumPy model of the piston array; maps that do not depend on
+// the threads; and edits racing with running maps.
+#include "simulationrig.h"
+
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+#include "pxa/acoustics/radiatorenvironment.h"
+#include "pxa/acoustics/splmap.h"
+#include "pxa/tables/din.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/scenarioautoeqsmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/soundfield/audiosystembuild.h"
+#include "pxl/soundfield/splmapping.h"
+#include "support/pythonoracle.h"
+#include "support/testmain.h"
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+
+using SimulationTest::AcousticLog;
+using SimulationTest::Rig;
+
+namespace {
+
+const QString kBuilding = QStringLiteral("Building AudioSystem...");
+const QString kTossed = QStringLiteral("Audio system is cancelled... toss it!");
+
+// Waits until the future has ended (finished or canceled).
+template<typename T>
+bool simulationTestSettled(const QFuture<T> &future, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!future.isFinished() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the future's own deliveries run.
+    QCoreApplication::processEvents();
+    return future.isFinished();
+}
+
+Pxl::LoudspeakerSystemObject *firstSystem(Rig &rig)
+{
+    const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
+    return systems.isEmpty() ? nullptr : systems.first();
+}
+
+QVector<QVector3D> gridPoints(int rows, int columns)
+{
+    QVector<QVector3D> points;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            points.append(QVector3D(2.0f + 0.7f * r, -6.0f + 0.5f * c, 1.2f));
+    return points;
+}
+
+} // namespace
+
+class TestSimulation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void burstOfChangesGivesOneBuild();
+    void unchangedInputSignalAsksNothing();
+    void transitionDefersTheBuild();
+    void switchingOffCancelsTheBuild();
+    void newerChangeOvertakesARunningBuild();
+    void queriesDuringAndAfterABuild();
+    void disabledComputationsAreNeutral();
+    void buildErrorStaysOutOfTheEventLoop();
+    void destroyedSystemDropsTheResult();
+    void frequencyBandIsSetWithoutRebuild();
+    void speakerRadiatorsFromComponents_data();
+    void speakerRadiatorsFromComponents();
+    void componentsThatBuildNoSpeaker_data();
+    void componentsThatBuildNoSpeaker();
+    void mutedSystemsGetNoSpeaker();
+    void mapLevelsMatchTheNumpyModel();
+    void bandSpectrumMatchesTheNumpyModel();
+    void arrivalTimeIsTravelPlusLatency();
+    void mapDoesNotDependOnThreadsOrBlocks();
+    void averagedCurvesAreWeightedMeans();
+    void bandCurveTypes_data();
+    void bandCurveTypes();
+    void listenerLevelAndAutoEqSeams();
+    void editingWhileMapsRun();
+
+private:
+    bool openOneSystem(int pistons = 8);
+    bool enableAndWait();
+    // The scenario's excitation spectrum is none: a change of the ls row's
+    // position is an ordinary audio-relevant change.
+    void nudge(double x);
+
+    std::unique_ptr<Rig> m_rig;
+};
+
+void TestSimulation::init()
+{
+    m_rig = std::make_unique<Rig>();
+}
+
+void TestSimulation::cleanup()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    m_rig.reset();
+}
+
+bool TestSimulation::openOneSystem(int pistons)
+{
+    m_rig->library.pistons = pistons;
+    return m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0));
+}
+
+bool TestSimulation::enableAndWait()
+{
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    simulation->setSimulationEnabled(true);
+    return changed.wait(30000) && !simulation->isBuilding();
+}
+
+void TestSimulation::nudge(double x)
+{
+    firstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
+}
+
+void TestSimulation::burstOfChangesGivesOneBuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    AcousticLog log;
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    // Ten changes 1 ms apart, each inside the quiet time of the one before.
+    int sent = 0;
+    QTimer driver;
+    driver.setTimerType(Qt::PreciseTimer);
+    driver.setInterval(1);
+    connect(&driver, &QTimer::timeout, this, [&]() {
+        nudge(0.01 * ++sent);
+        if (sent == 10)
+            driver.stop();
+    });
+    driver.start();
+    QVERIFY(changed.wait(30000));
+    QCOMPARE(sent, 10);
+    QVERIFY(!simulation->isBuilding());
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(log.count(kBuilding), 1);
+    QCOMPARE(log.count(kTossed), 0);
+    QVERIFY(simulation->currentSystem().speakers.contains(5));
+}
+
+void TestSimulation::unchangedInputSignalAsksNothing()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy input(simulation, &Pxl::Simulation::inputSignalChanged);
+    // The scenario offers no spectra: every selection is "none", as before.
+    for (const char *column : {"excitation_spectrum", "system_input_voltage"}) {
+        const QVariant before = m_rig->manager->scenario()->value(QString::fromLatin1(column));
+        m_rig->manager->scenario()->setValue(QString::fromLatin1(column), before.toInt() == 1 ? 2 : 1);
+        QCoreApplication::processEvents();
+        QVERIFY2(!simulation->isBuilding(), column);
+    }
+    QCOMPARE(input.count(), 0);
+    QVERIFY(simulation->currentSystem().speakers.contains(5));
+}
+
+void TestSimulation::transitionDefersTheBuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    AcousticLog log;
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    {
+        Pxl::ScenarioDbManager::TransitionGuard guard(m_rig->manager.get());
+        nudge(1.0);
+        simulation->requestRebuild();
+        QVERIFY(!simulation->isBuilding());
+        QVERIFY(simulation->currentSystem().speakers.isEmpty());
+    }
+    QVERIFY(changed.wait(30000));
+    QVERIFY(!simulation->isBuilding());
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(log.count(kBuilding), 1);
+}
+
+void TestSimulation::switchingOffCancelsTheBuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    AcousticLog log;
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    QSignalSpy input(simulation, &Pxl::Simulation::inputSignalChanged);
+    nudge(2.0);
+    QVERIFY(simulation->isBuilding());
+    simulation->setSimulationEnabled(false);
+    QCOMPARE(input.count(), 1);
+    QTRY_COMPARE(log.count(kTossed), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(log.count(kBuilding), 0);
+    QVERIFY(simulation->currentSystem().speakers.isEmpty());
+    // Off, the audio system future holds an empty system at once.
+    const QFuture<Pxa::AudioSystem> future = simulation->audioSystemFuture();
+    QVERIFY(future.isFinished() && !future.isCanceled());
+    QVERIFY(future.result().speakers().empty());
+    // Switching off again does nothing.
+    simulation->setSimulationEnabled(false);
+    QCOMPARE(input.count(), 1);
+}
+
+void TestSimulation::newerChangeOvertakesARunningBuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    AcousticLog log;
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    m_rig->library.holding = true;
+    nudge(3.0);
+    // The first build waits for its radiator; a change overtakes it.
+    QTRY_COMPARE(m_rig->library.held.size(), 1);
+    QCOMPARE(log.count(kBuilding), 1);
+    nudge(4.0);
+    QTRY_COMPARE(m_rig->library.held.size(), 2);
+    m_rig->library.release();
+    QVERIFY(changed.wait(30000));
+    QVERIFY(!simulation->isBuilding());
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(log.count(kBuilding), 2);
+    // The model is the one of the last position.
+    const Pxa::AudioSystem::Speaker speaker = simulation->currentSystem().speakers.value(5);
+    QCOMPARE(speaker.placement().position.x, 4.0);
+}
+
+void TestSimulation::queriesDuringAndAfterABuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    nudge(0.5);
+    const QVector<QVector3D> points = gridPoints(3, 4);
+    const QFuture<double> during = simulation->splValues(points);
+    const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<Pxl::Simulation::Curve> duringCurve = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 2);
+    const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    QVERIFY(simulationTestSettled(during));
+    QVERIFY(simulationTestSettled(duringSpeaker));
+    QVERIFY(simulationTestSettled(duringCurve));
+    QVERIFY(during.isCanceled());
+    QVERIFY(duringSpeaker.isCanceled());
+    QVERIFY(duringCurve.isCanceled());
+    QVERIFY(duringArrival.isCanceled());
+    QVERIFY(changed.wait(30000));
+    const QFuture<double> after = simulation->splValues(points);
+    QVERIFY(simulationTestSettled(after));
+    QVERIFY(!after.isCanceled());
+    const QList<double> levels = after.results();
+    QCOMPARE(levels.size(), points.size());
+    for (double level : levels)
+        QVERIFY2(level > 40.0 && level < 140.0, qPrintable(QString::number(level)));
+    const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    QVERIFY(simulationTestSettled(speaker));
+    QVERIFY(!speaker.isCanceled());
+    QVERIFY(speaker.result() > 40.0);
+}
+
+void TestSimulation::disabledComputationsAreNeutral()
+{
+    QVERIFY(openOneSystem());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QVERIFY(!simulation->isSimulationEnabled());
+    const QFuture<double> map = simulation->splValues(gridPoints(2, 3));
+    QVERIFY(simulationTestSettled(map));
+    QCOMPARE(map.results(), (QList<double>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+    const QFuture<Pxl::Simulation::Curve> curve = simulation->spectrumCurve(QVector3D(1, 0, 0), {100.0, 1000.0});
+    QVERIFY(simulationTestSettled(curve));
+    QVERIFY(curve.result().isEmpty());
+    const QFuture<Pxl::Simulation::Curve> averaged = simulation->averagedBandSpectrumCurve({{QVector3D(1, 0, 0), 1.0}}, 2);
+    QVERIFY(simulationTestSettled(averaged));
+    QVERIFY(averaged.result().isEmpty());
+    QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), firstSystem(*m_rig)).isCanceled());
+    QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), firstSystem(*m_rig)).isCanceled());
+    QVERIFY(simulation->speakerPressureAt(QVector3D(1, 0, 0), firstSystem(*m_rig), Pxa::FrequencyGrid::standard())
+                .empty());
+    QVERIFY(!simulation->systemLevel(firstSystem(*m_rig)).has_value());
+    // The model is never built while off.
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    nudge(1.0);
+    QVERIFY(!simulation->isBuilding());
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestSimulation::buildErrorStaysOutOfTheEventLoop()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    m_rig->library.failing = true;
+    QTest::ignoreMessage(QtCriticalMsg,
+                         "Building the audio system failed: Measurement of PA.line cannot be read");
+    nudge(1.0);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("Measurement of PA.line cannot be read"));
+    QCOMPARE(simulation->lastBuildError(), QStringLiteral("Measurement of PA.line cannot be read"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(simulation->currentSystem().speakers.isEmpty());
+    // The next good build clears the error.
+    m_rig->library.failing = false;
+    nudge(2.0);
+    QVERIFY(changed.wait(30000));
+    QVERIFY(simulation->lastBuildError().isEmpty());
+    QVERIFY(simulation->currentSystem().speakers.contains(5));
+}
+
+void TestSimulation::destroyedSystemDropsTheResult()
+{
+    QVERIFY(m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::systemRows(6, 0, 4, 0, 0)));
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QVERIFY(enableAndWait());
+    QCOMPARE(simulation->currentSystem().speakers.size(), 2);
+    // A build whose object is gone when its result arrives holds nothing.
+    Pxl::LoudspeakerSystemObject *system = firstSystem(*m_rig);
+    auto *spare = new QObject;
+    Pxl::AudioSystemBuildInput input =
+        Pxl::takeBuildInput(m_rig->manager.get(), {system}, false, nullptr, {});
+    input.guards.append(QPointer<QObject>(spare));
+    const QFuture<Pxl::Simulation::ExtendedSystem> build =
+        Pxl::buildAudioSystem(simulation, input, m_rig->manager->speakerLibrary());
+    delete spare;
+    QVERIFY(simulationTestSettled(build));
+    QVERIFY(!build.isCanceled());
+    QVERIFY(build.result().speakers.isEmpty());
+    QVERIFY(build.result().audioSystem.speakers().empty());
+}
+
+void TestSimulation::frequencyBandIsSetWithoutRebuild()
+{
+    QVERIFY(openOneSystem());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy band(simulation, &Pxl::Simulation::frequencyBandChanged);
+    AcousticLog log;
+    const Pxa::FractionalOctaveBands octave = *Pxl::Simulation::bandOfType(2, 3);
+    simulation->setFrequencyBand(octave);
+    simulation->setFrequencyBand(octave);
+    QCOMPARE(band.count(), 2);
+    QVERIFY(!simulation->isBuilding());
+    QCOMPARE(simulation->frequencyBand().frequencies, octave.frequencies);
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("Setting LFS(-60..-36 / 24 -> ")), qPrintable(lines.first()));
+}
+
+void TestSimulation::speakerRadiatorsFromComponents_data()
+{
+    QTest::addColumn<bool>("beam");
+    QTest::addColumn<QVector<int>>("categories");
+    QTest::addColumn<QVector<QVector<int>>>("routes");
+    // Per radiator of the speaker: its number of members and its placement's z.
+    QTest::addColumn<QVector<int>>("members");
+    QTest::addColumn<QVector<double>>("placementZ");
+
+    QTest::newRow("speaker, frame, speaker") << false << QVector<int>{0, 1, 0} << QVector<QVector<int>>()
+                                             << QVector<int>{3, 3} << QVector<double>{0.0, 2.0};
+    QTest::newRow("passive with routes") << false << QVector<int>{0} << QVector<QVector<int>>{{0, 1}, {2}}
+                                         << QVector<int>{2, 1} << QVector<double>{0.0, 0.0};
+    QTest::newRow("beam, one radiator per element")
+        << true << QVector<int>{0} << QVector<QVector<int>>{{0, 1}, {2}} << QVector<int>{1, 1, 1}
+        << QVector<double>{0.0, 0.0, 0.0};
+    QTest::newRow("only a frame") << false << QVector<int>{1} << QVector<QVector<int>>() << QVector<int>()
+                                  << QVector<double>();
+}
+
+void TestSimulation::speakerRadiatorsFromComponents()
+{
+    QFETCH(bool, beam);
+    QFETCH(QVector<int>, categories);
+    QFETCH(QVector<QVector<int>>, routes);
+    QFETCH(QVector<int>, members);
+    QFETCH(QVector<double>, placementZ);
+    Pxl::SpeakerBuildRecord record;
+    record.beam = beam;
+    record.position = {1.0, 2.0, 3.0};
+    record.azimuthDegrees = 90.0;
+    record.gainDb = -6.0;
+    QVector<Pxa::CompositeRadiator> built;
+    for (int l = 0; l < categories.size(); ++l) {
+        Pxl::SpeakerComponentRecord component;
+        component.category = categories[l];
+        component.inputRoutes = routes;
+        component.gainDb = 6.0;
+        component.placement = Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, double(l)}, false);
+        record.components.append(component);
+        if (component.category == 0)
+            built.append(SimulationTest::pistonColumn(3));
+    }
+    const Pxa::AudioSystem::Speaker speaker = Pxl::assembleSpeaker(record, built);
+    QCOMPARE(int(speaker.radiators().size()), members.size());
+    for (int i = 0; i < members.size(); ++i) {
+        const Pxa::CompositeRadiatorPtr &radiator = speaker.radiators()[std::size_t(i)];
+        QCOMPARE(int(radiator->radiators().size()), members[i]);
+        QCOMPARE(radiator->placement().position.z, placementZ[i]);
+        QVERIFY(std::abs(radiator->gain() - 1.9952623149688795) < 1e-12);
+    }
+    QCOMPARE(speaker.placement().position.x, 1.0);
+    QCOMPARE(speaker.placement().position.z, 3.0);
+    QVERIFY(std::abs(speaker.gain() - 0.5011872336272722) < 1e-12);
+}
+
+void TestSimulation::componentsThatBuildNoSpeaker_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("filterSetting");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("filter setting -1") << "PA.line" << -1 << "Reference to non-existant filterSetting -1 encountered";
+    QTest::newRow("filter setting past the end")
+        << "PA.line" << 1 << "Reference to non-existant filterSetting 1 encountered";
+    QTest::newRow("type without description") << "XY.gone" << 0 << "Description for component type id XY.gone is not found!";
+}
+
+void TestSimulation::componentsThatBuildNoSpeaker()
+{
+    QFETCH(QString, type);
+    QFETCH(int, filterSetting);
+    QFETCH(QString, warning);
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0, 1, filterSetting);
+    rows.last().replace(QStringLiteral("'PA.line'"), QLatin1Char('\'') + type + QLatin1Char('\''));
+    QVERIFY(m_rig->open(rows));
+    const Pxl::SpeakerBuildRecord record =
+        Pxl::speakerBuildRecord(firstSystem(*m_rig), m_rig->manager->speakerLibrary());
+    m_rig->library.builds = 0;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    const QFuture<Pxa::AudioSystem::Speaker> speaker =
+        Pxl::buildSpeaker(m_rig->simulation(), record, m_rig->manager->speakerLibrary());
+    QVERIFY(speaker.isFinished());
+    QVERIFY(speaker.result().radiators().empty());
+    QCOMPARE(m_rig->library.builds.load(), 0);
+}
+
+void TestSimulation::mutedSystemsGetNoSpeaker()
+{
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::systemRows(6, 0, 3, 0, 0);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET is_mute = 1 WHERE device_id = 6;");
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(enableAndWait());
+    const Pxl::Simulation::ExtendedSystem &system = m_rig->simulation()->currentSystem();
+    QCOMPARE(system.speakers.keys(), QList<int>{5});
+    QCOMPARE(int(system.audioSystem.speakers().size()), 1);
+}
+
+namespace {
+
+// Runs the piston array's NumPy model over the frequencies and points; the
+// pistons stand at the system's origin, i * spacing upward, facing +x.
+QVector<double> simulationTestModelLevels(int pistons, const std::vector<double> &omegas,
+                                          const QVector<QVector3D> &points, QString *error)
+{
+    QJsonArray pistonArray, pointArray, omegaArray;
+    for (int i = 0; i < pistons; ++i)
+        pistonArray.append(QJsonObject{{"position", QJsonArray{0.0, 0.0, SimulationTest::kPistonSpacing * i}},
+                                       {"theta", 0.0},
+                                       {"phi", 0.0},
+                                       {"psi", 0.0}});
+    for (const QVector3D &p : points)
+        pointArray.append(QJsonArray{double(p.x()), double(p.y()), double(p.z())});
+    for (double w : omegas)
+        omegaArray.append(w);
+    const QJsonObject input{{"radius", SimulationTest::kPistonRadius}, {"temperature", 20.0}, {"humidity", 50.0},
+                            {"omegas", omegaArray}, {"pistons", pistonArray}, {"points", pointArray}};
+    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(
+        qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/bench/acoustics/spl_model.py"),
+        QJsonDocument(input));
+    *error = out.error;
+    QVector<double> levels;
+    for (const QJsonValue &v : out.json.object().value("levels").toArray())
+        levels.append(v.toDouble());
+    return levels;
+}
+
+} // namespace
+
+void TestSimulation::mapLevelsMatchTheNumpyModel()
+{
+    QVERIFY(openOneSystem(12));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(0, 0);
+    simulation->setFrequencyBand(band);
+    const QVector<QVector3D> points = gridPoints(6, 5);
+    const QFuture<double> map = simulation->splValues(points);
+    QVERIFY(simulationTestSettled(map));
+    QString error;
+    const QVector<double> model = simulationTestModelLevels(12, band.frequencies, points, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QList<double> levels = map.results();
+    QCOMPARE(levels.size(), model.size());
+    // Both sum the same terms in double precision; 1e-6 dB leaves room for
+    // the different order of the sums and the special functions' last bits.
+    for (int i = 0; i < levels.size(); ++i)
+        QVERIFY2(std::abs(levels[i] - model[i]) < 1e-6,
+                 qPrintable(QStringLiteral("point %1: %2 vs %3").arg(i).arg(levels[i]).arg(model[i])));
+}
+
+void TestSimulation::bandSpectrumMatchesTheNumpyModel()
+{
+    QVERIFY(openOneSystem(6));
+    QVERIFY(enableAndWait());
+    const QVector3D point(6.0f, 1.0f, 1.5f);
+    const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(point, 2);
+    QVERIFY(simulationTestSettled(curve));
+    const Pxl::Simulation::Curve levels = curve.result();
+    QCOMPARE(levels.size(), 10);
+    for (int n = 0; n < levels.size(); ++n) {
+        QCOMPARE(levels[n].x(), Pxa::Din::bandCentreFrequency(Pxa::Din::Octave, n));
+        const QVector<double> hz = Pxa::Din::bandFrequencies(Pxa::Din::Octave, n);
+        std::vector<double> omegas;
+        for (double f : hz)
+            omegas.push_back(2.0 * M_PI * f);
+        QString error;
+        const QVector<double> model = simulationTestModelLevels(6, omegas, {point}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(std::abs(levels[n].y() - model.value(0)) < 1e-6,
+                 qPrintable(QStringLiteral("band %1: %2 vs %3").arg(n).arg(levels[n].y()).arg(model.value(0))));
+    }
+}
+
+void TestSimulation::arrivalTimeIsTravelPlusLatency()
+{
+    // A point source of flat response at (1, 2, 0.5): its impulse response
+    // starts where the sound arrives.
+    QStringList rows = SimulationTest::systemRows(5, 1, 2, 0.5, 30);
+    rows.last().replace(QStringLiteral("'PA.line'"), QStringLiteral("'PA.point'"));
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const double c = 331.3 * std::sqrt(1.0 + 20.0 / 273.15);
+    for (const QVector3D &point : {QVector3D(11, 2, 0.5), QVector3D(3, -1, 1.7), QVector3D(-20, 30, 4)}) {
+        const QFuture<double> arrival = simulation->arrivalTime(point, firstSystem(*m_rig));
+        QVERIFY(simulationTestSettled(arrival));
+        QVERIFY(!arrival.isCanceled());
+        // Without DSPs the chain adds no latency: the analytic travel time,
+        // within one sample of the 48 kHz impulse response.
+        const double expected = double((point - QVector3D(1, 2, 0.5)).length()) / c;
+        QVERIFY2(std::abs(arrival.result() - expected) <= 1.0 / 48000.0,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(arrival.result()).arg(expected)));
+    }
+    // A system the model does not hold gives a canceled future.
+    QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), nullptr).isCanceled());
+}
+
+void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
+{
+    Pxa::AudioSystem system;
+    system.environment()->airAbsorption = true;
+    std::vector<Pxa::CompositeRadiatorPtr> radiators;
+    radiators.push_back(std::make_shared<Pxa::CompositeRadiator>(SimulationTest::pistonColumn(10)));
+    system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
+    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(3, 4));
+    QVector<Pxa::Point> points;
+    for (int i = 0; i < 700; ++i)
+        points.append({1.0 + 0.05 * i, -3.0 + 0.01 * i, 1.0});
+
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    QFuture<double> one = Pxl::mapSplValues(band, points, 256, &single);
+    QFuture<double> all = Pxl::mapSplValues(band, points, 37);
+    QFuture<double> first = Pxl::mapSplValues(band, points.mid(0, 333), 100);
+    QFuture<double> second = Pxl::mapSplValues(band, points.mid(333), 1000);
+    for (QFuture<double> *f : {&one, &all, &first, &second})
+        f->waitForFinished();
+    const QList<double> reference = one.results();
+    QCOMPARE(reference.size(), points.size());
+    QCOMPARE(all.results(), reference);
+    QCOMPARE(first.results() + second.results(), reference);
+    const std::vector<double> direct = Pxa::splMap(*band, std::vector<Pxa::Point>(points.begin(), points.end()));
+    QCOMPARE(reference, QList<double>(direct.begin(), direct.end()));
+}
+
+void TestSimulation::averagedCurvesAreWeightedMeans()
+{
+    QVERIFY(openOneSystem(4));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QVector<double> frequencies{63.0, 250.0, 1000.0, 4000.0};
+    const QVector3D a(4, 0, 1), b(6, 2, 1);
+    const QFuture<Pxl::Simulation::Curve> atA = simulation->spectrumCurve(a, frequencies);
+    const QFuture<Pxl::Simulation::Curve> atB = simulation->spectrumCurve(b, frequencies);
+    const QFuture<Pxl::Simulation::Curve> mean = simulation->averagedSpectrumCurve({{a, 0.25}, {b, 0.75}}, frequencies);
+    const QFuture<Pxl::Simulation::Curve> single = simulation->averagedSpectrumCurve({{a, 1.0}}, frequencies);
+    for (const auto &f : {atA, atB, mean, single})
+        QVERIFY(simulationTestSettled(f));
+    QCOMPARE(single.result(), atA.result());
+    for (int i = 0; i < frequencies.size(); ++i) {
+        QCOMPARE(mean.result()[i].x(), frequencies[i]);
+        QVERIFY(std::abs(mean.result()[i].y() - (0.25 * atA.result()[i].y() + 0.75 * atB.result()[i].y())) < 1e-9);
+    }
+    // The averaged band curve of one point of weight 1 equals the band
+    // curve of that point (both sum the same band frequencies).
+    const QFuture<Pxl::Simulation::Curve> bands = simulation->bandSpectrumCurve(a, 3);
+    const QFuture<Pxl::Simulation::Curve> averagedBands = simulation->averagedBandSpectrumCurve({{a, 1.0}}, 3);
+    QVERIFY(simulationTestSettled(bands));
+    QVERIFY(simulationTestSettled(averagedBands));
+    QCOMPARE(averagedBands.result().size(), bands.result().size());
+    for (int n = 0; n < bands.result().size(); ++n) {
+        QCOMPARE(averagedBands.result()[n].x(), bands.result()[n].x());
+        QVERIFY(std::abs(averagedBands.result()[n].y() - bands.result()[n].y()) < 1e-6);
+    }
+}
+
+void TestSimulation::bandCurveTypes_data()
+{
+    QTest::addColumn<int>("bandType");
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("broadband") << 0 << 1;
+    QTest::newRow("octaves up to 20 kHz") << 2 << 10;
+    QTest::newRow("third octaves") << 3 << 30;
+    QTest::newRow("outside the band types") << 7 << 0;
+    QTest::newRow("negative") << -1 << 0;
+}
+
+void TestSimulation::bandCurveTypes()
+{
+    QFETCH(int, bandType);
+    QFETCH(int, points);
+    QVERIFY(openOneSystem(2));
+    QVERIFY(enableAndWait());
+    const QFuture<Pxl::Simulation::Curve> averaged =
+        m_rig->simulation()->averagedBandSpectrumCurve({{QVector3D(3, 0, 1), 1.0}}, bandType);
+    QVERIFY(simulationTestSettled(averaged));
+    QCOMPARE(averaged.result().size(), points);
+    if (points > 0) {
+        const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(QVector3D(3, 0, 1), bandType);
+        QVERIFY(simulationTestSettled(curve));
+        QCOMPARE(curve.result().size(), points);
+    }
+}
+
+void TestSimulation::listenerLevelAndAutoEqSeams()
+{
+    QVERIFY(openOneSystem(4));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    // A listener position's level is the broadband band level.
+    const QFuture<double> level = simulation->splAt(QVector3D(5, 0, 1));
+    const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 0);
+    QVERIFY(simulationTestSettled(level));
+    QVERIFY(simulationTestSettled(broadband));
+    QCOMPARE(level.result(), broadband.result().first().y());
+    // An auto-EQ without a listener object: the neutral curves.
+    auto *autoEqs = m_rig->manager->autoEqsModel();
+    QVERIFY(autoEqs && autoEqs->rowCount() > 0);
+    auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(autoEqs->objectAt(0));
+    QVERIFY(autoEq);
+    const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
+    QVERIFY(simulationTestSettled(curves));
+    QCOMPARE(curves.result().sourceCurve, QVector<double>(8193, 0.0));
+    QCOMPARE(curves.result().modelCurve, QVector<double>(8193, 0.0));
+    QCOMPARE(curves.result().grid.sampleRate, 48000.0);
+}
+
+void TestSimulation::editingWhileMapsRun()
+{
+    QVERIFY(openOneSystem(24));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
+    QVector<QFuture<double>> maps;
+    for (int i = 0; i < 8; ++i)
+        maps.append(simulation->splValues(gridPoints(20, 20)));
+    // Edit without pause while the maps run: the model is rebuilt on the
+    // pool beside them, and queries made meanwhile are dropped or answered.
+    int edits = 0;
+    QVector<QFuture<double>> queries;
+    QElapsedTimer clock;
+    clock.start();
+    const auto running = [&maps]() {
+        for (const QFuture<double> &map : maps)
+            if (!map.isFinished())
+                return true;
+        return false;
+    };
+    while ((running() || edits < 20) && clock.elapsed() < 120000) {
+        nudge(0.001 * ++edits);
+        if (edits % 5 == 0)
+            queries.append(simulation->splValues(gridPoints(2, 2)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    QVERIFY(!running());
+    // A rebuild never disturbs a running map.
+    for (const QFuture<double> &map : maps)
+        QCOMPARE(map.results().size(), 400);
+    for (const QFuture<double> &query : queries) {
+        QVERIFY(simulationTestSettled(query));
+        QVERIFY(query.isCanceled() || query.results().size() == 4);
+    }
+    // The model ends as the last edit left the scenario.
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding() && !simulation->currentSystem().speakers.isEmpty(), 30000);
+    QCOMPARE(simulation->currentSystem().speakers.value(5).placement().position.x, double(float(0.001 * edits)));
+}
+
+HALCYRA_TEST_MAIN(TestSimulation)
+#include "tst_simulation.moc"
