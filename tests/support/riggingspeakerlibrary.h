@@ -152,6 +152,7 @@ public:
         const auto it = m_geometries.find(type);
         return it == m_geometries.end() ? std::nullopt : std::optional<Pxl::ComponentGeometry>(it->second);
     }
+    bool isSubComponent(const QString &type) const override { return type == QLatin1String("RG.sub"); }
     FrameInfo frameInfo(const QString &frameId) const override
     {
         if (frameId == QLatin1String("RG.frame"))

@@ -6,4 +6,6 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/audienceinsightofspeakermodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringareamodel.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringareamodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autosplaydialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/autosplaydialog.cpp
 )

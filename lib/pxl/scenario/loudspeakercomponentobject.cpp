@@ -123,6 +123,13 @@ bool LoudspeakerComponentObject::isKnownNonSubComponent()
         && !library->isSubComponent(componentType());
 }
 
+bool LoudspeakerComponentObject::isSplayTarget()
+{
+    ScenarioSpeakerLibrary *library = componentObjectLibrary(m_owner);
+    return library && category() == 0 && library->componentGeometry(componentType())
+        && !library->isSubComponent(componentType());
+}
+
 void LoudspeakerComponentObject::setMountAngleQuietly(double angle)
 {
     if (!setStoredValue(QStringLiteral("mount_angle"), angle).isEmpty())

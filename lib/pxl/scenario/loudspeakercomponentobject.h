@@ -51,6 +51,9 @@ public:
     QString filterSettingName();
     // A described speaker component that is not flagged as a subwoofer.
     bool isKnownNonSubComponent();
+    // A speaker component with a geometry that is not a subwoofer: what the
+    // automatic splay aims.
+    bool isSplayTarget();
     // Stores the mount angle and announces it without the set hooks (the
     // rigging turns the stack as a whole this way).
     void setMountAngleQuietly(double angle);

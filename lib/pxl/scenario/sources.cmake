@@ -12,6 +12,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/autosplay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autosplay.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
