@@ -18,6 +18,8 @@ public:
 
     explicit PromptUploadDialogs(const DialogRunner &runner = DialogRunner());
 
+    void setRunner(const DialogRunner &runner) { m_runner = runner; }
+
     bool confirm(QObject *parent, Icon icon, const QString &title, const QString &richText,
                  const QString &acceptText) override;
     void tell(QObject *parent, Icon icon, const QString &title, const QString &text, bool closeButton,

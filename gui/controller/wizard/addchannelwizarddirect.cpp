@@ -1,5 +1,9 @@
 #include "controller/wizard/addchannelwizarddirect.h"
 
+#include "common/dialogs/promptuploaddialogs.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
+#include "pxl/upload/projectdeviceuploader.h"
+
 #include <QMessageBox>
 
 #include "common/core/logcategories.h"
@@ -39,6 +43,12 @@ AddChannelWizardDirect::AddChannelWizardDirect(Pxl::SyncManagerAmp2 *syncManager
     // Once the wizard has its result, the device's state no longer matters to it.
     connect(this, &QDialog::finished, this, [this]() { m_closing = true; });
     connect(m_finder, &XoverPresetFinderDevice::deleteRequested, this, &AddChannelWizardDirect::deleteDevicePresets);
+    // Presets pasted onto the device go into its crossover library.
+    connect(m_finder, &XoverPresetFinderDevice::uploadRequested, this, [this](const Pxl::XoverPresetMimeData *data) {
+        if (data && m_syncManager && m_syncManager->device())
+            Pxl::ProjectDeviceUploader::uploadPresets(data->store(), m_syncManager->device(), data->rows(),
+                                                      std::make_shared<PxaGui::PromptUploadDialogs>(), this);
+    });
     if (syncManager) {
         connect(syncManager, &Pxl::AbstractSyncManager::linkStateChanged, this, &AddChannelWizardDirect::checkLink);
         connect(syncManager, &QObject::destroyed, this, &AddChannelWizardDirect::closeForLostDevice);

@@ -93,6 +93,16 @@ ProjectDeviceUploader::~ProjectDeviceUploader()
     abortQueued(nullptr);
 }
 
+PresetListSqlModel *ProjectDeviceUploader::presetTable() const
+{
+    return m_presetTable.data();
+}
+
+Pxa::PresetListSyncer *ProjectDeviceUploader::presetListSyncer() const
+{
+    return m_syncer.data();
+}
+
 // ---------------------------------------------------------------- entries
 
 ProjectDeviceUploader *ProjectDeviceUploader::uploadProject(const QSharedPointer<AbstractPresetDb> &project, Pxa::Device *device,

@@ -79,9 +79,9 @@ public:
                           const std::shared_ptr<UploadDialogs> &dialogs, QObject *parent);
     ~ProjectDeviceUploader() override;
 
-    PresetListSqlModel *presetTable() const { return m_presetTable.data(); }
+    PresetListSqlModel *presetTable() const;
     // Null when the device had none or is gone.
-    Pxa::PresetListSyncer *presetListSyncer() const { return m_syncer.data(); }
+    Pxa::PresetListSyncer *presetListSyncer() const;
 
     // The entries return the uploader of the run (it deletes itself when the
     // run ends), or null when the run ended before anything was sent.
