@@ -66,11 +66,13 @@ private slots:
     void refusedDefinitionIsReportedAndClosed();
     void compatibleDefinitionGoesToTheUploader();
     void cancellingTheFileDialogShowsNothing();
+    void designerProjectAsksAboutOldFirmware_data();
+    void designerProjectAsksAboutOldFirmware();
     void droppedPresetsAskAboutDuplicates_data();
     void droppedPresetsAskAboutDuplicates();
 
 private:
-    std::unique_ptr<ZorManagerWindow> makeWindow();
+    std::unique_ptr<ZorManagerWindow> makeWindow(bool designer = false);
     // An emulated amplifier in the window's device table.
     bool addEmulatedAmp(quint32 uid, int type, quint8 vendor, quint16 model, const char *firmware,
                         quint32 options);
@@ -112,10 +114,11 @@ void TestManagerUploads::cleanup()
     QSettings().clear();
 }
 
-std::unique_ptr<ZorManagerWindow> TestManagerUploads::makeWindow()
+std::unique_ptr<ZorManagerWindow> TestManagerUploads::makeWindow(bool designer)
 {
     ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
     services.dataFolder = m_data->path();
+    services.openDesignerProject = designer;
     auto window = std::make_unique<ZorManagerWindow>(services);
     window->show();
     return window;
@@ -297,6 +300,52 @@ void TestManagerUploads::cancellingTheFileDialogShowsNothing()
     m_window->deviceOverviewModel()->actionOf(m_link->device, ManagerDeviceEntry::UploadDdd)->trigger();
     QCOMPARE(prompter->fileDialogs.size(), 1);
     QCOMPARE(prompter->boxes.size(), 0);
+}
+
+void TestManagerUploads::designerProjectAsksAboutOldFirmware_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("titles");
+
+    const QString question = QStringLiteral("Firmware Update Recommended");
+    // The working project has no vendor: the designer checks ask about it next.
+    const QString vendor = QStringLiteral("Project Vendor Id NOT_SET");
+    QTest::newRow("old firmware, cancelled") << "1.0.3.0" << int(QMessageBox::Cancel) << QStringList{question};
+    QTest::newRow("old firmware, skipped") << "1.0.3.0" << int(QMessageBox::Ignore)
+                                           << QStringList{question, vendor};
+    QTest::newRow("current firmware") << "1.0.4.0" << int(QMessageBox::Cancel) << QStringList{vendor};
+}
+
+void TestManagerUploads::designerProjectAsksAboutOldFirmware()
+{
+    QFETCH(QString, firmware);
+    QFETCH(int, answer);
+    QFETCH(QStringList, titles);
+
+    m_window = makeWindow(true);
+    QVERIFY(m_window->designerProject());
+    QVERIFY(addEmulatedAmp(0xD0D0400u + quint32(firmware.size() * 7 + answer % 97), 141, 4, 7, qPrintable(firmware),
+                           0x105));
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::StandardButton(answer);
+
+    m_window->deviceOverviewModel()->actionOf(m_link->device, ManagerDeviceEntry::UploadDesignerProject)->trigger();
+
+    QTRY_COMPARE(prompter->boxes.size(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(prompter->boxes.at(i).title, titles.at(i));
+    if (titles.first() == QLatin1String("Firmware Update Recommended")) {
+        const RecordingPrompter::Box &box = prompter->boxes.first();
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Cancel);
+        QCOMPARE(box.buttonTexts.value(QMessageBox::Ok), QStringLiteral("Update Firmware Now (Recommended)"));
+        QCOMPARE(box.buttonTexts.value(QMessageBox::Ignore), QStringLiteral("Skip the update - I know what I'm doing!"));
+        QCOMPARE(box.text, QStringLiteral("The current firmware on \"Rack <A>\" doesn't support all features needed by "
+                                          "our software. This means that uploading the project without firmware "
+                                          "update may lead to malfunction. Therefore, we strongly recommend updating "
+                                          "the firmware first."));
+    }
 }
 
 void TestManagerUploads::droppedPresetsAskAboutDuplicates_data()
