@@ -12,6 +12,10 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxa/devices/mockdevice.h"
+#include "pxa/devices/presetlistsynceramp2.h"
+#include "support/crossoverddd.h"
 #include "pxl/upload/genericreset.h"
 #include "pxl/upload/projectdeviceuploader.h"
 #include "support/developerpresets.h"
@@ -77,6 +81,8 @@ private slots:
     void designerChecks_data();
     void designerChecks();
     void closingTheWindowEndsTheRun();
+    void crossoverPresetsOntoSimulatedAmplifier();
+    void crossoverUploadsRefused();
     void crossoverPlan_data();
     void crossoverPlan();
     void preinstalledDuplicateForbidsThePlan();
@@ -467,6 +473,86 @@ void TestProjectDeviceUploader::closingTheWindowEndsTheRun()
     // no box was shown for the aborted requests.
     QCOMPARE(dialogs->titles(), QStringList{"Assigning Model Identity"});
     QCOMPARE(sent(amp).deviceDataWrites.size(), 0);
+}
+
+void TestProjectDeviceUploader::crossoverPresetsOntoSimulatedAmplifier()
+{
+    MockDeviceBuilder builder(&m_presets->registry());
+    builder.setDeviceTypeId(176);
+    builder.setFirmwareVersion(1, 0, 4, 0);
+    builder.setVendorId(4);
+    builder.setName(QStringLiteral("Amp"));
+    const std::unique_ptr<Pxa::MockDevice> amp = builder.build();
+    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    QVERIFY(syncer);
+    const QString path = HalcyraTest::writeCrossoverDdd(m_presets->registry(), m_dir.path(), QStringLiteral("xo"), 176,
+                                                        4, {QStringLiteral("p1"), QStringLiteral("p2"),
+                                                            QStringLiteral("p3")});
+    QVERIFY(!path.isEmpty());
+    const QSharedPointer<AbstractPresetDb> store(DbManager::openReadOnly(&m_presets->registry(), path).release());
+    auto dialogs = std::make_shared<RecordingUploadDialogs>();
+    QObject window;
+
+    // Only the selected row goes.
+    QVERIFY(runUpload(ProjectDeviceUploader::uploadPresets(store, amp.get(), {1}, dialogs, &window)));
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
+    QVERIFY(syncer->xoverPresetInfoList().findInfo({QStringLiteral("p2"), QStringLiteral("top"),
+                                                     QStringLiteral("kv.line.a")})
+                .presetId == QStringLiteral("p2"));
+    QVERIFY(dialogs->duplicatesAsked.isEmpty());
+
+    // The one on the device is skipped, the others are sent.
+    dialogs->chooser = [](const QVector<XoverDuplicatePair> &duplicates) {
+        XoverDuplicatesChoice choice;
+        choice.accepted = true;
+        for (const XoverDuplicatePair &d : duplicates)
+            choice.skipPositions.append(d.project);
+        return choice;
+    };
+    QVERIFY(runUpload(ProjectDeviceUploader::uploadPresets(store, amp.get(), {0, 1, 2}, dialogs, &window)));
+    QCOMPARE(dialogs->duplicatesAsked.size(), 1);
+    QCOMPARE(dialogs->duplicatesAsked.first().size(), 1);
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 3);
+    QCOMPARE(dialogs->boxes.size(), 0);
+}
+
+void TestProjectDeviceUploader::crossoverUploadsRefused()
+{
+    MockDeviceBuilder builder(&m_presets->registry());
+    builder.setDeviceTypeId(176);
+    builder.setFirmwareVersion(1, 0, 4, 0);
+    builder.setVendorId(4);
+    builder.setName(QStringLiteral("Amp"));
+    const std::unique_ptr<Pxa::MockDevice> amp = builder.build();
+    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    QVERIFY(syncer);
+    auto dialogs = std::make_shared<RecordingUploadDialogs>();
+    QObject window;
+
+    // A library with two presets of one key.
+    const QString twice = HalcyraTest::writeCrossoverDdd(m_presets->registry(), m_dir.path(), QStringLiteral("twice"),
+                                                         176, 4, {QStringLiteral("p1"), QStringLiteral("p1")});
+    QVERIFY(!twice.isEmpty());
+    const QSharedPointer<AbstractPresetDb> invalid(DbManager::openReadOnly(&m_presets->registry(), twice).release());
+    ProjectDeviceUploader *uploader = ProjectDeviceUploader::uploadPresetLibrary(invalid, amp.get(), dialogs, &window);
+    if (uploader)
+        QVERIFY(runUpload(uploader));
+    QCOMPARE(dialogs->titles(), QStringList{"Invalid DDD"});
+    QCOMPARE(dialogs->boxes.first().text,
+             QStringLiteral("The preset library \"Fixture Model\" is invalid, as it contains duplicate presets."));
+    QVERIFY(dialogs->boxes.first().closeButton);
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 0);
+
+    // A device without a crossover library.
+    dialogs->boxes.clear();
+    Amp first;
+    QVERIFY(startAmp(first, 0x51A0006u, 141, 4, 3, OldModel, eightFactoryPresets()));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Can't get Pxa::PresetListSyncerAmp2 for")));
+    QTest::ignoreMessage(QtWarningMsg, "Failed to check device state before upload on Stage <Left>: Application Error.");
+    QVERIFY(!ProjectDeviceUploader::uploadPresets(invalid, first.link->device, {0}, dialogs, &window));
+    QCOMPARE(dialogs->titles(), QStringList{"Failed Uploading Project"});
+    QCOMPARE(dialogs->boxes.first().text,
+             QStringLiteral("Failed to check device state before upload on Stage <Left>: Application Error."));
 }
 
 namespace {
