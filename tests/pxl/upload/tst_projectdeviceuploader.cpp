@@ -81,6 +81,7 @@ private slots:
     void designerChecks_data();
     void designerChecks();
     void closingTheWindowEndsTheRun();
+    void closingTheWindowDuringAQuestion();
     void crossoverPresetsOntoSimulatedAmplifier();
     void crossoverUploadsRefused();
     void crossoverPlan_data();
@@ -367,6 +368,7 @@ void TestProjectDeviceUploader::designerChecks_data()
     QTest::addColumn<quint16>("deviceModel");
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<quint32>("options");
+    QTest::addColumn<bool>("userPreset");
     QTest::addColumn<QString>("accept");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("lastText");
@@ -375,39 +377,67 @@ void TestProjectDeviceUploader::designerChecks_data()
 
     const QString change = QStringLiteral("Model ID Change");
     const QString incompatible = QStringLiteral("Project incompatible with \"Stage <Left>\"");
-    QTest::newRow("same identity") << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << QString() << QStringList{}
+    QTest::newRow("same identity") << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << QString() << QStringList{}
                                    << QString() << -1 << true;
     QTest::newRow("DSP v4 on an old amplifier")
-        << QStringList{"required_hw_features = 256"} << 141 << quint16(7) << "1.0.3.12" << quint32(0x105) << QString()
+        << QStringList{"required_hw_features = 256"} << 141 << quint16(7) << "1.0.3.12" << quint32(0x105) << false << QString()
         << QStringList{incompatible} << "Designer Project requires DSP v4" << int(UploadDialogs::Critical) << false;
     QTest::newRow("bit 8 missing elsewhere")
-        << QStringList{"required_hw_features = 256", "device_type_id = 64"} << 64 << quint16(7) << "1.0.4.0" << quint32(0x005)
+        << QStringList{"required_hw_features = 256", "device_type_id = 64"} << 64 << quint16(7) << "1.0.4.0" << quint32(0x005) << false
         << QString() << QStringList{incompatible}
         << "Device lacks required hardware features. (00000000000000000000000100000000)"
         << int(UploadDialogs::Critical) << false;
     QTest::newRow("vendor not set, presets only")
-        << QStringList{"vendor_id = 255", "model_id = 9"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << "Update Presets Only"
+        << QStringList{"vendor_id = 255", "model_id = 9"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << "Update Presets Only"
         << QStringList{"Project Vendor Id NOT_SET"} << QString() << int(UploadDialogs::Information) << true;
     QTest::newRow("vendor not set, declined")
-        << QStringList{"vendor_id = 255"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << QString()
+        << QStringList{"vendor_id = 255"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << QString()
         << QStringList{"Project Vendor Id NOT_SET"} << QString() << int(UploadDialogs::Information) << false;
     QTest::newRow("other model, declined")
-        << QStringList{"model_id = 9"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << QString() << QStringList{change}
+        << QStringList{"model_id = 9"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << QString() << QStringList{change}
         << QString() << int(UploadDialogs::Warning) << false;
     QTest::newRow("device without model, accepted")
-        << QStringList{} << 141 << quint16(0xFFFF) << "1.0.4.0" << quint32(0x105) << "Change Device Model" << QStringList{change}
+        << QStringList{} << 141 << quint16(0xFFFF) << "1.0.4.0" << quint32(0x105) << false << "Change Device Model" << QStringList{change}
         << QString() << int(UploadDialogs::Information) << true;
     QTest::newRow("generic device gets a model")
-        << QStringList{} << 135 << quint16(0xFFFF) << "1.0.4.0" << quint32(0x105) << "Change Device Model" << QStringList{change}
+        << QStringList{} << 135 << quint16(0xFFFF) << "1.0.4.0" << quint32(0x105) << false << "Change Device Model" << QStringList{change}
         << "The device is currently configured as <strong>" << int(UploadDialogs::Information) << true;
     QTest::newRow("generic project on a typed device")
-        << QStringList{"device_type_id = 135"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << "Update Presets Only"
+        << QStringList{"device_type_id = 135"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << "Update Presets Only"
         << QStringList{"Uploading \"ZOR Generic Amplifier\" Project to Different Device Type"} << QString()
         << int(UploadDialogs::Information) << true;
     QTest::newRow("input the device lacks")
-        << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << "Continue"
+        << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << "Continue"
         << QStringList{"Project Not Fully Compatible"}
-        << "<li>In preset \"First\": Reference to uninstalled input \"AES 1\"</li>" << int(UploadDialogs::Warning) << true;
+        << "<p>The presets you are trying to upload to \"Stage &lt;Left&gt;\" are not fully compatible to the "
+           "device:</p> <ul><li>In preset \"First\": Reference to uninstalled input \"AES 1\"</li></ul>"
+        << int(UploadDialogs::Warning) << true;
+    QTest::newRow("input the device lacks, declined")
+        << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false << QString()
+        << QStringList{"Project Not Fully Compatible"} << QString() << int(UploadDialogs::Warning) << false;
+    QTest::newRow("generic project on a typed device, declined")
+        << QStringList{"device_type_id = 135"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false
+        << QString() << QStringList{"Uploading \"ZOR Generic Amplifier\" Project to Different Device Type"}
+        << QString() << int(UploadDialogs::Information) << false;
+    QTest::newRow("other model, accepted")
+        << QStringList{"model_id = 9"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << false
+        << "Change Device Model" << QStringList{change}
+        << "<li><pre>Developer Project: 0x04:008d:0009 (Fixture Model)</pre></li>" << int(UploadDialogs::Warning)
+        << true;
+    // Deleting the user presets skips every other check, the missing features too.
+    QTest::newRow("user presets deleted")
+        << QStringList{"required_hw_features = 512"} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << true
+        << "Delete All User Preset and Update"
+        << QStringList{"Uploading Designer Project Requires Deleting User Presets"}
+        << "<p>The attempted project update removes the following factory presets: </p><p>F0, F1, F2, F3, F4, F5, F6, F7</p>"
+        << int(UploadDialogs::Warning) << true;
+    QTest::newRow("factory names kept with user presets")
+        << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << true << QString() << QStringList{}
+        << QString() << -1 << true;
+    QTest::newRow("user presets kept")
+        << QStringList{} << 141 << quint16(7) << "1.0.4.0" << quint32(0x105) << true << QString()
+        << QStringList{"Uploading Designer Project Requires Deleting User Presets"} << QString()
+        << int(UploadDialogs::Warning) << false;
 }
 
 void TestProjectDeviceUploader::designerChecks()
@@ -417,6 +447,7 @@ void TestProjectDeviceUploader::designerChecks()
     QFETCH(quint16, deviceModel);
     QFETCH(QString, firmware);
     QFETCH(quint32, options);
+    QFETCH(bool, userPreset);
     QFETCH(QString, accept);
     QFETCH(QStringList, titles);
     QFETCH(QString, lastText);
@@ -427,7 +458,7 @@ void TestProjectDeviceUploader::designerChecks()
     QStringList statements;
     for (const QString &s : settings)
         statements.append(QStringLiteral("UPDATE project_settings SET ") + s);
-    if (QByteArray(QTest::currentDataTag()) == "input the device lacks") {
+    if (QByteArray(QTest::currentDataTag()).startsWith("input the device lacks")) {
         // An input of type 7 (AES 1) that a device without that option does not have.
         statements.append(QStringLiteral("UPDATE presets SET xml = replace(xml, 'User1', 'Aes1') WHERE name = 'First'"));
     }
@@ -435,7 +466,14 @@ void TestProjectDeviceUploader::designerChecks()
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0020u + quint32(qHash(QByteArray(QTest::currentDataTag())) & 0xFFF), deviceType, 4,
-                     deviceModel, QString::fromLatin1("Fixture Model"), eightFactoryPresets(), qPrintable(firmware), options));
+                     deviceModel, QString::fromLatin1("Fixture Model"),
+                     (QByteArray(QTest::currentDataTag()).startsWith("factory names kept")
+                          ? QVector<Entry>{uploaderTestPreset(0, QStringLiteral("First")),
+                                           uploaderTestPreset(1, QStringLiteral("Second"))}
+                          : eightFactoryPresets())
+                         + (userPreset ? QVector<Entry>{uploaderTestPreset(0, QStringLiteral("Mine"), true)}
+                                       : QVector<Entry>{}),
+                     qPrintable(firmware), options));
     auto dialogs = std::make_shared<RecordingUploadDialogs>();
     if (!accept.isEmpty())
         dialogs->acceptTexts = {accept};
@@ -553,6 +591,28 @@ void TestProjectDeviceUploader::crossoverUploadsRefused()
     QCOMPARE(dialogs->titles(), QStringList{"Failed Uploading Project"});
     QCOMPARE(dialogs->boxes.first().text,
              QStringLiteral("Failed to check device state before upload on Stage <Left>: Application Error."));
+}
+
+void TestProjectDeviceUploader::closingTheWindowDuringAQuestion()
+{
+    HalcyraTest::DspDefinitionSpec spec;
+    spec.deviceType = 150;
+    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    QVERIFY(project);
+    Amp amp;
+    QVERIFY(startAmp(amp, 0x51A0007u, 141, 4, 3, OldModel, eightFactoryPresets()));
+    auto dialogs = std::make_shared<RecordingUploadDialogs>();
+    dialogs->acceptTexts = {QStringLiteral("Do it!")};
+    auto *window = new QObject;
+    dialogs->whileShown = [&window]() {
+        delete window;
+        window = nullptr;
+    };
+    QVERIFY(!ProjectDeviceUploader::uploadProject(project, amp.link->device, false, nullptr, dialogs, window));
+    QVERIFY(!window);
+    QTest::qWait(50);
+    const SentCommands s = sent(amp);
+    QVERIFY(s.erasedSlots.isEmpty() && s.storedSlots.isEmpty() && s.deviceDataWrites.isEmpty());
 }
 
 namespace {
