@@ -1,12 +1,9 @@
 #include "controller/wizard/addchannelwizarddirect.h"
 
-#include "common/dialogs/promptuploaddialogs.h"
-#include "pxl/libraries/xoverpresetmimedata.h"
-#include "pxl/upload/projectdeviceuploader.h"
-
 #include <QMessageBox>
 
 #include "common/core/logcategories.h"
+#include "common/dialogs/promptuploaddialogs.h"
 #include "common/prompt/prompter.h"
 #include "controller/finder/xoverpresetfinderdevice.h"
 #include "controller/wizard/confirmdeletexoversdialog.h"
@@ -15,9 +12,11 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/definitions/dsdddfacade.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/sync/presetprovidersma2.h"
 #include "pxl/sync/syncmanageramp2.h"
+#include "pxl/upload/projectdeviceuploader.h"
 
 namespace TarnixCon {
 

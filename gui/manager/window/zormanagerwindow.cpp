@@ -1,7 +1,5 @@
 #include "manager/window/zormanagerwindow.h"
 
-#include "pxl/libraries/xoverpresetmimedata.h"
-
 #include <QSettings>
 #include <QApplication>
 #include <QDir>
@@ -60,6 +58,7 @@
 #include "pxl/definitions/definitionlibraries.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/devicemanager/devicemanager.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 
