@@ -159,15 +159,15 @@ bool TestManagerUploads::addEmulatedAmp(quint32 uid, int type, quint8 vendor, qu
 
 QString TestManagerUploads::writeDefinition(int type, int vendor, int model, qint64 requiredFeatures)
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = type;
-    spec.vendor = vendor;
-    spec.modelId = model;
-    spec.modelName = QStringLiteral("Def <B>");
-    spec.requiredHwFeatures = requiredFeatures;
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = type;
+    fixture.vendor = vendor;
+    fixture.modelId = model;
+    fixture.modelName = QStringLiteral("Def <B>");
+    fixture.requiredHwFeatures = requiredFeatures;
     const QString path = m_data->filePath(QStringLiteral("upload%1.ddd").arg(++m_files));
     QString error;
-    if (!HalcyraTest::writeDspDefinition(*m_registry, path, spec, &error)) {
+    if (!HalcyraTest::writeDspDefinition(*m_registry, path, fixture, &error)) {
         qWarning() << error;
         return QString();
     }

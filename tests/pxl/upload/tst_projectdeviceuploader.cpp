@@ -93,7 +93,7 @@ private slots:
 private:
     // A device definition of 2 (or 3) presets with the settings changed by
     // the statements; opened read-only.
-    QSharedPointer<AbstractPresetDb> definition(const HalcyraTest::DspDefinitionSpec &spec,
+    QSharedPointer<AbstractPresetDb> definition(const HalcyraTest::DspDefinitionSpec &fixture,
                                                 const QStringList &statements = {});
 
     // An emulated amplifier of the type, vendor and model with the preset
@@ -123,12 +123,12 @@ void TestProjectDeviceUploader::initTestCase()
     m_converter = std::make_unique<Pxa::BinaryConverter>(&m_presets->registry());
 }
 
-QSharedPointer<AbstractPresetDb> TestProjectDeviceUploader::definition(const HalcyraTest::DspDefinitionSpec &spec,
+QSharedPointer<AbstractPresetDb> TestProjectDeviceUploader::definition(const HalcyraTest::DspDefinitionSpec &fixture,
                                                                        const QStringList &statements)
 {
     const QString path = m_dir.filePath(QStringLiteral("def%1.ddd").arg(++m_files));
     QString error;
-    if (!HalcyraTest::writeDspDefinition(m_presets->registry(), path, spec, &error)) {
+    if (!HalcyraTest::writeDspDefinition(m_presets->registry(), path, fixture, &error)) {
         qWarning() << "definition fixture:" << error;
         return {};
     }
@@ -195,9 +195,9 @@ bool TestProjectDeviceUploader::runUpload(ProjectDeviceUploader *uploader)
 
 void TestProjectDeviceUploader::definitionReplacesFactoryPresetsAndIdentity()
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.appendPreset = true;
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.appendPreset = true;
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     QCOMPARE(project->presetModel()->rowCount(), 3);
     Amp amp;
@@ -223,10 +223,10 @@ void TestProjectDeviceUploader::definitionReplacesFactoryPresetsAndIdentity()
 
 void TestProjectDeviceUploader::vendorNotSetSendsNoIdentityBlock()
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.vendor = 255;
-    spec.deviceType = 150;
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.vendor = 255;
+    fixture.deviceType = 150;
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0002u, 141, 4, 3, OldModel, eightFactoryPresets()));
@@ -243,10 +243,10 @@ void TestProjectDeviceUploader::vendorNotSetSendsNoIdentityBlock()
 
 void TestProjectDeviceUploader::longModelNameFillsItsField()
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = 150;
-    spec.modelName = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = 150;
+    fixture.modelName = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0003u, 141, 4, 3, OldModel, eightFactoryPresets()));
@@ -269,9 +269,9 @@ void TestProjectDeviceUploader::longModelNameFillsItsField()
 
 void TestProjectDeviceUploader::rejectedPresetShowsOneBoxAndStopsTheRun()
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = 150;
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = 150;
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0004u, 141, 4, 3, OldModel, eightFactoryPresets()));
@@ -329,11 +329,11 @@ void TestProjectDeviceUploader::definitionChecks()
     QFETCH(QStringList, titles);
     QFETCH(bool, sends);
 
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = projectType;
-    spec.modelId = projectModel;
-    spec.modelName = QString::fromLatin1(OldModel);
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = projectType;
+    fixture.modelId = projectModel;
+    fixture.modelName = QString::fromLatin1(OldModel);
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     QVector<Entry> presets = eightFactoryPresets();
     if (userPreset)
@@ -454,7 +454,7 @@ void TestProjectDeviceUploader::designerChecks()
     QFETCH(int, lastIcon);
     QFETCH(bool, sends);
 
-    HalcyraTest::DspDefinitionSpec spec;
+    HalcyraTest::DspDefinitionSpec fixture;
     QStringList statements;
     for (const QString &s : settings)
         statements.append(QStringLiteral("UPDATE project_settings SET ") + s);
@@ -462,7 +462,7 @@ void TestProjectDeviceUploader::designerChecks()
         // An input of type 7 (AES 1) that a device without that option does not have.
         statements.append(QStringLiteral("UPDATE presets SET xml = replace(xml, 'User1', 'Aes1') WHERE name = 'First'"));
     }
-    const QSharedPointer<AbstractPresetDb> project = definition(spec, statements);
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture, statements);
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0020u + quint32(qHash(QByteArray(QTest::currentDataTag())) & 0xFFF), deviceType, 4,
@@ -492,9 +492,9 @@ void TestProjectDeviceUploader::designerChecks()
 
 void TestProjectDeviceUploader::closingTheWindowEndsTheRun()
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = 150;
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = 150;
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0005u, 141, 4, 3, OldModel, eightFactoryPresets()));
@@ -595,9 +595,9 @@ void TestProjectDeviceUploader::crossoverUploadsRefused()
 
 void TestProjectDeviceUploader::closingTheWindowDuringAQuestion()
 {
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = 150;
-    const QSharedPointer<AbstractPresetDb> project = definition(spec);
+    HalcyraTest::DspDefinitionSpec fixture;
+    fixture.deviceType = 150;
+    const QSharedPointer<AbstractPresetDb> project = definition(fixture);
     QVERIFY(project);
     Amp amp;
     QVERIFY(startAmp(amp, 0x51A0007u, 141, 4, 3, OldModel, eightFactoryPresets()));
