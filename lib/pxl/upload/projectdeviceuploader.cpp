@@ -35,12 +35,12 @@ QString uploaderTr(const char *text)
     return QCoreApplication::translate("Pxl::ProjectDeviceUploader", text);
 }
 
-QString escaped(const QString &text)
+QString uploaderEscaped(const QString &text)
 {
     return text.toHtmlEscaped();
 }
 
-bool isPreinstalled(const Pxa::PresetInfoList::Index &idx)
+bool uploaderIsPreinstalled(const Pxa::PresetInfoList::Index &idx)
 {
     Zor::PresetAddr address;
     address.bytes[0] = idx.index;
@@ -49,7 +49,7 @@ bool isPreinstalled(const Pxa::PresetInfoList::Index &idx)
     return !isValidPresetAddr(address);
 }
 
-QString indexDebugText(const Pxa::PresetInfoList::Index &idx)
+QString uploaderIndexText(const Pxa::PresetInfoList::Index &idx)
 {
     return QStringLiteral("Index(%1, %2, %3)").arg(idx.index).arg(idx.up ? 1 : 0).arg(idx.bank);
 }
@@ -224,7 +224,7 @@ bool ProjectDeviceUploader::confirmDeletingUserPresets(const QStringList &remove
     return ask(UploadDialogs::Warning, uploaderTr("Uploading Designer Project Requires Deleting User Presets"),
         uploaderTr("<p>The attempted project update removes the following factory presets: </p><p>%1</p><p>To go "
                    "on, all user presets will have to be deleted.")
-            .arg(escaped(removed.join(QStringLiteral(", ")))),
+            .arg(uploaderEscaped(removed.join(QStringLiteral(", ")))),
         uploaderTr("Delete All User Preset and Update"));
 }
 
@@ -270,17 +270,17 @@ bool ProjectDeviceUploader::checkIdentity()
     if (project.deviceTypeId != GenericDeviceTypeId || device.deviceTypeId == GenericDeviceTypeId) {
         if (project == device)
             return true;
-        const QString projectModel = escaped(m_project->modelName());
+        const QString projectModel = uploaderEscaped(m_project->modelName());
         const bool deviceHasNoModel = device.firstModelId() == Pxa::DeviceIdentity::NoModel;
         if (device.deviceTypeId == GenericDeviceTypeId && deviceHasNoModel
             && project.deviceTypeId != GenericDeviceTypeId) {
             return ask(UploadDialogs::Information, uploaderTr("Model ID Change"),
                                       uploaderTr("The device is currently configured as <strong>%1</strong>. "
                                                  "Uploading sets the full model id to %2 (%3).")
-                                          .arg(escaped(genericName), project.toString(), projectModel),
+                                          .arg(uploaderEscaped(genericName), project.toString(), projectModel),
                                       uploaderTr("Change Device Model"));
         }
-        const QString deviceModel = escaped(Pxa::modelNameOf(m_device->deviceDataExtensions(), 0));
+        const QString deviceModel = uploaderEscaped(Pxa::modelNameOf(m_device->deviceDataExtensions(), 0));
         return ask(deviceHasNoModel ? UploadDialogs::Information : UploadDialogs::Warning,
             uploaderTr("Model ID Change"),
             uploaderTr("\n\t\t\t<p>The model information in the developer project differs from the target device:</p>"
@@ -297,7 +297,7 @@ bool ProjectDeviceUploader::checkIdentity()
                    "project\n\t\t\t\tare compatible to the device.</li>\n\t\t\t<li>No model information will be set "
                    "on the device.\n\t\t\t\tTherefore, later updates to the device cannot be shipped via %2.</li>"
                    "\n\t\t</ul>\n\t\t\t\t\t\t")
-            .arg(escaped(genericName), QLatin1String(uploaderDddKind)),
+            .arg(uploaderEscaped(genericName), QLatin1String(uploaderDddKind)),
         uploaderTr("Update Presets Only"));
 }
 
@@ -310,7 +310,7 @@ bool ProjectDeviceUploader::checkInputs()
     return ask(UploadDialogs::Warning, uploaderTr("Project Not Fully Compatible"),
                               uploaderTr("<p>The presets you are trying to upload to \"%1\" are not fully "
                                          "compatible to the device:</p> %2")
-                                  .arg(escaped(deviceName()), uninstalledInputReport(references)),
+                                  .arg(uploaderEscaped(deviceName()), uninstalledInputReport(references)),
                               uploaderTr("Continue"));
 }
 
@@ -321,7 +321,7 @@ ProjectDeviceUploader::CheckResult ProjectDeviceUploader::runDefinitionChecks(co
         const bool accepted = ask(UploadDialogs::Warning, uploaderTr("Update Breaks User Preset Compatibility"),
             uploaderTr("<p>The %2 you are about to install is not compatible with the User Presets on %1.</p><b>In "
                        "order to install it, we'd need to delete all User Presets...</b>")
-                .arg(escaped(deviceName()), QLatin1String(uploaderDddKind)),
+                .arg(uploaderEscaped(deviceName()), QLatin1String(uploaderDddKind)),
             uploaderTr("Delete All User Presets and Update"));
         if (!accepted)
             return {};
@@ -333,7 +333,7 @@ ProjectDeviceUploader::CheckResult ProjectDeviceUploader::runDefinitionChecks(co
             uploaderTr("\n\t\t\t<p>The %3 you are uploading will assign\n\t\t\t   the following identity to the "
                        "device:\n\t\t\t</p>\n\t\t\t<ul>\n\t\t\t\t<li>%1 (%2)</li>\n\t\t\t</ul>\n\t\t\t<p><strong>"
                        "\n\t\t\t\tThis action cannot be undone.\n\t\t\t</strong></p>\n\t\t")
-                .arg(escaped(m_project->modelName()), escaped(vendorIdDisplayName(project.vendor, vendorNames)),
+                .arg(uploaderEscaped(m_project->modelName()), uploaderEscaped(vendorIdDisplayName(project.vendor, vendorNames)),
                      QLatin1String(uploaderDddKind)),
             uploaderTr("Do it!"));
         if (!accepted)
@@ -674,7 +674,7 @@ XoverUploadPlan ProjectDeviceUploader::planXoverUpload(const Pxa::XoverPresetInf
     const QVector<XoverDuplicatePair> kept = filterDuplicatesByIds(all, projectList, presetIds);
     for (const XoverDuplicatePair &pair : kept) {
         const auto *slot = std::get_if<Pxa::PresetInfoList::Index>(&deviceList.infoAt(pair.device).location);
-        if (!slot || isPreinstalled(*slot))
+        if (!slot || uploaderIsPreinstalled(*slot))
             throw ConflictsPreinstalledException();
     }
     qCDebug(lcDevices).noquote() << "on Device:" << deviceList.toString() << ", in DDD:" << projectList.toString()
@@ -797,7 +797,7 @@ void ProjectDeviceUploader::sendXoverPresets(const XoverUploadPlan &plan, const 
             const QString name = Pxa::presetDeviceName(*copy);
             if (plan.overwrite.contains(row)) {
                 const Pxa::PresetInfoList::Index target = plan.overwrite.value(row);
-                qCDebug(lcDevices).noquote() << "Sending" << row << "->" << indexDebugText(target);
+                qCDebug(lcDevices).noquote() << "Sending" << row << "->" << uploaderIndexText(target);
                 track(m_syncer->submitPresetAt(copy.get(), target, true), UploadPreset, name);
             } else {
                 qCDebug(lcDevices).noquote() << "Sending" << row << "-> NEW";
