@@ -26,6 +26,8 @@ struct DspDefinitionSpec
     int revision = 3;
     bool standalone = true;
     QString modelName = QStringLiteral("Fixture Model");
+    // "required_hw_features"; below 0 keeps the script's value.
+    qint64 requiredHwFeatures = -1;
     // The stored signature is overwritten after the export.
     bool breakSignature = false;
     // The input of the first preset ("First") muted.
@@ -77,6 +79,8 @@ inline bool writeDspDefinition(Pxl::DCRUniversal &registry, const QString &path,
             .arg(spec.revision)
             .arg(spec.standalone ? 1 : 0)
             .arg(QString(spec.modelName).replace(QLatin1Char('\''), QStringLiteral("''")))};
+    if (spec.requiredHwFeatures >= 0)
+        statements << QStringLiteral("UPDATE project_settings SET required_hw_features = %1").arg(spec.requiredHwFeatures);
     if (spec.changeFirstPreset)
         statements << QStringLiteral("UPDATE presets SET xml = replace(xml, '<mute>' || char(10) || '                "
                                      "false', '<mute>' || char(10) || '                true') WHERE name = 'First'");

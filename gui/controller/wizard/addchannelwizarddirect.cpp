@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "common/core/logcategories.h"
+#include "common/dialogs/promptuploaddialogs.h"
 #include "common/prompt/prompter.h"
 #include "controller/finder/xoverpresetfinderdevice.h"
 #include "controller/wizard/confirmdeletexoversdialog.h"
@@ -11,9 +12,11 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/definitions/dsdddfacade.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/sync/presetprovidersma2.h"
 #include "pxl/sync/syncmanageramp2.h"
+#include "pxl/upload/projectdeviceuploader.h"
 
 namespace TarnixCon {
 
@@ -39,6 +42,12 @@ AddChannelWizardDirect::AddChannelWizardDirect(Pxl::SyncManagerAmp2 *syncManager
     // Once the wizard has its result, the device's state no longer matters to it.
     connect(this, &QDialog::finished, this, [this]() { m_closing = true; });
     connect(m_finder, &XoverPresetFinderDevice::deleteRequested, this, &AddChannelWizardDirect::deleteDevicePresets);
+    // Presets pasted onto the device go into its crossover library.
+    connect(m_finder, &XoverPresetFinderDevice::uploadRequested, this, [this](const Pxl::XoverPresetMimeData *data) {
+        if (data && m_syncManager && m_syncManager->device())
+            Pxl::ProjectDeviceUploader::uploadPresets(data->store(), m_syncManager->device(), data->rows(),
+                                                      std::make_shared<PxaGui::PromptUploadDialogs>(), this);
+    });
     if (syncManager) {
         connect(syncManager, &Pxl::AbstractSyncManager::linkStateChanged, this, &AddChannelWizardDirect::checkLink);
         connect(syncManager, &QObject::destroyed, this, &AddChannelWizardDirect::closeForLostDevice);

@@ -23,6 +23,7 @@
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/deviceinfo/inputsourcenames.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/registry/devicecapabilities.h"
 #include "pxl/simulation/bsamockdevice.h"
@@ -550,16 +551,29 @@ bool DeviceOverviewModel::setData(const QModelIndex &index, const QVariant &valu
     return false;
 }
 
-bool DeviceOverviewModel::canDropMimeData(const QMimeData *, Qt::DropAction, int, int, const QModelIndex &) const
+bool DeviceOverviewModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                          const QModelIndex &) const
 {
-    // No crossover preset drag data exists yet, so nothing can be dropped.
-    return false;
+    const auto *presets = qobject_cast<const Pxl::XoverPresetMimeData *>(data);
+    if (!presets || action != Qt::CopyAction || row < 0 || row >= rowCount())
+        return false;
+    const Pxa::Device *device = m_entries.at(size_t(row))->device();
+    return device && device->isOnline() && presets->acceptsDevice(device);
 }
 
-bool DeviceOverviewModel::dropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &)
+bool DeviceOverviewModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &)
 {
-    qCWarning(PxaGui::lcViews) << "Trying to drop unknown mimeData" << data;
-    return false;
+    const auto *presets = qobject_cast<const Pxl::XoverPresetMimeData *>(data);
+    if (!presets) {
+        qCWarning(PxaGui::lcViews) << "Trying to drop unknown mimeData" << data;
+        return false;
+    }
+    if (row < 0 || row >= rowCount()) {
+        qCWarning(PxaGui::lcViews) << "Trying to drop mimeData at unknown row" << row;
+        return false;
+    }
+    emit uploadSelectionRequested(m_entries.at(size_t(row)).get(), presets);
+    return true;
 }
 
 Qt::DropActions DeviceOverviewModel::supportedDropActions() const

@@ -23,6 +23,7 @@ class AbstractSyncManager;
 class DCRUniversal;
 class DeviceManager;
 class FirmwareRepositoryUniversal;
+class XoverPresetMimeData;
 } // namespace Pxl
 
 // The device list of the manager window: one row per device the device manager
@@ -118,6 +119,8 @@ signals:
     void uploadPresetLibRequested(const ManagerDeviceEntry *entry);
     void uploadDddRequested(const ManagerDeviceEntry *entry);
     void uploadDeveloperProjectRequested(const ManagerDeviceEntry *entry);
+    // Crossover presets were dropped on the entry's row.
+    void uploadSelectionRequested(const ManagerDeviceEntry *entry, const Pxl::XoverPresetMimeData *data);
     void eraseFlashRequested(const ManagerDeviceEntry *entry, bool reset);
     void eraseCusConsRequested(const ManagerDeviceEntry *entry);
     void resetLivePresetRequested(const ManagerDeviceEntry *entry);

@@ -11,6 +11,7 @@ target_sources(halcyra_gui_manager PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_modules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_cuscon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_presets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_uploads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startupstate.h
   ${CMAKE_CURRENT_LIST_DIR}/startupstate.cpp
 )

@@ -58,6 +58,7 @@
 #include "pxl/definitions/definitionlibraries.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/devicemanager/devicemanager.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 
@@ -155,6 +156,7 @@ bool ZorManagerWindow::DeviceSortFilterModel::filterAcceptsRow(int sourceRow, co
 ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *parent)
     : QMainWindow(parent),
       m_ui(std::make_unique<Ui_ZorManagerWindow>()),
+      m_uploadDialogs(std::make_shared<PxaGui::PromptUploadDialogs>()),
       m_deviceColumnWidths{0.26, 0.16, 0.14, 0.2, 0.09, 0.09, 0.06},
       m_cusConColumnWidths{0.54, 0.31, 0.09, 0.06},
       m_services(services),
@@ -385,6 +387,11 @@ void ZorManagerWindow::setUpTables()
             &ZorManagerWindow::openPresetLibUpdate);
     connect(m_overviewModel, &DeviceOverviewModel::uploadPresetLibRequested, this,
             &ZorManagerWindow::openPresetLibUpload);
+    connect(m_overviewModel, &DeviceOverviewModel::uploadDddRequested, this, &ZorManagerWindow::uploadDdd);
+    connect(m_overviewModel, &DeviceOverviewModel::uploadDeveloperProjectRequested, this,
+            &ZorManagerWindow::uploadDeveloperProject);
+    connect(m_overviewModel, &DeviceOverviewModel::uploadSelectionRequested, this,
+            &ZorManagerWindow::uploadPresetSelection);
     connect(m_overviewModel, &DeviceOverviewModel::deviceDoctorRequested, this,
             [this](const ManagerDeviceEntry *entry) { openDeviceDoctor(entry ? entry->device() : nullptr); });
     connect(m_deviceActions, &ManagerDeviceActions::deviceDoctorRequested, this, &ZorManagerWindow::openDeviceDoctor);

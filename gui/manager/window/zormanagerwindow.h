@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/dialogs/promptuploaddialogs.h"
 #include "manager/window/managerservices.h"
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/cuscon/overviewmodel.h"
@@ -46,6 +47,7 @@ class DevTools;
 class QModelIndex;
 
 namespace Pxa {
+class DeviceIdentity;
 class CusConDefinition;
 class CusConValues;
 class Device;
@@ -53,6 +55,7 @@ class Device;
 
 namespace Pxl {
 class DsdDddFacade;
+class XoverPresetMimeData;
 class DbManager;
 class DeviceManager;
 class ScenarioConfiguration;
@@ -174,6 +177,17 @@ public:
     // window's own.
     AbstractConWindowFactory *windowFactory() const { return m_windowFactory; }
 
+    // The questions of the uploads; tests replace the runner of the
+    // duplicates dialog.
+    std::shared_ptr<PxaGui::PromptUploadDialogs> uploadDialogs() const { return m_uploadDialogs; }
+    // The lines of the report that refuses a definition for a device; empty
+    // when the definition may go onto it. missing receives the missing
+    // hardware features.
+    static QStringList dddIncompatibilities(const Pxa::DeviceIdentity &ddd, const QString &dddModel,
+                                            quint32 requiredFeatures, const Pxa::DeviceIdentity &device,
+                                            const QString &deviceModel, quint32 deviceFeatures,
+                                            quint32 *missing = nullptr);
+
     // The text of the about box: the about page with the program's version, the
     // version of the files it reads, the running Qt version and its names.
     static QString aboutText();
@@ -238,6 +252,12 @@ public slots:
     // carries, or one from a file the user picks; the manager is the parent.
     void openPresetLibUpdate(const ManagerDeviceEntry *entry);
     void openPresetLibUpload(const ManagerDeviceEntry *entry);
+    // Uploads onto the device of a row: a definition file the user picks
+    // (after the type, identity and feature tests), the designer's project,
+    // or crossover presets dropped on the row.
+    void uploadDdd(const ManagerDeviceEntry *entry);
+    void uploadDeveloperProject(const ManagerDeviceEntry *entry);
+    void uploadPresetSelection(const ManagerDeviceEntry *entry, const Pxl::XoverPresetMimeData *data);
 
     // The help and view actions of the menus.
     void showAbout();
@@ -296,6 +316,7 @@ private:
 
     // Declaration order is destruction order's mirror: see the destructor.
     std::unique_ptr<Ui_ZorManagerWindow> m_ui;
+    std::shared_ptr<PxaGui::PromptUploadDialogs> m_uploadDialogs;
     std::unique_ptr<StartupState> m_startupState;
     std::unique_ptr<Pxl::DbManager> m_designerProject;
     PresetManager *m_presetManager = nullptr;

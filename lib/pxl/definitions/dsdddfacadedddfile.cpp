@@ -4,7 +4,7 @@
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/definitions/speakerlibrary.h"
-#include "pxl/libraries/xoverpresethelpers.h"
+#include "pxl/upload/xoverpresethelpers.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
 
 namespace Pxl {

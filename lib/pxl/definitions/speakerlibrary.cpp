@@ -33,7 +33,7 @@
 #include "pxl/definitions/speakermeasurements.h"
 #include "pxl/definitions/xovpresetlibdescription.h"
 #include "pxl/definitions/ziparchive.h"
-#include "pxl/libraries/xoverpresethelpers.h"
+#include "pxl/upload/xoverpresethelpers.h"
 #include "pxl/libraries/xoverpresetindex.h"
 #include "pxl/registry/dcruniversal.h"
 

@@ -7,8 +7,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlisthelpers.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistmodel.h
-  ${CMAKE_CURRENT_LIST_DIR}/xoverpresethelpers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/xoverpresethelpers.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetindex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetindex.h
   ${CMAKE_CURRENT_LIST_DIR}/xoverpresetlistmodel.cpp

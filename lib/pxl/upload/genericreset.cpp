@@ -34,11 +34,6 @@ void putLe16(QByteArray &bytes, int offset, quint16 value)
     qToLittleEndian<quint16>(value, bytes.data() + offset);
 }
 
-Pxa::AbstractRequest *submitBytes(Pxa::Device *device, const QByteArray &bytes)
-{
-    return device->createSubmitDeviceDataRequest(device->deviceData(), bytes, true, genericresetAllComponents);
-}
-
 // The three texts of one step: rejected (with the error code's name), timed
 // out, and any other reason (with its number).
 struct StepTexts
@@ -113,13 +108,18 @@ QByteArray vendorExtensionBytes(const Pxa::DeviceData &data, quint16 deviceTypeI
     return block;
 }
 
+Pxa::AbstractRequest *submitDeviceDataBlock(Pxa::Device *device, const QByteArray &block)
+{
+    return device->createSubmitDeviceDataRequest(device->deviceData(), block, true, genericresetAllComponents);
+}
+
 Pxa::AbstractRequest *resetDeviceDataToGeneric(Pxa::Device *device, const DeviceFailureReport &report)
 {
     if (!device)
         return nullptr;
     const QString name = device->displayName();
     qCDebug(lcDevices).noquote() << "Resetting model information and device type of" << device->toString();
-    Pxa::AbstractRequest *block = submitBytes(device, vendorBlockBytes(QString(), 0xFFFF, std::nullopt, QString()));
+    Pxa::AbstractRequest *block = submitDeviceDataBlock(device, vendorBlockBytes(QString(), 0xFFFF, std::nullopt, QString()));
     QObject::connect(block, &Pxa::AbstractRequest::failed, block,
                      [block, name, report](Pxa::AbstractRequest::FailureReason reason) {
                          reportStep(report, ModelInformationTexts, name, block, reason);
@@ -130,7 +130,7 @@ Pxa::AbstractRequest *resetDeviceDataToGeneric(Pxa::Device *device, const Device
             return;
         const Pxa::DeviceData data = guard->deviceData();
         Pxa::AbstractRequest *type =
-            submitBytes(guard, vendorExtensionBytes(data, GenericDeviceType, data.vendorId().value()));
+            submitDeviceDataBlock(guard, vendorExtensionBytes(data, GenericDeviceType, data.vendorId().value()));
         QObject::connect(type, &Pxa::AbstractRequest::failed, type,
                          [type, name, report](Pxa::AbstractRequest::FailureReason reason) {
                              reportStep(report, DeviceTypeTexts, name, type, reason);

@@ -28,6 +28,10 @@ QByteArray vendorBlockBytes(const QString &modelName, quint16 modelId, std::opti
 // device data.
 QByteArray vendorExtensionBytes(const Pxa::DeviceData &data, quint16 deviceTypeId, quint8 vendorId);
 
+// Writes the device's current device data with the block appended, to every
+// component; the running request deletes itself when it ends.
+Pxa::AbstractRequest *submitDeviceDataBlock(Pxa::Device *device, const QByteArray &block);
+
 // After the device's flash was erased: clears its model information and then
 // makes it the generic device type, keeping its vendor. A failed step is
 // reported through report and ends the reset. Returns the running request of

@@ -9,7 +9,7 @@
 #include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxl/curves/curvefunctions.h"
 #include "pxl/dspresources/presetlistrows.h"
-#include "pxl/libraries/xoverpresethelpers.h"
+#include "pxl/upload/xoverpresethelpers.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/testmain.h"
 #include "support/xoverpresetfixture.h"

@@ -1,4 +1,4 @@
-#include "pxl/libraries/xoverpresethelpers.h"
+#include "pxl/upload/xoverpresethelpers.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,7 @@
+#include "pxl/upload/uploaddialogs.h"
+
+namespace Pxl {
+
+UploadDialogs::~UploadDialogs() = default;
+
+} // namespace Pxl
