@@ -14,6 +14,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/scenario/amplifiergenericobject.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/portids.h"
 #include "pxl/scenario/routingmodel.h"
@@ -21,6 +22,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioerrors.h"
 
+#include <QPointer>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -383,8 +385,19 @@ int DevicesModel::cloneDevice(DeviceObject *source)
     const int sourceType = source->deviceTypeId();
     const QString sourceName = source->name();
     const bool isSystem = source->category() == DeviceObject::LoudspeakerSystem;
+    // The components are no rows of this model: their edits waiting for the
+    // write-back are written with the copy, so that it copies them.
+    QVector<QPointer<LoudspeakerComponentObject>> pendingComponents;
+    if (auto *system = qobject_cast<LoudspeakerSystemObject *>(source)) {
+        for (LoudspeakerComponentObject *component : system->components())
+            pendingComponents.append(component);
+    }
     return addObject(
         [&](QSqlQuery &) {
+            for (const QPointer<LoudspeakerComponentObject> &component : qAsConst(pendingComponents)) {
+                if (component)
+                    component->flushPending();
+            }
             const QSqlDatabase db = database();
             QVariant dsp(QVariant::Int);
             if (sourceDsp >= 0) {
