@@ -23,6 +23,7 @@
 
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/rigging.h"
@@ -90,6 +91,26 @@ QStringList warningTexts(const QList<Pxl::DeviceObject::Warning> &warnings)
     return texts;
 }
 
+// A simulation that reports the systems it names as conflicting.
+class ConflictingSimulation : public Pxl::ListenerLevelSource
+{
+    Q_OBJECT
+public:
+    using ListenerLevelSource::ListenerLevelSource;
+    QFuture<double> splAt(const QVector3D &) override { return QFuture<double>(); }
+    bool isConflictingSpeaker(const Pxl::LoudspeakerSystemObject *system) const override
+    {
+        return system && conflicting.contains(const_cast<Pxl::LoudspeakerSystemObject *>(system)->name());
+    }
+    void rebuilt(const QStringList &names)
+    {
+        conflicting = names;
+        emit audioSystemChanged();
+    }
+
+    QStringList conflicting;
+};
+
 const QString kGravityWarning =
     QStringLiteral("1 Gravity centre out of pinpoint range<br/>Additional flying hardware required");
 
@@ -122,6 +143,7 @@ private slots:
     void summaryEquality();
     void filtersetOfASummary_data();
     void filtersetOfASummary();
+    void conflictAfterARebuild();
 
 private:
     Pxl::LoudspeakerSystemObject *open(const QStringList &rows, int deviceId = 5);
@@ -600,6 +622,38 @@ void TestLineArrayRigging::filtersetOfASummary()
     // A rule needing two subs is not met by one.
     summary.system.filtersetRules = {{{{QStringLiteral("RG.sub"), 2}}, QStringLiteral("two_subs")}};
     QCOMPARE(Pxl::selectFilterset(summary), QString());
+}
+
+void TestLineArrayRigging::conflictAfterARebuild()
+{
+    Pxl::ScenarioModelRegistry::Makers makers = Pxl::ScenarioModelRegistry::makers();
+    QPointer<ConflictingSimulation> simulation;
+    makers.simulation = [&simulation](Pxl::ScenarioDbManager *manager) {
+        simulation = new ConflictingSimulation(manager);
+        return simulation.data();
+    };
+    const Pxl::ScenarioModelRegistry::Makers plain = Pxl::ScenarioModelRegistry::setMakers(makers);
+    Pxl::LoudspeakerSystemObject *left =
+        open(rigArrayRows(5, {"RG.frame", "RG.mid"}) + rigArrayRows(6, {"RG.frame", "RG.mid"}, false, 0, "Right"));
+    Pxl::ScenarioModelRegistry::setMakers(plain);
+    QVERIFY(left && simulation);
+    Pxl::LoudspeakerSystemObject *right = system(6);
+    QSignalSpy leftChanges(left, &Pxl::AbstractPersistentObject::somethingChanged);
+    QSignalSpy rightChanges(right, &Pxl::AbstractPersistentObject::somethingChanged);
+    simulation->rebuilt({"Left"});
+    QCOMPARE(leftChanges.count(), 1);
+    QCOMPARE(leftChanges.first().first().toString(), QStringLiteral("calc.warnings"));
+    QCOMPARE(rightChanges.count(), 0);
+    QCOMPARE(left->warnings().value(0).first, 2);
+    QVERIFY(left->warnings().value(0).second.startsWith(QStringLiteral("Speaker System gets signal from source")));
+    QVERIFY(right->warnings().isEmpty());
+    // The same answer again announces nothing; a rebuild without the
+    // conflict clears it.
+    simulation->rebuilt({"Left"});
+    QCOMPARE(leftChanges.count(), 1);
+    simulation->rebuilt({});
+    QCOMPARE(leftChanges.count(), 2);
+    QVERIFY(left->warnings().isEmpty());
 }
 
 HALCYRA_GUI_TEST_MAIN(TestLineArrayRigging)
