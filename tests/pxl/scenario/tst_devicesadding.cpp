@@ -65,6 +65,7 @@ private slots:
     void refusedInsertStoresNothing();
     void cloneLoudspeakerSystem();
     void cloneAmplifier2();
+    void cloneSystemWithItsOwnProcessor();
     void cloneOfNothing();
 
 private:
@@ -487,6 +488,39 @@ void TestDevicesAdding::cloneAmplifier2()
              QStringLiteral("NULL Clone of \"Amp A\""));
     QCOMPARE(routingOf(copy), routingOf(source));
     QVERIFY(devices()->isConsistent());
+}
+
+void TestDevicesAdding::cloneSystemWithItsOwnProcessor()
+{
+    // A line array with its own processor takes one signal for all its
+    // components: its copy is fed at "system" only.
+    QVERIFY(open({QStringLiteral("INSERT INTO dsp (id, device_type_id, unique_id, model_id, vendor_id, user_preset, "
+                                 "filter_state) VALUES (9, 257, 77, 1, 33, 'x', 1);"),
+                  QStringLiteral("INSERT INTO device VALUES (5, 1, 'Beam', 9);"),
+                  QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                                 "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup) VALUES (5, 'BS', 2, 3, "
+                                 "6, 45, -2, 0, 1, NULL);"),
+                  QStringLiteral("INSERT INTO line_array_component VALUES (50, 5, 'RG.frame', 0, 0, 0);"),
+                  QStringLiteral("INSERT INTO line_array_component VALUES (51, 5, 'RG.top', 2, 1.5, 0);"),
+                  QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
+                                 "connection_type) VALUES (1, 'vm.direct', 5, 'system', 'unknown');")}));
+    const int copy = devices()->cloneDevice(devices()->deviceObjectAt(devices()->rowOfId(5)));
+    QVERIFY(copy > 5);
+    QCOMPARE(scalarText(QStringLiteral("SELECT d.name || ' ' || p.device_type_id || ' ' || ifnull(p.unique_id, 'NULL') "
+                                       "|| ' ' || p.filter_state || ' ' || p.user_preset FROM device d JOIN dsp p ON "
+                                       "p.id = d.dsp_id WHERE d.id = %1 AND p.id <> 9;")
+                            .arg(copy)),
+             QStringLiteral("Clone of \"Beam\" 257 NULL 1 x"));
+    QCOMPARE(scalarText(QStringLiteral("SELECT system_type || ' ' || pos_x || ' ' || pos_y || ' ' || pos_z || ' ' || "
+                                       "dir_phi || ' ' || gain || ' ' || pinpoint FROM device_loudspeaker_system WHERE "
+                                       "device_id = %1;")
+                            .arg(copy)),
+             QStringLiteral("BS 0.0 0.0 6.0 45.0 -2.0 1"));
+    QCOMPARE(scalarText(QStringLiteral("SELECT group_concat(component_type || ':' || mount_angle || ':' || gain, ' ') "
+                                       "FROM (SELECT * FROM line_array_component WHERE device_id = %1 ORDER BY id);")
+                            .arg(copy)),
+             QStringLiteral("RG.frame:0.0:0.0 RG.top:2.0:1.5"));
+    QCOMPARE(routingOf(copy), QStringLiteral("1:vm.direct>system:unknown"));
 }
 
 void TestDevicesAdding::cloneOfNothing()

@@ -140,6 +140,7 @@ private slots:
     void pinForcesOfALink();
     void componentCentreOffsets();
     void summaryCopiedOntoAnotherSystem();
+    void summaryLongerThanTheArrayCanGrow();
     void summaryEquality();
     void filtersetOfASummary_data();
     void filtersetOfASummary();
@@ -414,6 +415,9 @@ void TestLineArrayRigging::frameWarnings_data()
     const QStringList tops{"RG.frame", "RG.top", "RG.top", "RG.top"};
     QTest::newRow("within every limit") << QStringList{"RG.frame", "RG.mid", "RG.mid"} << -1.0 << 0.4 << 0
                                         << QStringList();
+    QTest::newRow("as many components as allowed")
+        << QStringList{"RG.frame", "RG.top", "RG.top", "RG.mid", "RG.mid"} << -1.0 << 0.4 << 0
+        << QStringList{kGravityWarning};
     QTest::newRow("too many components")
         << QStringList{"RG.frame", "RG.mid", "RG.mid", "RG.mid", "RG.mid", "RG.mid"} << -1.0 << 0.4 << 0
         << QStringList{"2 Total number of components allowed for <b>Frame</b> exceeded",
@@ -556,6 +560,27 @@ void TestLineArrayRigging::summaryCopiedOntoAnotherSystem()
              QStringLiteral("component.1.0 component.1.1 component.2.0 component.2.1 component.3.0"));
     QCOMPARE(scalarText(QStringLiteral("SELECT pinpoint FROM device_loudspeaker_system WHERE device_id = 6;")).toInt(),
              left->pinpoint());
+}
+
+void TestLineArrayRigging::summaryLongerThanTheArrayCanGrow()
+{
+    QStringList rows = rigArrayRows(5, {"RG.frame", "RG.top", "RG.top", "RG.top", "RG.mid"});
+    rows << QStringLiteral("UPDATE line_array_component SET mount_angle = 4 WHERE id = 53;");
+    rows << rigArrayRows(6, {"RG.frame", "RG.mid", "RG.sub"}, false, 0, QStringLiteral("Right"));
+    Pxl::LoudspeakerSystemObject *left = open(rows);
+    QVERIFY(left);
+    Pxl::LoudspeakerSystemObject *right = system(6);
+    // Nothing hangs below the sub: the array cannot grow to five, and only
+    // the three components both have are set.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot add components to Right")));
+    QTest::ignoreMessage(QtWarningMsg, "Rigging of Right takes 3 of 5 components of the summary");
+    right->applyRiggingSummary(left->riggingSummary());
+    QStringList types;
+    for (Pxl::LoudspeakerComponentObject *component : right->components())
+        types << component->componentType();
+    QCOMPARE(types, (QStringList{"RG.frame", "RG.top", "RG.top"}));
+    QCOMPARE(right->componentAt(2)->mountAngle(), 0.0);
+    QVERIFY(right->riggingSummary() != left->riggingSummary());
 }
 
 void TestLineArrayRigging::summaryEquality()
