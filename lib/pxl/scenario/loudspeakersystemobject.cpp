@@ -8,6 +8,7 @@
 #include "pxl/scenario/portids.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenarioerrors.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/systemgeometry.h"
 
@@ -351,7 +352,12 @@ QSet<QString> LoudspeakerSystemObject::setBaseSetup(const QString &setup)
         forgetComponents();
         saveInTransaction([&]() {
             clearRows();
-            rebuildOnFrame(setup);
+            // A definition that cannot make the array undoes the whole change.
+            try {
+                rebuildOnFrame(setup);
+            } catch (const ScenarioDataInconsistency &e) {
+                throw Pxa::DbTransactionFailed(e.message());
+            }
         });
         reloadRouting();
         return {QStringLiteral("ls.is_manual_pinpoint"), QStringLiteral("ls.pinpoint"),

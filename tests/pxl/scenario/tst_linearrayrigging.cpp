@@ -134,6 +134,7 @@ private slots:
     void pinpointOutsideTheFrame();
     void typeChangeWalksDownTheArray();
     void typeChangeWithNothingAllowedBelow();
+    void baseFrameThatCannotHoldTheArray();
     void frameWarnings_data();
     void frameWarnings();
     void pinForcesOfALink_data();
@@ -403,6 +404,25 @@ void TestLineArrayRigging::typeChangeWithNothingAllowedBelow()
     rig->componentAt(2)->setValue(QStringLiteral("component_type"), QStringLiteral("RG.sub"));
     QCOMPARE(rig->componentAt(2)->componentType(), QStringLiteral("RG.sub"));
     QCOMPARE(rig->componentAt(3)->componentType(), QStringLiteral("RG.mid"));
+}
+
+void TestLineArrayRigging::baseFrameThatCannotHoldTheArray()
+{
+    Pxl::LoudspeakerSystemObject *rig = open(rigArrayRows(5, {"RG.frame", "RG.top", "RG.mid"}));
+    QVERIFY(rig);
+    const QString components = QStringLiteral("SELECT group_concat(component_type, ' ') FROM (SELECT * FROM "
+                                              "line_array_component WHERE device_id = 5 ORDER BY id);");
+    const QString before = scalarText(components);
+    // Nothing may hang below the dead frame: the change is undone whole.
+    QTest::ignoreMessage(QtCriticalMsg, "DB transaction failed: Found inconsistent project data: Geometry "
+                                        "DEAD.frame has no allowed connection in RG");
+    rig->setValue(QStringLiteral("calc.base_setup"), QStringLiteral("DEAD.frame"));
+    QCOMPARE(scalarText(components), before);
+    QCOMPARE(rig->componentCount(), 3);
+    QCOMPARE(rig->componentAt(0)->componentType(), QStringLiteral("RG.frame"));
+    QCOMPARE(scalarText(QStringLiteral("SELECT count(*) FROM routing WHERE in_device_id = 5;")), QStringLiteral("3"));
+    QVERIFY(m_manager->database().transaction());
+    QVERIFY(m_manager->database().rollback());
 }
 
 void TestLineArrayRigging::frameWarnings_data()
