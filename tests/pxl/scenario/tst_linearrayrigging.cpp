@@ -36,12 +36,6 @@
 
 namespace {
 
-struct RigComponent
-{
-    QString type;
-    double angle = 0.0;
-};
-
 // A line array "Left" (device id given, "RG") of the components with their
 // rows 10 * device + i, each input routed from the virtual matrix.
 QStringList rigArrayRows(int device, const QStringList &types, bool manual = false, int pinpoint = 0,
@@ -71,7 +65,7 @@ QStringList rigArrayRows(int device, const QStringList &types, bool manual = fal
     return rows;
 }
 
-void compareVectors(const QVector3D &actual, const QVector3D &expected, float tolerance)
+void rigCompareVectors(const QVector3D &actual, const QVector3D &expected, float tolerance)
 {
     QVERIFY2((actual - expected).length() <= tolerance,
              qPrintable(QStringLiteral("(%1, %2, %3) differs from (%4, %5, %6)")
@@ -83,7 +77,7 @@ void compareVectors(const QVector3D &actual, const QVector3D &expected, float to
                             .arg(expected.z())));
 }
 
-QStringList warningTexts(const QList<Pxl::DeviceObject::Warning> &warnings)
+QStringList rigWarningTexts(const QList<Pxl::DeviceObject::Warning> &warnings)
 {
     QStringList texts;
     for (const Pxl::DeviceObject::Warning &warning : warnings)
@@ -234,13 +228,13 @@ void TestLineArrayRigging::weightAndCentreOfGravity()
     QCOMPARE(rig->totalWeight(2), 55.0);
     // Single precision sums: a few ulps of 1.
     const float tolerance = 1e-5f;
-    compareVectors(rig->centreOfGravity(0),
+    rigCompareVectors(rig->centreOfGravity(0),
                    QVector3D((30 * 0.2f + 30 * 0.2f + 25 * 0.1f) / 105.0f, 0.0f,
                              (20 * 0.05f - 30 * 0.25f - 30 * 0.55f - 25 * 0.82f) / 105.0f),
                    tolerance);
-    compareVectors(rig->centreOfGravity(2),
+    rigCompareVectors(rig->centreOfGravity(2),
                    QVector3D((30 * 0.2f + 25 * 0.1f) / 55.0f, 0.0f, (-30 * 0.55f - 25 * 0.82f) / 55.0f), tolerance);
-    compareVectors(rig->centreOfGravity(3), QVector3D(0.1f, 0.0f, -0.82f), tolerance);
+    rigCompareVectors(rig->centreOfGravity(3), QVector3D(0.1f, 0.0f, -0.82f), tolerance);
     // Past the last component: the origin.
     QCOMPARE(rig->centreOfGravity(4), QVector3D());
     QCOMPARE(rig->componentTypeCounts(), (QMap<QString, int>{{"RG.frame", 1}, {"RG.mid", 1}, {"RG.top", 2}}));
@@ -299,7 +293,7 @@ void TestLineArrayRigging::automaticPinpoint()
     rig->selectAutomaticPinpoint();
     QCOMPARE(rig->pinpoint(), pinpoint);
     QVERIFY(std::abs(double(rig->pinpointDistance()) - distance) < 1e-6);
-    QCOMPARE(warningTexts(rig->warnings()).contains(kGravityWarning), warned);
+    QCOMPARE(rigWarningTexts(rig->warnings()).contains(kGravityWarning), warned);
     QVERIFY(m_manager->writePendingValues());
     QCOMPARE(scalarText(QStringLiteral("SELECT pinpoint FROM device_loudspeaker_system WHERE device_id = 5;")).toInt(),
              pinpoint);
@@ -335,7 +329,7 @@ void TestLineArrayRigging::manualPinpointTurnsTheArray()
     const QVector3D turned = rig->centreOfGravity(0);
     QVERIFY(std::abs(pin.x() - turned.x()) < 1e-4f);
     QVERIFY(pin.z() > turned.z());
-    QVERIFY(!warningTexts(rig->warnings()).contains(kGravityWarning));
+    QVERIFY(!rigWarningTexts(rig->warnings()).contains(kGravityWarning));
 
     // Back to automatic: nothing moves until the next rigging change.
     const double angle = rig->componentAt(0)->mountAngle();
@@ -484,7 +478,7 @@ void TestLineArrayRigging::frameWarnings()
     rig->selectAutomaticPinpoint();
     for (int i = 0; i < brokenAnchors; ++i)
         QTest::ignoreMessage(QtWarningMsg, "WLL calculation fail: rear_anchor undefined (or 0) for Top->Top");
-    QCOMPARE(warningTexts(rig->warnings()), warnings);
+    QCOMPARE(rigWarningTexts(rig->warnings()), warnings);
     // A signal conflict comes first.
     rig->setSignalConflict(true);
     for (int i = 0; i < brokenAnchors; ++i)
@@ -534,9 +528,9 @@ void TestLineArrayRigging::componentCentreOffsets()
     QVERIFY(rig);
     // Stack vectors: frame (0, 0, 0.1), top (0, 0, 0.3), mid (0, 0, 0.25);
     // the half of the last one counts downwards.
-    compareVectors(rig->componentCentreOffset(0), QVector3D(0, 0, -0.05f), 1e-6f);
-    compareVectors(rig->componentCentreOffset(2), QVector3D(0, 0, 0.3f + 0.3f - 0.15f), 1e-6f);
-    compareVectors(rig->componentCentreOffset(3), QVector3D(0, 0, 0.3f + 0.3f + 0.25f - 0.125f), 1e-6f);
+    rigCompareVectors(rig->componentCentreOffset(0), QVector3D(0, 0, -0.05f), 1e-6f);
+    rigCompareVectors(rig->componentCentreOffset(2), QVector3D(0, 0, 0.3f + 0.3f - 0.15f), 1e-6f);
+    rigCompareVectors(rig->componentCentreOffset(3), QVector3D(0, 0, 0.3f + 0.3f + 0.25f - 0.125f), 1e-6f);
     QVERIFY_EXCEPTION_THROWN(rig->componentCentreOffset(4), std::out_of_range);
 }
 
