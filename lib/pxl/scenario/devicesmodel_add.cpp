@@ -14,6 +14,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/scenario/amplifiergenericobject.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/portids.h"
 #include "pxl/scenario/routingmodel.h"
@@ -21,6 +22,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioerrors.h"
 
+#include <QPointer>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -200,8 +202,8 @@ int DevicesModel::addLoudspeakerSystem(const QString &systemType, const QString 
             if (created && (system.category == 0 || system.category == 3) && created->componentCount() > 0
                 && !created->firstComponentDescription().pinPoints.isEmpty())
                 created->selectAutomaticPinpoint();
-            // Beam-steering systems (categories 3 and 4) choose their filter
-            // set here once they have an object class of their own.
+            // BEAM-STEERING SYSTEMS GO HERE: a new one reselects its filter
+            // set (with true) once it has its object class.
         },
         [](int) {});
 }
@@ -213,10 +215,13 @@ int DevicesModel::insertLoudspeakerSystem(QSqlQuery &query, const ScenarioSpeake
     const int category = system.category;
     QVariant dsp(QVariant::Int);
     if (category == 3 || category == 4) {
-        // Systems with their own signal processor: categories 3 and 4 get
-        // their dsp row (with the enciphered default preset of their DSP
-        // type, filter state -1) from the beam-steering systems' code, which
-        // is not part of the scenario objects yet.
+        // BEAM-STEERING SYSTEMS GO HERE. A system with its own signal
+        // processor (categories 3 and 4) needs its dsp row first: the
+        // description's DSP type, the given unique id, model id 0, the
+        // definition's vendor, preset address 0, the enciphered default preset
+        // of the DSP type's global preset type and filter state -1; its id
+        // becomes the device row's dsp_id below. Until the beam-steering
+        // system has its object class, such a system is refused.
         throw ScenarioDataInconsistency(QStringLiteral("SystemCategory %1 unsupported").arg(category));
     }
     query.prepare(QStringLiteral("INSERT INTO device(category, name, dsp_id) VALUES (1, ?, ?);"));
@@ -383,8 +388,19 @@ int DevicesModel::cloneDevice(DeviceObject *source)
     const int sourceType = source->deviceTypeId();
     const QString sourceName = source->name();
     const bool isSystem = source->category() == DeviceObject::LoudspeakerSystem;
+    // The components are no rows of this model: their edits waiting for the
+    // write-back are written with the copy, so that it copies them.
+    QVector<QPointer<LoudspeakerComponentObject>> pendingComponents;
+    if (auto *system = qobject_cast<LoudspeakerSystemObject *>(source)) {
+        for (LoudspeakerComponentObject *component : system->components())
+            pendingComponents.append(component);
+    }
     return addObject(
         [&](QSqlQuery &) {
+            for (const QPointer<LoudspeakerComponentObject> &component : qAsConst(pendingComponents)) {
+                if (component)
+                    component->flushPending();
+            }
             const QSqlDatabase db = database();
             QVariant dsp(QVariant::Int);
             if (sourceDsp >= 0) {

@@ -3,10 +3,12 @@
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/portids.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenarioerrors.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/systemgeometry.h"
 
@@ -26,6 +28,13 @@ LoudspeakerSystemObject::LoudspeakerSystemObject(AbstractPersistentObjectsModel 
     // A model that reads all its rows works the flags out once at the end.
     if (!devices || !devices->isResetting())
         m_effectivelyMuted = computeEffectivelyMuted();
+    // After each rebuild of the audio system the simulation tells whether
+    // this system's signal source is tied to another subsystem already.
+    ScenarioDbManager *manager = scenarioDbManager();
+    if (auto *simulation = manager ? qobject_cast<ListenerLevelSource *>(manager->simulation()) : nullptr) {
+        connect(simulation, &ListenerLevelSource::audioSystemChanged, this,
+                [this, simulation]() { setSignalConflict(simulation->isConflictingSpeaker(this)); });
+    }
     if (model) {
         connect(model, &AbstractPersistentObjectsModel::objectChanged, this, [this](int, const QString &key) {
             if (key != QLatin1String("ls.is_mute") && key != QLatin1String("ls.is_solo"))
@@ -343,7 +352,12 @@ QSet<QString> LoudspeakerSystemObject::setBaseSetup(const QString &setup)
         forgetComponents();
         saveInTransaction([&]() {
             clearRows();
-            rebuildOnFrame(setup);
+            // A definition that cannot make the array undoes the whole change.
+            try {
+                rebuildOnFrame(setup);
+            } catch (const ScenarioDataInconsistency &e) {
+                throw Pxa::DbTransactionFailed(e.message());
+            }
         });
         reloadRouting();
         return {QStringLiteral("ls.is_manual_pinpoint"), QStringLiteral("ls.pinpoint"),

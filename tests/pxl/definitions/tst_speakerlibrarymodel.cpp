@@ -426,6 +426,19 @@ void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
     QCOMPARE(library.systemCategory("kv.demo.none"), 0);
     QCOMPARE(library.systemDisplayName("kv.demo.line"), QStringLiteral("Line"));
     QCOMPARE(library.systemDisplayName("kv.demo.none"), QStringLiteral("-- unknown --"));
+    // What adding a system and the rigging summary read of a description.
+    const ScenarioSpeakerLibrary::SystemInfo line = library.systemInfo("kv.demo.line");
+    QCOMPARE(line.systemId, QStringLiteral("kv.demo.line"));
+    QCOMPARE(line.name, QStringLiteral("Line"));
+    QCOMPARE(line.category, 3);
+    QCOMPARE(line.dspTypeId, 176);
+    QCOMPARE(line.vendorId, 4);
+    QCOMPARE(line.defaultComponents, 4);
+    QCOMPARE(line.availableComponentIds, QStringList{"kv.demo.box"});
+    QCOMPARE(line.availableFrameIds, QStringList{"kv.demo.frame"});
+    QVERIFY(line.setupIds.isEmpty());
+    QCOMPARE(library.systemInfo("kv.demo.cluster").setupIds, QStringList{"pair"});
+    QVERIFY(library.systemInfo("kv.demo.none").systemId.isEmpty());
     QVERIFY(library.availableComponentIds("kv.demo.line").contains("kv.demo.box"));
 
     QCOMPARE(library.clusterSetupComponents("kv.demo.cluster", "pair"), (QStringList{"kv.demo.box", "kv.demo.box"}));

@@ -23,6 +23,7 @@
 
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/rigging.h"
@@ -34,12 +35,6 @@
 #include "support/widgettestmain.h"
 
 namespace {
-
-struct RigComponent
-{
-    QString type;
-    double angle = 0.0;
-};
 
 // A line array "Left" (device id given, "RG") of the components with their
 // rows 10 * device + i, each input routed from the virtual matrix.
@@ -70,7 +65,7 @@ QStringList rigArrayRows(int device, const QStringList &types, bool manual = fal
     return rows;
 }
 
-void compareVectors(const QVector3D &actual, const QVector3D &expected, float tolerance)
+void rigCompareVectors(const QVector3D &actual, const QVector3D &expected, float tolerance)
 {
     QVERIFY2((actual - expected).length() <= tolerance,
              qPrintable(QStringLiteral("(%1, %2, %3) differs from (%4, %5, %6)")
@@ -82,13 +77,33 @@ void compareVectors(const QVector3D &actual, const QVector3D &expected, float to
                             .arg(expected.z())));
 }
 
-QStringList warningTexts(const QList<Pxl::DeviceObject::Warning> &warnings)
+QStringList rigWarningTexts(const QList<Pxl::DeviceObject::Warning> &warnings)
 {
     QStringList texts;
     for (const Pxl::DeviceObject::Warning &warning : warnings)
         texts << QStringLiteral("%1 %2").arg(warning.first).arg(warning.second);
     return texts;
 }
+
+// A simulation that reports the systems it names as conflicting.
+class ConflictingSimulation : public Pxl::ListenerLevelSource
+{
+    Q_OBJECT
+public:
+    using ListenerLevelSource::ListenerLevelSource;
+    QFuture<double> splAt(const QVector3D &) override { return QFuture<double>(); }
+    bool isConflictingSpeaker(const Pxl::LoudspeakerSystemObject *system) const override
+    {
+        return system && conflicting.contains(const_cast<Pxl::LoudspeakerSystemObject *>(system)->name());
+    }
+    void rebuilt(const QStringList &names)
+    {
+        conflicting = names;
+        emit audioSystemChanged();
+    }
+
+    QStringList conflicting;
+};
 
 const QString kGravityWarning =
     QStringLiteral("1 Gravity centre out of pinpoint range<br/>Additional flying hardware required");
@@ -113,15 +128,18 @@ private slots:
     void pinpointOutsideTheFrame();
     void typeChangeWalksDownTheArray();
     void typeChangeWithNothingAllowedBelow();
+    void baseFrameThatCannotHoldTheArray();
     void frameWarnings_data();
     void frameWarnings();
     void pinForcesOfALink_data();
     void pinForcesOfALink();
     void componentCentreOffsets();
     void summaryCopiedOntoAnotherSystem();
+    void summaryLongerThanTheArrayCanGrow();
     void summaryEquality();
     void filtersetOfASummary_data();
     void filtersetOfASummary();
+    void conflictAfterARebuild();
 
 private:
     Pxl::LoudspeakerSystemObject *open(const QStringList &rows, int deviceId = 5);
@@ -210,13 +228,13 @@ void TestLineArrayRigging::weightAndCentreOfGravity()
     QCOMPARE(rig->totalWeight(2), 55.0);
     // Single precision sums: a few ulps of 1.
     const float tolerance = 1e-5f;
-    compareVectors(rig->centreOfGravity(0),
+    rigCompareVectors(rig->centreOfGravity(0),
                    QVector3D((30 * 0.2f + 30 * 0.2f + 25 * 0.1f) / 105.0f, 0.0f,
                              (20 * 0.05f - 30 * 0.25f - 30 * 0.55f - 25 * 0.82f) / 105.0f),
                    tolerance);
-    compareVectors(rig->centreOfGravity(2),
+    rigCompareVectors(rig->centreOfGravity(2),
                    QVector3D((30 * 0.2f + 25 * 0.1f) / 55.0f, 0.0f, (-30 * 0.55f - 25 * 0.82f) / 55.0f), tolerance);
-    compareVectors(rig->centreOfGravity(3), QVector3D(0.1f, 0.0f, -0.82f), tolerance);
+    rigCompareVectors(rig->centreOfGravity(3), QVector3D(0.1f, 0.0f, -0.82f), tolerance);
     // Past the last component: the origin.
     QCOMPARE(rig->centreOfGravity(4), QVector3D());
     QCOMPARE(rig->componentTypeCounts(), (QMap<QString, int>{{"RG.frame", 1}, {"RG.mid", 1}, {"RG.top", 2}}));
@@ -275,7 +293,7 @@ void TestLineArrayRigging::automaticPinpoint()
     rig->selectAutomaticPinpoint();
     QCOMPARE(rig->pinpoint(), pinpoint);
     QVERIFY(std::abs(double(rig->pinpointDistance()) - distance) < 1e-6);
-    QCOMPARE(warningTexts(rig->warnings()).contains(kGravityWarning), warned);
+    QCOMPARE(rigWarningTexts(rig->warnings()).contains(kGravityWarning), warned);
     QVERIFY(m_manager->writePendingValues());
     QCOMPARE(scalarText(QStringLiteral("SELECT pinpoint FROM device_loudspeaker_system WHERE device_id = 5;")).toInt(),
              pinpoint);
@@ -311,7 +329,7 @@ void TestLineArrayRigging::manualPinpointTurnsTheArray()
     const QVector3D turned = rig->centreOfGravity(0);
     QVERIFY(std::abs(pin.x() - turned.x()) < 1e-4f);
     QVERIFY(pin.z() > turned.z());
-    QVERIFY(!warningTexts(rig->warnings()).contains(kGravityWarning));
+    QVERIFY(!rigWarningTexts(rig->warnings()).contains(kGravityWarning));
 
     // Back to automatic: nothing moves until the next rigging change.
     const double angle = rig->componentAt(0)->mountAngle();
@@ -382,6 +400,25 @@ void TestLineArrayRigging::typeChangeWithNothingAllowedBelow()
     QCOMPARE(rig->componentAt(3)->componentType(), QStringLiteral("RG.mid"));
 }
 
+void TestLineArrayRigging::baseFrameThatCannotHoldTheArray()
+{
+    Pxl::LoudspeakerSystemObject *rig = open(rigArrayRows(5, {"RG.frame", "RG.top", "RG.mid"}));
+    QVERIFY(rig);
+    const QString components = QStringLiteral("SELECT group_concat(component_type, ' ') FROM (SELECT * FROM "
+                                              "line_array_component WHERE device_id = 5 ORDER BY id);");
+    const QString before = scalarText(components);
+    // Nothing may hang below the dead frame: the change is undone whole.
+    QTest::ignoreMessage(QtCriticalMsg, "DB transaction failed: Found inconsistent project data: Geometry "
+                                        "DEAD.frame has no allowed connection in RG");
+    rig->setValue(QStringLiteral("calc.base_setup"), QStringLiteral("DEAD.frame"));
+    QCOMPARE(scalarText(components), before);
+    QCOMPARE(rig->componentCount(), 3);
+    QCOMPARE(rig->componentAt(0)->componentType(), QStringLiteral("RG.frame"));
+    QCOMPARE(scalarText(QStringLiteral("SELECT count(*) FROM routing WHERE in_device_id = 5;")), QStringLiteral("3"));
+    QVERIFY(m_manager->database().transaction());
+    QVERIFY(m_manager->database().rollback());
+}
+
 void TestLineArrayRigging::frameWarnings_data()
 {
     QTest::addColumn<QStringList>("types");
@@ -392,6 +429,9 @@ void TestLineArrayRigging::frameWarnings_data()
     const QStringList tops{"RG.frame", "RG.top", "RG.top", "RG.top"};
     QTest::newRow("within every limit") << QStringList{"RG.frame", "RG.mid", "RG.mid"} << -1.0 << 0.4 << 0
                                         << QStringList();
+    QTest::newRow("as many components as allowed")
+        << QStringList{"RG.frame", "RG.top", "RG.top", "RG.mid", "RG.mid"} << -1.0 << 0.4 << 0
+        << QStringList{kGravityWarning};
     QTest::newRow("too many components")
         << QStringList{"RG.frame", "RG.mid", "RG.mid", "RG.mid", "RG.mid", "RG.mid"} << -1.0 << 0.4 << 0
         << QStringList{"2 Total number of components allowed for <b>Frame</b> exceeded",
@@ -438,7 +478,7 @@ void TestLineArrayRigging::frameWarnings()
     rig->selectAutomaticPinpoint();
     for (int i = 0; i < brokenAnchors; ++i)
         QTest::ignoreMessage(QtWarningMsg, "WLL calculation fail: rear_anchor undefined (or 0) for Top->Top");
-    QCOMPARE(warningTexts(rig->warnings()), warnings);
+    QCOMPARE(rigWarningTexts(rig->warnings()), warnings);
     // A signal conflict comes first.
     rig->setSignalConflict(true);
     for (int i = 0; i < brokenAnchors; ++i)
@@ -488,9 +528,9 @@ void TestLineArrayRigging::componentCentreOffsets()
     QVERIFY(rig);
     // Stack vectors: frame (0, 0, 0.1), top (0, 0, 0.3), mid (0, 0, 0.25);
     // the half of the last one counts downwards.
-    compareVectors(rig->componentCentreOffset(0), QVector3D(0, 0, -0.05f), 1e-6f);
-    compareVectors(rig->componentCentreOffset(2), QVector3D(0, 0, 0.3f + 0.3f - 0.15f), 1e-6f);
-    compareVectors(rig->componentCentreOffset(3), QVector3D(0, 0, 0.3f + 0.3f + 0.25f - 0.125f), 1e-6f);
+    rigCompareVectors(rig->componentCentreOffset(0), QVector3D(0, 0, -0.05f), 1e-6f);
+    rigCompareVectors(rig->componentCentreOffset(2), QVector3D(0, 0, 0.3f + 0.3f - 0.15f), 1e-6f);
+    rigCompareVectors(rig->componentCentreOffset(3), QVector3D(0, 0, 0.3f + 0.3f + 0.25f - 0.125f), 1e-6f);
     QVERIFY_EXCEPTION_THROWN(rig->componentCentreOffset(4), std::out_of_range);
 }
 
@@ -534,6 +574,27 @@ void TestLineArrayRigging::summaryCopiedOntoAnotherSystem()
              QStringLiteral("component.1.0 component.1.1 component.2.0 component.2.1 component.3.0"));
     QCOMPARE(scalarText(QStringLiteral("SELECT pinpoint FROM device_loudspeaker_system WHERE device_id = 6;")).toInt(),
              left->pinpoint());
+}
+
+void TestLineArrayRigging::summaryLongerThanTheArrayCanGrow()
+{
+    QStringList rows = rigArrayRows(5, {"RG.frame", "RG.top", "RG.top", "RG.top", "RG.mid"});
+    rows << QStringLiteral("UPDATE line_array_component SET mount_angle = 4 WHERE id = 53;");
+    rows << rigArrayRows(6, {"RG.frame", "RG.mid", "RG.sub"}, false, 0, QStringLiteral("Right"));
+    Pxl::LoudspeakerSystemObject *left = open(rows);
+    QVERIFY(left);
+    Pxl::LoudspeakerSystemObject *right = system(6);
+    // Nothing hangs below the sub: the array cannot grow to five, and only
+    // the three components both have are set.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot add components to Right")));
+    QTest::ignoreMessage(QtWarningMsg, "Rigging of Right takes 3 of 5 components of the summary");
+    right->applyRiggingSummary(left->riggingSummary());
+    QStringList types;
+    for (Pxl::LoudspeakerComponentObject *component : right->components())
+        types << component->componentType();
+    QCOMPARE(types, (QStringList{"RG.frame", "RG.top", "RG.top"}));
+    QCOMPARE(right->componentAt(2)->mountAngle(), 0.0);
+    QVERIFY(right->riggingSummary() != left->riggingSummary());
 }
 
 void TestLineArrayRigging::summaryEquality()
@@ -600,6 +661,38 @@ void TestLineArrayRigging::filtersetOfASummary()
     // A rule needing two subs is not met by one.
     summary.system.filtersetRules = {{{{QStringLiteral("RG.sub"), 2}}, QStringLiteral("two_subs")}};
     QCOMPARE(Pxl::selectFilterset(summary), QString());
+}
+
+void TestLineArrayRigging::conflictAfterARebuild()
+{
+    Pxl::ScenarioModelRegistry::Makers makers = Pxl::ScenarioModelRegistry::makers();
+    QPointer<ConflictingSimulation> simulation;
+    makers.simulation = [&simulation](Pxl::ScenarioDbManager *manager) {
+        simulation = new ConflictingSimulation(manager);
+        return simulation.data();
+    };
+    const Pxl::ScenarioModelRegistry::Makers plain = Pxl::ScenarioModelRegistry::setMakers(makers);
+    Pxl::LoudspeakerSystemObject *left =
+        open(rigArrayRows(5, {"RG.frame", "RG.mid"}) + rigArrayRows(6, {"RG.frame", "RG.mid"}, false, 0, "Right"));
+    Pxl::ScenarioModelRegistry::setMakers(plain);
+    QVERIFY(left && simulation);
+    Pxl::LoudspeakerSystemObject *right = system(6);
+    QSignalSpy leftChanges(left, &Pxl::AbstractPersistentObject::somethingChanged);
+    QSignalSpy rightChanges(right, &Pxl::AbstractPersistentObject::somethingChanged);
+    simulation->rebuilt({"Left"});
+    QCOMPARE(leftChanges.count(), 1);
+    QCOMPARE(leftChanges.first().first().toString(), QStringLiteral("calc.warnings"));
+    QCOMPARE(rightChanges.count(), 0);
+    QCOMPARE(left->warnings().value(0).first, 2);
+    QVERIFY(left->warnings().value(0).second.startsWith(QStringLiteral("Speaker System gets signal from source")));
+    QVERIFY(right->warnings().isEmpty());
+    // The same answer again announces nothing; a rebuild without the
+    // conflict clears it.
+    simulation->rebuilt({"Left"});
+    QCOMPARE(leftChanges.count(), 1);
+    simulation->rebuilt({});
+    QCOMPARE(leftChanges.count(), 2);
+    QVERIFY(left->warnings().isEmpty());
 }
 
 HALCYRA_GUI_TEST_MAIN(TestLineArrayRigging)
