@@ -58,10 +58,11 @@ public:
               const QRectF &canvasRect) const override
     {
         const QPainterPath &path = m_owner->m_path;
-        const QTransform toPixels(xMap.pDist() / (xMap.sDist() == 0 ? 1 : xMap.sDist()), 0, 0,
-                                  yMap.pDist() / (yMap.sDist() == 0 ? 1 : yMap.sDist()),
-                                  xMap.p1() - xMap.s1() * xMap.pDist() / (xMap.sDist() == 0 ? 1 : xMap.sDist()),
-                                  yMap.p1() - yMap.s1() * yMap.pDist() / (yMap.sDist() == 0 ? 1 : yMap.sDist()));
+        const double sx = xMap.s2() - xMap.s1();
+        const double sy = yMap.s2() - yMap.s1();
+        const double kx = sx == 0.0 ? 0.0 : (xMap.p2() - xMap.p1()) / sx;
+        const double ky = sy == 0.0 ? 0.0 : (yMap.p2() - yMap.p1()) / sy;
+        const QTransform toPixels(kx, 0, 0, ky, xMap.p1() - xMap.s1() * kx, yMap.p1() - yMap.s1() * ky);
         const QPainterPath pixels = toPixels.map(path);
         if (mapEnabled) {
             painter->save();

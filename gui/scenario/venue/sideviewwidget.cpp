@@ -408,11 +408,20 @@ void SideViewWidget::fitToPlane()
 
 void SideViewWidget::applyAxes()
 {
-    const double w = canvas()->width() / double(m_scale);
-    const double h = canvas()->height() / double(m_scale);
-    setAxisScale(QwtPlot::xBottom, m_centre.x() - w / 2.0, m_centre.x() + w / 2.0, 0);
-    setAxisScale(QwtPlot::yLeft, m_centre.y() - h / 2.0, m_centre.y() + h / 2.0, 0);
-    updateAxes();
+    // New tick labels can change the room the scales take and so the canvas:
+    // the layout follows at once, and the axes again when the canvas changed,
+    // so that a pixel keeps its length while the view moves.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize size = canvas()->size();
+        const double w = size.width() / double(m_scale);
+        const double h = size.height() / double(m_scale);
+        setAxisScale(QwtPlot::xBottom, m_centre.x() - w / 2.0, m_centre.x() + w / 2.0, 0);
+        setAxisScale(QwtPlot::yLeft, m_centre.y() - h / 2.0, m_centre.y() + h / 2.0, 0);
+        updateAxes();
+        updateLayout();
+        if (canvas()->size() == size)
+            break;
+    }
 }
 
 SideViewWidget::RasterLayout SideViewWidget::rasterLayout(const QSizeF &extent)
@@ -526,6 +535,13 @@ void SideViewWidget::wheelEvent(QWheelEvent *event)
     m_centre.setY(p.y() + ((ys.maxValue() - p.y()) - (p.y() - ys.minValue())) / (2.0 * f));
     m_scale = float(std::max(std::min(double(m_scale) * f, 1000.0), 0.1));
     applyAxes();
+    // New tick labels may have moved the canvas: the point goes back under
+    // the cursor.
+    const QPointF moved = canvasToPlot(canvas()->mapFrom(this, event->position().toPoint()));
+    if (moved != p) {
+        m_centre += p - moved;
+        applyAxes();
+    }
     replot();
     event->accept();
 }
