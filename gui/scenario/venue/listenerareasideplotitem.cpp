@@ -79,24 +79,20 @@ void ListenerAreaSidePlotItem::refresh()
     const QPointF direction = planeLine.p2() - planeLine.p1();
     const QLineF extended(planeLine.p1() - 5000.0 * direction, planeLine.p1() + 5000.0 * direction);
     const QPolygonF outline = m_area->outline();
-    QVector<QPointF> hits =
+    const QVector<QPointF> crossings =
         Pxl::linePolylineIntersections(extended, QVector<QPointF>(outline.begin(), outline.end()));
-    if (hits.size() <= 1) {
+    bool odd = false;
+    const QVector<QPointF> hits = pieceEnds(crossings, &odd);
+    if (hits.isEmpty()) {
         m_outer->setVisible(false);
         m_inner->setVisible(false);
         m_label->setVisible(false);
-        return;
-    }
-    if (hits.size() == 3)
-        hits.removeAt(1);
-    if (hits.size() % 2 != 0) {
-        m_outer->setVisible(false);
-        m_inner->setVisible(false);
-        m_label->setVisible(false);
-        if (m_warnedCount != hits.size()) {
-            m_warnedCount = hits.size();
-            qCWarning(lcScenarioViews) << "Listener Area" << m_area->name() << "has" << hits.size()
-                                     << "intersecs :" << hits << "NOT IMPLEMENTED";
+        const int count = crossings.size() == 3 ? 2 : crossings.size();
+        // Logged once per count, not on every refresh of a drag.
+        if (odd && m_warnedCount != count) {
+            m_warnedCount = count;
+            qCWarning(lcScenarioViews) << "Listener Area" << m_area->name() << "has" << count
+                                       << "intersecs :" << crossings << "NOT IMPLEMENTED";
         }
         return;
     }
@@ -122,6 +118,20 @@ void ListenerAreaSidePlotItem::refresh()
         m_label->setRect(m_outer->boundingRect());
         m_label->setText(VenueLabels::boldName(m_area->name()), QwtText::RichText);
     }
+}
+
+QVector<QPointF> ListenerAreaSidePlotItem::pieceEnds(QVector<QPointF> hits, bool *odd)
+{
+    *odd = false;
+    if (hits.size() <= 1)
+        return {};
+    if (hits.size() == 3)
+        hits.removeAt(1);
+    if (hits.size() % 2 != 0) {
+        *odd = true;
+        return {};
+    }
+    return hits;
 }
 
 QVector<QPointF> ListenerAreaSidePlotItem::intersectionProfile(const QVector<QPointF> &hits) const

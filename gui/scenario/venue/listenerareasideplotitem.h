@@ -35,6 +35,11 @@ public:
     // Computes and styles the profile.
     void refresh() override;
 
+    // The crossings of the plane line with an outline paired into pieces:
+    // none for one crossing; of three the middle one is dropped; any other
+    // odd count gives none and sets odd.
+    static QVector<QPointF> pieceEnds(QVector<QPointF> hits, bool *odd);
+
     // (d, z) points with NaN points before each piece.
     const QVector<QPointF> &profile() const { return m_profile; }
     bool isProfileShown() const;
