@@ -51,6 +51,9 @@ public:
     {
         m_spectrogram.setData(owner->m_raster);
         m_spectrogram.setColorMap(areaColourMap());
+        // Moving other objects replots with unchanged maps: the drawn map is
+        // kept until the raster or the view changes.
+        m_spectrogram.setCachePolicy(QwtPlotRasterItem::PaintCache);
         setRenderHint(QwtPlotItem::RenderAntialiased, true);
     }
 
@@ -229,6 +232,7 @@ void ListenerAreaPlotItem::updateGeometry()
     const QRectF bounds = m_path.boundingRect();
     m_raster->setInterval(Qt::XAxis, QwtInterval(bounds.left(), bounds.right()));
     m_raster->setInterval(Qt::YAxis, QwtInterval(bounds.top(), bounds.bottom()));
+    m_mapItem->m_spectrogram.invalidateCache();
     const double baseZ = 20.0 + 0.001 * m_area->zOrderIndex();
     m_direction->setZ(baseZ + 0.0001);
     for (auto &handle : m_handles)
@@ -263,6 +267,7 @@ void ListenerAreaPlotItem::updateMarkers()
 void ListenerAreaPlotItem::setSplRange(const QwtInterval &range)
 {
     m_raster->setInterval(Qt::ZAxis, range);
+    m_mapItem->m_spectrogram.invalidateCache();
 }
 
 QVector<QVector3D> ListenerAreaPlotItem::mapPoints(const QRectF &rect, int side,
@@ -306,6 +311,7 @@ void ListenerAreaPlotItem::applyMapResult()
     if (values.size() != m_columns * m_columns)
         return;
     m_raster->setValueMatrix(values, m_columns);
+    m_mapItem->m_spectrogram.invalidateCache();
     plot()->replot();
 }
 

@@ -46,7 +46,7 @@ protected:
         return new PositionSidePlotItem(object, m_view);
     }
     void updateItem(Pxl::ListenerPosition *, PositionSidePlotItem *item) override { item->update(); }
-    void refresh() override { m_view->replot(); }
+    void refresh() override { m_view->scheduleReplot(); }
 
 private:
     SideViewWidget *m_view;
@@ -63,7 +63,7 @@ protected:
         return new ListenerAreaSidePlotItem(object, m_view);
     }
     void updateItem(Pxl::ListenerAreaObject *, ListenerAreaSidePlotItem *item) override { item->refresh(); }
-    void refresh() override { m_view->replot(); }
+    void refresh() override { m_view->scheduleReplot(); }
 
 private:
     SideViewWidget *m_view;
@@ -126,6 +126,7 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_spectrogram->setColorMap(GlobalStyleParams::instance() ? GlobalStyleParams::instance()->createMappingColourMap()
                                                              : new QwtLinearColorMap);
     m_spectrogram->setData(m_raster);
+    m_spectrogram->setCachePolicy(QwtPlotRasterItem::PaintCache);
     m_raster->setResampleMode(QwtMatrixRasterData::BilinearInterpolation);
     m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 110));
     setMouseTracking(true);
@@ -154,15 +155,24 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
          {static_cast<QAbstractItemModel *>(m_devices), static_cast<QAbstractItemModel *>(m_listeners)}) {
         if (!model)
             continue;
-        connect(model, &QAbstractItemModel::rowsInserted, this, &SideViewWidget::updatePlane);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &SideViewWidget::updatePlane);
-        connect(model, &QAbstractItemModel::modelReset, this, &SideViewWidget::updatePlane);
+        // The keys of one edit (x and y of a drag) arrive one by one: the
+        // plane follows them once, in the next turn of the event loop.
+        connect(model, &QAbstractItemModel::rowsInserted, &m_planeTimer, QOverload<>::of(&QTimer::start));
+        connect(model, &QAbstractItemModel::rowsRemoved, &m_planeTimer, QOverload<>::of(&QTimer::start));
+        connect(model, &QAbstractItemModel::modelReset, &m_planeTimer, QOverload<>::of(&QTimer::start));
         if (auto *objects = qobject_cast<Pxl::AbstractPersistentObjectsModel *>(model))
-            connect(objects, &Pxl::AbstractPersistentObjectsModel::objectChanged, this, &SideViewWidget::updatePlane);
+            connect(objects, &Pxl::AbstractPersistentObjectsModel::objectChanged, &m_planeTimer,
+                    QOverload<>::of(&QTimer::start));
     }
     connect(m_control, &SideViewPlotControl::planeSelected, this, &SideViewWidget::updatePlane);
     connect(m_control, &SideViewPlotControl::modeChanged, this, &SideViewWidget::setMode);
     connect(&m_timer, &QTimer::timeout, this, &SideViewWidget::computeMap);
+    m_replotTimer.setSingleShot(true);
+    m_replotTimer.setInterval(0);
+    connect(&m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);
+    m_planeTimer.setSingleShot(true);
+    m_planeTimer.setInterval(0);
+    connect(&m_planeTimer, &QTimer::timeout, this, &SideViewWidget::updatePlane);
     updatePlane();
 }
 
@@ -172,6 +182,8 @@ SideViewWidget::~SideViewWidget()
     // data: it is cancelled and left to end on its own, so that no event loop
     // runs inside this destructor.
     m_timer.stop();
+    m_planeTimer.stop();
+    m_replotTimer.stop();
     disconnect(&m_watcher, nullptr, this, nullptr);
     if (m_progress)
         m_progress->clearWatchers();
@@ -320,6 +332,7 @@ void SideViewWidget::updateAllMaps()
 void SideViewWidget::setSplRange(const QwtInterval &range)
 {
     m_raster->setInterval(Qt::ZAxis, range);
+    m_spectrogram->invalidateCache();
     replot();
 }
 
@@ -473,8 +486,15 @@ void SideViewWidget::applyMapResult()
     m_raster->setInterval(Qt::XAxis, QwtInterval(-1.0, -1.0 + layout.extent.width()));
     m_raster->setInterval(Qt::YAxis, QwtInterval(0.0, layout.extent.height()));
     m_raster->setValueMatrix(QVector<double>(results.begin(), results.end()), layout.columns);
+    m_spectrogram->invalidateCache();
     m_appliedLayout = layout;
     replot();
+}
+
+void SideViewWidget::scheduleReplot()
+{
+    if (!m_replotTimer.isActive())
+        m_replotTimer.start();
 }
 
 void SideViewWidget::scheduleMapUpdate()

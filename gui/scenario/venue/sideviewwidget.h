@@ -99,6 +99,8 @@ public:
 
     void updatePlane();
     void fitToPlane();
+    // A replot in the next turn of the event loop; many requests make one.
+    void scheduleReplot();
     void applyAxes();
 
     // The raster size for a plane extent: five samples per metre, 20 to 300
@@ -174,6 +176,8 @@ private:
     std::shared_ptr<SpeakerMap> m_speakerMap;
     std::weak_ptr<ScenarioPlotItem> m_hovered;
     QTimer m_timer;
+    QTimer m_planeTimer;
+    QTimer m_replotTimer;
     QPointF m_centre;
     float m_scale = 10.0f;
     MappingProgressIndicator *m_progress = nullptr;

@@ -32,7 +32,7 @@ SpeakerSideScenarioPlotItem::SpeakerSideScenarioPlotItem(QObject *system, SideVi
     m_separator->setSeparator(true);
     m_item->attach(view);
     m_label->attach(view);
-    QObject::connect(m_item.get(), &SpeakerSidePlotItem::speakerItemChanged, view, &QwtPlot::replot);
+    QObject::connect(m_item.get(), &SpeakerSidePlotItem::speakerItemChanged, view, &SideViewWidget::scheduleReplot);
     QObject::connect(m_moveToPlane, &QAction::triggered, m_moveToPlane, [this] { moveToCurrentPlane(); });
 }
 
@@ -77,7 +77,7 @@ void SpeakerSideScenarioPlotItem::refresh()
     if (fade <= 0.0f) {
         m_item->setVisible(false);
         m_label->setVisible(false);
-        m_view->replot();
+        m_view->scheduleReplot();
         return;
     }
     m_item->setVisible(true);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <qwt_color_map.h>
@@ -51,7 +52,7 @@ protected:
         return new PositionTopPlotItem(object, m_view);
     }
     void updateItem(Pxl::ListenerPosition *, PositionTopPlotItem *item) override { item->update(); }
-    void refresh() override { m_view->replot(); }
+    void refresh() override { m_view->scheduleReplot(); }
     bool acceptsChange(const QString &key) override
     {
         return key.startsWith(QLatin1String("pos_")) || key == QLatin1String("name") ||
@@ -80,7 +81,7 @@ protected:
     void refresh() override
     {
         m_view->updateColorBar();
-        m_view->replot();
+        m_view->scheduleReplot();
     }
 
 private:
@@ -99,7 +100,7 @@ protected:
         return new LoudspeakerPlotItem(object, m_view);
     }
     void updateItem(Pxl::LoudspeakerSystemObject *, LoudspeakerPlotItem *item) override { item->update(); }
-    void refresh() override { m_view->replot(); }
+    void refresh() override { m_view->scheduleReplot(); }
     bool acceptsChange(const QString &key) override
     {
         return key == QLatin1String("ls.pos_x") || key == QLatin1String("ls.pos_y") ||
@@ -133,6 +134,10 @@ TopViewWidget::TopViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *s
     m_control = new TopViewPlotControl(simulation, canvas());
     m_adjuster = new AxisAdjuster(QwtPlot::yRight, 0.0, 200.0, 5.0, this);
     m_progress = new MappingProgressIndicator(canvas());
+    m_replotTimer = new QTimer(this);
+    m_replotTimer->setSingleShot(true);
+    m_replotTimer->setInterval(0);
+    connect(m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);
 
     setAutoDelete(false);
     m_grid->attach(this);
@@ -389,6 +394,12 @@ void TopViewWidget::applyAxes()
     }
 }
 
+void TopViewWidget::scheduleReplot()
+{
+    if (!m_replotTimer->isActive())
+        m_replotTimer->start();
+}
+
 void TopViewWidget::fitToScenario()
 {
     QRectF bounds = Pxl::scenarioBoundingRect(m_manager);
@@ -517,7 +528,7 @@ void TopViewWidget::mousePressEvent(QMouseEvent *event)
     if (!canvas()->geometry().contains(event->pos()) || event->button() == Qt::RightButton)
         return;
     m_mode->mousePressEvent(event);
-    replot();
+    scheduleReplot();
 }
 
 void TopViewWidget::mouseMoveEvent(QMouseEvent *event)
@@ -525,7 +536,7 @@ void TopViewWidget::mouseMoveEvent(QMouseEvent *event)
     if (!canvas()->geometry().contains(event->pos()))
         return;
     m_mode->mouseMoveEvent(event);
-    replot();
+    scheduleReplot();
 }
 
 void TopViewWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -533,13 +544,13 @@ void TopViewWidget::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::RightButton)
         return;
     m_mode->mouseReleaseEvent(event);
-    replot();
+    scheduleReplot();
 }
 
 void TopViewWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_mode->mouseDoubleClickEvent(event);
-    replot();
+    scheduleReplot();
 }
 
 void TopViewWidget::leaveEvent(QEvent *event)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -91,6 +92,8 @@ public:
     ListenerAreaPlotItem *areaItem(QObject *area) const;
 
     void applyAxes();
+    // A replot in the next turn of the event loop; many requests make one.
+    void scheduleReplot();
     void fitToScenario();
     void zoomBy(double factor);
     void setSplRange(double lo, double hi);
@@ -187,6 +190,7 @@ private:
     QPointF m_centre;
     bool m_loadingRange = false;
     QwtInterval m_splRange{70.0, 120.0};
+    QTimer *m_replotTimer = nullptr;
     Pxl::Synchronizer *m_listenerSync = nullptr;
     Pxl::Synchronizer *m_deviceSync = nullptr;
 };
