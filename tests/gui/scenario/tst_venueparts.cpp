@@ -16,12 +16,15 @@
 #include <memory>
 
 #include "common/plots/plotfrequencygrid.h"
+#include "common/style/applicationstyle.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "scenario/venue/listenercurve.h"
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/positiontopplotitem.h"
+#include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/spectrumcurvehost.h"
+#include "scenario/venue/topviewwidget.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/venuelabels.h"
 #include "support/screenshots.h"
@@ -282,6 +285,57 @@ private slots:
         QCOMPARE(updater.state(), int(AbstractSpectrumCurveUpdater::NoCurve));
         QVERIFY(!curve->isVisible());
         QCOMPARE(plot.actionUpdates, updates + 1);
+    }
+
+    // The embedded application style gives the views their colours.
+    void embeddedStyleSetsTheViewProperties()
+    {
+        initApplicationStyle(QString());
+        Venue venue;
+        QVERIFY(venue.ok());
+        QWidget window;
+        window.setStyleSheet(loadApplicationStyle(&window));
+        auto *top = new TopViewWidget(venue.rig.manager.get(), &venue.simulation, &window);
+        auto *side = new SideViewWidget(venue.rig.manager.get(), &venue.simulation, &window);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        top->ensurePolished();
+        side->ensurePolished();
+        struct Expected
+        {
+            QWidget *view;
+            const char *name;
+            QVariant value;
+        };
+        const Expected table[] = {
+            {top, "gridColor", QColor(255, 255, 255, qRound(0.1 * 255))},
+            {top, "fontColor", QColor(Qt::white)},
+            {top, "aimLineBaseColor", QColor(223, 72, 200)},
+            {top, "rubberBandWidth", 2},
+            {top, "handleBorderColor", QColor(75, 44, 24)},
+            {top, "groupMarkerColor", QColor(255, 246, 232, qRound(0.7 * 255))},
+            {top, "listenerObjectBorderColor", QColor(Qt::white)},
+            {side, "speakerEdgeColor", QColor(227, 227, 227)},
+            {side, "speakerEdgeInactiveColor", QColor(126, 240, 78)},
+            {side, "aimLineBaseColor", QColor(223, 72, 200)},
+            {side, "fontBackground", QBrush(QColor(3, 21, 27, qRound(0.7 * 255)))},
+        };
+        for (const Expected &e : table) {
+            const QVariant actual = e.view->property(e.name);
+            if (e.value.type() == QVariant::Color) {
+                const QColor a = actual.value<QColor>();
+                const QColor b = e.value.value<QColor>();
+                QVERIFY2(std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+                             std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1,
+                         e.name);
+            } else if (e.value.type() == QVariant::Brush) {
+                QVERIFY2(std::abs(actual.value<QBrush>().color().alpha() - e.value.value<QBrush>().color().alpha()) <= 1,
+                         e.name);
+            } else {
+                QCOMPARE(actual, e.value);
+            }
+        }
+        SAVE_SCREENSHOT(&window, QStringLiteral("venue_styled_views"));
     }
 
     // Labels escape names; positions show their total level or "-".
