@@ -4,6 +4,7 @@
 // plane, dragging within the plane, and closing during a computation.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -290,6 +291,28 @@ private slots:
         QVERIFY(side.view->plane().line().p1().x() > 2.5);
         QTest::keyRelease(side.window.get(), Qt::Key_Control);
         QCOMPARE(side.view->mode()->mode(), Pxl::Orv::DefaultMode);
+    }
+
+    // "Move to current plane" drops a position onto the plane line and keeps
+    // its height; its menu lists it after the object's own actions.
+    void moveToCurrentPlane()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.addPosition(QVector3D(0, 0, 0), 45.0, "Plane");
+        Pxl::ListenerPosition *seat = venue.addPosition(QVector3D(4, 0, 2.5f), 0.0, "Seat");
+        SideWindow side(venue);
+        QCOMPARE(side.view->plane().line().p1(), QPointF(0, 0));
+        const QList<QAction *> actions = side.view->positionItem(seat)->contextActions();
+        QVERIFY(actions.size() >= 3);
+        QVERIFY(actions.at(actions.size() - 2)->isSeparator());
+        QCOMPARE(actions.last()->text(), QStringLiteral("Move to current plane"));
+        actions.last()->trigger();
+        // The plane runs along (cos 45, -sin 45): the foot of (4, 0) is (2, -2).
+        QVERIFY(std::abs(seat->value(QStringLiteral("pos_x")).toDouble() - 2.0) < 1e-5);
+        QVERIFY(std::abs(seat->value(QStringLiteral("pos_y")).toDouble() + 2.0) < 1e-5);
+        QCOMPARE(seat->value(QStringLiteral("pos_z")).toDouble(), 2.5);
+        QVERIFY(side.view->plane().distance(QPointF(2, -2)) < 1e-5f);
     }
 
     // Closing the window while a computation runs returns at once; a result

@@ -513,6 +513,24 @@ private slots:
         QVERIFY(!top.view->speakerItem(venue.system("C"))->isGroupMarkerVisible());
     }
 
+    // A position's label shows its total level with one decimal, or "-"
+    // while it has none.
+    void positionLabelShowsItsLevel()
+    {
+        QLocale::setDefault(QLocale::c());
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(1.5f, -2, 1.2f), 0.0, "Mix & FOH");
+        TopWindow top(venue);
+        PositionTopPlotItem *item = top.view->positionItem(position);
+        QCOMPARE(item->label()->text().text(),
+                 QStringLiteral("<b>Mix &amp; FOH</b><br/>-<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m"));
+        QTRY_VERIFY(!venue.rig.source->pending.isEmpty());
+        venue.rig.source->pending.last().complete(93.25);
+        QTRY_COMPARE(item->label()->text().text(),
+                     QStringLiteral("<b>Mix &amp; FOH</b><br/>93.3 dB<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m"));
+    }
+
     // Double clicks open the object's editor; a loudspeaker icon over a
     // position wins the hover; the readout hides over icons.
     void doubleClickAndHover()
