@@ -1,0 +1,371 @@
+#include "scenario/venue/listenerareaplotitem.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
+
+#include <qwt_color_map.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_spectrogram.h>
+#include <qwt_symbol.h>
+
+#include "common/styleparams/globalstyleparams.h"
+#include "pxl/geometry/scenariogeometry.h"
+#include "pxl/scenario/listenerareaobject.h"
+#include "scenario/venue/venuelabels.h"
+#include "scenario/venue/venuesimulation.h"
+
+namespace {
+
+QColor areaPlotColour(QwtPlot *plot, const char *name)
+{
+    const QVariant value = plot ? plot->property(name) : QVariant();
+    return value.canConvert<QColor>() ? value.value<QColor>() : QColor();
+}
+
+QBrush areaPlotBrush(QwtPlot *plot, const char *name)
+{
+    const QVariant value = plot ? plot->property(name) : QVariant();
+    return value.canConvert<QBrush>() ? value.value<QBrush>() : QBrush();
+}
+
+QwtColorMap *areaColourMap()
+{
+    if (GlobalStyleParams *style = GlobalStyleParams::instance())
+        return style->createMappingColourMap();
+    return new QwtLinearColorMap();
+}
+
+} // namespace
+
+// The map and outline of the area, drawn as one plot item so that the map is
+// clipped to the outline.
+class ListenerAreaPlotItem::InternalItem : public QwtPlotItem
+{
+public:
+    explicit InternalItem(ListenerAreaPlotItem *owner)
+        : m_owner(owner)
+    {
+        m_spectrogram.setData(owner->m_raster);
+        m_spectrogram.setColorMap(areaColourMap());
+        // Moving other objects replots with unchanged maps: the drawn map is
+        // kept until the raster or the view changes.
+        m_spectrogram.setCachePolicy(QwtPlotRasterItem::PaintCache);
+        setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    }
+
+    void draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+              const QRectF &canvasRect) const override
+    {
+        const QPainterPath &path = m_owner->m_path;
+        const double sx = xMap.s2() - xMap.s1();
+        const double sy = yMap.s2() - yMap.s1();
+        const double kx = sx == 0.0 ? 0.0 : (xMap.p2() - xMap.p1()) / sx;
+        const double ky = sy == 0.0 ? 0.0 : (yMap.p2() - yMap.p1()) / sy;
+        const QTransform toPixels(kx, 0, 0, ky, xMap.p1() - xMap.s1() * kx, yMap.p1() - yMap.s1() * ky);
+        const QPainterPath pixels = toPixels.map(path);
+        if (mapEnabled) {
+            painter->save();
+            const QPolygon polygon = pixels.toFillPolygon().toPolygon();
+            painter->setClipRegion(QRegion(polygon, Qt::OddEvenFill), Qt::ReplaceClip);
+            m_spectrogram.draw(painter, xMap, yMap, canvasRect);
+            painter->restore();
+        }
+        QwtPlot *owner = plot();
+        const bool emphasised = m_owner->isHovered() || m_owner->isActive();
+        painter->save();
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(areaPlotColour(owner, emphasised ? "listenerObjectActiveBorderColor"
+                                                              : "listenerObjectBorderColor"),
+                             emphasised ? 5 : 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter->drawPath(pixels);
+        if (m_owner->m_area) {
+            painter->setPen(QPen(m_owner->m_area->colour(), emphasised ? 3 : 1, Qt::SolidLine, Qt::SquareCap,
+                                 Qt::MiterJoin));
+            painter->drawPath(pixels);
+        }
+        painter->restore();
+    }
+
+    QRectF boundingRect() const override { return m_owner->m_path.boundingRect(); }
+
+    QwtPlotSpectrogram m_spectrogram{QString()};
+    bool mapEnabled = true;
+
+private:
+    ListenerAreaPlotItem *m_owner;
+};
+
+ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simulation, QwtPlot *plot)
+    : ScenarioPlotItem(plot)
+    , m_simulation(simulation)
+    , m_raster(new MappingData)
+    , m_label(std::make_unique<PlotItemLabel>(PlotItemLabel::CentredOnPlotRect))
+    , m_direction(std::make_unique<QwtPlotMarker>())
+    , m_rotationLine(std::make_unique<QwtPlotCurve>(QString()))
+    , m_area(qobject_cast<Pxl::ListenerAreaObject *>(area))
+{
+    m_raster->setValueMatrix(QVector<double>(4, 0.0), 2);
+    m_raster->setResampleMode(QwtMatrixRasterData::BilinearInterpolation);
+    m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 120));
+    m_mapItem = std::make_unique<InternalItem>(this);
+    if (m_area)
+        m_direction->setTitle(m_area->valueAt(2).toString());
+    const int handleCount = m_area ? m_area->handlePoints().size() : 0;
+    for (int i = 0; i < handleCount; ++i) {
+        m_handles.push_back(std::make_unique<QwtPlotMarker>());
+        m_handles.back()->setVisible(false);
+    }
+    m_rotationLine->setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    m_rotationLine->setVisible(false);
+
+    m_label->attach(plot);
+    m_direction->attach(plot);
+    m_mapItem->attach(plot);
+    for (auto &handle : m_handles)
+        handle->attach(plot);
+    m_rotationLine->attach(plot);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(10);
+    connect(&m_watcher, &QFutureWatcher<double>::finished, this, &ListenerAreaPlotItem::applyMapResult);
+    if (m_simulation) {
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, &ListenerAreaPlotItem::scheduleMapUpdate);
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this,
+                &ListenerAreaPlotItem::scheduleMapUpdate);
+        connect(m_simulation, &VenueSimulation::audioSystemChanged, this, &ListenerAreaPlotItem::scheduleMapUpdate);
+    }
+    connect(&m_timer, &QTimer::timeout, this, &ListenerAreaPlotItem::computeMap);
+}
+
+ListenerAreaPlotItem::~ListenerAreaPlotItem()
+{
+    // The computation works on points copied here and on the simulation's own
+    // data: it is cancelled and left to end on its own. Waiting here would run
+    // the event loop inside a destructor.
+    m_timer.stop();
+    disconnect(&m_watcher, nullptr, this, nullptr);
+    m_watcher.cancel();
+}
+
+void ListenerAreaPlotItem::setHandlesVisible(bool visible)
+{
+    for (auto &handle : m_handles)
+        handle->setVisible(visible);
+    m_rotationLine->setVisible(visible);
+    if (visible)
+        updateHandleSymbols();
+}
+
+void ListenerAreaPlotItem::setHoveredHandle(int index)
+{
+    if (index == m_hoveredHandle)
+        return;
+    m_hoveredHandle = index;
+    updateHandleSymbols();
+}
+
+bool ListenerAreaPlotItem::hitTest(const QPointF &point)
+{
+    if (!m_area)
+        return false;
+    const QPolygonF outline = m_area->outline();
+    const float metres = Pxl::pointPolylineDistance(point, QVector<QPointF>(outline.begin(), outline.end()));
+    return metresToPixels(metres) < 20.0;
+}
+
+ScenarioPlotItem::Handle ListenerAreaPlotItem::handleAt(const QPointF &point)
+{
+    const QwtScaleMap xm = xMap();
+    const QwtScaleMap ym = yMap();
+    const QPointF p(xm.transform(point.x()), ym.transform(point.y()));
+    for (int i = 0; i < int(m_handles.size()); ++i) {
+        const QwtPlotMarker *marker = m_handles.at(size_t(i)).get();
+        const QwtSymbol *symbol = marker->symbol();
+        QRectF box = symbol ? QRectF(symbol->boundingRect()) : QRectF(-5.5, -5.5, 11, 11);
+        box.adjust(-2, -2, 2, 2);
+        const QPointF at(xm.transform(marker->xValue()), ym.transform(marker->yValue()));
+        if (box.contains(p - at))
+            return {i, 1};
+    }
+    return {};
+}
+
+double ListenerAreaPlotItem::z() const
+{
+    return m_mapItem->z();
+}
+
+QList<QAction *> ListenerAreaPlotItem::contextActions()
+{
+    return m_actions.actionsFor(m_area.data());
+}
+
+void ListenerAreaPlotItem::viewChanged()
+{
+    if (m_area && !m_handles.empty()) {
+        const QVector<QPointF> points = m_area->handlePoints();
+        if (!points.isEmpty())
+            placeRotationHandle(points.first());
+    }
+}
+
+QObject *ListenerAreaPlotItem::object() const
+{
+    return m_area.data();
+}
+
+bool ListenerAreaPlotItem::isMapEnabled() const
+{
+    return m_mapItem->mapEnabled;
+}
+
+void ListenerAreaPlotItem::updateGeometry()
+{
+    if (!m_area)
+        return;
+    m_path = m_area->outlinePath();
+    m_label->setText(VenueLabels::boldName(m_area->valueAt(2).toString()), QwtText::RichText);
+    const QRectF bounds = m_path.boundingRect();
+    m_raster->setInterval(Qt::XAxis, QwtInterval(bounds.left(), bounds.right()));
+    m_raster->setInterval(Qt::YAxis, QwtInterval(bounds.top(), bounds.bottom()));
+    m_mapItem->m_spectrogram.invalidateCache();
+    const double baseZ = 20.0 + 0.001 * m_area->zOrderIndex();
+    m_direction->setZ(baseZ + 0.0001);
+    for (auto &handle : m_handles)
+        handle->setZ(baseZ + 0.0001);
+    m_mapItem->setZ(baseZ);
+    updateMarkers();
+    m_watcher.cancel();
+    m_mapItem->mapEnabled = m_area->isComputed();
+    if (m_mapItem->mapEnabled)
+        m_timer.start();
+}
+
+void ListenerAreaPlotItem::updateMarkers()
+{
+    if (!m_area)
+        return;
+    m_direction->setSymbol(directionSymbol());
+    m_direction->setValue(m_area->centre());
+    m_label->setRect(m_path.boundingRect());
+    m_label->setVisible(isHovered());
+    m_rotationLine->setPen(QPen(areaPlotColour(plot(), "listenerObjectActiveBorderColor"), 0, Qt::SolidLine));
+    if (m_handles.empty())
+        return;
+    const QVector<QPointF> points = m_area->handlePoints();
+    if (points.isEmpty())
+        return;
+    placeRotationHandle(points.first());
+    for (int i = 1; i < int(m_handles.size()) && i < points.size(); ++i)
+        m_handles.at(size_t(i))->setValue(points.at(i));
+}
+
+void ListenerAreaPlotItem::setSplRange(const QwtInterval &range)
+{
+    m_raster->setInterval(Qt::ZAxis, range);
+    m_mapItem->m_spectrogram.invalidateCache();
+}
+
+QVector<QVector3D> ListenerAreaPlotItem::mapPoints(const QRectF &rect, int side,
+                                                   const std::function<double(const QPointF &)> &heightAt)
+{
+    QVector<QVector3D> points;
+    points.reserve(side * side);
+    for (int k = 0; k < side * side; ++k) {
+        const int i = k % side;
+        const int j = k / side;
+        const double x = rect.left() + i * rect.width() / side;
+        const double y = rect.top() + j * rect.height() / side;
+        points.append(QVector3D(float(x), float(y), float(heightAt(QPointF(x, y)))));
+    }
+    return points;
+}
+
+void ListenerAreaPlotItem::computeMap()
+{
+    if (!m_area || !m_simulation)
+        return;
+    const QwtInterval xs = m_raster->interval(Qt::XAxis);
+    const QwtInterval ys = m_raster->interval(Qt::YAxis);
+    const QRectF rect(xs.minValue(), ys.minValue(), xs.width(), ys.width());
+    QPointer<Pxl::ListenerAreaObject> area = m_area;
+    const QVector<QVector3D> points =
+        mapPoints(rect, rasterSide, [area](const QPointF &q) { return area ? area->heightAt(q) : 0.0; });
+    m_columns = rasterSide;
+    const QFuture<double> future = m_simulation->splAtPoints(points);
+    if (future != m_watcher.future())
+        m_watcher.setFuture(future);
+}
+
+void ListenerAreaPlotItem::applyMapResult()
+{
+    const QFuture<double> future = m_watcher.future();
+    if (future.isCanceled())
+        return;
+    const QList<double> results = future.results();
+    QVector<double> values(results.begin(), results.end());
+    if (values.size() != m_columns * m_columns)
+        return;
+    m_raster->setValueMatrix(values, m_columns);
+    m_mapItem->m_spectrogram.invalidateCache();
+    plot()->replot();
+}
+
+void ListenerAreaPlotItem::scheduleMapUpdate()
+{
+    m_watcher.cancel();
+    m_mapItem->mapEnabled = m_area && m_area->isComputed();
+    if (m_mapItem->mapEnabled)
+        m_timer.start();
+}
+
+void ListenerAreaPlotItem::placeRotationHandle(const QPointF &anchor)
+{
+    if (m_handles.empty() || !m_area)
+        return;
+    const double phi = m_area->valueAt(6).toDouble();
+    const QPointF v = QTransform().rotate(-phi).map(QPointF(rotationHandleDistance, 0.0));
+    const QwtScaleMap xm = xMap();
+    const QwtScaleMap ym = yMap();
+    const QPointF pixel(xm.transform(anchor.x()), ym.transform(anchor.y()));
+    const QPointF handle(xm.invTransform(pixel.x() + v.x()), ym.invTransform(pixel.y() + v.y()));
+    m_handles.front()->setValue(handle);
+    m_rotationLine->setSamples(QVector<QPointF>{anchor, handle});
+}
+
+void ListenerAreaPlotItem::updateHandleSymbols()
+{
+    QwtPlot *owner = plot();
+    const QColor border = areaPlotColour(owner, "handleBorderColor");
+    for (int i = 0; i < int(m_handles.size()); ++i) {
+        const QBrush brush = areaPlotBrush(owner, i == m_hoveredHandle ? "handleBrushHighlight" : "handleBrush");
+        m_handles.at(size_t(i))->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, brush, QPen(border), QSize(11, 11)));
+    }
+    owner->replot();
+}
+
+QwtSymbol *ListenerAreaPlotItem::directionSymbol() const
+{
+    QPainterPath path;
+    path.moveTo(-10, 0);
+    path.lineTo(10, 5);
+    path.lineTo(8, 0);
+    path.lineTo(10, -5);
+    path.lineTo(-10, 0);
+    const double phi = m_area ? m_area->valueAt(6).toDouble() : 0.0;
+    path = QTransform().rotate(-phi).map(path);
+    const bool emphasised = isHovered() || isActive();
+    QColor fill = m_area ? m_area->colour() : QColor(Qt::gray);
+    fill.setAlpha(emphasised ? 230 : 180);
+    auto *symbol = new QwtSymbol(QwtSymbol::Path);
+    symbol->setPath(path);
+    symbol->setBrush(fill);
+    symbol->setPen(QPen(areaPlotColour(plot(), emphasised ? "listenerObjectActiveBorderColor"
+                                                          : "listenerObjectBorderColor"),
+                        1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    return symbol;
+}

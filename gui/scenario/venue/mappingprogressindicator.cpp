@@ -1,0 +1,85 @@
+#include "scenario/venue/mappingprogressindicator.h"
+
+#include <QFutureWatcherBase>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+MappingProgressIndicator::MappingProgressIndicator(QWidget *parent)
+    : PlotControl(PlotControl::TopRight, parent)
+{
+    setObjectName(QStringLiteral("MappingProgressIndicator"));
+    setWindowTitle(QStringLiteral("Form"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setMinimumSize(150, 28);
+    m_progressBar->setMaximumHeight(28);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(24);
+    layout->addWidget(m_progressBar);
+    updateVisibility();
+}
+
+void MappingProgressIndicator::addWatcher(QFutureWatcherBase *watcher)
+{
+    if (!watcher)
+        return;
+    m_watchers.append(watcher);
+    connect(watcher, &QObject::destroyed, this, [this](QObject *gone) {
+        for (int i = 0; i < m_watchers.size(); ++i) {
+            if (static_cast<QObject *>(m_watchers.at(i)) == gone) {
+                m_watchers.removeAt(i);
+                break;
+            }
+        }
+        updateVisibility();
+    });
+    connect(watcher, &QFutureWatcherBase::started, this, &MappingProgressIndicator::updateVisibility);
+    connect(watcher, &QFutureWatcherBase::finished, this, &MappingProgressIndicator::updateVisibility);
+    connect(watcher, &QFutureWatcherBase::canceled, this, &MappingProgressIndicator::updateVisibility);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, &MappingProgressIndicator::updateProgress);
+    updateVisibility();
+}
+
+void MappingProgressIndicator::clearWatchers()
+{
+    while (!m_watchers.isEmpty()) {
+        QFutureWatcherBase *watcher = m_watchers.takeLast();
+        disconnect(watcher, nullptr, this, nullptr);
+    }
+    updateVisibility();
+}
+
+double MappingProgressIndicator::meanProgress(const QList<QFutureWatcherBase *> &watchers)
+{
+    if (watchers.isEmpty())
+        return 0.0;
+    double sum = 0.0;
+    for (QFutureWatcherBase *watcher : watchers) {
+        const int range = watcher->progressMaximum() - watcher->progressMinimum();
+        if (range > 0)
+            sum += double(watcher->progressValue()) / range;
+        else if (watcher->isFinished())
+            sum += 1.0;
+    }
+    return sum / watchers.size();
+}
+
+void MappingProgressIndicator::updateVisibility()
+{
+    bool running = false;
+    for (QFutureWatcherBase *watcher : qAsConst(m_watchers))
+        running = running || watcher->isRunning();
+    updateProgress();
+    setVisible(running);
+    if (running)
+        place();
+}
+
+void MappingProgressIndicator::updateProgress()
+{
+    m_progressBar->setValue(int(meanProgress(m_watchers) * 100.0));
+}

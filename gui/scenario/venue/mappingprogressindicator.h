@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+
+#include "common/containers/plotcontrol.h"
+
+class QFutureWatcherBase;
+class QProgressBar;
+
+// A progress bar in the top right corner of a plot canvas: shown while any of
+// the map computations it watches runs, with their mean progress. The
+// watchers stay owned by their computations' owners; a destroyed one leaves
+// the list by itself.
+class MappingProgressIndicator : public PlotControl
+{
+    Q_OBJECT
+public:
+    explicit MappingProgressIndicator(QWidget *parent);
+
+    void addWatcher(QFutureWatcherBase *watcher);
+    void clearWatchers();
+
+    QProgressBar *progressBar() const { return m_progressBar; }
+    int watcherCount() const { return m_watchers.size(); }
+
+    // The mean share done over the watchers: a watcher whose progress range
+    // is empty counts 0 while it runs and 1 once it has finished.
+    static double meanProgress(const QList<QFutureWatcherBase *> &watchers);
+
+private:
+    void updateVisibility();
+    void updateProgress();
+
+    QProgressBar *m_progressBar;
+    QList<QFutureWatcherBase *> m_watchers;
+};

@@ -1,0 +1,642 @@
+#include "scenario/venue/sideviewwidget.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <qwt_color_map.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_grid.h>
+#include <qwt_plot_spectrogram.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/styleparams/globalstyleparams.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerareageometry.h"
+#include "pxl/scenario/listenerareaobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/synchronizedmap.h"
+#include "pxl/scenario/synchronizer.h"
+#include "pxl/scenario/systemgeometry.h"
+#include "scenario/venue/listenerareasideplotitem.h"
+#include "scenario/venue/mappingdata.h"
+#include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/venue/positionsideplotitem.h"
+#include "scenario/venue/sideviewmodes.h"
+#include "scenario/venue/sideviewplotcontrol.h"
+#include "scenario/venue/speakersidescenarioplotitem.h"
+#include "scenario/venue/venuesimulation.h"
+
+class SideViewWidget::ListenerMap : public Pxl::SynchronizedMap<Pxl::ListenerPosition, PositionSidePlotItem>
+{
+public:
+    explicit ListenerMap(SideViewWidget *view) : m_view(view) {}
+
+protected:
+    PositionSidePlotItem *createItem(Pxl::ListenerPosition *object) override
+    {
+        return new PositionSidePlotItem(object, m_view);
+    }
+    void updateItem(Pxl::ListenerPosition *, PositionSidePlotItem *item) override { item->update(); }
+    void refresh() override { m_view->scheduleReplot(); }
+
+private:
+    SideViewWidget *m_view;
+};
+
+class SideViewWidget::AudienceMap : public Pxl::SynchronizedMap<Pxl::ListenerAreaObject, ListenerAreaSidePlotItem>
+{
+public:
+    explicit AudienceMap(SideViewWidget *view) : m_view(view) {}
+
+protected:
+    ListenerAreaSidePlotItem *createItem(Pxl::ListenerAreaObject *object) override
+    {
+        return new ListenerAreaSidePlotItem(object, m_view);
+    }
+    void updateItem(Pxl::ListenerAreaObject *, ListenerAreaSidePlotItem *item) override { item->refresh(); }
+    void refresh() override { m_view->scheduleReplot(); }
+
+private:
+    SideViewWidget *m_view;
+};
+
+class SideViewWidget::SpeakerMap
+    : public Pxl::SynchronizedMap<Pxl::LoudspeakerSystemObject, SpeakerSideScenarioPlotItem>
+{
+public:
+    explicit SpeakerMap(SideViewWidget *view) : m_view(view) {}
+
+protected:
+    SpeakerSideScenarioPlotItem *createItem(Pxl::LoudspeakerSystemObject *object) override
+    {
+        return new SpeakerSideScenarioPlotItem(object, m_view);
+    }
+    void updateItem(Pxl::LoudspeakerSystemObject *, SpeakerSideScenarioPlotItem *item) override { item->refresh(); }
+    void refresh() override {}
+
+private:
+    SideViewWidget *m_view;
+};
+
+namespace {
+
+bool sideExtentEqual(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+} // namespace
+
+SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
+    : QwtPlot(parent)
+    , m_savedCursor(canvas()->cursor())
+    , m_devices(manager ? manager->devicesModel() : nullptr)
+    , m_listeners(manager ? qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel()) : nullptr)
+    , m_simulation(simulation)
+    , m_raster(new MappingData)
+{
+    setObjectName(QStringLiteral("SideViewWidget"));
+    m_control = new SideViewPlotControl(manager, canvas());
+    m_grid = new QwtPlotGrid;
+    m_mode = std::make_unique<SideViewModeDefault>(this);
+    m_raster->setValueMatrix(QVector<double>(4, 0.0), 2);
+    m_spectrogram = new QwtPlotSpectrogram(QString());
+    m_listenerMap = std::make_shared<ListenerMap>(this);
+    m_audienceMap = std::make_shared<AudienceMap>(this);
+    m_speakerMap = std::make_shared<SpeakerMap>(this);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(10);
+
+    setAutoDelete(false);
+    m_grid->attach(this);
+    setAxisTitle(QwtPlot::xBottom, tr("d [m]"));
+    setAxisTitle(QwtPlot::yLeft, tr("z [m]"));
+    axisWidget(QwtPlot::xBottom)->setMargin(1);
+    axisWidget(QwtPlot::yLeft)->setMargin(1);
+    m_spectrogram->attach(this);
+    m_spectrogram->setColorMap(GlobalStyleParams::instance() ? GlobalStyleParams::instance()->createMappingColourMap()
+                                                             : new QwtLinearColorMap);
+    m_spectrogram->setData(m_raster);
+    m_spectrogram->setCachePolicy(QwtPlotRasterItem::PaintCache);
+    m_raster->setResampleMode(QwtMatrixRasterData::BilinearInterpolation);
+    m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 110));
+    setMouseTracking(true);
+    canvas()->setMouseTracking(true);
+    window()->installEventFilter(this);
+
+    if (m_devices) {
+        m_deviceSync = new Pxl::Synchronizer(m_devices, this);
+        m_deviceSync->addMap(m_speakerMap);
+    }
+    if (m_listeners) {
+        m_listenerSync = new Pxl::Synchronizer(m_listeners, this);
+        m_listenerSync->addMap(m_listenerMap);
+        m_listenerSync->addMap(m_audienceMap);
+    }
+    m_progress = new MappingProgressIndicator(canvas());
+    m_progress->addWatcher(&m_watcher);
+
+    connect(&m_watcher, &QFutureWatcher<double>::finished, this, &SideViewWidget::applyMapResult);
+    if (m_simulation) {
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, &SideViewWidget::scheduleMapUpdate);
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, &SideViewWidget::scheduleMapUpdate);
+        connect(m_simulation, &VenueSimulation::audioSystemChanged, this, &SideViewWidget::scheduleMapUpdate);
+    }
+    for (QAbstractItemModel *model :
+         {static_cast<QAbstractItemModel *>(m_devices), static_cast<QAbstractItemModel *>(m_listeners)}) {
+        if (!model)
+            continue;
+        // The keys of one edit (x and y of a drag) arrive one by one: the
+        // plane follows them once, in the next turn of the event loop.
+        connect(model, &QAbstractItemModel::rowsInserted, &m_planeTimer, QOverload<>::of(&QTimer::start));
+        connect(model, &QAbstractItemModel::rowsRemoved, &m_planeTimer, QOverload<>::of(&QTimer::start));
+        connect(model, &QAbstractItemModel::modelReset, &m_planeTimer, QOverload<>::of(&QTimer::start));
+        if (auto *objects = qobject_cast<Pxl::AbstractPersistentObjectsModel *>(model))
+            connect(objects, &Pxl::AbstractPersistentObjectsModel::objectChanged, &m_planeTimer,
+                    QOverload<>::of(&QTimer::start));
+    }
+    connect(m_control, &SideViewPlotControl::planeSelected, this, &SideViewWidget::updatePlane);
+    connect(m_control, &SideViewPlotControl::modeChanged, this, &SideViewWidget::setMode);
+    connect(&m_timer, &QTimer::timeout, this, &SideViewWidget::computeMap);
+    m_replotTimer.setSingleShot(true);
+    m_replotTimer.setInterval(0);
+    connect(&m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);
+    m_planeTimer.setSingleShot(true);
+    m_planeTimer.setInterval(0);
+    connect(&m_planeTimer, &QTimer::timeout, this, &SideViewWidget::updatePlane);
+    updatePlane();
+}
+
+SideViewWidget::~SideViewWidget()
+{
+    // The computation works on points copied here and on the simulation's own
+    // data: it is cancelled and left to end on its own, so that no event loop
+    // runs inside this destructor.
+    m_timer.stop();
+    m_planeTimer.stop();
+    m_replotTimer.stop();
+    disconnect(&m_watcher, nullptr, this, nullptr);
+    if (m_progress)
+        m_progress->clearWatchers();
+    m_watcher.cancel();
+    if (QWidget *top = window())
+        top->removeEventFilter(this);
+    m_hovered.reset();
+    delete m_deviceSync;
+    delete m_listenerSync;
+    m_deviceSync = nullptr;
+    m_listenerSync = nullptr;
+    m_listenerMap.reset();
+    m_audienceMap.reset();
+    m_speakerMap.reset();
+    delete m_spectrogram;
+    m_mode.reset();
+    delete m_grid;
+}
+
+QList<ScenarioPlotItem *> SideViewWidget::allItems() const
+{
+    QList<ScenarioPlotItem *> items;
+    if (m_listenerMap) {
+        for (const auto &item : m_listenerMap->items())
+            items << item.get();
+    }
+    if (m_audienceMap) {
+        for (const auto &item : m_audienceMap->items())
+            items << item.get();
+    }
+    if (m_speakerMap) {
+        for (const auto &item : m_speakerMap->items())
+            items << item.get();
+    }
+    return items;
+}
+
+std::shared_ptr<ScenarioPlotItem> SideViewWidget::sharedItem(ScenarioPlotItem *item) const
+{
+    if (!item)
+        return nullptr;
+    if (m_listenerMap) {
+        for (const auto &entry : m_listenerMap->items())
+            if (entry.get() == item)
+                return entry;
+    }
+    if (m_audienceMap) {
+        for (const auto &entry : m_audienceMap->items())
+            if (entry.get() == item)
+                return entry;
+    }
+    if (m_speakerMap) {
+        for (const auto &entry : m_speakerMap->items())
+            if (entry.get() == item)
+                return entry;
+    }
+    return nullptr;
+}
+
+PositionSidePlotItem *SideViewWidget::positionItem(QObject *position) const
+{
+    auto *typed = qobject_cast<Pxl::ListenerPosition *>(position);
+    return typed && m_listenerMap ? m_listenerMap->itemOf(typed) : nullptr;
+}
+
+ListenerAreaSidePlotItem *SideViewWidget::areaItem(QObject *area) const
+{
+    auto *typed = qobject_cast<Pxl::ListenerAreaObject *>(area);
+    return typed && m_audienceMap ? m_audienceMap->itemOf(typed) : nullptr;
+}
+
+SpeakerSideScenarioPlotItem *SideViewWidget::speakerItem(QObject *system) const
+{
+    auto *typed = qobject_cast<Pxl::LoudspeakerSystemObject *>(system);
+    return typed && m_speakerMap ? m_speakerMap->itemOf(typed) : nullptr;
+}
+
+ScenarioPlotItem *SideViewWidget::itemFor(QObject *object) const
+{
+    if (!object)
+        return nullptr;
+    if (ScenarioPlotItem *item = positionItem(object))
+        return item;
+    if (ScenarioPlotItem *item = areaItem(object))
+        return item;
+    return speakerItem(object);
+}
+
+ScenarioPlotItem *SideViewWidget::itemAt(const QPointF &point) const
+{
+    ScenarioPlotItem *found = nullptr;
+    for (ScenarioPlotItem *item : allItems()) {
+        if (item->hitTest(point) && (!found || item->z() > found->z()))
+            found = item;
+    }
+    return found;
+}
+
+void SideViewWidget::setHoveredItem(ScenarioPlotItem *item)
+{
+    std::shared_ptr<ScenarioPlotItem> old = m_hovered.lock();
+    if (old.get() == item)
+        return;
+    if (old)
+        old->setHovered(false);
+    std::shared_ptr<ScenarioPlotItem> next = sharedItem(item);
+    m_hovered = next;
+    if (next)
+        next->setHovered(true);
+}
+
+ScenarioPlotItem *SideViewWidget::hoveredItem() const
+{
+    return m_hovered.lock().get();
+}
+
+QObject *SideViewWidget::hoveredObject() const
+{
+    std::shared_ptr<ScenarioPlotItem> item = m_hovered.lock();
+    return item ? item->object() : nullptr;
+}
+
+void SideViewWidget::setEditedObject(Pxl::AbstractPersistentObject *object)
+{
+    m_control->setEditedObject(object);
+    if (object == m_edited.data())
+        return;
+    if (ScenarioPlotItem *old = itemFor(m_edited.data()))
+        old->setActive(false);
+    m_edited = object;
+    if (ScenarioPlotItem *item = itemFor(object))
+        item->setActive(true);
+    updateAllMaps();
+}
+
+void SideViewWidget::updateAllMaps()
+{
+    if (m_speakerMap)
+        m_speakerMap->updateAll();
+    if (m_listenerMap)
+        m_listenerMap->updateAll();
+    if (m_audienceMap)
+        m_audienceMap->updateAll();
+}
+
+void SideViewWidget::setSplRange(const QwtInterval &range)
+{
+    m_raster->setInterval(Qt::ZAxis, range);
+    m_spectrogram->invalidateCache();
+    replot();
+}
+
+void SideViewWidget::setMode(Pxl::Orv::UiMode mode)
+{
+    if (m_mode && m_mode->mode() == mode)
+        return;
+    std::unique_ptr<AbstractSideViewMode> next;
+    if (mode == Pxl::Orv::MoveMode)
+        next = std::make_unique<SideViewModeMove>(this);
+    else
+        next = std::make_unique<SideViewModeDefault>(this);
+    std::swap(next, m_mode);
+    next.reset();
+    m_control->setMode(mode);
+}
+
+QPointF SideViewWidget::canvasToPlot(const QPoint &canvasPosition) const
+{
+    return QPointF(canvasMap(QwtPlot::xBottom).invTransform(canvasPosition.x()),
+                   canvasMap(QwtPlot::yLeft).invTransform(canvasPosition.y()));
+}
+
+QPoint SideViewWidget::widgetPointOf(const QPointF &plotPoint) const
+{
+    const QPointF inCanvas(canvasMap(QwtPlot::xBottom).transform(plotPoint.x()),
+                           canvasMap(QwtPlot::yLeft).transform(plotPoint.y()));
+    return canvas()->mapTo(this, inCanvas.toPoint());
+}
+
+void SideViewWidget::updatePlane()
+{
+    if (m_mode && m_mode->isBusy())
+        return;
+    QLineF line(0.0, 0.0, 1.0, 0.0);
+    const int kind = m_control->planeKind();
+    Pxl::LoudspeakerSystemObject *system = kind == 0 ? m_control->selectedSpeaker() : nullptr;
+    Pxl::ListenerPosition *position = kind == 1 ? m_control->selectedListener() : nullptr;
+    if (system)
+        line = system->directionLine(1.0);
+    else if (position)
+        line = position->directionLine(1.0);
+    bool changed = false;
+    if (line != m_plane.line()) {
+        m_plane = SidePlane(line);
+        changed = true;
+    }
+    QSizeF extent(30.0, 10.0);
+    const QLineF ray(line.p1(), line.p1() + 5000.0 * (line.p2() - line.p1()));
+    QVector<Pxl::ListenerAreaObject *> crossed;
+    if (m_listeners)
+        crossed = Pxl::areasCrossedByLine(ray, m_listeners);
+    if (const std::optional<QPointF> far = Pxl::farthestAreaIntersection(ray, crossed))
+        extent.setWidth(QLineF(line.p1(), *far).length() + 2.0);
+    if (system) {
+        extent.setHeight(1.0 + std::max(Pxl::systemTotalLength(system), Pxl::maxAreaHeightAlongLine(ray, crossed)));
+    } else if (position) {
+        extent.setHeight(double(std::max(5.0f, position->position().z() + 1.0f)));
+    }
+    if (sideExtentEqual(extent.width(), m_extent.width()) && sideExtentEqual(extent.height(), m_extent.height()) &&
+        !changed)
+        return;
+    m_extent = extent;
+    updateAllMaps();
+    fitToPlane();
+    m_watcher.cancel();
+    m_timer.start();
+}
+
+void SideViewWidget::fitToPlane()
+{
+    const double cw = std::max(1, canvas()->width());
+    const double ch = std::max(1, canvas()->height());
+    const double a = ch / cw;
+    double w = std::ceil(m_extent.width() - 1.0) + 1.0;
+    double h = std::ceil(m_extent.height());
+    if (h > w * a)
+        w = h / a;
+    else
+        h = w * a;
+    m_centre = QRectF(-1.0, 0.0, w + 1.0, h).center();
+    m_scale = float(ch / h);
+    applyAxes();
+    replot();
+}
+
+void SideViewWidget::applyAxes()
+{
+    // New tick labels can change the room the scales take and so the canvas:
+    // the layout follows at once, and the axes again when the canvas changed,
+    // so that a pixel keeps its length while the view moves.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize size = canvas()->size();
+        const double w = size.width() / double(m_scale);
+        const double h = size.height() / double(m_scale);
+        setAxisScale(QwtPlot::xBottom, m_centre.x() - w / 2.0, m_centre.x() + w / 2.0, 0);
+        setAxisScale(QwtPlot::yLeft, m_centre.y() - h / 2.0, m_centre.y() + h / 2.0, 0);
+        updateAxes();
+        updateLayout();
+        if (canvas()->size() == size)
+            break;
+    }
+}
+
+SideViewWidget::RasterLayout SideViewWidget::rasterLayout(const QSizeF &extent)
+{
+    RasterLayout layout;
+    layout.columns = int(std::max(20L, std::min(300L, std::lround(extent.width() * 5.0))));
+    layout.rows = int(std::max(20L, std::min(300L, std::lround(extent.height() * 5.0))));
+    layout.extent = extent;
+    return layout;
+}
+
+QVector<QVector3D> SideViewWidget::rasterPoints(const SidePlane &plane, const RasterLayout &layout)
+{
+    QVector<QVector3D> points;
+    const int count = layout.columns * layout.rows;
+    points.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        const int i = k % layout.columns;
+        const int j = k / layout.columns;
+        const double d = (i + 0.5) * layout.extent.width() / layout.columns - 1.0;
+        const double z = (j + 0.5) * layout.extent.height() / layout.rows;
+        points.append(plane.fromPlane(QPointF(d, z)));
+    }
+    return points;
+}
+
+void SideViewWidget::computeMap()
+{
+    if (!m_simulation)
+        return;
+    // The layout travels with its computation and is applied with its
+    // results, so a computation still running never stretches old values
+    // over a new plane.
+    m_pendingLayout = rasterLayout(m_extent);
+    const QFuture<double> future = m_simulation->splAtPoints(rasterPoints(m_plane, m_pendingLayout));
+    if (future != m_watcher.future())
+        m_watcher.setFuture(future);
+}
+
+void SideViewWidget::applyMapResult()
+{
+    const QFuture<double> future = m_watcher.future();
+    if (future.isCanceled())
+        return;
+    const QList<double> results = future.results();
+    const RasterLayout layout = m_pendingLayout;
+    if (results.size() != layout.columns * layout.rows || layout.columns <= 0)
+        return;
+    m_raster->setInterval(Qt::XAxis, QwtInterval(-1.0, -1.0 + layout.extent.width()));
+    m_raster->setInterval(Qt::YAxis, QwtInterval(0.0, layout.extent.height()));
+    m_raster->setValueMatrix(QVector<double>(results.begin(), results.end()), layout.columns);
+    m_spectrogram->invalidateCache();
+    m_appliedLayout = layout;
+    replot();
+}
+
+void SideViewWidget::scheduleReplot()
+{
+    if (!m_replotTimer.isActive())
+        m_replotTimer.start();
+}
+
+void SideViewWidget::scheduleMapUpdate()
+{
+    m_watcher.cancel();
+    m_timer.start();
+}
+
+void SideViewWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (!canvas()->geometry().contains(event->pos()))
+        return;
+    m_mode->mousePress(event);
+    replot();
+}
+
+void SideViewWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!canvas()->geometry().contains(event->pos()))
+        return;
+    m_mode->mouseMove(event);
+    replot();
+}
+
+void SideViewWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_mode->mouseRelease(event);
+    replot();
+}
+
+void SideViewWidget::mouseDoubleClickEvent(QMouseEvent *)
+{
+    QObject *object = hoveredObject();
+    if (auto *listener = qobject_cast<Pxl::ListenerObject *>(object))
+        emit listenerDoubleClicked(listener);
+    else if (auto *device = qobject_cast<Pxl::DeviceObject *>(object))
+        emit deviceDoubleClicked(device);
+}
+
+void SideViewWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    ScenarioPlotItem *item = hoveredItem();
+    if (!item)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("sideViewContextMenu"));
+    menu.addActions(item->contextActions());
+    menu.exec(event->globalPos());
+}
+
+void SideViewWidget::wheelEvent(QWheelEvent *event)
+{
+    const double f = std::pow(2.0, event->angleDelta().y() / 480.0);
+    const QPointF p = canvasToPlot(canvas()->mapFrom(this, event->position().toPoint()));
+    const QwtInterval xs = axisInterval(QwtPlot::xBottom);
+    const QwtInterval ys = axisInterval(QwtPlot::yLeft);
+    m_centre.setX(p.x() + ((xs.maxValue() - p.x()) - (p.x() - xs.minValue())) / (2.0 * f));
+    m_centre.setY(p.y() + ((ys.maxValue() - p.y()) - (p.y() - ys.minValue())) / (2.0 * f));
+    m_scale = float(std::max(std::min(double(m_scale) * f, 1000.0), 0.1));
+    applyAxes();
+    // New tick labels may have moved the canvas: the point goes back under
+    // the cursor.
+    const QPointF moved = canvasToPlot(canvas()->mapFrom(this, event->position().toPoint()));
+    if (moved != p) {
+        m_centre += p - moved;
+        applyAxes();
+    }
+    replot();
+    event->accept();
+}
+
+void SideViewWidget::resizeEvent(QResizeEvent *event)
+{
+    QwtPlot::resizeEvent(event);
+    fitToPlane();
+}
+
+void SideViewWidget::leaveEvent(QEvent *event)
+{
+    QwtPlot::leaveEvent(event);
+    if (m_mode->mode() == Pxl::Orv::MoveMode) {
+        std::unique_ptr<AbstractSideViewMode> next = std::make_unique<SideViewModeDefault>(this);
+        std::swap(next, m_mode);
+        next.reset();
+        m_control->setMode(Pxl::Orv::DefaultMode);
+    }
+}
+
+bool SideViewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+        !testAttribute(Qt::WA_UnderMouse))
+        return QwtPlot::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (event->type() == QEvent::KeyPress) {
+        if (key->key() == Qt::Key_Control) {
+            if (m_mode->mode() == Pxl::Orv::MoveMode || m_mode->isBusy())
+                return QwtPlot::eventFilter(watched, event);
+            setMode(Pxl::Orv::MoveMode);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            m_mode->cancel();
+            replot();
+            return false;
+        }
+        return QwtPlot::eventFilter(watched, event);
+    }
+    if ((key->key() == Qt::Key_Control || key->key() == Qt::Key_Escape) && !m_mode->isBusy()) {
+        setMode(Pxl::Orv::DefaultMode);
+        return true;
+    }
+    return QwtPlot::eventFilter(watched, event);
+}
+
+QColor SideViewWidget::gridColor() const
+{
+    return m_grid->majorPen().color();
+}
+
+void SideViewWidget::setGridColor(const QColor &colour)
+{
+    m_grid->setMajorPen(colour, 0, Qt::SolidLine);
+}
+
+void SideViewWidget::refreshAreas()
+{
+    if (m_audienceMap) {
+        for (const auto &item : m_audienceMap->items())
+            item->refresh();
+    }
+    replot();
+}
+
+void SideViewWidget::setListenerObjectActiveBorderColor(const QColor &colour)
+{
+    m_listenerActiveBorder = colour;
+    refreshAreas();
+}
+
+void SideViewWidget::setListenerObjectBorderColor(const QColor &colour)
+{
+    m_listenerBorder = colour;
+    refreshAreas();
+}

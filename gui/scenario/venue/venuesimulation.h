@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointF>
+#include <QVector3D>
+#include <QVector>
+
+#include "pxa/dsp/fractionaloctavebands.h"
+#include "pxa/tables/din.h"
+#include "pxl/scenario/listenerobject.h"
+
+// What the venue views, their controls and the listener curves ask of the
+// scenario's simulation: the switch, the frequency band of the maps, levels
+// at points and spectra at one point or averaged over weighted points. Every
+// computation runs on the global thread pool and comes back as a future the
+// caller may watch in the GUI thread and cancel; a result of a cancelled
+// future is to be ignored. While no audio system is built, every level is 0.
+class VenueSimulation : public QObject
+{
+    Q_OBJECT
+public:
+    using WeightedPoints = QVector<Pxl::ListenerObject::WeightedPoint>;
+    using Spectrum = QVector<QPointF>;
+
+    using QObject::QObject;
+
+    virtual bool isSimulationEnabled() const = 0;
+    // Stores a changed switch, restarts the computations and announces
+    // inputSignalChanged().
+    virtual void setSimulationEnabled(bool enabled) = 0;
+    // Stores the band of the level computations and announces
+    // frequencyBandChanged().
+    virtual void setFrequencyBand(const Pxa::FractionalOctaveBands &band) = 0;
+
+    // One level in dB per point, in the order of the points.
+    virtual QFuture<double> splAtPoints(const QVector<QVector3D> &points) = 0;
+    // (frequency in Hz, level in dB) at one position, on the frequencies or
+    // one point per band at the band's centre.
+    virtual QFuture<Spectrum> spectrumAt(const QVector3D &position, const QVector<double> &frequencies) = 0;
+    virtual QFuture<Spectrum> bandSpectrumAt(const QVector3D &position, Pxa::Din::BandType bandType) = 0;
+    // The same for the weighted average over the points.
+    virtual QFuture<Spectrum> averageSpectrum(const WeightedPoints &points, const QVector<double> &frequencies) = 0;
+    virtual QFuture<Spectrum> averageBandSpectrum(const WeightedPoints &points, Pxa::Din::BandType bandType) = 0;
+
+signals:
+    // The audio system was rebuilt: levels and curves are to be computed anew.
+    void audioSystemChanged();
+    // The excitation signal or the switch changed.
+    void inputSignalChanged();
+    void frequencyBandChanged();
+};

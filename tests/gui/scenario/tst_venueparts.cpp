@@ -1,0 +1,352 @@
+// The parts of the venue views: the mapping progress indicator, the top
+// view's plot control with its bands, the listener spectrum curves with their
+// band edges, delay and postponement, and the item labels.
+
+#include <QComboBox>
+#include <QFutureInterface>
+#include <QFutureWatcher>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <qwt_plot_curve.h>
+
+#include <cmath>
+#include <memory>
+
+#include "common/plots/plotfrequencygrid.h"
+#include "common/style/applicationstyle.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "scenario/venue/listenercurve.h"
+#include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/venue/positiontopplotitem.h"
+#include "scenario/venue/sideviewwidget.h"
+#include "scenario/venue/spectrumcurvehost.h"
+#include "scenario/venue/topviewwidget.h"
+#include "scenario/venue/topviewplotcontrol.h"
+#include "scenario/venue/venuelabels.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+#include "venuerig.h"
+
+using namespace VenueRig;
+
+namespace {
+
+// A plain plot offering what the listener curves ask of a spectrum plot.
+class PlainSpectrumPlot : public SpectrumCurveHost
+{
+public:
+    PlainSpectrumPlot(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation)
+        : m_manager(manager)
+        , m_simulation(simulation)
+    {
+    }
+    bool isBandMode() const override { return bandMode; }
+    Pxa::Din::BandType bandType() const override { return type; }
+    VenueSimulation *simulation() const override { return m_simulation; }
+    Pxl::ScenarioDbManager *scenarioDbManager() const override { return m_manager; }
+    void updateActionsUnlessSuppressed() override { ++actionUpdates; }
+
+    bool bandMode = false;
+    Pxa::Din::BandType type = Pxa::Din::Octave;
+    int actionUpdates = 0;
+
+private:
+    Pxl::ScenarioDbManager *m_manager;
+    VenueSimulation *m_simulation;
+};
+
+// A watcher of a computation the test drives.
+struct DrivenWatcher
+{
+    DrivenWatcher(int minimum, int maximum)
+    {
+        work.reportStarted();
+        work.setProgressRange(minimum, maximum);
+        watcher.setFuture(work.future());
+    }
+    QFutureInterface<double> work;
+    QFutureWatcher<double> watcher;
+};
+
+int s_delays = 0;
+
+void countDelays(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message == QLatin1String("Delaying recalc due to tranistion..."))
+        ++s_delays;
+}
+
+} // namespace
+
+class TestVenueParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Pxl::registerMetaTypes();
+        QLoggingCategory::setFilterRules(QStringLiteral("gui.scenario.views.debug=true"));
+    }
+
+    void progressMean_data()
+    {
+        QTest::addColumn<QVector<int>>("ranges");
+        QTest::addColumn<QVector<int>>("values");
+        QTest::addColumn<QVector<bool>>("finished");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("50 % and 100 %") << QVector<int>{0, 100, 0, 40} << QVector<int>{50, 40}
+                                        << QVector<bool>{false, false} << 75;
+        QTest::newRow("minimum not subtracted") << QVector<int>{10, 20} << QVector<int>{5} << QVector<bool>{false}
+                                                << 50;
+        QTest::newRow("empty range, running") << QVector<int>{0, 0, 0, 10} << QVector<int>{0, 10}
+                                              << QVector<bool>{false, false} << 50;
+        QTest::newRow("empty range, finished") << QVector<int>{0, 0} << QVector<int>{0} << QVector<bool>{true}
+                                               << 100;
+    }
+    void progressMean()
+    {
+        QFETCH(QVector<int>, ranges);
+        QFETCH(QVector<int>, values);
+        QFETCH(QVector<bool>, finished);
+        QFETCH(int, bar);
+        QWidget canvas;
+        canvas.resize(600, 400);
+        auto *indicator = new MappingProgressIndicator(&canvas);
+        std::vector<std::unique_ptr<DrivenWatcher>> watchers;
+        for (int i = 0; i < values.size(); ++i) {
+            watchers.push_back(std::make_unique<DrivenWatcher>(ranges.at(2 * i), ranges.at(2 * i + 1)));
+            indicator->addWatcher(&watchers.back()->watcher);
+        }
+        canvas.show();
+        QTRY_VERIFY(indicator->isVisible() || finished.contains(true));
+        for (int i = 0; i < values.size(); ++i) {
+            watchers.at(size_t(i))->work.setProgressValue(values.at(i));
+            if (finished.at(i))
+                watchers.at(size_t(i))->work.reportFinished();
+        }
+        QTRY_COMPARE(indicator->progressBar()->value(), bar);
+        if (bar == 75)
+            SAVE_SCREENSHOT(&canvas, QStringLiteral("venue_mapping_progress"));
+        for (auto &watcher : watchers)
+            watcher->work.reportFinished();
+        QTRY_VERIFY(!indicator->isVisible());
+        // A destroyed watcher leaves the list.
+        watchers.clear();
+        QCOMPARE(indicator->watcherCount(), 0);
+    }
+
+    // At start: 1/12 octave near 2053.5 Hz, grid points 24 to 26; other
+    // types keep the band below the centre.
+    void bandChoice_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("first");
+        QTest::newRow("octave: the 2 kHz band") << int(Pxa::Din::Octave) << 25 << 12;
+        QTest::newRow("broadband: the single entry") << int(Pxa::Din::Broadband) << 241 << -132;
+        QTest::newRow("third: 2 kHz") << int(Pxa::Din::Third) << 9 << 20;
+    }
+    void bandChoice()
+    {
+        QFETCH(int, type);
+        QFETCH(int, points);
+        QFETCH(int, first);
+        FakeVenueSimulation simulation;
+        QWidget canvas;
+        TopViewPlotControl control(&simulation, &canvas);
+        QCOMPARE(simulation.bandPoints, 3);
+        QCOMPARE(simulation.bandFirst, 24);
+        QVERIFY(std::abs(control.bandCentre() - 1000.0 * std::pow(10.0, 0.3125)) < 1e-6);
+        auto *types = control.findChild<QComboBox *>(QStringLiteral("bandTypeBox"));
+        types->setCurrentIndex(type);
+        QCOMPARE(simulation.bandPoints, points);
+        QCOMPARE(simulation.bandFirst, first);
+    }
+
+    // The switch drives the simulation; a change elsewhere only moves the box.
+    // Mode buttons: at most one checked, each change announced once.
+    void switchAndModes()
+    {
+        FakeVenueSimulation simulation;
+        QWidget canvas;
+        canvas.resize(700, 200);
+        TopViewPlotControl control(&simulation, &canvas);
+        auto *signal = control.findChild<QComboBox *>(QStringLiteral("signalBox"));
+        signal->setCurrentIndex(1);
+        QVERIFY(simulation.isSimulationEnabled());
+        QCOMPARE(simulation.switchWrites, 1);
+        simulation.setSimulationEnabled(false);
+        QCOMPARE(signal->currentIndex(), 0);
+        QCOMPARE(simulation.switchWrites, 2);
+
+        QSignalSpy modes(&control, &TopViewPlotControl::modeChanged);
+        auto *move = control.findChild<QPushButton *>(QStringLiteral("moveButton"));
+        auto *modify = control.findChild<QPushButton *>(QStringLiteral("modifyButton"));
+        canvas.show();
+        QTest::mouseClick(move, Qt::LeftButton);
+        QTest::mouseClick(modify, Qt::LeftButton);
+        QCOMPARE(modes.size(), 2);
+        QCOMPARE(modes.at(1).first().value<Pxl::Orv::UiMode>(), Pxl::Orv::ModifyMode);
+        QVERIFY(!move->isChecked());
+        QTest::mouseClick(modify, Qt::LeftButton);
+        QCOMPARE(modes.last().first().value<Pxl::Orv::UiMode>(), Pxl::Orv::DefaultMode);
+        SAVE_SCREENSHOT(&canvas, QStringLiteral("venue_top_plot_control"));
+    }
+
+    void bandEdges_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("centre");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        // Base-ten octaves: the edges lie 10^(+-3/(20 b)) from the centre.
+        QTest::newRow("octave at 1 kHz") << int(Pxa::Din::Octave) << 1000.0 << 707.9457843841379
+                                         << 1412.537544622754;
+        QTest::newRow("third at 1 kHz") << int(Pxa::Din::Third) << 1000.0 << 891.2509381337456
+                                        << 1122.0184543019634;
+        QTest::newRow("three octaves at 1 kHz") << int(Pxa::Din::ThreeOctaves) << 1000.0 << 354.8133892335755
+                                                << 2818.382931264455;
+        QTest::newRow("broadband: 20 Hz to 20 kHz") << int(Pxa::Din::Broadband) << 2000.0 << 20.0 << 20000.0;
+    }
+    void bandEdges()
+    {
+        QFETCH(int, type);
+        QFETCH(double, centre);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        const QVector<QPointF> edges = bandEdgePoints(Pxa::Din::BandType(type), {QPointF(centre, 93.0)});
+        QCOMPARE(edges.size(), 2);
+        QVERIFY(std::abs(edges.at(0).x() - lower) < 1e-9 * upper);
+        QVERIFY(std::abs(edges.at(1).x() - upper) < 1e-9 * upper);
+        QCOMPARE(edges.at(0).y(), 93.0);
+        QCOMPARE(edges.at(1).y(), 93.0);
+        QVERIFY(bandEdgePoints(Pxa::Din::BandType(type), {}).isEmpty());
+    }
+
+    void frequencyGrid()
+    {
+        const QVector<double> &grid = plotFrequencyGrid();
+        QCOMPARE(grid.size(), 1000);
+        QVERIFY(std::abs(grid.first() - 20.0) < 1e-9);
+        QVERIFY(std::abs(grid.last() - 20000.0) < 1e-6);
+        QVERIFY(std::abs(grid.at(1) / grid.at(0) - std::pow(1000.0, 1.0 / 999.0)) < 1e-12);
+    }
+
+    // Ten changes within the delay give one recalculation; none starts while
+    // objects are being added or removed; a curve that is not computed is
+    // hidden with state 0.
+    void listenerCurveUpdates()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(1, 2, 1.2f), 0.0, "Mix");
+        PlainSpectrumPlot plot(venue.rig.manager.get(), &venue.simulation);
+        auto *curve = new QwtPlotCurve;
+        curve->attach(&plot);
+        ListenerCurve updater(curve, position, &plot);
+        for (int i = 0; i < 10; ++i)
+            updater.update();
+        QCOMPARE(updater.state(), int(AbstractSpectrumCurveUpdater::Pending));
+        QTRY_COMPARE(updater.state(), int(AbstractSpectrumCurveUpdater::Shown));
+        QCOMPARE(venue.simulation.spectrumRequests, 1);
+        QCOMPARE(venue.simulation.lastFrequencyCount, 1000);
+        QCOMPARE(curve->dataSize(), size_t(1));
+        QCOMPARE(curve->title().text(), QStringLiteral("Mix"));
+
+        // Band mode: octave levels become flat steps.
+        plot.bandMode = true;
+        venue.simulation.spectrum = {{1000.0, 90.0}, {2000.0, 85.0}};
+        updater.update();
+        QTRY_COMPARE(updater.state(), int(AbstractSpectrumCurveUpdater::Shown));
+        QCOMPARE(venue.simulation.bandSpectrumRequests, 1);
+        QCOMPARE(curve->dataSize(), size_t(4));
+
+        // While a transition is open, the delay is postponed again and again.
+        {
+            Pxl::ScenarioDbManager::TransitionGuard transition(venue.rig.manager.get());
+            s_delays = 0;
+            const QtMessageHandler previous = qInstallMessageHandler(countDelays);
+            updater.update();
+            QTRY_VERIFY(s_delays >= 3);
+            qInstallMessageHandler(previous);
+            QCOMPARE(venue.simulation.bandSpectrumRequests, 1);
+            QCOMPARE(updater.state(), int(AbstractSpectrumCurveUpdater::Pending));
+        }
+        QTRY_COMPARE(venue.simulation.bandSpectrumRequests, 2);
+
+        const int updates = plot.actionUpdates;
+        position->setValue(QStringLiteral("is_computed"), false);
+        updater.update();
+        QCOMPARE(updater.state(), int(AbstractSpectrumCurveUpdater::NoCurve));
+        QVERIFY(!curve->isVisible());
+        QCOMPARE(plot.actionUpdates, updates + 1);
+    }
+
+    // The embedded application style gives the views their colours.
+    void embeddedStyleSetsTheViewProperties()
+    {
+        initApplicationStyle(QString());
+        Venue venue;
+        QVERIFY(venue.ok());
+        QWidget window;
+        window.setStyleSheet(loadApplicationStyle(&window));
+        auto *top = new TopViewWidget(venue.rig.manager.get(), &venue.simulation, &window);
+        auto *side = new SideViewWidget(venue.rig.manager.get(), &venue.simulation, &window);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        top->ensurePolished();
+        side->ensurePolished();
+        struct Expected
+        {
+            QWidget *view;
+            const char *name;
+            QVariant value;
+        };
+        const Expected table[] = {
+            {top, "gridColor", QColor(255, 255, 255, qRound(0.1 * 255))},
+            {top, "fontColor", QColor(Qt::white)},
+            {top, "aimLineBaseColor", QColor(223, 72, 200)},
+            {top, "rubberBandWidth", 2},
+            {top, "handleBorderColor", QColor(75, 44, 24)},
+            {top, "groupMarkerColor", QColor(255, 246, 232, qRound(0.7 * 255))},
+            {top, "listenerObjectBorderColor", QColor(Qt::white)},
+            {side, "speakerEdgeColor", QColor(227, 227, 227)},
+            {side, "speakerEdgeInactiveColor", QColor(126, 240, 78)},
+            {side, "aimLineBaseColor", QColor(223, 72, 200)},
+            {side, "fontBackground", QBrush(QColor(3, 21, 27, qRound(0.7 * 255)))},
+        };
+        for (const Expected &e : table) {
+            const QVariant actual = e.view->property(e.name);
+            if (e.value.type() == QVariant::Color) {
+                const QColor a = actual.value<QColor>();
+                const QColor b = e.value.value<QColor>();
+                QVERIFY2(std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+                             std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1,
+                         e.name);
+            } else if (e.value.type() == QVariant::Brush) {
+                QVERIFY2(std::abs(actual.value<QBrush>().color().alpha() - e.value.value<QBrush>().color().alpha()) <= 1,
+                         e.name);
+            } else {
+                QCOMPARE(actual, e.value);
+            }
+        }
+        SAVE_SCREENSHOT(&window, QStringLiteral("venue_styled_views"));
+    }
+
+    // Labels escape names; positions show their total level or "-".
+    void labels()
+    {
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(VenueLabels::positionLine(QVector3D(1.5f, -2.0f, 10.257f)),
+                 QStringLiteral("x = 1.50 m | y = -2.00 m | z = 10.26 m"));
+        QCOMPARE(VenueLabels::boldName(QStringLiteral("A<b>&")), QStringLiteral("<b>A&lt;b&gt;&amp;</b>"));
+    }
+};
+
+HALCYRA_WIDGET_TEST_MAIN(TestVenueParts)
+#include "tst_venueparts.moc"

@@ -1,0 +1,361 @@
+// The side view over a working scenario: the plane and its extent chosen by
+// the plane selector and the edited object, the SPL raster of five samples
+// per metre at cell centres, area profiles, fading with the distance from the
+// plane, dragging within the plane, and closing during a computation.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <qwt_plot_marker.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "pxl/core/metatypes.h"
+#include "pxl/geometry/scenariogeometry.h"
+#include "scenario/venue/listenerareasideplotitem.h"
+#include "scenario/venue/mappingdata.h"
+#include "scenario/venue/positionsideplotitem.h"
+#include "scenario/venue/sideviewmodes.h"
+#include "scenario/venue/sideviewplotcontrol.h"
+#include "scenario/venue/sideviewwidget.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+#include "venuerig.h"
+
+using namespace VenueRig;
+
+namespace {
+
+struct SideWindow
+{
+    explicit SideWindow(Venue &venue)
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new SideViewWidget(venue.rig.manager.get(), &venue.simulation, window.get());
+        layout->addWidget(view);
+        window->resize(800, 500);
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+    }
+    QComboBox *selector() const { return view->plotControl()->findChild<QComboBox *>(QStringLiteral("planeSelector")); }
+    QAbstractButton *link() const
+    {
+        return view->plotControl()->findChild<QAbstractButton *>(QStringLiteral("linkButton"));
+    }
+    std::unique_ptr<QWidget> window;
+    SideViewWidget *view = nullptr;
+};
+
+QPoint sidePinPixel(SideViewWidget *view, Pxl::ListenerPosition *position)
+{
+    return canvasPoint(view, view->toPlane(position->position())) + QPoint(0, -12);
+}
+
+} // namespace
+
+class TestVenueSideView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Pxl::registerMetaTypes();
+        qRegisterMetaType<Pxl::DeviceObject *>();
+        qRegisterMetaType<Pxl::ListenerObject *>();
+    }
+
+    void rasterSizes_data()
+    {
+        QTest::addColumn<QSizeF>("extent");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("2 x 1 m: the lower limit") << QSizeF(2, 1) << 20 << 20;
+        QTest::newRow("80 x 70 m: the upper limit") << QSizeF(80, 70) << 300 << 300;
+        QTest::newRow("30 x 10 m: five per metre") << QSizeF(30, 10) << 150 << 50;
+        QTest::newRow("33.3 x 5 m: rounded") << QSizeF(33.3, 5) << 167 << 25;
+    }
+    void rasterSizes()
+    {
+        QFETCH(QSizeF, extent);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        const SideViewWidget::RasterLayout layout = SideViewWidget::rasterLayout(extent);
+        QCOMPARE(layout.columns, columns);
+        QCOMPARE(layout.rows, rows);
+    }
+
+    // Without a plane object the plane stands on the x axis, 30 x 10 m; its
+    // raster holds the level at each cell centre, five cells per metre.
+    void rasterHoldsTheLevelsAtCellCentres()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.source = QVector3D(4.0f, 2.0f, 3.0f);
+        SideWindow side(venue);
+        QCOMPARE(side.view->planeExtent(), QSizeF(30, 10));
+        QCOMPARE(side.view->plane().line(), QLineF(0, 0, 1, 0));
+        QTRY_COMPARE(side.view->appliedLayout().columns, 150);
+        QCOMPARE(side.view->appliedLayout().rows, 50);
+        const QVector<double> values = side.view->raster().valueMatrix();
+        QCOMPARE(values.size(), 150 * 50);
+        for (const QPoint cell : {QPoint(0, 0), QPoint(149, 0), QPoint(25, 10), QPoint(149, 49)}) {
+            const double d = (cell.x() + 0.5) * 30.0 / 150.0 - 1.0;
+            const double z = (cell.y() + 0.5) * 10.0 / 50.0;
+            const QVector3D point(float(d), 0.0f, float(z));
+            QVERIFY(std::abs(values.at(cell.y() * 150 + cell.x()) -
+                             FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4);
+        }
+        QCOMPARE(side.view->raster().interval(Qt::XAxis), QwtInterval(-1, 29));
+        QCOMPARE(side.view->raster().interval(Qt::YAxis), QwtInterval(0, 10));
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_raster"));
+    }
+
+    // The plane follows the edited object while the link button is checked;
+    // a choice by hand unchecks it; checking it again follows at once. The
+    // height is 5 m for a position at z 0, z + 1 above.
+    void planeFollowsTheLinkButton()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *low = venue.addPosition(QVector3D(2, 3, 0), 90.0, "Low");
+        Pxl::ListenerPosition *high = venue.addPosition(QVector3D(-4, 1, 7), 0.0, "High");
+        SideWindow side(venue);
+        side.view->setEditedObject(low);
+        QCOMPARE(side.view->plane().line().p1(), QPointF(2, 3));
+        QCOMPARE(side.view->planeExtent().height(), 5.0);
+        side.view->setEditedObject(high);
+        QCOMPARE(side.view->plane().line().p1(), QPointF(-4, 1));
+        QCOMPARE(side.view->planeExtent().height(), 8.0);
+
+        QComboBox *selector = side.selector();
+        selector->setFocus();
+        QTest::keyClick(selector, Qt::Key_Up);
+        QVERIFY(!side.link()->isChecked());
+        QCOMPARE(side.view->plane().line().p1(), QPointF(2, 3));
+        side.view->setEditedObject(high);
+        QCOMPARE(side.view->plane().line().p1(), QPointF(2, 3));
+        QTest::mouseClick(side.link(), Qt::LeftButton);
+        QVERIFY(side.link()->isChecked());
+        QCOMPARE(side.view->plane().line().p1(), QPointF(-4, 1));
+    }
+
+    void fading_data()
+    {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("in the plane") << 0.0 << 1.0 << true;
+        QTest::newRow("7.5 m away") << 7.5 << 0.5 << true;
+        QTest::newRow("15 m away") << 15.0 << 0.0 << false;
+        QTest::newRow("behind, 7.5 m") << -7.5 << 0.5 << true;
+    }
+    void fading()
+    {
+        QFETCH(double, offset);
+        QFETCH(double, opacity);
+        QFETCH(bool, shown);
+        Venue venue;
+        QVERIFY(venue.ok());
+        // The selector's first row defines the plane: the x axis.
+        venue.addPosition(QVector3D(0, 0, 0), 0.0, "Plane");
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(5, float(offset), 1.2f));
+        SideWindow side(venue);
+        PositionSidePlotItem *item = side.view->positionItem(position);
+        QVERIFY(item);
+        QVERIFY(std::abs(item->opacity() - opacity) < 1e-6);
+        QCOMPARE(item->marker()->isVisible(), shown);
+    }
+
+    void crossingsMakePieces_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<bool>("odd");
+        QTest::newRow("1: a touched vertex") << 1 << 0 << false;
+        QTest::newRow("2: one piece") << 2 << 1 << false;
+        QTest::newRow("3: the middle one dropped") << 3 << 1 << false;
+        QTest::newRow("4: two pieces") << 4 << 2 << false;
+        QTest::newRow("5: not drawn") << 5 << 0 << true;
+    }
+    void crossingsMakePieces()
+    {
+        QFETCH(int, count);
+        QFETCH(int, pieces);
+        QFETCH(bool, odd);
+        QVector<QPointF> hits;
+        for (int i = 0; i < count; ++i)
+            hits << QPointF(i, 0);
+        bool isOdd = false;
+        const QVector<QPointF> ends = ListenerAreaSidePlotItem::pieceEnds(hits, &isOdd);
+        QCOMPARE(ends.size(), 2 * pieces);
+        QCOMPARE(isOdd, odd);
+        if (count == 3)
+            QCOMPARE(ends, (QVector<QPointF>{QPointF(0, 0), QPointF(2, 0)}));
+    }
+
+    // A tilted rectangle cut by the plane is one straight piece at its
+    // surface heights; a plane through the hole of an annular sector gives
+    // two sampled pieces; a plane that misses an area shows no profile.
+    void areaProfiles()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerAreaObject *rect = venue.addRectangle(QPointF(4, 0), 0.0, 10.0, 6.0, 2.0, "Stalls");
+        Pxl::ListenerAreaObject *away = venue.addRectangle(QPointF(4, 20), 0.0, 4.0, 2.0, 0.0, "Away");
+        Pxl::ListenerAreaObject *ring = venue.addArea(5);
+        QVERIFY(rect && away && ring);
+        ring->setValue(QStringLiteral("pos_x"), 40.0);
+        ring->setValue(QStringLiteral("pos_y"), 0.0);
+        SideWindow side(venue);
+        ListenerAreaSidePlotItem *stalls = side.view->areaItem(rect);
+        QVERIFY(stalls->isProfileShown());
+        const QVector<QPointF> profile = stalls->profile();
+        QCOMPARE(profile.size(), 3);
+        QVERIFY(std::isnan(profile.at(0).x()));
+        QCOMPARE(profile.at(1), QPointF(4, rect->heightAt(QPointF(4, 0))));
+        QCOMPARE(profile.at(2).x(), 14.0);
+        QCOMPARE(profile.at(2).y(), rect->heightAt(QPointF(14, 0)));
+        QVERIFY(!side.view->areaItem(away)->isProfileShown());
+        // The plane line crosses the ring last: the extent reaches 2 m past it.
+        QVERIFY(side.view->planeExtent().width() > 42.0);
+
+        const QVector<QPointF> ringProfile = side.view->areaItem(ring)->profile();
+        int gaps = 0;
+        for (const QPointF &p : ringProfile)
+            gaps += std::isnan(p.x()) ? 1 : 0;
+        const QPolygonF outline = ring->outline();
+        const QVector<QPointF> hits = Pxl::linePolylineIntersections(
+            QLineF(-5000, 0, 5000, 0), QVector<QPointF>(outline.begin(), outline.end()));
+        QCOMPARE(gaps, hits.size() == 3 ? 1 : hits.size() / 2);
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_profiles"));
+    }
+
+    // Ctrl over the view: dragging a position 2 m along the plane and 1 m up
+    // moves it so; Escape writes back the start; a plane defined by the
+    // position follows at the release, not during the drag.
+    void dragWithinThePlane()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *defining = venue.addPosition(QVector3D(0, 0, 0), 0.0, "Plane");
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(6, 0.5f, 1.2f), 0.0, "Seat");
+        SideWindow side(venue);
+        side.view->setEditedObject(defining);
+        hoverOver(side.view);
+        QTest::keyPress(side.window.get(), Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(side.view->mode()->mode(), Pxl::Orv::MoveMode);
+        const QAbstractButton *move =
+            side.view->plotControl()->findChild<QAbstractButton *>(QStringLiteral("moveButton"));
+        QVERIFY(move->isChecked());
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_mode_move"));
+
+        QPoint start = sidePinPixel(side.view, position);
+        moveTo(side.view, start);
+        QCOMPARE(side.view->hoveredObject(), static_cast<QObject *>(position));
+        press(side.view, start, Qt::LeftButton, Qt::ControlModifier);
+        const QPointF grabbed = plotPoint(side.view, start);
+        const QPoint to = canvasPoint(side.view, grabbed + QPointF(2, 1));
+        moveTo(side.view, to, Qt::LeftButton, Qt::ControlModifier);
+        const QPointF moved = plotPoint(side.view, to) - grabbed;
+        QVERIFY(std::abs(position->value(QStringLiteral("pos_x")).toDouble() - (6.0 + moved.x())) < 1e-4);
+        QVERIFY(std::abs(position->value(QStringLiteral("pos_y")).toDouble() - 0.5) < 1e-6);
+        QVERIFY(std::abs(position->value(QStringLiteral("pos_z")).toDouble() - (1.2 + moved.y())) < 1e-4);
+        QTest::keyPress(side.window.get(), Qt::Key_Escape);
+        QVERIFY(std::abs(position->value(QStringLiteral("pos_x")).toDouble() - 6.0) < 1e-6);
+        QVERIFY(std::abs(position->value(QStringLiteral("pos_z")).toDouble() - 1.2) < 1e-6);
+        release(side.view, to, Qt::LeftButton, Qt::ControlModifier);
+        QTest::keyRelease(side.window.get(), Qt::Key_Escape);
+        QCOMPARE(side.view->mode()->mode(), Pxl::Orv::DefaultMode);
+
+        // The defining position: the plane waits for the release.
+        QTest::keyPress(side.window.get(), Qt::Key_Control, Qt::ControlModifier);
+        start = sidePinPixel(side.view, defining);
+        moveTo(side.view, start);
+        QCOMPARE(side.view->hoveredObject(), static_cast<QObject *>(defining));
+        press(side.view, start, Qt::LeftButton, Qt::ControlModifier);
+        const QPoint along = canvasPoint(side.view, plotPoint(side.view, start) + QPointF(3, 0));
+        moveTo(side.view, along, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(defining->value(QStringLiteral("pos_x")).toDouble() > 2.5);
+        QCOMPARE(side.view->plane().line().p1(), QPointF(0, 0));
+        release(side.view, along, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(side.view->plane().line().p1().x() > 2.5);
+        QTest::keyRelease(side.window.get(), Qt::Key_Control);
+        QCOMPARE(side.view->mode()->mode(), Pxl::Orv::DefaultMode);
+    }
+
+    // "Move to current plane" drops a position onto the plane line and keeps
+    // its height; its menu lists it after the object's own actions.
+    void moveToCurrentPlane()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.addPosition(QVector3D(0, 0, 0), 45.0, "Plane");
+        Pxl::ListenerPosition *seat = venue.addPosition(QVector3D(4, 0, 2.5f), 0.0, "Seat");
+        SideWindow side(venue);
+        QCOMPARE(side.view->plane().line().p1(), QPointF(0, 0));
+        const QList<QAction *> actions = side.view->positionItem(seat)->contextActions();
+        QVERIFY(actions.size() >= 3);
+        QVERIFY(actions.at(actions.size() - 2)->isSeparator());
+        QCOMPARE(actions.last()->text(), QStringLiteral("Move to current plane"));
+        actions.last()->trigger();
+        // The plane runs along (cos 45, -sin 45): the foot of (4, 0) is (2, -2).
+        QVERIFY(std::abs(seat->value(QStringLiteral("pos_x")).toDouble() - 2.0) < 1e-5);
+        QVERIFY(std::abs(seat->value(QStringLiteral("pos_y")).toDouble() + 2.0) < 1e-5);
+        QCOMPARE(seat->value(QStringLiteral("pos_z")).toDouble(), 2.5);
+        QVERIFY(side.view->plane().distance(QPointF(2, -2)) < 1e-5f);
+    }
+
+    // Closing the window while a computation runs returns at once; a result
+    // queued before is not delivered to the gone view.
+    void closingWhileComputingReturnsAtOnce()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        auto side = std::make_unique<SideWindow>(venue);
+        QTRY_VERIFY(venue.simulation.splRequests >= 1);
+        const int last = venue.simulation.held.size() - 1;
+        for (int i = 0; i < last; ++i)
+            venue.simulation.finishHeld(i);
+        side.reset();
+        QVERIFY(!venue.simulation.held.at(last).isFinished());
+        QCoreApplication::processEvents();
+        venue.simulation.finishAllHeld();
+        QCoreApplication::processEvents();
+    }
+
+    // The plane's layout travels with its computation: a result computed for
+    // the old plane is not stretched over a new one.
+    void aRunningComputationKeepsItsLayout()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.addPosition(QVector3D(0, 0, 0), 0.0, "Low");
+        Pxl::ListenerPosition *tall = venue.addPosition(QVector3D(0, 0, 20), 0.0, "Tall");
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        SideWindow side(venue);
+        QTRY_VERIFY(venue.simulation.splRequests >= 1);
+        const int first = venue.simulation.held.size() - 1;
+        side.view->setEditedObject(tall);
+        QTRY_VERIFY(venue.simulation.held.size() > first + 1);
+        venue.simulation.finishHeld(first);
+        QCoreApplication::processEvents();
+        QCOMPARE(side.view->appliedLayout().columns, 0);
+        venue.simulation.finishHeld(venue.simulation.held.size() - 1);
+        QTRY_COMPARE(side.view->appliedLayout().rows, 105);
+        QCOMPARE(side.view->raster().interval(Qt::YAxis), QwtInterval(0, 21));
+    }
+};
+
+HALCYRA_WIDGET_TEST_MAIN(TestVenueSideView)
+#include "tst_venuesideview.moc"

@@ -1,0 +1,568 @@
+// The top view over a working scenario: SPL maps of audience areas computed
+// by a simulation whose level is an analytic function of the point, the SPL
+// range kept in the scenario row, fitting, zoom and pan, and the four
+// interaction modes driven with mouse and keys as a user drives them.
+
+#include <QAbstractButton>
+#include <QDoubleSpinBox>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <qwt_plot_curve.h>
+
+#include <cmath>
+#include <memory>
+
+#include "common/plots/axisadjuster.h"
+#include "common/plots/stylableplotpicker.h"
+#include "pxl/scenario/virtualmatrixobject.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariorow.h"
+#include "scenario/venue/listenerareaplotitem.h"
+#include "scenario/venue/loudspeakerplotitem.h"
+#include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/venue/positiontopplotitem.h"
+#include "scenario/venue/speakergrouphook.h"
+#include "scenario/venue/topviewmodes.h"
+#include "scenario/venue/topviewplotcontrol.h"
+#include "scenario/venue/topviewwidget.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+#include "venuerig.h"
+
+using namespace VenueRig;
+
+namespace {
+
+// Speaker groups kept in memory: the virtual matrix device stands for the
+// scenario's selection group.
+class MemoryGroups : public SpeakerGroupHook
+{
+public:
+    explicit MemoryGroups(Pxl::DeviceObject *group) : m_group(group) {}
+    bool isGroup(QObject *object) const override { return object && object == m_group; }
+    QList<QObject *> members(QObject *group) const override
+    {
+        return group == m_group ? m_members : QList<QObject *>();
+    }
+    Pxl::DeviceObject *selectionGroup(bool create) override
+    {
+        if (create)
+            created = true;
+        return created ? m_group : nullptr;
+    }
+    void addMember(Pxl::DeviceObject *, Pxl::LoudspeakerSystemObject *system) override
+    {
+        m_members << system;
+        emit m_group->somethingChanged(QStringLiteral("m2m.members"));
+    }
+    void removeMember(Pxl::DeviceObject *, Pxl::LoudspeakerSystemObject *system) override
+    {
+        m_members.removeAll(system);
+        emit m_group->somethingChanged(QStringLiteral("m2m.members"));
+    }
+
+    bool created = false;
+
+private:
+    Pxl::DeviceObject *m_group;
+    QList<QObject *> m_members;
+};
+
+// A window holding the top view, shown at a fixed size.
+struct TopWindow
+{
+    explicit TopWindow(Venue &venue)
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new TopViewWidget(venue.rig.manager.get(), &venue.simulation, window.get());
+        layout->addWidget(view);
+        window->resize(800, 600);
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+    }
+    std::unique_ptr<QWidget> window;
+    TopViewWidget *view = nullptr;
+};
+
+QPoint pinPixel(TopViewWidget *view, Pxl::ListenerPosition *position)
+{
+    const QVector3D at = position->position();
+    return canvasPoint(view, QPointF(double(at.x()), double(at.y()))) + QPoint(0, -12);
+}
+
+QPoint speakerPixel(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
+{
+    const QVector3D at = system->position();
+    return canvasPoint(view, QPointF(double(at.x()), double(at.y())));
+}
+
+} // namespace
+
+class TestVenueTopView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Pxl::registerMetaTypes();
+        qRegisterMetaType<Pxl::DeviceObject *>();
+        qRegisterMetaType<Pxl::ListenerObject *>();
+    }
+
+    // Each area computes its own 200 x 200 raster over its bounding
+    // rectangle, one sample at each cell's lower corner at the surface height,
+    // and draws it clipped to its outline.
+    void areaMapsHoldTheLevelsAtTheirCellCorners()
+    {
+        Venue venue;
+        QVERIFY2(venue.ok(), qPrintable(venue.rig.error));
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(-5.0f, 3.0f, 1.5f);
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(2, 0), 45.0, 12.0, 8.0, 2.0, "Floor");
+        QVERIFY(area);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        QCOMPARE(item->rasterColumns(), 200);
+
+        const QRectF box = area->outlinePath().boundingRect();
+        const QVector<double> values = item->raster().valueMatrix();
+        struct Cell
+        {
+            int i;
+            int j;
+        };
+        for (const Cell cell : {Cell{0, 0}, Cell{199, 0}, Cell{0, 199}, Cell{100, 57}, Cell{199, 199}}) {
+            const double x = box.left() + cell.i * box.width() / 200.0;
+            const double y = box.top() + cell.j * box.height() / 200.0;
+            const QVector3D point(float(x), float(y), float(area->heightAt(QPointF(x, y))));
+            // Single-precision points: 1e-4 dB is far above their rounding.
+            QVERIFY2(std::abs(values.at(cell.j * 200 + cell.i) -
+                              FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4,
+                     qPrintable(QStringLiteral("cell %1, %2").arg(cell.i).arg(cell.j)));
+        }
+        QCOMPARE(item->raster().interval(Qt::XAxis).minValue(), box.left());
+        QCOMPARE(item->raster().interval(Qt::YAxis).maxValue(), box.bottom());
+
+        // A corner of the turned rectangle's bounding box lies outside the
+        // outline: the map leaves it alone; the middle is coloured.
+        top.view->replot();
+        const QImage withMap = top.view->canvas()->grab().toImage();
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_area_map"));
+        area->setValue(QStringLiteral("is_computed"), false);
+        top.view->replot();
+        const QImage withoutMap = top.view->canvas()->grab().toImage();
+        const QPoint corner = canvasPoint(top.view, box.topLeft() + QPointF(0.3, -0.3));
+        const QPoint middle = canvasPoint(top.view, area->centre() + QPointF(1.0, 0.0));
+        QCOMPARE(withMap.pixel(corner), withoutMap.pixel(corner));
+        QVERIFY(withMap.pixel(middle) != withoutMap.pixel(middle));
+    }
+
+    // A burst of changes starts one computation after the last; the result
+    // of a cancelled computation never reaches the raster.
+    void burstsCoalesceAndCancelledResultsAreDropped()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        TopWindow top(venue);
+        QTRY_COMPARE(venue.simulation.splRequests, 1);
+        for (int i = 0; i < 100; ++i)
+            area->setValue(QStringLiteral("pos_x"), 0.01 * i);
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        venue.simulation.finishHeld(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(item->raster().valueMatrix().size(), 4);
+        venue.simulation.finishHeld(1);
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        const QVector3D first = venue.simulation.heldPoints.at(1).first();
+        QVERIFY(std::abs(item->raster().valueMatrix().first() -
+                         FakeVenueSimulation::levelAt(venue.simulation.source, first)) < 1e-9);
+        QCOMPARE(venue.simulation.splRequests, 2);
+    }
+
+    // Closing the window while a computation runs returns at once; results
+    // that were already queued are not delivered to the gone view.
+    void closingWhileComputingReturnsAtOnce()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        venue.addRectangle(QPointF(20, 0), 0.0, 10.0, 6.0);
+        auto top = std::make_unique<TopWindow>(venue);
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        venue.simulation.finishHeld(0);
+        top.reset();
+        QVERIFY(!venue.simulation.held.at(1).isFinished());
+        QCoreApplication::processEvents();
+        venue.simulation.finishHeld(1);
+        QCoreApplication::processEvents();
+    }
+
+    // The range comes from the scenario row without writing it back; a
+    // change through the axis editor is stored and announced.
+    void splRangeLivesInTheScenarioRow()
+    {
+        Venue venue({QStringLiteral("UPDATE scenario SET mapping_splrange_lo = 60, mapping_splrange_hi = 110;")});
+        QVERIFY(venue.ok());
+        venue.simulation.enabled = true;
+        venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        TopWindow top(venue);
+        QCOMPARE(top.view->splRange(), QwtInterval(60, 110));
+        QVERIFY(top.view->axisEnabled(QwtPlot::yRight));
+        QCOMPARE(top.view->axisInterval(QwtPlot::yRight).minValue(), 60.0);
+        QSignalSpy limits(top.view, &TopViewWidget::splLimitsChanged);
+        top.view->axisAdjuster()->upperBox()->setValue(115.0);
+        QCOMPARE(limits.size(), 1);
+        QCOMPARE(limits.last().first().value<QwtInterval>(), QwtInterval(60, 115));
+        QCOMPARE(venue.rig.manager->scenario()->value(QStringLiteral("mapping_splrange_hi")).toDouble(), 115.0);
+        QCOMPARE(venue.rig.manager->scenario()->value(QStringLiteral("mapping_splrange_lo")).toDouble(), 60.0);
+
+        // Switched off, the colour bar goes.
+        venue.simulation.setSimulationEnabled(false);
+        QVERIFY(!top.view->axisEnabled(QwtPlot::yRight));
+    }
+
+    void fitZoomAndPan_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("margin");
+        QTest::newRow("100 m wide") << 100.0 << 5.0;
+        QTest::newRow("4 m wide") << 4.0 << 1.0;
+    }
+    // The first showing fits the scenario with its margin; zoom stops at its
+    // limits; panning keeps the ground under the cursor.
+    void fitZoomAndPan()
+    {
+        QFETCH(double, width);
+        QFETCH(double, margin);
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.addRectangle(QPointF(0, 0), 0.0, width, 2.0);
+        TopWindow top(venue);
+        const QRectF bounds = QRectF(0, -1, width, 2).adjusted(-margin, -margin, margin, margin);
+        // The first showing fits: the whole venue is in sight.
+        QVERIFY(top.view->axisInterval(QwtPlot::xBottom).minValue() <= bounds.left() + 1e-6);
+        QVERIFY(top.view->axisInterval(QwtPlot::xBottom).maxValue() >= bounds.right() - 1e-6);
+        // The fit button fits the canvas as it is now.
+        auto *fit = top.view->plotControl()->findChild<QAbstractButton *>(QStringLiteral("fitToScenarioButton"));
+        top.view->zoomBy(3.0);
+        QTest::mouseClick(fit, Qt::LeftButton);
+        QCOMPARE(top.view->viewCentre(), bounds.center());
+        const QSize canvas = top.view->canvas()->size();
+        const double expected = std::min(canvas.width() / bounds.width(), canvas.height() / bounds.height());
+        QVERIFY2(std::abs(top.view->viewScale() - expected) < 0.03 * expected,
+                 qPrintable(QStringLiteral("%1 %2").arg(top.view->viewScale()).arg(expected)));
+
+        // Pan: the point grabbed stays under the mouse.
+        const QPoint from(300, 200);
+        const QPointF grabbed = plotPoint(top.view, from);
+        press(top.view, from);
+        moveTo(top.view, from + QPoint(37, -21), Qt::LeftButton);
+        release(top.view, from + QPoint(37, -21));
+        const QPointF under = plotPoint(top.view, from + QPoint(37, -21));
+        QVERIFY(std::abs(under.x() - grabbed.x()) < 1.0 / top.view->viewScale());
+        QVERIFY(std::abs(under.y() - grabbed.y()) < 1.0 / top.view->viewScale());
+
+        // The wheel keeps the point under the cursor; limits hold.
+        // The cursor stays at one place of the widget while the canvas may
+        // move by a few pixels when the tick labels change.
+        const QPoint cursor = top.view->canvas()->mapTo(top.view, QPoint(420, 250));
+        const QPointF before = plotPoint(top.view, top.view->canvas()->mapFrom(top.view, cursor));
+        QWheelEvent wheel(QPointF(cursor), QPointF(), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(top.view, &wheel);
+        const QPointF after = plotPoint(top.view, top.view->canvas()->mapFrom(top.view, cursor));
+        QVERIFY(std::abs(after.x() - before.x()) < 2.0 / top.view->viewScale());
+        QVERIFY(std::abs(after.y() - before.y()) < 2.0 / top.view->viewScale());
+        for (int i = 0; i < 80; ++i)
+            top.view->zoomBy(1.25);
+        QCOMPARE(top.view->viewScale(), 1000.0f);
+        for (int i = 0; i < 120; ++i)
+            top.view->zoomBy(0.8);
+        QCOMPARE(top.view->viewScale(), 0.1f);
+    }
+
+    void dragsWriteOnEveryMove_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("keyX");
+        QTest::newRow("listener position") << "position" << "pos_x";
+        QTest::newRow("audience area") << "area" << "pos_x";
+        QTest::newRow("loudspeaker system") << "speaker" << "ls.pos_x";
+    }
+    // Ctrl held over the view: a drag by 2 m writes start + offset on every
+    // move, Escape before the release writes the start back.
+    void dragsWriteOnEveryMove()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, keyX);
+        Venue venue(speakerRows(5, "Main", 4, -3, 6, 0));
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(-4, 2, 1.2f), 0.0, "Mix");
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(-2, 6), 0.0, 6.0, 4.0);
+        Pxl::LoudspeakerSystemObject *system = venue.system("Main");
+        QVERIFY(position && area && system);
+        TopWindow top(venue);
+        hoverOver(top.view);
+        QTest::keyPress(top.window.get(), Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::MoveMode);
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_mode_move"));
+
+        Pxl::AbstractPersistentObject *object = nullptr;
+        QPoint start;
+        if (kind == QLatin1String("position")) {
+            object = position;
+            start = pinPixel(top.view, position);
+        } else if (kind == QLatin1String("area")) {
+            object = area;
+            start = canvasPoint(top.view, QPointF(-2, 7));
+        } else {
+            object = system;
+            start = speakerPixel(top.view, system);
+        }
+        const double x0 = object->value(keyX).toDouble();
+        const QString keyY = keyX.left(keyX.size() - 1) + QLatin1Char('y');
+        const double y0 = object->value(keyY).toDouble();
+        const QVariant z0 = object->value(keyX.left(keyX.size() - 1) + QLatin1Char('z'));
+        moveTo(top.view, start);
+        QCOMPARE(top.view->hoveredObject(), static_cast<QObject *>(object));
+        press(top.view, start, Qt::LeftButton, Qt::ControlModifier);
+        const QPointF startPoint = plotPoint(top.view, start);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = canvasPoint(top.view, startPoint + QPointF(0.5 * step, 0.0));
+            moveTo(top.view, at, Qt::LeftButton, Qt::ControlModifier);
+            const double moved = plotPoint(top.view, at).x() - startPoint.x();
+            QVERIFY2(std::abs(object->value(keyX).toDouble() - (x0 + moved)) < 1e-3,
+                     qPrintable(QStringLiteral("step %1: %2").arg(step).arg(object->value(keyX).toDouble())));
+        }
+        QVERIFY(std::abs(object->value(keyX).toDouble() - (x0 + 2.0)) < 2.0 / top.view->viewScale());
+        QCOMPARE(object->value(keyX.left(keyX.size() - 1) + QLatin1Char('z')), z0);
+        QTest::keyPress(top.window.get(), Qt::Key_Escape);
+        QVERIFY(std::abs(object->value(keyX).toDouble() - x0) < 1e-4);
+        QVERIFY(std::abs(object->value(keyY).toDouble() - y0) < 1e-4);
+        release(top.view, start, Qt::LeftButton, Qt::ControlModifier);
+        QTest::keyRelease(top.window.get(), Qt::Key_Control);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::DefaultMode);
+    }
+
+    // Releasing Ctrl during a drag keeps the move mode until the drag ends;
+    // leaving the view returns to the default mode.
+    void modeKeysWaitForTheDrag()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(0, 0, 1.2f));
+        TopWindow top(venue);
+        hoverOver(top.view);
+        QTest::keyPress(top.window.get(), Qt::Key_Control, Qt::ControlModifier);
+        const QPoint pin = pinPixel(top.view, position);
+        moveTo(top.view, pin);
+        press(top.view, pin);
+        QTest::keyRelease(top.window.get(), Qt::Key_Control);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::MoveMode);
+        QTest::keyPress(top.window.get(), Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::MoveMode);
+        release(top.view, pin);
+        QTest::keyRelease(top.window.get(), Qt::Key_Alt);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::DefaultMode);
+
+        auto *move = top.view->plotControl()->findChild<QAbstractButton *>(QStringLiteral("moveButton"));
+        QTest::mouseClick(move, Qt::LeftButton);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::MoveMode);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(top.view, &leave);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::DefaultMode);
+        QVERIFY(!move->isChecked());
+    }
+
+    void aimLineAngles_data()
+    {
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("right") << QPointF(8, 0) << 0.0;
+        QTest::newRow("below") << QPointF(0, -8) << 90.0;
+        QTest::newRow("above") << QPointF(0, 8) << 270.0;
+        QTest::newRow("left") << QPointF(-8, 0) << 180.0;
+    }
+    // Alt over the view: the aim line is the handle; dragging it turns the
+    // system clockwise from the x axis.
+    void aimLineAngles()
+    {
+        QFETCH(QPointF, offset);
+        QFETCH(double, angle);
+        Venue venue(speakerRows(5, "Main", 0, 0, 6, 30));
+        QVERIFY(venue.ok());
+        Pxl::LoudspeakerSystemObject *system = venue.system("Main");
+        TopWindow top(venue);
+        hoverOver(top.view);
+        top.view->setViewCentre(QPointF(0, 0));
+        top.view->zoomBy(20.0 / double(top.view->viewScale()));
+        QTest::keyPress(top.window.get(), Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::ModifyMode);
+        LoudspeakerPlotItem *item = top.view->speakerItem(system);
+        const QPointF onLine = system->directionLine(5.0).p2();
+        const QPoint grab = canvasPoint(top.view, onLine);
+        moveTo(top.view, grab);
+        QCOMPARE(item->hoveredHandle(), 0);
+        QCOMPARE(item->aimLine()->pen().width(), 2);
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_mode_modify"));
+        press(top.view, grab, Qt::LeftButton, Qt::AltModifier);
+        moveTo(top.view, canvasPoint(top.view, offset), Qt::LeftButton, Qt::AltModifier);
+        QVERIFY2(std::abs(system->dirPhi() - angle) < 0.5, qPrintable(QString::number(system->dirPhi())));
+        release(top.view, canvasPoint(top.view, offset), Qt::LeftButton, Qt::AltModifier);
+        // Far from the line the handle goes and the line is thin again.
+        moveTo(top.view, canvasPoint(top.view, -1.5 * offset + QPointF(0.5, 0.5)));
+        QCOMPARE(item->hoveredHandle(), -1);
+        QCOMPARE(item->aimLine()->pen().width(), 1);
+    }
+
+    // A vertex of an area on a loudspeaker's aim line is grabbed rather than
+    // the line (priority 1 over 0).
+    void vertexWinsOverAimLine()
+    {
+        Venue venue(speakerRows(5, "Main", -10, 0, 6, 0));
+        QVERIFY(venue.ok());
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 8.0, 6.0);
+        Pxl::LoudspeakerSystemObject *system = venue.system("Main");
+        TopWindow top(venue);
+        hoverOver(top.view);
+        QTest::keyPress(top.window.get(), Qt::Key_Alt, Qt::AltModifier);
+        const QVector<QPointF> handles = area->handlePoints();
+        int onLine = -1;
+        for (int i = 1; i < handles.size(); ++i) {
+            if (std::abs(handles.at(i).y()) < 1e-9 && handles.at(i).x() > -10.0)
+                onLine = i;
+        }
+        QVERIFY2(onLine > 0, "a handle of the rectangle lies on the x axis");
+        const QPoint at = canvasPoint(top.view, handles.at(onLine));
+        moveTo(top.view, at);
+        QCOMPARE(top.view->areaItem(area)->hoveredHandle(), onLine);
+        QCOMPARE(top.view->speakerItem(system)->hoveredHandle(), -1);
+        const double before = area->value(QStringLiteral("rect.pos_x")).toDouble();
+        press(top.view, at, Qt::LeftButton, Qt::AltModifier);
+        moveTo(top.view, at + QPoint(0, -30), Qt::LeftButton, Qt::AltModifier);
+        release(top.view, at + QPoint(0, -30), Qt::LeftButton, Qt::AltModifier);
+        QCOMPARE(system->dirPhi(), 0.0);
+        QVERIFY(area->value(QStringLiteral("rect.pos_x")).toDouble() != before ||
+                area->value(QStringLiteral("rect.pos_y")).toDouble() != 6.0 ||
+                area->value(QStringLiteral("dir_phi")).toDouble() != 0.0);
+    }
+
+    // Shift over the view: a click toggles a system in the selection group
+    // (made on the first click), a rubber band adds every system inside it.
+    void selectionGroup()
+    {
+        QStringList rows = speakerRows(5, "A", -6, 0, 6, 0);
+        rows << speakerRows(6, "B", 0, 0, 6, 0) << speakerRows(7, "C", 6, 0, 6, 0) << speakerRows(8, "D", 0, 12, 6, 0);
+        Venue venue(rows);
+        QVERIFY(venue.ok());
+        Pxl::DeviceObject *group = venue.devices()->virtualMatrix();
+        QVERIFY(group);
+        MemoryGroups groups(group);
+        TopWindow top(venue);
+        top.view->setSpeakerGroupHook(&groups);
+        QSignalSpy selected(top.view, &TopViewWidget::deviceSelected);
+        hoverOver(top.view);
+        QTest::keyPress(top.window.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        QCOMPARE(top.view->mode()->mode(), Pxl::Orv::SelectMode);
+
+        const QPoint b = speakerPixel(top.view, venue.system("B"));
+        moveTo(top.view, b);
+        press(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        release(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(groups.created);
+        QCOMPARE(groups.members(group), QList<QObject *>{venue.system("B")});
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.last().first().value<Pxl::DeviceObject *>(), group);
+        top.view->setEditedObject(group);
+        QVERIFY(top.view->speakerItem(venue.system("B"))->isGroupMarkerVisible());
+        QVERIFY(!top.view->speakerItem(venue.system("A"))->isGroupMarkerVisible());
+
+        press(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        release(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(groups.members(group).isEmpty());
+        QCOMPARE(selected.size(), 1);
+        QVERIFY(!top.view->speakerItem(venue.system("B"))->isGroupMarkerVisible());
+
+        // A band from beside A to beside C over the three on the x axis.
+        const QPoint from = canvasPoint(top.view, QPointF(-8, 3));
+        const QPoint to = canvasPoint(top.view, QPointF(8, -3));
+        moveTo(top.view, from);
+        press(top.view, from, Qt::LeftButton, Qt::ShiftModifier);
+        moveTo(top.view, (from + to) / 2, Qt::LeftButton, Qt::ShiftModifier);
+        moveTo(top.view, to, Qt::LeftButton, Qt::ShiftModifier);
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_mode_select"));
+        release(top.view, to, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(groups.members(group).size(), 3);
+        QVERIFY(!groups.members(group).contains(venue.system("D")));
+        QCOMPARE(selected.size(), 2);
+        QVERIFY(top.view->speakerItem(venue.system("C"))->isGroupMarkerVisible());
+        top.view->setEditedObject(nullptr);
+        QVERIFY(!top.view->speakerItem(venue.system("C"))->isGroupMarkerVisible());
+    }
+
+    // A position's label shows its total level with one decimal, or "-"
+    // while it has none.
+    void positionLabelShowsItsLevel()
+    {
+        QLocale::setDefault(QLocale::c());
+        Venue venue;
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(1.5f, -2, 1.2f), 0.0, "Mix & FOH");
+        TopWindow top(venue);
+        PositionTopPlotItem *item = top.view->positionItem(position);
+        QCOMPARE(item->label()->text().text(),
+                 QStringLiteral("<b>Mix &amp; FOH</b><br/>-<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m"));
+        QTRY_VERIFY(!venue.rig.source->pending.isEmpty());
+        venue.rig.source->pending.last().complete(93.25);
+        QTRY_COMPARE(item->label()->text().text(),
+                     QStringLiteral("<b>Mix &amp; FOH</b><br/>93.3 dB<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m"));
+    }
+
+    // Double clicks open the object's editor; a loudspeaker icon over a
+    // position wins the hover; the readout hides over icons.
+    void doubleClickAndHover()
+    {
+        Venue venue(speakerRows(5, "Main <1>", 0, 0, 6, 0));
+        QVERIFY(venue.ok());
+        Pxl::ListenerPosition *position = venue.addPosition(QVector3D(0, 0, 1.2f), 0.0, "Under");
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(10, 0), 0.0, 6.0, 4.0);
+        TopWindow top(venue);
+        QSignalSpy devices(top.view, &TopViewWidget::deviceSelected);
+        QSignalSpy listeners(top.view, &TopViewWidget::listenerSelected);
+        const QPoint icon = speakerPixel(top.view, venue.system("Main <1>"));
+        moveTo(top.view, icon);
+        QCOMPARE(top.view->hoveredObject(), static_cast<QObject *>(venue.system("Main <1>")));
+        QVERIFY(top.view->picker()->trackerString(QPointF(1, 1)).isEmpty());
+        const LoudspeakerPlotItem *item = top.view->speakerItem(venue.system("Main <1>"));
+        QVERIFY(item->label()->isVisible());
+        QVERIFY(item->label()->text().text().startsWith(QStringLiteral("<b>Main &lt;1&gt;</b><br/>x = ")));
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_mode_default_hover"));
+        mouse(top.view, QEvent::MouseButtonDblClick, icon, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(devices.size(), 1);
+        Q_UNUSED(position)
+
+        const QPoint edge = canvasPoint(top.view, QPointF(10, 1));
+        moveTo(top.view, edge);
+        QCOMPARE(top.view->hoveredObject(), static_cast<QObject *>(area));
+        QCOMPARE(top.view->picker()->trackerString(QPointF(1.5, -2)), QStringLiteral("x = 1.50 m | y = -2.00 m"));
+        mouse(top.view, QEvent::MouseButtonDblClick, edge, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(listeners.size(), 1);
+        QCOMPARE(listeners.last().first().value<Pxl::ListenerObject *>(), static_cast<Pxl::ListenerObject *>(area));
+    }
+};
+
+HALCYRA_WIDGET_TEST_MAIN(TestVenueTopView)
+#include "tst_venuetopview.moc"
