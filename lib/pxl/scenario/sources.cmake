@@ -1,4 +1,5 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractmappeddevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractmappeddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.h
@@ -12,6 +13,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
