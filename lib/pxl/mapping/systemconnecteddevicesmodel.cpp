@@ -27,9 +27,12 @@ bool connectedIsExtendedType(int deviceTypeId)
     return deviceTypeId >= 256;
 }
 
-// Of a cell about that many characters wide.
-QSize connectedCellSizeHint(int characters)
+// Of a cell about that many characters wide; none without a GUI to measure
+// the font in.
+QVariant connectedCellSizeHint(int characters)
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QVariant();
     const QFontMetrics metrics(QGuiApplication::font());
     return QSize(qRound(characters * metrics.averageCharWidth() * 1.1), qRound(metrics.height() * 1.5));
 }
