@@ -34,18 +34,18 @@ DeviceMapper::DeviceMapper(DeviceManager *deviceManager, ScenarioDbManager *scen
         connect(m_devices, &QAbstractItemModel::rowsInserted, this, &DeviceMapper::onRowsInserted);
         connect(m_devices, &QAbstractItemModel::modelReset, this, &DeviceMapper::rebuildMappings);
     }
-    rebuildMappings();
+    // The devices the manager already knows are taken first, so that the
+    // objects find theirs through the unique-id index as they are mapped
+    // (one pass instead of a scan of every map per device).
     if (deviceManager) {
-        // In the order the manager found them (by unique id where it keeps
-        // no order of its own).
-        QList<Pxa::Device *> known = deviceManager->devices().values();
-        for (Pxa::Device *device : deviceManager->knownDevices()) {
-            if (!known.contains(device))
-                known.append(device);
-        }
-        for (Pxa::Device *device : qAsConst(known))
-            onDeviceFound(device);
+        for (Pxa::Device *device : deviceManager->devices())
+            registerAvailable(device);
+        for (Pxa::Device *device : deviceManager->knownDevices())
+            registerAvailable(device);
     }
+    rebuildMappings();
+    if (!m_available.isEmpty())
+        emit availableDevicesChanged();
 }
 
 DeviceMapper::~DeviceMapper()
@@ -156,7 +156,7 @@ bool DeviceMapper::isDeviceBound(Pxa::Device *device) const
 
 void DeviceMapper::onDeviceFound(Pxa::Device *device)
 {
-    if (!device || m_available.contains(device))
+    if (!device || m_availableSet.contains(device))
         return;
     const quint32 uid = device->uniqueId();
     for (const Map &map : m_maps) {
@@ -168,17 +168,27 @@ void DeviceMapper::onDeviceFound(Pxa::Device *device)
             }
         }
     }
+    registerAvailable(device);
+    emit availableDevicesChanged();
+}
+
+void DeviceMapper::registerAvailable(Pxa::Device *device)
+{
+    if (!device || m_availableSet.contains(device))
+        return;
     m_available.append(device);
+    m_availableSet.insert(device);
+    const quint32 uid = device->uniqueId();
     if (!m_availableByUid.contains(uid))
         m_availableByUid.insert(uid, device);
     connect(device, &Pxa::Device::deviceDataChanged, this, &DeviceMapper::availableDevicesChanged);
     connect(device, &QObject::destroyed, this, &DeviceMapper::onAvailableDeviceDestroyed);
-    emit availableDevicesChanged();
 }
 
 void DeviceMapper::onAvailableDeviceDestroyed(QObject *device)
 {
     // Only the address is compared: the object is being destroyed.
+    m_availableSet.remove(static_cast<Pxa::Device *>(device));
     for (auto it = m_available.begin(); it != m_available.end();) {
         if (static_cast<QObject *>(*it) == device)
             it = m_available.erase(it);

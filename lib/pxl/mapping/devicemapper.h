@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 #include "pxa/presetlist/presetinfolist.h"
@@ -105,6 +106,8 @@ private:
     void addMapped(Kind kind, DeviceObject *object);
     void onObjectDestroyed(Kind kind, QObject *object);
     void onAvailableDeviceDestroyed(QObject *device);
+    // Adds a device to the available list without binding anything.
+    void registerAvailable(Pxa::Device *device);
     void clearMaps();
     static Kind kindOf(const QObject *object, bool *mapped);
 
@@ -112,6 +115,7 @@ private:
     QPointer<DevicesModel> m_devices;
     QPointer<ScenarioConfiguration> m_configuration;
     QList<Pxa::Device *> m_available;
+    QSet<Pxa::Device *> m_availableSet;
     // The first available device of each unique id.
     QHash<quint32, Pxa::Device *> m_availableByUid;
     Map m_maps[KindCount];
