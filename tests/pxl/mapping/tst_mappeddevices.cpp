@@ -69,6 +69,30 @@ public:
     std::unique_ptr<Pxa::DPreset> preset;
 };
 
+// A second-generation manager whose offer to take the connection over the
+// test sets.
+class TakeOverAmp2Manager : public Pxl::SyncManagerAmp2
+{
+    Q_OBJECT
+public:
+    using SyncManagerAmp2::SyncManagerAmp2;
+    bool mayTakeOver() const override { return offered; }
+    bool offered = true;
+};
+
+// Serves one sync manager for every device.
+class OneManagerHost : public Pxl::MappedDeviceHost
+{
+public:
+    explicit OneManagerHost(Pxl::AbstractSyncManager *manager) : m_manager(manager) {}
+    Pxa::Device *availableDeviceFor(Pxl::DeviceObject *) const override { return nullptr; }
+    Pxl::AbstractSyncManager *syncManagerForDevice(Pxa::Device *) const override { return m_manager; }
+    Pxl::UserPresetListModel *userPresetListModelFor(Pxa::Device *) const override { return nullptr; }
+
+private:
+    Pxl::AbstractSyncManager *m_manager;
+};
+
 bool mappedWait(Pxl::AbstractMappedDevice *mapped, SyncState state, int ms = 10000)
 {
     return QTest::qWaitFor([&] { return mapped->state() == state; }, ms);
@@ -88,6 +112,7 @@ private slots:
     void fetchStateInStep();
     void fetchStateTakeOver_data();
     void fetchStateTakeOver();
+    void masterGainWithinAThousandthIsEqual();
     void unchangedScenarioValueDoesNotStaySyncing();
     void scenarioEditsByKind();
     void speakerDialogTakesTheDevicePreset();
@@ -306,25 +331,72 @@ void TestMappedDevices::fetchStateTakeOver_data()
 void TestMappedDevices::fetchStateTakeOver()
 {
     QFETCH(bool, answer);
-    Pxl::AbstractMappedDevice *mapped = makeMapped(QStringLiteral("amp2"));
-    QVERIFY(mapped);
-    auto *manager = qobject_cast<Pxl::SyncManagerBase *>(mapped->syncManager());
-    QVERIFY(manager);
-    Pxa::MockDevice *amp = m_rig->devices.front().get();
-    // Another controller holds the connection: the pulse is refused with
-    // the take-over allowed.
-    manager->stopPulsing();
-    manager->setCategorySyncState(AbstractSyncManager::Connection, AbstractSyncManager::OutOfSync);
-    if (!manager->mayTakeOver())
-        QSKIP("the simulated device offers no refused connection to take over");
+    cleanupTestCase();
+    m_rig = std::make_unique<MappingRig>();
+    // Not found by the device manager: the test's own manager serves it.
+    Pxa::MockDevice *amp = m_rig->makeAmp2(QStringLiteral("Amp"));
+    QVERIFY(m_rig->open(m_rig->amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::Amplifier2Object *object = m_rig->scenario->devicesModel()->amplifier2Objects().value(0);
+    std::unique_ptr<Pxa::DPreset> live(m_rig->registry->createPreset(4001));
+    TakeOverAmp2Manager manager(live.get(), amp, m_rig->registry->modelLimits());
+    OneManagerHost host(&manager);
+    Pxl::MappedAmplifier2 mapped(object, m_rig->configuration.get(), &host);
+    QCOMPARE(mapped.state(), Pxl::Orv::Offline);
+    mapped.bindDevice(amp);
+    QVERIFY(mappedWait(&mapped, Pxl::Orv::InSync));
+
+    // Another controller holds the connection and lets it be taken over.
+    manager.setCategorySyncState(AbstractSyncManager::Preset, AbstractSyncManager::OutOfSync);
+    QCOMPARE(mapped.state(), Pxl::Orv::SyncLost);
     QList<Pxa::Device *> asked;
-    const bool result = mapped->fetchState([&](Pxa::Device *d) {
+    const bool result = mapped.fetchState([&](Pxa::Device *d) {
         asked << d;
         return answer;
     });
     QCOMPARE(asked, (QList<Pxa::Device *>{amp}));
     QCOMPARE(result, answer);
-    QCOMPARE(mapped->state(), answer ? Pxl::Orv::FetchingState : Pxl::Orv::SyncLost);
+    if (answer) {
+        // The connection is taken over and every demanded category read again.
+        QVERIFY(mappedWait(&mapped, Pxl::Orv::InSync));
+    } else {
+        QCOMPARE(mapped.state(), Pxl::Orv::SyncLost);
+    }
+
+    // Without the offer nobody is asked: the demanded categories are read again.
+    manager.offered = false;
+    manager.setCategorySyncState(AbstractSyncManager::Preset, AbstractSyncManager::OutOfSync);
+    asked.clear();
+    QVERIFY(mapped.fetchState([&](Pxa::Device *d) {
+        asked << d;
+        return false;
+    }));
+    QVERIFY(asked.isEmpty());
+    QVERIFY(mappedWait(&mapped, Pxl::Orv::InSync));
+}
+
+void TestMappedDevices::masterGainWithinAThousandthIsEqual()
+{
+    Pxl::AbstractMappedDevice *mapped = makeMapped(QStringLiteral("amp1"));
+    QVERIFY(mapped);
+    auto *amplifier = qobject_cast<Pxl::MappedAmplifier *>(mapped);
+    Pxl::SyncManagerAmp *manager = amplifier->ampManager();
+    Pxl::DeviceObject *object = mapped->dbDevice();
+    const double deviceGain = manager->masterGain();
+    object->setValue(QStringLiteral("dsp.master_gain"), deviceGain + 0.0009);
+    QVERIFY(mapped->checkDirty(Pxl::MappedAmplifier::MasterGainAspect));
+    object->setValue(QStringLiteral("dsp.master_gain"), deviceGain - 0.0011);
+    QVERIFY(!mapped->checkDirty(Pxl::MappedAmplifier::MasterGainAspect));
+
+    // In step, the scenario's gain goes to the device only when it differs
+    // by a thousandth or more.
+    object->setValue(QStringLiteral("dsp.master_gain"), deviceGain);
+    mapped->setState(Pxl::Orv::InSync);
+    object->setValue(QStringLiteral("dsp.master_gain"), deviceGain + 0.0009);
+    QCOMPARE(manager->masterGain(), deviceGain);
+    QVERIFY(!manager->isMasterGainWritePending());
+    object->setValue(QStringLiteral("dsp.master_gain"), deviceGain + 0.5);
+    QCOMPARE(manager->masterGain(), deviceGain + 0.5);
+    QVERIFY(manager->isMasterGainWritePending());
 }
 
 void TestMappedDevices::unchangedScenarioValueDoesNotStaySyncing()
