@@ -52,6 +52,7 @@
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/designer/presetmanager.h"
+#include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/db/dbmanager.h"
@@ -234,9 +235,13 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     statusBar()->addWidget(m_statusLabel);
 
     createMenus();
-    if (m_scenario)
+    if (m_scenario) {
         connect(m_scenario.get(), &Pxl::ScenarioDbManager::summaryChanged, this,
                 &ZorManagerWindow::updateScenarioSummary);
+        // One for the whole run: its mapper binds the scenario's devices.
+        m_connectedDevicesModel =
+            new Pxl::SystemConnectedDevicesModel(m_deviceManager, m_scenario.get(), m_scenarioConfiguration, this);
+    }
     createPresetManager();
     createDevTools();
     connect(m_ui->openDeveloperButton, &QPushButton::clicked, this, &ZorManagerWindow::openDeveloperWindow);
@@ -274,6 +279,9 @@ ZorManagerWindow::~ZorManagerWindow()
     // The project model writes its working preset into the designer's project.
     delete m_presetManager;
     m_presetManager = nullptr;
+    // The mapped devices follow the working scenario's objects.
+    delete m_connectedDevicesModel;
+    m_connectedDevicesModel = nullptr;
     // The working scenario writes what waits for its write-back as it goes.
     if (m_scenario) {
         disconnect(m_scenario.get(), nullptr, this, nullptr);

@@ -59,6 +59,7 @@ class XoverPresetMimeData;
 class DbManager;
 class DeviceManager;
 class ScenarioConfiguration;
+class SystemConnectedDevicesModel;
 class FirmwareRepositoryUniversal;
 namespace Cus {
 class AbstractCusCon;
@@ -146,6 +147,9 @@ public:
     // The scenario tool's working database; null when it is not opened or
     // unusable (the scenario tool is then not available).
     Pxl::ScenarioDbManager *scenarioState() const { return m_scenario.get(); }
+    // The devices found, as the working scenario sees them; null without a
+    // working scenario.
+    Pxl::SystemConnectedDevicesModel *connectedDevicesModel() const { return m_connectedDevicesModel; }
     // The speaker- and DSP-definition manager windows; null without the
     // installed definition libraries or the scenario tool's working database.
     DsdManagerWindow *dsdManagerWindow() const { return m_dsdManagerWindow; }
@@ -324,6 +328,7 @@ private:
     DevTools *m_devTools = nullptr;
     Pxl::ScenarioDbManager::Handle m_scenario;
     Pxl::ScenarioConfiguration *m_scenarioConfiguration = nullptr;
+    Pxl::SystemConnectedDevicesModel *m_connectedDevicesModel = nullptr;
     QString m_startFailure;
     const QVector<double> m_deviceColumnWidths;
     const QVector<double> m_cusConColumnWidths;

@@ -1,4 +1,5 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/abstractmappeddevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractmappeddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractpersistentobject.h
@@ -14,6 +15,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/autosplay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autosplay.h
+  ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp

@@ -73,12 +73,22 @@ class DevicesFakeMappedDevice : public Pxl::AbstractMappedDevice
 {
     Q_OBJECT
 public:
+    DevicesFakeMappedDevice() : AbstractMappedDevice(nullptr, nullptr) {}
     int syncState() const override { return state; }
+    void sync() override { ++updates; }
+    int aspectCount() const override { return 0; }
+    bool checkDirty(int) override { return true; }
     int state = Pxl::Orv::Unmapped;
     int updates = 0;
 
 protected:
-    void updateState() override { ++updates; }
+    void onDeviceDataChanged() override {}
+    void onActivePresetChanged() override {}
+    void onSyncerStateChanged() override {}
+    void onObjectValueChanged(const QString &) override {}
+    void disableSync() override {}
+    bool attachSyncManager(Pxl::AbstractSyncManager *) override { return false; }
+    void evaluateSyncedState() override {}
 };
 
 class PortDevices : public Pxl::DevicesModel

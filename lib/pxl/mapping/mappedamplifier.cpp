@@ -1,0 +1,354 @@
+#include "pxl/mapping/mappedamplifier.h"
+
+#include <QtMath>
+#include <memory>
+
+#include "pxa/core/exception.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/repo/presetfunctions.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/core/logcategories.h"
+#include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/syncpresetcompare.h"
+#include "pxl/sync/syncmanageramp.h"
+#include "pxl/userpresets/pup.h"
+
+namespace Pxl {
+
+namespace {
+
+bool mappedAmpGainsDiffer(double a, double b)
+{
+    return qAbs(a - b) >= 0.001;
+}
+
+const Pxa::TIAddr &mappedAmpBaseIndexAddress()
+{
+    static const Pxa::TIAddr address{"device", "base", "preset-idx"};
+    return address;
+}
+
+} // namespace
+
+MappedAmplifier::MappedAmplifier(AmplifierObject *object, MappedDeviceHost *host, QObject *parent)
+    : AbstractMappedDevice(object, host, parent)
+    , m_amplifier(object)
+{
+    if (Pxa::DPreset *preset = scenarioPreset()) {
+        connect(preset, &Pxa::DPreset::valueChanged, this, &MappedAmplifier::onScenarioValueChanged);
+        connect(preset, &Pxa::DPreset::presetChanged, this, &MappedAmplifier::onScenarioPresetChanged);
+    }
+}
+
+MappedAmplifier::~MappedAmplifier() = default;
+
+SyncManagerAmp *MappedAmplifier::ampManager() const
+{
+    return m_ampManager.data();
+}
+
+bool MappedAmplifier::managerInStep() const
+{
+    return m_ampManager && m_ampManager->combinedSyncState() == AbstractSyncManager::InSync;
+}
+
+bool MappedAmplifier::hasPendingRequest() const
+{
+    return m_pendingPresetCheck || (m_ampManager && m_ampManager->isMasterGainWritePending());
+}
+
+bool MappedAmplifier::checkDirty(int aspect)
+{
+    Pxa::Device *dev = device();
+    if (!m_amplifier || !dev)
+        return false;
+    switch (aspect) {
+    case NameAspect:
+        return dev->displayName() == m_amplifier->name();
+    case PresetAspect: {
+        const Pxa::DPreset *live = m_ampManager ? m_ampManager->livePreset() : nullptr;
+        const Pxa::DPreset *scenario = scenarioPreset();
+        return live && scenario && Orv::presetsEqualForSync(*scenario, *live);
+    }
+    case UserInputAspect:
+        return m_ampManager && int(m_ampManager->userInput()) == m_amplifier->userInput();
+    case MasterGainAspect:
+        return m_ampManager && !mappedAmpGainsDiffer(m_ampManager->masterGain(), m_amplifier->masterGain());
+    default:
+        return false;
+    }
+}
+
+bool MappedAmplifier::attachSyncManager(AbstractSyncManager *manager)
+{
+    auto *amp = qobject_cast<SyncManagerAmp *>(manager);
+    if (!amp)
+        return false;
+    m_ampManager = amp;
+    if (Pxa::DPreset *live = amp->livePreset())
+        m_liveConnection = connect(live, &Pxa::DPreset::valueChanged, this, &MappedAmplifier::onLiveValueChanged);
+    m_demand = SyncCategoryDemand(amp, {AbstractSyncManager::Preset});
+    return true;
+}
+
+void MappedAmplifier::disableSync()
+{
+    if (!m_ampManager)
+        return;
+    m_demand = SyncCategoryDemand();
+    disconnect(m_liveConnection);
+    m_ampManager = nullptr;
+    m_pendingPresetCheck = false;
+}
+
+void MappedAmplifier::checkStructure()
+{
+    const Pxa::DPreset *live = m_ampManager ? m_ampManager->livePreset() : nullptr;
+    QString error;
+    if (!live || !m_amplifier) {
+        error = QStringLiteral("no live preset");
+    } else {
+        const std::unique_ptr<Pxa::DPreset> base =
+            m_amplifier->makeBaseForIndex(Pup::basePresetAddr(*live).index);
+        error = base ? Pup::verifyStructure(*live, *base) : QStringLiteral("no base preset in the DSP definition");
+    }
+    if (!error.isEmpty()) {
+        qCWarning(lcScenario).noquote() << "Structure check of" << name() << "failed:" << error;
+        setState(Orv::Inconsistent);
+        return;
+    }
+    setState(allAspectsInSync() ? Orv::InSync : Orv::ReadyToSync);
+}
+
+void MappedAmplifier::evaluateSyncedState()
+{
+    checkStructure();
+}
+
+bool MappedAmplifier::switchToScenarioBasePreset()
+{
+    Pxa::PresetListSyncer *syncer = presetListSyncer();
+    const Pxa::DPreset *scenario = scenarioPreset();
+    if (!syncer || !scenario || !m_ampManager)
+        return false;
+    const Pxa::PresetInfoList::Index base = Pup::basePresetAddr(*scenario);
+    const int position = syncer->presetList().positionOf(base);
+    if (position < 0) {
+        // Recalling a position outside the list would select some other preset.
+        qCWarning(lcScenario).noquote() << "The base preset" << base.index << "of" << name()
+                                        << "is not on the device; nothing is recalled";
+        setState(Orv::Inconsistent);
+        return false;
+    }
+    if (position != syncer->activePresetPosition())
+        m_ampManager->recallPresetByPosition(position);
+    return true;
+}
+
+void MappedAmplifier::finishPresetCheck()
+{
+    Pxa::DPreset *live = m_ampManager ? m_ampManager->livePreset() : nullptr;
+    const Pxa::DPreset *scenario = scenarioPreset();
+    m_pendingPresetCheck = false;
+    if (live && scenario && Orv::applyScenarioPreset(*scenario, *live))
+        m_ampManager->uploadLivePreset();
+    if (managerInStep() && !m_suppress)
+        setState(Orv::InSync);
+}
+
+void MappedAmplifier::sync()
+{
+    if (!m_ampManager || !m_amplifier)
+        return;
+    {
+        Suppress guard(this);
+        setState(Orv::Syncing);
+        if (!switchToScenarioBasePreset())
+            return;
+        if (!managerInStep())
+            m_pendingPresetCheck = true;
+        else
+            finishPresetCheck();
+        if (managerInStep() && !m_pendingPresetCheck)
+            setState(Orv::InSync);
+    }
+    settleIfNothingSent();
+}
+
+void MappedAmplifier::onActivePresetChanged()
+{
+    if (!isSyncingOrInSync() || !m_amplifier)
+        return;
+    Pxa::PresetListSyncer *syncer = presetListSyncer();
+    if (syncer && syncer->activeBaseIdx()) {
+        m_amplifier->changeActiveBasePreset(*syncer->activeBaseIdx());
+        return;
+    }
+    qCCritical(lcScenario).noquote() << (device() ? device()->displayName() : QString()) << "has no active BPI";
+}
+
+void MappedAmplifier::onDeviceDataChanged()
+{
+    if (m_suppress || !isSyncingOrInSync() || !m_amplifier || !device())
+        return;
+    const QString deviceName = device()->displayName();
+    if (deviceName != m_amplifier->name())
+        m_amplifier->setValue(QStringLiteral("name"), deviceName);
+    if (m_ampManager && int(m_ampManager->userInput()) != m_amplifier->userInput())
+        m_amplifier->setValue(QStringLiteral("dsp.user_input"), int(m_ampManager->userInput()));
+    if (m_ampManager && mappedAmpGainsDiffer(m_ampManager->masterGain(), m_amplifier->masterGain()))
+        m_amplifier->setValue(QStringLiteral("dsp.master_gain"), m_ampManager->masterGain());
+}
+
+void MappedAmplifier::sendName(bool fromDevice)
+{
+    if (!device() || !m_amplifier)
+        return;
+    const QString deviceName = device()->displayName();
+    if (deviceName == m_amplifier->name())
+        return;
+    if (fromDevice) {
+        m_amplifier->setValue(QStringLiteral("name"), deviceName);
+        return;
+    }
+    try {
+        if (m_ampManager)
+            m_ampManager->setDeviceName(m_amplifier->name());
+    } catch (const Pxa::Exception &e) {
+        qCWarning(lcScenario).noquote() << "Cannot name" << name() << ":" << e.message();
+    }
+}
+
+void MappedAmplifier::sendUserInput(bool fromDevice)
+{
+    if (!m_ampManager || !m_amplifier || int(m_ampManager->userInput()) == m_amplifier->userInput())
+        return;
+    if (fromDevice)
+        m_amplifier->setValue(QStringLiteral("dsp.user_input"), int(m_ampManager->userInput()));
+    else
+        m_ampManager->setUserInput(m_amplifier->userInput());
+}
+
+void MappedAmplifier::sendMasterGain(bool fromDevice)
+{
+    if (!m_ampManager || !m_amplifier || !mappedAmpGainsDiffer(m_ampManager->masterGain(), m_amplifier->masterGain()))
+        return;
+    if (fromDevice)
+        m_amplifier->setValue(QStringLiteral("dsp.master_gain"), m_ampManager->masterGain());
+    else
+        m_ampManager->setMasterGain(m_amplifier->masterGain(), m_ampManager->masterGainFlag());
+}
+
+void MappedAmplifier::onObjectValueChanged(const QString &key)
+{
+    if (m_suppress || !isSyncingOrInSync())
+        return;
+    if (key == QLatin1String("name"))
+        sendName(false);
+    else if (key == QLatin1String("dsp.user_input"))
+        sendUserInput(false);
+    else if (key == QLatin1String("dsp.master_gain"))
+        sendMasterGain(false);
+}
+
+void MappedAmplifier::onScenarioValueChanged(const Pxa::TIAddr &address)
+{
+    if (m_suppress || m_echo || !isSyncingOrInSync() || !m_ampManager)
+        return;
+    if (address == mappedAmpBaseIndexAddress()) {
+        switchToScenarioBasePreset();
+        return;
+    }
+    Pxa::DPreset *live = m_ampManager->livePreset();
+    const Pxa::DPreset *scenario = scenarioPreset();
+    if (live && scenario && live->exists(address))
+        Pxa::copyValuesByPatterns(scenario, live, Pxa::TIBA{address});
+}
+
+void MappedAmplifier::onLiveValueChanged(const Pxa::TIAddr &address)
+{
+    if (!isSyncingOrInSync() || address.isEmpty())
+        return;
+    if (address.at(0).tag != QLatin1String("device") || address.lastTag() == QLatin1String("preset-idx"))
+        return;
+    Pxa::DPreset *scenario = scenarioPreset();
+    if (!scenario || !scenario->exists(address) || !m_ampManager)
+        return;
+    m_echo = true;
+    Pxa::copyValuesByPatterns(m_ampManager->livePreset(), scenario, Pxa::TIBA{address});
+    m_echo = false;
+}
+
+void MappedAmplifier::onSyncerStateChanged()
+{
+    if (m_suppress || !m_amplifier || !m_ampManager)
+        return;
+    const AbstractSyncManager::LinkState link = m_ampManager->combinedSyncState();
+    qCDebug(lcScenario).noquote() << "Syncer state changed to" << int(link) << "while we're" << int(state());
+    if (state() == Orv::Offline || state() == Orv::Unmapped)
+        return;
+    if (isSyncingOrInSync()) {
+        switch (link) {
+        case AbstractSyncManager::InSync:
+            if (m_pendingPresetCheck)
+                finishPresetCheck();
+            else
+                setState(Orv::InSync);
+            break;
+        case AbstractSyncManager::Syncing:
+            setState(Orv::Syncing);
+            break;
+        case AbstractSyncManager::OutOfSync:
+        case AbstractSyncManager::Unreadable:
+            setState(Orv::SyncLost);
+            break;
+        }
+        return;
+    }
+    switch (link) {
+    case AbstractSyncManager::InSync:
+        checkStructure();
+        break;
+    case AbstractSyncManager::Syncing:
+        setState(Orv::FetchingState);
+        break;
+    case AbstractSyncManager::OutOfSync:
+    case AbstractSyncManager::Unreadable:
+        setState(Orv::SyncLost);
+        break;
+    }
+}
+
+void MappedAmplifier::applySyncDialogResult(bool nameFromDevice, bool presetFromDevice, bool inputFromDevice,
+                                            bool gainFromDevice)
+{
+    if (!m_ampManager || !m_amplifier)
+        return;
+    {
+        Suppress guard(this);
+        setState(Orv::Syncing);
+        sendName(nameFromDevice);
+        if (presetFromDevice) {
+            const Pxa::DPreset *live = m_ampManager->livePreset();
+            Pxa::DPreset *scenario = scenarioPreset();
+            if (live && scenario && !Orv::presetsEqualForSync(*scenario, *live))
+                scenario->copyFrom(*live, true);
+        } else if (switchToScenarioBasePreset()) {
+            if (!managerInStep())
+                m_pendingPresetCheck = true;
+            else
+                finishPresetCheck();
+        } else {
+            return;
+        }
+        sendUserInput(inputFromDevice);
+        sendMasterGain(gainFromDevice);
+        if (managerInStep() && !m_pendingPresetCheck)
+            setState(Orv::InSync);
+    }
+    settleIfNothingSent();
+}
+
+} // namespace Pxl

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+
+#include "pxl/devicemanager/synccategorydemand.h"
+#include "pxl/scenario/abstractmappeddevice.h"
+
+namespace Pxl {
+
+class DeviceObject;
+class SyncManagerSpeaker;
+
+// The mapped device of a loudspeaker system with its own DSP (a
+// beam-steering system): its name and its running preset against the
+// scenario object's. Scenario edits wait for the next sync.
+class MappedSpeaker : public AbstractMappedDevice
+{
+    Q_OBJECT
+public:
+    enum Aspect { NameAspect = 0, PresetAspect = 1 };
+
+    MappedSpeaker(DeviceObject *system, MappedDeviceHost *host, QObject *parent = nullptr);
+    ~MappedSpeaker() override;
+
+    void sync() override;
+    int aspectCount() const override { return 2; }
+    bool checkDirty(int aspect) override;
+
+    void applySyncDialogResult(bool nameFromDevice, bool presetFromDevice);
+    bool isNameInSync() { return checkDirty(NameAspect); }
+    bool isPresetInSync() { return checkDirty(PresetAspect); }
+    // Whether the scenario may take the device's preset: it is readable and
+    // fits the system's beam configuration.
+    bool canTakeScenarioPreset();
+    SyncManagerSpeaker *speakerManager() const;
+
+protected:
+    void onDeviceDataChanged() override;
+    void onActivePresetChanged() override;
+    void onSyncerStateChanged() override;
+    void onObjectValueChanged(const QString &key) override;
+    void disableSync() override;
+    bool attachSyncManager(AbstractSyncManager *manager) override;
+    void evaluateSyncedState() override;
+
+private:
+    void sendName(bool fromDevice);
+
+    QPointer<DeviceObject> m_system;
+    QPointer<SyncManagerSpeaker> m_speakerManager;
+    SyncCategoryDemand m_demand;
+};
+
+} // namespace Pxl

@@ -1,0 +1,219 @@
+// The scenario's amplifiers bound to found devices by their unique id, and
+// the states the mapped devices go through with the real sync managers of
+// simulated second-generation amplifiers.
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/mapping/mappedamplifier2.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/sync/syncmanageramp2.h"
+
+#include "mappingrig.h"
+#include "support/presetinspection.h"
+#include "support/testmain.h"
+
+using Pxl::Orv::SyncState;
+
+namespace {
+
+bool mapperWaitState(Pxl::DeviceMapper &mapper, Pxl::DeviceObject *object, SyncState state, int ms = 10000)
+{
+    return QTest::qWaitFor([&] { return mapper.syncStateFor(object) == state; }, ms);
+}
+
+} // namespace
+
+class TestDeviceMapper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void deviceFoundAfterTheScenarioIsBound();
+    void deviceFoundBeforeTheScenarioIsBound();
+    void objectWithoutUniqueIdStaysUnmapped();
+    void identifyAndDetach();
+    void sameUniqueIdBindsTheFirstOnly();
+    void resetRecreatesTheMappedDevices();
+    void secondGenerationIsNotFoundByDevice();
+    void newDeviceDataIsAnnounced();
+    void offlineAndBackOnline();
+};
+
+void TestDeviceMapper::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestDeviceMapper::deviceFoundAfterTheScenarioIsBound()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Left"));
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Left"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(object);
+    auto *mapped = qobject_cast<Pxl::MappedAmplifier2 *>(mapper.mappedDeviceFor(object));
+    QVERIFY(mapped);
+    QCOMPARE(mapper.syncStateFor(object), Pxl::Orv::Offline);
+    QVERIFY(!mapper.onlineDeviceFor(object));
+
+    QSignalSpy changed(&mapper, &Pxl::DeviceMapper::availableDevicesChanged);
+    QSignalSpy states(mapped, &Pxl::AbstractMappedDevice::stateChanged);
+    rig.find(amp);
+    QCOMPARE(mapper.onlineDeviceFor(object), amp);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(mapper.availableDevices(), (QList<Pxa::Device *>{amp}));
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    QCOMPARE(states.first().first().value<SyncState>(), Pxl::Orv::FetchingState);
+    QCOMPARE(mapper.syncManagerFor(object), rig.manager->syncManager(amp));
+    QVERIFY(mapped->allAspectsInSync());
+}
+
+void TestDeviceMapper::deviceFoundBeforeTheScenarioIsBound()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Right"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Right"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QCOMPARE(mapper.onlineDeviceFor(object), amp);
+    QCOMPARE(mapper.availableDeviceFor(object), amp);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+}
+
+void TestDeviceMapper::objectWithoutUniqueIdStaysUnmapped()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), 0)));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(mapper.mappedDeviceFor(object));
+    QCOMPARE(mapper.syncStateFor(object), Pxl::Orv::Unmapped);
+    QVERIFY(!mapper.availableDeviceFor(object));
+    QVERIFY(!mapper.onlineDeviceFor(object));
+    QVERIFY(!mapper.syncManagerFor(object));
+    // Objects the mapper does not map: the virtual matrix.
+    Pxl::DeviceObject *matrix = rig.scenario->devicesModel()->deviceObjects().value(0);
+    QVERIFY(matrix && matrix != object);
+    QVERIFY(!mapper.mappedDeviceFor(matrix));
+    QCOMPARE(mapper.syncStateFor(matrix), Pxl::Orv::Unmapped);
+}
+
+void TestDeviceMapper::identifyAndDetach()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), 0)));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    Pxl::AbstractMappedDevice *mapped = mapper.mappedDeviceFor(object);
+    QSignalSpy mapping(mapped, &Pxl::AbstractMappedDevice::deviceMappingChanged);
+
+    mapper.assignDevice(amp, object);
+    QCOMPARE(object->uniqueId(), std::optional<quint32>(amp->uniqueId()));
+    QCOMPARE(mapped->device(), amp);
+    QCOMPARE(mapping.count(), 1);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    Pxl::AbstractSyncManager *manager = rig.manager->syncManager(amp);
+    const int demanded = manager->demandCount(Pxl::AbstractSyncManager::Preset);
+
+    mapper.assignDevice(nullptr, object);
+    QCOMPARE(mapped->state(), Pxl::Orv::Unmapped);
+    QCOMPARE(mapping.count(), 2);
+    QVERIFY(!mapped->device());
+    QVERIFY(!mapped->syncManager());
+    QCOMPARE(manager->demandCount(Pxl::AbstractSyncManager::Preset), demanded - 1);
+}
+
+void TestDeviceMapper::sameUniqueIdBindsTheFirstOnly()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    // The database refuses two rows of one unique id: the second gets it later.
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())
+                     + rig.amp2Rows(5, QStringLiteral("Amp"), 0)));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    const QList<Pxl::Amplifier2Object *> objects = rig.scenario->devicesModel()->amplifier2Objects();
+    QCOMPARE(objects.size(), 2);
+    rig.find(amp);
+    const int bound = int(mapper.onlineDeviceFor(objects.at(0)) == amp) + int(mapper.onlineDeviceFor(objects.at(1)) == amp);
+    QCOMPARE(bound, 1);
+    QCOMPARE(mapper.availableDevices().size(), 1);
+}
+
+void TestDeviceMapper::resetRecreatesTheMappedDevices()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QPointer<Pxl::AbstractMappedDevice> before = mapper.mappedDeviceFor(object);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    QSignalSpy mapping(before.data(), &Pxl::AbstractMappedDevice::deviceMappingChanged);
+
+    rig.scenario->reloadModels();
+    Pxl::Amplifier2Object *again = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(again);
+    Pxl::AbstractMappedDevice *after = mapper.mappedDeviceFor(again);
+    QVERIFY(after);
+    QVERIFY(after != before);
+    QCOMPARE(after->device(), amp);
+    // Released without announcing a mapping change, deleted in a later turn.
+    QCOMPARE(mapping.count(), 0);
+    QTRY_VERIFY(before.isNull());
+    QVERIFY(mapperWaitState(mapper, again, Pxl::Orv::InSync));
+}
+
+void TestDeviceMapper::secondGenerationIsNotFoundByDevice()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    QVERIFY(!mapper.deviceObjectFor(amp));
+    QVERIFY(mapper.isDeviceBound(amp));
+    QVERIFY(mapper.hasAvailableDeviceFor(rig.scenario->devicesModel()->amplifier2Objects().value(0)));
+}
+
+void TestDeviceMapper::newDeviceDataIsAnnounced()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open({}));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    QSignalSpy changed(&mapper, &Pxl::DeviceMapper::availableDevicesChanged);
+    emit amp->deviceDataChanged(amp);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestDeviceMapper::offlineAndBackOnline()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    amp->setOnline(false);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::Offline));
+    amp->setOnline(true);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+}
+
+HALCYRA_TEST_MAIN(TestDeviceMapper)
+#include "tst_devicemapper.moc"
