@@ -28,16 +28,17 @@ struct EncoderLibraryDeviceState
     int refusalCode = 5;
 };
 
-// Makes the device a type-273 amplifier of vendor 29 with one component of
-// the model id (the model-information record of its data element), keeping
-// the name; its device-data reads are then served from the emulator's store.
-inline void makeEncoderAmplifier(Pxa::DeviceData &data, Emu::EmulatedDevice *device, quint16 modelId)
+// Gives the emulated device the identity (vendor, device type, one component
+// of the model id: the model-information record of its data element), keeping
+// its name; its device-data reads are then served from the emulator's store.
+inline void makeEmulatedIdentity(Pxa::DeviceData &data, Emu::EmulatedDevice *device, quint8 vendor, int deviceTypeId,
+                                 quint16 modelId)
 {
     QByteArray entry(data.firstEntry(), Pxa::DeviceData::EntrySize);
-    entry[0] = char(273 & 0xFF);
-    entry[1] = char(273 >> 8);
+    entry[0] = char(deviceTypeId & 0xFF);
+    entry[1] = char(deviceTypeId >> 8);
     entry[27] = 1;
-    entry[65] = 29;
+    entry[65] = char(vendor);
     const QString name = data.name();
     data = Pxa::DeviceData();
     data.append(entry);
@@ -47,6 +48,12 @@ inline void makeEncoderAmplifier(Pxa::DeviceData &data, Emu::EmulatedDevice *dev
     element[1] = 50;
     qToLittleEndian<quint16>(modelId, element.data() + 26);
     device->setDeviceDataStore({QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize)}, {element});
+}
+
+// A type-273 amplifier of vendor 29 with one component of the model id.
+inline void makeEncoderAmplifier(Pxa::DeviceData &data, Emu::EmulatedDevice *device, quint16 modelId)
+{
+    makeEmulatedIdentity(data, device, 29, 273, modelId);
 }
 
 inline std::shared_ptr<EncoderLibraryDeviceState> serveEncoderLibrary(Emu::EmulatedDevice *device,
