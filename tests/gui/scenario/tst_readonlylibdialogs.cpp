@@ -3,6 +3,7 @@
 // rejection and its report, the examine dialog's comparison (agreeing, no
 // mapping, changed preset, wrong size) and libraries with duplicates.
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -95,6 +96,7 @@ void TestReadOnlyLibDialogs::uploadThenExamine()
         auto *upload = dialogsChild<QPushButton>(&dialog, "uploadButton");
         auto *summary = dialogsChild<QTextBrowser>(&dialog, "projectSummaryBrowser");
         QVERIFY(table && upload && summary);
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(table->model()->rowCount(), 2);
         QVERIFY(summary->toPlainText().contains(QStringLiteral("Version: 12")));
         QVERIFY(!upload->isEnabled());

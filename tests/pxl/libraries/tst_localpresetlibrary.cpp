@@ -53,13 +53,17 @@ public:
     QList<Index> devicePresetIndexes() const override { return {Index(1, false, 0)}; }
 };
 
-// Knows the amplifier 0x04:00b0:0001 only.
+// Knows the amplifier 0x04:00b0:0001 and a DSP of vendor 7, type 301.
 class LibraryTestDspLibrary : public Pxl::ScenarioDspLibrary
 {
 public:
     FileCheck checkDefinitionFile(const QString &) override { return {}; }
     void setDevicesModel(Pxl::DevicesModel *) override {}
-    bool knowsDefinition(const QString &text) const override { return text == QLatin1String("0x04:00b0:0001"); }
+    // Also one DSP of vendor 7, type 301 (shown with model 0 from type 256 on).
+    bool knowsDefinition(const QString &text) const override
+    {
+        return text == QLatin1String("0x04:00b0:0001") || text == QLatin1String("0x07:012d:0000");
+    }
 };
 
 // Vendor 7 has two loudspeaker systems with DSP type 300 and one with 301.
@@ -271,8 +275,11 @@ void TestLocalPresetLibrary::globalProfileOfDroppedPresets_data()
     QTest::addColumn<QVector<Pxl::PresetDeviceSpec>>("candidates");
     QTest::newRow("amplifier") << Pxa::DeviceIdentity(4, 176, {1})
                                << QVector<Pxl::PresetDeviceSpec>{PresetLibraryFixture::amplifierSpec(4, 176, 1)};
-    QTest::newRow("one loudspeaker system") << Pxa::DeviceIdentity(7, 301, {1})
+    QTest::newRow("one loudspeaker system") << Pxa::DeviceIdentity(7, 301, {1, 2})
                                             << QVector<Pxl::PresetDeviceSpec>{LibraryTestSpeakerLibrary::system("S3")};
+    QTest::newRow("DSP library before speaker library")
+        << Pxa::DeviceIdentity(7, 301, {5})
+        << QVector<Pxl::PresetDeviceSpec>{PresetLibraryFixture::amplifierSpec(7, 301, 5)};
     QTest::newRow("two loudspeaker systems")
         << Pxa::DeviceIdentity(7, 300, {1, 2})
         << QVector<Pxl::PresetDeviceSpec>{LibraryTestSpeakerLibrary::system("S1"), LibraryTestSpeakerLibrary::system("S2")};
@@ -400,6 +407,7 @@ void TestLocalPresetLibrary::deviceLibraryFilterAndState()
     QVERIFY(!model.data(model.index(0, 0)).isValid());
 
     model.setDevice(amplifier);
+    QAbstractItemModelTester filterTester(model.filterModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 4);
     QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("Hall"));
