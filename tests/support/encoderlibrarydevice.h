@@ -56,8 +56,11 @@ inline void makeEncoderAmplifier(Pxa::DeviceData &data, Emu::EmulatedDevice *dev
     makeEmulatedIdentity(data, device, 29, 273, modelId);
 }
 
+// With announceVersion, preset-list reads are answered with an empty list
+// that announces the library version: the version byte of the last mapping
+// written, 255 (no valid library) before any.
 inline std::shared_ptr<EncoderLibraryDeviceState> serveEncoderLibrary(Emu::EmulatedDevice *device,
-                                                                      int refuseWrite = 0)
+                                                                      int refuseWrite = 0, bool announceVersion = true)
 {
     auto state = std::make_shared<EncoderLibraryDeviceState>();
     state->refuseWrite = refuseWrite;
@@ -85,8 +88,16 @@ inline std::shared_ptr<EncoderLibraryDeviceState> serveEncoderLibrary(Emu::Emula
         state->mappingRecords = data.mid(4);
         ++state->mappingWrites;
     });
-    device->setReadDataSource(0x03, [state, payloadOf](const QByteArray &command) -> std::optional<QByteArray> {
+    device->setReadDataSource(0x03, [state, payloadOf, announceVersion](const QByteArray &command)
+                                          -> std::optional<QByteArray> {
         const QByteArray payload = payloadOf(command);
+        if (announceVersion && payload.size() >= 2 && (quint8(payload.at(1)) & 0x02)) {
+            // Extended records (none) behind a version block of four bytes.
+            QByteArray version = QByteArray::fromHex("04ff0000");
+            if (state->mappingHeader.size() >= 2)
+                version[1] = state->mappingHeader.at(1);
+            return QByteArray::fromHex("5000ff00") + version;
+        }
         // Preset list reads set bit 1 of the second selector byte.
         if (payload.size() < 2 || !(quint8(payload.at(0)) & 0x08) || (quint8(payload.at(1)) & 0x02))
             return std::nullopt;

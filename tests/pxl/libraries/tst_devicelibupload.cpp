@@ -65,6 +65,9 @@ void TestDeviceLibUpload::uploadToTwoDevicesWithOneRejection()
     DeviceLibUploadModel model(&devices);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Ready"));
+    // No valid library on the devices yet.
+    QTRY_COMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("invalid"));
+    QCOMPARE(model.data(model.index(0, 2), DeviceLibUploadModel::VersionRole).toInt(), 255);
     QCOMPARE(model.uploadStatus(0), DeviceLibUploadModel::NoUpload);
 
     model.setPresets(list, 12);
@@ -90,6 +93,11 @@ void TestDeviceLibUpload::uploadToTwoDevicesWithOneRejection()
     QCOMPARE(model.data(model.index(1, 3), DeviceLibUploadModel::ProgressRole).toInt(), -1);
     QCOMPARE(model.data(model.index(1, 0), DeviceLibUploadModel::StatusRole).value<DeviceLibUploadModel::UploadStatus>(),
              DeviceLibUploadModel::Failed);
+
+    // The preset lists read after the uploads announce the new version on
+    // the device that took the mapping only.
+    QTRY_COMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("12"));
+    QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("invalid"));
 
     const QByteArray expected = Pxl::encoderMappingBytes(list);
     QCOMPARE(rig.readEmulated<int>(2, [&](Emu::EmulatedDevice *) { return good->resets; }), 1);
@@ -117,11 +125,13 @@ void TestDeviceLibUpload::emptyListGoesStraightToTheMapping()
     std::shared_ptr<EncoderLibraryDeviceState> state;
     EmulatedManagerRig rig(m_registry.get(), 1, [&](int, Pxa::DeviceData &data, Emu::EmulatedDevice *d) {
         makeEncoderAmplifier(data, d, 1);
-        state = serveEncoderLibrary(d);
+        state = serveEncoderLibrary(d, 0, false);
     });
     QVERIFY(rig.waitForDevices(1));
     FoundDevicesTable devices({rig.device(2)});
     DeviceLibUploadModel model(&devices);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("no info"));
+    QVERIFY(!model.data(model.index(0, 2), DeviceLibUploadModel::VersionRole).isValid());
     model.setPresets({}, 300 & 0xFF);
     QSignalSpy finished(&model, &DeviceLibUploadModel::libUploadFinished);
     QVERIFY(model.setData(model.index(0, 2), QVariant(), Qt::EditRole));
