@@ -7,7 +7,7 @@
 
 #include "pxa/deviceinterface/device.h"
 #include "pxa/request/retrievepresetmappingrequest.h"
-#include "pxl/libraries/devicelibuploadmodel.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 #include "scenario/views/readonlylibfiltereduploadmodel.h"
 
 QString readOnlyLibDuplicatesHtml(const Pxl::ReadOnlyLib &lib)

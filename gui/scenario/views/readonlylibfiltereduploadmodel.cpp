@@ -1,7 +1,7 @@
 #include "scenario/views/readonlylibfiltereduploadmodel.h"
 
 #include "pxa/deviceinterface/device.h"
-#include "pxl/libraries/devicelibuploadmodel.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 
 ReadOnlyLibFilteredUploadModel::ReadOnlyLibFilteredUploadModel(Pxl::DeviceLibUploadModel *source, QObject *parent)
     : QSortFilterProxyModel(parent)

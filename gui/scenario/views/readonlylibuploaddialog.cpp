@@ -15,7 +15,7 @@
 #include "common/views/readonlydelegate.h"
 #include "common/views/rowwisehoverdelegatedecorator.h"
 #include "common/views/rowwisehovertableview.h"
-#include "pxl/libraries/devicelibuploadmodel.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 #include "scenario/views/readonlylibfiltereduploadmodel.h"
 
 ReadOnlyLibUploadDialog::ReadOnlyLibUploadDialog(Pxl::PresetsSystemModel *presets,

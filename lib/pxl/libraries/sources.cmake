@@ -1,6 +1,4 @@
 target_sources(pxl PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/devicelibuploadmodel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/devicelibuploadmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/readonlylib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readonlylib.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlocalnamevalidator.cpp

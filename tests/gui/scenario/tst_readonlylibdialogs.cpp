@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "pxl/core/metatypes.h"
-#include "pxl/libraries/devicelibuploadmodel.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/views/readonlylibexaminedialog.h"
 #include "scenario/views/readonlylibuploaddialog.h"

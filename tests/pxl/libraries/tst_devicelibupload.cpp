@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "pxa/request/retrievepresetmappingrequest.h"
-#include "pxl/libraries/devicelibuploadmodel.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 #include "pxl/libraries/readonlylib.h"
 #include "pxl/core/metatypes.h"
 #include "support/emulatedmanagerrig.h"

@@ -1,4 +1,4 @@
-#include "pxl/libraries/devicelibuploadmodel.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -45,8 +45,6 @@ DeviceLibUploadModel::DeviceLibUploadModel(AbstractDeviceOverviewModel *source, 
     , m_source(source)
     , m_decorations(std::make_shared<UserPresetListDecorations>())
 {
-    static const int registered = qRegisterMetaType<UploadStatus>("DeviceLibUploadModel::UploadStatus");
-    Q_UNUSED(registered)
     if (!m_source)
         return;
     connect(m_source, &QAbstractItemModel::rowsAboutToBeInserted, this,
