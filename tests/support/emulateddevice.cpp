@@ -418,6 +418,15 @@ bool EmulatedDevice::answerFromModel(const QByteArray &command)
         send(answerHeader(command, RES | ERR) + le16(quint16(m_refusalCode)) + le16(0));
         return true;
     }
+    if (m_refusalSource) {
+        if (const int code = m_refusalSource(command)) {
+            m_transfer = Transfer::Done;
+            if (code < 0)
+                return true;
+            send(answerHeader(command, RES | ERR) + le16(quint16(code)) + le16(0));
+            return true;
+        }
+    }
     if (answerFromDataStore(command))
         return true;
     if (answerFromPresetList(command))

@@ -190,6 +190,12 @@ public:
         m_refusedTypes = types;
         m_refusalCode = errorCode;
     }
+    // Chooses, by the whole command as received, whether it is refused: a
+    // positive answer is the error code it is refused with; a negative one
+    // swallows the command: the device never answers it. Runs in the
+    // device's thread, once per command taken.
+    using RefusalSource = std::function<int(const QByteArray &command)>;
+    void setRefusalSource(RefusalSource source) { m_refusalSource = std::move(source); }
 
     void setSender(std::function<void(const QByteArray &)> sender) { m_sender = std::move(sender); }
     // A packet from the program.
@@ -282,6 +288,7 @@ private:
     QHash<quint32, QByteArray> m_presetImages;
     QList<int> m_refusedTypes;
     int m_refusalCode = 1;
+    RefusalSource m_refusalSource;
     QHash<int, QByteArray> m_monitoringPayloads;
     QTimer *m_monitoringTimer = nullptr;
     int m_monitoringPeriodMs = 0;

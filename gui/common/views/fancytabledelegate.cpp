@@ -31,12 +31,15 @@ QString cellKind(const QModelIndex &index)
     return index.data(EditorTypeRole).toString();
 }
 
-// The actions of a menu cell, given as a list of QAction pointers, as a list
-// of QObject pointers (models below the widgets know no QAction) or as a list
-// of variants that each hold one; entries that are no QAction are left out.
 QList<QAction *> cellActions(const QModelIndex &index)
 {
-    const QVariant data = index.data(EditorItemsRole);
+    return actionsFromVariant(index.data(EditorItemsRole));
+}
+
+} // namespace
+
+QList<QAction *> actionsFromVariant(const QVariant &data)
+{
     if (data.userType() == qMetaTypeId<QList<QAction *>>())
         return data.value<QList<QAction *>>();
     QList<QAction *> actions;
@@ -53,8 +56,6 @@ QList<QAction *> cellActions(const QModelIndex &index)
     }
     return actions;
 }
-
-} // namespace
 
 FancyTableDelegate::FancyTableDelegate(QAbstractItemView *view)
     : QStyledItemDelegate(view)

@@ -3,9 +3,16 @@
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
+class QAction;
 class QPushButton;
 
 namespace PxaGui {
+
+// The actions of a menu cell or a row, given as a list of QAction pointers,
+// as a list of QObject pointers (models below the widgets know no QAction) or
+// as a list of variants that each hold one; entries that are no QAction are
+// left out.
+QList<QAction *> actionsFromVariant(const QVariant &data);
 
 // A delegate whose editors, buttons and menus are chosen by the model through
 // the delegate roles (see delegateroles.h): value lists and offered models are

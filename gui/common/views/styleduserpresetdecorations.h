@@ -34,6 +34,11 @@ public:
 
 class StyledUserPresetListDecorations : public StyledDecorations<Pxl::UserPresetListDecorations>
 {
+public:
+    QColor alertTextColour() const override
+    {
+        return styledAlertTextColour(Pxl::UserPresetListDecorations::alertTextColour());
+    }
 };
 
 // The custom-controller models' decorations, with the style's alert colours.

@@ -12,6 +12,7 @@
 #include <QMimeData>
 
 #include "common/prompt/prompter.h"
+#include "common/views/fancytabledelegate.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/userpresets/userpresetmimedata.h"
 
@@ -102,7 +103,7 @@ void UserPresetTableView::contextMenuEvent(QContextMenuEvent *event)
     menu.addActions(actions());
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && selectionModel() && selectionModel()->selectedRows().size() == 1) {
-        const QList<QAction *> rowActions = index.data(RowActionsRole).value<QList<QAction *>>();
+        const QList<QAction *> rowActions = PxaGui::actionsFromVariant(index.data(RowActionsRole));
         if (!rowActions.isEmpty()) {
             menu.addSeparator();
             menu.addActions(rowActions);

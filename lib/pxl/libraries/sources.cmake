@@ -1,4 +1,18 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/readonlylib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readonlylib.h
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlocalnamevalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userpresetlocalnamevalidator.h
+  ${CMAKE_CURRENT_LIST_DIR}/localpresetlibraryglobalmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localpresetlibraryglobalmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/localpresetlibrarymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localpresetlibrarymodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/localuserpresetmimedata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localuserpresetmimedata.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydevicelink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydownloads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydownloads.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydevicelink.h
   ${CMAKE_CURRENT_LIST_DIR}/rowaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowaction.h
   ${CMAKE_CURRENT_LIST_DIR}/userpresetlistdecorations.cpp

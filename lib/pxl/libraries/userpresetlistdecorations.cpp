@@ -25,6 +25,11 @@ QColor UserPresetListDecorations::weakTextColour() const
     return QColor(Qt::gray);
 }
 
+QColor UserPresetListDecorations::alertTextColour() const
+{
+    return QColor(Qt::red);
+}
+
 QSize UserPresetListDecorations::sizeHintForChars(int) const
 {
     return QSize();

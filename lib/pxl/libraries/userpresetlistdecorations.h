@@ -22,6 +22,8 @@ public:
     virtual QObject *createAction(const QString &text, const QString &iconName, bool separator) const;
     virtual QIcon icon(const QString &name) const;
     virtual QColor weakTextColour() const;
+    // The colour of texts that warn (red here).
+    virtual QColor alertTextColour() const;
     // An invalid size gives no size hint.
     virtual QSize sizeHintForChars(int chars) const;
 };

@@ -12,6 +12,7 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/definitions/dsdid.h"
 #include "pxl/designer/designerpresetaddr.h"
+#include "pxl/devicemanager/devicelibuploadmodel.h"
 #include "pxl/scenario/audiochangeinfo.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/rigging.h"
@@ -29,6 +30,7 @@ void registerMetaTypes()
         qRegisterMetaType<LiveSyncer::State>("Pxl::LiveSyncer::State");
         qRegisterMetaType<LiveSyncer::Reason>("Pxl::LiveSyncer::Reason");
         qRegisterMetaType<SyncFail>("Pxl::SyncFail");
+        qRegisterMetaType<DeviceLibUploadModel::UploadStatus>("Pxl::DeviceLibUploadModel::UploadStatus");
         registerFullCurveIdMetaType();
         Zor::registerDesignerPresetAddrMetaType();
         qRegisterMetaType<Orv::UiMode>("Pxl::Orv::UiMode");

@@ -47,23 +47,28 @@ QString DeviceSpecObject::identityText() const
     return Pxa::formatDeviceIdentity(m_spec.vendorId, static_cast<uint>(m_spec.deviceTypeId), m_spec.modelId);
 }
 
-Pxa::DeviceIdentity DeviceSpecObject::identity()
+Pxa::DeviceIdentity deviceSpecIdentity(const PresetDeviceSpec &spec, const ScenarioSpeakerLibrary *speakers)
 {
-    switch (m_spec.category) {
+    switch (spec.category) {
     case DeviceObject::Amplifier:
     case DeviceObject::Amplifier2:
-        return Pxa::DeviceIdentity(m_spec.vendorId, m_spec.deviceTypeId, {m_spec.modelId});
+        return Pxa::DeviceIdentity(spec.vendorId, spec.deviceTypeId, {spec.modelId});
     case DeviceObject::LoudspeakerSystem: {
         QVector<quint16> models;
-        if (ScenarioSpeakerLibrary *library = m_specModel->speakerLibrary()) {
-            for (const ScenarioSpeakerLibrary::SystemDsp &dsp : library->systemDsps(m_spec))
+        if (speakers) {
+            for (const ScenarioSpeakerLibrary::SystemDsp &dsp : speakers->systemDsps(spec))
                 models.append(dsp.modelId);
         }
-        return Pxa::DeviceIdentity(m_spec.vendorId, m_spec.deviceTypeId, models);
+        return Pxa::DeviceIdentity(spec.vendorId, spec.deviceTypeId, models);
     }
     default:
         return Pxa::DeviceIdentity(0xFF, 0, {});
     }
+}
+
+Pxa::DeviceIdentity DeviceSpecObject::identity()
+{
+    return deviceSpecIdentity(m_spec, m_specModel->speakerLibrary());
 }
 
 DbManager *DeviceSpecObject::dspDefinition()

@@ -15,8 +15,15 @@ class PresetContext;
 namespace Pxl {
 
 class DbManager;
+class ScenarioSpeakerLibrary;
 class DeviceSpecModel;
 class UserPresetContext;
+
+// The identity a device must report to stand for the profile: an amplifier's
+// vendor, type and model; a loudspeaker system's vendor and DSP type with the
+// model ids of its DSPs as the speaker library lists them (none without a
+// library); no device for other categories.
+Pxa::DeviceIdentity deviceSpecIdentity(const PresetDeviceSpec &spec, const ScenarioSpeakerLibrary *speakers);
 
 // One stored device profile (a row of preset_device_spec with its component
 // rows): the hardware a scenario preset was made for. Read once at

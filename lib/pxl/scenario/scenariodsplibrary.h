@@ -34,6 +34,8 @@ public:
         Q_UNUSED(modelIdText)
         return nullptr;
     }
+    // Whether a definition of the model-id text is installed.
+    virtual bool knowsDefinition(const QString &modelIdText) const { return definition(modelIdText) != nullptr; }
 };
 
 } // namespace Pxl

@@ -241,6 +241,22 @@ public:
         return QFuture<Pxa::CompositeRadiator>();
     }
 
+    // Whether a loudspeaker system of the vendor has its own signal processor
+    // of the device type.
+    virtual bool hasSystemWithDsp(quint8 vendor, int dspTypeId) const
+    {
+        Q_UNUSED(vendor)
+        Q_UNUSED(dspTypeId)
+        return false;
+    }
+    // The profiles of the loudspeaker systems (system category 4) whose vendor
+    // and DSP type are the identity's: none, one or several.
+    virtual QVector<PresetDeviceSpec> deviceSpecsFor(quint8 vendor, int dspTypeId) const
+    {
+        Q_UNUSED(vendor)
+        Q_UNUSED(dspTypeId)
+        return {};
+    }
     // Whether every crossover preset key is listed by some installed
     // definition's preset library.
     virtual bool containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const

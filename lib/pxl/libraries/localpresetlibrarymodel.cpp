@@ -1,0 +1,479 @@
+#include "pxl/libraries/localpresetlibrarymodel.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMetaMethod>
+
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxl/libraries/localuserpresetmimedata.h"
+#include "pxl/libraries/presetlibrarydevicelink.h"
+#include "pxl/libraries/presetlibrarydownloads.h"
+#include "pxl/libraries/userpresetlistdecorations.h"
+#include "pxl/scenario/abstractmappeddevice.h"
+#include "pxl/scenario/deviceobject.h"
+#include "pxl/scenario/devicespecmodel.h"
+#include "pxl/scenario/devicespecobject.h"
+#include "pxl/scenario/presetobject.h"
+#include "pxl/scenario/presetssystemmodel.h"
+#include "pxl/scenario/scenarioerrors.h"
+
+namespace Pxl {
+
+namespace {
+
+constexpr int localLibraryColumns = 4;
+constexpr int localLibraryInSync = 6;
+
+QVariant localLibraryActionList(const QVector<QSharedPointer<QObject>> &actions)
+{
+    QList<QObject *> list;
+    for (const auto &action : actions)
+        list.append(action.data());
+    return QVariant::fromValue(list);
+}
+
+QVariant localLibrarySizeHint(const UserPresetListDecorations &decorations, int chars)
+{
+    const QSize size = decorations.sizeHintForChars(chars);
+    return size.isValid() ? QVariant(size) : QVariant();
+}
+
+} // namespace
+
+LocalPresetLibraryModel::FilterModel::FilterModel(PresetsSystemModel *presets, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_presets(presets)
+{
+    setSourceModel(presets);
+}
+
+void LocalPresetLibraryModel::FilterModel::setDeviceSpec(const PresetDeviceSpec &spec)
+{
+    m_spec = spec;
+    invalidateFilter();
+}
+
+bool LocalPresetLibraryModel::FilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    PresetObject *preset = m_presets ? m_presets->presetObjectAt(sourceRow) : nullptr;
+    if (!preset || preset->id() == 1)
+        return false;
+    if (m_spec.deviceTypeId == 0 && m_spec.systemType.isEmpty())
+        return true;
+    DeviceSpecObject *spec = preset->deviceSpec();
+    return spec && spec->spec() == m_spec;
+}
+
+LocalPresetLibraryModel::LocalPresetLibraryModel(PresetsSystemModel *presets, PresetLibraryDeviceLink *link,
+                                                 QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_presets(presets)
+    , m_link(link)
+    , m_filter(new FilterModel(presets, this))
+    , m_downloads(new PresetLibraryDownloads(presets, this))
+    , m_decorations(std::make_shared<UserPresetListDecorations>())
+{
+    connect(m_downloads, &PresetLibraryDownloads::downloadStarted, this, &LocalPresetLibraryModel::downloadStarted);
+    connect(m_downloads, &PresetLibraryDownloads::downloadFinished, this, &LocalPresetLibraryModel::downloadFinished);
+    connect(m_downloads, &PresetLibraryDownloads::downloadFailed, this, &LocalPresetLibraryModel::downloadFailed);
+    auto begin = [this]() { beginResetModel(); };
+    auto end = [this]() {
+        rebuildRows();
+        endResetModel();
+    };
+    connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+    connect(m_filter, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(m_filter, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(m_filter, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, end);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, end);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, end);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, end);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) {
+                emit dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), localLibraryColumns - 1), roles);
+            });
+    if (m_presets)
+        connect(m_presets, &AbstractPersistentObjectsModel::objectChanged, this,
+                &LocalPresetLibraryModel::onSourceObjectChanged);
+    if (m_link) {
+        connect(m_link, &PresetLibraryDeviceLink::mappingChanged, this, [this]() {
+            m_mapped = m_link && m_device ? m_link->mappedDevice(m_device) : nullptr;
+            updateAllRowActions();
+        });
+    }
+    rebuildRows();
+}
+
+LocalPresetLibraryModel::~LocalPresetLibraryModel() = default;
+
+void LocalPresetLibraryModel::setDecorations(std::shared_ptr<const UserPresetListDecorations> decorations)
+{
+    beginResetModel();
+    m_decorations = decorations ? std::move(decorations) : std::make_shared<UserPresetListDecorations>();
+    rebuildRows();
+    endResetModel();
+}
+
+void LocalPresetLibraryModel::setDevice(DeviceObject *device)
+{
+    if (device == m_device)
+        return;
+    if (m_device)
+        disconnect(m_device, nullptr, this, nullptr);
+    m_device = device;
+    m_mapped = m_link && device ? m_link->mappedDevice(device) : nullptr;
+    if (m_device) {
+        m_filter->setDeviceSpec(m_device->presetDeviceSpec());
+        connect(m_device, &AbstractPersistentObject::somethingChanged, this,
+                &LocalPresetLibraryModel::onDeviceValueChanged);
+    }
+    beginResetModel();
+    rebuildRows();
+    endResetModel();
+}
+
+void LocalPresetLibraryModel::rebuildRows()
+{
+    m_rows.clear();
+    for (int r = 0; r < m_filter->rowCount(); ++r)
+        m_rows.append(buildRow(r));
+}
+
+LocalPresetLibraryModel::Row LocalPresetLibraryModel::buildRow(int filterRow)
+{
+    static const QMetaMethod onTriggered = staticMetaObject.method(staticMetaObject.indexOfSlot("onActionTriggered()"));
+    Row row;
+    const QModelIndex source = m_filter->mapToSource(m_filter->index(filterRow, 0));
+    row.preset = m_presets ? m_presets->presetObjectAt(source.row()) : nullptr;
+    auto make = [&](const QString &text, const char *icon) {
+        const bool separator = !icon;
+        QObject *action =
+            m_decorations->createAction(text, separator ? QString() : QString::fromLatin1(icon), separator);
+        const int signal = action->metaObject()->indexOfSignal("triggered(bool)");
+        if (!separator && signal >= 0)
+            connect(action, action->metaObject()->method(signal), this, onTriggered);
+        return QSharedPointer<QObject>(action, &QObject::deleteLater);
+    };
+    const QSharedPointer<QObject> separator = make(QString(), nullptr);
+    row.actions = {make(QString(), "turnright32"), make(QString(), "turnright32"), separator,
+                   make(tr("Rename this Preset"), "pencil32"), separator, make(QString(), "minus32")};
+    if (m_device && row.preset)
+        row.incompatibility = m_device->verifyPreset(row.preset->preset());
+    updateRowActions(row);
+    return row;
+}
+
+void LocalPresetLibraryModel::updateRowActions(Row &row)
+{
+    const QString name = row.preset ? row.preset->name() : QString();
+    row.actions.at(LoadAction)->setProperty("text", tr("Load \"%1\" to Scenario").arg(name));
+    row.actions.at(LoadAndSyncAction)->setProperty("text", tr("Load \"%1\" and Sync to Device").arg(name));
+    row.actions.at(DeleteAction)->setProperty("text", tr("Delete \"%1\"").arg(name));
+    const int state = m_mapped ? m_mapped->syncState() : 0;
+    row.actions.at(LoadAndSyncAction)->setProperty("visible", state != 0);
+    row.actions.at(LoadAndSyncAction)
+        ->setProperty("enabled", state == localLibraryInSync && row.incompatibility.isEmpty());
+    row.actions.at(LoadAction)->setProperty("enabled", row.incompatibility.isEmpty());
+}
+
+void LocalPresetLibraryModel::updateAllRowActions()
+{
+    for (Row &row : m_rows)
+        updateRowActions(row);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows.size() - 1, localLibraryColumns - 1));
+}
+
+void LocalPresetLibraryModel::onDeviceValueChanged(const QString &key)
+{
+    if (key == QLatin1String("calc.is_preset_modified") || key == QLatin1String("dsp.local_preset_id")) {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, 2), index(m_rows.size() - 1, 2));
+        return;
+    }
+    if (key == QLatin1String("dsp.user_preset") || key == QLatin1String("calc.preset_audio"))
+        return;
+    if (m_device && !(m_device->presetDeviceSpec() == m_filter->deviceSpec()))
+        m_filter->setDeviceSpec(m_device->presetDeviceSpec());
+}
+
+void LocalPresetLibraryModel::onSourceObjectChanged(int sourceRow, const QString &key)
+{
+    if (key != QLatin1String("name") || !m_presets)
+        return;
+    PresetObject *preset = m_presets->presetObjectAt(sourceRow);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (preset && m_rows.at(r).preset == preset) {
+            updateRowActions(m_rows[r]);
+            return;
+        }
+    }
+}
+
+void LocalPresetLibraryModel::onActionTriggered()
+{
+    QObject *action = sender();
+    for (const Row &row : qAsConst(m_rows)) {
+        int found = -1;
+        for (int k = 0; k < row.actions.size(); ++k) {
+            if (row.actions.at(k).data() == action)
+                found = k;
+        }
+        if (found < 0 || !row.preset)
+            continue;
+        QPointer<PresetObject> preset = row.preset;
+        switch (found) {
+        case LoadAction:
+            loadPreset(preset);
+            break;
+        case LoadAndSyncAction:
+            loadAndSyncPreset(preset);
+            break;
+        case RenameAction:
+            emit presetRenameRequested(preset);
+            break;
+        case DeleteAction:
+            // The row goes with the presets model's removal.
+            preset->removeFromDb();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+}
+
+bool LocalPresetLibraryModel::loadInto(PresetObject *preset)
+{
+    if (!m_device || !preset)
+        return false;
+    try {
+        m_device->setLocalPreset(preset);
+        return true;
+    } catch (const PresetVerificationError &e) {
+        emit loadingPresetFailed(preset->name(), e.message());
+        return false;
+    }
+}
+
+void LocalPresetLibraryModel::loadPreset(PresetObject *preset)
+{
+    loadInto(preset);
+}
+
+void LocalPresetLibraryModel::loadAndSyncPreset(PresetObject *preset)
+{
+    if (loadInto(preset) && m_link && m_mapped && m_device)
+        m_link->sync(m_device);
+}
+
+int LocalPresetLibraryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size() + (m_newPresetShown ? 1 : 0);
+}
+
+int LocalPresetLibraryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : localLibraryColumns;
+}
+
+Qt::ItemFlags LocalPresetLibraryModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
+    if (index.column() == 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QString LocalPresetLibraryModel::defaultUserPresetName()
+{
+    return tr("Preset %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm")));
+}
+
+QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_device || !index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    if (!isPresetRow(index.row())) {
+        if (index.column() != 0)
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return defaultUserPresetName();
+        if (role == KindRole)
+            return QStringLiteral("validated");
+        return QVariant();
+    }
+    const Row &row = m_rows.at(index.row());
+    PresetObject *preset = row.preset;
+    if (!preset)
+        return QVariant();
+    if (role == ContextActionsRole)
+        return localLibraryActionList(row.actions);
+    if (role == ObjectRole)
+        return QVariant::fromValue(static_cast<QObject *>(preset));
+    const UserPresetListDecorations &decorations = *m_decorations;
+    switch (index.column()) {
+    case 0:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return preset->name();
+        case Qt::ToolTipRole:
+            return row.incompatibility.isEmpty() ? preset->name() : row.incompatibility;
+        case Qt::ForegroundRole:
+            return row.incompatibility.isEmpty() ? QVariant() : QVariant(decorations.alertTextColour());
+        case Qt::SizeHintRole:
+            return localLibrarySizeHint(decorations, preset->name().size());
+        case KindRole:
+            return QStringLiteral("validated");
+        default:
+            return QVariant();
+        }
+    case 1: {
+        const QString base = preset->basePresetName();
+        switch (role) {
+        case Qt::DisplayRole:
+            return base.isEmpty() ? QString() : tr("(%1)").arg(base);
+        case Qt::ToolTipRole:
+            return base.isEmpty() ? QString() : tr("based on %1").arg(base);
+        case Qt::ForegroundRole:
+            return decorations.weakTextColour();
+        case Qt::SizeHintRole:
+            return localLibrarySizeHint(decorations, qMin(base.isEmpty() ? 0 : base.size() + 2, 15));
+        default:
+            return QVariant();
+        }
+    }
+    case 2: {
+        const bool active = m_device->localPreset() == preset;
+        const bool modified = active && m_device->isPresetModified();
+        switch (role) {
+        case Qt::DisplayRole:
+            return active ? (modified ? tr("active*") : tr("active")) : QString();
+        case Qt::ToolTipRole:
+            return active ? (modified ? tr("A modified version of the preset is currently active")
+                                      : tr("Preset is currently active"))
+                          : QString();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            return decorations.weakTextColour();
+        case Qt::SizeHintRole:
+            return localLibrarySizeHint(decorations, 7);
+        default:
+            return QVariant();
+        }
+    }
+    case 3:
+        switch (role) {
+        case Qt::DecorationRole:
+            return decorations.icon(QStringLiteral("gear32"));
+        case Qt::SizeHintRole:
+            return localLibrarySizeHint(decorations, 5);
+        case KindRole:
+            return QStringLiteral("menu");
+        case ActionsRole:
+            return localLibraryActionList(row.actions);
+        default:
+            return QVariant();
+        }
+    default:
+        return QVariant();
+    }
+}
+
+bool LocalPresetLibraryModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    qDebug().noquote() << "setData" << index << value << role;
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
+        return false;
+    if (!isPresetRow(index.row())) {
+        if (!m_device || !m_presets)
+            return false;
+        const int id = m_presets->addDevicePreset(m_device, value.toString());
+        if (id < 0)
+            return false;
+        m_device->setValue(QStringLiteral("dsp.local_preset_id"), id);
+        return true;
+    }
+    PresetObject *preset = m_rows.at(index.row()).preset;
+    if (!preset)
+        return false;
+    preset->setValue(QStringLiteral("name"), value);
+    return true;
+}
+
+Qt::DropActions LocalPresetLibraryModel::supportedDropActions() const
+{
+    return Qt::CopyAction;
+}
+
+QMimeData *LocalPresetLibraryModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<PresetObject *> presets;
+    for (const QModelIndex &index : indexes) {
+        // The new-preset row holds no preset: a drag that includes it
+        // carries the preset rows only.
+        PresetObject *preset = index.isValid() && isPresetRow(index.row()) ? m_rows.at(index.row()).preset : nullptr;
+        if (preset && (presets.isEmpty() || presets.last() != preset))
+            presets.append(preset);
+    }
+    return new LocalUserPresetMimeData(presets);
+}
+
+bool LocalPresetLibraryModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
+                                              const QModelIndex &) const
+{
+    const auto *presets = qobject_cast<const UserPresetMimeData *>(data);
+    if (!presets || presets->isLocal() || action != Qt::CopyAction || !m_device)
+        return false;
+    DeviceSpecModel *specs = m_presets ? m_presets->deviceSpecModel() : nullptr;
+    const Pxa::DeviceIdentity identity =
+        deviceSpecIdentity(m_device->presetDeviceSpec(), specs ? specs->speakerLibrary() : nullptr);
+    return presets->sourceDevice() == identity;
+}
+
+bool LocalPresetLibraryModel::dropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &)
+{
+    const auto *presets = qobject_cast<const UserPresetMimeData *>(data);
+    if (!presets)
+        return false;
+    // Without a device there is no profile to store the presets under.
+    if (!m_device)
+        return false;
+    m_downloads->download(presets->presetListSyncer(), presets->devicePresetIndexes(), m_device->presetDeviceSpec());
+    return true;
+}
+
+QModelIndex LocalPresetLibraryModel::beginNewPreset()
+{
+    if (!m_newPresetShown) {
+        beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+        m_newPresetShown = true;
+        endInsertRows();
+    }
+    return index(m_rows.size(), 0);
+}
+
+void LocalPresetLibraryModel::cancelNewPreset()
+{
+    if (!m_newPresetShown)
+        return;
+    beginRemoveRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_newPresetShown = false;
+    endRemoveRows();
+}
+
+int LocalPresetLibraryModel::rowOfPreset(const PresetObject *preset) const
+{
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (preset && m_rows.at(r).preset == preset)
+            return r;
+    }
+    return -1;
+}
+
+} // namespace Pxl

@@ -1,0 +1,7 @@
+#include "pxl/libraries/presetlibrarydevicelink.h"
+
+namespace Pxl {
+
+PresetLibraryDeviceLink::~PresetLibraryDeviceLink() = default;
+
+} // namespace Pxl
