@@ -11,18 +11,7 @@
 #include <memory>
 
 #include "pxl/libraries/presetlibrarydevicelink.h"
-#include "pxl/scenario/abstractmappeddevice.h"
-
-class FakeMappedDevice : public Pxl::AbstractMappedDevice
-{
-public:
-    using Pxl::AbstractMappedDevice::AbstractMappedDevice;
-    int syncState() const override { return state; }
-    int state = 0;
-
-protected:
-    void updateState() override {}
-};
+#include "support/fakemappeddevice.h"
 
 class FakePresetLibraryLink : public Pxl::PresetLibraryDeviceLink
 {

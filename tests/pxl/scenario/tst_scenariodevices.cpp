@@ -48,6 +48,7 @@
 #include "pxl/scenario/scenariosignalfilter.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "pxl/scenario/virtualmatrixpresetobject.h"
+#include "support/fakemappeddevice.h"
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
 
@@ -66,29 +67,6 @@ public:
     {
         return {QStringLiteral("component.0"), QStringLiteral("component.3"), QStringLiteral("component.30")};
     }
-};
-
-// A mapped device whose state the test sets; counts its state updates.
-class DevicesFakeMappedDevice : public Pxl::AbstractMappedDevice
-{
-    Q_OBJECT
-public:
-    DevicesFakeMappedDevice() : AbstractMappedDevice(nullptr, nullptr) {}
-    int syncState() const override { return state; }
-    void sync() override { ++updates; }
-    int aspectCount() const override { return 0; }
-    bool checkDirty(int) override { return true; }
-    int state = Pxl::Orv::Unmapped;
-    int updates = 0;
-
-protected:
-    void onDeviceDataChanged() override {}
-    void onActivePresetChanged() override {}
-    void onSyncerStateChanged() override {}
-    void onObjectValueChanged(const QString &) override {}
-    void disableSync() override {}
-    bool attachSyncManager(Pxl::AbstractSyncManager *) override { return false; }
-    void evaluateSyncedState() override {}
 };
 
 class PortDevices : public Pxl::DevicesModel
@@ -1252,7 +1230,7 @@ void TestScenarioDevices::presetProviderUpdatesTheMappedDevice()
     std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(*m_registry);
     QVERIFY(openWorking(devicesAmp2Rows(4, 3, Pxl::encodeStoredPresetXml(*preset))));
     Pxl::Amplifier2Object *amplifier = m_manager->devicesModel()->amplifier2Objects().value(0);
-    auto device = std::make_unique<DevicesFakeMappedDevice>();
+    auto device = std::make_unique<FakeMappedDevice>();
     device->state = stateWhenMade;
     Pxl::PresetProviderA2o provider(amplifier, mapped ? device.get() : nullptr);
     device->state = stateWhenCommitted;
