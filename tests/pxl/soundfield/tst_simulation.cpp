@@ -11,6 +11,8 @@
 #include "pxa/acoustics/splmap.h"
 #include "pxa/tables/din.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
@@ -98,6 +100,7 @@ private slots:
     void bandCurveTypes_data();
     void bandCurveTypes();
     void listenerLevelAndAutoEqSeams();
+    void autoEqSourceCurvesOfItsOwnSystems();
     void editingWhileMapsRun();
 
 private:
@@ -686,6 +689,69 @@ void TestSimulation::listenerLevelAndAutoEqSeams()
     QCOMPARE(curves.result().sourceCurve, QVector<double>(8193, 0.0));
     QCOMPARE(curves.result().modelCurve, QVector<double>(8193, 0.0));
     QCOMPARE(curves.result().grid.sampleRate, 48000.0);
+}
+
+namespace {
+
+// The mean magnitude of a curve on the standard grid over the points from
+// 750 Hz up to (without) the one at 1500 Hz: 256 .. 511.
+double simulationTestMidband(const QVector<double> &curve)
+{
+    double sum = 0.0;
+    for (int k = 256; k < 512; ++k)
+        sum += std::abs(curve.value(k));
+    return sum / 256.0;
+}
+
+} // namespace
+
+void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
+{
+    // System 5 belongs to auto-EQ 1 judged at the listener position "FOH"
+    // (20, 0, 1.7); system 6, much nearer, belongs to no auto-EQ.
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 2, 0) + SimulationTest::systemRows(6, 18, 0, 2, 180);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;")
+         << QStringLiteral("UPDATE auto_eq SET listener_object_id = 1 WHERE id = 1;");
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(m_rig->manager->autoEqsModel()->objectAt(
+        m_rig->manager->autoEqsModel()->rowOfId(1)));
+    QVERIFY(autoEq);
+    const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
+    QVERIFY(simulationTestSettled(curves));
+    QVERIFY(!curves.isCanceled());
+    const Pxl::Orv::AutoEqCurves result = curves.result();
+    QCOMPARE(result.sourceCurve.size(), 8193);
+    QCOMPARE(result.modelCurve.size(), 8193);
+    QVERIFY(std::abs(simulationTestMidband(result.sourceCurve) - 1.0) < 1e-9);
+    // The source is the response of system 5 alone, normalised: the
+    // pressures pass through single precision, hence 1e-5.
+    const Pxa::AudioSystem::Pressures own = simulation->speakerPressureAt(
+        QVector3D(20.0f, 0.0f, 1.7f), firstSystem(*m_rig), Pxa::FrequencyGrid::standard());
+    QVector<double> magnitudes;
+    for (const std::complex<double> &p : own)
+        magnitudes.append(std::abs(p));
+    const double midband = simulationTestMidband(magnitudes);
+    for (int k = 1; k < 8193; k += 97)
+        QVERIFY2(std::abs(result.sourceCurve[k] - magnitudes[k] / midband) <= 1e-5 * magnitudes[k] / midband,
+                 qPrintable(QString::number(k)));
+
+    // The listener position's total level comes from the simulation.
+    auto *listeners = m_rig->manager->listenerObjectsModel();
+    auto *foh = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(listeners->rowOfId(1)));
+    QVERIFY(foh);
+    const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(20.0f, 0.0f, 1.7f), 0);
+    QVERIFY(simulationTestSettled(broadband));
+    QTRY_COMPARE(foh->value(QStringLiteral("calc.spl_total")).toDouble(), broadband.result().first().y());
+
+    // An area is sampled and its samples' levels averaged.
+    autoEq->setValue(QStringLiteral("listener_object_id"), 2);
+    const QFuture<Pxl::Orv::AutoEqCurves> area = simulation->computeAutoEqCurves(autoEq);
+    QVERIFY(simulationTestSettled(area));
+    QCOMPARE(area.result().sourceCurve.size(), 8193);
+    QVERIFY(std::abs(simulationTestMidband(area.result().sourceCurve) - 1.0) < 1e-9);
+    QVERIFY(area.result().sourceCurve != result.sourceCurve);
 }
 
 void TestSimulation::editingWhileMapsRun()
