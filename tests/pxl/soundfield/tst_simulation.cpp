@@ -17,6 +17,13 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/splmapping.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/storedpresetxml.h"
+#include "pxl/scenario/amplifierobject.h"
+#include "pxl/userpresets/pup.h"
+#include "support/dspdefinitionfiles.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
@@ -92,6 +99,7 @@ private slots:
     void componentsThatBuildNoSpeaker_data();
     void componentsThatBuildNoSpeaker();
     void mutedSystemsGetNoSpeaker();
+    void amplifierWithUserSettingsIsModelled();
     void mapLevelsMatchTheNumpyModel();
     void bandSpectrumMatchesTheNumpyModel();
     void arrivalTimeIsTravelPlusLatency();
@@ -478,6 +486,55 @@ void TestSimulation::mutedSystemsGetNoSpeaker()
     const Pxl::Simulation::ExtendedSystem &system = m_rig->simulation()->currentSystem();
     QCOMPARE(system.speakers.keys(), QList<int>{5});
     QCOMPARE(int(system.audioSystem.speakers().size()), 1);
+}
+
+void TestSimulation::amplifierWithUserSettingsIsModelled()
+{
+    // An installed definition of device type 0x8D and an amplifier whose
+    // stored preset holds user settings over its first base preset: the
+    // settings name no sources, the base does.
+    HalcyraTest::DspDefinitionSpec spec;
+    spec.deviceType = 141;
+    const QString definitionPath = m_rig->folderPath(QStringLiteral("type141.ddd"));
+    QString error;
+    QVERIFY2(HalcyraTest::writeDspDefinition(*m_rig->registry(), definitionPath, spec, &error), qPrintable(error));
+    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_rig->registry(), definitionPath);
+    QVERIFY(definition && definition->presetModel());
+    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
+    std::unique_ptr<Pxa::DPreset> user(m_rig->registry()->createPreset(6501));
+    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
+    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
+    m_rig->dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (3, 141, 4, "
+                           "7, X'%1');")
+                .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex()))
+         << QStringLiteral("INSERT INTO device VALUES (4, 0, 'Amp1', 3);")
+         << QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
+                           "connection_type) VALUES (4, 'amp.0', 5, 'component.0', 0);");
+    QVERIFY(m_rig->open(rows));
+    Pxl::AmplifierObject *amplifier = m_rig->manager->devicesModel()->amplifierObjects().value(0);
+    QVERIFY(amplifier && amplifier->basePreset());
+    const Pxa::TIAddr firstInput = Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), 0);
+    QVERIFY(!amplifier->activePreset()->item(firstInput)->hasChild(QStringLiteral("inputtype")));
+
+    const Pxl::AudioSystemBuildInput input =
+        Pxl::takeBuildInput(m_rig->manager.get(), {firstSystem(*m_rig)}, true, nullptr, {});
+    QVERIFY(input.dspMap.contains(4));
+    const int inputs = amplifier->basePreset()->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"));
+    QVERIFY(inputs > 0);
+    QCOMPARE(int(input.dspMap.value(4).dsp.internal().inputFilters.size()), inputs);
+    QVector<int> baseTypes;
+    for (int i = 0; i < inputs; ++i)
+        baseTypes.append(amplifier->basePreset()
+                             ->value(Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), i).child(
+                                 QStringLiteral("inputtype")))
+                             .toInt());
+    QCOMPARE(input.routing.amplifiers.value(4).inputTypes, baseTypes);
+    // The whole model builds: the amplifier's output drives the system.
+    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->simulation()->lastBuildError().isEmpty());
+    QCOMPARE(int(m_rig->simulation()->currentSystem().audioSystem.dsps().size()), 2);
 }
 
 namespace {
