@@ -64,7 +64,7 @@ QFuture<T> finishedBuildFuture(const T &value)
 // Finishes once every future has finished or was canceled, in the thread of
 // context; at once for none.
 template<typename T>
-QFuture<void> allSettled(QObject *context, const QVector<QFuture<T>> &futures)
+QFuture<void> buildAllSettled(QObject *context, const QVector<QFuture<T>> &futures)
 {
     Pxa::DeferredFuture<void> done;
     if (futures.isEmpty()) {
@@ -234,7 +234,7 @@ QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record
         radiatorFutures.append(library ? library->buildRadiator(component.componentType, component.filterSetting)
                                        : QFuture<Pxa::CompositeRadiator>());
     }
-    return Pxa::chainFuture(context, allSettled(context, radiatorFutures), [record, radiatorFutures]() {
+    return Pxa::chainFuture(context, buildAllSettled(context, radiatorFutures), [record, radiatorFutures]() {
         return buildOnPool([record, radiatorFutures]() {
             QVector<Pxa::CompositeRadiator> radiators;
             for (const QFuture<Pxa::CompositeRadiator> &future : radiatorFutures) {
@@ -411,7 +411,7 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         return done.future();
     }
     const QFuture<ExtendedSystem> wired = Pxa::chainFuture(
-        context, allSettled(context, speakerFutures), [assemble]() { return buildOnPool(assemble); });
+        context, buildAllSettled(context, speakerFutures), [assemble]() { return buildOnPool(assemble); });
     return Pxa::chainFuture(context, wired, guarded);
 }
 

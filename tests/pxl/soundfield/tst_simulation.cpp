@@ -43,8 +43,8 @@ using SimulationTest::Rig;
 
 namespace {
 
-const QString kBuilding = QStringLiteral("Building AudioSystem...");
-const QString kTossed = QStringLiteral("Audio system is cancelled... toss it!");
+const QString kSimulationTestBuilding = QStringLiteral("Building AudioSystem...");
+const QString kSimulationTestTossed = QStringLiteral("Audio system is cancelled... toss it!");
 
 // Waits until the future has ended (finished or canceled).
 template<typename T>
@@ -59,13 +59,13 @@ bool simulationTestSettled(const QFuture<T> &future, int timeoutMs = 60000)
     return future.isFinished();
 }
 
-Pxl::LoudspeakerSystemObject *firstSystem(Rig &rig)
+Pxl::LoudspeakerSystemObject *simulationTestFirstSystem(Rig &rig)
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
     return systems.isEmpty() ? nullptr : systems.first();
 }
 
-QVector<QVector3D> gridPoints(int rows, int columns)
+QVector<QVector3D> simulationTestGridPoints(int rows, int columns)
 {
     QVector<QVector3D> points;
     for (int r = 0; r < rows; ++r)
@@ -148,7 +148,7 @@ bool TestSimulation::enableAndWait()
 
 void TestSimulation::nudge(double x)
 {
-    firstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
+    simulationTestFirstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
 }
 
 void TestSimulation::burstOfChangesGivesOneBuild()
@@ -174,8 +174,8 @@ void TestSimulation::burstOfChangesGivesOneBuild()
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kBuilding), 1);
-    QCOMPARE(log.count(kTossed), 0);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
+    QCOMPARE(log.count(kSimulationTestTossed), 0);
     QVERIFY(simulation->currentSystem().speakers.contains(5));
 }
 
@@ -214,7 +214,7 @@ void TestSimulation::transitionDefersTheBuild()
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kBuilding), 1);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
 }
 
 void TestSimulation::switchingOffCancelsTheBuild()
@@ -229,9 +229,9 @@ void TestSimulation::switchingOffCancelsTheBuild()
     QVERIFY(simulation->isBuilding());
     simulation->setSimulationEnabled(false);
     QCOMPARE(input.count(), 1);
-    QTRY_COMPARE(log.count(kTossed), 1);
+    QTRY_COMPARE(log.count(kSimulationTestTossed), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(log.count(kBuilding), 0);
+    QCOMPARE(log.count(kSimulationTestBuilding), 0);
     QVERIFY(simulation->currentSystem().speakers.isEmpty());
     // Off, the audio system future holds an empty system at once.
     const QFuture<Pxa::AudioSystem> future = simulation->audioSystemFuture();
@@ -253,7 +253,7 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
     nudge(3.0);
     // The first build waits for its radiator; a change overtakes it.
     QTRY_COMPARE(m_rig->library.held.size(), 1);
-    QCOMPARE(log.count(kBuilding), 1);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
     nudge(4.0);
     QTRY_COMPARE(m_rig->library.held.size(), 2);
     m_rig->library.release();
@@ -261,7 +261,7 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kBuilding), 2);
+    QCOMPARE(log.count(kSimulationTestBuilding), 2);
     // The model is the one of the last position.
     const Pxa::AudioSystem::Speaker speaker = simulation->currentSystem().speakers.value(5);
     QCOMPARE(speaker.placement().position.x, 4.0);
@@ -275,11 +275,11 @@ void TestSimulation::queriesDuringAndAfterABuild()
     simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     nudge(0.5);
-    const QVector<QVector3D> points = gridPoints(3, 4);
+    const QVector<QVector3D> points = simulationTestGridPoints(3, 4);
     const QFuture<double> during = simulation->splValues(points);
-    const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     const QFuture<Pxl::Simulation::Curve> duringCurve = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 2);
-    const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     QVERIFY(simulationTestSettled(during));
     QVERIFY(simulationTestSettled(duringSpeaker));
     QVERIFY(simulationTestSettled(duringCurve));
@@ -295,7 +295,7 @@ void TestSimulation::queriesDuringAndAfterABuild()
     QCOMPARE(levels.size(), points.size());
     for (double level : levels)
         QVERIFY2(level > 40.0 && level < 140.0, qPrintable(QString::number(level)));
-    const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     QVERIFY(simulationTestSettled(speaker));
     QVERIFY(!speaker.isCanceled());
     QVERIFY(speaker.result() > 40.0);
@@ -306,7 +306,7 @@ void TestSimulation::disabledComputationsAreNeutral()
     QVERIFY(openOneSystem());
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(!simulation->isSimulationEnabled());
-    const QFuture<double> map = simulation->splValues(gridPoints(2, 3));
+    const QFuture<double> map = simulation->splValues(simulationTestGridPoints(2, 3));
     QVERIFY(simulationTestSettled(map));
     QCOMPARE(map.results(), (QList<double>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
     const QFuture<Pxl::Simulation::Curve> curve = simulation->spectrumCurve(QVector3D(1, 0, 0), {100.0, 1000.0});
@@ -315,11 +315,11 @@ void TestSimulation::disabledComputationsAreNeutral()
     const QFuture<Pxl::Simulation::Curve> averaged = simulation->averagedBandSpectrumCurve({{QVector3D(1, 0, 0), 1.0}}, 2);
     QVERIFY(simulationTestSettled(averaged));
     QVERIFY(averaged.result().isEmpty());
-    QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), firstSystem(*m_rig)).isCanceled());
-    QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), firstSystem(*m_rig)).isCanceled());
-    QVERIFY(simulation->speakerPressureAt(QVector3D(1, 0, 0), firstSystem(*m_rig), Pxa::FrequencyGrid::standard())
+    QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
+    QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
+    QVERIFY(simulation->speakerPressureAt(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig), Pxa::FrequencyGrid::standard())
                 .empty());
-    QVERIFY(!simulation->systemLevel(firstSystem(*m_rig)).has_value());
+    QVERIFY(!simulation->systemLevel(simulationTestFirstSystem(*m_rig)).has_value());
     // The model is never built while off.
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     nudge(1.0);
@@ -358,7 +358,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
     QVERIFY(enableAndWait());
     QCOMPARE(simulation->currentSystem().speakers.size(), 2);
     // A build whose object is gone when its result arrives holds nothing.
-    Pxl::LoudspeakerSystemObject *system = firstSystem(*m_rig);
+    Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
     auto *spare = new QObject;
     Pxl::AudioSystemBuildInput input =
         Pxl::takeBuildInput(m_rig->manager.get(), {system}, false, nullptr, {});
@@ -467,7 +467,7 @@ void TestSimulation::componentsThatBuildNoSpeaker()
     rows.last().replace(QStringLiteral("'PA.line'"), QLatin1Char('\'') + type + QLatin1Char('\''));
     QVERIFY(m_rig->open(rows));
     const Pxl::SpeakerBuildRecord record =
-        Pxl::speakerBuildRecord(firstSystem(*m_rig), m_rig->manager->speakerLibrary());
+        Pxl::speakerBuildRecord(simulationTestFirstSystem(*m_rig), m_rig->manager->speakerLibrary());
     m_rig->library.builds = 0;
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     const QFuture<Pxa::AudioSystem::Speaker> speaker =
@@ -519,7 +519,7 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
     QVERIFY(!amplifier->activePreset()->item(firstInput)->hasChild(QStringLiteral("inputtype")));
 
     const Pxl::AudioSystemBuildInput input =
-        Pxl::takeBuildInput(m_rig->manager.get(), {firstSystem(*m_rig)}, true, nullptr, {});
+        Pxl::takeBuildInput(m_rig->manager.get(), {simulationTestFirstSystem(*m_rig)}, true, nullptr, {});
     QVERIFY(input.dspMap.contains(4));
     const int inputs = amplifier->basePreset()->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"));
     QVERIFY(inputs > 0);
@@ -575,7 +575,7 @@ void TestSimulation::mapLevelsMatchTheNumpyModel()
     Pxl::Simulation *simulation = m_rig->simulation();
     const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(0, 0);
     simulation->setFrequencyBand(band);
-    const QVector<QVector3D> points = gridPoints(6, 5);
+    const QVector<QVector3D> points = simulationTestGridPoints(6, 5);
     const QFuture<double> map = simulation->splValues(points);
     QVERIFY(simulationTestSettled(map));
     QString error;
@@ -624,7 +624,7 @@ void TestSimulation::arrivalTimeIsTravelPlusLatency()
     Pxl::Simulation *simulation = m_rig->simulation();
     const double c = 331.3 * std::sqrt(1.0 + 20.0 / 273.15);
     for (const QVector3D &point : {QVector3D(11, 2, 0.5), QVector3D(3, -1, 1.7), QVector3D(-20, 30, 4)}) {
-        const QFuture<double> arrival = simulation->arrivalTime(point, firstSystem(*m_rig));
+        const QFuture<double> arrival = simulation->arrivalTime(point, simulationTestFirstSystem(*m_rig));
         QVERIFY(simulationTestSettled(arrival));
         QVERIFY(!arrival.isCanceled());
         // Without DSPs the chain adds no latency: the analytic travel time,
@@ -785,7 +785,7 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
     // The source is the response of system 5 alone, normalised: the
     // pressures pass through single precision, hence 1e-5.
     const Pxa::AudioSystem::Pressures own = simulation->speakerPressureAt(
-        QVector3D(20.0f, 0.0f, 1.7f), firstSystem(*m_rig), Pxa::FrequencyGrid::standard());
+        QVector3D(20.0f, 0.0f, 1.7f), simulationTestFirstSystem(*m_rig), Pxa::FrequencyGrid::standard());
     QVector<double> magnitudes;
     for (const std::complex<double> &p : own)
         magnitudes.append(std::abs(p));
@@ -819,7 +819,7 @@ void TestSimulation::editingWhileMapsRun()
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
     QVector<QFuture<double>> maps;
     for (int i = 0; i < 8; ++i)
-        maps.append(simulation->splValues(gridPoints(20, 20)));
+        maps.append(simulation->splValues(simulationTestGridPoints(20, 20)));
     // Edit without pause while the maps run: the model is rebuilt on the
     // pool beside them, and queries made meanwhile are dropped or answered.
     int edits = 0;
@@ -835,7 +835,7 @@ void TestSimulation::editingWhileMapsRun()
     while ((running() || edits < 20) && clock.elapsed() < 120000) {
         nudge(0.001 * ++edits);
         if (edits % 5 == 0)
-            queries.append(simulation->splValues(gridPoints(2, 2)));
+            queries.append(simulation->splValues(simulationTestGridPoints(2, 2)));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     QVERIFY(!running());
