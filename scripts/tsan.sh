@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the threaded tests with ThreadSanitizer into ./build-tsan and runs
 # them there: the simulation's rebuilds and maps on the thread pool while the
-# scenario is edited. Qt itself is not instrumented: tests/support/tsan.supp
-# names the races inside Qt's own synchronisation that the sanitizer cannot see.
+# scenario is edited. Debian's Qt is not instrumented: hand-overs through its
+# thread pool, futures and mutexes are invisible to the sanitizer and show as
+# races until Qt itself is built with it (tests/support/tsan.supp holds the
+# suppressions found so far).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$root"
