@@ -64,7 +64,7 @@ QFuture<T> finishedBuildFuture(const T &value)
 // Finishes once every future has finished or was canceled, in the thread of
 // context; at once for none.
 template<typename T>
-QFuture<void> allSettled(QObject *context, const QVector<QFuture<T>> &futures)
+QFuture<void> buildAllSettled(QObject *context, const QVector<QFuture<T>> &futures)
 {
     Pxa::DeferredFuture<void> done;
     if (futures.isEmpty()) {
@@ -109,7 +109,8 @@ QVector<int> buildInputTypesOf(Pxa::DPreset *preset)
     const int count = preset->childCount(Pxa::TIAddr::deviceRoot(), input);
     for (int i = 0; i < count; ++i) {
         const Pxa::TreeItem *item = preset->item(Pxa::TIAddr::deviceRoot().child(input, i));
-        types.append(item ? item->childValue(QStringLiteral("inputtype")).toInt() : 16);
+        const QString key = QStringLiteral("inputtype");
+        types.append(item && item->hasChild(key) ? item->childValue(key).toInt() : 16);
     }
     return types;
 }
@@ -118,7 +119,15 @@ AmplifierRecord buildAmplifierRecord(DeviceObject *amplifier)
 {
     AmplifierRecord record;
     record.name = amplifier->name();
-    record.inputTypes = buildInputTypesOf(amplifier->activePreset());
+    // A working preset of user settings names no sources; its base does.
+    Pxa::DPreset *routing = amplifier->activePreset();
+    if (auto *first = qobject_cast<AmplifierObject *>(amplifier)) {
+        const Pxa::TIAddr input = Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), 0);
+        const Pxa::TreeItem *item = routing && routing->exists(input) ? routing->item(input) : nullptr;
+        if (item && !item->hasChild(QStringLiteral("inputtype")) && first->referencePreset())
+            routing = first->referencePreset();
+    }
+    record.inputTypes = buildInputTypesOf(routing);
     record.userInput = amplifier->userInput();
     return record;
 }
@@ -225,7 +234,7 @@ QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record
         radiatorFutures.append(library ? library->buildRadiator(component.componentType, component.filterSetting)
                                        : QFuture<Pxa::CompositeRadiator>());
     }
-    return Pxa::chainFuture(context, allSettled(context, radiatorFutures), [record, radiatorFutures]() {
+    return Pxa::chainFuture(context, buildAllSettled(context, radiatorFutures), [record, radiatorFutures]() {
         return buildOnPool([record, radiatorFutures]() {
             QVector<Pxa::CompositeRadiator> radiators;
             for (const QFuture<Pxa::CompositeRadiator> &future : radiatorFutures) {
@@ -332,6 +341,12 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
         return input;
     const QList<AmplifierObject *> amplifiers = devices->amplifierObjects();
     input.dspMap = buildAmplifierDsps(amplifiers, applyInputSignal);
+    // The sources of an amplifier's inputs as its model has them.
+    for (auto it = input.dspMap.cbegin(); it != input.dspMap.cend(); ++it) {
+        const auto amplifier = input.routing.amplifiers.find(it.key());
+        if (amplifier != input.routing.amplifiers.end() && it->preset)
+            amplifier->inputTypes = buildInputTypesOf(it->preset.get());
+    }
     for (AmplifierObject *amplifier : amplifiers)
         input.guards.append(QPointer<QObject>(amplifier));
     const QList<Amplifier2Object *> amplifiers2 = devices->amplifier2Objects();
@@ -396,7 +411,7 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         return done.future();
     }
     const QFuture<ExtendedSystem> wired = Pxa::chainFuture(
-        context, allSettled(context, speakerFutures), [assemble]() { return buildOnPool(assemble); });
+        context, buildAllSettled(context, speakerFutures), [assemble]() { return buildOnPool(assemble); });
     return Pxa::chainFuture(context, wired, guarded);
 }
 

@@ -286,7 +286,15 @@ DeviceDspMap buildAmplifierDsps(const QList<AmplifierObject *> &amplifiers, bool
             qCWarning(lcAcoustics) << "No preset for amp" << (amplifier ? amplifier->name() : QString());
             continue;
         }
-        std::shared_ptr<Pxa::DPreset> copy(active->clone());
+        // A working preset of user settings names no sources; the model is
+        // built from its base with those settings applied.
+        std::shared_ptr<Pxa::DPreset> copy;
+        const bool userSettings = dspModelChildCount(*active, kInput) > 0 &&
+                                  !active->item(dspModelChannel(kInput, 0))->hasChild(kInputType);
+        if (userSettings)
+            copy = amplifier->patchedPreset();
+        if (!copy)
+            copy.reset(active->clone());
         map.insert(amplifier->id(), {buildAmplifierDsp(*amplifier, *copy, applyInputSignal), copy});
     }
     return map;

@@ -35,7 +35,7 @@ namespace Pxl {
 
 namespace {
 
-using Curve = Simulation::Curve;
+using SimulationCurve = Simulation::Curve;
 
 template<typename T>
 QFuture<T> computationFinished(const T &value)
@@ -72,9 +72,9 @@ Pxa::Point computationPoint(const QVector3D &v)
 // Adds weighted curves of equal x values: x from the curve, y summed.
 struct WeightedAveragingReducer
 {
-    void operator()(Curve &sum, const QPair<Curve, double> &contribution) const
+    void operator()(SimulationCurve &sum, const QPair<SimulationCurve, double> &contribution) const
     {
-        const Curve &curve = contribution.first;
+        const SimulationCurve &curve = contribution.first;
         if (sum.isEmpty())
             sum.resize(curve.size());
         for (int i = 0; i < curve.size() && i < sum.size(); ++i) {
@@ -84,11 +84,11 @@ struct WeightedAveragingReducer
     }
 };
 
-Curve computationSpectrumCurve(const Pxa::AudioSystem &system, const Pxa::Point &point,
+SimulationCurve computationSpectrumCurve(const Pxa::AudioSystem &system, const Pxa::Point &point,
                                const QVector<double> &frequencies, const std::vector<double> &omegas)
 {
     const std::vector<double> levels = system.spectrumAt(omegas, point);
-    Curve curve;
+    SimulationCurve curve;
     curve.reserve(frequencies.size());
     for (int i = 0; i < frequencies.size(); ++i)
         curve.append(QPointF(frequencies[i], levels[std::size_t(i)]));
@@ -248,10 +248,10 @@ std::optional<Pxa::AudioSystem::LimitingLevel> Simulation::systemLevel(QObject *
     return *level;
 }
 
-QFuture<Curve> Simulation::spectrumCurve(const QVector3D &point, const QVector<double> &frequencies)
+QFuture<SimulationCurve> Simulation::spectrumCurve(const QVector3D &point, const QVector<double> &frequencies)
 {
     if (!m_enabled)
-        return QtConcurrent::run([]() { return Curve(); });
+        return QtConcurrent::run([]() { return SimulationCurve(); });
     const Pxa::Point at = computationPoint(point);
     return Pxa::chainFuture(this, audioSystemFuture(), [at, frequencies](const Pxa::AudioSystem &audio) {
         return QtConcurrent::run([audio, at, frequencies]() {
@@ -261,28 +261,28 @@ QFuture<Curve> Simulation::spectrumCurve(const QVector3D &point, const QVector<d
     });
 }
 
-QFuture<Curve> Simulation::averagedSpectrumCurve(const QVector<WeightedPoint> &points,
+QFuture<SimulationCurve> Simulation::averagedSpectrumCurve(const QVector<WeightedPoint> &points,
                                                  const QVector<double> &frequencies)
 {
     if (!m_enabled)
-        return QtConcurrent::run([]() { return Curve(); });
+        return QtConcurrent::run([]() { return SimulationCurve(); });
     return Pxa::chainFuture(this, audioSystemFuture(), [points, frequencies](const Pxa::AudioSystem &audio) {
         const std::vector<double> omegas = toAngular(std::vector<double>(frequencies.begin(), frequencies.end()));
-        const std::function<QPair<Curve, double>(const WeightedPoint &)> map = [audio, frequencies,
+        const std::function<QPair<SimulationCurve, double>(const WeightedPoint &)> map = [audio, frequencies,
                                                                                omegas](const WeightedPoint &p) {
             return qMakePair(computationSpectrumCurve(audio, computationPoint(p.first), frequencies, omegas),
                              p.second);
         };
         // Reduced in point order, so the sum does not depend on the threads.
-        return QtConcurrent::mappedReduced<Curve>(points, map, WeightedAveragingReducer(),
+        return QtConcurrent::mappedReduced<SimulationCurve>(points, map, WeightedAveragingReducer(),
                                                   QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
     });
 }
 
-QFuture<Curve> Simulation::bandSpectrumCurve(const QVector3D &point, int bandType)
+QFuture<SimulationCurve> Simulation::bandSpectrumCurve(const QVector3D &point, int bandType)
 {
     if (!m_enabled)
-        return QtConcurrent::run([]() { return Curve(); });
+        return QtConcurrent::run([]() { return SimulationCurve(); });
     const Pxa::Point at = computationPoint(point);
     return Pxa::chainFuture(this, audioSystemFuture(), [at, bandType](const Pxa::AudioSystem &audio) {
         return QtConcurrent::run(
@@ -290,10 +290,10 @@ QFuture<Curve> Simulation::bandSpectrumCurve(const QVector3D &point, int bandTyp
     });
 }
 
-QFuture<Curve> Simulation::averagedBandSpectrumCurve(const QVector<WeightedPoint> &points, int bandType)
+QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<WeightedPoint> &points, int bandType)
 {
     if (!m_enabled || bandType < 0 || bandType > 6)
-        return QtConcurrent::run([]() { return Curve(); });
+        return QtConcurrent::run([]() { return SimulationCurve(); });
     return Pxa::chainFuture(this, audioSystemFuture(), [points, bandType](const Pxa::AudioSystem &audio) {
         QVector<double> centres;
         QVector<std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>> bands;
@@ -308,15 +308,15 @@ QFuture<Curve> Simulation::averagedBandSpectrumCurve(const QVector<WeightedPoint
             if (highest >= 20000.0)
                 break;
         }
-        const std::function<QPair<Curve, double>(const WeightedPoint &)> map = [centres,
+        const std::function<QPair<SimulationCurve, double>(const WeightedPoint &)> map = [centres,
                                                                                bands](const WeightedPoint &p) {
             const Pxa::Point at = computationPoint(p.first);
-            Curve curve;
+            SimulationCurve curve;
             for (int n = 0; n < bands.size(); ++n)
                 curve.append(QPointF(centres[n], bands[n]->splAt(at)));
             return qMakePair(curve, p.second);
         };
-        return QtConcurrent::mappedReduced<Curve>(points, map, WeightedAveragingReducer(),
+        return QtConcurrent::mappedReduced<SimulationCurve>(points, map, WeightedAveragingReducer(),
                                                   QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
     });
 }
@@ -393,7 +393,7 @@ QFuture<std::shared_ptr<BeamsteeringArray>> Simulation::beamArrayFuture(Loudspea
 
 QFuture<double> Simulation::splAt(const QVector3D &point)
 {
-    return Pxa::chainFuture(this, bandSpectrumCurve(point, 0), [](const Curve &curve) {
+    return Pxa::chainFuture(this, bandSpectrumCurve(point, 0), [](const SimulationCurve &curve) {
         Pxa::DeferredFuture<double> level;
         if (curve.isEmpty())
             level.cancel();

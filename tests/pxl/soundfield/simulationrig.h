@@ -11,7 +11,9 @@
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/core/exception.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxl/db/dbmanager.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/scenariodsplibrary.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
@@ -26,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -135,6 +138,20 @@ public:
     }
 };
 
+// The installed device definitions: one per model id text.
+class DefinitionsLibrary : public Pxl::ScenarioDspLibrary
+{
+public:
+    FileCheck checkDefinitionFile(const QString &) override { return {}; }
+    void setDevicesModel(Pxl::DevicesModel *) override {}
+    Pxl::DbManager *definition(const QString &modelIdText) const override
+    {
+        const auto it = definitions.find(modelIdText);
+        return it == definitions.end() ? nullptr : it->second.get();
+    }
+    std::map<QString, std::unique_ptr<Pxl::DbManager>> definitions;
+};
+
 // Log lines of the acoustics category, collected from any thread.
 class AcousticLog
 {
@@ -214,6 +231,7 @@ public:
         m_configuration = std::make_unique<Pxl::ScenarioConfiguration>(m_registry.get(), QString(), QString());
         Pxl::ScenarioConfiguration::Libraries libraries;
         libraries.speakerLibraryModel = &library;
+        libraries.dspLibrary = &dspLibrary;
         m_configuration->setLibraries(libraries);
         m_before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
         Pxl::Simulation::registerMaker();
@@ -252,7 +270,11 @@ public:
         return manager ? qobject_cast<Pxl::Simulation *>(manager->simulation()) : nullptr;
     }
 
+    Pxl::DCRUniversal *registry() const { return m_registry.get(); }
+    QString folderPath(const QString &name) const { return m_folder.filePath(name); }
+
     PistonSpeakerLibrary library;
+    DefinitionsLibrary dspLibrary;
     Pxl::ScenarioDbManager::Handle manager;
 
 private:

@@ -11,10 +11,19 @@
 #include "pxa/acoustics/splmap.h"
 #include "pxa/tables/din.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/splmapping.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/storedpresetxml.h"
+#include "pxl/scenario/amplifierobject.h"
+#include "pxl/userpresets/pup.h"
+#include "support/dspdefinitionfiles.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
@@ -34,8 +43,8 @@ using SimulationTest::Rig;
 
 namespace {
 
-const QString kBuilding = QStringLiteral("Building AudioSystem...");
-const QString kTossed = QStringLiteral("Audio system is cancelled... toss it!");
+const QString kSimulationTestBuilding = QStringLiteral("Building AudioSystem...");
+const QString kSimulationTestTossed = QStringLiteral("Audio system is cancelled... toss it!");
 
 // Waits until the future has ended (finished or canceled).
 template<typename T>
@@ -50,13 +59,13 @@ bool simulationTestSettled(const QFuture<T> &future, int timeoutMs = 60000)
     return future.isFinished();
 }
 
-Pxl::LoudspeakerSystemObject *firstSystem(Rig &rig)
+Pxl::LoudspeakerSystemObject *simulationTestFirstSystem(Rig &rig)
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
     return systems.isEmpty() ? nullptr : systems.first();
 }
 
-QVector<QVector3D> gridPoints(int rows, int columns)
+QVector<QVector3D> simulationTestGridPoints(int rows, int columns)
 {
     QVector<QVector3D> points;
     for (int r = 0; r < rows; ++r)
@@ -90,6 +99,7 @@ private slots:
     void componentsThatBuildNoSpeaker_data();
     void componentsThatBuildNoSpeaker();
     void mutedSystemsGetNoSpeaker();
+    void amplifierWithUserSettingsIsModelled();
     void mapLevelsMatchTheNumpyModel();
     void bandSpectrumMatchesTheNumpyModel();
     void arrivalTimeIsTravelPlusLatency();
@@ -98,6 +108,7 @@ private slots:
     void bandCurveTypes_data();
     void bandCurveTypes();
     void listenerLevelAndAutoEqSeams();
+    void autoEqSourceCurvesOfItsOwnSystems();
     void editingWhileMapsRun();
 
 private:
@@ -137,7 +148,7 @@ bool TestSimulation::enableAndWait()
 
 void TestSimulation::nudge(double x)
 {
-    firstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
+    simulationTestFirstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
 }
 
 void TestSimulation::burstOfChangesGivesOneBuild()
@@ -163,8 +174,8 @@ void TestSimulation::burstOfChangesGivesOneBuild()
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kBuilding), 1);
-    QCOMPARE(log.count(kTossed), 0);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
+    QCOMPARE(log.count(kSimulationTestTossed), 0);
     QVERIFY(simulation->currentSystem().speakers.contains(5));
 }
 
@@ -203,7 +214,7 @@ void TestSimulation::transitionDefersTheBuild()
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kBuilding), 1);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
 }
 
 void TestSimulation::switchingOffCancelsTheBuild()
@@ -218,9 +229,9 @@ void TestSimulation::switchingOffCancelsTheBuild()
     QVERIFY(simulation->isBuilding());
     simulation->setSimulationEnabled(false);
     QCOMPARE(input.count(), 1);
-    QTRY_COMPARE(log.count(kTossed), 1);
+    QTRY_COMPARE(log.count(kSimulationTestTossed), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(log.count(kBuilding), 0);
+    QCOMPARE(log.count(kSimulationTestBuilding), 0);
     QVERIFY(simulation->currentSystem().speakers.isEmpty());
     // Off, the audio system future holds an empty system at once.
     const QFuture<Pxa::AudioSystem> future = simulation->audioSystemFuture();
@@ -242,7 +253,7 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
     nudge(3.0);
     // The first build waits for its radiator; a change overtakes it.
     QTRY_COMPARE(m_rig->library.held.size(), 1);
-    QCOMPARE(log.count(kBuilding), 1);
+    QCOMPARE(log.count(kSimulationTestBuilding), 1);
     nudge(4.0);
     QTRY_COMPARE(m_rig->library.held.size(), 2);
     m_rig->library.release();
@@ -250,7 +261,7 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(log.count(kBuilding), 2);
+    QCOMPARE(log.count(kSimulationTestBuilding), 2);
     // The model is the one of the last position.
     const Pxa::AudioSystem::Speaker speaker = simulation->currentSystem().speakers.value(5);
     QCOMPARE(speaker.placement().position.x, 4.0);
@@ -264,11 +275,11 @@ void TestSimulation::queriesDuringAndAfterABuild()
     simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     nudge(0.5);
-    const QVector<QVector3D> points = gridPoints(3, 4);
+    const QVector<QVector3D> points = simulationTestGridPoints(3, 4);
     const QFuture<double> during = simulation->splValues(points);
-    const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     const QFuture<Pxl::Simulation::Curve> duringCurve = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 2);
-    const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     QVERIFY(simulationTestSettled(during));
     QVERIFY(simulationTestSettled(duringSpeaker));
     QVERIFY(simulationTestSettled(duringCurve));
@@ -284,7 +295,7 @@ void TestSimulation::queriesDuringAndAfterABuild()
     QCOMPARE(levels.size(), points.size());
     for (double level : levels)
         QVERIFY2(level > 40.0 && level < 140.0, qPrintable(QString::number(level)));
-    const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), firstSystem(*m_rig));
+    const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     QVERIFY(simulationTestSettled(speaker));
     QVERIFY(!speaker.isCanceled());
     QVERIFY(speaker.result() > 40.0);
@@ -295,7 +306,7 @@ void TestSimulation::disabledComputationsAreNeutral()
     QVERIFY(openOneSystem());
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(!simulation->isSimulationEnabled());
-    const QFuture<double> map = simulation->splValues(gridPoints(2, 3));
+    const QFuture<double> map = simulation->splValues(simulationTestGridPoints(2, 3));
     QVERIFY(simulationTestSettled(map));
     QCOMPARE(map.results(), (QList<double>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
     const QFuture<Pxl::Simulation::Curve> curve = simulation->spectrumCurve(QVector3D(1, 0, 0), {100.0, 1000.0});
@@ -304,11 +315,11 @@ void TestSimulation::disabledComputationsAreNeutral()
     const QFuture<Pxl::Simulation::Curve> averaged = simulation->averagedBandSpectrumCurve({{QVector3D(1, 0, 0), 1.0}}, 2);
     QVERIFY(simulationTestSettled(averaged));
     QVERIFY(averaged.result().isEmpty());
-    QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), firstSystem(*m_rig)).isCanceled());
-    QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), firstSystem(*m_rig)).isCanceled());
-    QVERIFY(simulation->speakerPressureAt(QVector3D(1, 0, 0), firstSystem(*m_rig), Pxa::FrequencyGrid::standard())
+    QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
+    QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
+    QVERIFY(simulation->speakerPressureAt(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig), Pxa::FrequencyGrid::standard())
                 .empty());
-    QVERIFY(!simulation->systemLevel(firstSystem(*m_rig)).has_value());
+    QVERIFY(!simulation->systemLevel(simulationTestFirstSystem(*m_rig)).has_value());
     // The model is never built while off.
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     nudge(1.0);
@@ -347,7 +358,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
     QVERIFY(enableAndWait());
     QCOMPARE(simulation->currentSystem().speakers.size(), 2);
     // A build whose object is gone when its result arrives holds nothing.
-    Pxl::LoudspeakerSystemObject *system = firstSystem(*m_rig);
+    Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
     auto *spare = new QObject;
     Pxl::AudioSystemBuildInput input =
         Pxl::takeBuildInput(m_rig->manager.get(), {system}, false, nullptr, {});
@@ -456,7 +467,7 @@ void TestSimulation::componentsThatBuildNoSpeaker()
     rows.last().replace(QStringLiteral("'PA.line'"), QLatin1Char('\'') + type + QLatin1Char('\''));
     QVERIFY(m_rig->open(rows));
     const Pxl::SpeakerBuildRecord record =
-        Pxl::speakerBuildRecord(firstSystem(*m_rig), m_rig->manager->speakerLibrary());
+        Pxl::speakerBuildRecord(simulationTestFirstSystem(*m_rig), m_rig->manager->speakerLibrary());
     m_rig->library.builds = 0;
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     const QFuture<Pxa::AudioSystem::Speaker> speaker =
@@ -475,6 +486,55 @@ void TestSimulation::mutedSystemsGetNoSpeaker()
     const Pxl::Simulation::ExtendedSystem &system = m_rig->simulation()->currentSystem();
     QCOMPARE(system.speakers.keys(), QList<int>{5});
     QCOMPARE(int(system.audioSystem.speakers().size()), 1);
+}
+
+void TestSimulation::amplifierWithUserSettingsIsModelled()
+{
+    // An installed definition of device type 0x8D and an amplifier whose
+    // stored preset holds user settings over its first base preset: the
+    // settings name no sources, the base does.
+    HalcyraTest::DspDefinitionSpec spec;
+    spec.deviceType = 141;
+    const QString definitionPath = m_rig->folderPath(QStringLiteral("type141.ddd"));
+    QString error;
+    QVERIFY2(HalcyraTest::writeDspDefinition(*m_rig->registry(), definitionPath, spec, &error), qPrintable(error));
+    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_rig->registry(), definitionPath);
+    QVERIFY(definition && definition->presetModel());
+    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
+    std::unique_ptr<Pxa::DPreset> user(m_rig->registry()->createPreset(6501));
+    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
+    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
+    m_rig->dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (3, 141, 4, "
+                           "7, X'%1');")
+                .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex()))
+         << QStringLiteral("INSERT INTO device VALUES (4, 0, 'Amp1', 3);")
+         << QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
+                           "connection_type) VALUES (4, 'amp.0', 5, 'component.0', 0);");
+    QVERIFY(m_rig->open(rows));
+    Pxl::AmplifierObject *amplifier = m_rig->manager->devicesModel()->amplifierObjects().value(0);
+    QVERIFY(amplifier && amplifier->basePreset());
+    const Pxa::TIAddr firstInput = Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), 0);
+    QVERIFY(!amplifier->activePreset()->item(firstInput)->hasChild(QStringLiteral("inputtype")));
+
+    const Pxl::AudioSystemBuildInput input =
+        Pxl::takeBuildInput(m_rig->manager.get(), {simulationTestFirstSystem(*m_rig)}, true, nullptr, {});
+    QVERIFY(input.dspMap.contains(4));
+    const int inputs = amplifier->basePreset()->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"));
+    QVERIFY(inputs > 0);
+    QCOMPARE(int(input.dspMap.value(4).dsp.internal().inputFilters.size()), inputs);
+    QVector<int> baseTypes;
+    for (int i = 0; i < inputs; ++i)
+        baseTypes.append(amplifier->basePreset()
+                             ->value(Pxa::TIAddr::deviceRoot().child(QStringLiteral("input"), i).child(
+                                 QStringLiteral("inputtype")))
+                             .toInt());
+    QCOMPARE(input.routing.amplifiers.value(4).inputTypes, baseTypes);
+    // The whole model builds: the amplifier's output drives the system.
+    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->simulation()->lastBuildError().isEmpty());
+    QCOMPARE(int(m_rig->simulation()->currentSystem().audioSystem.dsps().size()), 2);
 }
 
 namespace {
@@ -515,7 +575,7 @@ void TestSimulation::mapLevelsMatchTheNumpyModel()
     Pxl::Simulation *simulation = m_rig->simulation();
     const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(0, 0);
     simulation->setFrequencyBand(band);
-    const QVector<QVector3D> points = gridPoints(6, 5);
+    const QVector<QVector3D> points = simulationTestGridPoints(6, 5);
     const QFuture<double> map = simulation->splValues(points);
     QVERIFY(simulationTestSettled(map));
     QString error;
@@ -564,7 +624,7 @@ void TestSimulation::arrivalTimeIsTravelPlusLatency()
     Pxl::Simulation *simulation = m_rig->simulation();
     const double c = 331.3 * std::sqrt(1.0 + 20.0 / 273.15);
     for (const QVector3D &point : {QVector3D(11, 2, 0.5), QVector3D(3, -1, 1.7), QVector3D(-20, 30, 4)}) {
-        const QFuture<double> arrival = simulation->arrivalTime(point, firstSystem(*m_rig));
+        const QFuture<double> arrival = simulation->arrivalTime(point, simulationTestFirstSystem(*m_rig));
         QVERIFY(simulationTestSettled(arrival));
         QVERIFY(!arrival.isCanceled());
         // Without DSPs the chain adds no latency: the analytic travel time,
@@ -688,6 +748,69 @@ void TestSimulation::listenerLevelAndAutoEqSeams()
     QCOMPARE(curves.result().grid.sampleRate, 48000.0);
 }
 
+namespace {
+
+// The mean magnitude of a curve on the standard grid over the points from
+// 750 Hz up to (without) the one at 1500 Hz: 256 .. 511.
+double simulationTestMidband(const QVector<double> &curve)
+{
+    double sum = 0.0;
+    for (int k = 256; k < 512; ++k)
+        sum += std::abs(curve.value(k));
+    return sum / 256.0;
+}
+
+} // namespace
+
+void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
+{
+    // System 5 belongs to auto-EQ 1 judged at the listener position "FOH"
+    // (20, 0, 1.7); system 6, much nearer, belongs to no auto-EQ.
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 2, 0) + SimulationTest::systemRows(6, 18, 0, 2, 180);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;")
+         << QStringLiteral("UPDATE auto_eq SET listener_object_id = 1 WHERE id = 1;");
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(m_rig->manager->autoEqsModel()->objectAt(
+        m_rig->manager->autoEqsModel()->rowOfId(1)));
+    QVERIFY(autoEq);
+    const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
+    QVERIFY(simulationTestSettled(curves));
+    QVERIFY(!curves.isCanceled());
+    const Pxl::Orv::AutoEqCurves result = curves.result();
+    QCOMPARE(result.sourceCurve.size(), 8193);
+    QCOMPARE(result.modelCurve.size(), 8193);
+    QVERIFY(std::abs(simulationTestMidband(result.sourceCurve) - 1.0) < 1e-9);
+    // The source is the response of system 5 alone, normalised: the
+    // pressures pass through single precision, hence 1e-5.
+    const Pxa::AudioSystem::Pressures own = simulation->speakerPressureAt(
+        QVector3D(20.0f, 0.0f, 1.7f), simulationTestFirstSystem(*m_rig), Pxa::FrequencyGrid::standard());
+    QVector<double> magnitudes;
+    for (const std::complex<double> &p : own)
+        magnitudes.append(std::abs(p));
+    const double midband = simulationTestMidband(magnitudes);
+    for (int k = 1; k < 8193; k += 97)
+        QVERIFY2(std::abs(result.sourceCurve[k] - magnitudes[k] / midband) <= 1e-5 * magnitudes[k] / midband,
+                 qPrintable(QString::number(k)));
+
+    // The listener position's total level comes from the simulation.
+    auto *listeners = m_rig->manager->listenerObjectsModel();
+    auto *foh = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(listeners->rowOfId(1)));
+    QVERIFY(foh);
+    const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(20.0f, 0.0f, 1.7f), 0);
+    QVERIFY(simulationTestSettled(broadband));
+    QTRY_COMPARE(foh->value(QStringLiteral("calc.spl_total")).toDouble(), broadband.result().first().y());
+
+    // An area is sampled and its samples' levels averaged.
+    autoEq->setValue(QStringLiteral("listener_object_id"), 2);
+    const QFuture<Pxl::Orv::AutoEqCurves> area = simulation->computeAutoEqCurves(autoEq);
+    QVERIFY(simulationTestSettled(area));
+    QCOMPARE(area.result().sourceCurve.size(), 8193);
+    QVERIFY(std::abs(simulationTestMidband(area.result().sourceCurve) - 1.0) < 1e-9);
+    QVERIFY(area.result().sourceCurve != result.sourceCurve);
+}
+
 void TestSimulation::editingWhileMapsRun()
 {
     QVERIFY(openOneSystem(24));
@@ -696,7 +819,7 @@ void TestSimulation::editingWhileMapsRun()
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
     QVector<QFuture<double>> maps;
     for (int i = 0; i < 8; ++i)
-        maps.append(simulation->splValues(gridPoints(20, 20)));
+        maps.append(simulation->splValues(simulationTestGridPoints(20, 20)));
     // Edit without pause while the maps run: the model is rebuilt on the
     // pool beside them, and queries made meanwhile are dropped or answered.
     int edits = 0;
@@ -712,7 +835,7 @@ void TestSimulation::editingWhileMapsRun()
     while ((running() || edits < 20) && clock.elapsed() < 120000) {
         nudge(0.001 * ++edits);
         if (edits % 5 == 0)
-            queries.append(simulation->splValues(gridPoints(2, 2)));
+            queries.append(simulation->splValues(simulationTestGridPoints(2, 2)));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     QVERIFY(!running());

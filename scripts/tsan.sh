@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the threaded tests with ThreadSanitizer into ./build-tsan and runs
+# them there: the simulation's rebuilds and maps on the thread pool while the
+# scenario is edited. Debian's Qt is not instrumented: hand-overs through its
+# thread pool, futures and mutexes are invisible to the sanitizer and show as
+# races until Qt itself is built with it (tests/support/tsan.supp holds the
+# suppressions found so far).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+build="${HALCYRA_TSAN_BUILD_DIR:-$root/build-tsan}"
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}" \
+  -DHALCYRA_BUILD_BENCH=OFF \
+  -DHALCYRA_TSAN=ON
+cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}" --target tests_pxl_soundfield
+export QT_QPA_PLATFORM=offscreen
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp"
+cd "$build"
+ctest --output-on-failure --timeout 900 -R '^test_pxl_soundfield_simulation$'
