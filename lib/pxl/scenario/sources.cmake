@@ -12,6 +12,10 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
@@ -34,6 +38,10 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/matchingblocks.h
   ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/synctexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/synctexts.h
   ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/pendingwrites.cpp

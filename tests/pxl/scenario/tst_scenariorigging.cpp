@@ -24,6 +24,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/scenario/scenarioroutingmodel.h"
 #include "pxl/scenario/systemgeometry.h"
 #include "support/fakespeakerlibrary.h"
 #include "support/persistentrig.h"
