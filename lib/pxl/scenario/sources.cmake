@@ -12,8 +12,12 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.h
   ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
