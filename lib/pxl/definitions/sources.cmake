@@ -17,6 +17,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.h
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.h
+  ${CMAKE_CURRENT_LIST_DIR}/systempreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/systempreset.h
   ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/definitionid.cpp

@@ -14,6 +14,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/scenario/beamsteeringarray.h"
 
 namespace Pxl {
 
@@ -189,6 +190,18 @@ void checkOutputStack(const ChannelFilterStack &stack)
     const double samples = stack.channelDelay() * stack.grid().sampleRate;
     if (std::abs(samples - std::round(samples)) > 0.01)
         qCWarning(lcScenario) << "output CFS has subsample delay:" << samples;
+}
+
+void transferFirs(const BeamsteeringArray &array, Pxa::DPreset *preset)
+{
+    const std::vector<ChannelFilterStackPtr> stacks = array.channelStacks();
+    qCDebug(lcScenario) << "Transferring" << int(stacks.size()) << "FIRs...";
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        if (!stacks[i])
+            continue;
+        checkOutputStack(*stacks[i]);
+        writeChannel(*stacks[i], preset->item(Pxa::TIAddr{"device", "output", int(i)}));
+    }
 }
 
 void resetFirItem(Pxa::DPreset *preset, const Pxa::TIAddr &address)

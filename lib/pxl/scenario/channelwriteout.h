@@ -18,6 +18,8 @@ class TreeItem;
 // systems).
 namespace Pxl {
 
+class BeamsteeringArray;
+
 // The taps of the FIR a channel's whole filter chain is folded into.
 constexpr int foldedFirTapCount = 512;
 // The taps of a neutral FIR (a unit impulse).
@@ -45,6 +47,9 @@ void writeChannel(const ChannelFilterStack &stack, Pxa::TreeItem *output);
 void writeLimiters(const SpeakerComponentDescription::Limiter &limiter, Pxa::TreeItem *output);
 // Logs what an output cannot carry of the stack; changes nothing.
 void checkOutputStack(const ChannelFilterStack &stack);
+// The array's channel stacks (the optimised FIRs) into the preset's outputs,
+// channel i into device/output[i], which must exist.
+void transferFirs(const BeamsteeringArray &array, Pxa::DPreset *preset);
 // A neutral FIR into the item at the address (which must exist).
 void resetFirItem(Pxa::DPreset *preset, const Pxa::TIAddr &address);
 
