@@ -21,7 +21,11 @@
 #include "pxl/beam/beamblob.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/beamevaluationgeometry.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/listenerareaobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/systemgeometry.h"
 #include "pxl/scenario/channelwriteout.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
@@ -72,6 +76,7 @@ private slots:
     void areaChanges();
     void filtersetFollowsTheRules();
     void presetNameEditsAreNoAudioChange();
+    void evaluationGeometryOfAreas();
     void unusableBeamPresetsStopTheLoad_data();
     void unusableBeamPresetsStopTheLoad();
 
@@ -531,6 +536,59 @@ void TestBeamSystems::presetNameEditsAreNoAudioChange()
     // A save before the timer writes the preset at once.
     system->commitPendingEdits();
     QVERIFY(!system->isWriteBackPending());
+}
+
+void TestBeamSystems::evaluationGeometryOfAreas()
+{
+    // The system at (1, 2, 6) looks along +x. A rectangle 10 m deep and 8 m
+    // wide from (10, 0) at height 1 and a quarter circle of 10 m from
+    // (30, 2) at height 0.5, both facing +x: the line y = 2 crosses the
+    // rectangle from x = 10 to 20 and the sector from its apex to x = 40.
+    Pxl::BeamLoudspeakerSystemObject *system =
+        open({QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, colour) "
+                             "VALUES (11, 'Flat', 1, 0, 10, 2, 1, '#ff0000'), (12, 'Pie', 4, 0, 30, 2, 0.5, '#00ff00');"),
+              QStringLiteral("INSERT INTO listener_object_geometry VALUES (11, 0, 10, 8, 0), (12, 0, 10, 90, 0);")});
+    QVERIFY(system);
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(m_manager->listenerObjectsModel());
+    QVERIFY(listeners);
+    const QVector<Pxl::ListenerAreaObject *> areas{
+        qobject_cast<Pxl::ListenerAreaObject *>(listeners->objectAt(listeners->rowOfId(11))),
+        qobject_cast<Pxl::ListenerAreaObject *>(listeners->objectAt(listeners->rowOfId(12)))};
+    QVERIFY(areas[0] && areas[1]);
+    QVector<Pxl::BeamTargetSegment> targets;
+    QVector<Pxl::BeamEvaluationSegment> evaluation;
+    Pxl::buildEvaluationGeometry(system, {areas[0]}, {areas[1]}, {true, true, true}, 3,
+                                 [&](const QVector<Pxl::BeamTargetSegment> &t,
+                                     const QVector<Pxl::BeamEvaluationSegment> &e) {
+                                     targets = t;
+                                     evaluation = e;
+                                 });
+    const auto near = [](const Pxa::Point &p, double x, double y, double z) {
+        return std::abs(p.x - x) < 1e-3 && std::abs(p.y - y) < 1e-3 && std::abs(p.z - z) < 1e-3;
+    };
+    QCOMPARE(targets.size(), 1);
+    QVERIFY(near(targets[0].p1, 10, 2, 1));
+    QVERIFY(near(targets[0].p2, 20, 2, 1));
+    // From the centre (1, 2, 6): 2 dB per doubling of distance.
+    const double g = std::sqrt(81.0 + 25.0);
+    const double h = std::sqrt(361.0 + 25.0);
+    QVERIFY(std::abs(targets[0].levelAtP1 - 2.0 * std::log2(5.0 / g)) < 1e-4);
+    QVERIFY(std::abs(targets[0].levelChange - 2.0 * std::log2(h / g)) < 1e-4);
+    // The sector's line, then the extra lines: 2 m beyond the farthest end
+    // (20, 2, 1) lies (22, 2); the nearest end is (10, 2, 1); the top is 2 m
+    // above the system's reach.
+    QCOMPARE(evaluation.size(), 4);
+    QVERIFY(near(evaluation[0].p1, 30, 2, 0.5));
+    QVERIFY(near(evaluation[0].p2, 40, 2, 0.5));
+    const double top = std::max(1.0, Pxl::systemTotalLength(system)) + 2.0;
+    QVERIFY(near(evaluation[1].p1, 22, 2, 1));
+    QVERIFY(near(evaluation[1].p2, 22, 2, top));
+    QVERIFY(near(evaluation[2].p1, 1, 2, 0));
+    QVERIFY(near(evaluation[2].p2, 10, 2, 0));
+    QVERIFY(near(evaluation[3].p1, 1, 2, top));
+    QVERIFY(near(evaluation[3].p2, 22, 2, top));
+    for (const Pxl::BeamEvaluationSegment &segment : evaluation)
+        QCOMPARE(segment.weight, 1.0);
 }
 
 void TestBeamSystems::unusableBeamPresetsStopTheLoad_data()
