@@ -42,7 +42,7 @@ namespace {
 
 const QString beamFirScript = QStringLiteral(SCENARIO_TEST_DIR "/beam_fir_response.py");
 
-QString hexOf(const QByteArray &bytes)
+QString beamHexOf(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex());
 }
@@ -143,7 +143,7 @@ Pxl::BeamLoudspeakerSystemObject *TestBeamSystems::open(const QStringList &extra
         QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
         QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset, filter_state) "
                        "VALUES (9, 273, 1, 66, X'%1', %2);")
-            .arg(hexOf(preset))
+            .arg(beamHexOf(preset))
             .arg(filterState),
         QStringLiteral("INSERT INTO device VALUES (5, 1, 'Beam', 9);"),
         QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, dir_phi, "

@@ -284,6 +284,20 @@ void TestSpeakerGroups::commonValues()
     // Both members' presets hold eight input EQ bands that agree.
     QCOMPARE(group->commonEqBandCount(), 8);
     QVERIFY(group->value(QStringLiteral("calc.eq_sync_state")).toBool());
+    // An edit of the group's own EQ reaches every member.
+    const Pxa::TIAddr frequency{"device", "input", 0, "eq", 0, "frequency"};
+    QVERIFY(group->groupPreset());
+    group->groupPreset()->setValue(frequency, 1000.0);
+    QCOMPARE(system(5)->activePreset()->value(frequency).toDouble(), 1000.0);
+    QCOMPARE(system(6)->activePreset()->value(frequency).toDouble(), 1000.0);
+    // One member's EQ given to the group goes to the other member.
+    const Pxa::TIAddr gain{"device", "input", 0, "eq", 1, "gain"};
+    system(5)->activePreset()->setValue(gain, -4.0);
+    QVERIFY(!group->value(QStringLiteral("calc.in.eq")).isValid());
+    group->setValue(QStringLiteral("calc.in.eq"), QVariant::fromValue(static_cast<QObject *>(system(5)->activePreset())));
+    QCOMPARE(system(6)->activePreset()->value(gain).toDouble(), -4.0);
+    QCOMPARE(group->groupPreset()->value(gain).toDouble(), -4.0);
+    QTRY_VERIFY(group->value(QStringLiteral("calc.eq_sync_state")).toBool());
 }
 
 void TestSpeakerGroups::inputGainSkipsMembersWithoutPreset()
