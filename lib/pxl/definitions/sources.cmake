@@ -5,6 +5,7 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/speakerdspsettingtest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speakerdspsettingtest.h
   ${CMAKE_CURRENT_LIST_DIR}/speakerlibrarymodel_verify.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakerlibrarymodel_dsp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsdinfo.h
   ${CMAKE_CURRENT_LIST_DIR}/safepath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/safepath.h
@@ -16,6 +17,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/speakerfilters.h
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/extrapresetlib.h
+  ${CMAKE_CURRENT_LIST_DIR}/systempreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/systempreset.h
   ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xovpresetlibdescription.h
   ${CMAKE_CURRENT_LIST_DIR}/definitionid.cpp

@@ -112,6 +112,13 @@ public:
     QStringList componentTypesBelow(const QString &systemType, const QString &frameId,
                                     const QString &upperType) const override;
     QFuture<Pxa::CompositeRadiator> buildRadiator(const QString &componentType, int filterSetting) const override;
+    DspSystemInfo dspSystemInfo(const QString &systemType) const override;
+    SetupFilterInfo setupFilterInfo(const QString &systemType, const QString &setupId) const override;
+    QString filtersetForComponents(const QString &systemType, const QStringList &componentTypes) const override;
+    std::vector<SpeakerComponentDescription::DspDefinition>
+    componentDspDefinitions(const QString &componentType) const override;
+    ChannelFilterStackPtr dspFilterStack(const QString &dsdId, const QString &reference,
+                                         const QString &filtersetId) const override;
 
     ProperSpeakerLibrary *library() const { return m_library; }
     DCRUniversal *registry() const { return m_registry; }

@@ -1,4 +1,6 @@
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/speakergroupobject.h"
 
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
@@ -80,21 +82,13 @@ AbstractPersistentObject *DevicesModel::createObject(const QSqlRecord &row)
         return matrix;
     }
     case DeviceObject::LoudspeakerSystem: {
-        if (!row.isNull(3)) {
-            // Beam-steering systems have no class of their own yet: the row
-            // loads as a plain device and keeps its rows as they are.
-            qCDebug(lcScenario).noquote() << "Beam-steering system" << row.value(2).toString()
-                                          << "loaded as a plain device";
-            return new DeviceObject(this, row);
-        }
-        auto *system = new LoudspeakerSystemObject(this, row);
+        LoudspeakerSystemObject *system = row.isNull(3) ? new LoudspeakerSystemObject(this, row)
+                                                        : new BeamLoudspeakerSystemObject(this, row);
         connectDeviceObject(system);
         return system;
     }
     case DeviceObject::SpeakerGroup:
-        // As above, until speaker groups have their class.
-        qCDebug(lcScenario).noquote() << "Speaker group" << row.value(2).toString() << "loaded as a plain device";
-        return new DeviceObject(this, row);
+        return new SpeakerGroupObject(this, row);
     default:
         throw ScenarioDataInconsistency(QStringLiteral("Unknown device category %1").arg(category));
     }
@@ -129,6 +123,8 @@ void DevicesModel::afterReset()
         anySolo = anySolo || system->isSolo();
     for (LoudspeakerSystemObject *system : systems)
         system->setEffectivelyMuted(system->isMute() || (!system->isSolo() && anySolo));
+    for (SpeakerGroupObject *group : speakerGroups())
+        group->reconnectMembers();
 }
 
 QVariant DevicesModel::data(const QModelIndex &index, int role) const
@@ -258,25 +254,35 @@ void DevicesModel::setRoutingAndListenerModels(AbstractPersistentObjectsModel *r
                 &DevicesModel::onListenerObjectChanged);
 }
 
-QList<LoudspeakerSystemObject *> DevicesModel::beamSystems() const
+QList<BeamLoudspeakerSystemObject *> DevicesModel::beamSystems() const
 {
-    return {};
+    QList<BeamLoudspeakerSystemObject *> list;
+    for (DeviceObject *device : deviceObjects()) {
+        if (auto *system = qobject_cast<BeamLoudspeakerSystemObject *>(device))
+            list.append(system);
+    }
+    return list;
 }
 
-QList<RiggableDeviceObject *> DevicesModel::speakerGroups() const
+QList<SpeakerGroupObject *> DevicesModel::speakerGroups() const
 {
-    return {};
+    QList<SpeakerGroupObject *> list;
+    for (DeviceObject *device : deviceObjects()) {
+        if (auto *group = qobject_cast<SpeakerGroupObject *>(device))
+            list.append(group);
+    }
+    return list;
 }
 
-RiggableDeviceObject *DevicesModel::selectionGroup()
+SpeakerGroupObject *DevicesModel::selectionGroup()
 {
-    const QList<RiggableDeviceObject *> groups = speakerGroups();
+    const QList<SpeakerGroupObject *> groups = speakerGroups();
     return groups.isEmpty() ? nullptr : groups.first();
 }
 
 void DevicesModel::dropSelection()
 {
-    const QList<RiggableDeviceObject *> groups = speakerGroups();
+    const QList<SpeakerGroupObject *> groups = speakerGroups();
     if (groups.isEmpty() || !AbstractPersistentObject::isAlive(groups.first()))
         return;
     qCDebug(lcScenario) << "Dropping Selection:" << groups.first()->id();
@@ -294,17 +300,21 @@ void DevicesModel::onListenerObjectChanged(int row, const QString &key)
     notifyBeamsOfArea(object);
 }
 
-void DevicesModel::notifyBeamsOfArea(AbstractPersistentObject *)
+void DevicesModel::notifyBeamsOfArea(AbstractPersistentObject *area)
 {
-    // Each beam-steering system re-checks its filters; there are none yet.
+    for (BeamLoudspeakerSystemObject *system : beamSystems())
+        system->onListenerObjectChanged(area);
 }
 
 void DevicesModel::onDsdChanged(const QString &dsdId)
 {
     ScenarioSpeakerLibrary *library = speakerLibrary();
-    const ScenarioSpeakerLibrary::Entry entry = library ? library->installedEntry(dsdId) : ScenarioSpeakerLibrary::Entry();
-    Q_UNUSED(entry)
-    // The beam-steering systems (none yet) learn the entry's component ids.
+    if (!library)
+        return;
+    const ScenarioSpeakerLibrary::Entry entry = library->installedEntry(dsdId);
+    const QStringList componentIds(entry.componentIds.cbegin(), entry.componentIds.cend());
+    for (BeamLoudspeakerSystemObject *system : beamSystems())
+        system->onSpeakerDefinitionsChanged(componentIds);
 }
 
 bool DevicesModel::usesDspModel(const QString &modelIdText) const
@@ -450,6 +460,9 @@ bool DevicesModel::isConsistent()
     return true;
 }
 
-void DevicesModel::listenerAreaRemoved(AbstractPersistentObject *) {}
+void DevicesModel::listenerAreaRemoved(AbstractPersistentObject *area)
+{
+    notifyBeamsOfArea(area);
+}
 
 } // namespace Pxl

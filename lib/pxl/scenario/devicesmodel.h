@@ -13,6 +13,7 @@ namespace Pxl {
 
 class Amplifier2Object;
 class AmplifierObject;
+class BeamLoudspeakerSystemObject;
 class DCRUniversal;
 class DeviceObject;
 class LoudspeakerSystemObject;
@@ -20,6 +21,7 @@ class PresetsSystemModel;
 class RiggableDeviceObject;
 class RoutingModel;
 class ScenarioDspLibrary;
+class SpeakerGroupObject;
 class VirtualMatrixObject;
 
 // The devices of a scenario (table "device"), one device object per row, of
@@ -44,6 +46,8 @@ public:
     ScenarioSpeakerLibrary *speakerLibrary() const;
     PresetsSystemModel *presetsModel() const;
     RoutingModel *routingModel() const { return m_routing; }
+    // The scenario's listener objects; null until the sibling models are set.
+    AbstractPersistentObjectsModel *listenerObjectsModel() const { return m_listenerObjects; }
     // True while the model reads all its rows anew.
     bool isResetting() const { return m_resetting; }
 
@@ -62,12 +66,11 @@ public:
     virtual void setRoutingAndListenerModels(AbstractPersistentObjectsModel *routing,
                                              AbstractPersistentObjectsModel *listenerObjects);
 
-    // Beam-steering systems and speaker groups are not made yet (their rows
-    // are refused): both lists are empty, and there is no selection group.
-    QList<LoudspeakerSystemObject *> beamSystems() const;
-    QList<RiggableDeviceObject *> speakerGroups() const;
-    // The group holding the user's selection; null while groups are not made.
-    RiggableDeviceObject *selectionGroup();
+    QList<BeamLoudspeakerSystemObject *> beamSystems() const;
+    QList<SpeakerGroupObject *> speakerGroups() const;
+    // The group holding the user's selection: the first speaker group; null
+    // while the scenario has none.
+    SpeakerGroupObject *selectionGroup();
 
     // New devices, each in one transaction, every input fed from the virtual
     // matrix's direct output. Each answers the new device's id, or -1 when
@@ -154,10 +157,9 @@ public:
 
 protected:
     // By category: 0 first- and 4 second-generation amplifiers, 1 without a
-    // dsp row loudspeaker systems, 2 the virtual matrix. Beam-steering
-    // systems (1 with a dsp row) and speaker groups (3) load as plain device
-    // objects until they have classes of their own. Any other category is
-    // refused (ScenarioDataInconsistency "Unknown device category <n>").
+    // dsp row loudspeaker systems and with one beam-steering systems, 2 the
+    // virtual matrix, 3 speaker groups. Any other category is refused
+    // (ScenarioDataInconsistency "Unknown device category <n>").
     AbstractPersistentObject *createObject(const QSqlRecord &row) override;
     void afterReset() override;
     // Connects what a device object of this model announces besides its own

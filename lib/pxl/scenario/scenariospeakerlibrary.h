@@ -13,8 +13,10 @@
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxl/geometry/clustersetupelement.h"
+#include "pxl/acoustics/channelfilterstack.h"
 #include "pxl/scenario/presetdevicespec.h"
 #include "pxl/speakers/componentgeometry.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 
 #include <QMap>
 
@@ -257,6 +259,65 @@ public:
         Q_UNUSED(dspTypeId)
         return {};
     }
+    // What a speaker system with DSPs of its own (categories 3 and 4) says of
+    // its filters and channels.
+    struct DspSystemInfo
+    {
+        int category = 0;
+        // Rules choose the filter set from the components.
+        bool hasFilterSelection = false;
+        // The filter sets it lists; the first is the default.
+        QStringList filtersetIds;
+        // The channels of a flown system are routed from the bottom up.
+        bool flyingRoutedFromBottom = false;
+        int dspTypeId = 0;
+    };
+    virtual DspSystemInfo dspSystemInfo(const QString &systemType) const
+    {
+        Q_UNUSED(systemType)
+        return {};
+    }
+    // What a cluster setup names for beam steering and filters.
+    struct SetupFilterInfo
+    {
+        QString setupId;
+        QString filterset;
+        QString xglcBoxType;
+        QString xglcInternalFilter;
+    };
+    virtual SetupFilterInfo setupFilterInfo(const QString &systemType, const QString &setupId) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(setupId)
+        return {};
+    }
+    // The filter set that the system's filter-set rules choose for these
+    // component types; empty when no rule is met.
+    virtual QString filtersetForComponents(const QString &systemType, const QStringList &componentTypes) const
+    {
+        Q_UNUSED(systemType)
+        Q_UNUSED(componentTypes)
+        return QString();
+    }
+    // The DSP settings ("dsps") of a speaker component; none when it is not
+    // an installed speaker component.
+    virtual std::vector<SpeakerComponentDescription::DspDefinition>
+    componentDspDefinitions(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
+    // The DSP filter stack of a channel's filter reference in a filter set;
+    // null when the definition cannot resolve it.
+    virtual ChannelFilterStackPtr dspFilterStack(const QString &dsdId, const QString &reference,
+                                                 const QString &filtersetId) const
+    {
+        Q_UNUSED(dsdId)
+        Q_UNUSED(reference)
+        Q_UNUSED(filtersetId)
+        return nullptr;
+    }
+
     // Whether every crossover preset key is listed by some installed
     // definition's preset library.
     virtual bool containsAllSpeakerPresets(const QVector<Pxa::XoverPresetInfoList::Key> &keys) const

@@ -17,6 +17,14 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autosplay.h
   ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.h
+  ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceobject.cpp
@@ -42,6 +50,10 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/riggabledeviceobject.h
   ${CMAKE_CURRENT_LIST_DIR}/rigging.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rigging.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupobject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupobject.h
+  ${CMAKE_CURRENT_LIST_DIR}/synctexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/synctexts.h
   ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/pendingwrites.cpp

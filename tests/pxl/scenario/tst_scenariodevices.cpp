@@ -430,7 +430,9 @@ void TestScenarioDevices::scenarioFilesLoadWithTheProgramsModels()
     QString error;
     // The fixture's amplifier gets a working preset that reads.
     std::unique_ptr<Pxa::DPreset> preset(m_registry->createPreset(6501));
-    const QString usable = QStringLiteral("UPDATE dsp SET user_preset = X'%1' WHERE id = 1;")
+    // So does the beam-steering system's beam preset (its dsp row 2 names the
+    // same device type).
+    const QString usable = QStringLiteral("UPDATE dsp SET user_preset = X'%1' WHERE id IN (1, 2);")
                                .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*preset).toHex()));
     QVERIFY2(ScenarioFiles::makeScenarioFile(path, version, {usable}, &error), qPrintable(error));
     m_manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
@@ -443,10 +445,10 @@ void TestScenarioDevices::scenarioFilesLoadWithTheProgramsModels()
     Pxl::ScenarioModelRegistry::setMakers(before);
     QCOMPARE(state, int(Pxl::ScenarioDbManager::Ready));
     QVERIFY(devices);
-    // Speaker groups and beam-steering systems keep their rows as plain devices.
-    QStringList expected{"1:Pxl::VirtualMatrixObject", "2:Pxl::AmplifierObject", "3:Pxl::DeviceObject"};
+    QStringList expected{"1:Pxl::VirtualMatrixObject", "2:Pxl::AmplifierObject",
+                         "3:Pxl::BeamLoudspeakerSystemObject"};
     if (version >= 11)
-        expected << "4:Pxl::DeviceObject";
+        expected << "4:Pxl::SpeakerGroupObject";
     QCOMPARE(kinds, expected);
 }
 

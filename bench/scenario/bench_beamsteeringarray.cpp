@@ -1,0 +1,206 @@
+// The complex transfer of a beam-steering array: 16 channels, each one
+// piston, to 10,000 points at 241 frequencies, one frequency at a time as the
+// optimiser asks for it. The NumPy model of the same pistons runs in the same
+// process run and its time per element is the anchor; its transfer at the
+// first frequency is compared with the program's.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <cstdio>
+
+#include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/compositeradiator.h"
+#include "pxa/acoustics/pistonradiator.h"
+#include "pxa/acoustics/radiatorenvironment.h"
+#include "pxl/scenario/beamsteeringarray.h"
+#include "threadtime.h"
+
+namespace {
+
+constexpr int kBeamChannels = 16;
+constexpr int kBeamPoints = 10000;
+constexpr int kBeamFrequencies = 241;
+constexpr int kBeamCheckPoints = 20;
+constexpr double kBeamRadius = 0.04;
+
+struct BeamScene
+{
+    Pxl::BeamsteeringArrayPtr array;
+    std::vector<Pxa::Point> points;
+    std::vector<double> frequencies;
+    double c = 343.0;
+};
+
+const BeamScene &beamScene()
+{
+    static const BeamScene scene = [] {
+        BeamScene s;
+        std::vector<Pxa::CompositeRadiatorPtr> radiators;
+        std::vector<Pxl::BeamsteeringArray::Channel> channels;
+        for (int k = 0; k < kBeamChannels; ++k) {
+            auto composite = std::make_shared<Pxa::CompositeRadiator>();
+            auto piston = std::make_unique<Pxa::PistonRadiator>(kBeamRadius);
+            piston->setPlacement(Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, 4.0 + 0.1 * k}, false));
+            composite->addRadiator(std::move(piston));
+            radiators.push_back(composite);
+            channels.push_back({std::make_shared<Pxl::ChannelFilterStack>(), false, false});
+        }
+        Pxa::AudioSystem::Speaker speaker(radiators);
+        Pxa::AudioSystem system;
+        system.addSpeaker(speaker);
+        s.c = radiators.front()->environment()->speedOfSound();
+        s.array = std::make_shared<Pxl::BeamsteeringArray>(speaker, channels);
+        // A floor 5..105 m by -50..50 m at 1.2 m.
+        for (int i = 0; i < kBeamPoints; ++i)
+            s.points.push_back({5.0 + (i % 100), -50.0 + (i / 100), 1.2});
+        // 1/24 octave from 20 Hz.
+        for (int i = 0; i < kBeamFrequencies; ++i)
+            s.frequencies.push_back(20.0 * std::pow(2.0, i / 24.0));
+        return s;
+    }();
+    return scene;
+}
+
+struct BeamModel
+{
+    double ns = 0.0;
+    double largestDifference = 0.0;
+    QString error;
+};
+
+const BeamModel &beamModel()
+{
+    static const BeamModel model = [] {
+        BeamModel m;
+        const BeamScene &s = beamScene();
+        QJsonArray pistons, points, frequencies;
+        for (int k = 0; k < kBeamChannels; ++k)
+            pistons.append(QJsonArray{0.0, 0.0, 4.0 + 0.1 * k});
+        for (const Pxa::Point &p : s.points)
+            points.append(QJsonArray{p.x, p.y, p.z});
+        for (double f : s.frequencies)
+            frequencies.append(f);
+        const QJsonObject input{{"radius", kBeamRadius}, {"c", s.c},          {"frequencies", frequencies},
+                                {"pistons", pistons},    {"points", points}, {"check", kBeamCheckPoints}};
+        QProcess proc;
+        proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BEAM_BENCH_DIR "/beam_transfer_model.py")});
+        if (!proc.waitForStarted(10000)) {
+            m.error = proc.errorString();
+            return m;
+        }
+        proc.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
+        proc.closeWriteChannel();
+        if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
+            m.error = QString::fromUtf8(proc.readAllStandardError());
+            return m;
+        }
+        const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        m.ns = out.value("ns").toDouble();
+        Pxl::BeamsteeringArrayPtr copy = s.array->clone();
+        copy->computeTransfer(s.frequencies.front(),
+                              std::vector<Pxa::Point>(s.points.begin(), s.points.begin() + kBeamCheckPoints));
+        const QJsonArray check = out.value("check").toArray();
+        for (int j = 0; j < kBeamCheckPoints; ++j) {
+            for (int i = 0; i < kBeamChannels; ++i) {
+                const QJsonArray z = check[j * kBeamChannels + i].toArray();
+                const std::complex<double> theirs(z[0].toDouble(), z[1].toDouble());
+                const std::complex<double> ours = copy->transfer()(arma::uword(j), arma::uword(i));
+                m.largestDifference = std::max(m.largestDifference, std::abs(ours - theirs) / std::abs(theirs));
+            }
+        }
+        return m;
+    }();
+    return model;
+}
+
+void reportBeam(benchmark::State &state, double ns, const char *what)
+{
+    const BeamModel &model = beamModel();
+    state.counters["ns_per_element"] = ns;
+    state.counters["numpy_ns"] = model.ns;
+    state.counters["x_numpy"] = model.ns / ns;
+    state.counters["numpy_rel_diff"] = model.largestDifference;
+    std::printf("Beam array transfer, %s: %.2f ns per channel x frequency x point; NumPy model %.2f ns: %.1fx "
+                "(transfer agrees within %.2g relative)\n",
+                what, ns, model.ns, model.ns / ns, model.largestDifference);
+}
+
+void BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread(benchmark::State &state)
+{
+    const BeamScene &s = beamScene();
+    if (!beamModel().error.isEmpty()) {
+        state.SkipWithError(qPrintable(beamModel().error));
+        return;
+    }
+    Pxl::BeamsteeringArrayPtr array = s.array->clone();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        for (double f : s.frequencies) {
+            array->computeTransfer(f, s.points);
+            benchmark::DoNotOptimize(array->transfer().memptr());
+        }
+        const double t = threadSeconds() - t0;
+        state.SetIterationTime(t);
+        seconds += t;
+    }
+    const double elements = double(kBeamChannels) * kBeamPoints * kBeamFrequencies;
+    reportBeam(state, seconds * 1e9 / (elements * double(state.iterations())), "one thread");
+}
+BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The frequencies shared among the pool's threads, each on its own copy as
+// the optimiser's computations are; wall-clock time per element.
+void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark::State &state)
+{
+    const BeamScene &s = beamScene();
+    if (!beamModel().error.isEmpty()) {
+        state.SkipWithError(qPrintable(beamModel().error));
+        return;
+    }
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        QVector<int> parts(threads);
+        std::iota(parts.begin(), parts.end(), 0);
+        QtConcurrent::blockingMap(parts, [&](int part) {
+            Pxl::BeamsteeringArrayPtr array = s.array->clone();
+            for (size_t k = size_t(part); k < s.frequencies.size(); k += size_t(threads)) {
+                array->computeTransfer(s.frequencies[k], s.points);
+                benchmark::DoNotOptimize(array->transfer().memptr());
+            }
+        });
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        seconds += t;
+    }
+    const double elements = double(kBeamChannels) * kBeamPoints * kBeamFrequencies;
+    reportBeam(state, seconds * 1e9 / (elements * double(state.iterations())), "all cores (wall clock)");
+}
+BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "pxl/scenario/beamsteeringarray.h"
+
+#include <cmath>
+
+#include "pxa/acoustics/compositeradiator.h"
+#include "pxl/core/logcategories.h"
+
+namespace Pxl {
+
+namespace {
+
+Pxa::Point arrayScaled(const Pxa::Point &p, double f)
+{
+    return {p.x * f, p.y * f, p.z * f};
+}
+
+} // namespace
+
+BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vector<Channel> channels)
+    : m_speaker(std::move(speaker)), m_channels(std::move(channels))
+{
+    for (const Channel &channel : m_channels)
+        m_dsp.internal().outputFilters.push_back(channel.stack);
+    qCDebug(lcScenario) << "Building BSA" << channelCount() << "filters (" << activeChannelCount()
+                        << "for beamsteering)";
+}
+
+BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
+    : m_speaker(other.m_speaker), m_transfer(other.m_transfer), m_omega(other.m_omega)
+{
+    m_dsp.internal() = other.m_dsp.internal();
+    m_dsp.internal().outputFilters.clear();
+    for (const Channel &channel : other.m_channels) {
+        Channel copy = channel;
+        if (channel.stack)
+            copy.stack = std::make_shared<ChannelFilterStack>(*channel.stack);
+        m_dsp.internal().outputFilters.push_back(copy.stack);
+        m_channels.push_back(copy);
+    }
+}
+
+std::shared_ptr<BeamsteeringArray> BeamsteeringArray::clone() const
+{
+    return std::make_shared<BeamsteeringArray>(*this);
+}
+
+int BeamsteeringArray::activeChannelCount() const
+{
+    int n = 0;
+    for (const Channel &channel : m_channels)
+        n += channel.isActive() ? 1 : 0;
+    return n;
+}
+
+const Pxa::Radiator *BeamsteeringArray::singleRadiator(int channel) const
+{
+    const std::vector<Pxa::CompositeRadiatorPtr> &radiators = m_speaker.radiators();
+    if (channel < 0 || channel >= int(radiators.size()) || !radiators[size_t(channel)])
+        return nullptr;
+    const Pxa::CompositeRadiator &composite = *radiators[size_t(channel)];
+    return composite.radiators().size() == 1 ? composite.radiators().front().get() : nullptr;
+}
+
+std::optional<Pxa::Point> BeamsteeringArray::channelPosition(int k) const
+{
+    int seen = -1;
+    for (int i = 0; i < channelCount(); ++i) {
+        if (!m_channels[size_t(i)].isActive() || ++seen != k)
+            continue;
+        if (i >= int(m_speaker.radiators().size()) || !m_speaker.radiators()[size_t(i)]) {
+            qCCritical(lcScenario) << "Unexpected AudioSystem structure, channel" << i << "(" << k << ")";
+            return std::nullopt;
+        }
+        const Pxa::Radiator *radiator = singleRadiator(i);
+        if (!radiator)
+            return std::nullopt;
+        const Pxa::CompositeRadiator &composite = *m_speaker.radiators()[size_t(i)];
+        return m_speaker.placement().toParent(composite.placement().toParent(radiator->placement().position));
+    }
+    return std::nullopt;
+}
+
+void BeamsteeringArray::forEachActiveChannelPosition(const std::function<void(const Pxa::Point &)> &f) const
+{
+    const int n = activeChannelCount();
+    for (int k = 0; k < n; ++k) {
+        if (const std::optional<Pxa::Point> p = channelPosition(k))
+            f(*p);
+    }
+}
+
+Pxa::Point BeamsteeringArray::centroid() const
+{
+    Pxa::Point sum;
+    int n = 0;
+    forEachActiveChannelPosition([&](const Pxa::Point &p) {
+        sum = sum + p;
+        ++n;
+    });
+    return n > 0 ? arrayScaled(sum, 1.0 / n) : sum;
+}
+
+double BeamsteeringArray::length() const
+{
+    std::optional<Pxa::Point> low;
+    std::optional<Pxa::Point> high;
+    forEachActiveChannelPosition([&](const Pxa::Point &p) {
+        if (!low || p.z < low->z)
+            low = p;
+        if (!high || p.z > high->z)
+            high = p;
+    });
+    if (!low)
+        return 0.0;
+    const Pxa::Point d = *high - *low;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+Pxa::Point BeamsteeringArray::frameToVenue(const Pxa::Point &local, const Pxa::Point &offset) const
+{
+    // The offset turns as the first radiator is turned (mirrored in z with
+    // it); the sum then goes into the venue with the speaker's placement.
+    Pxa::Point turned = offset;
+    const std::vector<Pxa::CompositeRadiatorPtr> &radiators = m_speaker.radiators();
+    if (!radiators.empty() && radiators.front()) {
+        const Pxa::Placement &first = radiators.front()->placement();
+        Pxa::Placement rotation = first;
+        rotation.position = Pxa::Point{};
+        turned = rotation.toParent(offset);
+    }
+    return m_speaker.placement().toParent(local + turned);
+}
+
+Pxa::Point BeamsteeringArray::acousticCentre(const Pxa::Point &offset) const
+{
+    // The centroid is in the venue already: back into the frame first.
+    return frameToVenue(m_speaker.placement().toLocal(centroid()), offset);
+}
+
+Pxa::Point BeamsteeringArray::radiatorMean(const Pxa::Point &offset) const
+{
+    Pxa::Point sum;
+    int n = 0;
+    for (const Pxa::CompositeRadiatorPtr &radiator : m_speaker.radiators()) {
+        if (!radiator)
+            continue;
+        sum = sum + radiator->placement().position;
+        ++n;
+    }
+    return frameToVenue(n > 0 ? arrayScaled(sum, 1.0 / n) : sum, offset);
+}
+
+Pxa::Point BeamsteeringArray::topRadiator(const Pxa::Point &offset) const
+{
+    std::optional<Pxa::Point> top;
+    for (const Pxa::CompositeRadiatorPtr &radiator : m_speaker.radiators()) {
+        if (radiator && (!top || radiator->placement().position.z > top->z))
+            top = radiator->placement().position;
+    }
+    return frameToVenue(top.value_or(Pxa::Point{}), offset);
+}
+
+Pxa::Point BeamsteeringArray::toVenue(const Pxa::Point &local) const
+{
+    return frameToVenue(Pxa::Point{}, local);
+}
+
+bool BeamsteeringArray::hasFir() const
+{
+    return !m_channels.empty() && m_channels.front().stack && m_channels.front().stack->hasFir();
+}
+
+Pxa::FilterPtr BeamsteeringArray::channelFilter(int channel) const
+{
+    const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
+    return channel >= 0 && channel < int(filters.size()) ? filters[size_t(channel)] : nullptr;
+}
+
+std::vector<ChannelFilterStackPtr> BeamsteeringArray::channelStacks() const
+{
+    std::vector<ChannelFilterStackPtr> stacks;
+    for (const Channel &channel : m_channels)
+        stacks.push_back(channel.stack);
+    return stacks;
+}
+
+void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa::Point> &points)
+{
+    m_omega = 2.0 * M_PI * frequency;
+    m_transfer.zeros(points.size(), m_channels.size());
+    const std::vector<double> omegas{m_omega};
+    std::vector<Pxa::Point> local(points.size());
+    for (size_t j = 0; j < points.size(); ++j)
+        local[j] = m_speaker.placement().toLocal(points[j]);
+    for (int i = 0; i < channelCount(); ++i) {
+        if (!singleRadiator(i))
+            continue;
+        const Pxa::CompositeRadiator &composite = *m_speaker.radiators()[size_t(i)];
+        const std::complex<double> filter =
+            composite.filter() ? composite.filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
+        for (size_t j = 0; j < points.size(); ++j)
+            m_transfer(j, arma::uword(i)) = composite.responsesAt(omegas, local[j]).front() * filter;
+    }
+}
+
+std::vector<double> BeamsteeringArray::pointPowers() const
+{
+    const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
+    arma::cx_vec f(m_transfer.n_cols, arma::fill::zeros);
+    for (arma::uword i = 0; i < m_transfer.n_cols; ++i)
+        f(i) = i < filters.size() && filters[i] ? filters[i]->response(m_omega) : std::complex<double>();
+    const arma::cx_vec sums = m_transfer * f;
+    std::vector<double> powers(sums.n_elem);
+    for (arma::uword j = 0; j < sums.n_elem; ++j)
+        powers[j] = std::norm(sums(j));
+    return powers;
+}
+
+std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::Point &point) const
+{
+    // The speaker's evaluation without an audio system around it: each
+    // radiator behind its own filter and its channel's DSP filter.
+    const double omega = 2.0 * M_PI * frequency;
+    const std::vector<double> omegas{omega};
+    const Pxa::Point local = m_speaker.placement().toLocal(point);
+    const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
+    std::complex<double> sum;
+    const std::vector<Pxa::CompositeRadiatorPtr> &radiators = m_speaker.radiators();
+    for (size_t i = 0; i < radiators.size(); ++i) {
+        if (!radiators[i])
+            continue;
+        std::complex<double> r = radiators[i]->responsesAt(omegas, local).front();
+        if (radiators[i]->filter())
+            r *= radiators[i]->filter()->response(omega);
+        if (i < filters.size() && filters[i])
+            r *= filters[i]->response(omega);
+        sum += r;
+    }
+    return sum * m_speaker.gain();
+}
+
+} // namespace Pxl

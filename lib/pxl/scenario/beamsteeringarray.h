@@ -1,0 +1,92 @@
+#pragma once
+
+#include <armadillo>
+
+#include <complex>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/point.h"
+#include "pxl/acoustics/channelfilterstack.h"
+
+namespace Pxl {
+
+// A beam-steering loudspeaker system as point sources with filters: the
+// simulation's speaker of the system (its radiators, one per channel, placed
+// in the venue) and the channels' filter stacks. Built, copied and evaluated
+// on worker threads; one array serves one thread at a time, and each
+// optimisation works on its own copy.
+class BeamsteeringArray
+{
+public:
+    struct Channel
+    {
+        ChannelFilterStackPtr stack;
+        bool isSub = false;
+        // A silent stand-in for a channel without filters.
+        bool isPlaceholder = false;
+        // Steered: neither a sub nor a stand-in.
+        bool isActive() const { return !isSub && !isPlaceholder; }
+    };
+
+    BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vector<Channel> channels);
+    // Deep: the filter stacks, the DSP part and the transfer matrix are copied.
+    BeamsteeringArray(const BeamsteeringArray &other);
+    BeamsteeringArray &operator=(const BeamsteeringArray &) = delete;
+    std::shared_ptr<BeamsteeringArray> clone() const;
+
+    int channelCount() const { return int(m_channels.size()); }
+    int activeChannelCount() const;
+    // The venue position of the k-th active channel's radiator; none when the
+    // channel does not drive exactly one radiator.
+    std::optional<Pxa::Point> channelPosition(int k) const;
+    void forEachActiveChannelPosition(const std::function<void(const Pxa::Point &)> &f) const;
+    // The mean of the active channel positions.
+    Pxa::Point centroid() const;
+    // From the lowest to the highest active channel position.
+    double length() const;
+    // The centroid, the mean of all radiators or the highest radiator, plus
+    // the offset turned as the first radiator is, in the venue.
+    Pxa::Point acousticCentre(const Pxa::Point &offset) const;
+    Pxa::Point radiatorMean(const Pxa::Point &offset) const;
+    Pxa::Point topRadiator(const Pxa::Point &offset) const;
+    // A point of the array's frame in the venue.
+    Pxa::Point toVenue(const Pxa::Point &local) const;
+
+    bool hasFir() const;
+    Pxa::FilterPtr channelFilter(int channel) const;
+    // Shared, not copied.
+    std::vector<ChannelFilterStackPtr> channelStacks() const;
+    const std::vector<Channel> &channels() const { return m_channels; }
+    const Pxa::AudioSystem::DSP &dsp() const { return m_dsp; }
+    const Pxa::AudioSystem::Speaker &speaker() const { return m_speaker; }
+
+    // One row per point and one column per channel: each radiator's complex
+    // response at the point and frequency (Hz); channels without exactly one
+    // radiator stay 0.
+    void computeTransfer(double frequency, const std::vector<Pxa::Point> &points);
+    const arma::cx_mat &transfer() const { return m_transfer; }
+    double omega() const { return m_omega; }
+    // Per point |sum_i H(j, i) F_i(omega)|^2 with the channels' DSP filters.
+    std::vector<double> pointPowers() const;
+    // The speaker's pressure at the point for one frequency (Hz).
+    std::complex<double> responseAt(double frequency, const Pxa::Point &point) const;
+
+private:
+    // The radiator of a channel that drives exactly one; null otherwise.
+    const Pxa::Radiator *singleRadiator(int channel) const;
+    Pxa::Point frameToVenue(const Pxa::Point &local, const Pxa::Point &offset) const;
+
+    Pxa::AudioSystem::Speaker m_speaker;
+    Pxa::AudioSystem::DSP m_dsp;
+    std::vector<Channel> m_channels;
+    arma::cx_mat m_transfer;
+    double m_omega = 0.0;
+};
+
+using BeamsteeringArrayPtr = std::shared_ptr<BeamsteeringArray>;
+
+} // namespace Pxl

@@ -1,0 +1,250 @@
+// The beam-steering array as point sources: active channels and their
+// positions, centroid and length, the complex transfer to points against the
+// analytic piston, the point powers through the channels' filters, deep
+// copies; and the target and extra evaluation lines against hand-worked
+// values.
+
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/compositeradiator.h"
+#include "pxa/acoustics/pistonradiator.h"
+#include "pxa/acoustics/radiatorenvironment.h"
+#include "pxl/scenario/beamevaluationgeometry.h"
+#include "pxl/scenario/beamsteeringarray.h"
+#include "support/testmain.h"
+
+namespace {
+
+const double arrayPistonRadius = 0.05;
+
+// n channels, one piston each at z = 0.1 k facing +x, except the channels
+// listed as doubles, whose composite holds two pistons. The speaker stands
+// at (1, 2, 3) and has the environment of an audio system.
+Pxa::AudioSystem::Speaker arraySpeaker(int n, const QVector<int> &doubles = {})
+{
+    std::vector<Pxa::CompositeRadiatorPtr> radiators;
+    for (int k = 0; k < n; ++k) {
+        auto composite = std::make_shared<Pxa::CompositeRadiator>();
+        auto piston = std::make_unique<Pxa::PistonRadiator>(arrayPistonRadius);
+        piston->setPlacement(Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, 0.1 * k}, false));
+        composite->addRadiator(std::move(piston));
+        if (doubles.contains(k)) {
+            auto second = std::make_unique<Pxa::PistonRadiator>(arrayPistonRadius);
+            second->setPlacement(Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, 0.1 * k + 0.05}, false));
+            composite->addRadiator(std::move(second));
+        }
+        radiators.push_back(composite);
+    }
+    Pxa::AudioSystem::Speaker speaker(radiators);
+    speaker.setPosition({1.0, 2.0, 3.0});
+    Pxa::AudioSystem system;
+    system.addSpeaker(speaker);
+    return speaker;
+}
+
+std::vector<Pxl::BeamsteeringArray::Channel> arrayChannels(int n, const QVector<int> &subs = {},
+                                                           const QVector<int> &placeholders = {})
+{
+    std::vector<Pxl::BeamsteeringArray::Channel> channels;
+    for (int k = 0; k < n; ++k)
+        channels.push_back({std::make_shared<Pxl::ChannelFilterStack>(), subs.contains(k), placeholders.contains(k)});
+    return channels;
+}
+
+bool arrayNear(const Pxa::Point &a, const Pxa::Point &b)
+{
+    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.z - b.z) < 1e-9;
+}
+
+} // namespace
+
+class TestBeamsteeringArray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void activeChannels();
+    void positionsCentroidAndLength();
+    void transferFollowsTheSphericalWave();
+    void pointPowersThroughTheChannelFilters();
+    void copiesAreDeep();
+    void targetLevels_data();
+    void targetLevels();
+    void extraLines_data();
+    void extraLines();
+};
+
+void TestBeamsteeringArray::activeChannels()
+{
+    QTest::ignoreMessage(QtDebugMsg, "Building BSA 12 filters ( 10 for beamsteering)");
+    const Pxl::BeamsteeringArray array(arraySpeaker(12), arrayChannels(12, {10, 11}));
+    QCOMPARE(array.channelCount(), 12);
+    QCOMPARE(array.activeChannelCount(), 10);
+    QVERIFY(!array.hasFir());
+    // Stand-ins are not steered either.
+    QTest::ignoreMessage(QtDebugMsg, "Building BSA 4 filters ( 2 for beamsteering)");
+    const Pxl::BeamsteeringArray other(arraySpeaker(4), arrayChannels(4, {0}, {3}));
+    QCOMPARE(other.activeChannelCount(), 2);
+    QVERIFY(arrayNear(*other.channelPosition(0), {1.0, 2.0, 3.1}));
+}
+
+void TestBeamsteeringArray::positionsCentroidAndLength()
+{
+    // Channel 2 drives two pistons: no position of its own.
+    const Pxl::BeamsteeringArray array(arraySpeaker(5, {2}), arrayChannels(5));
+    QVERIFY(arrayNear(*array.channelPosition(1), {1.0, 2.0, 3.1}));
+    QVERIFY(!array.channelPosition(2));
+    QVERIFY(arrayNear(*array.channelPosition(4), {1.0, 2.0, 3.4}));
+    QVERIFY(!array.channelPosition(5));
+    // (0 + 0.1 + 0.3 + 0.4) / 4 above the speaker.
+    QVERIFY(arrayNear(array.centroid(), {1.0, 2.0, 3.2}));
+    QVERIFY(std::abs(array.length() - 0.4) < 1e-12);
+    QVERIFY(arrayNear(array.acousticCentre({0.5, 0.0, 0.0}), {1.5, 2.0, 3.2}));
+    QVERIFY(arrayNear(array.radiatorMean({}), {1.0, 2.0, 3.0}));
+    QVERIFY(arrayNear(array.topRadiator({}), {1.0, 2.0, 3.0}));
+    QVERIFY(arrayNear(array.toVenue({0.0, 1.0, 0.0}), {1.0, 3.0, 3.0}));
+
+    // A speaker without the radiator of a channel.
+    QTest::ignoreMessage(QtCriticalMsg, "Unexpected AudioSystem structure, channel 3 ( 3 )");
+    const Pxl::BeamsteeringArray missing(arraySpeaker(3), arrayChannels(4));
+    QVERIFY(!missing.channelPosition(3));
+}
+
+void TestBeamsteeringArray::transferFollowsTheSphericalWave()
+{
+    // On the pistons' axis (x) far from them: p = u e^{j(pi/2 - k r)} / r
+    // with u = -0.025 omega a^2 and no air absorption, so channel i against
+    // channel 0 differs by r0/ri in magnitude and k (ri - r0) in phase.
+    Pxl::BeamsteeringArray array(arraySpeaker(4), arrayChannels(4));
+    const double f = 1000.0;
+    const std::vector<Pxa::Point> points{{21.0, 2.0, 3.0}, {41.0, 2.0, 3.2}};
+    array.computeTransfer(f, points);
+    QCOMPARE(array.transfer().n_rows, arma::uword(2));
+    QCOMPARE(array.transfer().n_cols, arma::uword(4));
+    QVERIFY(std::abs(array.omega() - 2.0 * M_PI * f) < 1e-9);
+    const double c = array.speaker().radiators()[0]->environment()->speedOfSound();
+    const double omega = 2.0 * M_PI * f;
+    const double k = omega / c;
+    for (size_t j = 0; j < points.size(); ++j) {
+        for (int i = 0; i < 4; ++i) {
+            const double dz = points[j].z - 3.0 - 0.1 * i;
+            const double r = std::hypot(points[j].x - 1.0, dz);
+            const double s = std::abs(dz) / r;
+            const double v = k * arrayPistonRadius * s;
+            const double d = v > 0 ? 2.0 * std::cyl_bessel_j(1.0, v) / v : 1.0;
+            const std::complex<double> expected =
+                -0.025 * omega * arrayPistonRadius * arrayPistonRadius * d * std::polar(1.0, M_PI / 2 - k * r) / r;
+            const std::complex<double> got = array.transfer()(j, arma::uword(i));
+            QVERIFY2(std::abs(got - expected) < 1e-9 * std::abs(expected),
+                     qPrintable(QStringLiteral("%1,%2: %3 vs %4").arg(j).arg(i).arg(std::abs(got)).arg(std::abs(expected))));
+        }
+    }
+    // The speaker's own evaluation adds what the matrix holds.
+    const std::complex<double> sum = arma::accu(array.transfer().row(0));
+    QVERIFY(std::abs(array.responseAt(f, points[0]) - sum) < 1e-9 * std::abs(sum));
+}
+
+void TestBeamsteeringArray::pointPowersThroughTheChannelFilters()
+{
+    std::vector<Pxl::BeamsteeringArray::Channel> channels = arrayChannels(3);
+    channels[1].stack->setGainDb(-6.0);
+    channels[2].stack->mute();
+    Pxl::BeamsteeringArray array(arraySpeaker(3), channels);
+    array.computeTransfer(500.0, {{11.0, 2.0, 3.0}});
+    const std::complex<double> h0 = array.transfer()(0, 0);
+    const std::complex<double> h1 = array.transfer()(0, 1);
+    const std::complex<double> expected = h0 + std::pow(10.0, -6.0 / 20.0) * h1;
+    const std::vector<double> powers = array.pointPowers();
+    QCOMPARE(int(powers.size()), 1);
+    QVERIFY(std::abs(powers[0] - std::norm(expected)) < 1e-12 * std::norm(expected));
+}
+
+void TestBeamsteeringArray::copiesAreDeep()
+{
+    Pxl::BeamsteeringArray array(arraySpeaker(2), arrayChannels(2));
+    array.computeTransfer(200.0, {{5.0, 2.0, 3.0}});
+    const Pxl::BeamsteeringArrayPtr copy = array.clone();
+    QVERIFY(copy->channelStacks()[0] != array.channelStacks()[0]);
+    QVERIFY(copy->channelFilter(0) == copy->channelStacks()[0]);
+    QCOMPARE(copy->omega(), array.omega());
+    copy->channelStacks()[0]->setGainDb(-20.0);
+    QCOMPARE(array.channelStacks()[0]->gainDb(), 0.0);
+    QVERIFY(copy->pointPowers()[0] < array.pointPowers()[0]);
+    copy->computeTransfer(400.0, {{5.0, 2.0, 3.0}, {6.0, 2.0, 3.0}});
+    QCOMPARE(array.transfer().n_rows, arma::uword(1));
+}
+
+void TestBeamsteeringArray::targetLevels_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<double>("slope");
+    QTest::newRow("0 counts as 3") << 0 << 3.0;
+    QTest::newRow("1") << 1 << 0.0;
+    QTest::newRow("2") << 2 << 1.0;
+    QTest::newRow("3") << 3 << 2.0;
+    QTest::newRow("4") << 4 << 4.0;
+    QTest::newRow("5") << 5 << 5.0;
+    QTest::newRow("6") << 6 << 6.0;
+    QTest::newRow("7 counts as 3") << 7 << 3.0;
+}
+
+void TestBeamsteeringArray::targetLevels()
+{
+    QFETCH(int, code);
+    QFETCH(double, slope);
+    // Starting 2 m from the centre counts from 3 m; ending 12 m away.
+    const Pxl::AreaLineSegment segment{2.0, 0.0, 0.0, 12.0, 0.0, 0.0};
+    const Pxl::BeamTargetSegment target = Pxl::beamTargetSegment(segment, {0.0, 0.0, 0.0}, code);
+    QVERIFY(std::abs(target.levelAtP1 - slope * std::log2(5.0 / 3.0)) < 1e-12);
+    QVERIFY(std::abs(target.levelChange - slope * std::log2(12.0 / 3.0)) < 1e-12);
+    // Beyond 3 m the distance counts as it is: 5 m is the reference.
+    const Pxl::BeamTargetSegment far =
+        Pxl::beamTargetSegment({3.0, 4.0, 0.0, 6.0, 8.0, 0.0}, {0.0, 0.0, 0.0}, code);
+    QVERIFY(std::abs(far.levelAtP1) < 1e-12);
+    QVERIFY(std::abs(far.levelChange - slope) < 1e-12);
+}
+
+void TestBeamsteeringArray::extraLines_data()
+{
+    QTest::addColumn<bool>("withTargets");
+    // Per extra line: p1 and p2 (6 values), flags 2, 1, 0 in that order.
+    QTest::addColumn<QVector<double>>("expected");
+    // Without targets: P 2 m from the system along its direction, the floor
+    // line to (0, 0, 0), height 4 + 2.
+    QTest::newRow("no targets") << false
+                                << QVector<double>{3, 2, 0, 3, 2, 6, 1, 2, 0, 0, 0, 0, 1, 2, 6, 3, 2, 6};
+    // Farthest end (9, 2, 1.5) at 8 m: P at 10 m; nearest end (4, 2, 0.5);
+    // the targets stay below the system's height 4.
+    QTest::newRow("targets") << true
+                             << QVector<double>{11, 2, 1.5, 11, 2, 6, 1, 2, 0, 4, 2, 0, 1, 2, 6, 11, 2, 6};
+}
+
+void TestBeamsteeringArray::extraLines()
+{
+    QFETCH(bool, withTargets);
+    QFETCH(QVector<double>, expected);
+    QVector<Pxl::BeamTargetSegment> targets;
+    if (withTargets)
+        targets = {{{5, 2, 1}, {9, 2, 1.5}, 0, 0}, {{4, 2, 0.5}, {6, 2, 1}, 0, 0}};
+    const QVector<Pxl::BeamEvaluationSegment> all =
+        Pxl::extraEvaluationSegments({true, true, true}, QPointF(1, 2), QPointF(1, 0), 4.0, targets);
+    QCOMPARE(all.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QVector<double> got{all[i].p1.x, all[i].p1.y, all[i].p1.z, all[i].p2.x, all[i].p2.y, all[i].p2.z};
+        for (int k = 0; k < 6; ++k)
+            QVERIFY2(std::abs(got[k] - expected[6 * i + k]) < 1e-6, qPrintable(QStringLiteral("%1.%2").arg(i).arg(k)));
+        QCOMPARE(all[i].weight, 1.0);
+    }
+    // Each flag adds its own line.
+    const QVector<Pxl::BeamEvaluationSegment> floorOnly =
+        Pxl::extraEvaluationSegments({false, true, false}, QPointF(1, 2), QPointF(1, 0), 4.0, targets);
+    QCOMPARE(floorOnly.size(), 1);
+    QCOMPARE(floorOnly[0].p2.x, expected[9]);
+}
+
+HALCYRA_TEST_MAIN(TestBeamsteeringArray)
+#include "tst_beamsteeringarray.moc"
