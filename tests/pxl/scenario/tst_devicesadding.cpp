@@ -15,6 +15,7 @@
 #include "pxa/crypto/cryptosettings.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/amplifierobject.h"
@@ -494,8 +495,12 @@ void TestDevicesAdding::cloneSystemWithItsOwnProcessor()
 {
     // A line array with its own processor takes one signal for all its
     // components: its copy is fed at "system" only.
+    // Its beam preset must read, or the scenario does not load.
+    std::unique_ptr<Pxa::DPreset> preset(m_registry->createPreset(251));
+    const QString presetHex = QString::fromLatin1(Pxl::encodeStoredPresetXml(*preset).toHex());
     QVERIFY(open({QStringLiteral("INSERT INTO dsp (id, device_type_id, unique_id, model_id, vendor_id, user_preset, "
-                                 "filter_state) VALUES (9, 257, 77, 1, 33, 'x', 1);"),
+                                 "filter_state) VALUES (9, 257, 77, 1, 33, X'%1', 1);")
+                      .arg(presetHex),
                   QStringLiteral("INSERT INTO device VALUES (5, 1, 'Beam', 9);"),
                   QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
                                  "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup) VALUES (5, 'BS', 2, 3, "
@@ -507,10 +512,10 @@ void TestDevicesAdding::cloneSystemWithItsOwnProcessor()
     const int copy = devices()->cloneDevice(devices()->deviceObjectAt(devices()->rowOfId(5)));
     QVERIFY(copy > 5);
     QCOMPARE(scalarText(QStringLiteral("SELECT d.name || ' ' || p.device_type_id || ' ' || ifnull(p.unique_id, 'NULL') "
-                                       "|| ' ' || p.filter_state || ' ' || p.user_preset FROM device d JOIN dsp p ON "
-                                       "p.id = d.dsp_id WHERE d.id = %1 AND p.id <> 9;")
+                                       "|| ' ' || p.filter_state || ' ' || hex(p.user_preset) FROM device d JOIN dsp p "
+                                       "ON p.id = d.dsp_id WHERE d.id = %1 AND p.id <> 9;")
                             .arg(copy)),
-             QStringLiteral("Clone of \"Beam\" 257 NULL 1 x"));
+             QStringLiteral("Clone of \"Beam\" 257 NULL 1 %1").arg(presetHex.toUpper()));
     QCOMPARE(scalarText(QStringLiteral("SELECT system_type || ' ' || pos_x || ' ' || pos_y || ' ' || pos_z || ' ' || "
                                        "dir_phi || ' ' || gain || ' ' || pinpoint FROM device_loudspeaker_system WHERE "
                                        "device_id = %1;")
