@@ -204,21 +204,10 @@ void MappedAmplifier::onDeviceDataChanged()
 
 void MappedAmplifier::sendName(bool fromDevice)
 {
-    if (!device() || !m_amplifier)
-        return;
-    const QString deviceName = device()->displayName();
-    if (deviceName == m_amplifier->name())
-        return;
-    if (fromDevice) {
-        m_amplifier->setValue(QStringLiteral("name"), deviceName);
-        return;
-    }
-    try {
+    exchangeName(m_amplifier, fromDevice, [this](const QString &text) {
         if (m_ampManager)
-            m_ampManager->setDeviceName(m_amplifier->name());
-    } catch (const Pxa::Exception &e) {
-        qCWarning(lcScenario).noquote() << "Cannot name" << name() << ":" << e.message();
-    }
+            m_ampManager->setDeviceName(text);
+    });
 }
 
 void MappedAmplifier::sendUserInput(bool fromDevice)

@@ -142,18 +142,10 @@ void MappedAmplifier2::onActivePresetChanged()
 
 void MappedAmplifier2::sendName(bool fromDevice)
 {
-    if (!device() || !m_amplifier || device()->displayName() == m_amplifier->name())
-        return;
-    if (fromDevice) {
-        m_amplifier->setValue(QStringLiteral("name"), device()->displayName());
-        return;
-    }
-    try {
+    exchangeName(m_amplifier, fromDevice, [this](const QString &text) {
         if (m_amp2Manager)
-            m_amp2Manager->submitDeviceName(m_amplifier->name());
-    } catch (const Pxa::Exception &e) {
-        qCWarning(lcScenario).noquote() << "Cannot name" << name() << ":" << e.message();
-    }
+            m_amp2Manager->submitDeviceName(text);
+    });
 }
 
 void MappedAmplifier2::onObjectValueChanged(const QString &key)

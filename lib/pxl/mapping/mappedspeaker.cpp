@@ -99,18 +99,10 @@ void MappedSpeaker::onDeviceDataChanged()
 
 void MappedSpeaker::sendName(bool fromDevice)
 {
-    if (!device() || !m_system || device()->displayName() == m_system->name())
-        return;
-    if (fromDevice) {
-        m_system->setValue(QStringLiteral("name"), device()->displayName());
-        return;
-    }
-    try {
+    exchangeName(m_system, fromDevice, [this](const QString &text) {
         if (m_speakerManager)
-            m_speakerManager->submitDeviceName(m_system->name());
-    } catch (const Pxa::Exception &e) {
-        qCWarning(lcScenario).noquote() << "Cannot name" << name() << ":" << e.message();
-    }
+            m_speakerManager->submitDeviceName(text);
+    });
 }
 
 void MappedSpeaker::onObjectValueChanged(const QString &key)

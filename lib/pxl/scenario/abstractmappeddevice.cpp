@@ -2,6 +2,7 @@
 
 #include <QMetaEnum>
 
+#include "pxa/core/exception.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxl/core/logcategories.h"
@@ -261,6 +262,25 @@ void AbstractMappedDevice::onDeviceDataChangedInternal()
         setState(Orv::Inconsistent);
     onDeviceDataChanged();
     emit phDevDataChanged();
+}
+
+void AbstractMappedDevice::exchangeName(DeviceObject *object, bool fromDevice,
+                                        const std::function<void(const QString &)> &submit)
+{
+    if (!device() || !object)
+        return;
+    const QString deviceName = device()->displayName();
+    if (deviceName == object->name())
+        return;
+    if (fromDevice) {
+        object->setValue(QStringLiteral("name"), deviceName);
+        return;
+    }
+    try {
+        submit(object->name());
+    } catch (const Pxa::Exception &e) {
+        qCWarning(lcScenario).noquote() << "Cannot name" << name() << ":" << e.message();
+    }
 }
 
 } // namespace Pxl

@@ -98,6 +98,11 @@ signals:
     void linkStateChanged();
 
 protected:
+    // Makes the names of the object and the device equal: the device's name
+    // into the object (fromDevice), else the object's name sent through
+    // submit; a refused name is logged.
+    void exchangeName(DeviceObject *object, bool fromDevice, const std::function<void(const QString &)> &submit);
+
     virtual void onDeviceDataChanged() = 0;
     virtual void onActivePresetChanged() = 0;
     virtual void onSyncerStateChanged() = 0;
