@@ -23,20 +23,6 @@ namespace {
 
 constexpr int globalLibraryColumns = 3;
 
-QVariant globalLibraryActionList(const QVector<QSharedPointer<QObject>> &actions)
-{
-    QList<QObject *> list;
-    for (const auto &action : actions)
-        list.append(action.data());
-    return QVariant::fromValue(list);
-}
-
-QVariant globalLibrarySizeHint(const UserPresetListDecorations &decorations, int chars)
-{
-    const QSize size = decorations.sizeHintForChars(chars);
-    return size.isValid() ? QVariant(size) : QVariant();
-}
-
 } // namespace
 
 LocalPresetLibraryGlobalModel::LocalPresetLibraryGlobalModel(ScenarioDbManager *manager,
@@ -199,7 +185,7 @@ QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role)
                 return QVariant();
             return decorations.weakTextColour();
         case Qt::SizeHintRole:
-            return globalLibrarySizeHint(decorations, preset->name().size());
+            return decorations.sizeHintData(preset->name().size());
         case KindRole:
             return QStringLiteral("validated");
         default:
@@ -223,11 +209,11 @@ QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role)
         case Qt::DecorationRole:
             return decorations.icon(QStringLiteral("gear32"));
         case Qt::SizeHintRole:
-            return globalLibrarySizeHint(decorations, 5);
+            return decorations.sizeHintData(5);
         case KindRole:
             return QStringLiteral("menu");
         case ActionsRole:
-            return globalLibraryActionList(row.actions);
+            return rowActionsData(row.actions);
         default:
             return QVariant();
         }

@@ -24,20 +24,6 @@ namespace {
 constexpr int localLibraryColumns = 4;
 constexpr int localLibraryInSync = 6;
 
-QVariant localLibraryActionList(const QVector<QSharedPointer<QObject>> &actions)
-{
-    QList<QObject *> list;
-    for (const auto &action : actions)
-        list.append(action.data());
-    return QVariant::fromValue(list);
-}
-
-QVariant localLibrarySizeHint(const UserPresetListDecorations &decorations, int chars)
-{
-    const QSize size = decorations.sizeHintForChars(chars);
-    return size.isValid() ? QVariant(size) : QVariant();
-}
-
 } // namespace
 
 LocalPresetLibraryModel::FilterModel::FilterModel(PresetsSystemModel *presets, QObject *parent)
@@ -311,7 +297,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
     if (!preset)
         return QVariant();
     if (role == ContextActionsRole)
-        return localLibraryActionList(row.actions);
+        return rowActionsData(row.actions);
     if (role == ObjectRole)
         return QVariant::fromValue(static_cast<QObject *>(preset));
     const UserPresetListDecorations &decorations = *m_decorations;
@@ -326,7 +312,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
         case Qt::ForegroundRole:
             return row.incompatibility.isEmpty() ? QVariant() : QVariant(decorations.alertTextColour());
         case Qt::SizeHintRole:
-            return localLibrarySizeHint(decorations, preset->name().size());
+            return decorations.sizeHintData(preset->name().size());
         case KindRole:
             return QStringLiteral("validated");
         default:
@@ -342,7 +328,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
         case Qt::ForegroundRole:
             return decorations.weakTextColour();
         case Qt::SizeHintRole:
-            return localLibrarySizeHint(decorations, qMin(base.isEmpty() ? 0 : base.size() + 2, 15));
+            return decorations.sizeHintData(qMin(base.isEmpty() ? 0 : base.size() + 2, 15));
         default:
             return QVariant();
         }
@@ -362,7 +348,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
         case Qt::ForegroundRole:
             return decorations.weakTextColour();
         case Qt::SizeHintRole:
-            return localLibrarySizeHint(decorations, 7);
+            return decorations.sizeHintData(7);
         default:
             return QVariant();
         }
@@ -372,11 +358,11 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
         case Qt::DecorationRole:
             return decorations.icon(QStringLiteral("gear32"));
         case Qt::SizeHintRole:
-            return localLibrarySizeHint(decorations, 5);
+            return decorations.sizeHintData(5);
         case KindRole:
             return QStringLiteral("menu");
         case ActionsRole:
-            return localLibraryActionList(row.actions);
+            return rowActionsData(row.actions);
         default:
             return QVariant();
         }

@@ -35,4 +35,18 @@ QSize UserPresetListDecorations::sizeHintForChars(int) const
     return QSize();
 }
 
+QVariant UserPresetListDecorations::sizeHintData(int chars) const
+{
+    const QSize size = sizeHintForChars(chars);
+    return size.isValid() ? QVariant(size) : QVariant();
+}
+
+QVariant rowActionsData(const QVector<QSharedPointer<QObject>> &actions)
+{
+    QList<QObject *> list;
+    for (const auto &action : actions)
+        list.append(action.data());
+    return QVariant::fromValue(list);
+}
+
 } // namespace Pxl

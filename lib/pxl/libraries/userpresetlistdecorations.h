@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QObject>
 #include <QSize>
+#include <QSharedPointer>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 namespace Pxl {
 
@@ -26,6 +29,12 @@ public:
     virtual QColor alertTextColour() const;
     // An invalid size gives no size hint.
     virtual QSize sizeHintForChars(int chars) const;
+    // The size hint of a cell of that many characters as a model answers it:
+    // none for an invalid size.
+    QVariant sizeHintData(int chars) const;
 };
+
+// Row actions as a model hands them to its views: a list of plain objects.
+QVariant rowActionsData(const QVector<QSharedPointer<QObject>> &actions);
 
 } // namespace Pxl

@@ -41,20 +41,6 @@ QString indexText(const Pxa::PresetInfoList::Index &index)
     return text;
 }
 
-QVariant sizeHint(const UserPresetListDecorations &decorations, int chars)
-{
-    const QSize size = decorations.sizeHintForChars(chars);
-    return size.isValid() ? QVariant(size) : QVariant();
-}
-
-QVariant actionList(const QVector<QSharedPointer<QObject>> &actions)
-{
-    QList<QObject *> list;
-    for (const auto &action : actions)
-        list.append(action.data());
-    return QVariant::fromValue(list);
-}
-
 } // namespace
 
 UserPresetListModel::UserPresetListModel(SyncManagerBase *syncManager, const Pxa::DeviceConfigRepo *repository,
@@ -233,7 +219,7 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows.at(index.row());
     const UserPresetListDecorations &decorations = *m_decorations;
     if (role == ContextActionsRole)
-        return actionList(row.actions);
+        return rowActionsData(row.actions);
 
     switch (index.column()) {
     case NameColumn:
@@ -243,7 +229,7 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
         case Qt::ToolTipRole:
             return row.name;
         case Qt::SizeHintRole:
-            return sizeHint(decorations, row.name.size());
+            return decorations.sizeHintData(row.name.size());
         case KindRole:
             return QStringLiteral("validated");
         default:
@@ -259,7 +245,7 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
         case Qt::ForegroundRole:
             return decorations.weakTextColour();
         case Qt::SizeHintRole:
-            return sizeHint(decorations, qMin(shown.size(), 15));
+            return decorations.sizeHintData(qMin(shown.size(), 15));
         default:
             return QVariant();
         }
@@ -288,7 +274,7 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
         case Qt::ForegroundRole:
             return decorations.weakTextColour();
         case Qt::SizeHintRole:
-            return sizeHint(decorations, 12);
+            return decorations.sizeHintData(12);
         default:
             return QVariant();
         }
@@ -298,11 +284,11 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
         case Qt::DecorationRole:
             return decorations.icon(QStringLiteral("gear32"));
         case Qt::SizeHintRole:
-            return sizeHint(decorations, 5);
+            return decorations.sizeHintData(5);
         case KindRole:
             return QStringLiteral("menu");
         case ActionsRole:
-            return actionList(row.actions);
+            return rowActionsData(row.actions);
         default:
             return QVariant();
         }
