@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <memory>
 #include <QPointF>
 
 #include <qwt_scale_map.h>
@@ -71,3 +72,36 @@ private:
     bool m_hovered = false;
     bool m_active = false;
 };
+
+// The plot items of the views' item maps (null maps skipped), map by map.
+template<typename... Maps>
+QList<ScenarioPlotItem *> scenarioPlotItemsOf(const Maps &... maps)
+{
+    QList<ScenarioPlotItem *> items;
+    const auto add = [&items](const auto &map) {
+        if (map)
+            for (const auto &item : map->items())
+                items << item.get();
+    };
+    (add(maps), ...);
+    return items;
+}
+
+// The shared handle of a plot item held by one of the maps; null when none
+// holds it.
+template<typename... Maps>
+std::shared_ptr<ScenarioPlotItem> sharedScenarioPlotItem(ScenarioPlotItem *item, const Maps &... maps)
+{
+    std::shared_ptr<ScenarioPlotItem> found;
+    const auto look = [&found, item](const auto &map) {
+        if (found || !item || !map)
+            return;
+        for (const auto &entry : map->items())
+            if (entry.get() == item) {
+                found = entry;
+                return;
+            }
+    };
+    (look(maps), ...);
+    return found;
+}

@@ -205,42 +205,12 @@ SideViewWidget::~SideViewWidget()
 
 QList<ScenarioPlotItem *> SideViewWidget::allItems() const
 {
-    QList<ScenarioPlotItem *> items;
-    if (m_listenerMap) {
-        for (const auto &item : m_listenerMap->items())
-            items << item.get();
-    }
-    if (m_audienceMap) {
-        for (const auto &item : m_audienceMap->items())
-            items << item.get();
-    }
-    if (m_speakerMap) {
-        for (const auto &item : m_speakerMap->items())
-            items << item.get();
-    }
-    return items;
+    return scenarioPlotItemsOf(m_listenerMap, m_audienceMap, m_speakerMap);
 }
 
 std::shared_ptr<ScenarioPlotItem> SideViewWidget::sharedItem(ScenarioPlotItem *item) const
 {
-    if (!item)
-        return nullptr;
-    if (m_listenerMap) {
-        for (const auto &entry : m_listenerMap->items())
-            if (entry.get() == item)
-                return entry;
-    }
-    if (m_audienceMap) {
-        for (const auto &entry : m_audienceMap->items())
-            if (entry.get() == item)
-                return entry;
-    }
-    if (m_speakerMap) {
-        for (const auto &entry : m_speakerMap->items())
-            if (entry.get() == item)
-                return entry;
-    }
-    return nullptr;
+    return sharedScenarioPlotItem(item, m_listenerMap, m_audienceMap, m_speakerMap);
 }
 
 PositionSidePlotItem *SideViewWidget::positionItem(QObject *position) const

@@ -209,42 +209,12 @@ void TopViewWidget::onRectSelected(const QRectF &rect)
 
 QList<ScenarioPlotItem *> TopViewWidget::allItems() const
 {
-    QList<ScenarioPlotItem *> items;
-    if (m_speakerMap) {
-        for (const auto &item : m_speakerMap->items())
-            items << item.get();
-    }
-    if (m_positionMap) {
-        for (const auto &item : m_positionMap->items())
-            items << item.get();
-    }
-    if (m_areaMap) {
-        for (const auto &item : m_areaMap->items())
-            items << item.get();
-    }
-    return items;
+    return scenarioPlotItemsOf(m_speakerMap, m_positionMap, m_areaMap);
 }
 
 std::shared_ptr<ScenarioPlotItem> TopViewWidget::sharedItem(ScenarioPlotItem *item) const
 {
-    if (!item)
-        return nullptr;
-    if (m_speakerMap) {
-        for (const auto &entry : m_speakerMap->items())
-            if (entry.get() == item)
-                return entry;
-    }
-    if (m_positionMap) {
-        for (const auto &entry : m_positionMap->items())
-            if (entry.get() == item)
-                return entry;
-    }
-    if (m_areaMap) {
-        for (const auto &entry : m_areaMap->items())
-            if (entry.get() == item)
-                return entry;
-    }
-    return nullptr;
+    return sharedScenarioPlotItem(item, m_speakerMap, m_positionMap, m_areaMap);
 }
 
 ScenarioPlotItem *TopViewWidget::itemAt(const QPointF &point) const
