@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "common/styleparams/globalstyleparams.h"
+#include "scenario/venue/venuebuttons.h"
 #include "common/utils/uiscaler.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/listenerposition.h"
@@ -55,10 +55,8 @@ SideViewPlotControl::SideViewPlotControl(Pxl::ScenarioDbManager *manager, QWidge
     m_link->setFixedSize(PxaGui::UiScaler::size(QSize(20, 20)));
     m_move->setFixedSize(PxaGui::UiScaler::size(QSize(20, 20)));
     m_planeSelector->setFixedHeight(PxaGui::UiScaler::px(20));
-    if (GlobalStyleParams *style = GlobalStyleParams::instance()) {
-        m_link->setIcon(style->icon(QStringLiteral("basic-link32")));
-        m_move->setIcon(style->icon(QStringLiteral("hand32")));
-    }
+    setVenueButtonIcon(m_link, QStringLiteral("basic-link32"), QStringLiteral("L"));
+    setVenueButtonIcon(m_move, QStringLiteral("hand32"), QStringLiteral("M"));
     m_planeSelector->setModel(m_model);
 
     connect(m_planeSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -38,6 +38,7 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sideviewplotcontrol.h
   ${CMAKE_CURRENT_LIST_DIR}/simulationvenue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulationvenue.h
+  ${CMAKE_CURRENT_LIST_DIR}/venuebuttons.h
   ${CMAKE_CURRENT_LIST_DIR}/sideviewwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sideviewwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/speakergrouphook.h

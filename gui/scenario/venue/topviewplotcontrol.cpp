@@ -8,6 +8,7 @@
 
 #include "common/editors/formutils.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "scenario/venue/venuebuttons.h"
 #include "common/utils/uiscaler.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 #include "pxa/tables/din.h"
@@ -16,7 +17,7 @@
 namespace {
 
 QPushButton *topControlButton(QWidget *parent, const char *name, const QString &tip, const QString &blockPos,
-                              const QString &icon, bool checkable)
+                              const QString &icon, const QString &fallbackText, bool checkable)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -25,8 +26,7 @@ QPushButton *topControlButton(QWidget *parent, const char *name, const QString &
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFixedSize(PxaGui::UiScaler::size(QSize(20, 20)));
     button->setCheckable(checkable);
-    if (GlobalStyleParams *style = GlobalStyleParams::instance())
-        button->setIcon(style->icon(icon));
+    setVenueButtonIcon(button, icon, fallbackText);
     return button;
 }
 
@@ -57,11 +57,11 @@ TopViewPlotControl::TopViewPlotControl(VenueSimulation *simulation, QWidget *par
     auto *zoomLayout = new QHBoxLayout;
     zoomLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
     zoomLayout->setSpacing(0);
-    m_zoomIn = topControlButton(this, "zoomInButton", tr("Zoom In"), tr("left"), QStringLiteral("zoom_in"), false);
+    m_zoomIn = topControlButton(this, "zoomInButton", tr("Zoom In"), tr("left"), QStringLiteral("zoom_in"), QStringLiteral("+"), false);
     m_zoomOut =
-        topControlButton(this, "zoomOutButton", tr("Zoom Out"), tr("centre"), QStringLiteral("zoom_out"), false);
+        topControlButton(this, "zoomOutButton", tr("Zoom Out"), tr("centre"), QStringLiteral("zoom_out"), QStringLiteral("-"), false);
     m_fit = topControlButton(this, "fitToScenarioButton", tr("Fit to Scenario"), tr("right"),
-                             QStringLiteral("zoom_to_fit"), false);
+                             QStringLiteral("zoom_to_fit"), QStringLiteral("[ ]"), false);
     zoomLayout->addWidget(m_zoomIn);
     zoomLayout->addWidget(m_zoomOut);
     zoomLayout->addWidget(m_fit);
@@ -79,11 +79,11 @@ TopViewPlotControl::TopViewPlotControl(VenueSimulation *simulation, QWidget *par
     modeLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
     modeLayout->setSpacing(0);
     m_move = topControlButton(this, "moveButton", tr("Move Object <small>Ctrl</small>"), tr("left"),
-                              QStringLiteral("hand32"), true);
+                              QStringLiteral("hand32"), QStringLiteral("M"), true);
     m_modify = topControlButton(this, "modifyButton", tr("Modify Object <small>Alt</small>"), tr("centre"),
-                                QStringLiteral("cursor_modify32"), true);
+                                QStringLiteral("cursor_modify32"), QStringLiteral("E"), true);
     m_select = topControlButton(this, "selectButton", tr("Select Objects <small>Shift</small>"), tr("right"),
-                                QStringLiteral("arrowplus"), true);
+                                QStringLiteral("arrowplus"), QStringLiteral("S"), true);
     modeLayout->addWidget(m_move);
     modeLayout->addWidget(m_modify);
     modeLayout->addWidget(m_select);
