@@ -43,9 +43,37 @@ DeviceMapper::DeviceMapper(DeviceManager *deviceManager, ScenarioDbManager *scen
         for (Pxa::Device *device : deviceManager->knownDevices())
             registerAvailable(device);
     }
+    m_additions = devicesModelAdditions(m_devices);
     rebuildMappings();
     if (!m_available.isEmpty())
         emit availableDevicesChanged();
+}
+
+DeviceMapper::DeviceAdditions DeviceMapper::devicesModelAdditions(DevicesModel *devicesModel)
+{
+    DeviceAdditions additions;
+    if (!devicesModel)
+        return additions;
+    const QPointer<DevicesModel> devices(devicesModel);
+    // The generic second-generation amplifier becomes a second-generation
+    // amplifier object; every other identity a first-generation amplifier
+    // based on the found device's active preset.
+    additions.addAmplifier = [devices](int type, quint32 uid, quint16 modelId, quint8 vendor, const QString &name,
+                                       const Pxa::PresetInfoList::Index &index) {
+        if (devices)
+            devices->addAmplifier2(type, uid, modelId, vendor, name, index);
+    };
+    additions.addDeviceAmplifier = [devices](int type, quint32 uid, quint16 modelId, quint8 vendor,
+                                             const QString &name, const Pxa::PresetInfoList::Index &index) {
+        if (devices)
+            devices->addAmplifier(type, uid, modelId, vendor, name, index);
+    };
+    additions.addSpeakerSystem = [devices](const QString &systemType, const QString &clusterSetup,
+                                           const QString &name, quint32 uid) {
+        if (devices)
+            devices->addLoudspeakerSystem(systemType, clusterSetup, name, uid);
+    };
+    return additions;
 }
 
 DeviceMapper::~DeviceMapper()

@@ -39,8 +39,7 @@ class DeviceMapper : public QObject, public MappedDeviceHost
 {
     Q_OBJECT
 public:
-    // How a found device is added to the scenario as a new object; the
-    // devices model's add operations are handed in by the program.
+    // How a found device is added to the scenario as a new object.
     struct DeviceAdditions
     {
         using AddAmplifier = std::function<void(int deviceTypeId, quint32 uniqueId, quint16 modelId, quint8 vendor,
@@ -60,7 +59,10 @@ public:
                  QObject *parent = nullptr);
     ~DeviceMapper() override;
 
+    // The additions start as the scenario devices model's own add operations;
+    // a caller may hand in others.
     void setDeviceAdditions(const DeviceAdditions &additions) { m_additions = additions; }
+    static DeviceAdditions devicesModelAdditions(DevicesModel *devicesModel);
 
     AbstractMappedDevice *mappedDeviceFor(DeviceObject *object) const;
     AbstractMappedDevice *mappedDevice(DeviceObject *object) const { return mappedDeviceFor(object); }

@@ -32,6 +32,7 @@ private slots:
     void headersAndRoles();
     void newDeviceDataRefreshesTheRow();
     void addingToTheScenarioInstallsTheDevice();
+    void devicesModelAddsTheFoundDeviceByDefault();
 };
 
 namespace {
@@ -198,6 +199,26 @@ void TestConnectedDevices::addingToTheScenarioInstallsTheDevice()
     QCOMPARE(model.mapper()->onlineDeviceFor(object), device);
     QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("Installed"));
     QVERIFY(!(model.flags(model.index(0, 3)) & Qt::ItemIsEnabled));
+}
+
+// Without operations handed in, the mapper adds through the scenario's own
+// devices model: a second-generation amplifier object bound to the device,
+// stored with its identity.
+void TestConnectedDevices::devicesModelAddsTheFoundDeviceByDefault()
+{
+    MappingRig rig;
+    QVERIFY(rig.open({}));
+    Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Stage Left"));
+    rig.find(device);
+    Model model(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("Ready"));
+    model.addToScenario(0);
+    const QList<Pxl::Amplifier2Object *> objects = rig.scenario->devicesModel()->amplifier2Objects();
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.first()->value(QStringLiteral("dsp.unique_id")).toUInt(), device->uniqueId());
+    QCOMPARE(objects.first()->value(QStringLiteral("name")).toString(), QStringLiteral("Stage Left"));
+    QCOMPARE(model.mapper()->onlineDeviceFor(objects.first()), device);
+    QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("Installed"));
 }
 
 HALCYRA_TEST_MAIN(TestConnectedDevices)
