@@ -169,6 +169,19 @@ DeviceObject *DeviceMapper::deviceObjectFor(Pxa::Device *device) const
     return nullptr;
 }
 
+DeviceObject *DeviceMapper::scenarioDeviceFor(const Pxa::Device *device) const
+{
+    if (!device)
+        return nullptr;
+    for (Kind kind : {FirstGeneration, SecondGeneration, BeamSystem}) {
+        for (auto it = m_maps[kind].cbegin(); it != m_maps[kind].cend(); ++it) {
+            if (it.value()->device() == device)
+                return it.value()->dbDevice();
+        }
+    }
+    return nullptr;
+}
+
 bool DeviceMapper::isDeviceBound(Pxa::Device *device) const
 {
     if (!device)
@@ -256,10 +269,14 @@ void DeviceMapper::addMapped(Kind kind, DeviceObject *object)
     }
     if (kind != BeamSystem)
         connect(mapped, &AbstractMappedDevice::deviceMappingChanged, this, &DeviceMapper::availableDevicesChanged);
+    connect(mapped, &AbstractMappedDevice::deviceMappingChanged, this, &DeviceMapper::mappingsChanged);
+    connect(mapped, &AbstractMappedDevice::stateChanged, this, &DeviceMapper::mappingsChanged);
     if (Pxa::Device *device = availableDeviceFor(object))
         mapped->bindDevice(device);
     m_maps[kind].insert(object, mapped);
     connect(object, &QObject::destroyed, this, [this, kind](QObject *gone) { onObjectDestroyed(kind, gone); });
+    if (!m_rebuilding)
+        emit mappingsChanged();
 }
 
 void DeviceMapper::addObject(DeviceObject *object)
@@ -280,6 +297,7 @@ void DeviceMapper::onObjectDestroyed(Kind kind, QObject *object)
         map.erase(it);
         mapped->deleteLater();
         mapped->unmap();
+        emit mappingsChanged();
         return;
     }
 }
@@ -306,8 +324,12 @@ void DeviceMapper::clearMaps()
 void DeviceMapper::rebuildMappings()
 {
     clearMaps();
-    if (!m_devices)
+    if (!m_devices) {
+        emit mappingsChanged();
         return;
+    }
+    // One change for the whole rebuild.
+    m_rebuilding = true;
     for (AmplifierObject *object : m_devices->amplifierObjects())
         addMapped(FirstGeneration, object);
     for (Amplifier2Object *object : m_devices->amplifier2Objects())
@@ -316,6 +338,8 @@ void DeviceMapper::rebuildMappings()
         if (isBeamSystemObject(object))
             addMapped(BeamSystem, object);
     }
+    m_rebuilding = false;
+    emit mappingsChanged();
 }
 
 void DeviceMapper::assignDevice(Pxa::Device *device, DeviceObject *object)

@@ -75,6 +75,9 @@ public:
     // system bound to the device (second-generation amplifiers are not
     // searched); null when none.
     DeviceObject *deviceObjectFor(Pxa::Device *device) const;
+    // The scenario object bound to the device: amplifiers of both
+    // generations first, then beam-steering systems; null when none.
+    DeviceObject *scenarioDeviceFor(const Pxa::Device *device) const;
     // Whether any scenario object, of any kind, is bound to the device.
     bool isDeviceBound(Pxa::Device *device) const;
     const QList<Pxa::Device *> &availableDevices() const { return m_available; }
@@ -94,6 +97,9 @@ public:
 
 signals:
     void availableDevicesChanged();
+    // An object was mapped or unmapped, or a mapped device's binding or sync
+    // state changed.
+    void mappingsChanged();
 
 public slots:
     void onDeviceFound(Pxa::Device *device);
@@ -122,6 +128,7 @@ private:
     QHash<quint32, Pxa::Device *> m_availableByUid;
     Map m_maps[KindCount];
     DeviceAdditions m_additions;
+    bool m_rebuilding = false;
 };
 
 } // namespace Pxl

@@ -9,6 +9,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/mappedamplifier2.h"
+#include "pxl/mapping/mapperpresetlibrarylink.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/sync/syncmanageramp2.h"
@@ -43,6 +44,7 @@ private slots:
     void secondGenerationIsNotFoundByDevice();
     void newDeviceDataIsAnnounced();
     void offlineAndBackOnline();
+    void presetLibraryLinkFollowsTheMapper();
 };
 
 void TestDeviceMapper::initTestCase()
@@ -213,6 +215,39 @@ void TestDeviceMapper::offlineAndBackOnline()
     QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::Offline));
     amp->setOnline(true);
     QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+}
+
+// The preset library sees the mapper through its link: found devices of
+// either generation lead to their scenario object, and rebuilds, bindings and
+// state changes are announced.
+void TestDeviceMapper::presetLibraryLinkFollowsTheMapper()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    Pxa::MockDevice *stranger = rig.makeAmp2(QStringLiteral("Stranger"));
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::MapperPresetLibraryLink link(&mapper);
+    QSignalSpy changed(&link, &Pxl::PresetLibraryDeviceLink::mappingChanged);
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(object);
+    QCOMPARE(link.mappedDevice(object), mapper.mappedDeviceFor(object));
+    QVERIFY(!link.scenarioDeviceFor(amp));
+
+    rig.find(amp);
+    rig.find(stranger);
+    QCOMPARE(link.scenarioDeviceFor(amp), object);
+    QVERIFY(!link.scenarioDeviceFor(stranger));
+    QVERIFY(!link.scenarioDeviceFor(nullptr));
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    QVERIFY(changed.count() >= 2);
+
+    changed.clear();
+    rig.scenario->reloadModels();
+    QVERIFY(changed.count() >= 1);
+    Pxl::Amplifier2Object *again = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QCOMPARE(link.scenarioDeviceFor(amp), again);
+    QVERIFY(!link.mappedDevice(nullptr));
 }
 
 HALCYRA_TEST_MAIN(TestDeviceMapper)
