@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "pxa/core/exception.h"
 #include "pxa/image/idcheck.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/definitions/definitionid.h"
 #include "pxl/definitions/definitioninstall.h"
+#include "pxl/definitions/devicespecs.h"
 #include "pxl/definitions/librarypresetsource.h"
 #include "pxl/definitions/safepath.h"
 #include "pxl/speakers/radiatorfactory.h"
@@ -308,6 +311,20 @@ QVector<QVector<int>> SpeakerLibraryModel::componentInputRoutes(const QString &c
             routes.append(QVector<int>(route.begin(), route.end()));
     }
     return routes;
+}
+
+bool SpeakerLibraryModel::hasSystemWithDsp(quint8 vendor, int dspTypeId) const
+{
+    const auto &systems = m_library->speakerSystems();
+    return std::any_of(systems.cbegin(), systems.cend(), [vendor, dspTypeId](const SpeakerSystemDescription &system) {
+        return system.vendorId().value() == vendor && int(system.dspTypeId) == dspTypeId;
+    });
+}
+
+QVector<PresetDeviceSpec> SpeakerLibraryModel::deviceSpecsFor(const Pxa::DeviceIdentity &identity) const
+{
+    const std::vector<PresetDeviceSpec> specs = presetDeviceSpecsFor(identity, *m_library);
+    return QVector<PresetDeviceSpec>(specs.begin(), specs.end());
 }
 
 QFuture<Pxa::CompositeRadiator> SpeakerLibraryModel::buildRadiator(const QString &componentType,

@@ -107,6 +107,8 @@ public:
     QStringList componentFilterSettings(const QString &componentType) const override;
     bool isSubComponent(const QString &componentType) const override;
     QVector<QVector<int>> componentInputRoutes(const QString &componentType) const override;
+    bool hasSystemWithDsp(quint8 vendor, int dspTypeId) const override;
+    QVector<PresetDeviceSpec> deviceSpecsFor(const Pxa::DeviceIdentity &identity) const override;
     FrameInfo frameInfo(const QString &frameId) const override;
     QStringList availableComponentIds(const QString &systemType) const override;
     QStringList componentTypesBelow(const QString &systemType, const QString &frameId,

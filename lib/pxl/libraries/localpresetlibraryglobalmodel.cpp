@@ -288,7 +288,7 @@ QVector<PresetDeviceSpec> LocalPresetLibraryGlobalModel::candidateSpecs(const Us
         return {spec};
     }
     if (m_manager && m_manager->speakerLibrary())
-        return m_manager->speakerLibrary()->deviceSpecsFor(identity.vendor, identity.deviceTypeId);
+        return m_manager->speakerLibrary()->deviceSpecsFor(identity);
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "pxa/acoustics/compositeradiator.h"
+#include "pxa/identity/deviceidentity.h"
 #include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxl/geometry/clustersetupelement.h"
 #include "pxl/acoustics/channelfilterstack.h"
@@ -252,11 +253,11 @@ public:
         return false;
     }
     // The profiles of the loudspeaker systems (system category 4) whose vendor
-    // and DSP type are the identity's: none, one or several.
-    virtual QVector<PresetDeviceSpec> deviceSpecsFor(quint8 vendor, int dspTypeId) const
+    // and DSP type are the identity's and whose setups give its model ids:
+    // none, one or several.
+    virtual QVector<PresetDeviceSpec> deviceSpecsFor(const Pxa::DeviceIdentity &identity) const
     {
-        Q_UNUSED(vendor)
-        Q_UNUSED(dspTypeId)
+        Q_UNUSED(identity)
         return {};
     }
     // What a speaker system with DSPs of its own (categories 3 and 4) says of

@@ -456,6 +456,18 @@ void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
     QCOMPARE(frame.pinPoints.at(1)[0], 0.2);
     QCOMPARE(frame.numberLimits.value("total"), 8);
     QCOMPARE(library.frameInfo("kv.demo.box").frameCategory, 0);
+
+    // Systems with a DSP of their own, by vendor and DSP type; profiles only
+    // for the setups whose components give the identity's model ids.
+    QVERIFY(library.hasSystemWithDsp(4, 176));
+    QVERIFY(!library.hasSystemWithDsp(5, 176));
+    QVERIFY(!library.hasSystemWithDsp(4, 177));
+    const QVector<PresetDeviceSpec> specs = library.deviceSpecsFor(Pxa::DeviceIdentity(4, 176, {7, 7}));
+    QCOMPARE(specs.size(), 1);
+    QCOMPARE(specs.first().systemType, QStringLiteral("kv.demo.cluster"));
+    QCOMPARE(specs.first().clusterSetup, QStringLiteral("pair"));
+    QVERIFY(library.deviceSpecsFor(Pxa::DeviceIdentity(4, 176, {7})).isEmpty());
+    QVERIFY(library.deviceSpecsFor(Pxa::DeviceIdentity(5, 176, {7, 7})).isEmpty());
 }
 
 void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()

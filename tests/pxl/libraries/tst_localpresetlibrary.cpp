@@ -75,8 +75,10 @@ public:
     {
         return vendor == 7 && (dspTypeId == 300 || dspTypeId == 301);
     }
-    QVector<Pxl::PresetDeviceSpec> deviceSpecsFor(quint8 vendor, int dspTypeId) const override
+    QVector<Pxl::PresetDeviceSpec> deviceSpecsFor(const Pxa::DeviceIdentity &identity) const override
     {
+        const quint8 vendor = identity.vendor;
+        const int dspTypeId = identity.deviceTypeId;
         if (vendor != 7)
             return {};
         if (dspTypeId == 300)
