@@ -21,6 +21,7 @@
 #include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
@@ -277,7 +278,17 @@ QList<SpeakerGroupObject *> DevicesModel::speakerGroups() const
 SpeakerGroupObject *DevicesModel::selectionGroup()
 {
     const QList<SpeakerGroupObject *> groups = speakerGroups();
-    return groups.isEmpty() ? nullptr : groups.first();
+    if (!groups.isEmpty())
+        return groups.first();
+    const int id = addObject(
+        [](QSqlQuery &query) {
+            query.prepare(QStringLiteral("INSERT INTO device(category, name, dsp_id) VALUES (3, ?, NULL);"));
+            query.addBindValue(QCoreApplication::translate("Pxl::DevicesModel", "Selection"));
+            execQueryOrThrow(query);
+            return query.lastInsertId().toInt();
+        },
+        [](AbstractPersistentObject *) {}, [](int) {});
+    return id < 0 ? nullptr : qobject_cast<SpeakerGroupObject *>(deviceObjectAt(rowOfId(id)));
 }
 
 void DevicesModel::dropSelection()

@@ -68,8 +68,9 @@ public:
 
     QList<BeamLoudspeakerSystemObject *> beamSystems() const;
     QList<SpeakerGroupObject *> speakerGroups() const;
-    // The group holding the user's selection: the first speaker group; null
-    // while the scenario has none.
+    // The group holding the user's selection: the first speaker group, added
+    // (named "Selection") when the scenario has none; null only when that
+    // addition fails.
     SpeakerGroupObject *selectionGroup();
 
     // New devices, each in one transaction, every input fed from the virtual

@@ -13,7 +13,9 @@
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
+#include "pxl/core/devicetypes.h"
 #include "pxl/scenario/amplifiergenericobject.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/portids.h"
@@ -21,6 +23,7 @@
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioerrors.h"
+#include "pxl/scenario/speakergroupobject.h"
 
 #include <QPointer>
 #include <QSqlField>
@@ -202,8 +205,8 @@ int DevicesModel::addLoudspeakerSystem(const QString &systemType, const QString 
             if (created && (system.category == 0 || system.category == 3) && created->componentCount() > 0
                 && !created->firstComponentDescription().pinPoints.isEmpty())
                 created->selectAutomaticPinpoint();
-            // BEAM-STEERING SYSTEMS GO HERE: a new one reselects its filter
-            // set (with true) once it has its object class.
+            if (auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(object))
+                beam->reselectFilterset(true);
         },
         [](int) {});
 }
@@ -215,14 +218,17 @@ int DevicesModel::insertLoudspeakerSystem(QSqlQuery &query, const ScenarioSpeake
     const int category = system.category;
     QVariant dsp(QVariant::Int);
     if (category == 3 || category == 4) {
-        // BEAM-STEERING SYSTEMS GO HERE. A system with its own signal
-        // processor (categories 3 and 4) needs its dsp row first: the
-        // description's DSP type, the given unique id, model id 0, the
-        // definition's vendor, preset address 0, the enciphered default preset
-        // of the DSP type's global preset type and filter state -1; its id
-        // becomes the device row's dsp_id below. Until the beam-steering
-        // system has its object class, such a system is refused.
-        throw ScenarioDataInconsistency(QStringLiteral("SystemCategory %1 unsupported").arg(category));
+        // A system with its own signal processor gets its dsp row first: the
+        // default preset of the DSP type's global preset type, not yet
+        // filtered (filter state -1).
+        DCRUniversal *devices = registry();
+        if (!devices)
+            throw ScenarioDataInconsistency(QStringLiteral("no device registry"));
+        const QByteArray stored = Pxa::encryptCrcBlob(
+            devices->emptyPresetXml(globalPresetTypeIdForDeviceType(system.dspTypeId)),
+            Pxa::CryptoSettings::presetPassPhrase());
+        dsp = insertDspRow(query, system.dspTypeId, uniqueId, 0, quint8(system.vendorId),
+                           Pxa::PresetInfoList::Index(0, true, 0), stored, -1);
     }
     query.prepare(QStringLiteral("INSERT INTO device(category, name, dsp_id) VALUES (1, ?, ?);"));
     query.addBindValue(name);

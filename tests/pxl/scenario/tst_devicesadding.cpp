@@ -15,10 +15,12 @@
 #include "pxa/crypto/cryptosettings.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
+#include "pxl/core/devicetypes.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -57,6 +59,7 @@ private slots:
     void addCluster_data();
     void addCluster();
     void addSingleSpeaker();
+    void addSystemWithItsOwnProcessor();
     void refusedSystems_data();
     void refusedSystems();
     void autoEqOfANewSystem();
@@ -249,6 +252,34 @@ void TestDevicesAdding::addSingleSpeaker()
     QCOMPARE(routingOf(id), QStringLiteral("1:vm.direct>component.0.0:hilevel 1:vm.direct>component.0.1:hilevel"));
 }
 
+// A line array with a processor of its own: a dsp row of the definition's
+// DSP type holding the type's default preset, not yet filtered, the line
+// array's components, and one signal for all of them at "system".
+void TestDevicesAdding::addSystemWithItsOwnProcessor()
+{
+    QVERIFY(open());
+    const int id = devices()->addLoudspeakerSystem(QStringLiteral("BS"), QString(), QStringLiteral("Beam"), 4242);
+    QVERIFY(id > 1);
+    auto *system =
+        qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices()->deviceObjectAt(devices()->rowOfId(id)));
+    QVERIFY(system);
+    QCOMPARE(scalarText(QStringLiteral("SELECT d.category || ' ' || d.name || ' ' || p.device_type_id || ' ' || "
+                                       "p.active_preset_id || ' ' || p.unique_id || ' ' || p.model_id || ' ' || "
+                                       "p.vendor_id FROM device d JOIN dsp p ON p.id = d.dsp_id WHERE d.id = %1;")
+                            .arg(id)),
+             QStringLiteral("1 Beam 257 0 4242 0 255"));
+    QCOMPARE(system->uniqueId(), std::optional<quint32>(4242));
+    // The stored preset is the DSP type's default one.
+    QVERIFY(system->activePreset());
+    QCOMPARE(system->activePreset()->presetTypeId(), Pxl::globalPresetTypeIdForDeviceType(257));
+    QCOMPARE(scalarText(QStringLiteral("SELECT group_concat(component_type, ' ') FROM (SELECT * FROM "
+                                       "line_array_component WHERE device_id = %1 ORDER BY id);")
+                            .arg(id)),
+             QStringLiteral("RG.frame RG.mid RG.mid RG.mid"));
+    QCOMPARE(routingOf(id), QStringLiteral("1:vm.direct>system:unknown"));
+    QCOMPARE(m_manager->routingModel()->rowCount(), 1);
+}
+
 void TestDevicesAdding::refusedSystems_data()
 {
     QTest::addColumn<QString>("type");
@@ -265,10 +296,6 @@ void TestDevicesAdding::refusedSystems_data()
         << "NS" << int(QtCriticalMsg) << inconsistent + QStringLiteral("System NS has no setups defined");
     QTest::newRow("single speaker without components")
         << "EMPTY" << int(QtCriticalMsg) << inconsistent + QStringLiteral("SingleSpeaker EMPTY has no components defined");
-    // Systems with their own processor are not made by the scenario objects
-    // yet.
-    QTest::newRow("own processor") << "BS" << int(QtCriticalMsg)
-                                   << inconsistent + QStringLiteral("SystemCategory 3 unsupported");
 }
 
 void TestDevicesAdding::refusedSystems()

@@ -89,6 +89,7 @@ private slots:
     void inputGainSkipsMembersWithoutPreset();
     void beamFiltersCopiedToTheOtherMembers();
     void membershipIsSaved();
+    void selectionGroupIsMadeOnDemand();
     void texts();
 
 private:
@@ -377,6 +378,29 @@ void TestSpeakerGroups::membershipIsSaved()
     changes.clear();
     system(5)->setValue(QStringLiteral("ls.pos_z"), 6.0);
     QVERIFY(!changes.contains(QVariantList{QStringLiteral("calc.mbrs.ls.pos_z")}));
+}
+
+// The selection group is the first group; after it is dropped, the next ask
+// adds a new one named "Selection".
+void TestSpeakerGroups::selectionGroupIsMadeOnDemand()
+{
+    Pxl::SpeakerGroupObject *group = open({{5, false, 0, 0, 4, 90, 1}}, false);
+    QVERIFY(group);
+    Pxl::DevicesModel *devices = m_manager->devicesModel();
+    const int rows = devices->rowCount();
+    QCOMPARE(devices->selectionGroup(), group);
+    QCOMPARE(devices->rowCount(), rows);
+
+    devices->dropSelection();
+    QVERIFY(m_manager->writePendingValues());
+    QTRY_VERIFY(devices->speakerGroups().isEmpty());
+    Pxl::SpeakerGroupObject *made = devices->selectionGroup();
+    QVERIFY(made);
+    QCOMPARE(devices->selectionGroup(), made);
+    QCOMPARE(scalar(QStringLiteral("SELECT group_concat(category || ' ' || name || ' ' || ifnull(dsp_id, 'NULL')) "
+                                   "FROM device WHERE category = 3;")),
+             QStringLiteral("3 Selection NULL"));
+    QVERIFY(made->addMember(system(5)));
 }
 
 void TestSpeakerGroups::texts()
