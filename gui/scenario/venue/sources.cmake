@@ -25,6 +25,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/positiontopplotitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/positiontopplotitem.h
   ${CMAKE_CURRENT_LIST_DIR}/scenarioplotitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scenariospeakergroups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scenariospeakergroups.h
   ${CMAKE_CURRENT_LIST_DIR}/scenarioplotitem.h
   ${CMAKE_CURRENT_LIST_DIR}/semitransparentpixmapsymbol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/semitransparentpixmapsymbol.h

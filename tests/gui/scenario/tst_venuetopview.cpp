@@ -20,6 +20,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariorow.h"
+#include "scenario/venue/scenariospeakergroups.h"
 #include "scenario/venue/listenerareaplotitem.h"
 #include "scenario/venue/loudspeakerplotitem.h"
 #include "scenario/venue/mappingprogressindicator.h"
@@ -511,6 +512,38 @@ private slots:
         QVERIFY(top.view->speakerItem(venue.system("C"))->isGroupMarkerVisible());
         top.view->setEditedObject(nullptr);
         QVERIFY(!top.view->speakerItem(venue.system("C"))->isGroupMarkerVisible());
+    }
+
+    // The same with the scenario's own groups: the first Shift click makes
+    // the stored "Selection" group with the system, the second takes it out.
+    void selectionGroupOfTheScenario()
+    {
+        Venue venue(speakerRows(5, "A", -6, 0, 6, 0) + speakerRows(6, "B", 0, 0, 6, 0));
+        QVERIFY(venue.ok());
+        QVERIFY(venue.devices()->speakerGroups().isEmpty());
+        ScenarioSpeakerGroups groups(venue.devices());
+        QVERIFY(!groups.selectionGroup(false));
+        TopWindow top(venue);
+        top.view->setSpeakerGroupHook(&groups);
+        hoverOver(top.view);
+        QTest::keyPress(top.window.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        const QPoint b = speakerPixel(top.view, venue.system("B"));
+        moveTo(top.view, b);
+        press(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        release(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        Pxl::DeviceObject *group = groups.selectionGroup(false);
+        QVERIFY(group);
+        QVERIFY(groups.isGroup(group));
+        QVERIFY(!groups.isGroup(venue.system("B")));
+        QCOMPARE(group->name(), QStringLiteral("Selection"));
+        QCOMPARE(groups.members(group), QList<QObject *>{venue.system("B")});
+        top.view->setEditedObject(group);
+        QVERIFY(top.view->speakerItem(venue.system("B"))->isGroupMarkerVisible());
+        press(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        release(top.view, b, Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(groups.members(group).isEmpty());
+        QVERIFY(!top.view->speakerItem(venue.system("B"))->isGroupMarkerVisible());
+        QCOMPARE(venue.devices()->speakerGroups().size(), 1);
     }
 
     // A position's label shows its total level with one decimal, or "-"
