@@ -10,6 +10,9 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/db/demodevicesingletontable.h"
+#include "pxl/deviceinfo/inputsourcenames.h"
 #include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/syncpresetcompare.h"
 #include "pxl/sync/syncmanageramp.h"
@@ -47,6 +50,21 @@ MappedAmplifier::~MappedAmplifier() = default;
 SyncManagerAmp *MappedAmplifier::ampManager() const
 {
     return m_ampManager.data();
+}
+
+QVector<quint8> MappedAmplifier::availableInputs() const
+{
+    QVector<quint8> kinds;
+    if (Pxa::Device *bound = device()) {
+        for (int kind : inputSources(bound->deviceData()))
+            kinds << quint8(kind);
+        return kinds;
+    }
+    auto *amplifier = qobject_cast<AmplifierObject *>(dbDevice());
+    DbManager *definition = amplifier ? amplifier->dspDefinition() : nullptr;
+    if (definition && definition->demoDevices())
+        kinds = definition->demoDevices()->inputTypes();
+    return kinds;
 }
 
 bool MappedAmplifier::managerInStep() const

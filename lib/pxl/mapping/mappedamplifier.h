@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include "pxl/devicemanager/synccategorydemand.h"
 #include "pxl/scenario/abstractmappeddevice.h"
@@ -37,6 +38,9 @@ public:
     void applySyncDialogResult(bool nameFromDevice, bool presetFromDevice, bool inputFromDevice,
                                bool gainFromDevice);
     SyncManagerAmp *ampManager() const;
+    // The input kinds of the amplifier (one byte each) for the input editor:
+    // the bound device's, else those of its definition's demo device.
+    QVector<quint8> availableInputs() const;
     bool isPresetCheckPending() const { return m_pendingPresetCheck; }
 
 protected:

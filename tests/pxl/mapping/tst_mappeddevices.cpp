@@ -9,6 +9,7 @@
 #include "pxa/deviceinterface/device.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/deviceinfo/inputsourcenames.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/mappedamplifier.h"
@@ -117,6 +118,7 @@ private slots:
     void scenarioEditsByKind();
     void speakerDialogTakesTheDevicePreset();
     void destroyedObjectUnmapsNow();
+    void firstGenerationInputsComeFromTheBoundDevice();
     void cleanupTestCase();
 
 private:
@@ -462,6 +464,23 @@ void TestMappedDevices::speakerDialogTakesTheDevicePreset()
     QCOMPARE(m_system->applied, 1);
     QCOMPARE(scenario->value(changed), mapped->speakerManager()->livePreset()->value(changed));
     QVERIFY(mapped->isPresetInSync());
+}
+
+// The input editor's choices: the bound device's source kinds; without a
+// device and without an installed definition, none.
+void TestMappedDevices::firstGenerationInputsComeFromTheBoundDevice()
+{
+    auto *mapped = qobject_cast<Pxl::MappedAmplifier *>(makeMapped(QStringLiteral("amp1")));
+    QVERIFY(mapped);
+    QVERIFY(mapped->device());
+    QVector<quint8> expected;
+    for (int kind : Pxl::inputSources(mapped->device()->deviceData()))
+        expected << quint8(kind);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(mapped->availableInputs(), expected);
+    mapped->unmap();
+    QVERIFY(!mapped->device());
+    QVERIFY(mapped->availableInputs().isEmpty());
 }
 
 void TestMappedDevices::destroyedObjectUnmapsNow()
