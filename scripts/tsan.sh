@@ -7,17 +7,9 @@
 # suppressions found so far).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+source "$root/scripts/sanitizer_build.sh"
 build="${HALCYRA_TSAN_BUILD_DIR:-$root/build-tsan}"
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}" \
-  -DHALCYRA_BUILD_BENCH=OFF \
-  -DHALCYRA_TSAN=ON
-cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}" --target tests_pxl_soundfield
+sanitizer_build "$build" HALCYRA_TSAN tests_pxl_soundfield
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp"
 cd "$build"
