@@ -11,11 +11,13 @@
 #include "pxa/identity/modelrecords.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "support/crossoverddd.h"
+#include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/upload/genericreset.h"
 #include "pxl/upload/projectdeviceuploader.h"
 #include "support/developerpresets.h"
@@ -84,6 +86,7 @@ private slots:
     void closingTheWindowDuringAQuestion();
     void crossoverPresetsOntoSimulatedAmplifier();
     void crossoverUploadsRefused();
+    void preinstalledCopyForbidsTheUpload();
     void crossoverPlan_data();
     void crossoverPlan();
     void preinstalledDuplicateForbidsThePlan();
@@ -591,6 +594,56 @@ void TestProjectDeviceUploader::crossoverUploadsRefused()
     QCOMPARE(dialogs->titles(), QStringList{"Failed Uploading Project"});
     QCOMPARE(dialogs->boxes.first().text,
              QStringLiteral("Failed to check device state before upload on Stage <Left>: Application Error."));
+}
+
+// A selected crossover preset that the amplifier holds in a pre-installed
+// slot forbids the upload before anything is sent: the presets' and the
+// library's box, each once, and the device's list unchanged.
+void TestProjectDeviceUploader::preinstalledCopyForbidsTheUpload()
+{
+    MockDeviceBuilder builder(&m_presets->registry());
+    builder.setDeviceTypeId(176);
+    builder.setFirmwareVersion(1, 0, 4, 0);
+    builder.setVendorId(4);
+    builder.setName(QStringLiteral("Amp"));
+    const std::unique_ptr<Pxa::MockDevice> amp = builder.build();
+    auto *simulated = qobject_cast<Pxl::Amp2MockDevice *>(amp.get());
+    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    QVERIFY(simulated && syncer);
+    const QString path = HalcyraTest::writeCrossoverDdd(m_presets->registry(), m_dir.path(), QStringLiteral("pre"), 176,
+                                                        4, {QStringLiteral("p1"), QStringLiteral("p2")});
+    QVERIFY(!path.isEmpty());
+    const QSharedPointer<AbstractPresetDb> store(DbManager::openReadOnly(&m_presets->registry(), path).release());
+    // The amplifier came with "p2" in bank 16, which no upload may touch.
+    const std::unique_ptr<Pxa::DPreset> p2 = store->presetModel()->presetCopyAt(1, true);
+    QVERIFY(p2);
+    simulated->storePreset(Index(2, false, 16), *p2);
+    auto dialogs = std::make_shared<RecordingUploadDialogs>();
+    QObject window;
+
+    ProjectDeviceUploader *presets = ProjectDeviceUploader::uploadPresets(store, amp.get(), {0, 1}, dialogs, &window);
+    if (presets)
+        QVERIFY(runUpload(presets));
+    QCOMPARE(dialogs->titles(), QStringList{"Preset Upload Forbidden"});
+    QCOMPARE(dialogs->boxes.first().text,
+             QStringLiteral("The selected presets conflicts with pre-installed presets on \"Amp\"."));
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
+    QVERIFY(dialogs->duplicatesAsked.isEmpty());
+
+    dialogs->boxes.clear();
+    ProjectDeviceUploader *library = ProjectDeviceUploader::uploadPresetLibrary(store, amp.get(), dialogs, &window);
+    if (library)
+        QVERIFY(runUpload(library));
+    QCOMPARE(dialogs->titles(), QStringList{"Preset Library Upload Forbidden"});
+    QCOMPARE(dialogs->boxes.first().text,
+             QStringLiteral("The preset library \"Fixture Model\" conflicts with pre-installed presets on \"Amp\"."));
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
+
+    // Without "p2" selected the copy in bank 16 is no conflict.
+    dialogs->boxes.clear();
+    QVERIFY(runUpload(ProjectDeviceUploader::uploadPresets(store, amp.get(), {0}, dialogs, &window)));
+    QVERIFY(dialogs->boxes.isEmpty());
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 2);
 }
 
 void TestProjectDeviceUploader::closingTheWindowDuringAQuestion()
