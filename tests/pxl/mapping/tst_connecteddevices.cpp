@@ -5,10 +5,15 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QtTest>
 
+#include "pxa/identity/deviceidentity.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/definitions/dsplibrary.h"
+#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
@@ -16,6 +21,7 @@
 #include "pxl/scenario/devicesmodel.h"
 
 #include "mappingrig.h"
+#include "support/dspdefinitionfiles.h"
 #include "support/testmain.h"
 
 using Model = Pxl::SystemConnectedDevicesModel;
@@ -33,6 +39,7 @@ private slots:
     void newDeviceDataRefreshesTheRow();
     void addingToTheScenarioInstallsTheDevice();
     void devicesModelAddsTheFoundDeviceByDefault();
+    void installedDefinitionNeedsCurrentFirmware();
 };
 
 namespace {
@@ -219,6 +226,56 @@ void TestConnectedDevices::devicesModelAddsTheFoundDeviceByDefault()
     QCOMPARE(objects.first()->value(QStringLiteral("name")).toString(), QStringLiteral("Stage Left"));
     QCOMPARE(model.mapper()->onlineDeviceFor(objects.first()), device);
     QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("Installed"));
+}
+
+// A first-generation amplifier whose definition is installed is ready only
+// with current firmware; before 1.0.3.3 it needs an update first.
+void TestConnectedDevices::installedDefinitionNeedsCurrentFirmware()
+{
+    MappingRig rig;
+    QVERIFY(rig.open({}));
+    auto make = [&rig](const QString &name, quint8 patch) {
+        Pxl::MockDeviceBuilder builder(rig.registry.get());
+        builder.setDeviceTypeId(141);
+        builder.setVendorId(4);
+        builder.setFirmwareVersion(1, 0, patch, 2);
+        builder.setName(name);
+        rig.devices.push_back(builder.build());
+        return rig.devices.back().get();
+    };
+    Pxa::MockDevice *old = make(QStringLiteral("Old"), 3);
+    Pxa::MockDevice *current = make(QStringLiteral("Current"), 4);
+    const Pxa::DeviceIdentity identity = Pxa::deviceIdentityOf(old);
+    QCOMPARE(Pxa::deviceIdentityOf(current), identity);
+
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("builtin"))));
+    HalcyraTest::DspDefinitionSpec spec;
+    spec.vendor = identity.vendor;
+    spec.deviceType = identity.deviceTypeId;
+    spec.modelId = identity.firstModelId();
+    QString error;
+    QVERIFY2(HalcyraTest::writeDspDefinition(*rig.registry, folder.filePath(QStringLiteral("builtin/fixture.ddd")), spec,
+                                             &error),
+             qPrintable(error));
+    Pxl::DspLibrary definitions(rig.registry.get(), QDir(folder.filePath(QStringLiteral("data"))),
+                                QDir(folder.filePath(QStringLiteral("builtin"))));
+    QVERIFY(definitions.indexOf(identity.toString()) >= 0);
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.dspDefinitions = &definitions;
+    rig.configuration->setLibraries(libraries);
+
+    rig.find(old);
+    rig.find(current);
+    Model model(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    const QModelIndex oldStatus = model.index(model.rowOfDevice(old), Model::StatusColumn);
+    QCOMPARE(oldStatus.data().toString(), QStringLiteral("FW Too Old"));
+    QCOMPARE(oldStatus.data(Qt::ToolTipRole).toString(), QStringLiteral("The device needs a firmware update"));
+    QVERIFY(!(model.flags(oldStatus) & Qt::ItemIsEnabled));
+    const QModelIndex currentStatus = model.index(model.rowOfDevice(current), Model::StatusColumn);
+    QCOMPARE(currentStatus.data().toString(), QStringLiteral("Ready"));
+    QVERIFY(model.flags(currentStatus) & Qt::ItemIsEnabled);
+    rig.configuration->setLibraries({});
 }
 
 HALCYRA_TEST_MAIN(TestConnectedDevices)
