@@ -18,8 +18,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/crossoverddd.h"
 #include "support/hysdfiles.h"
@@ -111,6 +113,27 @@ inline bool writePresetLibFile(const QString &path, const PresetLibSpec &spec)
     if (!spec.xovPresetLib.isEmpty())
         document.insert(QStringLiteral("xov_preset_lib"), spec.xovPresetLib);
     return writeDemoHysd(path, document, files);
+}
+
+// The installed speaker definitions of an amplifier's preset library: the
+// demo definition "kv.demo" with the crossover presets and the program's
+// preset library (*libraryPath) as the spec gives it, both written to the
+// folder and loaded; null on a failure.
+inline std::unique_ptr<Pxl::SpeakerLibrary> installedPresetLibraries(Pxl::DCRUniversal &registry, const QString &folder,
+                                                                     const QStringList &crossoverPresetIds,
+                                                                     const PresetLibSpec &spec,
+                                                                     QString *libraryPath = nullptr)
+{
+    const QString presets = writeInstalledDefinition(registry, folder, QStringLiteral("kv.demo"), crossoverPresetIds);
+    const QString library = QDir(folder).filePath(spec.id + QStringLiteral(".plib"));
+    if (presets.isEmpty() || !writePresetLibFile(library, spec))
+        return nullptr;
+    auto installed = std::make_unique<Pxl::SpeakerLibrary>(&registry, nullptr);
+    installed->loadDsd(presets);
+    installed->loadDsd(library);
+    if (libraryPath)
+        *libraryPath = library;
+    return installed;
 }
 
 } // namespace HalcyraTest

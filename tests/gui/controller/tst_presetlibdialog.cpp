@@ -145,16 +145,11 @@ void TestPresetLibDialog::initTestCase()
 
     // The installed definitions: one with crossover presets, and the preset
     // library the program carries (version 5 with its change log).
-    const QString presets =
-        HalcyraTest::writeInstalledDefinition(*m_registry, m_dir.path(), QStringLiteral("kv.demo"), {"p1", "p2"});
-    QVERIFY(!presets.isEmpty());
     HalcyraTest::PresetLibSpec spec;
     spec.id = QStringLiteral("kv.default");
     spec.descriptions = {{3, {"Old things"}}, {4, {"Tops <b>louder</b> & clearer", "New sub"}}, {5, {"Fixes"}}};
-    m_defaultLibrary = writePlib(spec);
-    m_installed = std::make_unique<Pxl::SpeakerLibrary>(m_registry.get(), nullptr);
-    m_installed->loadDsd(presets);
-    m_installed->loadDsd(m_defaultLibrary);
+    m_installed = HalcyraTest::installedPresetLibraries(*m_registry, m_dir.path(), {"p1", "p2"}, spec, &m_defaultLibrary);
+    QVERIFY(m_installed);
 }
 
 void TestPresetLibDialog::init()

@@ -6,7 +6,11 @@
 #include <QtTest>
 
 #include "pxa/preset/dpreset.h"
+#include "pxa/devices/presetlistsynceramp2.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/definitions/dsdpresetlibfacade.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/mappedamplifier2.h"
 #include "pxl/mapping/mapperpresetlibrarylink.h"
@@ -16,6 +20,7 @@
 
 #include "mappingrig.h"
 #include "support/presetinspection.h"
+#include "support/presetlibfiles.h"
 #include "support/testmain.h"
 
 using Pxl::Orv::SyncState;
@@ -45,6 +50,7 @@ private slots:
     void newDeviceDataIsAnnounced();
     void offlineAndBackOnline();
     void presetLibraryLinkFollowsTheMapper();
+    void syncBringsLibraryCrossoverPresetsAndLivePreset();
 };
 
 void TestDeviceMapper::initTestCase()
@@ -248,6 +254,70 @@ void TestDeviceMapper::presetLibraryLinkFollowsTheMapper()
     Pxl::Amplifier2Object *again = rig.scenario->devicesModel()->amplifier2Objects().value(0);
     QCOMPARE(link.scenarioDeviceFor(amp), again);
     QVERIFY(!link.mappedDevice(nullptr));
+}
+
+// An amplifier with another preset library than the program carries waits
+// for the user; the sync dialog's answer then brings the library, the
+// crossover preset the scenario's input names and the scenario's settings,
+// and ends in step.
+void TestDeviceMapper::syncBringsLibraryCrossoverPresetsAndLivePreset()
+{
+    MappingRig rig;
+    QTemporaryDir folder;
+    HalcyraTest::PresetLibSpec spec;
+    spec.id = QStringLiteral("kv.default");
+    spec.modelIds = {1};
+    std::unique_ptr<Pxl::SpeakerLibrary> installed =
+        HalcyraTest::installedPresetLibraries(*rig.registry, folder.path(), {"p1", "p2"}, spec);
+    QVERIFY(installed);
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.speakerLibrary = installed.get();
+    libraries.presetLibFacade = QSharedPointer<Pxl::DsdPresetLibFacade>::create(installed.get(), spec.id);
+    rig.configuration->setLibraries(libraries);
+
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    auto *simulated = static_cast<Pxl::Amp2MockDevice *>(amp);
+    simulated->setBrandSelection(3);
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(object);
+    auto *mapped = qobject_cast<Pxl::MappedAmplifier2 *>(mapper.mappedDeviceFor(object));
+    QVERIFY(mapped);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::ReadyToSync));
+    QVERIFY(!mapped->presetLibraryOk());
+
+    // The scenario's first input plays the crossover preset "p1".
+    Pxa::DPreset *scenario = object->activePreset();
+    const Pxa::TIAddr ref{"device", "input", 0, "speaker-preset-ref"};
+    QVERIFY(scenario->exists(ref));
+    scenario->setValue(ref.child(QStringLiteral("preset-id")), QStringLiteral("p1"));
+    scenario->setValue(ref.child(QStringLiteral("speaker-component-id")), QStringLiteral("top"));
+    scenario->setValue(ref.child(QStringLiteral("product-line-id")), QStringLiteral("kv.line.a"));
+    scenario->setValue(Pxa::TIAddr{"device", "input", 0, "gain"}, -4.5);
+    auto *syncer = qobject_cast<Pxa::PresetListSyncerAmp2 *>(amp->presetListSyncer);
+    QVERIFY(syncer);
+    QCOMPARE(syncer->xoverPresetInfoList().presetCount(), 0);
+
+    // A plain sync writes the settings but leaves the library: not in step.
+    mapped->sync();
+    QTRY_COMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::ReadyToSync));
+    QCOMPARE(int(simulated->brandSelection()), 3);
+
+    // The sync dialog's answer (the scenario wins) brings the library first.
+    mapped->applySyncDialogResult(false, false);
+    QVERIFY(mapped->libraryUpload());
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync, 20000));
+    QCOMPARE(int(simulated->brandSelection()), 5);
+    QVERIFY(mapped->presetLibraryOk());
+    QTRY_COMPARE(syncer->xoverPresetInfoList().presetCount(), 1);
+    QCOMPARE(syncer->xoverPresetInfoList()
+                 .findInfo({QStringLiteral("p1"), QStringLiteral("top"), QStringLiteral("kv.line.a")})
+                 .presetId,
+             QStringLiteral("p1"));
+    QCOMPARE(simulated->livePreset()->value(Pxa::TIAddr{"device", "input", 0, "gain"}).toDouble(), -4.5);
 }
 
 HALCYRA_TEST_MAIN(TestDeviceMapper)
