@@ -119,6 +119,7 @@ private slots:
     void speakerDialogTakesTheDevicePreset();
     void destroyedObjectUnmapsNow();
     void firstGenerationInputsComeFromTheBoundDevice();
+    void baseAbsentFromTheDeviceIsNeverRecalled();
     void cleanupTestCase();
 
 private:
@@ -481,6 +482,26 @@ void TestMappedDevices::firstGenerationInputsComeFromTheBoundDevice()
     mapped->unmap();
     QVERIFY(!mapped->device());
     QVERIFY(mapped->availableInputs().isEmpty());
+}
+
+// A scenario based on a preset the amplifier does not hold: the sync recalls
+// nothing (a position outside the list would pick another preset), says so
+// and leaves the amplifier inconsistent.
+void TestMappedDevices::baseAbsentFromTheDeviceIsNeverRecalled()
+{
+    auto *mapped = qobject_cast<Pxl::MappedAmplifier *>(makeMapped(QStringLiteral("amp1")));
+    QVERIFY(mapped);
+    auto *simulated = qobject_cast<Pxl::ZorMockDevice *>(mapped->device());
+    QVERIFY(simulated);
+    const Pxa::PresetInfoList::Index before = simulated->basePreset();
+    Pxa::DPreset *scenario = mapped->dbDevice()->activePreset();
+    QVERIFY(scenario);
+    Pxl::Pup::setBasePreset(*scenario, QStringLiteral("Gone"), 9);
+    QTest::ignoreMessage(QtWarningMsg, "The base preset 9 of Zor(Zor) is not on the device; nothing is recalled");
+    mapped->sync();
+    QCOMPARE(mapped->state(), Pxl::Orv::Inconsistent);
+    QTest::qWait(50);
+    QCOMPARE(simulated->basePreset(), before);
 }
 
 void TestMappedDevices::destroyedObjectUnmapsNow()
