@@ -187,6 +187,7 @@ ScenarioSpeakerLibrary::SystemInfo SpeakerLibraryModel::systemInfo(const QString
     SystemInfo info;
     info.systemId = system.systemId;
     info.name = system.name;
+    info.manufacturer = system.manufacturer;
     info.category = system.category;
     info.dspTypeId = int(system.dspTypeId);
     info.vendorId = int(system.vendorId().value());

@@ -1,4 +1,5 @@
 #include "pxl/scenario/rigging.h"
+#include "pxl/scenario/synctexts.h"
 
 #include <QtMath>
 
@@ -61,6 +62,30 @@ bool operator==(const RiggingSummary &a, const RiggingSummary &b)
             return false;
     }
     return true;
+}
+
+RiggingSummaryLines riggingSummaryLines(const RiggingSummary &summary, const ScenarioSpeakerLibrary *library)
+{
+    RiggingSummaryLines lines;
+    lines.systemName = summary.system.name;
+    lines.manufacturer = summary.system.manufacturer;
+    lines.systemCategory = summary.system.category;
+    lines.manualPinpoint = summary.isManualPinpoint ? summary.pinpoint : -1;
+    for (const ComponentSetting &setting : summary.components) {
+        RiggingSummaryLines::Component line;
+        const QString id = setting.typeId();
+        const std::optional<ComponentGeometry> geometry =
+            library && !id.isEmpty() ? library->componentGeometry(id) : std::nullopt;
+        line.name = geometry && !geometry->name().isEmpty() ? geometry->name() : id;
+        line.mountAngle = setting.mountAngle;
+        line.isSpeaker = setting.isSpeakerComponent();
+        line.gainDb = setting.gain;
+        if (line.isSpeaker && library)
+            line.filterSettingNames = library->componentFilterSettings(id);
+        line.filterSetting = setting.filterSetting;
+        lines.components.append(line);
+    }
+    return lines;
 }
 
 QString selectFilterset(const RiggingSummary &summary)

@@ -65,6 +65,12 @@ inline bool operator!=(const RiggingSummary &a, const RiggingSummary &b)
 // (a rule without conditions always is); empty when none is.
 QString selectFilterset(const RiggingSummary &summary);
 
+// The lines of the summary's text: names and filter settings looked up in
+// the library (empty without one). An entry that holds no description throws
+// std::bad_variant_access.
+struct RiggingSummaryLines;
+RiggingSummaryLines riggingSummaryLines(const RiggingSummary &summary, const ScenarioSpeakerLibrary *library);
+
 // Registers the summary under "Pxl::RiggingSummary" with its equality, so
 // that variants holding summaries compare as summaries do. Idempotent.
 int registerRiggingSummaryMetaType();

@@ -115,6 +115,7 @@ public:
     {
         QString systemId;
         QString name;
+        QString manufacturer;
         int category = 0;
         // The DSP type and the definition's vendor of categories 3 and 4.
         int dspTypeId = 0;

@@ -5,6 +5,7 @@
 #include <QVector2D>
 
 #include <cmath>
+#include <variant>
 
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
@@ -18,6 +19,7 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/rigging.h"
 #include "pxl/scenario/synctexts.h"
 
 namespace Pxl {
@@ -30,9 +32,21 @@ const int groupPresetTypeId = 6502;
 const QStringList groupEqParameters{QStringLiteral("eqtype"), QStringLiteral("frequency"), QStringLiteral("gain"),
                                     QStringLiteral("quality"), QStringLiteral("active")};
 
+// By default the members' own rigging summaries, compared as summaries.
 SpeakerGroupObject::RiggingHooks &groupRiggingHooks()
 {
-    static SpeakerGroupObject::RiggingHooks hooks;
+    static SpeakerGroupObject::RiggingHooks hooks = [] {
+        registerRiggingSummaryMetaType();
+        SpeakerGroupObject::RiggingHooks defaults;
+        defaults.summary = [](LoudspeakerSystemObject *member) {
+            return QVariant::fromValue(member->riggingSummary());
+        };
+        defaults.apply = [](LoudspeakerSystemObject *member, const QVariant &value) {
+            if (value.canConvert<RiggingSummary>())
+                member->applyRiggingSummary(value.value<RiggingSummary>());
+        };
+        return defaults;
+    }();
     return hooks;
 }
 
@@ -385,7 +399,16 @@ QString SpeakerGroupObject::memberAspectText(LoudspeakerSystemObject *member, co
     }
     if (aspect == QLatin1String("rigging")) {
         const RiggingHooks &hooks = groupRiggingHooks();
-        return hooks.text ? hooks.text(memberValue(member, aspect)) : QStringLiteral("-- unknown --");
+        const QVariant value = memberValue(member, aspect);
+        if (hooks.text)
+            return hooks.text(value);
+        if (!value.canConvert<RiggingSummary>())
+            return QStringLiteral("-- unknown --");
+        try {
+            return riggingSummaryText(riggingSummaryLines(value.value<RiggingSummary>(), member->speakerLibrary()));
+        } catch (const std::bad_variant_access &) {
+            return QStringLiteral("-- unknown --");
+        }
     }
     if (aspect == QLatin1String("beam"))
         return beamFilterStateText(member->filterState());

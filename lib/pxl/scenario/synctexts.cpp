@@ -1,6 +1,7 @@
 #include "pxl/scenario/synctexts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace Pxl {
 
@@ -16,19 +17,26 @@ QString syncTextOrUnknown(const QString &text)
 QString riggingSummaryText(const RiggingSummaryLines &summary)
 {
     QString text = QStringLiteral("%1 (%2)\n").arg(syncTextOrUnknown(summary.systemName),
-                                                  syncTextOrUnknown(summary.setupName));
+                                                  syncTextOrUnknown(summary.manufacturer));
     if (summary.manualPinpoint >= 0)
-        text += QStringLiteral("pinpoint set to %1\n").arg(summary.manualPinpoint);
-    text += QStringLiteral("----------\n");
+        text += QCoreApplication::translate("Pxl::SyncTexts", "pinpoint set to %1\n").arg(summary.manualPinpoint);
+    text += QStringLiteral("---");
+    const QLocale locale;
+    const bool ownDsp = summary.systemCategory == 3 || summary.systemCategory == 4;
     for (const RiggingSummaryLines::Component &component : summary.components) {
-        text += QStringLiteral("%1: %2\u00b0").arg(syncTextOrUnknown(component.name)).arg(component.mountAngle);
-        if (component.isSpeaker) {
-            text += QStringLiteral(", %1 dB, %2")
-                        .arg(component.gainDb)
-                        .arg(component.filterSettingName.isEmpty() ? QStringLiteral("UNKNOWN FILTER SETTING")
-                                                                   : component.filterSettingName);
+        text += QStringLiteral("\n%1 @ %2\u00b0").arg(component.name, locale.toString(component.mountAngle, 'f', 1));
+        if (ownDsp || !component.isSpeaker)
+            continue;
+        const QString gain = QStringLiteral("%1 dB").arg(locale.toString(component.gainDb, 'f', 1));
+        if (component.filterSettingNames.size() < 2) {
+            text += QStringLiteral(" (%1)").arg(gain);
+            continue;
         }
-        text += QLatin1Char('\n');
+        const int index = component.filterSetting;
+        const QString setting = index >= 0 && index < component.filterSettingNames.size()
+                                    ? component.filterSettingNames.at(index)
+                                    : QStringLiteral("UNKNOWN FILTER SETTING");
+        text += QStringLiteral(" (%1, %2)").arg(setting, gain);
     }
     return text;
 }

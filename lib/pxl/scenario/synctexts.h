@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // Texts that the synchronisation views show for the state of a scenario
@@ -8,8 +9,9 @@
 namespace Pxl {
 
 // What the text of a rigging summary names: the speaker system (name and
-// setup name), a pin point set by hand, and each component with its mount
-// angle and, for speaker components, its gain and filter setting.
+// manufacturer), a pin point set by hand, and each component with its mount
+// angle and, for speaker components of systems without a DSP of their own,
+// its gain and filter setting.
 struct RiggingSummaryLines
 {
     struct Component
@@ -18,11 +20,13 @@ struct RiggingSummaryLines
         double mountAngle = 0.0;
         bool isSpeaker = false;
         double gainDb = 0.0;
-        // Empty: the index is outside the definition's list.
-        QString filterSettingName;
+        // The names of the component's filter settings and the chosen index.
+        QStringList filterSettingNames;
+        int filterSetting = 0;
     };
     QString systemName;
-    QString setupName;
+    QString manufacturer;
+    int systemCategory = 0;
     // -1 when the pin point was not set by hand.
     int manualPinpoint = -1;
     QVector<Component> components;

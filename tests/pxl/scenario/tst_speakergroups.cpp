@@ -429,14 +429,31 @@ void TestSpeakerGroups::texts()
     for (const auto &state : states)
         QCOMPARE(Pxl::beamFilterStateText(state.first), state.second);
 
+    // A member's rigging, from its own summary: the system line, then one
+    // line per component.
+    const QString rigging = group->memberAspectText(system(5), QStringLiteral("rigging"));
+    QVERIFY2(rigging.contains(QStringLiteral("\n---\n")), qPrintable(rigging));
+    QCOMPARE(rigging.count(QLatin1Char('\n')), 1 + system(5)->componentCount());
+
+    QLocale::setDefault(QLocale::c());
     Pxl::RiggingSummaryLines summary;
     summary.manualPinpoint = 2;
-    summary.components = {{QStringLiteral("Top"), 0.0, false, 0.0, QString()},
-                          {QStringLiteral("Box"), 2.5, true, -1.5, QString()},
-                          {QStringLiteral("Box"), 4.0, true, 0.0, QStringLiteral("wide")}};
+    summary.components = {{QStringLiteral("Top"), 0.0, false, 0.0, {}, -1},
+                          {QStringLiteral("Box"), 2.5, true, -1.5, {QStringLiteral("normal")}, 0},
+                          {QStringLiteral("Box"), 4.0, true, 0.0, {QStringLiteral("normal"), QStringLiteral("wide")}, 1},
+                          {QStringLiteral("Box"), 1.0, true, 0.0, {QStringLiteral("a"), QStringLiteral("b")}, 5}};
     QCOMPARE(Pxl::riggingSummaryText(summary),
-             QStringLiteral("-- unknown -- (-- unknown --)\npinpoint set to 2\n----------\nTop: 0\u00b0\n"
-                            "Box: 2.5\u00b0, -1.5 dB, UNKNOWN FILTER SETTING\nBox: 4\u00b0, 0 dB, wide\n"));
+             QStringLiteral("-- unknown -- (-- unknown --)\npinpoint set to 2\n---\nTop @ 0.0\u00b0\n"
+                            "Box @ 2.5\u00b0 (-1.5 dB)\nBox @ 4.0\u00b0 (wide, 0.0 dB)\n"
+                            "Box @ 1.0\u00b0 (UNKNOWN FILTER SETTING, 0.0 dB)"));
+    // Systems with a processor of their own name no gains or filters.
+    summary.systemName = QStringLiteral("Line");
+    summary.manufacturer = QStringLiteral("KV");
+    summary.systemCategory = 3;
+    summary.manualPinpoint = -1;
+    QCOMPARE(Pxl::riggingSummaryText(summary),
+             QStringLiteral("Line (KV)\n---\nTop @ 0.0\u00b0\nBox @ 2.5\u00b0\nBox @ 4.0\u00b0\nBox @ 1.0\u00b0"));
+    QLocale::setDefault(QLocale::system());
 }
 
 HALCYRA_GUI_TEST_MAIN(TestSpeakerGroups)
