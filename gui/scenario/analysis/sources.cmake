@@ -1,0 +1,7 @@
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/alignmentsimulation.h
+  ${CMAKE_CURRENT_LIST_DIR}/simulationalignment.h
+  ${CMAKE_CURRENT_LIST_DIR}/simulationalignment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delayalignmentmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/delayalignmentmodel.cpp
+)
