@@ -14,4 +14,6 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/delayalignmentplot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delayalignmentwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/delayalignmentwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delayalignmentanalyser.h
+  ${CMAKE_CURRENT_LIST_DIR}/delayalignmentanalyser.cpp
 )
