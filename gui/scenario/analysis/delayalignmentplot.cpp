@@ -176,16 +176,20 @@ DelayAlignmentPlot::DelayAlignmentPlot(QWidget *parent)
 
 DelayAlignmentPlot::~DelayAlignmentPlot()
 {
-    // The bars go with the map, before the plot's own items.
+    // The bars go with the map (shared with its synchronizer) while the
+    // plot they detach from still exists.
+    delete m_synchronizer;
     m_map.reset();
 }
 
 void DelayAlignmentPlot::setModel(DelayAlignmentModel *model)
 {
     m_model = model;
+    delete m_synchronizer;
     m_map = std::make_shared<SourcesMap>(this);
     auto *synchronizer = new Pxl::Synchronizer(model, this);
     synchronizer->addMap(m_map);
+    m_synchronizer = synchronizer;
     connect(model, &QAbstractItemModel::dataChanged, this, &DelayAlignmentPlot::updateAll);
     updateAll();
 }

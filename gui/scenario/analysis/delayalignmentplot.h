@@ -49,6 +49,7 @@ private:
     void updateAll();
 
     std::shared_ptr<SourcesMap> m_map;
+    QObject *m_synchronizer = nullptr;
     QPointer<Pxl::LoudspeakerSystemObject> m_highlighted;
     QPointer<StylablePlotPicker> m_picker;
     DelayAlignmentModel *m_model = nullptr;

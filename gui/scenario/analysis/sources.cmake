@@ -16,4 +16,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/delayalignmentwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delayalignmentanalyser.h
   ${CMAKE_CURRENT_LIST_DIR}/delayalignmentanalyser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectrumcontrols.h
+  ${CMAKE_CURRENT_LIST_DIR}/spectrumcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum.h
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum.cpp
 )
