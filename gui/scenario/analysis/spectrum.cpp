@@ -1,6 +1,7 @@
 #include "scenario/analysis/spectrum.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 #include <QPen>
 
@@ -26,6 +27,35 @@
 #include "scenario/venue/listenercurve.h"
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/views/scenarioviewhelpers.h"
+
+namespace {
+
+// The tracker: frequency, level on the left axis and the gain of the right
+// axis at the same pixel height.
+class SpectrumPicker : public StylablePlotPicker
+{
+public:
+    explicit SpectrumPicker(QwtPlot *plot)
+        : StylablePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::NoRubberBand, QwtPicker::ActiveOnly,
+                             plot->canvas())
+        , m_spectrumPlot(plot)
+    {
+    }
+    QString trackerString(const QPointF &position) const override
+    {
+        const QLocale locale;
+        const double pixel = std::round(m_spectrumPlot->canvasMap(QwtPlot::yLeft).transform(position.y()));
+        const double gain = m_spectrumPlot->canvasMap(QwtPlot::yRight).invTransform(pixel);
+        return QStringLiteral("%1 Hz\n%2 dB (abs) | %3 dB (rel)")
+            .arg(locale.toString(position.x(), 'f', 0), locale.toString(position.y(), 'f', 1),
+                 locale.toString(gain, 'f', 1));
+    }
+
+private:
+    QwtPlot *m_spectrumPlot;
+};
+
+} // namespace
 
 // One ListenerCurve per listener object; a change of one object updates its
 // curve, which redraws itself when its computation completes.
@@ -71,6 +101,7 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     , m_areaSpk(new QAction(tr("... Audience Areas"), this))
     , m_positionSpk(new QAction(tr("... Listener Positions"), this))
     , m_firSpk(new QAction(tr("... FIR"), this))
+    , m_picker(new SpectrumPicker(this))
 {
     setObjectName(QStringLiteral("Spectrum"));
     setAutoDelete(false);
@@ -78,7 +109,7 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine);
     setAxisScale(QwtPlot::xBottom, 20.0, 20000.0);
 
-    m_firCurve->setPen(QPen(QColor(223, 72, 200), 2.0));
+    m_firCurve->setPen(QPen(m_firColour, 2.0));
     m_firCurve->setYAxis(QwtPlot::yRight);
     m_firCurve->setVisible(false);
     m_firCurve->attach(this);
@@ -125,6 +156,38 @@ Spectrum::~Spectrum()
     // curves detach from still exists.
     delete m_synchronizer;
     m_map.reset();
+}
+
+void Spectrum::setFirCurveColor(const QColor &colour)
+{
+    m_firColour = colour;
+    if (m_firCurve)
+        m_firCurve->setPen(QPen(colour, 2.0));
+}
+
+QColor Spectrum::fontColor() const
+{
+    return m_picker->textColor();
+}
+
+void Spectrum::setFontColor(const QColor &colour)
+{
+    m_picker->setTextColor(colour);
+}
+
+QBrush Spectrum::fontBackground() const
+{
+    return m_picker->backgroundBrush();
+}
+
+void Spectrum::setFontBackground(const QBrush &brush)
+{
+    m_picker->setBackgroundBrush(brush);
+}
+
+QString Spectrum::trackerText(const QPointF &point) const
+{
+    return m_picker->trackerString(point);
 }
 
 QwtPlotCurve *Spectrum::firCurve() const

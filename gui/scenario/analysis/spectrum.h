@@ -4,6 +4,10 @@
 
 #include <memory>
 
+#include <QBrush>
+#include <QColor>
+
+#include "common/plots/stylableplotpicker.h"
 #include "pxa/tables/din.h"
 #include "scenario/analysis/alignmentsimulation.h"
 #include "scenario/venue/spectrumcurvehost.h"
@@ -31,6 +35,9 @@ class Filter;
 class Spectrum : public SpectrumCurveHost
 {
     Q_OBJECT
+    Q_PROPERTY(QColor firCurveColor READ firCurveColor WRITE setFirCurveColor)
+    Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
+    Q_PROPERTY(QBrush fontBackground READ fontBackground WRITE setFontBackground)
 public:
     class ListenerMap;
 
@@ -61,6 +68,15 @@ public:
     // The listener curves in map order.
     QList<ListenerCurve *> listenerCurves() const;
 
+    QColor firCurveColor() const { return m_firColour; }
+    void setFirCurveColor(const QColor &colour);
+    QColor fontColor() const;
+    void setFontColor(const QColor &colour);
+    QBrush fontBackground() const;
+    void setFontBackground(const QBrush &brush);
+    // "<f> Hz\n<level> dB (abs) | <gain> dB (rel)" at a point of the left axis.
+    QString trackerText(const QPointF &point) const;
+
     void exportCsv();
     void exportPositionSpk();
     void exportFirSpk();
@@ -87,6 +103,8 @@ private:
     QAction *m_positionSpk;
     QAction *m_firSpk;
     std::shared_ptr<Pxa::Filter> m_fir;
+    QColor m_firColour = Qt::white;
+    StylablePlotPicker *m_picker;
     bool m_loading = false;
     bool m_destroying = false;
 };

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -175,6 +176,15 @@ void TestSpectrumPlot::splRange()
     QCOMPARE(m_spectrum->axisScaleDiv(QwtPlot::yLeft).upperBound(), 110.0);
     QCOMPARE(m_spectrum->axisScaleDiv(QwtPlot::yRight).lowerBound(), -25.0);
     QCOMPARE(m_spectrum->axisScaleDiv(QwtPlot::yRight).upperBound(), 25.0);
+    m_spectrum->replot();
+    // The gain is read at the pixel of the level: within one pixel (50 dB
+    // over the canvas height) of the gain axis' middle.
+    const QString tracker = m_spectrum->trackerText(QPointF(1000.4, 85.04));
+    const QString head = QStringLiteral("%1 Hz\n%2 dB (abs) | ").arg(QLocale().toString(1000.0, 'f', 0),
+                                                                     QLocale().toString(85.0, 'f', 1));
+    QVERIFY2(tracker.startsWith(head) && tracker.endsWith(QStringLiteral(" dB (rel)")), qPrintable(tracker));
+    const double gain = QLocale().toDouble(tracker.mid(head.size()).section(QLatin1Char(' '), 0, 0));
+    QVERIFY2(std::abs(gain) <= 50.0 / m_spectrum->canvas()->height() + 0.05, qPrintable(tracker));
 
     // Edited on the axis: stored in the scenario.
     auto *adjuster = m_spectrum->findChild<AxisAdjuster *>();
