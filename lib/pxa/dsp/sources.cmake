@@ -5,6 +5,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h
   ${CMAKE_CURRENT_LIST_DIR}/crossoveredge.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvetable.h
+  ${CMAKE_CURRENT_LIST_DIR}/curvetable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.h
@@ -20,6 +22,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gaindelayphasefilter.h
   ${CMAKE_CURRENT_LIST_DIR}/gaindelayphasefilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iirfilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/impulsestart.h
+  ${CMAKE_CURRENT_LIST_DIR}/impulsestart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iirfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutefilter.h
   ${CMAKE_CURRENT_LIST_DIR}/parallelfilter.h

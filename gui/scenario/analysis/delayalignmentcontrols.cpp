@@ -1,0 +1,67 @@
+#include "scenario/analysis/delayalignmentcontrols.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+
+#include "common/utils/uiscaler.h"
+#include "pxl/scenario/abstractpersistentobjectsmodel.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/filtermodellistenerpositions.h"
+#include "pxl/scenario/filtermodelloudspeakersystems.h"
+#include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariolistenermodel.h"
+
+namespace {
+
+template<class Object>
+Object *delayAlignmentChosen(const QComboBox *box)
+{
+    const QVariant object = box->currentData(Pxl::AbstractPersistentObjectsModel::ObjectRole);
+    return qobject_cast<Object *>(object.value<Pxl::AbstractPersistentObject *>());
+}
+
+} // namespace
+
+DelayAlignmentControls::DelayAlignmentControls(Pxl::ScenarioDbManager *manager, QWidget *parent)
+    : PlotControl(parent)
+    , m_listenerSelector(new QComboBox(this))
+    , m_sourceSelector(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("DelayAlignmentControls"));
+    setWindowTitle(tr("Form"));
+    resize(336, 47);
+    setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setObjectName(QStringLiteral("horizontalLayout"));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_listenerSelector->setObjectName(QStringLiteral("listenerSelector"));
+    m_sourceSelector->setObjectName(QStringLiteral("sourceSelector"));
+    layout->addWidget(m_listenerSelector);
+    layout->addWidget(m_sourceSelector);
+    if (manager && manager->listenerObjectsModel()) {
+        m_listenerSelector->setModel(new Pxl::FilterModelListenerPositions(manager->listenerObjectsModel(), this));
+        m_listenerSelector->setModelColumn(2);
+    }
+    if (manager && manager->devicesModel()) {
+        m_sourceSelector->setModel(new Pxl::FilterModelLoudspeakerSystems(manager->devicesModel(), this));
+        m_sourceSelector->setModelColumn(2);
+    }
+    m_listenerSelector->setFixedHeight(PxaGui::UiScaler::px(20));
+    m_sourceSelector->setFixedHeight(PxaGui::UiScaler::px(20));
+    connect(m_listenerSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this]() { emit listenerSelected(selectedListener()); });
+    connect(m_sourceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this]() { emit sourceSelected(selectedSource()); });
+}
+
+Pxl::ListenerPosition *DelayAlignmentControls::selectedListener() const
+{
+    return delayAlignmentChosen<Pxl::ListenerPosition>(m_listenerSelector);
+}
+
+Pxl::LoudspeakerSystemObject *DelayAlignmentControls::selectedSource() const
+{
+    return delayAlignmentChosen<Pxl::LoudspeakerSystemObject>(m_sourceSelector);
+}

@@ -1,0 +1,343 @@
+#include "scenario/analysis/spectrum.h"
+
+#include <QAction>
+#include <QLocale>
+#include <QMenu>
+#include <QPen>
+
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_scale_engine.h>
+
+#include <cmath>
+
+#include "common/plots/axisadjuster.h"
+#include "common/plots/plotfrequencygrid.h"
+#include "pxa/dsp/filter.h"
+#include "pxl/scenario/listenerobject.h"
+#include "pxl/scenario/listenerposition.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariolistenermodel.h"
+#include "pxl/scenario/scenariorow.h"
+#include "pxl/scenario/synchronizedmap.h"
+#include "pxl/scenario/synchronizer.h"
+#include "scenario/analysis/alignmentsimulation.h"
+#include "scenario/analysis/spectrumcontrols.h"
+#include "scenario/analysis/spectrumexports.h"
+#include "scenario/venue/listenercurve.h"
+#include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/views/scenarioviewhelpers.h"
+
+namespace {
+
+// The tracker: frequency, level on the left axis and the gain of the right
+// axis at the same pixel height.
+class SpectrumPicker : public StylablePlotPicker
+{
+public:
+    explicit SpectrumPicker(QwtPlot *plot)
+        : StylablePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::NoRubberBand, QwtPicker::ActiveOnly,
+                             plot->canvas())
+        , m_spectrumPlot(plot)
+    {
+    }
+    QString trackerString(const QPointF &position) const override
+    {
+        const QLocale locale;
+        const double pixel = std::round(m_spectrumPlot->canvasMap(QwtPlot::yLeft).transform(position.y()));
+        const double gain = m_spectrumPlot->canvasMap(QwtPlot::yRight).invTransform(pixel);
+        return QStringLiteral("%1 Hz\n%2 dB (abs) | %3 dB (rel)")
+            .arg(locale.toString(position.x(), 'f', 0), locale.toString(position.y(), 'f', 1),
+                 locale.toString(gain, 'f', 1));
+    }
+
+private:
+    QwtPlot *m_spectrumPlot;
+};
+
+} // namespace
+
+// One ListenerCurve per listener object; a change of one object updates its
+// curve, which redraws itself when its computation completes.
+class Spectrum::ListenerMap : public Pxl::SynchronizedMap<Pxl::ListenerObject, ListenerCurve>
+{
+public:
+    explicit ListenerMap(Spectrum *spectrum) : SynchronizedMap(true), m_spectrum(spectrum) {}
+
+    void updateEverything()
+    {
+        for (auto it = items().constBegin(); it != items().constEnd(); ++it)
+            updateItem(it.key(), it.value().get());
+    }
+
+protected:
+    ListenerCurve *createItem(Pxl::ListenerObject *object) override
+    {
+        auto *curve = new QwtPlotCurve;
+        curve->attach(m_spectrum);
+        auto *listenerCurve = new ListenerCurve(curve, object, m_spectrum);
+        if (!qobject_cast<Pxl::ListenerPosition *>(object))
+            m_spectrum->m_progress->addWatcher(listenerCurve->watcher());
+        return listenerCurve;
+    }
+    void updateItem(Pxl::ListenerObject *, ListenerCurve *curve) override { curve->update(); }
+    void refresh() override { m_spectrum->replot(); }
+
+private:
+    Spectrum *m_spectrum;
+};
+
+Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, AlignmentSimulation *simulation,
+                   QWidget *parent)
+    : SpectrumCurveHost(parent)
+    , m_manager(manager)
+    , m_venue(venue)
+    , m_simulation(simulation)
+    , m_adjuster(new AxisAdjuster(QwtPlot::yLeft, 0.0, 200.0, 5.0, this))
+    , m_controls(new SpectrumControls(canvas()))
+    , m_progress(new MappingProgressIndicator(canvas()))
+    , m_firCurve(new QwtPlotCurve(tr("FIR")))
+    , m_csv(new QAction(tr("Export Curves to CSV..."), this))
+    , m_areaSpk(new QAction(tr("... Audience Areas"), this))
+    , m_positionSpk(new QAction(tr("... Listener Positions"), this))
+    , m_firSpk(new QAction(tr("... FIR"), this))
+    , m_picker(new SpectrumPicker(this))
+{
+    setObjectName(QStringLiteral("Spectrum"));
+    setAutoDelete(false);
+    m_map = std::make_shared<ListenerMap>(this);
+    setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine);
+    setAxisScale(QwtPlot::xBottom, 20.0, 20000.0);
+
+    m_firCurve->setPen(QPen(m_firColour, 2.0));
+    m_firCurve->setYAxis(QwtPlot::yRight);
+    m_firCurve->setVisible(false);
+    m_firCurve->attach(this);
+
+    if (manager && manager->listenerObjectsModel()) {
+        auto *synchronizer = new Pxl::Synchronizer(manager->listenerObjectsModel(), this);
+        synchronizer->addMap(m_map);
+        m_synchronizer = synchronizer;
+    }
+    if (simulation)
+        connect(simulation, &AlignmentSimulation::inputSignalChanged, this, &Spectrum::onInputSignalChanged);
+    connect(m_controls, &SpectrumControls::bandTypeSelected, this, &Spectrum::onBandTypeSelected);
+    connect(m_adjuster, &AxisAdjuster::limitsChanged, this, &Spectrum::onLimitsChanged);
+    if (manager)
+        connect(manager, &Pxl::ScenarioDbManager::modelsReloaded, this, &Spectrum::loadSplRange);
+
+    enableAxis(QwtPlot::yRight, true);
+    loadSplRange();
+    updateActions();
+
+    connect(m_csv, &QAction::triggered, this, &Spectrum::exportCsv);
+    addAction(m_csv);
+    auto *spk = new QAction(tr("Export Curves to SPK from..."), this);
+    auto *menu = new QMenu(this);
+    menu->addAction(m_areaSpk);
+    menu->addAction(m_positionSpk);
+    menu->addAction(m_firSpk);
+    spk->setMenu(menu);
+    connect(m_positionSpk, &QAction::triggered, this, &Spectrum::exportPositionSpk);
+    connect(m_firSpk, &QAction::triggered, this, &Spectrum::exportFirSpk);
+    addAction(spk);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    setAxisTitle(QwtPlot::yRight, tr("gain [dB]"));
+    updateSplAxisTitle();
+}
+
+Spectrum::~Spectrum()
+{
+    m_destroying = true;
+    m_fir.reset();
+    delete m_firCurve;
+    m_firCurve = nullptr;
+    // The synchronizer shares the map: both go now, while the plot the
+    // curves detach from still exists.
+    delete m_synchronizer;
+    m_map.reset();
+}
+
+void Spectrum::setFirCurveColor(const QColor &colour)
+{
+    m_firColour = colour;
+    if (m_firCurve)
+        m_firCurve->setPen(QPen(colour, 2.0));
+}
+
+QColor Spectrum::fontColor() const
+{
+    return m_picker->textColor();
+}
+
+void Spectrum::setFontColor(const QColor &colour)
+{
+    m_picker->setTextColor(colour);
+}
+
+QBrush Spectrum::fontBackground() const
+{
+    return m_picker->backgroundBrush();
+}
+
+void Spectrum::setFontBackground(const QBrush &brush)
+{
+    m_picker->setBackgroundBrush(brush);
+}
+
+QString Spectrum::trackerText(const QPointF &point) const
+{
+    return m_picker->trackerString(point);
+}
+
+QwtPlotCurve *Spectrum::firCurve() const
+{
+    return m_firCurve;
+}
+
+QList<ListenerCurve *> Spectrum::listenerCurves() const
+{
+    QList<ListenerCurve *> out;
+    if (!m_map)
+        return out;
+    for (auto it = m_map->items().constBegin(); it != m_map->items().constEnd(); ++it)
+        out.append(it.value().get());
+    return out;
+}
+
+void Spectrum::updateActionsUnlessSuppressed()
+{
+    if (!m_destroying)
+        updateActions();
+}
+
+void Spectrum::updateActions()
+{
+    bool anyComplete = false;
+    bool anyPending = false;
+    if (m_bandEngaged && m_simulation && m_simulation->isSimulationOn()) {
+        for (ListenerCurve *curve : listenerCurves()) {
+            anyComplete = anyComplete || curve->state() == AbstractSpectrumCurveUpdater::Shown;
+            anyPending = anyPending || curve->state() == AbstractSpectrumCurveUpdater::Pending;
+        }
+    }
+    m_csv->setEnabled(anyComplete && !anyPending);
+    m_positionSpk->setEnabled(anyComplete && !anyPending);
+    m_areaSpk->setEnabled(false);
+    m_firSpk->setEnabled(m_firCurve && m_firCurve->isVisible());
+}
+
+void Spectrum::onInputSignalChanged()
+{
+    const bool enabled = m_simulation && m_simulation->isSimulationOn() && m_simulation->hasInputSignal();
+    m_controls->setBandTypeEnabled(enabled);
+    if (enabled) {
+        const auto [type, engaged] = m_controls->currentBandType();
+        m_bandType = type;
+        m_bandEngaged = engaged;
+    } else {
+        m_bandEngaged = false;
+    }
+}
+
+void Spectrum::onBandTypeSelected(std::optional<Pxa::Din::BandType> type)
+{
+    m_bandEngaged = type.has_value();
+    if (type)
+        m_bandType = *type;
+    if (m_map) {
+        m_map->updateEverything();
+        if (!m_map->structuralRefreshOnly())
+            replot();
+    }
+    updateActions();
+    updateSplAxisTitle();
+}
+
+void Spectrum::updateSplAxisTitle()
+{
+    const auto [type, engaged] = m_controls->currentBandType();
+    setAxisTitle(QwtPlot::yLeft, engaged ? tr("SPL per %1 [dB]").arg(Pxa::Din::bandTypeName(type)) : tr("SPL [dB]"));
+}
+
+void Spectrum::onLimitsChanged(double low, double high)
+{
+    m_adjuster->setLimits(low, high);
+    setAxisScale(QwtPlot::yLeft, low, high);
+    setAxisScale(QwtPlot::yRight, -(high - low) / 2.0, (high - low) / 2.0);
+    if (!m_loading && m_manager && m_manager->scenario())
+        m_manager->scenario()->setValues(
+            {{QStringLiteral("spectrum_splrange_lo"), low}, {QStringLiteral("spectrum_splrange_hi"), high}});
+    replot();
+}
+
+void Spectrum::loadSplRange()
+{
+    m_loading = true;
+    double low = kDefaultLow;
+    double high = kDefaultHigh;
+    if (m_manager && m_manager->scenario()) {
+        bool lowOk = false;
+        bool highOk = false;
+        const double storedLow = m_manager->scenario()->value(QStringLiteral("spectrum_splrange_lo")).toDouble(&lowOk);
+        const double storedHigh =
+            m_manager->scenario()->value(QStringLiteral("spectrum_splrange_hi")).toDouble(&highOk);
+        // A range that is no pair of numbers with the low end below the high
+        // one shows the default; it is not written back.
+        if (lowOk && highOk && std::isfinite(storedLow) && std::isfinite(storedHigh) && storedLow < storedHigh) {
+            low = storedLow;
+            high = storedHigh;
+        }
+    }
+    try {
+        onLimitsChanged(low, high);
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
+    m_loading = false;
+}
+
+void Spectrum::setFirFilter(const std::shared_ptr<Pxa::Filter> &filter)
+{
+    const bool had = m_fir != nullptr;
+    m_fir = filter;
+    if (filter) {
+        setMagnitudeCurveSamples(m_firCurve, *filter, plotFrequencyGrid());
+        m_firCurve->setVisible(true);
+        replot();
+    } else {
+        m_firCurve->setVisible(false);
+    }
+    if (had != (filter != nullptr))
+        updateActions();
+}
+
+namespace {
+
+QVector<SpectrumExports::Curve> spectrumCompleteCurves(const QList<ListenerCurve *> &curves)
+{
+    QVector<SpectrumExports::Curve> out;
+    for (ListenerCurve *curve : curves) {
+        if (curve->state() == AbstractSpectrumCurveUpdater::Shown)
+            out.append({curve->objectName(), curve->result()});
+    }
+    return out;
+}
+
+} // namespace
+
+void Spectrum::exportCsv()
+{
+    SpectrumExports::exportCsv(this, spectrumCompleteCurves(listenerCurves()));
+}
+
+void Spectrum::exportPositionSpk()
+{
+    SpectrumExports::exportPositionSpk(this, spectrumCompleteCurves(listenerCurves()));
+}
+
+void Spectrum::exportFirSpk()
+{
+    SpectrumExports::exportFirSpk(this, m_fir);
+}

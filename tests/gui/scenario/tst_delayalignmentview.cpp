@@ -1,0 +1,232 @@
+// The "Delay Alignment" tab driven as a user would: the reference chosen in
+// its box, rows hovered and double-clicked in the table, and the bars, time
+// axis and tracker of the plot.
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_shapeitem.h>
+#include <qwt_scale_div.h>
+
+#include <memory>
+
+#include "alignmentrig.h"
+#include "common/views/rowwisehovertableview.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "scenario/analysis/delayalignmentcontrols.h"
+#include "scenario/analysis/delayalignmentfiltermodel.h"
+#include "scenario/analysis/delayalignmentmodel.h"
+#include "scenario/analysis/delayalignmentplot.h"
+#include "scenario/analysis/delayalignmentwidget.h"
+#include "scenario/venue/plotitemlabel.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+
+using AlignmentRig::Scene;
+using Sim = FakeAlignmentSimulation;
+
+namespace {
+
+// The plot's bar of a source: the shape item titled with its name.
+QwtPlotShapeItem *delayAlignmentBarOf(const QwtPlot *plot, const QString &name)
+{
+    for (QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotShape)) {
+        if (item->title().text() == name)
+            return static_cast<QwtPlotShapeItem *>(item);
+    }
+    return nullptr;
+}
+
+QList<PlotItemLabel *> delayAlignmentVisibleLabels(const QwtPlot *plot)
+{
+    QList<PlotItemLabel *> out;
+    for (QwtPlotItem *item : plot->itemList()) {
+        if (auto *label = dynamic_cast<PlotItemLabel *>(item); label && label->isVisible())
+            out.append(label);
+    }
+    return out;
+}
+
+void delayAlignmentMouseMove(QWidget *viewport, const QPoint &at)
+{
+    QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// The proxy row of a source's name.
+int delayAlignmentRowOf(const QAbstractItemModel *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestDelayAlignmentView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Pxl::registerMetaTypes(); }
+    void init()
+    {
+        m_scene = std::make_unique<Scene>();
+        QVERIFY2(m_scene->ok(), qPrintable(m_scene->rig.error));
+        QVERIFY(m_scene->addPosition(QVector3D(10, 0, 1.2), 0.0, QStringLiteral("FOH")));
+        m_widget = std::make_unique<DelayAlignmentWidget>(m_scene->rig.manager.get(), &m_scene->alignment);
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_widget->proxy(),
+                                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    }
+    void cleanup()
+    {
+        m_tester.reset();
+        m_widget.reset();
+        m_scene.reset();
+    }
+
+    void referenceFiltersRows();
+    void hoverHighlightsBar();
+    void timeAxis_data();
+    void timeAxis();
+    void doubleClickEmitsSystem();
+    void trackerText();
+
+private:
+    QComboBox *sourceBox() const { return m_widget->findChild<QComboBox *>(QStringLiteral("sourceSelector")); }
+    // Chooses a reference by its name in the box, with the keyboard.
+    void chooseReference(const QString &name)
+    {
+        QComboBox *box = sourceBox();
+        QVERIFY(box);
+        box->setFocus();
+        for (int i = 0; i < box->count() && box->currentText() != name; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        if (box->currentText() != name) {
+            for (int i = 0; i < box->count() && box->currentText() != name; ++i)
+                QTest::keyClick(box, Qt::Key_Up);
+        }
+        QCOMPARE(box->currentText(), name);
+    }
+    // Finishes every request with the system's arrival (s) and level.
+    void finishAll(const QHash<QString, QPair<double, double>> &values)
+    {
+        Sim &sim = m_scene->alignment;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            sim.finish(Sim::ArrivalTime, m_scene->system(it.key()), it.value().first);
+            sim.finish(Sim::Level, m_scene->system(it.key()), it.value().second);
+        }
+    }
+
+    std::unique_ptr<Scene> m_scene;
+    std::unique_ptr<DelayAlignmentWidget> m_widget;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void TestDelayAlignmentView::referenceFiltersRows()
+{
+    QVERIFY(m_widget->findChild<DelayAlignmentControls *>(QStringLiteral("DelayAlignmentControls")));
+    QVERIFY(m_widget->findChild<QComboBox *>(QStringLiteral("listenerSelector")));
+    QCOMPARE(m_widget->controls()->selectedListener()->name(), QStringLiteral("FOH"));
+    chooseReference(QStringLiteral("Main L"));
+    QAbstractItemModel *proxy = m_widget->table()->model();
+    QCOMPARE(proxy->rowCount(), 2);
+    QCOMPARE(proxy->index(0, 0).data().toString(), QStringLiteral("Main L"));
+    QCOMPARE(proxy->index(1, 0).data().toString(), QStringLiteral("Main R"));
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {0.012, 95.0}}, {"Delay", {0.05, 90.0}}, {"Sub", {0.0, 90.0}}});
+    QTRY_COMPARE(proxy->index(1, 1).data().toString(), QStringLiteral("12.0 ms"));
+    QCOMPARE(proxy->index(0, 0).data(Qt::FontRole).value<QFont>().weight(), 75);
+    // Bars of the other auto-EQ are hidden.
+    QTRY_VERIFY(delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"))->isVisible());
+    QVERIFY(!delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Delay"))->isVisible());
+    SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_main"));
+
+    // A reference without an auto-EQ lists the systems without one.
+    chooseReference(QStringLiteral("Sub"));
+    QCOMPARE(proxy->rowCount(), 1);
+    QCOMPARE(proxy->index(0, 0).data().toString(), QStringLiteral("Sub"));
+    QTRY_VERIFY(!delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"))->isVisible());
+}
+
+void TestDelayAlignmentView::hoverHighlightsBar()
+{
+    chooseReference(QStringLiteral("Main L"));
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {0.012, 95.0}}});
+    QAbstractItemModel *proxy = m_widget->table()->model();
+    QTRY_COMPARE(proxy->index(1, 2).data().toString(), QStringLiteral("-5.0 dB"));
+    RowWiseHoverTableView *table = m_widget->table();
+    table->setMouseTracking(true);
+    const int row = delayAlignmentRowOf(proxy, QStringLiteral("Main R"));
+    delayAlignmentMouseMove(table->viewport(), table->visualRect(proxy->index(row, 1)).center());
+    QwtPlotShapeItem *bar = delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main R"));
+    QCOMPARE(bar->pen().widthF(), 3.0);
+    QCOMPARE(bar->pen().color().alphaF(), 1.0);
+    QCOMPARE(bar->boundingRect().left(), 12.0);
+    QCOMPARE(bar->boundingRect().top(), 0.0);
+    QCOMPARE(bar->boundingRect().bottom(), 95.0);
+    const QList<PlotItemLabel *> labels = delayAlignmentVisibleLabels(m_widget->plot());
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first()->text().text(), QStringLiteral("Main R\n(12.0 ms | 95.0 dB)"));
+    QCOMPARE(labels.first()->anchor(), QPointF(12.0, 95.0));
+    QwtPlotShapeItem *other = delayAlignmentBarOf(m_widget->plot(), QStringLiteral("Main L"));
+    QCOMPARE(other->pen().widthF(), 1.0);
+    QVERIFY(qAbs(other->pen().color().alphaF() - 0.8) < 0.01);
+    SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_hovered"));
+
+    // Off the rows: no highlight.
+    delayAlignmentMouseMove(table->viewport(), QPoint(2, table->viewport()->height() - 2));
+    QCOMPARE(bar->pen().widthF(), 1.0);
+    QVERIFY(delayAlignmentVisibleLabels(m_widget->plot()).isEmpty());
+}
+
+void TestDelayAlignmentView::timeAxis_data()
+{
+    QTest::addColumn<double>("latest");
+    QTest::addColumn<double>("end");
+    QTest::newRow("99 ms") << 0.099 << 100.0;
+    QTest::newRow("200 ms") << 0.2 << 200.0;
+    QTest::newRow("200.1 ms") << 0.2001 << 300.0;
+}
+
+void TestDelayAlignmentView::timeAxis()
+{
+    QFETCH(double, latest);
+    QFETCH(double, end);
+    chooseReference(QStringLiteral("Main L"));
+    // The delay system has another auto-EQ: its later arrival does not count.
+    finishAll({{"Main L", {0.0, 100.0}}, {"Main R", {latest, 95.0}}, {"Delay", {0.9, 90.0}}});
+    QTRY_COMPARE(m_widget->plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), end);
+    QCOMPARE(m_widget->plot()->axisScaleDiv(QwtPlot::yLeft).upperBound(), 120.0);
+}
+
+void TestDelayAlignmentView::doubleClickEmitsSystem()
+{
+    chooseReference(QStringLiteral("Main L"));
+    QSignalSpy clicked(m_widget.get(), &DelayAlignmentWidget::deviceDoubleClicked);
+    RowWiseHoverTableView *table = m_widget->table();
+    const QPoint at = table->visualRect(table->model()->index(1, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().first().value<Pxl::DeviceObject *>(),
+             static_cast<Pxl::DeviceObject *>(m_scene->system(QStringLiteral("Main R"))));
+    QVERIFY(!table->selectionModel() || !table->selectionModel()->hasSelection());
+}
+
+void TestDelayAlignmentView::trackerText()
+{
+    QCOMPARE(m_widget->plot()->trackerText(QPointF(12.46, 87.04)), QStringLiteral("12.5 ms | 87.0 dB"));
+    QCOMPARE(m_widget->plot()->picker()->trackerMode(), QwtPicker::AlwaysOn);
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestDelayAlignmentView)
+#include "tst_delayalignmentview.moc"
