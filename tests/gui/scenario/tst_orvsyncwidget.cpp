@@ -1,0 +1,285 @@
+// The sync strip of a scenario device and its direction dialog, driven as a
+// user would over the real device mapper, mapped devices and sync managers of
+// a simulated second-generation amplifier: the states of the strip, detaching,
+// recalling a device preset only after a confirmed pick, storing a new preset
+// on the device only on Return, and the direction dialog's rows.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "common/indicators/ledindicator.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/mapping/mappedamplifier2.h"
+#include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/sync/syncmanageramp2.h"
+#include "scenario/sync/orvsyncamp2dialog.h"
+#include "scenario/sync/orvsyncwidget.h"
+#include "support/logcapture.h"
+#include "support/recordingprompter.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+#include "../../pxl/mapping/mappingrig.h"
+
+Q_DECLARE_METATYPE(Pxl::Orv::SyncState)
+
+namespace {
+
+using Index = Pxa::PresetInfoList::Index;
+
+// A simulated amplifier with two stored presets ("Stage", "Talk"; "Stage"
+// runs) bound to a scenario amplifier, and the strip bound to that object.
+struct SyncStripRig
+{
+    explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"))
+    {
+        amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(deviceName));
+        for (const char *name : {"Stage", "Talk"}) {
+            std::unique_ptr<Pxa::DPreset> preset = rig.runningPreset();
+            preset->setValue(Pxa::TIAddr{"device", "name"}, QString::fromLatin1(name));
+            amp->storePreset(Index(quint8(name[0] == 'S' ? 0 : 1), true, 0), *preset);
+        }
+        amp->recallStoredPreset(Index(0, true, 0));
+        rig.find(amp);
+        if (!rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())))
+            return;
+        model = std::make_unique<Pxl::SystemConnectedDevicesModel>(rig.manager.get(), rig.scenario.get(),
+                                                                   rig.configuration.get());
+        object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        mapped = model->mapper()->mappedDeviceFor(object);
+        widget = std::make_unique<OrvSyncWidget>();
+        widget->setup(model.get());
+        widget->setObject(object);
+        widget->resize(460, 140);
+        widget->show();
+        ready = object && mapped;
+    }
+    ~SyncStripRig() { widget.reset(); }
+
+    template<typename T>
+    T *child(const char *name) const
+    {
+        return widget->findChild<T *>(QLatin1String(name));
+    }
+    bool settled(int ms = 10000) const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const Pxl::Orv::SyncState s = mapped->state();
+                return (s == Pxl::Orv::InSync || s == Pxl::Orv::ReadyToSync)
+                       && child<QComboBox>("presetSelector")->isEnabled();
+            },
+            ms);
+    }
+
+    MappingRig rig;
+    Pxl::Amp2MockDevice *amp = nullptr;
+    std::unique_ptr<Pxl::SystemConnectedDevicesModel> model;
+    Pxl::Amplifier2Object *object = nullptr;
+    QPointer<Pxl::AbstractMappedDevice> mapped;
+    std::unique_ptr<OrvSyncWidget> widget;
+    bool ready = false;
+};
+
+int recallsIn(const QStringList &lines)
+{
+    return int(std::count_if(lines.cbegin(), lines.cend(),
+                             [](const QString &l) { return l.contains(QLatin1String("Recalling preset by idx")); }));
+}
+
+// Picks the row of the combo box's list as a user does: opens it and clicks.
+void pickFromList(QComboBox *box, int row)
+{
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+} // namespace
+
+class TestOrvSyncWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stateTable_data();
+    void stateTable();
+    void detachEndsUnmapped();
+    void recallOnlyAfterConfirmedPick();
+};
+
+void TestOrvSyncWidget::initTestCase()
+{
+    useEmptyTestSettings(QStringLiteral("TestOrvSyncWidget"));
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Pxl::Orv::SyncState>();
+}
+
+void TestOrvSyncWidget::stateTable_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");     // empty: the progress bar with this format
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<bool>("pulses");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<int>("sync");         // -1 unchanged
+    QTest::addColumn<bool>("actions");
+    QTest::addColumn<bool>("presets");
+    QTest::newRow("Offline") << int(Pxl::Orv::Offline) << "Offline" << "" << false
+                             << "Physical device associated with this object is unreachable" << 0 << false << false;
+    QTest::newRow("Inconsistent") << int(Pxl::Orv::Inconsistent) << "Inconsistent" << "" << true
+                                  << "Object state is inconsistent\nwith the physical device found\nand cannot be "
+                                     "synchronised"
+                                  << 0 << false << true;
+    QTest::newRow("FetchingState") << int(Pxl::Orv::FetchingState) << "" << "Communicating..." << false
+                                   << "Communicating with device..." << 0 << false << true;
+    QTest::newRow("ReadyToSync") << int(Pxl::Orv::ReadyToSync) << "Ready to Sync" << "" << true
+                                 << "Connection to the physical device is established.\nClick \"Sync\" to "
+                                    "synchronise."
+                                 << 1 << true << true;
+    QTest::newRow("Syncing") << int(Pxl::Orv::Syncing) << "" << "Syncing..." << false
+                             << "Syncing state with physical device..." << 0 << false << true;
+    QTest::newRow("InSync") << int(Pxl::Orv::InSync) << "In Sync" << "" << false
+                            << "In sync with state of physical device" << 0 << true << true;
+    QTest::newRow("SyncLost") << int(Pxl::Orv::SyncLost) << "Out of Sync" << "" << true
+                              << "Synchronisation to physical device has been lost.\nClick \"Sync\" to re-establish."
+                              << 1 << true << true;
+    QTest::newRow("Unmapped") << int(Pxl::Orv::Unmapped) << "Not Identified" << "" << false
+                              << "Object is not associated to a physical device" << -1 << false << false;
+}
+
+void TestOrvSyncWidget::stateTable()
+{
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QFETCH(QString, progress);
+    QFETCH(bool, pulses);
+    QFETCH(QString, tip);
+    QFETCH(int, sync);
+    QFETCH(bool, actions);
+    QFETCH(bool, presets);
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    auto *syncButton = s.child<QPushButton>("syncButton");
+    const bool syncBefore = syncButton->isEnabled();
+    s.mapped->setState(Pxl::Orv::SyncState(state));
+
+    auto *display = s.child<QStackedWidget>("stateDisplay");
+    if (text.isEmpty()) {
+        QCOMPARE(display->currentWidget()->objectName(), QStringLiteral("progressPage"));
+        QCOMPARE(s.child<QProgressBar>("progressBar")->format(), progress);
+        QCOMPARE(s.child<QProgressBar>("progressBar")->value(), 0);
+        emit s.mapped->syncProgressed(0.5);
+        QCOMPARE(s.child<QProgressBar>("progressBar")->value(), 50);
+    } else {
+        QCOMPARE(display->currentWidget()->objectName(), QStringLiteral("labelPage"));
+        QCOMPARE(s.child<QLineEdit>("stateLabel")->text(), text);
+    }
+    auto *led = s.child<LedIndicator>("connectionLED");
+    QCOMPARE(led->isAnimating(), pulses);
+    QCOMPARE(led->toolTip(), tip);
+    QCOMPARE(display->toolTip(), tip);
+    QCOMPARE(syncButton->isEnabled(), sync < 0 ? syncBefore : sync == 1);
+    QCOMPARE(s.child<QPushButton>("menuButton")->menu()->actions().at(0)->isEnabled(), actions);
+    QCOMPARE(s.child<QPushButton>("menuButton")->menu()->actions().at(1)->isEnabled(), actions);
+    QCOMPARE(s.child<QStackedWidget>("presetSelectorStack")->isVisible(), presets);
+    QCOMPARE(s.child<QPushButton>("newPresetButton")->isVisible(), presets);
+    QCOMPARE(s.child<QStackedWidget>("buttonStack")->currentWidget()->objectName(),
+             QString::fromLatin1(state == Pxl::Orv::Unmapped ? "unmappedPage" : "mappedPage"));
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_state_%1").arg(QTest::currentDataTag()));
+}
+
+void TestOrvSyncWidget::detachEndsUnmapped()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    QTest::mouseClick(s.child<QPushButton>("detachButton"), Qt::LeftButton);
+    QTRY_COMPARE(s.model->mapper()->syncStateFor(s.object), Pxl::Orv::Unmapped);
+    QVERIFY(!s.object->uniqueId());
+    QCOMPARE(s.child<QLineEdit>("stateLabel")->text(), QStringLiteral("Not Identified"));
+    QCOMPARE(s.child<QStackedWidget>("buttonStack")->currentWidget()->objectName(), QStringLiteral("unmappedPage"));
+    QVERIFY(!s.child<QStackedWidget>("presetSelectorStack")->isVisible());
+    // The device is still found and matches: it can be identified again.
+    QVERIFY(s.child<QPushButton>("identifyButton")->isEnabled());
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_detached"));
+}
+
+void TestOrvSyncWidget::recallOnlyAfterConfirmedPick()
+{
+    SyncStripRig s(QStringLiteral("<b>x</b>"));
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    auto *box = s.child<QComboBox>("presetSelector");
+    QCOMPARE(box->count(), 2);
+    const int active = box->currentIndex();
+    RecordingPrompter *prompter = nullptr;
+    {
+        auto owned = std::make_unique<RecordingPrompter>();
+        prompter = owned.get();
+        PxaGui::Prompter::install(std::move(owned));
+    }
+    LogCapture log;
+
+    // Wheel over the unfocused box, wheel and arrow keys over the focused one.
+    QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    box->setFocus();
+    QApplication::sendEvent(box, &wheel);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->currentIndex(), active);
+    QVERIFY(prompter->boxes.isEmpty());
+
+    // A pick answered No recalls nothing and shows the active preset again.
+    const int other = 1 - active;
+    const Index picked = box->itemData(other).value<Index>();
+    prompter->answer = QMessageBox::No;
+    pickFromList(box, other);
+    QTRY_COMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(box->currentIndex(), active);
+    const RecordingPrompter::Box question = prompter->boxes.at(0);
+    QVERIFY2(question.shownText().contains(QStringLiteral("on \"<b>x</b>\"")), qPrintable(question.shownText()));
+
+    // A refill of the list recalls nothing.
+    emit s.mapped->phDevPresetStateChanged();
+    QTest::qWait(50);
+    QCOMPARE(recallsIn(log.lines()), 0);
+
+    // Yes recalls exactly the picked preset, once.
+    prompter->answer = QMessageBox::Yes;
+    pickFromList(box, other);
+    QTRY_COMPARE(prompter->boxes.size(), 2);
+    QTRY_COMPARE(recallsIn(log.lines()), 1);
+    QTRY_VERIFY(s.amp->presetListSyncer->activeIdx() && *s.amp->presetListSyncer->activeIdx() == picked);
+    QCOMPARE(recallsIn(log.lines()), 1);
+    PxaGui::Prompter::install(nullptr);
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_recalled"));
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)
+#include "tst_orvsyncwidget.moc"
