@@ -202,7 +202,13 @@ void SyncDirectionDialog::updateSyncArrow(Row *row)
         row->arrow->clear();
         return;
     }
-    row->arrow->setPixmap((row->fromOrv->isChecked() ? m_rightArrow : m_leftArrow).pixmap(32, 32));
+    const bool toDevice = row->fromOrv->isChecked();
+    const QIcon &icon = toDevice ? m_rightArrow : m_leftArrow;
+    // A style without the arrow icons still shows the direction.
+    if (icon.isNull())
+        row->arrow->setText(toDevice ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
+    else
+        row->arrow->setPixmap(icon.pixmap(32, 32));
 }
 
 void SyncDirectionDialog::updatePerformSync()

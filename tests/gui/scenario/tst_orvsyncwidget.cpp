@@ -128,6 +128,8 @@ private slots:
     void stateTable();
     void detachEndsUnmapped();
     void recallOnlyAfterConfirmedPick();
+    void newPresetOnlyOnReturn();
+    void directionDialogRows();
 };
 
 void TestOrvSyncWidget::initTestCase()
@@ -279,6 +281,104 @@ void TestOrvSyncWidget::recallOnlyAfterConfirmedPick()
     QCOMPARE(recallsIn(log.lines()), 1);
     PxaGui::Prompter::install(nullptr);
     SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_recalled"));
+}
+
+void TestOrvSyncWidget::newPresetOnlyOnReturn()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    const auto deviceNames = [&s] {
+        QStringList names;
+        for (const Pxa::PresetInfoList::Entry &e : s.amp->presetListSyncer->presetList().entries())
+            names.append(e.name);
+        return names;
+    };
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    QVERIFY(name->isVisible());
+    QVERIFY(name->text().startsWith(QStringLiteral("Preset ")));
+    QCOMPARE(name->selectedText(), name->text());
+
+    // Escape closes the strip without storing anything.
+    QTest::keyClick(name, Qt::Key_Escape);
+    QVERIFY(!s.child<QStackedWidget>("presetUploadStack")->isVisible());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClicks(name, QStringLiteral("Evening"));
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_newpreset_name"));
+    // Focus leaves the field: nothing is stored, the name stays to be finished.
+    s.child<QComboBox>("presetSelector")->setFocus();
+    QTest::qWait(100);
+    QVERIFY(!deviceNames().contains(QStringLiteral("Evening")));
+    QVERIFY(name->isVisible());
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+
+    // Return stores it on the device; then the scenario's preset takes the name.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.child<QStackedWidget>("presetUploadStack")->isVisible(), 10000);
+    QTRY_VERIFY(deviceNames().contains(QStringLiteral("Evening")));
+    QCOMPARE(s.object->activePreset()->value(nameAddress).toString(), QStringLiteral("Evening"));
+}
+
+void TestOrvSyncWidget::directionDialogRows()
+{
+    // The device's name differs from the object's: ready to sync the name only.
+    SyncStripRig s(QStringLiteral("Hall"));
+    QVERIFY(s.ready);
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::ReadyToSync, 10000);
+    auto owned = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *prompter = owned.get();
+    PxaGui::Prompter::install(std::move(owned));
+
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<OrvSyncAmp2Dialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            qWarning() << "no direction dialog";
+            return;
+        }
+        auto *stack = dialog->findChild<QStackedWidget *>(QStringLiteral("stack"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+        checked = stack->currentWidget()->objectName() == QLatin1String("customPage");
+        const auto radio = [dialog](const char *n) { return dialog->findChild<QRadioButton *>(QLatin1String(n)); };
+        const auto label = [dialog](const char *n) { return dialog->findChild<QLabel *>(QLatin1String(n)); };
+        // Name differs: both sides enabled, the device side chosen, arrow shown.
+        checked = checked && radio("nameFromOrvButton")->isEnabled() && radio("nameFromDeviceButton")->isChecked();
+        checked = checked && radio("nameFromOrvButton")->text() == QLatin1String("Amp")
+                  && radio("nameFromDeviceButton")->text() == QLatin1String("Hall");
+        checked = checked && label("nameArrowLabel")->text() == QStringLiteral("\u2190");
+        // The running preset differs too; the libraries agree: no choice, no arrow.
+        checked = checked && radio("audioFromOrvButton")->isEnabled() && radio("audioFromDeviceButton")->isChecked();
+        checked = checked && !radio("presetLibFromOrvButton")->isEnabled()
+                  && !radio("presetLibFromDeviceButton")->isEnabled();
+        checked = checked && label("presetLibArrowLabel")->text().isEmpty()
+                  && label("presetLibArrowLabel")->pixmap(Qt::ReturnByValue).isNull();
+        if (!checked)
+            qWarning() << "rows:" << radio("nameFromOrvButton")->isEnabled() << radio("nameFromDeviceButton")->isChecked()
+                       << radio("nameFromOrvButton")->text() << radio("nameFromDeviceButton")->text()
+                       << label("nameArrowLabel")->pixmap(Qt::ReturnByValue).isNull()
+                       << radio("audioFromOrvButton")->isEnabled() << radio("audioFromDeviceButton")->isEnabled()
+                       << radio("presetLibFromDeviceButton")->isEnabled() << s.mapped->aspectBits();
+        // The scenario's name wins; the device's running preset comes in.
+        QTest::mouseClick(radio("nameFromOrvButton"), Qt::LeftButton);
+        checked = checked && label("nameArrowLabel")->text() == QStringLiteral("\u2192");
+        settleForScreenshot(dialog);
+        dialog->grab().save(screenshotPath(QStringLiteral("orvsyncamp2dialog_custom")));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okayButton")), Qt::LeftButton);
+    });
+    QTest::mouseClick(s.child<QPushButton>("syncButton"), Qt::LeftButton);
+    QVERIFY(checked);
+    // Equal libraries: no question about replacing the library.
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QTRY_COMPARE_WITH_TIMEOUT(s.amp->deviceData().name(), QStringLiteral("Amp"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::InSync, 10000);
+    PxaGui::Prompter::install(nullptr);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)
