@@ -16,3 +16,11 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/orvsyncwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/orvsyncwidget.cpp
 )
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/copydragpresettableview.h
+  ${CMAKE_CURRENT_LIST_DIR}/copydragpresettableview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mapperpresetlibrarylink.h
+  ${CMAKE_CURRENT_LIST_DIR}/mapperpresetlibrarylink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orvdevicepresetlibrarywidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/orvdevicepresetlibrarywidget.cpp
+)

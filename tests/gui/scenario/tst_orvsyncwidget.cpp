@@ -32,7 +32,12 @@
 #include "pxl/simulation/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "scenario/sync/orvsyncamp2dialog.h"
+#include "scenario/sync/orvdevicepresetlibrarywidget.h"
 #include "scenario/sync/orvsyncwidget.h"
+#include "pxl/libraries/localpresetlibrarymodel.h"
+#include "pxl/scenario/presetssystemmodel.h"
+#include <QGroupBox>
+#include <QTableView>
 #include "support/logcapture.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -130,6 +135,9 @@ private slots:
     void recallOnlyAfterConfirmedPick();
     void newPresetOnlyOnReturn();
     void directionDialogRows();
+    void libraryModes_data();
+    void libraryModes();
+    void libraryDownloadThenUpload();
 };
 
 void TestOrvSyncWidget::initTestCase()
@@ -379,6 +387,100 @@ void TestOrvSyncWidget::directionDialogRows()
     QTRY_COMPARE_WITH_TIMEOUT(s.amp->deviceData().name(), QStringLiteral("Amp"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::InSync, 10000);
     PxaGui::Prompter::install(nullptr);
+}
+
+void TestOrvSyncWidget::libraryModes_data()
+{
+    QTest::addColumn<int>("state"); // -1: no scenario device
+    QTest::addColumn<int>("mode");
+    QTest::newRow("in sync") << int(Pxl::Orv::InSync) << 0;
+    QTest::newRow("ready") << int(Pxl::Orv::ReadyToSync) << 0;
+    QTest::newRow("offline") << int(Pxl::Orv::Offline) << 1;
+    QTest::newRow("fetching") << int(Pxl::Orv::FetchingState) << 1;
+    QTest::newRow("sync lost") << int(Pxl::Orv::SyncLost) << 1;
+    QTest::newRow("unmapped") << int(Pxl::Orv::Unmapped) << 3;
+    QTest::newRow("no device") << -1 << 3;
+}
+
+void TestOrvSyncWidget::libraryModes()
+{
+    QFETCH(int, state);
+    QFETCH(int, mode);
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    OrvDevicePresetLibraryWidget library;
+    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
+    library.setDevice(s.object);
+    library.resize(360, 420);
+    library.show();
+    QCOMPARE(library.mode(), 0);
+    if (state < 0)
+        library.setDevice(nullptr);
+    else
+        s.mapped->setState(Pxl::Orv::SyncState(state));
+    QCOMPARE(library.mode(), mode);
+    auto *group = library.findChild<QGroupBox *>(QStringLiteral("groupDevice"));
+    auto *upload = library.findChild<QPushButton *>(QStringLiteral("buttonUpload"));
+    auto *download = library.findChild<QPushButton *>(QStringLiteral("buttonDownload"));
+    QCOMPARE(group->isVisible(), mode != 3);
+    QCOMPARE(group->isEnabled(), mode != 1);
+    QCOMPARE(upload->isVisible(), mode != 3);
+    QCOMPARE(download->isVisible(), mode != 3);
+    QVERIFY(!library.findChild<QLabel *>(QStringLiteral("devErrorLabel"))->isVisible());
+    if (mode != 0) {
+        QVERIFY(!upload->isEnabled());
+        QVERIFY(!download->isEnabled());
+    }
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_mode_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+}
+
+void TestOrvSyncWidget::libraryDownloadThenUpload()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    OrvDevicePresetLibraryWidget library;
+    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
+    library.setDevice(s.object);
+    library.resize(360, 420);
+    library.show();
+    auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
+    auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
+    QVERIFY(deviceTable->model());
+    QTRY_VERIFY(deviceTable->model()->rowCount() >= 2);
+    const auto names = [](QAbstractItemModel *m) {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->index(r, 0).data().toString());
+        return out;
+    };
+    const int talk = names(deviceTable->model()).indexOf(QStringLiteral("Talk"));
+    QVERIFY2(talk >= 0, qPrintable(names(deviceTable->model()).join(',')));
+    const int localBefore = localTable->model()->rowCount();
+
+    // Download: the device's "Talk" comes into the local library.
+    QTest::mouseClick(deviceTable->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      deviceTable->visualRect(deviceTable->model()->index(talk, 0)).center());
+    auto *download = library.findChild<QPushButton *>(QStringLiteral("buttonDownload"));
+    QTRY_VERIFY(download->isEnabled());
+    QTest::mouseClick(download, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(localTable->model()->rowCount(), localBefore + 1, 10000);
+    QVERIFY2(names(localTable->model()).contains(QStringLiteral("Talk")),
+             qPrintable(names(localTable->model()).join(',')));
+    QCOMPARE(names(deviceTable->model()).count(QStringLiteral("Talk")), 1); // nothing left the device
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_downloaded"));
+
+    // Upload it back: the device keeps both, the copy under a free name.
+    const int deviceBefore = s.amp->presetListSyncer->presetList().entries().size();
+    const int localRow = names(localTable->model()).indexOf(QStringLiteral("Talk"));
+    QTest::mouseClick(localTable->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      localTable->visualRect(localTable->model()->index(localRow, 0)).center());
+    auto *upload = library.findChild<QPushButton *>(QStringLiteral("buttonUpload"));
+    QTRY_VERIFY(upload->isEnabled());
+    QTest::mouseClick(upload, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.amp->presetListSyncer->presetList().entries().size(), deviceBefore + 1, 10000);
+    QCOMPARE(localTable->model()->rowCount(), localBefore + 1); // nothing left the library
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)
