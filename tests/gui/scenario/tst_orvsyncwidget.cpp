@@ -135,6 +135,7 @@ private slots:
     void recallOnlyAfterConfirmedPick();
     void newPresetOnlyOnReturn();
     void directionDialogRows();
+    void directionRowsRefilled();
     void libraryModes_data();
     void libraryModes();
     void libraryDownloadThenUpload();
@@ -386,6 +387,64 @@ void TestOrvSyncWidget::directionDialogRows()
     QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
     QTRY_COMPARE_WITH_TIMEOUT(s.amp->deviceData().name(), QStringLiteral("Amp"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::InSync, 10000);
+    PxaGui::Prompter::install(nullptr);
+}
+
+void TestOrvSyncWidget::directionRowsRefilled()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::ReadyToSync, 10000);
+    auto *amp2 = qobject_cast<Pxl::MappedAmplifier2 *>(s.mapped.data());
+    QVERIFY(amp2);
+    OrvSyncAmp2Dialog dialog(amp2);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+    const auto radio = [&dialog](const char *n) { return dialog.findChild<QRadioButton *>(QLatin1String(n)); };
+    const auto arrow = [&dialog](const char *n) { return dialog.findChild<QLabel *>(QLatin1String(n))->text(); };
+    auto *perform = dialog.findChild<QPushButton *>(QStringLiteral("okayButton"));
+    // The names agree at the first fill: no choice, no arrow.
+    QVERIFY(!radio("nameFromOrvButton")->isEnabled());
+    QVERIFY(arrow("nameArrowLabel").isEmpty());
+    QVERIFY(perform->isEnabled());
+
+    // The object is renamed and the device's audio state can no longer be
+    // read; the next fill sets every row anew.
+    s.object->setValue(QStringLiteral("name"), QStringLiteral("Renamed"));
+    amp2->amp2Manager()->setCategorySyncState(Pxl::AbstractSyncManager::Preset, Pxl::AbstractSyncManager::Syncing);
+    s.mapped->setState(Pxl::Orv::FetchingState);
+    s.mapped->setState(Pxl::Orv::ReadyToSync);
+    QVERIFY(radio("nameFromOrvButton")->isEnabled());
+    QVERIFY(radio("nameFromDeviceButton")->isChecked());
+    QCOMPARE(arrow("nameArrowLabel"), QStringLiteral("\u2190"));
+    QCOMPARE(radio("audioFromDeviceButton")->text(), QStringLiteral("(Not Readable)"));
+    QVERIFY(!radio("audioFromDeviceButton")->isEnabled());
+    // Neither side of the unreadable audio is chosen: no sync until the
+    // scenario side is picked.
+    QVERIFY(!radio("audioFromOrvButton")->isChecked());
+    QVERIFY(!radio("audioFromDeviceButton")->isChecked());
+    QVERIFY(arrow("audioArrowLabel").isEmpty());
+    QVERIFY(!perform->isEnabled());
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncamp2dialog_unreadable"));
+    QTest::mouseClick(radio("audioFromOrvButton"), Qt::LeftButton);
+    QVERIFY(perform->isEnabled());
+    QCOMPARE(arrow("audioArrowLabel"), QStringLiteral("\u2192"));
+    dialog.reject();
+
+    // "Sync to Device" over settings nobody could read asks first; No sends
+    // nothing and leaves the dialog open.
+    auto owned = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *prompter = owned.get();
+    PxaGui::Prompter::install(std::move(owned));
+    prompter->answer = QMessageBox::No;
+    OrvSyncAmp2Dialog simple(amp2);
+    simple.show();
+    QTest::mouseClick(simple.findChild<QPushButton *>(QStringLiteral("syncToButton")), Qt::LeftButton);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Sync to Device"));
+    QVERIFY(simple.isVisible());
+    QCOMPARE(s.mapped->state(), Pxl::Orv::ReadyToSync);
     PxaGui::Prompter::install(nullptr);
 }
 
