@@ -40,6 +40,7 @@
 #include <QTableView>
 #include "support/logcapture.h"
 #include "support/recordingprompter.h"
+#include "support/refusingamplifier.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -56,9 +57,18 @@ using Index = Pxa::PresetInfoList::Index;
 // runs) bound to a scenario amplifier, and the strip bound to that object.
 struct SyncStripRig
 {
-    explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"))
+    explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"), bool refusing = false)
     {
         amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(deviceName));
+        if (refusing) {
+            auto replacement = std::make_unique<RefusingAmplifier>(amp->deviceData(), rig.registry.get(),
+                                                                   Pxl::MockDeviceBuilder::takeUniqueId());
+            replacement->setLivePreset(*amp->livePreset());
+            replacement->setResponseDelay(1);
+            refusingAmp = replacement.get();
+            amp = replacement.get();
+            rig.devices.back() = std::move(replacement);
+        }
         for (const char *name : {"Stage", "Talk"}) {
             std::unique_ptr<Pxa::DPreset> preset = rig.runningPreset();
             preset->setValue(Pxa::TIAddr{"device", "name"}, QString::fromLatin1(name));
@@ -99,6 +109,7 @@ struct SyncStripRig
 
     MappingRig rig;
     Pxl::Amp2MockDevice *amp = nullptr;
+    RefusingAmplifier *refusingAmp = nullptr;
     std::unique_ptr<Pxl::SystemConnectedDevicesModel> model;
     Pxl::Amplifier2Object *object = nullptr;
     QPointer<Pxl::AbstractMappedDevice> mapped;
@@ -135,6 +146,7 @@ private slots:
     void recallOnlyAfterConfirmedPick();
     void newPresetOnlyOnReturn();
     void directionDialogRows();
+    void refusedNewPresetLeavesScenario();
     void directionRowsRefilled();
     void libraryModes_data();
     void libraryModes();
@@ -333,6 +345,35 @@ void TestOrvSyncWidget::newPresetOnlyOnReturn()
     QTRY_VERIFY_WITH_TIMEOUT(!s.child<QStackedWidget>("presetUploadStack")->isVisible(), 10000);
     QTRY_VERIFY(deviceNames().contains(QStringLiteral("Evening")));
     QCOMPARE(s.object->activePreset()->value(nameAddress).toString(), QStringLiteral("Evening"));
+}
+
+void TestOrvSyncWidget::refusedNewPresetLeavesScenario()
+{
+    SyncStripRig s(QStringLiteral("Amp"), true);
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    auto owned = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *prompter = owned.get();
+    PxaGui::Prompter::install(std::move(owned));
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
+    // The device refuses preset image writes as a busy device does.
+    s.refusingAmp->refuseType(0x06, 3);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Refused"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
+    const RecordingPrompter::Box box = prompter->boxes.at(0);
+    QCOMPARE(box.title, QStringLiteral("Failed Uploading Preset to \"Amp\""));
+    QCOMPARE(box.shownText(), QStringLiteral("Failed Uploading Preset to \"Amp\":\nRequest was rejected by \"Amp\" "
+                                             "(error code 3)"));
+    QVERIFY(!s.child<QStackedWidget>("presetUploadStack")->isVisible());
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+    PxaGui::Prompter::install(nullptr);
 }
 
 void TestOrvSyncWidget::directionDialogRows()
