@@ -1,0 +1,164 @@
+// The sync direction dialog of a first-generation amplifier over the real
+// mapper and sync manager of a simulated amplifier: its controls by sync
+// state and the rows it fills.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <memory>
+
+#include "pxa/converter/binaryconverter.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/db/storedpresetxml.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/mapping/mappedamplifier.h"
+#include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/simulation/zormockdevice.h"
+#include "pxl/sync/syncmanageramp.h"
+#include "pxl/userpresets/pup.h"
+#include "scenario/sync/orvsyncdialog.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+#include "../../pxl/mapping/mappingrig.h"
+
+namespace {
+
+// A simulated first-generation amplifier running a user preset over its
+// stored preset "Stage", bound to a scenario amplifier through the mapper.
+struct Amp1DialogRig
+{
+    Amp1DialogRig()
+    {
+        Pxl::MockDeviceBuilder builder(rig.registry.get());
+        builder.setDeviceTypeId(141);
+        builder.setVendorId(4);
+        builder.setName(QStringLiteral("Zor"));
+        rig.devices.push_back(builder.build());
+        Pxa::MockDevice *zor = rig.devices.back().get();
+        zor->setResponseDelay(1);
+        auto *simulated = qobject_cast<Pxl::ZorMockDevice *>(zor);
+        std::unique_ptr<Pxa::DPreset> stage(rig.registry->createPreset(6500));
+        stage->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage"));
+        std::unique_ptr<Pxa::DPreset> user(rig.registry->createPreset(6501));
+        Pxl::Pup::adaptUserPresetToBasePreset(*user, *stage);
+        Pxl::Pup::setBasePreset(*user, QStringLiteral("Stage"), 0);
+        if (!simulated || !simulated->addPreset(*stage)
+            || !simulated->addPresetImage(rig.registry->binaryConverter()->binaryFromPreset(*user), true))
+            return;
+        simulated->recallPreset(Pxa::PresetInfoList::Index(0, true, 0), 0);
+        if (!QTest::qWaitFor([&] { return simulated->basePreset() == Pxa::PresetInfoList::Index(0, false, 0); }))
+            return;
+        rig.find(zor);
+        const Pxa::DeviceIdentity identity = Pxa::deviceIdentityOf(zor);
+        const std::unique_ptr<Pxa::DPreset> preset(rig.registry->createPreset(6501));
+        const QStringList rows{
+            QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, user_preset) "
+                           "VALUES (104, 141, %1, %2, %3, X'%4');")
+                .arg(identity.vendor)
+                .arg(identity.firstModelId())
+                .arg(zor->uniqueId())
+                .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*preset).toHex())),
+            QStringLiteral("INSERT INTO device VALUES (4, 0, 'Zor', 104);")};
+        if (!rig.open(rows))
+            return;
+        mapper = std::make_unique<Pxl::DeviceMapper>(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        object = rig.scenario->devicesModel()->amplifierObjects().value(0);
+        mapped = qobject_cast<Pxl::MappedAmplifier *>(mapper->mappedDeviceFor(object));
+        ready = mapped && mapped->syncManager()
+                && QTest::qWaitFor([this] { return mapped->state() == Pxl::Orv::SyncLost; }, 10000);
+    }
+
+    MappingRig rig;
+    std::unique_ptr<Pxl::DeviceMapper> mapper;
+    Pxl::AmplifierObject *object = nullptr;
+    QPointer<Pxl::MappedAmplifier> mapped;
+    bool ready = false;
+};
+
+} // namespace
+
+class TestOrvSyncDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlsByState_data();
+    void controlsByState();
+    void masterGainRow();
+};
+
+void TestOrvSyncDialog::initTestCase()
+{
+    useEmptyTestSettings(QStringLiteral("TestOrvSyncDialog"));
+    Pxl::registerMetaTypes();
+}
+
+void TestOrvSyncDialog::controlsByState_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("perform");
+    QTest::addColumn<bool>("fetchShown");
+    QTest::addColumn<bool>("fetchEnabled");
+    QTest::addColumn<bool>("frame");
+    QTest::newRow("Offline") << int(Pxl::Orv::Offline) << false << true << false << false;
+    QTest::newRow("FetchingState") << int(Pxl::Orv::FetchingState) << false << true << false << false;
+    QTest::newRow("ReadyToSync") << int(Pxl::Orv::ReadyToSync) << true << false << false << true;
+    QTest::newRow("Syncing") << int(Pxl::Orv::Syncing) << false << false << false << false;
+    QTest::newRow("InSync") << int(Pxl::Orv::InSync) << true << false << false << false;
+    QTest::newRow("SyncLost") << int(Pxl::Orv::SyncLost) << false << true << true << false;
+}
+
+void TestOrvSyncDialog::controlsByState()
+{
+    QFETCH(int, state);
+    QFETCH(bool, perform);
+    QFETCH(bool, fetchShown);
+    QFETCH(bool, fetchEnabled);
+    QFETCH(bool, frame);
+    Amp1DialogRig r;
+    QVERIFY(r.ready);
+    OrvSyncDialog dialog(r.mapped);
+    dialog.show();
+    if (state != Pxl::Orv::SyncLost)
+        r.mapped->setState(Pxl::Orv::SyncState(state));
+    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("okayButton"))->isEnabled(), perform);
+    auto *fetch = dialog.findChild<QPushButton *>(QStringLiteral("refetchButton"));
+    QCOMPARE(fetch->isVisible(), fetchShown);
+    QCOMPARE(fetch->isEnabled(), fetchEnabled);
+    QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("directionSelectionFrame"))->isEnabled(), frame);
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncdialog_%1").arg(QTest::currentDataTag()));
+}
+
+void TestOrvSyncDialog::masterGainRow()
+{
+    Amp1DialogRig r;
+    QVERIFY(r.ready);
+    r.object->setValue(QStringLiteral("dsp.master_gain"), -3.0);
+    OrvSyncDialog dialog(r.mapped);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    r.mapped->setState(Pxl::Orv::ReadyToSync);
+    auto *orvGain = dialog.findChild<QRadioButton *>(QStringLiteral("gainFromOrvButton"));
+    QCOMPARE(orvGain->text(), QStringLiteral("-3.0 dB"));
+    QCOMPARE(dialog.findChild<QRadioButton *>(QStringLiteral("nameFromOrvButton"))->text(), QStringLiteral("Zor"));
+    // The gains differ: the row offers both sides and shows the direction.
+    QVERIFY(orvGain->isEnabled());
+    QVERIFY(dialog.findChild<QRadioButton *>(QStringLiteral("gainFromDeviceButton"))->isChecked());
+    QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("gainArrowLabel"))->text().isEmpty());
+    QCOMPARE(r.mapped->state(), Pxl::Orv::ReadyToSync);
+    QVERIFY(orvGain->isEnabledTo(&dialog));
+    // On its indicator: the button is wider than its text.
+    QTest::mouseClick(orvGain, Qt::LeftButton, Qt::NoModifier, QPoint(6, orvGain->height() / 2));
+    QVERIFY(orvGain->isChecked());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("gainArrowLabel"))->text(), QStringLiteral("\u2192"));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncdialog_gain"));
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncDialog)
+#include "tst_orvsyncdialog.moc"

@@ -1,0 +1,587 @@
+// The sync strip of a scenario device and its direction dialog, driven as a
+// user would over the real device mapper, mapped devices and sync managers of
+// a simulated second-generation amplifier: the states of the strip, detaching,
+// recalling a device preset only after a confirmed pick, storing a new preset
+// on the device only on Return, and the direction dialog's rows.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "common/indicators/ledindicator.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/presetlistsyncer.h"
+#include "pxa/preset/dpreset.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/mapping/mappedamplifier2.h"
+#include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/sync/syncmanageramp2.h"
+#include "scenario/sync/orvsyncamp2dialog.h"
+#include "scenario/sync/orvdevicepresetlibrarywidget.h"
+#include "scenario/sync/orvsyncwidget.h"
+#include "pxl/libraries/localpresetlibrarymodel.h"
+#include "pxl/scenario/presetssystemmodel.h"
+#include <QGroupBox>
+#include <QTableView>
+#include "support/logcapture.h"
+#include "support/recordingprompter.h"
+#include "support/refusingamplifier.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+#include "../../pxl/mapping/mappingrig.h"
+
+Q_DECLARE_METATYPE(Pxl::Orv::SyncState)
+
+namespace {
+
+using Index = Pxa::PresetInfoList::Index;
+
+// A simulated amplifier with two stored presets ("Stage", "Talk"; "Stage"
+// runs) bound to a scenario amplifier, and the strip bound to that object.
+struct SyncStripRig
+{
+    explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"), bool refusing = false)
+    {
+        amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(deviceName));
+        if (refusing) {
+            auto replacement = std::make_unique<RefusingAmplifier>(amp->deviceData(), rig.registry.get(),
+                                                                   Pxl::MockDeviceBuilder::takeUniqueId());
+            replacement->setLivePreset(*amp->livePreset());
+            replacement->setResponseDelay(1);
+            refusingAmp = replacement.get();
+            amp = replacement.get();
+            rig.devices.back() = std::move(replacement);
+        }
+        for (const char *name : {"Stage", "Talk"}) {
+            std::unique_ptr<Pxa::DPreset> preset = rig.runningPreset();
+            preset->setValue(Pxa::TIAddr{"device", "name"}, QString::fromLatin1(name));
+            amp->storePreset(Index(quint8(name[0] == 'S' ? 0 : 1), true, 0), *preset);
+        }
+        amp->recallStoredPreset(Index(0, true, 0));
+        rig.find(amp);
+        if (!rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())))
+            return;
+        model = std::make_unique<Pxl::SystemConnectedDevicesModel>(rig.manager.get(), rig.scenario.get(),
+                                                                   rig.configuration.get());
+        object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        mapped = model->mapper()->mappedDeviceFor(object);
+        widget = std::make_unique<OrvSyncWidget>();
+        widget->setup(model.get());
+        widget->setObject(object);
+        widget->resize(460, 140);
+        widget->show();
+        ready = object && mapped;
+    }
+    ~SyncStripRig() { widget.reset(); }
+
+    template<typename T>
+    T *child(const char *name) const
+    {
+        return widget->findChild<T *>(QLatin1String(name));
+    }
+    bool settled(int ms = 10000) const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const Pxl::Orv::SyncState s = mapped->state();
+                return (s == Pxl::Orv::InSync || s == Pxl::Orv::ReadyToSync)
+                       && child<QComboBox>("presetSelector")->isEnabled();
+            },
+            ms);
+    }
+
+    MappingRig rig;
+    Pxl::Amp2MockDevice *amp = nullptr;
+    RefusingAmplifier *refusingAmp = nullptr;
+    std::unique_ptr<Pxl::SystemConnectedDevicesModel> model;
+    Pxl::Amplifier2Object *object = nullptr;
+    QPointer<Pxl::AbstractMappedDevice> mapped;
+    std::unique_ptr<OrvSyncWidget> widget;
+    bool ready = false;
+};
+
+int recallsIn(const QStringList &lines)
+{
+    return int(std::count_if(lines.cbegin(), lines.cend(),
+                             [](const QString &l) { return l.contains(QLatin1String("Recalling preset by idx")); }));
+}
+
+// Picks the row of the combo box's list as a user does: opens it and clicks.
+void pickFromList(QComboBox *box, int row)
+{
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+} // namespace
+
+class TestOrvSyncWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stateTable_data();
+    void stateTable();
+    void detachEndsUnmapped();
+    void recallOnlyAfterConfirmedPick();
+    void newPresetOnlyOnReturn();
+    void directionDialogRows();
+    void refusedNewPresetLeavesScenario();
+    void directionRowsRefilled();
+    void libraryModes_data();
+    void libraryModes();
+    void libraryDownloadThenUpload();
+};
+
+void TestOrvSyncWidget::initTestCase()
+{
+    useEmptyTestSettings(QStringLiteral("TestOrvSyncWidget"));
+    Pxl::registerMetaTypes();
+    qRegisterMetaType<Pxl::Orv::SyncState>();
+}
+
+void TestOrvSyncWidget::stateTable_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");     // empty: the progress bar with this format
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<bool>("pulses");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<int>("sync");         // -1 unchanged
+    QTest::addColumn<bool>("actions");
+    QTest::addColumn<bool>("presets");
+    QTest::newRow("Offline") << int(Pxl::Orv::Offline) << "Offline" << "" << false
+                             << "Physical device associated with this object is unreachable" << 0 << false << false;
+    QTest::newRow("Inconsistent") << int(Pxl::Orv::Inconsistent) << "Inconsistent" << "" << true
+                                  << "Object state is inconsistent\nwith the physical device found\nand cannot be "
+                                     "synchronised"
+                                  << 0 << false << true;
+    QTest::newRow("FetchingState") << int(Pxl::Orv::FetchingState) << "" << "Communicating..." << false
+                                   << "Communicating with device..." << 0 << false << true;
+    QTest::newRow("ReadyToSync") << int(Pxl::Orv::ReadyToSync) << "Ready to Sync" << "" << true
+                                 << "Connection to the physical device is established.\nClick \"Sync\" to "
+                                    "synchronise."
+                                 << 1 << true << true;
+    QTest::newRow("Syncing") << int(Pxl::Orv::Syncing) << "" << "Syncing..." << false
+                             << "Syncing state with physical device..." << 0 << false << true;
+    QTest::newRow("InSync") << int(Pxl::Orv::InSync) << "In Sync" << "" << false
+                            << "In sync with state of physical device" << 0 << true << true;
+    QTest::newRow("SyncLost") << int(Pxl::Orv::SyncLost) << "Out of Sync" << "" << true
+                              << "Synchronisation to physical device has been lost.\nClick \"Sync\" to re-establish."
+                              << 1 << true << true;
+    QTest::newRow("Unmapped") << int(Pxl::Orv::Unmapped) << "Not Identified" << "" << false
+                              << "Object is not associated to a physical device" << -1 << false << false;
+}
+
+void TestOrvSyncWidget::stateTable()
+{
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QFETCH(QString, progress);
+    QFETCH(bool, pulses);
+    QFETCH(QString, tip);
+    QFETCH(int, sync);
+    QFETCH(bool, actions);
+    QFETCH(bool, presets);
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    auto *syncButton = s.child<QPushButton>("syncButton");
+    const bool syncBefore = syncButton->isEnabled();
+    s.mapped->setState(Pxl::Orv::SyncState(state));
+
+    auto *display = s.child<QStackedWidget>("stateDisplay");
+    if (text.isEmpty()) {
+        QCOMPARE(display->currentWidget()->objectName(), QStringLiteral("progressPage"));
+        QCOMPARE(s.child<QProgressBar>("progressBar")->format(), progress);
+        QCOMPARE(s.child<QProgressBar>("progressBar")->value(), 0);
+        emit s.mapped->syncProgressed(0.5);
+        QCOMPARE(s.child<QProgressBar>("progressBar")->value(), 50);
+    } else {
+        QCOMPARE(display->currentWidget()->objectName(), QStringLiteral("labelPage"));
+        QCOMPARE(s.child<QLineEdit>("stateLabel")->text(), text);
+    }
+    auto *led = s.child<LedIndicator>("connectionLED");
+    QCOMPARE(led->isAnimating(), pulses);
+    QCOMPARE(led->toolTip(), tip);
+    QCOMPARE(display->toolTip(), tip);
+    QCOMPARE(syncButton->isEnabled(), sync < 0 ? syncBefore : sync == 1);
+    QCOMPARE(s.child<QPushButton>("menuButton")->menu()->actions().at(0)->isEnabled(), actions);
+    QCOMPARE(s.child<QPushButton>("menuButton")->menu()->actions().at(1)->isEnabled(), actions);
+    QCOMPARE(s.child<QStackedWidget>("presetSelectorStack")->isVisible(), presets);
+    QCOMPARE(s.child<QPushButton>("newPresetButton")->isVisible(), presets);
+    QCOMPARE(s.child<QStackedWidget>("buttonStack")->currentWidget()->objectName(),
+             QString::fromLatin1(state == Pxl::Orv::Unmapped ? "unmappedPage" : "mappedPage"));
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_state_%1").arg(QTest::currentDataTag()));
+}
+
+void TestOrvSyncWidget::detachEndsUnmapped()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    QTest::mouseClick(s.child<QPushButton>("detachButton"), Qt::LeftButton);
+    QTRY_COMPARE(s.model->mapper()->syncStateFor(s.object), Pxl::Orv::Unmapped);
+    QVERIFY(!s.object->uniqueId());
+    QCOMPARE(s.child<QLineEdit>("stateLabel")->text(), QStringLiteral("Not Identified"));
+    QCOMPARE(s.child<QStackedWidget>("buttonStack")->currentWidget()->objectName(), QStringLiteral("unmappedPage"));
+    QVERIFY(!s.child<QStackedWidget>("presetSelectorStack")->isVisible());
+    // The device is still found and matches: it can be identified again.
+    QVERIFY(s.child<QPushButton>("identifyButton")->isEnabled());
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_detached"));
+}
+
+void TestOrvSyncWidget::recallOnlyAfterConfirmedPick()
+{
+    SyncStripRig s(QStringLiteral("<b>x</b>"));
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    auto *box = s.child<QComboBox>("presetSelector");
+    QCOMPARE(box->count(), 2);
+    const int active = box->currentIndex();
+    RecordingPrompter *prompter = nullptr;
+    {
+        auto owned = std::make_unique<RecordingPrompter>();
+        prompter = owned.get();
+        PxaGui::Prompter::install(std::move(owned));
+    }
+    LogCapture log;
+
+    // Wheel over the unfocused box, wheel and arrow keys over the focused one.
+    QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    box->setFocus();
+    QApplication::sendEvent(box, &wheel);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->currentIndex(), active);
+    QVERIFY(prompter->boxes.isEmpty());
+
+    // A pick answered No recalls nothing and shows the active preset again.
+    const int other = 1 - active;
+    const Index picked = box->itemData(other).value<Index>();
+    prompter->answer = QMessageBox::No;
+    pickFromList(box, other);
+    QTRY_COMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(box->currentIndex(), active);
+    const RecordingPrompter::Box question = prompter->boxes.at(0);
+    QVERIFY2(question.shownText().contains(QStringLiteral("on \"<b>x</b>\"")), qPrintable(question.shownText()));
+
+    // A refill of the list recalls nothing.
+    emit s.mapped->phDevPresetStateChanged();
+    QTest::qWait(50);
+    QCOMPARE(recallsIn(log.lines()), 0);
+
+    // Yes recalls exactly the picked preset, once.
+    prompter->answer = QMessageBox::Yes;
+    pickFromList(box, other);
+    QTRY_COMPARE(prompter->boxes.size(), 2);
+    QTRY_COMPARE(recallsIn(log.lines()), 1);
+    QTRY_VERIFY(s.amp->presetListSyncer->activeIdx() && *s.amp->presetListSyncer->activeIdx() == picked);
+    QCOMPARE(recallsIn(log.lines()), 1);
+    PxaGui::Prompter::install(nullptr);
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_recalled"));
+}
+
+void TestOrvSyncWidget::newPresetOnlyOnReturn()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    const auto deviceNames = [&s] {
+        QStringList names;
+        for (const Pxa::PresetInfoList::Entry &e : s.amp->presetListSyncer->presetList().entries())
+            names.append(e.name);
+        return names;
+    };
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    QVERIFY(name->isVisible());
+    QVERIFY(name->text().startsWith(QStringLiteral("Preset ")));
+    QCOMPARE(name->selectedText(), name->text());
+
+    // Escape closes the strip without storing anything.
+    QTest::keyClick(name, Qt::Key_Escape);
+    QVERIFY(!s.child<QStackedWidget>("presetUploadStack")->isVisible());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClicks(name, QStringLiteral("Evening"));
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_newpreset_name"));
+    // Focus leaves the field: nothing is stored, the name stays to be finished.
+    s.child<QComboBox>("presetSelector")->setFocus();
+    QTest::qWait(100);
+    QVERIFY(!deviceNames().contains(QStringLiteral("Evening")));
+    QVERIFY(name->isVisible());
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+
+    // Return stores it on the device; then the scenario's preset takes the name.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.child<QStackedWidget>("presetUploadStack")->isVisible(), 10000);
+    QTRY_VERIFY(deviceNames().contains(QStringLiteral("Evening")));
+    QCOMPARE(s.object->activePreset()->value(nameAddress).toString(), QStringLiteral("Evening"));
+}
+
+void TestOrvSyncWidget::refusedNewPresetLeavesScenario()
+{
+    SyncStripRig s(QStringLiteral("Amp"), true);
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    auto owned = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *prompter = owned.get();
+    PxaGui::Prompter::install(std::move(owned));
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
+    // The device refuses preset image writes as a busy device does.
+    s.refusingAmp->refuseType(0x06, 3);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Refused"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
+    const RecordingPrompter::Box box = prompter->boxes.at(0);
+    QCOMPARE(box.title, QStringLiteral("Failed Uploading Preset to \"Amp\""));
+    QCOMPARE(box.shownText(), QStringLiteral("Failed Uploading Preset to \"Amp\":\nRequest was rejected by \"Amp\" "
+                                             "(error code 3)"));
+    QVERIFY(!s.child<QStackedWidget>("presetUploadStack")->isVisible());
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+    PxaGui::Prompter::install(nullptr);
+}
+
+void TestOrvSyncWidget::directionDialogRows()
+{
+    // The device's name differs from the object's: ready to sync the name only.
+    SyncStripRig s(QStringLiteral("Hall"));
+    QVERIFY(s.ready);
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::ReadyToSync, 10000);
+    auto owned = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *prompter = owned.get();
+    PxaGui::Prompter::install(std::move(owned));
+
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<OrvSyncAmp2Dialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            qWarning() << "no direction dialog";
+            return;
+        }
+        auto *stack = dialog->findChild<QStackedWidget *>(QStringLiteral("stack"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+        checked = stack->currentWidget()->objectName() == QLatin1String("customPage");
+        const auto radio = [dialog](const char *n) { return dialog->findChild<QRadioButton *>(QLatin1String(n)); };
+        const auto label = [dialog](const char *n) { return dialog->findChild<QLabel *>(QLatin1String(n)); };
+        // Name differs: both sides enabled, the device side chosen, arrow shown.
+        checked = checked && radio("nameFromOrvButton")->isEnabled() && radio("nameFromDeviceButton")->isChecked();
+        checked = checked && radio("nameFromOrvButton")->text() == QLatin1String("Amp")
+                  && radio("nameFromDeviceButton")->text() == QLatin1String("Hall");
+        checked = checked && label("nameArrowLabel")->text() == QStringLiteral("\u2190");
+        // The running preset differs too; the libraries agree: no choice, no arrow.
+        checked = checked && radio("audioFromOrvButton")->isEnabled() && radio("audioFromDeviceButton")->isChecked();
+        checked = checked && !radio("presetLibFromOrvButton")->isEnabled()
+                  && !radio("presetLibFromDeviceButton")->isEnabled();
+        checked = checked && label("presetLibArrowLabel")->text().isEmpty()
+                  && label("presetLibArrowLabel")->pixmap(Qt::ReturnByValue).isNull();
+        if (!checked)
+            qWarning() << "rows:" << radio("nameFromOrvButton")->isEnabled() << radio("nameFromDeviceButton")->isChecked()
+                       << radio("nameFromOrvButton")->text() << radio("nameFromDeviceButton")->text()
+                       << label("nameArrowLabel")->pixmap(Qt::ReturnByValue).isNull()
+                       << radio("audioFromOrvButton")->isEnabled() << radio("audioFromDeviceButton")->isEnabled()
+                       << radio("presetLibFromDeviceButton")->isEnabled() << s.mapped->aspectBits();
+        // The scenario's name wins; the device's running preset comes in.
+        QTest::mouseClick(radio("nameFromOrvButton"), Qt::LeftButton);
+        checked = checked && label("nameArrowLabel")->text() == QStringLiteral("\u2192");
+        settleForScreenshot(dialog);
+        dialog->grab().save(screenshotPath(QStringLiteral("orvsyncamp2dialog_custom")));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okayButton")), Qt::LeftButton);
+    });
+    QTest::mouseClick(s.child<QPushButton>("syncButton"), Qt::LeftButton);
+    QVERIFY(checked);
+    // Equal libraries: no question about replacing the library.
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QTRY_COMPARE_WITH_TIMEOUT(s.amp->deviceData().name(), QStringLiteral("Amp"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::InSync, 10000);
+    PxaGui::Prompter::install(nullptr);
+}
+
+void TestOrvSyncWidget::directionRowsRefilled()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QTRY_COMPARE_WITH_TIMEOUT(s.mapped->state(), Pxl::Orv::ReadyToSync, 10000);
+    auto *amp2 = qobject_cast<Pxl::MappedAmplifier2 *>(s.mapped.data());
+    QVERIFY(amp2);
+    OrvSyncAmp2Dialog dialog(amp2);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+    const auto radio = [&dialog](const char *n) { return dialog.findChild<QRadioButton *>(QLatin1String(n)); };
+    const auto arrow = [&dialog](const char *n) { return dialog.findChild<QLabel *>(QLatin1String(n))->text(); };
+    auto *perform = dialog.findChild<QPushButton *>(QStringLiteral("okayButton"));
+    // The names agree at the first fill: no choice, no arrow.
+    QVERIFY(!radio("nameFromOrvButton")->isEnabled());
+    QVERIFY(arrow("nameArrowLabel").isEmpty());
+    QVERIFY(perform->isEnabled());
+
+    // The object is renamed and the device's audio state can no longer be
+    // read; the next fill sets every row anew.
+    s.object->setValue(QStringLiteral("name"), QStringLiteral("Renamed"));
+    amp2->amp2Manager()->setCategorySyncState(Pxl::AbstractSyncManager::Preset, Pxl::AbstractSyncManager::Syncing);
+    s.mapped->setState(Pxl::Orv::FetchingState);
+    s.mapped->setState(Pxl::Orv::ReadyToSync);
+    QVERIFY(radio("nameFromOrvButton")->isEnabled());
+    QVERIFY(radio("nameFromDeviceButton")->isChecked());
+    QCOMPARE(arrow("nameArrowLabel"), QStringLiteral("\u2190"));
+    QCOMPARE(radio("audioFromDeviceButton")->text(), QStringLiteral("(Not Readable)"));
+    QVERIFY(!radio("audioFromDeviceButton")->isEnabled());
+    // Neither side of the unreadable audio is chosen: no sync until the
+    // scenario side is picked.
+    QVERIFY(!radio("audioFromOrvButton")->isChecked());
+    QVERIFY(!radio("audioFromDeviceButton")->isChecked());
+    QVERIFY(arrow("audioArrowLabel").isEmpty());
+    QVERIFY(!perform->isEnabled());
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncamp2dialog_unreadable"));
+    QTest::mouseClick(radio("audioFromOrvButton"), Qt::LeftButton);
+    QVERIFY(perform->isEnabled());
+    QCOMPARE(arrow("audioArrowLabel"), QStringLiteral("\u2192"));
+    dialog.reject();
+
+    // "Sync to Device" over settings nobody could read asks first; No sends
+    // nothing and leaves the dialog open.
+    auto owned = std::make_unique<RecordingPrompter>();
+    RecordingPrompter *prompter = owned.get();
+    PxaGui::Prompter::install(std::move(owned));
+    prompter->answer = QMessageBox::No;
+    OrvSyncAmp2Dialog simple(amp2);
+    simple.show();
+    QTest::mouseClick(simple.findChild<QPushButton *>(QStringLiteral("syncToButton")), Qt::LeftButton);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Sync to Device"));
+    QVERIFY(simple.isVisible());
+    QCOMPARE(s.mapped->state(), Pxl::Orv::ReadyToSync);
+    PxaGui::Prompter::install(nullptr);
+}
+
+void TestOrvSyncWidget::libraryModes_data()
+{
+    QTest::addColumn<int>("state"); // -1: no scenario device
+    QTest::addColumn<int>("mode");
+    QTest::newRow("in sync") << int(Pxl::Orv::InSync) << 0;
+    QTest::newRow("ready") << int(Pxl::Orv::ReadyToSync) << 0;
+    QTest::newRow("offline") << int(Pxl::Orv::Offline) << 1;
+    QTest::newRow("fetching") << int(Pxl::Orv::FetchingState) << 1;
+    QTest::newRow("sync lost") << int(Pxl::Orv::SyncLost) << 1;
+    QTest::newRow("unmapped") << int(Pxl::Orv::Unmapped) << 3;
+    QTest::newRow("no device") << -1 << 3;
+}
+
+void TestOrvSyncWidget::libraryModes()
+{
+    QFETCH(int, state);
+    QFETCH(int, mode);
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    OrvDevicePresetLibraryWidget library;
+    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
+    library.setDevice(s.object);
+    library.resize(360, 420);
+    library.show();
+    QCOMPARE(library.mode(), 0);
+    if (state < 0)
+        library.setDevice(nullptr);
+    else
+        s.mapped->setState(Pxl::Orv::SyncState(state));
+    QCOMPARE(library.mode(), mode);
+    auto *group = library.findChild<QGroupBox *>(QStringLiteral("groupDevice"));
+    auto *upload = library.findChild<QPushButton *>(QStringLiteral("buttonUpload"));
+    auto *download = library.findChild<QPushButton *>(QStringLiteral("buttonDownload"));
+    QCOMPARE(group->isVisible(), mode != 3);
+    QCOMPARE(group->isEnabled(), mode != 1);
+    QCOMPARE(upload->isVisible(), mode != 3);
+    QCOMPARE(download->isVisible(), mode != 3);
+    QVERIFY(!library.findChild<QLabel *>(QStringLiteral("devErrorLabel"))->isVisible());
+    if (mode != 0) {
+        QVERIFY(!upload->isEnabled());
+        QVERIFY(!download->isEnabled());
+    }
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_mode_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+}
+
+void TestOrvSyncWidget::libraryDownloadThenUpload()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    OrvDevicePresetLibraryWidget library;
+    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
+    library.setDevice(s.object);
+    library.resize(360, 420);
+    library.show();
+    auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
+    auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
+    QVERIFY(deviceTable->model());
+    QTRY_VERIFY(deviceTable->model()->rowCount() >= 2);
+    const auto names = [](QAbstractItemModel *m) {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->index(r, 0).data().toString());
+        return out;
+    };
+    const int talk = names(deviceTable->model()).indexOf(QStringLiteral("Talk"));
+    QVERIFY2(talk >= 0, qPrintable(names(deviceTable->model()).join(',')));
+    const int localBefore = localTable->model()->rowCount();
+
+    // Download: the device's "Talk" comes into the local library.
+    QTest::mouseClick(deviceTable->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      deviceTable->visualRect(deviceTable->model()->index(talk, 0)).center());
+    auto *download = library.findChild<QPushButton *>(QStringLiteral("buttonDownload"));
+    QTRY_VERIFY(download->isEnabled());
+    QTest::mouseClick(download, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(localTable->model()->rowCount(), localBefore + 1, 10000);
+    QVERIFY2(names(localTable->model()).contains(QStringLiteral("Talk")),
+             qPrintable(names(localTable->model()).join(',')));
+    QCOMPARE(names(deviceTable->model()).count(QStringLiteral("Talk")), 1); // nothing left the device
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_downloaded"));
+
+    // Upload it back: the device keeps both, the copy under a free name.
+    const int deviceBefore = s.amp->presetListSyncer->presetList().entries().size();
+    const int localRow = names(localTable->model()).indexOf(QStringLiteral("Talk"));
+    QTest::mouseClick(localTable->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      localTable->visualRect(localTable->model()->index(localRow, 0)).center());
+    auto *upload = library.findChild<QPushButton *>(QStringLiteral("buttonUpload"));
+    QTRY_VERIFY(upload->isEnabled());
+    QTest::mouseClick(upload, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(s.amp->presetListSyncer->presetList().entries().size(), deviceBefore + 1, 10000);
+    QCOMPARE(localTable->model()->rowCount(), localBefore + 1); // nothing left the library
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)
+#include "tst_orvsyncwidget.moc"
