@@ -18,20 +18,31 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariorow.h"
+#include "pxl/soundfield/simulation.h"
 #include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
 #include "support/testsettings.h"
 
 namespace SystemWindowRig {
 
-// Once per test class.
-inline std::unique_ptr<Pxl::DCRUniversal> setUp(const QString &settingsName)
+// Once per test class: the settings of the test, the meta types, the style,
+// the models the program gives every scenario.
+// With programModels, every scenario gets the models the program gives it
+// (its objects and the simulation); without, the library's plain models,
+// which judge a file by its tables alone.
+inline std::unique_ptr<Pxl::DCRUniversal> setUp(const QString &settingsName, bool programModels)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     useEmptyTestSettings(settingsName);
     Pxl::registerMetaTypes();
     initApplicationStyle(QString());
+    // As the program does at start: the scenario objects' own models and the simulation.
+    if (programModels) {
+        Pxl::ScenarioModelRegistry::useScenarioObjects();
+        Pxl::Simulation::registerMaker();
+    }
     return std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
 }
 
@@ -56,6 +67,17 @@ public:
         QString error;
         if (!ScenarioFiles::makeScenarioFile(file, version, edits, &error))
             qWarning().noquote() << "Cannot make" << file << ":" << error;
+        return file;
+    }
+    // A project as the working scenario writes it, named; the working
+    // scenario is cleared again. Before a project management exists.
+    QString savedProject(const QString &name, const QString &projectName) const
+    {
+        const QString file = dir.filePath(name);
+        scenario->scenario()->setValue(QStringLiteral("name"), projectName);
+        if (!scenario->saveTo(file))
+            qWarning().noquote() << "Cannot save" << file;
+        scenario->clearProject();
         return file;
     }
     // The name stored in a scenario file, read by the sqlite3 shell.

@@ -68,7 +68,7 @@ private:
 
 void TestSystemProjectManagement::initTestCase()
 {
-    m_registry = SystemWindowRig::setUp(QStringLiteral("TestSystemProjectManagement"));
+    m_registry = SystemWindowRig::setUp(QStringLiteral("TestSystemProjectManagement"), false);
 }
 
 void TestSystemProjectManagement::settingsAreRestored_data()
