@@ -178,6 +178,52 @@ void SystemProjectManagementUI::openProjectFile(const QString &path, bool tempor
     writeSettings();
 }
 
+SystemProjectManagementUI::FileJudgement SystemProjectManagementUI::judgeFile(int check)
+{
+    FileJudgement judgement;
+    switch (check) {
+    case int(Pxl::FileState::Ok):
+        break;
+    case int(Pxl::FileState::Legacy):
+        judgement.question = true;
+        judgement.title = tr("Importing Legacy File");
+        judgement.text = tr("The file you're opening was created with a prehistoric version version of this "
+                            "software. Since then, the application structure has undergone a few changes. "
+                            "Probably, not everything will be imported correctly. Do you still want to go on?");
+        break;
+    case int(Pxl::FileState::BrokenPresets):
+        judgement.question = true;
+        judgement.title = tr("File Contains Broken Presets");
+        judgement.text = tr("Some of the presets in the local library are broken or refer to device versions that "
+                            "are not compatible with those installed. You may still open the project, but those "
+                            "presets won't be accessible.");
+        break;
+    case int(Pxl::FileState::NotOpen):
+        judgement.refused = true;
+        judgement.title = tr("Error Opening Project");
+        judgement.text = tr("The selected project file \"%1\" could not be opened.");
+        break;
+    case int(Pxl::FileState::MissingDefinitions):
+        judgement.refused = true;
+        judgement.title = tr("Failed to Open Project");
+        judgement.text = tr("The project requires device definitions which are currently not installed.");
+        break;
+    case int(Pxl::FileState::IncompatibleDefinitions):
+        judgement.refused = true;
+        judgement.title = tr("Failed to Open Project");
+        judgement.text = tr("The project is based on device definitions that are incompatible to those installed "
+                            "in the application.");
+        break;
+    default:
+        judgement.refused = true;
+        judgement.title = tr("Error Opening Project");
+        judgement.text =
+            tr("The selected project file \"%1\" is not in a format understood by this application version.");
+        break;
+    }
+    return judgement;
+}
+
 int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool temporary)
 {
     qCDebug(lcScenarioWindow).noquote() << "Trying to open" << path << "...";
@@ -191,46 +237,17 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
             check = int(file->checkScenario());
     }
 
-    PxaGui::Prompter &prompter = PxaGui::Prompter::instance();
-    switch (check) {
-    case int(Pxl::FileState::Ok):
-        break;
-    case int(Pxl::FileState::Legacy):
-        if (prompter.message(m_parentWidget, QMessageBox::Warning, tr("Importing Legacy File"),
-                             tr("The file you're opening was created with a prehistoric version version of this "
-                                "software. Since then, the application structure has undergone a few changes. "
-                                "Probably, not everything will be imported correctly. Do you still want to go on?"),
-                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+    const FileJudgement judgement = judgeFile(check);
+    if (judgement.question) {
+        if (PxaGui::Prompter::instance().message(m_parentWidget, QMessageBox::Warning, judgement.title,
+                                                 judgement.text, QMessageBox::Ok | QMessageBox::Cancel,
+                                                 QMessageBox::Ok)
             != QMessageBox::Ok)
             return Declined;
-        break;
-    case int(Pxl::FileState::BrokenPresets):
-        if (prompter.message(m_parentWidget, QMessageBox::Warning, tr("File Contains Broken Presets"),
-                             tr("Some of the presets in the local library are broken or refer to device versions "
-                                "that are not compatible with those installed. You may still open the project, but "
-                                "those presets won't be accessible."),
-                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
-            != QMessageBox::Ok)
-            return Declined;
-        break;
-    case int(Pxl::FileState::NotOpen):
-        PxaGui::Prompter::critical(m_parentWidget, tr("Error Opening Project"),
-                                   tr("The selected project file \"%1\" could not be opened.").arg(path));
-        return Failed;
-    case int(Pxl::FileState::MissingDefinitions):
-        PxaGui::Prompter::critical(m_parentWidget, tr("Failed to Open Project"),
-                                   tr("The project requires device definitions which are currently not installed."));
-        return Failed;
-    case int(Pxl::FileState::IncompatibleDefinitions):
-        PxaGui::Prompter::critical(m_parentWidget, tr("Failed to Open Project"),
-                                   tr("The project is based on device definitions that are incompatible to those "
-                                      "installed in the application."));
-        return Failed;
-    default:
-        PxaGui::Prompter::critical(
-            m_parentWidget, tr("Error Opening Project"),
-            tr("The selected project file \"%1\" is not in a format understood by this application version.")
-                .arg(path));
+    } else if (judgement.refused) {
+        PxaGui::Prompter::critical(m_parentWidget, judgement.title,
+                                   judgement.text.contains(QLatin1String("%1")) ? judgement.text.arg(path)
+                                                                                : judgement.text);
         return Failed;
     }
 

@@ -54,6 +54,18 @@ public:
     // the parent window is made to finish its edit.
     void setCommitEdits(std::function<void()> commit) { m_commitEdits = std::move(commit); }
 
+    // What the open flow says of a file of the check code: a question (Ok and
+    // Cancel) for files it may open, an error for those it refuses, nothing
+    // for a sound file. %1 in the text stands for the path.
+    struct FileJudgement
+    {
+        bool refused = false;
+        bool question = false;
+        QString title;
+        QString text;
+    };
+    static FileJudgement judgeFile(int check);
+
     // Asks what to do with unsaved changes; true when the flow may go on. A
     // Save lets it go on only once the state was written.
     bool askToSaveProject();

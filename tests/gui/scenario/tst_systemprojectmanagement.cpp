@@ -55,6 +55,8 @@ private slots:
     void flowsMoveThroughTheStateTable();
     void saveQuestion_data();
     void saveQuestion();
+    void eachCheckCodeHasItsAnswer_data();
+    void eachCheckCodeHasItsAnswer();
     void openChecksTheFile_data();
     void openChecksTheFile();
     void recentList();
@@ -269,6 +271,49 @@ void TestSystemProjectManagement::saveQuestion()
     if (goesOn && answer == QMessageBox::Save)
         QCOMPARE(Rig::storedName(withFile ? project : rig.path(QStringLiteral("saved.hyp"))),
                  QStringLiteral("Edited"));
+}
+
+void TestSystemProjectManagement::eachCheckCodeHasItsAnswer_data()
+{
+    QTest::addColumn<int>("check");
+    QTest::addColumn<QString>("kind"); // "", "question" or "refused"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString notUnderstood =
+        QStringLiteral("The selected project file \"%1\" is not in a format understood by this application version.");
+    QTest::newRow("0") << 0 << "" << "" << "";
+    QTest::newRow("1") << 1 << "question" << "Importing Legacy File"
+                       << "The file you're opening was created with a prehistoric version version of this software. "
+                          "Since then, the application structure has undergone a few changes. Probably, not "
+                          "everything will be imported correctly. Do you still want to go on?";
+    QTest::newRow("6") << 6 << "question" << "File Contains Broken Presets"
+                       << "Some of the presets in the local library are broken or refer to device versions that are "
+                          "not compatible with those installed. You may still open the project, but those presets "
+                          "won't be accessible.";
+    QTest::newRow("7") << 7 << "refused" << "Error Opening Project"
+                       << "The selected project file \"%1\" could not be opened.";
+    QTest::newRow("8") << 8 << "refused" << "Failed to Open Project"
+                       << "The project requires device definitions which are currently not installed.";
+    QTest::newRow("9") << 9 << "refused" << "Failed to Open Project"
+                       << "The project is based on device definitions that are incompatible to those installed in "
+                          "the application.";
+    for (int check : {2, 3, 4, 5, 10, -1})
+        QTest::addRow("%d", check) << check << "refused" << "Error Opening Project" << notUnderstood;
+}
+
+// The texts of every check code; the files of the codes that a fixture file
+// gives are opened below.
+void TestSystemProjectManagement::eachCheckCodeHasItsAnswer()
+{
+    QFETCH(int, check);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const SystemProjectManagementUI::FileJudgement judgement = SystemProjectManagementUI::judgeFile(check);
+    QCOMPARE(judgement.question, kind == QLatin1String("question"));
+    QCOMPARE(judgement.refused, kind == QLatin1String("refused"));
+    QCOMPARE(judgement.title, title);
+    QCOMPARE(judgement.text, text);
 }
 
 void TestSystemProjectManagement::openChecksTheFile_data()
