@@ -332,8 +332,10 @@ void SystemProjectManagementUI::addRecentProject(const QString &path, bool appen
         }
     }
     if (!entry) {
-        entry = new QAction(QStringLiteral("%1 [%2]").arg(info.fileName(), QFileInfo(canonical).canonicalPath()),
-                            m_recentMenu);
+        // An ampersand of a file name is shown, not taken as a shortcut mark.
+        QString text = QStringLiteral("%1 [%2]").arg(info.fileName(), QFileInfo(canonical).canonicalPath());
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        entry = new QAction(text, m_recentMenu);
         entry->setProperty(SpmuiRecentFile, canonical);
         QAction *self = entry;
         connect(entry, &QAction::triggered, this, [this, self] { openRecent(self); });

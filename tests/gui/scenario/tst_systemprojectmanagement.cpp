@@ -450,6 +450,13 @@ void TestSystemProjectManagement::recentList()
     QVERIFY(!pm.recentProjects().contains(files.at(0)));
     QCOMPARE(pm.recentProjects().mid(0, 2), (QStringList{files.at(10), files.at(3)}));
     QCOMPARE(spmStoredRecent(), pm.recentProjects());
+    // An ampersand in a name is shown as it is.
+    const QString ampersand = rig.fixture(QStringLiteral("R&B.hyp"), 17);
+    pm.openProjectFile(ampersand, false);
+    QCOMPARE(pm.recentProjectsMenu()->actions().first()->text(),
+             QStringLiteral("R&&B.hyp [%1]").arg(QFileInfo(rig.dir.path()).canonicalFilePath()));
+    QCOMPARE(pm.recentProjects().first(), QFileInfo(ampersand).canonicalFilePath());
+    QCOMPARE(pm.projectName(), QStringLiteral("R&B"));
     // A later run lists them in the same order.
     SystemProjectManagementUI again(rig.scenario.get(), &window);
     QCOMPARE(again.recentProjects(), pm.recentProjects());
