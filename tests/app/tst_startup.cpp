@@ -288,12 +288,12 @@ void TestStartup::laterStartHandsOverItsRequest()
         const QString path = user.path(QStringLiteral("show/") + opened);
         WAIT_FOR_LINE(first, consoleLine("[Debug]", "zormanagerwindow.cpp", QStringLiteral("Opening file ") + path));
         QCOMPARE(first.countLinesContaining(QStringLiteral("Opening file")), 1);
-        // The scenario tool is not part of the program: the file gets its notice.
+        // The scenario tool opens it and judges it: an empty file is no scenario.
         WAIT_FOR_LINE(first, consoleLine("[Warning]", "prompter.cpp",
-                                         QStringLiteral("Message box Scenario project Not Available: The file %1 "
-                                                        "cannot be opened: the scenario tool is not part of this "
-                                                        "version of Halcyra.")
-                                             .arg(opened)));
+                                         QStringLiteral("Message box Error Opening Project: The selected project file "
+                                                        "\"%1\" is not in a format understood by this application "
+                                                        "version.")
+                                             .arg(path)));
     }
 }
 

@@ -54,6 +54,8 @@ public:
     }
 
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    // Answers of the next boxes, in turn, before answer applies.
+    QList<QMessageBox::StandardButton> answers;
     // The colour dialogs asked (their title) and the colour they answer (invalid: cancelled).
     QStringList colourDialogs;
     QColor colourAnswer;
@@ -78,7 +80,7 @@ public:
                                         Qt::TextFormat format = Qt::PlainText) override
     {
         boxes.append({parent, icon, title, text, buttons, QString(), {}, format});
-        return answer != QMessageBox::NoButton ? answer : defaultButton;
+        return nextAnswer(defaultButton);
     }
 
     QMessageBox::StandardButton messageWithButtonTexts(QWidget *parent, QMessageBox::Icon icon, const QString &title,
@@ -88,7 +90,7 @@ public:
                                                        Qt::TextFormat format = Qt::PlainText) override
     {
         boxes.append({parent, icon, title, text, buttons, QString(), buttonTexts, format});
-        return answer != QMessageBox::NoButton ? answer : defaultButton;
+        return nextAnswer(defaultButton);
     }
 
     // Ok stands for the accept button.
@@ -96,7 +98,7 @@ public:
                  const QString &acceptText, Qt::TextFormat format = Qt::PlainText) override
     {
         boxes.append({parent, icon, title, text, QMessageBox::Cancel, acceptText, {}, format});
-        return answer == QMessageBox::Ok;
+        return nextAnswer(QMessageBox::NoButton) == QMessageBox::Ok;
     }
 
     QColor pickColour(QWidget *, const QColor &initial, const QString &title) override
@@ -119,6 +121,13 @@ public:
     }
 
 private:
+    QMessageBox::StandardButton nextAnswer(QMessageBox::StandardButton defaultButton)
+    {
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return answer != QMessageBox::NoButton ? answer : defaultButton;
+    }
+
     QString answerFileDialog(const FileDialog &dialog, QString *selectedFilter)
     {
         fileDialogs.append(dialog);

@@ -62,6 +62,7 @@
 #include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
+#include "scenario/window/zorsystemwindow.h"
 
 using PxaGui::px;
 
@@ -245,6 +246,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     createPresetManager();
     createDevTools();
     connect(m_ui->openDeveloperButton, &QPushButton::clicked, this, &ZorManagerWindow::openDeveloperWindow);
+    connect(m_ui->zorSystemButton, &QPushButton::clicked, this, &ZorManagerWindow::openSystemWindow);
     updateScenarioSummary();
     updateDesignerSummary();
     updateModuleVisibility();
@@ -274,6 +276,8 @@ ZorManagerWindow::~ZorManagerWindow()
     disconnect(m_overviewModel, nullptr, this, nullptr);
     // The designer window and the developer tools work on the project model: they go first.
     m_developerWindow.reset();
+    // The scenario tool's window works on the working scenario.
+    m_systemWindow.reset();
     delete m_devTools;
     m_devTools = nullptr;
     // The project model writes its working preset into the designer's project.
@@ -482,15 +486,15 @@ void ZorManagerWindow::updateModuleVisibility()
 {
     // The designer area shows the project's summary and the button that opens
     // the designer, or the logo when the designer is not available. The
-    // scenario area shows the working scenario's summary, or the empty
-    // placeholder when the scenario tool is not available; its window does
-    // not exist yet, so its button is disabled.
+    // scenario area shows the working scenario's summary and the button that
+    // opens the scenario tool, or the empty placeholder when the scenario tool
+    // is not available.
     m_ui->leftStack->setCurrentWidget(m_presetManager ? m_ui->developerBox : m_ui->userPlaceholder);
     m_ui->rightStack->setCurrentWidget(m_scenario ? m_ui->zorSystemBox : m_ui->placeholder);
     m_ui->logo2->hide();
     m_ui->subtitle2->hide();
     m_ui->openDeveloperButton->setEnabled(m_presetManager != nullptr);
-    m_ui->zorSystemButton->setEnabled(false);
+    m_ui->zorSystemButton->setEnabled(m_scenario != nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -577,6 +581,12 @@ void ZorManagerWindow::openFile(const QString &path)
         openDeveloperWindow();
         if (m_developerWindow)
             m_developerWindow->openProjectFile(path);
+        return;
+    }
+    if (QLatin1String(kind->suffix) == QLatin1String("hyp") && m_scenario) {
+        openSystemWindow();
+        if (m_systemWindow)
+            m_systemWindow->openProjectFile(path, false);
         return;
     }
     // The other kinds belong to modules that are not part of this version.

@@ -43,6 +43,7 @@ class CusConDetailedStatusDisplay;
 class DddManagerWindow;
 class DsdManagerWindow;
 class ZorDeveloperWindow;
+class ZorSystemWindow;
 class DevTools;
 class QModelIndex;
 
@@ -137,6 +138,8 @@ public:
     PresetManager *presetManager() const { return m_presetManager; }
     // The designer window once it was opened, else null.
     ZorDeveloperWindow *developerWindow() const { return m_developerWindow.get(); }
+    // The scenario tool's window once it was opened, else null.
+    ZorSystemWindow *systemWindow() const { return m_systemWindow.get(); }
     // The developer tools; null without the developer flag or a designer project.
     DevTools *devTools() const { return m_devTools; }
     // What every scenario of the run shares; made at construction.
@@ -225,6 +228,9 @@ public slots:
     // Opens the designer window (made on the first request and kept) and
     // brings it to the front; nothing without a designer project.
     void openDeveloperWindow();
+    // Opens the scenario tool's window (made on the first request and kept)
+    // and brings it to the front; nothing without a working scenario.
+    void openSystemWindow();
     void updateDesignerSummary();
     void updateScenarioSummary();
     void updateDeviceCount();
@@ -325,6 +331,7 @@ private:
     std::unique_ptr<Pxl::DbManager> m_designerProject;
     PresetManager *m_presetManager = nullptr;
     std::unique_ptr<ZorDeveloperWindow> m_developerWindow;
+    std::unique_ptr<ZorSystemWindow> m_systemWindow;
     DevTools *m_devTools = nullptr;
     Pxl::ScenarioDbManager::Handle m_scenario;
     Pxl::ScenarioConfiguration *m_scenarioConfiguration = nullptr;

@@ -29,6 +29,7 @@
 #include "manager/monitoring/monitoringwindows.h"
 #include "manager/overview/deviceoverviewmodel.h"
 #include "manager/overview/managerdeviceentry.h"
+#include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/window/startupstate.h"
 #include "manager/window/windowlogcategories.h"
 #include "pxa/deviceinterface/device.h"
@@ -37,6 +38,7 @@
 #include "pxa/link/slipdataexchanger.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/sync/syncmanagerbase.h"
+#include "scenario/window/zorsystemwindow.h"
 
 
 // ---------------------------------------------------------------------------
@@ -147,6 +149,53 @@ void ZorManagerWindow::openDeveloperWindow()
     PxaGui::bringToFront(m_developerWindow.get());
 }
 
+void ZorManagerWindow::openSystemWindow()
+{
+    if (!m_scenario)
+        return;
+    if (!m_systemWindow) {
+        qCDebug(lcManagerWindow) << "Start Module::System";
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // A start that does not end leaves the marker for the next start's offer.
+        m_startupState->writeMarker(StartupState::Module::Scenario);
+        ScenarioWindowServices services;
+        services.scenario = m_scenario.get();
+        services.configuration = m_scenarioConfiguration;
+        services.connectedDevices = m_connectedDevicesModel;
+        services.controllerWindows = m_windowFactory;
+        services.developer = m_services.developer;
+        services.rescueFolder = m_startupState->rescueFolder();
+        services.managerTitle = vendorApplicationTitle();
+        services.showManager = [this] { PxaGui::bringToFront(this); };
+        if (m_dsdManagerWindow) {
+            QPointer<DsdManagerWindow> dsd = m_dsdManagerWindow;
+            services.installSpeakerDefinition = [dsd](QWidget *parent) {
+                if (dsd)
+                    dsd->askAndInstallSpeakerDefinition(parent);
+            };
+            services.installSpeakerDefinitionFile = [dsd](const QString &path, QWidget *parent) {
+                if (dsd)
+                    dsd->installSpeakerDefinitionFile(path, parent);
+            };
+            services.manageSpeakerDefinitions = [dsd] {
+                if (dsd)
+                    dsd->showNormal();
+            };
+        }
+        m_systemWindow = std::make_unique<ZorSystemWindow>(services);
+        m_systemWindow->setStyleSheet(styleSheet());
+        if (m_deviceActions)
+            connect(m_systemWindow.get(), &ZorSystemWindow::upmRequestedForDevice, m_deviceActions,
+                    &ManagerDeviceActions::openUserPresetManager);
+        connect(m_systemWindow.get(), &ZorSystemWindow::deviceDoctorRequested, this,
+                &ZorManagerWindow::openDeviceDoctor);
+        m_startupState->removeMarker(StartupState::Module::Scenario);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    PxaGui::bringToFront(m_systemWindow.get());
+}
+
 void ZorManagerWindow::createDevTools()
 {
     if (!m_services.developer || !m_presetManager)
@@ -196,10 +245,11 @@ void ZorManagerWindow::dropEvent(QDropEvent *event)
 bool ZorManagerWindow::isAnyModuleWindowVisible() const
 {
     // The one place that knows the module windows the manager keeps. The
-    // designer and scenario tool windows, the user preset manager windows, the
-    // custom-controller creator and its runtime windows join here when the
-    // program has them.
+    // user preset manager windows, the custom-controller creator and its
+    // runtime windows join here when the program has them.
     if (m_developerWindow && m_developerWindow->isVisible())
+        return true;
+    if (m_systemWindow && m_systemWindow->isVisible())
         return true;
     for (const auto &window : m_controllerWindows) {
         if (window && window->isVisible())

@@ -1,0 +1,3 @@
+#include "scenario/window/scenariowindowlogcategories.h"
+
+Q_LOGGING_CATEGORY(lcScenarioWindow, "gui.scenario.window")

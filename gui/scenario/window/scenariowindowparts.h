@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class AbstractConWindowFactory;
+class QAction;
+class QDialog;
+class QWidget;
+
+namespace Pxl {
+class AbstractPersistentObject;
+class DeviceObject;
+class ListenerObject;
+class ScenarioConfiguration;
+class ScenarioDbManager;
+class SystemConnectedDevicesModel;
+} // namespace Pxl
+
+// What the scenario tool's window needs from the world outside the scenario
+// tool: the manager window and the speaker-definition manager live above it.
+// An absent function hides the entry that would use it.
+struct ScenarioWindowServices
+{
+    Pxl::ScenarioDbManager *scenario = nullptr;
+    Pxl::ScenarioConfiguration *configuration = nullptr;
+    Pxl::SystemConnectedDevicesModel *connectedDevices = nullptr;
+    AbstractConWindowFactory *controllerWindows = nullptr;
+    bool developer = false;
+    // The folder of the rescue points ("rescue" in the local data folder).
+    QString rescueFolder;
+    // The manager window's title and how to bring it to the front.
+    QString managerTitle;
+    std::function<void()> showManager;
+    // The speaker-definition manager window: its install question, the
+    // install of one file, and the window itself.
+    std::function<void(QWidget *parent)> installSpeakerDefinition;
+    std::function<void(const QString &path, QWidget *parent)> installSpeakerDefinitionFile;
+    std::function<void()> manageSpeakerDefinitions;
+};
+
+// The editors and dialogs the window lays out, made through factories so
+// that each can be built and tested on its own. The window calls each
+// factory once, while it is constructed, in the order of the fields below;
+// a factory that is absent (or answers null) leaves its tab or dialog out.
+struct ScenarioWindowParts
+{
+    // What a factory gets: the window's services, its two lists of adding
+    // actions, its "Scenario Properties" action, and the window's handlers
+    // that the made part calls (connected to its own signals).
+    struct Context
+    {
+        const ScenarioWindowServices *services = nullptr;
+        QList<QAction *> deviceActions;
+        QList<QAction *> listenerActions;
+        QAction *propertiesAction = nullptr;
+        // A device or listener object asked to be edited (a double click):
+        // the window shows it in its editor tab.
+        std::function<void(Pxl::DeviceObject *)> showDevice;
+        std::function<void(Pxl::ListenerObject *)> showListener;
+        // The editor now shows another object: the views follow it.
+        std::function<void()> shownObjectChanged;
+    };
+
+    // An editor tab: the widget and how the window reaches its object.
+    struct Editor
+    {
+        QWidget *widget = nullptr;
+        // Selects the object in the editor (a DeviceObject for the device
+        // editor, a ListenerObject for the listener object editor).
+        std::function<void(Pxl::AbstractPersistentObject *)> showObject;
+        // The object the editor shows now, or null.
+        std::function<Pxl::AbstractPersistentObject *()> currentObject;
+    };
+
+    std::function<QDialog *(const Context &, QWidget *parent)> propertiesDialog;
+    std::function<QDialog *(const Context &, QWidget *parent)> addConnectedDevicesDialog;
+    std::function<QDialog *(const Context &, QWidget *parent)> addSpeakerSystemDialog;
+    // Tabs "Scenario", "Audience" and "Device", in this order.
+    std::function<Editor(const Context &, QWidget *parent)> scenarioEditor;
+    std::function<Editor(const Context &, QWidget *parent)> listenerObjectEditor;
+    std::function<Editor(const Context &, QWidget *parent)> deviceEditor;
+
+    // Stand-ins until the real editors and dialogs join: titled empty pages
+    // and dialogs; the connected-devices dialog lists the connected devices
+    // in its table "devicesTable".
+    static ScenarioWindowParts placeholders();
+};

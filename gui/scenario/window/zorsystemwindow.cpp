@@ -1,0 +1,432 @@
+#include "scenario/window/zorsystemwindow.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
+
+#include <qwt_scale_draw.h>
+
+#include "common/containers/extendedbusyanimation.h"
+#include "common/rescue/restorerescuepointdialog.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "common/utils/uiscaler.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/deviceobject.h"
+#include "pxl/scenario/listenerobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/soundfield/simulation.h"
+#include "scenario/venue/sideviewwidget.h"
+#include "scenario/venue/simulationvenue.h"
+#include "scenario/venue/topviewwidget.h"
+#include "scenario/window/rescuepointhelper.h"
+#include "scenario/window/scenariowindowlogcategories.h"
+#include "scenario/window/systemprojectmanagementui.h"
+
+namespace {
+
+QIcon zswIcon(const QString &name)
+{
+    return GlobalStyleParams::instance()->icon(name, true, QString());
+}
+
+// The DSP amplifier a user adds by hand: no device is bound to it yet.
+constexpr int ZswDspAmpTypeId = 176;
+constexpr quint16 ZswDspAmpModelId = 1;
+constexpr quint8 ZswDspAmpVendorId = 4;
+
+} // namespace
+
+ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const ScenarioWindowParts &parts,
+                                 QWidget *parent)
+    : QMainWindow(parent), m_services(services), m_propertiesAction(new QAction(tr("Scenario Properties"), this))
+{
+    setObjectName(QStringLiteral("ZorSystemWindow"));
+    m_propertiesAction->setObjectName(QStringLiteral("scenarioPropertiesAction"));
+    m_propertiesAction->setIcon(zswIcon(QStringLiteral("gear32")));
+    Pxl::ScenarioDbManager *scenario = m_services.scenario;
+    auto *simulation = scenario ? qobject_cast<Pxl::Simulation *>(scenario->simulation()) : nullptr;
+
+    m_projectManagement = new SystemProjectManagementUI(scenario, this);
+
+    m_centralSplitter = new QSplitter(Qt::Horizontal, this);
+    m_centralSplitter->setObjectName(QStringLiteral("centralSplitter"));
+    m_leftTabs = new QTabWidget(this);
+    m_leftTabs->setObjectName(QStringLiteral("editorTabs"));
+    m_bottomTabs = new QTabWidget(this);
+    m_bottomTabs->setObjectName(QStringLiteral("plotTabs"));
+
+    m_venue = new SimulationVenue(simulation, this);
+    m_topView = new TopViewWidget(scenario, m_venue, this);
+    m_topView->setObjectName(QStringLiteral("topView"));
+    m_sideView = new SideViewWidget(scenario, m_venue, this);
+    m_sideView->setObjectName(QStringLiteral("sideView"));
+    qCDebug(lcScenarioWindow) << "Creating ORV...";
+
+    createActions();
+
+    ScenarioWindowParts::Context context;
+    context.services = &m_services;
+    context.deviceActions = m_deviceActions;
+    context.listenerActions = m_listenerActions;
+    context.propertiesAction = m_propertiesAction;
+    context.showDevice = [this](Pxl::DeviceObject *object) { showDevice(object); };
+    context.showListener = [this](Pxl::ListenerObject *object) { showListener(object); };
+    context.shownObjectChanged = [this] { updateSelection(); };
+
+    if (parts.propertiesDialog)
+        m_propertiesDialog = parts.propertiesDialog(context, this);
+    if (parts.addConnectedDevicesDialog)
+        m_addConnectedDialog = parts.addConnectedDevicesDialog(context, this);
+    if (parts.addSpeakerSystemDialog)
+        m_addSpeakerDialog = parts.addSpeakerSystemDialog(context, this);
+    if (parts.scenarioEditor)
+        m_scenarioEditor = parts.scenarioEditor(context, this);
+    if (parts.listenerObjectEditor)
+        m_listenerEditor = parts.listenerObjectEditor(context, this);
+    if (parts.deviceEditor)
+        m_deviceEditor = parts.deviceEditor(context, this);
+    m_deviceActions.at(0)->setVisible(m_addConnectedDialog != nullptr);
+    m_deviceActions.at(1)->setVisible(m_addSpeakerDialog != nullptr);
+    m_propertiesAction->setVisible(m_propertiesDialog != nullptr);
+
+    if (m_scenarioEditor.widget)
+        m_leftTabs->addTab(m_scenarioEditor.widget, tr("Scenario"));
+    if (m_listenerEditor.widget)
+        m_leftTabs->addTab(m_listenerEditor.widget, tr("Audience"));
+    if (m_deviceEditor.widget)
+        m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
+
+    connect(m_topView, &TopViewWidget::listenerSelected, this, &ZorSystemWindow::showListener);
+    connect(m_sideView, &SideViewWidget::listenerDoubleClicked, this, &ZorSystemWindow::showListener);
+    connect(m_topView, &TopViewWidget::deviceSelected, this, &ZorSystemWindow::showDevice);
+    connect(m_sideView, &SideViewWidget::deviceDoubleClicked, this, &ZorSystemWindow::showDevice);
+    connect(m_leftTabs, &QTabWidget::currentChanged, this, &ZorSystemWindow::updateSelection);
+    connect(m_projectManagement, &SystemProjectManagementUI::projectStateChanged, this,
+            &ZorSystemWindow::updateTitle);
+
+    m_topView->setMinimumSize(PxaGui::px(200), PxaGui::px(200));
+    m_leftTabs->setMinimumWidth(PxaGui::px(288));
+    m_leftTabs->setMaximumWidth(PxaGui::px(400));
+
+    // Both views colour levels alike.
+    connect(m_topView, &TopViewWidget::splLimitsChanged, m_sideView, &SideViewWidget::setSplRange);
+    m_sideView->setSplRange(m_topView->splRange());
+
+    m_bottomTabs->addTab(m_sideView, tr("Side View"));
+    m_bottomTabs->setMinimumHeight(100);
+
+    auto *plotSplitter = new QSplitter(Qt::Horizontal, this);
+    plotSplitter->setObjectName(QStringLiteral("plotSplitter"));
+    plotSplitter->addWidget(m_topView);
+    plotSplitter->setStretchFactor(0, 1);
+    auto *rightSplitter = new QSplitter(Qt::Vertical, this);
+    rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
+    rightSplitter->addWidget(plotSplitter);
+    rightSplitter->addWidget(m_bottomTabs);
+    rightSplitter->setStretchFactor(0, 2);
+    rightSplitter->setStretchFactor(1, 1);
+    m_centralSplitter->addWidget(m_leftTabs);
+    m_centralSplitter->addWidget(rightSplitter);
+    m_centralSplitter->setStretchFactor(0, 0);
+    m_centralSplitter->setStretchFactor(1, 1);
+    m_centralSplitter->setContentsMargins(3, 3, 3, 3);
+
+    // The drawing areas of the plots line up.
+    const int extent = PxaGui::px(40);
+    m_topView->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
+    m_sideView->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
+
+    resize(1024, 768);
+    plotSplitter->setSizes({460});
+    rightSplitter->setSizes({400, 368});
+    m_centralSplitter->setSizes({352, 672});
+
+    m_busy = new ExtendedBusyAnimation(QStringLiteral("://styled-busy.gif"), m_topView);
+    m_busy->setObjectName(QStringLiteral("busyAnimation"));
+    m_busy->setExplanation(tr("Loading Measurements..."));
+    if (Pxl::SpeakerLibrary *library = m_services.configuration ? m_services.configuration->speakerLibrary() : nullptr) {
+        connect(library, &Pxl::SpeakerLibrary::startedLoadingSpeakers, m_busy, [this] { m_busy->setBusy(true); });
+        connect(library, &Pxl::SpeakerLibrary::finishedLoadingSpeakers, m_busy, [this] { m_busy->setBusy(false); });
+        if (library->isLoadingMeasurements())
+            m_busy->setBusy(true);
+    }
+
+    createMenus();
+
+    setCentralWidget(m_centralSplitter);
+    setAcceptDrops(true);
+
+    updateSelection();
+    updateTitle();
+    qCDebug(lcScenarioWindow) << "ORV construction finished";
+}
+
+ZorSystemWindow::~ZorSystemWindow()
+{
+    qCDebug(lcScenarioWindow) << "Destroying ORV";
+}
+
+void ZorSystemWindow::createActions()
+{
+    Pxl::ScenarioDbManager *scenario = m_services.scenario;
+
+    auto *connected = new QAction(tr("... Connected Devices"), this);
+    connected->setObjectName(QStringLiteral("addConnectedDevicesAction"));
+    connect(connected, &QAction::triggered, this, &ZorSystemWindow::showAddConnectedDevices);
+    auto *speaker = new QAction(tr("... Speaker System"), this);
+    speaker->setObjectName(QStringLiteral("addSpeakerSystemAction"));
+    connect(speaker, &QAction::triggered, this, [this] {
+        if (!m_addSpeakerDialog)
+            return;
+        m_addSpeakerDialog->showNormal();
+        m_addSpeakerDialog->raise();
+    });
+    auto *amp = new QAction(tr("... DSP Amp"), this);
+    amp->setObjectName(QStringLiteral("addDspAmpAction"));
+    connect(amp, &QAction::triggered, this, [scenario] {
+        if (scenario && scenario->devicesModel())
+            scenario->devicesModel()->addAmplifier2(ZswDspAmpTypeId, 0, ZswDspAmpModelId, ZswDspAmpVendorId,
+                                                    tr("My DSP Amp"), Pxa::PresetInfoList::Index());
+    });
+    m_deviceActions = {connected, speaker, amp};
+
+    struct ListenerEntry
+    {
+        const char *text;
+        const char *name;
+        int type;
+    };
+    static const ListenerEntry entries[] = {
+        {QT_TR_NOOP("... new Listener Position"), "addListenerPositionAction", 0},
+        {nullptr, nullptr, -1},
+        {QT_TR_NOOP("... new Audience Area (Rectangular)"), "addRectangularAreaAction", 1},
+        {QT_TR_NOOP("... new Audience Area (Trapezoidal)"), "addTrapezoidalAreaAction", 2},
+        {QT_TR_NOOP("... new Audience Area (Right Trapezoidal)"), "addRightTrapezoidalAreaAction", 3},
+        {QT_TR_NOOP("... new Audience Area (Circular Sector)"), "addCircularSectorAreaAction", 4},
+        {QT_TR_NOOP("... new Audience Area (Annular Sector)"), "addAnnularSectorAreaAction", 5},
+        {nullptr, nullptr, -1},
+        {QT_TR_NOOP("... new Averaging Group"), "addAveragingGroupAction", 6},
+    };
+    for (const ListenerEntry &entry : entries) {
+        auto *action = new QAction(this);
+        if (!entry.text) {
+            action->setSeparator(true);
+        } else {
+            action->setText(tr(entry.text));
+            action->setObjectName(QLatin1String(entry.name));
+            const int type = entry.type;
+            connect(action, &QAction::triggered, this, [scenario, type] {
+                auto *model = scenario ? qobject_cast<Pxl::ListenerObjectsModel *>(scenario->listenerObjectsModel())
+                                       : nullptr;
+                if (model)
+                    model->addListenerObject(type);
+            });
+        }
+        m_listenerActions << action;
+    }
+}
+
+void ZorSystemWindow::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction *newProject = file->addAction(zswIcon(QStringLiteral("paper32")), tr("New Project"));
+    newProject->setObjectName(QStringLiteral("newProjectAction"));
+    newProject->setShortcut(QKeySequence::New);
+    connect(newProject, &QAction::triggered, m_projectManagement, &SystemProjectManagementUI::newProject);
+    QAction *open = file->addAction(zswIcon(QStringLiteral("folder32")), tr("Open Project..."));
+    open->setObjectName(QStringLiteral("openProjectAction"));
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, m_projectManagement, &SystemProjectManagementUI::openProject);
+    m_saveAction = file->addAction(tr("Save Project"));
+    m_saveAction->setObjectName(QStringLiteral("saveProjectAction"));
+    m_saveAction->setShortcut(QKeySequence::Save);
+    connect(m_saveAction, &QAction::triggered, m_projectManagement, &SystemProjectManagementUI::saveProject);
+    QAction *saveAs = file->addAction(tr("Save Project as..."));
+    saveAs->setObjectName(QStringLiteral("saveProjectAsAction"));
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    connect(saveAs, &QAction::triggered, m_projectManagement, &SystemProjectManagementUI::saveProjectAs);
+    file->addMenu(m_projectManagement->recentProjectsMenu());
+    file->addSeparator();
+    QAction *rescue = file->addAction(tr("Restore/Manage Rescue Points..."));
+    rescue->setObjectName(QStringLiteral("rescuePointsAction"));
+    connect(rescue, &QAction::triggered, this, &ZorSystemWindow::manageRescuePoints);
+    file->addSeparator()->setVisible(bool(m_services.installSpeakerDefinition));
+    QAction *install = file->addAction(zswIcon(QStringLiteral("plus32")), tr("Install Speaker Definition..."));
+    install->setObjectName(QStringLiteral("installSpeakerDefinitionAction"));
+    install->setVisible(bool(m_services.installSpeakerDefinition));
+    connect(install, &QAction::triggered, this, [this] {
+        if (m_services.installSpeakerDefinition)
+            m_services.installSpeakerDefinition(this);
+    });
+    QAction *manage = file->addAction(tr("Manage Speaker Definitions..."));
+    manage->setObjectName(QStringLiteral("manageSpeakerDefinitionsAction"));
+    manage->setVisible(bool(m_services.manageSpeakerDefinitions));
+    connect(manage, &QAction::triggered, this, [this] {
+        if (m_services.manageSpeakerDefinitions)
+            m_services.manageSpeakerDefinitions();
+    });
+    file->addSeparator()->setVisible(m_propertiesDialog != nullptr);
+    file->addAction(m_propertiesAction);
+    connect(m_propertiesAction, &QAction::triggered, this, [this] {
+        if (m_propertiesDialog)
+            m_propertiesDialog->showNormal();
+    });
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    QAction *manager = view->addAction(tr("Open %1").arg(m_services.managerTitle));
+    manager->setObjectName(QStringLiteral("openManagerAction"));
+    connect(manager, &QAction::triggered, this, [this] {
+        if (m_services.showManager)
+            m_services.showManager();
+    });
+    view->menuAction()->setVisible(bool(m_services.showManager));
+
+    if (m_services.developer) {
+        // Its entries come with the device editor's exports, the limiter
+        // viewer and the delay-alignment analyser; until then it is hidden.
+        QMenu *developer = menuBar()->addMenu(tr("&Developer"));
+        developer->setObjectName(QStringLiteral("developerMenu"));
+        developer->menuAction()->setVisible(!developer->actions().isEmpty());
+    }
+}
+
+void ZorSystemWindow::openProjectFile(const QString &path, bool temporary)
+{
+    m_projectManagement->openProjectFile(path, temporary);
+}
+
+void ZorSystemWindow::manageRescuePoints()
+{
+    const QString folder = m_services.rescueFolder.isEmpty()
+        ? QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+              .filePath(QStringLiteral("rescue"))
+        : m_services.rescueFolder;
+    RestoreRescuePointDialog::run(
+        this, folder, QStringLiteral("orv"),
+        std::make_unique<RescuePointHelper>(m_services.scenario, m_projectManagement, this),
+        GlobalStyleParams::instance()->icon(QStringLiteral("minus32")));
+}
+
+void ZorSystemWindow::showAddConnectedDevices()
+{
+    if (!m_addConnectedDialog)
+        return;
+    m_addConnectedDialog->showNormal();
+    m_addConnectedDialog->raise();
+    // Every device that can be added now is offered, chosen.
+    auto *table = m_addConnectedDialog->findChild<QAbstractItemView *>(QStringLiteral("devicesTable"));
+    if (!table || !table->model() || !table->selectionModel())
+        return;
+    table->clearSelection();
+    QItemSelection rows;
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (model->flags(index) & Qt::ItemIsEnabled)
+            rows.select(index, model->index(row, model->columnCount() - 1));
+    }
+    table->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int ZorSystemWindow::tabIndexOf(QWidget *widget) const
+{
+    return widget ? m_leftTabs->indexOf(widget) : -1;
+}
+
+void ZorSystemWindow::showDevice(Pxl::DeviceObject *object)
+{
+    if (!m_deviceEditor.widget)
+        return;
+    if (m_deviceEditor.showObject)
+        m_deviceEditor.showObject(object);
+    m_leftTabs->setCurrentWidget(m_deviceEditor.widget);
+    updateSelection();
+}
+
+void ZorSystemWindow::showListener(Pxl::ListenerObject *object)
+{
+    if (!m_listenerEditor.widget)
+        return;
+    if (m_listenerEditor.showObject)
+        m_listenerEditor.showObject(object);
+    m_leftTabs->setCurrentWidget(m_listenerEditor.widget);
+    updateSelection();
+}
+
+void ZorSystemWindow::updateSelection()
+{
+    const int current = m_leftTabs->currentIndex();
+    Pxl::AbstractPersistentObject *shown = nullptr;
+    if (current >= 0 && current == tabIndexOf(m_deviceEditor.widget) && m_deviceEditor.currentObject)
+        shown = m_deviceEditor.currentObject();
+    else if (current >= 0 && current == tabIndexOf(m_listenerEditor.widget) && m_listenerEditor.currentObject)
+        shown = m_listenerEditor.currentObject();
+    m_topView->setEditedObject(shown);
+    m_sideView->setEditedObject(shown);
+}
+
+void ZorSystemWindow::updateTitle()
+{
+    const QString name = m_projectManagement->projectName();
+    const bool dirty = m_projectManagement->isProjectDirty();
+    QString title;
+    if (!name.isEmpty())
+        title = (dirty ? QStringLiteral("%1* - %2") : QStringLiteral("%1 - %2")).arg(name, baseTitle());
+    else
+        title = dirty ? QStringLiteral("(unsaved) - ") + baseTitle() : baseTitle();
+    setWindowTitle(title);
+    if (m_saveAction)
+        m_saveAction->setEnabled(!name.isEmpty());
+}
+
+bool ZorSystemWindow::acceptsDrop(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return false;
+    const QString suffix = QFileInfo(urls.first().toLocalFile()).suffix().toLower();
+    return suffix == QLatin1String("hysd") || suffix == SystemProjectManagementUI::projectSuffix();
+}
+
+void ZorSystemWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void ZorSystemWindow::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    if (urls.isEmpty())
+        return;
+    const QString path = urls.first().toLocalFile();
+    qCDebug(lcScenarioWindow).noquote() << "Dropped on System:" << path;
+    event->acceptProposedAction();
+    activateWindow();
+    raise();
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("hysd")) {
+        if (m_services.installSpeakerDefinitionFile)
+            m_services.installSpeakerDefinitionFile(path, this);
+        return;
+    }
+    m_projectManagement->openProjectFile(path, false);
+}

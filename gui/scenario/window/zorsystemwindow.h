@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "scenario/window/scenariowindowparts.h"
+
+class ExtendedBusyAnimation;
+class QAction;
+class QDialog;
+class QSplitter;
+class QTabWidget;
+class SideViewWidget;
+class SimulationVenue;
+class SystemProjectManagementUI;
+class TopViewWidget;
+
+namespace Pxa {
+class Device;
+} // namespace Pxa
+
+// The scenario tool's window ("ORV"): the editor tabs on the left, the view
+// from above with the plots below it on the right, the File, View and
+// Developer menus, the actions that add scenario objects and the project
+// management. It models nothing itself: the working scenario and everything
+// around it are handed in and outlive it. Closing it only hides it.
+class ZorSystemWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    ZorSystemWindow(const ScenarioWindowServices &services,
+                    const ScenarioWindowParts &parts = ScenarioWindowParts::placeholders(),
+                    QWidget *parent = nullptr);
+    ~ZorSystemWindow() override;
+
+    // The base of the window title.
+    static QString baseTitle() { return QStringLiteral("ORV"); }
+
+    // Opens a project file as the user's project (asks about unsaved changes first).
+    void openProjectFile(const QString &path, bool temporary);
+    // The rescue points of the scenario tool, listed and restored in their dialog.
+    void manageRescuePoints();
+
+    SystemProjectManagementUI *projectManagement() const { return m_projectManagement; }
+    QTabWidget *editorTabs() const { return m_leftTabs; }
+    QTabWidget *plotTabs() const { return m_bottomTabs; }
+    TopViewWidget *topView() const { return m_topView; }
+    SideViewWidget *sideView() const { return m_sideView; }
+    QList<QAction *> deviceActions() const { return m_deviceActions; }
+    QList<QAction *> listenerActions() const { return m_listenerActions; }
+    QAction *saveProjectAction() const { return m_saveAction; }
+    QDialog *addConnectedDevicesDialog() const { return m_addConnectedDialog; }
+    QDialog *addSpeakerSystemDialog() const { return m_addSpeakerDialog; }
+    QDialog *propertiesDialog() const { return m_propertiesDialog; }
+    ExtendedBusyAnimation *busyAnimation() const { return m_busy; }
+
+    // A file the window takes when it is dropped: one local file whose
+    // suffix is "hyp" or "hysd" in any letter case.
+    static bool acceptsDrop(const QMimeData *data);
+
+signals:
+    void upmRequestedForDevice(Pxa::Device *device);
+    void deviceDoctorRequested(Pxa::Device *device);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void showDevice(Pxl::DeviceObject *object);
+    void showListener(Pxl::ListenerObject *object);
+    void showAddConnectedDevices();
+    void updateSelection();
+    void updateTitle();
+    int tabIndexOf(QWidget *widget) const;
+
+    ScenarioWindowServices m_services;
+    QAction *m_propertiesAction;
+    QDialog *m_propertiesDialog = nullptr;
+    SystemProjectManagementUI *m_projectManagement = nullptr;
+    QSplitter *m_centralSplitter = nullptr;
+    QTabWidget *m_leftTabs = nullptr;
+    QTabWidget *m_bottomTabs = nullptr;
+    SimulationVenue *m_venue = nullptr;
+    TopViewWidget *m_topView = nullptr;
+    SideViewWidget *m_sideView = nullptr;
+    ExtendedBusyAnimation *m_busy = nullptr;
+    QAction *m_saveAction = nullptr;
+    QList<QAction *> m_deviceActions;
+    QList<QAction *> m_listenerActions;
+    QDialog *m_addConnectedDialog = nullptr;
+    QDialog *m_addSpeakerDialog = nullptr;
+    ScenarioWindowParts::Editor m_scenarioEditor;
+    ScenarioWindowParts::Editor m_listenerEditor;
+    ScenarioWindowParts::Editor m_deviceEditor;
+};

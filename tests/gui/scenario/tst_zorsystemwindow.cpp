@@ -1,0 +1,560 @@
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+
+#include "common/containers/extendedbusyanimation.h"
+#include "common/rescue/rescuepointsmodel.h"
+#include "common/views/rowwisehovertableview.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/deviceobject.h"
+#include "pxl/scenario/listenerobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "scenario/venue/sideviewwidget.h"
+#include "scenario/venue/topviewwidget.h"
+#include "scenario/window/systemprojectmanagementui.h"
+#include "scenario/window/zorsystemwindow.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+#include "systemwindowrig.h"
+
+using SystemWindowRig::Rig;
+
+namespace {
+
+QStringList zswMenuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? action->menu()->title() + QStringLiteral(">") : action->text());
+    }
+    return texts;
+}
+
+QMenu *zswMenu(QMainWindow &window, const QString &title)
+{
+    for (QAction *action : window.menuBar()->actions()) {
+        if (action->text() == title && action->menu())
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QStringList zswTabs(QTabWidget *tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+// Runs the function once the next modal dialog is shown.
+void zswWhenModal(std::function<void(QDialog *)> run)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, run] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        run(dialog);
+    });
+    timer->start();
+}
+
+// A drop as a user makes it: entering the window, then letting go.
+void zswDrop(QWidget *window, QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+QMimeData *zswUrls(const QList<QUrl> &urls)
+{
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+class TestZorSystemWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void layoutAndMenus_data();
+    void layoutAndMenus();
+    void titleFollowsTheProjectState();
+    void ctrlSSavesTheFieldBeingEdited();
+    void dropsAreJudged_data();
+    void dropsAreJudged();
+    void droppedFilesGoWhereTheyBelong();
+    void addingActions();
+    void connectedDevicesAreChosenOnEachTrigger();
+    void viewsFollowTheEditedObject();
+    void rescuePoints();
+
+private:
+    ScenarioWindowServices services(Rig &rig) const
+    {
+        ScenarioWindowServices s;
+        s.scenario = rig.scenario.get();
+        s.configuration = rig.configuration.get();
+        s.rescueFolder = rig.path(QStringLiteral("rescue"));
+        s.managerTitle = QStringLiteral("KL Halcyra");
+        return s;
+    }
+
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+};
+
+void TestZorSystemWindow::initTestCase()
+{
+    m_registry = SystemWindowRig::setUp(QStringLiteral("TestZorSystemWindow"), true);
+}
+
+void TestZorSystemWindow::layoutAndMenus_data()
+{
+    QTest::addColumn<bool>("developer");
+    QTest::addColumn<bool>("withManagers");
+    QTest::newRow("user") << false << true;
+    QTest::newRow("developer") << true << true;
+    QTest::newRow("without the definition manager") << false << false;
+}
+
+void TestZorSystemWindow::layoutAndMenus()
+{
+    QFETCH(bool, developer);
+    QFETCH(bool, withManagers);
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ScenarioWindowServices s = services(rig);
+    s.developer = developer;
+    int managerShown = 0;
+    s.showManager = [&managerShown] { ++managerShown; };
+    if (withManagers) {
+        s.installSpeakerDefinition = [](QWidget *) {};
+        s.manageSpeakerDefinitions = [] {};
+    }
+    ZorSystemWindow window(s);
+    QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
+    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device"}));
+    QCOMPARE(zswTabs(window.plotTabs()), QStringList{"Side View"});
+    QVERIFY(!window.saveProjectAction()->isEnabled());
+    QVERIFY(window.acceptDrops());
+    QCOMPARE(window.size(), QSize(1024, 768));
+
+    QMenu *file = zswMenu(window, QStringLiteral("&File"));
+    QVERIFY(file);
+    QStringList expected{"New Project", "Open Project...", "Save Project", "Save Project as...", "Recent Projects>",
+                         "-", "Restore/Manage Rescue Points..."};
+    if (withManagers)
+        expected << "-" << "Install Speaker Definition..." << "Manage Speaker Definitions...";
+    expected << "-" << "Scenario Properties";
+    QCOMPARE(zswMenuTexts(file), expected);
+    QCOMPARE(file->actions().at(0)->shortcut(), QKeySequence(QKeySequence::New));
+    QCOMPARE(file->actions().at(2)->shortcut(), QKeySequence(QKeySequence::Save));
+    QMenu *view = zswMenu(window, QStringLiteral("&View"));
+    QVERIFY(view);
+    QCOMPARE(zswMenuTexts(view), QStringList{"Open KL Halcyra"});
+    view->actions().first()->trigger();
+    QCOMPARE(managerShown, 1);
+    // Its entries join with the exports, the limiter viewer and the analyser.
+    QMenu *dev = zswMenu(window, QStringLiteral("&Developer"));
+    QCOMPARE(dev != nullptr, developer);
+    if (dev)
+        QVERIFY(!dev->menuAction()->isVisible());
+
+    window.findChild<QAction *>(QStringLiteral("scenarioPropertiesAction"))->trigger();
+    QVERIFY(window.propertiesDialog()->isVisible());
+    window.propertiesDialog()->hide();
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_%1").arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                      .replace(QLatin1Char(' '), QLatin1Char('_'))));
+    // Closing only hides it.
+    window.close();
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+void TestZorSystemWindow::titleFollowsTheProjectState()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ZorSystemWindow window(services(rig));
+    QAction *save = window.saveProjectAction();
+    QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
+    rig.rename(QStringLiteral("Hall"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("(unsaved) - ORV"));
+    QVERIFY(!save->isEnabled());
+    rig.prompter->fileAnswer = rig.path(QStringLiteral("stage.hyp"));
+    window.findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("stage - ORV"));
+    QVERIFY(save->isEnabled());
+    rig.rename(QStringLiteral("Hall 2"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("stage* - ORV"));
+    save->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("stage - ORV"));
+    QCOMPARE(Rig::storedName(rig.path(QStringLiteral("stage.hyp"))), QStringLiteral("Hall 2"));
+    rig.rename(QStringLiteral("Hall 3"));
+    rig.prompter->answers = {QMessageBox::Discard};
+    window.findChild<QAction *>(QStringLiteral("newProjectAction"))->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
+    QVERIFY(!save->isEnabled());
+    // The saved file is the first recent project.
+    QCOMPARE(window.projectManagement()->recentProjectsMenu()->actions().first()->text(),
+             QStringLiteral("stage.hyp [%1]").arg(QFileInfo(rig.dir.path()).canonicalFilePath()));
+}
+
+// The scenario editor's name field as the real editor binds it: written when
+// the field is left. Ctrl+S while typing writes it first.
+void TestZorSystemWindow::ctrlSSavesTheFieldBeingEdited()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ScenarioWindowParts parts = ScenarioWindowParts::placeholders();
+    QLineEdit *nameEdit = nullptr;
+    parts.scenarioEditor = [&rig, &nameEdit](const ScenarioWindowParts::Context &, QWidget *parent) {
+        ScenarioWindowParts::Editor editor;
+        editor.widget = new QWidget(parent);
+        auto *layout = new QVBoxLayout(editor.widget);
+        nameEdit = new QLineEdit(editor.widget);
+        nameEdit->setObjectName(QStringLiteral("nameEdit"));
+        layout->addWidget(nameEdit);
+        QObject::connect(nameEdit, &QLineEdit::editingFinished, nameEdit,
+                         [&rig, edit = nameEdit] { rig.rename(edit->text()); });
+        return editor;
+    };
+    ZorSystemWindow window(services(rig), parts);
+    rig.prompter->fileAnswer = rig.path(QStringLiteral("typed.hyp"));
+    window.projectManagement()->saveProjectAs();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    nameEdit->setFocus();
+    QTRY_VERIFY(nameEdit->hasFocus());
+    QTest::keyClicks(nameEdit, QStringLiteral("Main Hall"));
+    QTest::keyClick(nameEdit, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Rig::storedName(rig.path(QStringLiteral("typed.hyp"))), QStringLiteral("Main Hall"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("typed - ORV"));
+}
+
+void TestZorSystemWindow::dropsAreJudged_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("accepted");
+    const QUrl hyp = QUrl::fromLocalFile(QStringLiteral("/tmp/stage.hyp"));
+    QTest::newRow("one hyp") << QList<QUrl>{hyp} << true;
+    QTest::newRow("HYP") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/STAGE.HYP"))} << true;
+    QTest::newRow("hysd") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/box.hysd"))} << true;
+    QTest::newRow("two files") << QList<QUrl>{hyp, QUrl::fromLocalFile(QStringLiteral("/tmp/b.hyp"))} << false;
+    QTest::newRow("web link") << QList<QUrl>{QUrl(QStringLiteral("https://example.com/stage.hyp"))} << false;
+    QTest::newRow("txt") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))} << false;
+    QTest::newRow("no urls") << QList<QUrl>{} << false;
+}
+
+void TestZorSystemWindow::dropsAreJudged()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, accepted);
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ZorSystemWindow window(services(rig));
+    std::unique_ptr<QMimeData> data(zswUrls(urls));
+    if (urls.isEmpty())
+        data->setText(QStringLiteral("stage.hyp"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(&window, &enter);
+    const bool wasAccepted = enter.isAccepted();
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&window, &leave);
+    QCOMPARE(wasAccepted, accepted);
+}
+
+// A project is opened as the user's project (after the save question); a
+// speaker definition goes to the definition manager's install.
+void TestZorSystemWindow::droppedFilesGoWhereTheyBelong()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ScenarioWindowServices s = services(rig);
+    QStringList installed;
+    QWidget *installParent = nullptr;
+    s.installSpeakerDefinitionFile = [&installed, &installParent](const QString &path, QWidget *parent) {
+        installed << path;
+        installParent = parent;
+    };
+    const QString project = rig.savedProject(QStringLiteral("Dropped.HYP"), QStringLiteral("Dropped Stage"));
+    ZorSystemWindow window(s);
+    rig.rename(QStringLiteral("Unsaved"));
+    rig.prompter->answers = {QMessageBox::Discard};
+    std::unique_ptr<QMimeData> data(zswUrls({QUrl::fromLocalFile(project)}));
+    zswDrop(&window, data.get());
+    QCOMPARE(rig.prompter->boxes.size(), 1);
+    QCOMPARE(rig.prompter->boxes.first().title, QStringLiteral("Save current project?"));
+    QCOMPARE(rig.name(), QStringLiteral("Dropped Stage"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Dropped - ORV"));
+    QCOMPARE(window.projectManagement()->recentProjects().first(), QFileInfo(project).canonicalFilePath());
+
+    const QString definition = rig.path(QStringLiteral("box.hysd"));
+    data.reset(zswUrls({QUrl::fromLocalFile(definition)}));
+    zswDrop(&window, data.get());
+    QCOMPARE(installed, QStringList{definition});
+    QCOMPARE(installParent, &window);
+    QCOMPARE(rig.name(), QStringLiteral("Dropped Stage"));
+}
+
+void TestZorSystemWindow::addingActions()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ZorSystemWindow window(services(rig));
+    QStringList deviceTexts;
+    for (QAction *action : window.deviceActions())
+        deviceTexts << action->text();
+    QCOMPARE(deviceTexts, (QStringList{"... Connected Devices", "... Speaker System", "... DSP Amp"}));
+    QStringList listenerTexts;
+    for (QAction *action : window.listenerActions())
+        listenerTexts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(listenerTexts,
+             (QStringList{"... new Listener Position", "-", "... new Audience Area (Rectangular)",
+                          "... new Audience Area (Trapezoidal)", "... new Audience Area (Right Trapezoidal)",
+                          "... new Audience Area (Circular Sector)", "... new Audience Area (Annular Sector)", "-",
+                          "... new Averaging Group"}));
+
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.scenario->listenerObjectsModel());
+    QVERIFY(listeners);
+    const QList<int> types{0, -1, 1, 2, 3, 4, 5, -1, 6};
+    for (int i = 0; i < types.size(); ++i) {
+        if (types.at(i) < 0)
+            continue;
+        const int before = listeners->rowCount();
+        window.listenerActions().at(i)->trigger();
+        QCOMPARE(listeners->rowCount(), before + 1);
+        auto *object = qobject_cast<Pxl::ListenerObject *>(listeners->objectAt(before));
+        QVERIFY(object);
+        QCOMPARE(object->value(QStringLiteral("object_type")).toInt(), types.at(i));
+    }
+    QCOMPARE(window.windowTitle(), QStringLiteral("(unsaved) - ORV"));
+
+    Pxl::DevicesModel *devices = rig.scenario->devicesModel();
+    const int before = devices->rowCount();
+    window.deviceActions().at(2)->trigger();
+    QCOMPARE(devices->rowCount(), before + 1);
+    Pxl::DeviceObject *amp = devices->deviceObjectAt(before);
+    QVERIFY(amp);
+    QCOMPARE(amp->name(), QStringLiteral("My DSP Amp"));
+    QVERIFY(rig.scenario->writePendingValues());
+    QSqlQuery query(rig.scenario->database());
+    QVERIFY(query.exec(QStringLiteral("SELECT d.category, p.device_type_id, p.model_id, p.vendor_id, "
+                                      "ifnull(p.unique_id, 'none') FROM device d JOIN dsp p ON p.id = d.dsp_id "
+                                      "WHERE d.name = 'My DSP Amp';")));
+    QVERIFY(query.next());
+    QCOMPARE(QStringList({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                          query.value(3).toString(), query.value(4).toString()}),
+             (QStringList{"4", "176", "1", "4", "none"}));
+
+    window.deviceActions().at(1)->trigger();
+    QVERIFY(window.addSpeakerSystemDialog()->isVisible());
+    QCOMPARE(window.addSpeakerSystemDialog()->windowTitle(), QStringLiteral("Add Speaker System"));
+    QVERIFY(!window.addSpeakerSystemDialog()->isModal());
+}
+
+// Each trigger offers exactly the devices that can be added now, in the one dialog.
+void TestZorSystemWindow::connectedDevicesAreChosenOnEachTrigger()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    QStandardItemModel found(4, 2);
+    for (int row = 0; row < 4; ++row) {
+        found.setItem(row, 0, new QStandardItem(QStringLiteral("Amp %1").arg(row)));
+        found.setItem(row, 1, new QStandardItem(QStringLiteral("Ready")));
+    }
+    // Already part of the scenario: not enabled.
+    found.item(1, 0)->setEnabled(false);
+    ScenarioWindowParts parts = ScenarioWindowParts::placeholders();
+    int made = 0;
+    parts.addConnectedDevicesDialog = [&found, &made](const ScenarioWindowParts::Context &, QWidget *parent) {
+        ++made;
+        auto *dialog = new QDialog(parent);
+        auto *table = new QTableView(dialog);
+        table->setObjectName(QStringLiteral("devicesTable"));
+        table->setSelectionMode(QAbstractItemView::MultiSelection);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setModel(&found);
+        return dialog;
+    };
+    ZorSystemWindow window(services(rig), parts);
+    QCOMPARE(made, 1);
+    QDialog *dialog = window.addConnectedDevicesDialog();
+    auto *table = dialog->findChild<QTableView *>(QStringLiteral("devicesTable"));
+    const auto selectedRows = [table] {
+        QList<int> rows;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    window.deviceActions().at(0)->trigger();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(selectedRows(), (QList<int>{0, 2, 3}));
+    // The user deselects one, a device is added meanwhile, another becomes addable.
+    table->selectionModel()->select(found.index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    found.item(2, 0)->setEnabled(false);
+    found.item(1, 0)->setEnabled(true);
+    window.deviceActions().at(0)->trigger();
+    QCOMPARE(made, 1);
+    QCOMPARE(selectedRows(), (QList<int>{0, 1, 3}));
+    settleForScreenshot(dialog);
+    SAVE_SCREENSHOT(dialog, QStringLiteral("zorsystemwindow_add_connected_devices"));
+}
+
+// A double click or pick in a view leads to the one editor of that kind; the
+// views mark the object the current editor shows.
+void TestZorSystemWindow::viewsFollowTheEditedObject()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.scenario->listenerObjectsModel());
+    const int areaId = listeners->addListenerObject(1);
+    auto *area = qobject_cast<Pxl::ListenerObject *>(listeners->objectAt(listeners->rowOfId(areaId)));
+    QVERIFY(area);
+    ScenarioWindowParts parts = ScenarioWindowParts::placeholders();
+    Pxl::AbstractPersistentObject *listenerShown = nullptr;
+    Pxl::AbstractPersistentObject *deviceShown = nullptr;
+    parts.listenerObjectEditor = [&listenerShown](const ScenarioWindowParts::Context &, QWidget *parent) {
+        ScenarioWindowParts::Editor editor;
+        editor.widget = new QWidget(parent);
+        editor.showObject = [&listenerShown](Pxl::AbstractPersistentObject *o) { listenerShown = o; };
+        editor.currentObject = [&listenerShown] { return listenerShown; };
+        return editor;
+    };
+    parts.deviceEditor = [&deviceShown](const ScenarioWindowParts::Context &, QWidget *parent) {
+        ScenarioWindowParts::Editor editor;
+        editor.widget = new QWidget(parent);
+        editor.showObject = [&deviceShown](Pxl::AbstractPersistentObject *o) { deviceShown = o; };
+        editor.currentObject = [&deviceShown] { return deviceShown; };
+        return editor;
+    };
+    ZorSystemWindow window(services(rig), parts);
+    QCOMPARE(window.editorTabs()->currentIndex(), 0);
+    QCOMPARE(window.topView()->editedObject(), nullptr);
+
+    emit window.topView()->listenerSelected(area);
+    QCOMPARE(listenerShown, area);
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Audience"));
+    QCOMPARE(window.topView()->editedObject(), area);
+
+    Pxl::DeviceObject *matrix = rig.scenario->devicesModel()->deviceObjectAt(0);
+    QVERIFY(matrix);
+    emit window.sideView()->deviceDoubleClicked(matrix);
+    QCOMPARE(deviceShown, matrix);
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    QCOMPARE(window.topView()->editedObject(), matrix);
+
+    // The scenario tab shows no object: the views let go.
+    window.editorTabs()->setCurrentIndex(0);
+    QCOMPARE(window.topView()->editedObject(), nullptr);
+    window.editorTabs()->setCurrentIndex(1);
+    QCOMPARE(window.topView()->editedObject(), area);
+}
+
+// Four rescue points: readable, unreadable, of a newer version and one whose
+// name holds no time. Only the readable one can be restored; restoring asks
+// about unsaved changes first and gives an untitled state.
+void TestZorSystemWindow::rescuePoints()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    const QString folder = rig.path(QStringLiteral("rescue"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString good = rig.savedProject(QStringLiteral("rescue/orv-2026-12-15T09_00_00"), QStringLiteral("Rescued"));
+    rig.fixture(QStringLiteral("rescue/orv-2026-12-15T10_00_00"), 18);
+    {
+        QFile junk(folder + QStringLiteral("/orv-2026-12-15T11_00_00"));
+        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write(QByteArray(2048, 'x')) == 2048);
+    }
+    rig.savedProject(QStringLiteral("rescue/orv-lunch"), QStringLiteral("Odd"));
+    ZorSystemWindow window(services(rig));
+    rig.prompter->fileAnswer = rig.path(QStringLiteral("current.hyp"));
+    window.projectManagement()->saveProjectAs();
+    rig.rename(QStringLiteral("Unsaved"));
+
+    // Cancel in the save question: nothing changes.
+    rig.prompter->answers = {QMessageBox::Cancel};
+    QStringList listed;
+    zswWhenModal([&listed, good](QDialog *dialog) {
+        auto *table = dialog->findChild<RowWiseHoverTableView *>(QStringLiteral("overviewTable"));
+        auto *model = qobject_cast<RescuePointsModel *>(table->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            listed << model->index(row, 1).data().toString();
+            if (model->pathAt(row) == good)
+                table->selectRow(row);
+        }
+        settleForScreenshot(dialog);
+        dialog->grab().save(screenshotPath(QStringLiteral("zorsystemwindow_rescue_points")));
+        dialog->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    window.manageRescuePoints();
+    QCOMPARE(listed.size(), 4);
+    QVERIFY(listed.contains(QStringLiteral("Rescued")));
+    QVERIFY(listed.contains(QStringLiteral("Odd")));
+    QVERIFY(listed.contains(QStringLiteral("Fixture v18")));
+    QVERIFY(listed.contains(QStringLiteral("?")));
+    QCOMPARE(rig.name(), QStringLiteral("Unsaved"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("current* - ORV"));
+
+    // Discard: the readable point becomes an untitled state without changes.
+    rig.prompter->answers = {QMessageBox::Discard};
+    zswWhenModal([good](QDialog *dialog) {
+        auto *table = dialog->findChild<RowWiseHoverTableView *>(QStringLiteral("overviewTable"));
+        auto *model = qobject_cast<RescuePointsModel *>(table->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->pathAt(row) == good)
+                table->selectRow(row);
+        }
+        dialog->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    window.manageRescuePoints();
+    QCOMPARE(rig.name(), QStringLiteral("Rescued"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
+    QVERIFY(!window.saveProjectAction()->isEnabled());
+    QVERIFY(QFileInfo::exists(good));
+    QCOMPARE(window.projectManagement()->recentProjects().size(), 1);
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
+#include "tst_zorsystemwindow.moc"
