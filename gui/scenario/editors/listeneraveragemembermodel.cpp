@@ -1,6 +1,7 @@
 #include "scenario/editors/listeneraveragemembermodel.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
@@ -146,16 +147,15 @@ bool ListenerAverageMemberModel::setData(const QModelIndex &index, const QVarian
         Pxl::ListenerObject *object = (model && ok) ? model->listenerObjectAt(model->rowOfId(id)) : nullptr;
         if (!object)
             return false;
-        m_changing = true;
+        const QScopedValueRollback<bool> changing(m_changing, true);
         m_average->setMemberObject(index.row(), object);
-        m_changing = false;
         break;
     }
-    case WeightColumn:
-        m_changing = true;
+    case WeightColumn: {
+        const QScopedValueRollback<bool> changing(m_changing, true);
         m_average->setMemberWeight(index.row(), value.toDouble());
-        m_changing = false;
         break;
+    }
     case RemoveColumn:
         return removeRows(index.row(), 1);
     default:
@@ -204,9 +204,10 @@ bool ListenerAverageMemberModel::insertRows(int, int, const QModelIndex &parent)
         return false;
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
-    m_changing = true;
-    m_average->addMember(object, 1.0);
-    m_changing = false;
+    {
+        const QScopedValueRollback<bool> changing(m_changing, true);
+        m_average->addMember(object, 1.0);
+    }
     m_shownRows = rowCount();
     endInsertRows();
     return true;
@@ -217,10 +218,11 @@ bool ListenerAverageMemberModel::removeRows(int row, int count, const QModelInde
     if (parent.isValid() || !m_average || count < 1 || row < 0 || row + count > rowCount())
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
-    m_changing = true;
-    for (int i = 0; i < count; ++i)
-        m_average->removeMemberAt(row);
-    m_changing = false;
+    {
+        const QScopedValueRollback<bool> changing(m_changing, true);
+        for (int i = 0; i < count; ++i)
+            m_average->removeMemberAt(row);
+    }
     m_shownRows = rowCount();
     endRemoveRows();
     return true;
@@ -238,23 +240,24 @@ void ListenerAverageMemberModel::weightAllAreasByArea()
     if (!model)
         return;
     beginResetModel();
-    m_changing = true;
-    removeAllMembersUnannounced();
-    const QVector<Pxl::ListenerAreaObject *> areas = model->listenerAreas();
-    QVector<double> surfaces;
-    double total = 0.0;
-    for (Pxl::ListenerAreaObject *area : areas) {
-        surfaces.append(area->surfaceArea());
-        total += surfaces.last();
+    {
+        const QScopedValueRollback<bool> changing(m_changing, true);
+        removeAllMembersUnannounced();
+        const QVector<Pxl::ListenerAreaObject *> areas = model->listenerAreas();
+        QVector<double> surfaces;
+        double total = 0.0;
+        for (Pxl::ListenerAreaObject *area : areas) {
+            surfaces.append(area->surfaceArea());
+            total += surfaces.last();
+        }
+        for (int i = 0; i < areas.size(); ++i) {
+            qCDebug(lcScenarioEditors).noquote() << areas.at(i)->name() << "surface area=" << surfaces.at(i);
+            // Areas of no surface (a sector of 0°) share the weight equally
+            // rather than dividing by a zero sum.
+            const double weight = total > 0.0 ? surfaces.at(i) * (1.0 / total) : 1.0 / areas.size();
+            m_average->addMember(areas.at(i), weight);
+        }
     }
-    for (int i = 0; i < areas.size(); ++i) {
-        qCDebug(lcScenarioEditors).noquote() << areas.at(i)->name() << "surface area=" << surfaces.at(i);
-        // Areas of no surface (a sector of 0°) share the weight equally
-        // rather than dividing by a zero sum.
-        const double weight = total > 0.0 ? surfaces.at(i) * (1.0 / total) : 1.0 / areas.size();
-        m_average->addMember(areas.at(i), weight);
-    }
-    m_changing = false;
     m_shownRows = rowCount();
     endResetModel();
 }
@@ -265,12 +268,13 @@ void ListenerAverageMemberModel::weightAllPositionsEqually()
     if (!model)
         return;
     beginResetModel();
-    m_changing = true;
-    removeAllMembersUnannounced();
-    const QVector<Pxl::ListenerPosition *> positions = model->listenerPositions();
-    for (Pxl::ListenerPosition *position : positions)
-        m_average->addMember(position, 1.0 / positions.size());
-    m_changing = false;
+    {
+        const QScopedValueRollback<bool> changing(m_changing, true);
+        removeAllMembersUnannounced();
+        const QVector<Pxl::ListenerPosition *> positions = model->listenerPositions();
+        for (Pxl::ListenerPosition *position : positions)
+            m_average->addMember(position, 1.0 / positions.size());
+    }
     m_shownRows = rowCount();
     endResetModel();
 }
