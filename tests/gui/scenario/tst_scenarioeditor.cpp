@@ -12,15 +12,19 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include "pxl/acoustics/excitationspectra.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerrig.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
@@ -92,6 +96,7 @@ private slots:
     void propertiesShowAndWriteTheConditions();
     void propertiesFollowTheScenarioWhileHidden();
     void propertiesKeepValuesTheyCannotShow();
+    void newScenarioOffersTheSpectraByName();
 };
 
 void TestScenarioEditor::initTestCase()
@@ -288,6 +293,33 @@ void TestScenarioEditor::propertiesKeepValuesTheyCannotShow()
     QCOMPARE(f.scenario()->value(QStringLiteral("excitation_spectrum")).toInt(), 9);
     QVERIFY(f.rig.flush());
     QCOMPARE(f.rig.scalar(QStringLiteral("SELECT temperature FROM scenario;")).toDouble(), 250.0);
+}
+
+// A new working scenario over a configuration with the programme-signal
+// spectra: the conditions of a new scenario and the spectra by name.
+void TestScenarioEditor::newScenarioOffersTheSpectraByName()
+{
+    QTemporaryDir folder;
+    Pxl::ScenarioConfiguration configuration(nullptr, folder.path(), folder.path());
+    configuration.setExcitationSpectra(
+        std::make_shared<const Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder()));
+    Pxl::ScenarioDbManager::Handle manager =
+        Pxl::ScenarioDbManager::openStateDatabase(configuration, folder.filePath(QStringLiteral("new")));
+    QVERIFY(manager && manager->loadState() == Pxl::ScenarioDbManager::Ready);
+    ScenarioPropertiesDialog dialog(manager.get());
+    auto *excitation = dialog.findChild<QComboBox *>(QStringLiteral("excitationSignalBox"));
+    QStringList texts;
+    for (int i = 0; i < excitation->count(); ++i)
+        texts << excitation->itemText(i);
+    QCOMPARE(texts, (QStringList{"EIA 426b", "IEC 268-1 progr", "IEC 268-16 female", "IEC 268-16 male", "Pink Noise"}));
+    QCOMPARE(excitation->currentText(), QStringLiteral("Pink Noise"));
+    QCOMPARE(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("temperatureBox"))->value(), 20.0);
+    QCOMPARE(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("humidityBox"))->value(), 60.0);
+    QVERIFY(!dialog.findChild<QCheckBox *>(QStringLiteral("airAbsorptionBox"))->isChecked());
+    QCOMPARE(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("coherentBox"))->value(), 50.0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("scenariopropertiesdialog_new_scenario"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestScenarioEditor)
