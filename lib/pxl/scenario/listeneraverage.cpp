@@ -90,8 +90,15 @@ void ListenerAverage::setMemberWeight(int i, double weight)
 
 void ListenerAverage::removeMember(ListenerObject *object)
 {
-    if (object && memberIds().contains(object->id()))
-        forgetM2mRecords(listenerAverageRelation);
+    if (!object)
+        return;
+    // Only the object's own rows go: members added since the last write-back
+    // are not in the database yet and must survive the removal.
+    const QVector<int> ids = memberIds();
+    for (int i = ids.size() - 1; i >= 0; --i) {
+        if (ids.at(i) == object->id())
+            removeMemberAt(i);
+    }
 }
 
 QVector<ListenerObject::WeightedPoint> ListenerAverage::weightedPoints(double density)

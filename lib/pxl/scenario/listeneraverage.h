@@ -30,8 +30,8 @@ public:
     void removeMemberAt(int i);
     void setMemberObject(int i, ListenerObject *object);
     void setMemberWeight(int i, double weight);
-    // When the object is a member, the cached rows are dropped: the next use
-    // reads what the database holds (where the cascade removed its row).
+    // Takes the object's rows out of the members (the database's cascade has
+    // removed them there); other members, saved or not, stay.
     void removeMember(ListenerObject *object);
 
     // The members' own points, each weight scaled by the member's share of

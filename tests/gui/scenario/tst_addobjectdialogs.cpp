@@ -1,0 +1,366 @@
+// The two dialogs that add objects to the scenario: found devices (emulated
+// amplifiers on loopback, found by a real device manager) chosen in a table
+// that preselects what can be added, and loudspeaker systems of an installed
+// speaker definition.
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "common/prompt/prompter.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/definitions/dsdid.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/definitions/speakersystemdescription.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/upload/genericreset.h"
+#include "scenario/editors/addconnecteddevicesdialog.h"
+#include "scenario/editors/addspeakersystemdialog.h"
+#include "support/emulatedmanagerrig.h"
+#include "support/hysdfiles.h"
+#include "support/recordingprompter.h"
+#include "support/scenariofiles.h"
+#include "support/screenshots.h"
+#include "support/widgettestmain.h"
+
+namespace {
+
+// A working scenario of the fixture file of version 17 with the virtual
+// matrix as its only device, made over a configuration that the test gave
+// its libraries first.
+struct AddDialogScenario
+{
+    AddDialogScenario()
+        : registry(std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax"))))
+        , configuration(std::make_unique<Pxl::ScenarioConfiguration>(registry.get(), QString(), QString()))
+    {
+        before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
+    }
+    ~AddDialogScenario()
+    {
+        scenario.reset();
+        Pxl::ScenarioModelRegistry::setMakers(before);
+    }
+
+    bool open()
+    {
+        const QString path = folder.filePath(QStringLiteral("working.db"));
+        const QStringList edits{QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM line_array_component;"),
+                                QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+                                QStringLiteral("DELETE FROM device_group_devices;"),
+                                QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;")};
+        if (!ScenarioFiles::makeScenarioFile(path, 17, edits, &error))
+            return false;
+        scenario = Pxl::ScenarioDbManager::openStateDatabase(*configuration, path);
+        return scenario && scenario->loadState() == Pxl::ScenarioDbManager::Ready;
+    }
+    QStringList deviceNames() const
+    {
+        QStringList names;
+        for (Pxl::DeviceObject *device : scenario->devicesModel()->deviceObjects())
+            names << device->name();
+        return names;
+    }
+
+    QTemporaryDir folder;
+    QString error;
+    std::unique_ptr<Pxl::DCRUniversal> registry;
+    std::unique_ptr<Pxl::ScenarioConfiguration> configuration;
+    Pxl::ScenarioModelRegistry::Makers before;
+    Pxl::ScenarioDbManager::Handle scenario;
+};
+
+QList<int> selectedDeviceRows(QTableView *table)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : table->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QPushButton *okButtonOf(QDialog *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+}
+
+const QString fortyCharacters = QStringLiteral("Line Array Element with a Long Name 1234");
+
+} // namespace
+
+class TestAddObjectDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void connectedDevicesPreselectWhatCanBeAdded();
+    void speakerSystemAddedUnderItsName();
+    void speakerSystemOfOwnProcessorFailsWithItsBox();
+    void newSystemNames_data();
+    void newSystemNames();
+
+private:
+    // The demo definition installed for the user, with a plain system (category
+    // 2) beside its systems of their own processor, the line renamed.
+    std::unique_ptr<Pxl::SpeakerLibraryModel> installedLibrary(Pxl::DCRUniversal *registry);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestAddObjectDialogs::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestAddObjectDialogs::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("HOME", m_home->filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("home/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("home/.config")).toUtf8());
+}
+
+void TestAddObjectDialogs::cleanup()
+{
+    PxaGui::Prompter::install(nullptr);
+    m_home.reset();
+}
+
+std::unique_ptr<Pxl::SpeakerLibraryModel> TestAddObjectDialogs::installedLibrary(Pxl::DCRUniversal *registry)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString vendor = m_home->filePath(QStringLiteral("vendor"));
+    QDir().mkpath(vendor + QStringLiteral("/speaker_library"));
+    QDir().mkpath(base + QStringLiteral("/speaker_library"));
+    QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+    QJsonObject line = systems.at(0).toObject();
+    QJsonObject plain = line;
+    line.insert(QStringLiteral("name"), fortyCharacters);
+    systems.replace(0, line);
+    plain.insert(QStringLiteral("speaker_system_id"), QStringLiteral("~.plain"));
+    plain.insert(QStringLiteral("name"), QStringLiteral("Plain <Line>"));
+    plain.insert(QStringLiteral("system_category"), 2);
+    plain.remove(QStringLiteral("frame_ids"));
+    plain.remove(QStringLiteral("dsp_type_id"));
+    plain.remove(QStringLiteral("filterset_ids"));
+    systems.append(plain);
+    document.insert(QStringLiteral("speaker_systems"), systems);
+    const QString file = base + QStringLiteral("/speaker_library/") + document.value(QStringLiteral("dsd_id")).toString();
+    if (!HalcyraTest::writeDemoHysd(file, document))
+        return nullptr;
+    return std::make_unique<Pxl::SpeakerLibraryModel>(QDir(base), registry, nullptr, vendor);
+}
+
+void TestAddObjectDialogs::connectedDevicesPreselectWhatCanBeAdded()
+{
+    AddDialogScenario s;
+    QVERIFY2(s.open(), qPrintable(s.error));
+    // Generic second-generation amplifiers (vendor 4) as the scenario adds them.
+    // Model 1 stands in each device's model information element.
+    EmulatedManagerRig rig(s.registry.get(), 2, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *device) {
+        data.setVendorId(4);
+        device->setDeviceDataStore({QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize)},
+                                   {Pxl::vendorBlockBytes(QStringLiteral("Amp %1").arg(n), 1, std::nullopt, QString())});
+    });
+    QVERIFY(rig.waitForDevices(2));
+    Pxl::SystemConnectedDevicesModel model(rig.manager.get(), s.scenario.get(), s.configuration.get());
+    QCOMPARE(model.rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(model.index(row, Pxl::SystemConnectedDevicesModel::StatusColumn).data().toString(),
+                 QStringLiteral("Ready"));
+    Pxl::DevicesModel *devices = s.scenario->devicesModel();
+    Pxl::DeviceMapper::DeviceAdditions additions;
+    additions.addAmplifier = [devices](int type, quint32 uid, quint16 modelId, quint8 vendor, const QString &name,
+                                       const Pxa::PresetInfoList::Index &index) {
+        devices->addAmplifier2(type, uid, modelId, vendor, name, index);
+    };
+    model.mapper()->setDeviceAdditions(additions);
+
+    QWidget window;
+    AddConnectedDevicesDialog dialog(&model, &window);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Connected Devices to Scenario"));
+    QCOMPARE(okButtonOf(&dialog)->text(), QStringLiteral("Add Selected Devices"));
+    QVERIFY(!okButtonOf(&dialog)->isEnabled());
+
+    // Each trigger selects every device that can be added.
+    dialog.showForAdding();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableView *table = dialog.devicesTable();
+    QCOMPARE(selectedDeviceRows(table), (QList<int>{0, 1}));
+    QVERIFY(okButtonOf(&dialog)->isEnabled());
+    settleForScreenshot(&dialog);
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("addconnecteddevicesdialog"));
+
+    // A click toggles a row; without any row Ok is off.
+    const int nameColumn = Pxl::SystemConnectedDevicesModel::NameColumn;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model.index(1, nameColumn)).center());
+    QCOMPARE(selectedDeviceRows(table), QList<int>{0});
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model.index(0, nameColumn)).center());
+    QVERIFY(!okButtonOf(&dialog)->isEnabled());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model.index(0, nameColumn)).center());
+    QVERIFY(okButtonOf(&dialog)->isEnabled());
+
+    const QString firstName = model.index(0, nameColumn).data().toString();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Adding ")));
+    QTest::mouseClick(okButtonOf(&dialog), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(devices->amplifier2Objects().size(), 1);
+    QCOMPARE(devices->amplifier2Objects().first()->name(), firstName);
+    QTRY_COMPARE(model.index(0, Pxl::SystemConnectedDevicesModel::StatusColumn).data().toString(),
+                 QStringLiteral("Installed"));
+
+    // The next trigger clears the old choice and offers only the other one.
+    dialog.showForAdding();
+    QCOMPARE(selectedDeviceRows(table), QList<int>{1});
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("addconnecteddevicesdialog_one_installed"));
+    dialog.reject();
+    QCOMPARE(devices->amplifier2Objects().size(), 1);
+}
+
+void TestAddObjectDialogs::speakerSystemAddedUnderItsName()
+{
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    QVERIFY(library);
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.speakerLibraryModel = library.get();
+    libraries.speakerDefinitions = library.get();
+    s.configuration->setLibraries(libraries);
+    QVERIFY2(s.open(), qPrintable(s.error));
+
+    AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
+    QSignalSpy install(&dialog, &AddSpeakerSystemDialog::installDefinitionsRequested);
+    QSignalSpy manage(&dialog, &AddSpeakerSystemDialog::manageDefinitionsRequested);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Speaker System"));
+    QListView *list = dialog.systemLibraryList();
+    QVERIFY(library->rowCount() >= 3);
+    QVERIFY(!okButtonOf(&dialog)->isEnabled());
+    int plainRow = -1;
+    for (int row = 0; row < library->rowCount(); ++row) {
+        if (library->systemAt(row).systemId.endsWith(QLatin1String(".plain")))
+            plainRow = row;
+    }
+    QVERIFY(plainRow >= 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(library->index(plainRow)).center());
+    QVERIFY(okButtonOf(&dialog)->isEnabled());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("addspeakersystemdialog"));
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("importDsdButton")), Qt::LeftButton);
+    QCOMPARE(install.count(), 1);
+    QCOMPARE(install.first().first().value<QWidget *>(), &dialog);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("manageDsdButton")), Qt::LeftButton);
+    QCOMPARE(manage.count(), 1);
+
+    // Installing definitions meanwhile resets the list: choose again.
+    const QString other = m_home->filePath(QStringLiteral("kv.other"));
+    QJsonObject otherDocument = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    otherDocument.insert(QStringLiteral("dsd_id"), QStringLiteral("kv.other"));
+    QVERIFY(HalcyraTest::writeDemoHysd(other, otherDocument));
+    QSignalSpy reset(library.get(), &QAbstractItemModel::modelReset);
+    QVERIFY(library->importDsd(other, DsdId::Dsd(QStringLiteral("kv.other"))));
+    QCOMPARE(reset.count(), 1);
+    QVERIFY(!okButtonOf(&dialog)->isEnabled());
+    QVERIFY(dialog.isVisible());
+
+    // A double click adds the system.
+    const QPoint cell = list->visualRect(library->index(plainRow)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(s.deviceNames().filter(QStringLiteral("Plain")), QStringList{QStringLiteral("My Plain <Line>")});
+}
+
+void TestAddObjectDialogs::speakerSystemOfOwnProcessorFailsWithItsBox()
+{
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    QVERIFY(library);
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.speakerLibraryModel = library.get();
+    libraries.speakerDefinitions = library.get();
+    s.configuration->setLibraries(libraries);
+    QVERIFY2(s.open(), qPrintable(s.error));
+    auto *prompter = new RecordingPrompter;
+    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+
+    AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
+    dialog.show();
+    int lineRow = -1;
+    for (int row = 0; row < library->rowCount(); ++row) {
+        if (library->systemAt(row).systemId.endsWith(QLatin1String(".line")))
+            lineRow = row;
+    }
+    QVERIFY(lineRow >= 0);
+    QCOMPARE(library->systemAt(lineRow).category, 3);
+    dialog.systemLibraryList()->setCurrentIndex(library->index(lineRow));
+    const QStringList before = s.deviceNames();
+    // Systems with their own processor cannot join a scenario yet.
+    QTest::ignoreMessage(QtCriticalMsg,
+                         "Add op failed: Found inconsistent project data: SystemCategory 3 unsupported");
+    QTest::mouseClick(okButtonOf(&dialog), Qt::LeftButton);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Failed to add Speaker System..."));
+    QCOMPARE(prompter->boxes.first().text, QStringLiteral("An error occurred when trying to add the Speaker System."));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(s.deviceNames(), before);
+}
+
+void TestAddObjectDialogs::newSystemNames_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << 0 << "Top" << "My Top";
+    QTest::newRow("no name") << 1 << "" << "My -- unknown --";
+    // "My " and 40 characters, cut to 31 for a device.
+    QTest::newRow("category 3, 40 characters") << 3 << fortyCharacters << "My Line Array Element with a Lo";
+    QTest::newRow("category 4, outside Latin-1") << 4 << QStringLiteral("Zone €") << "My Zone ?";
+    QTest::newRow("category 2 keeps its length") << 2 << fortyCharacters << QString("My " + fortyCharacters);
+    QTest::newRow("category 3 short") << 3 << "Line" << "My Line";
+}
+
+void TestAddObjectDialogs::newSystemNames()
+{
+    QFETCH(int, category);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    Pxl::SpeakerSystemDescription system;
+    system.category = category;
+    system.name = name;
+    const QString made = AddSpeakerSystemDialog::newSystemName(system);
+    QCOMPARE(made, expected);
+    if (category == 3 && name.size() == 40)
+        QCOMPARE(made.size(), 31);
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestAddObjectDialogs)
+#include "tst_addobjectdialogs.moc"
