@@ -183,7 +183,7 @@ void ZorManagerWindow::openSystemWindow()
                     dsd->showNormal();
             };
         }
-        m_systemWindow = std::make_unique<ZorSystemWindow>(services);
+        m_systemWindow = std::make_unique<ZorSystemWindow>(services, ScenarioWindowParts::standard());
         m_systemWindow->setStyleSheet(styleSheet());
         if (m_deviceActions)
             connect(m_systemWindow.get(), &ZorSystemWindow::upmRequestedForDevice, m_deviceActions,

@@ -87,4 +87,6 @@ struct ScenarioWindowParts
     // and dialogs; the connected-devices dialog lists the connected devices
     // in its table "devicesTable".
     static ScenarioWindowParts placeholders();
+    // The scenario tool's own editors and dialogs.
+    static ScenarioWindowParts standard();
 };

@@ -5,6 +5,7 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/scenariowindowlogcategories.h
   ${CMAKE_CURRENT_LIST_DIR}/scenariowindowparts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scenariowindowparts.h
+  ${CMAKE_CURRENT_LIST_DIR}/scenariowindowstandardparts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemprojectmanagementui.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemprojectmanagementui.h
   ${CMAKE_CURRENT_LIST_DIR}/zorsystemwindow.cpp

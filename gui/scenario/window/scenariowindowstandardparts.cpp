@@ -1,0 +1,81 @@
+#include "scenario/window/scenariowindowparts.h"
+
+#include <QPointer>
+
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/scenario/listenerobject.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "scenario/editors/addconnecteddevicesdialog.h"
+#include "scenario/editors/addspeakersystemdialog.h"
+#include "scenario/editors/listenerobjecteditor.h"
+#include "scenario/editors/scenarioeditor.h"
+#include "scenario/editors/scenariopropertiesdialog.h"
+
+ScenarioWindowParts ScenarioWindowParts::standard()
+{
+    // The device editor is still the stand-in page.
+    ScenarioWindowParts parts = placeholders();
+    parts.propertiesDialog = [](const Context &context, QWidget *parent) -> QDialog * {
+        if (!context.services || !context.services->scenario)
+            return nullptr;
+        return new ScenarioPropertiesDialog(context.services->scenario, parent);
+    };
+    parts.addConnectedDevicesDialog = [](const Context &context, QWidget *parent) -> QDialog * {
+        if (!context.services || !context.services->connectedDevices)
+            return nullptr;
+        return new AddConnectedDevicesDialog(context.services->connectedDevices, parent);
+    };
+    parts.addSpeakerSystemDialog = [](const Context &context, QWidget *parent) -> QDialog * {
+        const ScenarioWindowServices *services = context.services;
+        if (!services || !services->scenario || !services->configuration)
+            return nullptr;
+        auto *library = dynamic_cast<Pxl::SpeakerLibraryModel *>(services->configuration->speakerLibraryModel());
+        if (!library)
+            return nullptr;
+        auto *dialog = new AddSpeakerSystemDialog(library, services->scenario->devicesModel(), parent);
+        const auto install = services->installSpeakerDefinition;
+        const auto manage = services->manageSpeakerDefinitions;
+        if (install)
+            QObject::connect(dialog, &AddSpeakerSystemDialog::installDefinitionsRequested, dialog, install);
+        if (manage)
+            QObject::connect(dialog, &AddSpeakerSystemDialog::manageDefinitionsRequested, dialog, manage);
+        return dialog;
+    };
+    parts.scenarioEditor = [](const Context &context, QWidget *parent) {
+        Editor editor;
+        if (!context.services || !context.services->scenario)
+            return editor;
+        auto *page = new ScenarioEditor(context.services->scenario, context.listenerActions, context.deviceActions,
+                                        context.propertiesAction, parent);
+        if (context.showDevice)
+            QObject::connect(page, &ScenarioEditor::deviceDoubleClicked, page, context.showDevice);
+        if (context.showListener)
+            QObject::connect(page, &ScenarioEditor::listenerDoubleClicked, page, context.showListener);
+        editor.widget = page;
+        editor.showObject = [](Pxl::AbstractPersistentObject *) {};
+        editor.currentObject = []() -> Pxl::AbstractPersistentObject * { return nullptr; };
+        return editor;
+    };
+    parts.listenerObjectEditor = [](const Context &context, QWidget *parent) {
+        Editor editor;
+        if (!context.services || !context.services->scenario)
+            return editor;
+        auto *page = new ListenerObjectEditor(context.services->scenario, context.listenerActions, parent);
+        if (context.shownObjectChanged) {
+            const auto changed = context.shownObjectChanged;
+            QObject::connect(page, &ListenerObjectEditor::showingObject, page, [changed] { changed(); });
+        }
+        const QPointer<ListenerObjectEditor> guarded(page);
+        editor.widget = page;
+        editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
+            if (guarded)
+                guarded->showObject(qobject_cast<Pxl::ListenerObject *>(object));
+        };
+        editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
+            return guarded ? guarded->currentObject() : nullptr;
+        };
+        return editor;
+    };
+    return parts;
+}
