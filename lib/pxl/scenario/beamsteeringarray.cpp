@@ -1,5 +1,6 @@
 #include "pxl/scenario/beamsteeringarray.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pxa/acoustics/compositeradiator.h"
@@ -26,7 +27,9 @@ BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vec
 }
 
 BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
-    : m_speaker(other.m_speaker), m_transfer(other.m_transfer), m_omega(other.m_omega)
+    : m_speaker(other.m_speaker), m_transfer(other.m_transfer), m_omega(other.m_omega),
+      m_prepared(other.m_prepared), m_steerRe(other.m_steerRe), m_steerIm(other.m_steerIm),
+      m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm)
 {
     m_dsp.internal() = other.m_dsp.internal();
     m_dsp.internal().outputFilters.clear();
@@ -116,6 +119,25 @@ double BeamsteeringArray::length() const
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+double BeamsteeringArray::extent() const
+{
+    std::optional<Pxa::Point> low;
+    std::optional<Pxa::Point> high;
+    forEachActiveChannelPosition([&](const Pxa::Point &p) {
+        if (!low) {
+            low = p;
+            high = p;
+            return;
+        }
+        low = Pxa::Point{std::min(low->x, p.x), std::min(low->y, p.y), std::min(low->z, p.z)};
+        high = Pxa::Point{std::max(high->x, p.x), std::max(high->y, p.y), std::max(high->z, p.z)};
+    });
+    if (!low)
+        return 0.0;
+    const Pxa::Point d = *high - *low;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
 Pxa::Point BeamsteeringArray::frameToVenue(const Pxa::Point &local, const Pxa::Point &offset) const
 {
     // The offset turns as the first radiator is turned (mirrored in z with
@@ -187,6 +209,7 @@ std::vector<ChannelFilterStackPtr> BeamsteeringArray::channelStacks() const
 void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa::Point> &points)
 {
     m_omega = 2.0 * M_PI * frequency;
+    m_prepared = false;
     m_transfer.zeros(points.size(), m_channels.size());
     const std::vector<double> omegas{m_omega};
     std::vector<Pxa::Point> local(points.size());
@@ -214,6 +237,109 @@ std::vector<double> BeamsteeringArray::pointPowers() const
     for (arma::uword j = 0; j < sums.n_elem; ++j)
         powers[j] = std::norm(sums(j));
     return powers;
+}
+
+void BeamsteeringArray::prepare(double frequency, const std::vector<Pxa::Point> &points)
+{
+    computeTransfer(frequency, points);
+    splitTransfer();
+}
+
+void BeamsteeringArray::splitTransfer()
+{
+    const arma::uword n = m_transfer.n_rows;
+    const int steered = activeChannelCount();
+    m_steerRe.zeros(n, arma::uword(steered));
+    m_steerIm.zeros(n, arma::uword(steered));
+    m_fixedRe.zeros(n);
+    m_fixedIm.zeros(n);
+    const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
+    arma::uword k = 0;
+    for (int i = 0; i < channelCount(); ++i) {
+        const Channel &channel = m_channels[size_t(i)];
+        const arma::uword col = arma::uword(i);
+        if (!channel.isActive()) {
+            const Pxa::FilterPtr &filter = size_t(i) < filters.size() ? filters[size_t(i)] : nullptr;
+            if (!filter)
+                continue;
+            const std::complex<double> f = filter->response(m_omega);
+            for (arma::uword j = 0; j < n; ++j) {
+                const std::complex<double> h = m_transfer(j, col) * f;
+                m_fixedRe(j) += h.real();
+                m_fixedIm(j) += h.imag();
+            }
+            continue;
+        }
+        // The chain around the FIR slot, whose filter the weights stand for.
+        std::complex<double> rest(1.0, 0.0);
+        if (channel.stack) {
+            const std::vector<Pxa::FilterPtr> &members = channel.stack->filters();
+            for (size_t m = 0; m < members.size(); ++m) {
+                if (channel.stack->hasFir() && int(m) == channel.stack->firIndex())
+                    continue;
+                if (members[m])
+                    rest *= members[m]->response(m_omega);
+            }
+        } else {
+            rest = 0.0;
+        }
+        for (arma::uword j = 0; j < n; ++j) {
+            const std::complex<double> h = m_transfer(j, col) * rest;
+            m_steerRe(j, k) = h.real();
+            m_steerIm(j, k) = h.imag();
+        }
+        ++k;
+    }
+    m_prepared = true;
+}
+
+std::vector<double> BeamsteeringArray::steeringPowers(const arma::cx_vec &weights) const
+{
+    const arma::uword n = m_steerRe.n_rows;
+    const arma::uword steered = std::min<arma::uword>(m_steerRe.n_cols, weights.n_elem);
+    std::vector<double> re(m_fixedRe.begin(), m_fixedRe.end());
+    std::vector<double> im(m_fixedIm.begin(), m_fixedIm.end());
+    double *r = re.data();
+    double *q = im.data();
+    for (arma::uword k = 0; k < steered; ++k) {
+        const double wr = weights(k).real();
+        const double wi = weights(k).imag();
+        const double *ar = m_steerRe.colptr(k);
+        const double *ai = m_steerIm.colptr(k);
+        for (arma::uword j = 0; j < n; ++j) {
+            r[j] += ar[j] * wr - ai[j] * wi;
+            q[j] += ar[j] * wi + ai[j] * wr;
+        }
+    }
+    for (arma::uword j = 0; j < n; ++j)
+        r[j] = r[j] * r[j] + q[j] * q[j];
+    return re;
+}
+
+void BeamsteeringArray::setChannelFilters(const std::vector<Pxa::FilterPtr> &filters)
+{
+    size_t next = 0;
+    for (Channel &channel : m_channels) {
+        if (!channel.isActive())
+            continue;
+        if (next >= filters.size())
+            break;
+        if (channel.stack)
+            channel.stack->replaceFir(filters[next]);
+        ++next;
+    }
+}
+
+void BeamsteeringArray::setChannelStacks(const std::vector<ChannelFilterStackPtr> &stacks)
+{
+    std::vector<Pxa::FilterPtr> &outputs = m_dsp.internal().outputFilters;
+    for (size_t i = 0; i < m_channels.size() && i < stacks.size(); ++i) {
+        m_channels[i].stack = stacks[i];
+        if (i < outputs.size())
+            outputs[i] = stacks[i];
+    }
+    if (m_prepared)
+        splitTransfer();
 }
 
 std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::Point &point) const
