@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxl/core/logcategories.h"
@@ -13,6 +14,79 @@ namespace {
 Pxa::Point arrayScaled(const Pxa::Point &p, double f)
 {
     return {p.x * f, p.y * f, p.z * f};
+}
+
+// The powers |fixed_j + sum_k A_jk w_k|^2 of prepared points: A by columns
+// of n points (real and imaginary parts apart), w as (re, im) pairs.
+struct ArraySteeringSums
+{
+    const double *re;
+    const double *im;
+    const double *fixedRe;
+    const double *fixedIm;
+    const double *weights;
+    arma::uword n;
+    arma::uword steered;
+    double *powers;
+};
+
+// Two vectors of points at a time, their sums kept in registers over the
+// channels. Each lane does the same operations in the same order as the
+// scalar tail, so every vector width gives the same bits.
+template <typename Lanes>
+inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
+{
+    constexpr arma::uword w = sizeof(Lanes) / sizeof(double);
+    arma::uword j = 0;
+    for (; j + 2 * w <= s.n; j += 2 * w) {
+        Lanes sr0, si0, sr1, si1;
+        std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
+        std::memcpy(&si0, s.fixedIm + j, sizeof si0);
+        std::memcpy(&sr1, s.fixedRe + j + w, sizeof sr1);
+        std::memcpy(&si1, s.fixedIm + j + w, sizeof si1);
+        for (arma::uword k = 0; k < s.steered; ++k) {
+            Lanes ar0, ai0, ar1, ai1;
+            std::memcpy(&ar0, s.re + k * s.n + j, sizeof ar0);
+            std::memcpy(&ai0, s.im + k * s.n + j, sizeof ai0);
+            std::memcpy(&ar1, s.re + k * s.n + j + w, sizeof ar1);
+            std::memcpy(&ai1, s.im + k * s.n + j + w, sizeof ai1);
+            const double wr = s.weights[2 * k];
+            const double wi = s.weights[2 * k + 1];
+            sr0 += ar0 * wr - ai0 * wi;
+            si0 += ar0 * wi + ai0 * wr;
+            sr1 += ar1 * wr - ai1 * wi;
+            si1 += ar1 * wi + ai1 * wr;
+        }
+        const Lanes p0 = sr0 * sr0 + si0 * si0;
+        const Lanes p1 = sr1 * sr1 + si1 * si1;
+        std::memcpy(s.powers + j, &p0, sizeof p0);
+        std::memcpy(s.powers + j + w, &p1, sizeof p1);
+    }
+    for (; j < s.n; ++j) {
+        double sr = s.fixedRe[j];
+        double si = s.fixedIm[j];
+        for (arma::uword k = 0; k < s.steered; ++k) {
+            const double ar = s.re[k * s.n + j];
+            const double ai = s.im[k * s.n + j];
+            sr += ar * s.weights[2 * k] - ai * s.weights[2 * k + 1];
+            si += ar * s.weights[2 * k + 1] + ai * s.weights[2 * k];
+        }
+        s.powers[j] = sr * sr + si * si;
+    }
+}
+
+typedef double ArrayLanes2 __attribute__((vector_size(16)));
+typedef double ArrayLanes4 __attribute__((vector_size(32)));
+
+void arraySteeringPowersNarrow(const ArraySteeringSums &s)
+{
+    arraySteeringPowersIn<ArrayLanes2>(s);
+}
+
+// AVX without FMA: no contraction, the same results as the narrow form.
+__attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringSums &s)
+{
+    arraySteeringPowersIn<ArrayLanes4>(s);
 }
 
 } // namespace
@@ -295,25 +369,30 @@ void BeamsteeringArray::splitTransfer()
 
 std::vector<double> BeamsteeringArray::steeringPowers(const arma::cx_vec &weights) const
 {
+    std::vector<double> powers;
+    std::vector<double> scratch;
+    steeringPowers(weights, powers, scratch);
+    return powers;
+}
+
+void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers,
+                                       std::vector<double> &scratch) const
+{
     const arma::uword n = m_steerRe.n_rows;
     const arma::uword steered = std::min<arma::uword>(m_steerRe.n_cols, weights.n_elem);
-    std::vector<double> re(m_fixedRe.begin(), m_fixedRe.end());
-    std::vector<double> im(m_fixedIm.begin(), m_fixedIm.end());
-    double *r = re.data();
-    double *q = im.data();
+    powers.resize(n);
+    scratch.resize(steered * 2);
     for (arma::uword k = 0; k < steered; ++k) {
-        const double wr = weights(k).real();
-        const double wi = weights(k).imag();
-        const double *ar = m_steerRe.colptr(k);
-        const double *ai = m_steerIm.colptr(k);
-        for (arma::uword j = 0; j < n; ++j) {
-            r[j] += ar[j] * wr - ai[j] * wi;
-            q[j] += ar[j] * wi + ai[j] * wr;
-        }
+        scratch[2 * k] = weights(k).real();
+        scratch[2 * k + 1] = weights(k).imag();
     }
-    for (arma::uword j = 0; j < n; ++j)
-        r[j] = r[j] * r[j] + q[j] * q[j];
-    return re;
+    const ArraySteeringSums sums{m_steerRe.memptr(), m_steerIm.memptr(), m_fixedRe.memptr(), m_fixedIm.memptr(),
+                                 scratch.data(),     n,                  steered,           powers.data()};
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide)
+        arraySteeringPowersWide(sums);
+    else
+        arraySteeringPowersNarrow(sums);
 }
 
 void BeamsteeringArray::setChannelFilters(const std::vector<Pxa::FilterPtr> &filters)

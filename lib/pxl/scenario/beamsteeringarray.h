@@ -83,6 +83,9 @@ public:
     // responds with weights(k) at the prepared frequency: what pointPowers
     // gives with those filters installed, without building them.
     std::vector<double> steeringPowers(const arma::cx_vec &weights) const;
+    // The same into powers, with scratch as working space (no allocation
+    // once both have grown).
+    void steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers, std::vector<double> &scratch) const;
     // One filter per steered channel, in order, into the channels' FIR slots.
     void setChannelFilters(const std::vector<Pxa::FilterPtr> &filters);
     // One stack per channel entry, in order, as the channels' whole processing.

@@ -344,8 +344,12 @@ OptimizerScore RatingContext::scoreResponses(const arma::cx_vec &responses) cons
 {
     if (m_sound.empty())
         return {};
-    const std::vector<double> sound = m_soundArray->steeringPowers(responses);
-    const std::vector<double> silence = m_silenceArray ? m_silenceArray->steeringPowers(responses) : std::vector<double>();
+    thread_local std::vector<double> sound, silence, scratch;
+    m_soundArray->steeringPowers(responses, sound, scratch);
+    if (m_silenceArray)
+        m_silenceArray->steeringPowers(responses, silence, scratch);
+    else
+        silence.clear();
     return scorePowers(sound, silence);
 }
 

@@ -79,6 +79,7 @@ private slots:
     void scoreMatchesTheNumpyModel_data();
     void scoreMatchesTheNumpyModel();
     void errors();
+    void steeringPowersMatchInstalledFilters();
 };
 
 void TestBeamsteeringModel::layout_data()
@@ -368,6 +369,34 @@ void TestBeamsteeringModel::errors()
     context.setTargets({0.0});
     QCOMPARE(modelError([&] { context.scoreResponses(arma::cx_vec(4, arma::fill::ones)); }),
              QStringLiteral("subtraction"));
+}
+
+void TestBeamsteeringModel::steeringPowersMatchInstalledFilters()
+{
+    // Channel 2 is a sub (a fixed part of every sum); channel 1 has more in
+    // its chain than the FIR slot the weights stand for. 11 points leave a
+    // tail beside the blocks of four.
+    const Pxl::BeamsteeringArrayPtr array = HalcyraTest::makeLineArray(6, 0.1, 4.0, 0.04, {2});
+    array->channels()[1].stack->appendEqFilter(std::make_shared<Pxa::GainDelayPhaseFilter>(0.001, 0.5, 0.2));
+    array->channels()[2].stack->setGainDb(-6.0);
+    std::vector<Pxa::Point> points;
+    for (int i = 0; i < 11; ++i)
+        points.push_back({5.0 + i, 0.5 * i, 1.0});
+    array->prepare(1500.0, points);
+    const std::vector<double> xi = Pxl::Mom::channelCoordinates(*array);
+    QCOMPARE(int(xi.size()), 5);
+    const arma::vec x{0.4, -0.3, 0.2, 0.1};
+    const auto filters = Pxl::Mom::buildBeamFilters(x, modelParams(1, 4, false, true), xi);
+    arma::cx_vec weights(filters.size());
+    for (size_t i = 0; i < filters.size(); ++i)
+        weights(arma::uword(i)) = filters[i]->response(2.0 * M_PI * 1500.0);
+    const std::vector<double> fast = array->steeringPowers(weights);
+    array->setChannelFilters(std::vector<Pxa::FilterPtr>(filters.begin(), filters.end()));
+    const std::vector<double> installed = array->pointPowers();
+    QCOMPARE(fast.size(), installed.size());
+    for (size_t j = 0; j < fast.size(); ++j)
+        QVERIFY2(std::abs(fast[j] - installed[j]) <= 1e-12 * installed[j],
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(j).arg(fast[j]).arg(installed[j])));
 }
 
 HALCYRA_TEST_MAIN(TestBeamsteeringModel)
