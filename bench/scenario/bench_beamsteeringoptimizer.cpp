@@ -199,9 +199,13 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
             for (int i = 0; i < 8; ++i)
                 sequential[size_t(i)] = optFilterValues(optRun(i));
         });
-        QVector<int> variants{0, 1, 2, 3, 4, 5, 6, 7};
+        // One pool task per run, as the job starts them.
         const double tPar = optWall([&] {
-            QtConcurrent::blockingMap(variants, [&](int i) { parallel[size_t(i)] = optFilterValues(optRun(i)); });
+            QVector<QFuture<void>> runs;
+            for (int i = 0; i < 8; ++i)
+                runs.push_back(QtConcurrent::run([&parallel, i] { parallel[size_t(i)] = optFilterValues(optRun(i)); }));
+            for (QFuture<void> &run : runs)
+                run.waitForFinished();
         });
         state.SetIterationTime(tPar);
         const bool same = sequential == parallel;
