@@ -134,6 +134,7 @@ void TestBeamsteeringSweep::sweepAddsOnePointPerStep()
     input.params.notBelowFreq = 200.0; // M = round(0.699 * 4 / 1.699) = 2, T = 4
     input.params.allowGauss = true;
     input.params.goReduced = true;
+    input.params.use1kHzAsTarget = true; // as the dialog always sets it
     auto progress = std::make_shared<std::atomic<double>>(0.0);
     Pxl::Mom::MultiFreqOptimizer sweep(input, std::make_shared<std::atomic<int>>(0), progress);
     QVector<double> progressAtStart;
