@@ -1,6 +1,8 @@
 target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqconfig.h
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/multigaindelayphasefilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/multigaindelayphasefilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h

@@ -1,6 +1,8 @@
 #include "pxl/scenario/beamsteeringarray.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxl/core/logcategories.h"
@@ -12,6 +14,79 @@ namespace {
 Pxa::Point arrayScaled(const Pxa::Point &p, double f)
 {
     return {p.x * f, p.y * f, p.z * f};
+}
+
+// The powers |fixed_j + sum_k A_jk w_k|^2 of prepared points: A by columns
+// of n points (real and imaginary parts apart), w as (re, im) pairs.
+struct ArraySteeringSums
+{
+    const double *re;
+    const double *im;
+    const double *fixedRe;
+    const double *fixedIm;
+    const double *weights;
+    arma::uword n;
+    arma::uword steered;
+    double *powers;
+};
+
+// Two vectors of points at a time, their sums kept in registers over the
+// channels. Each lane does the same operations in the same order as the
+// scalar tail, so every vector width gives the same bits.
+template <typename Lanes>
+inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
+{
+    constexpr arma::uword w = sizeof(Lanes) / sizeof(double);
+    arma::uword j = 0;
+    for (; j + 2 * w <= s.n; j += 2 * w) {
+        Lanes sr0, si0, sr1, si1;
+        std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
+        std::memcpy(&si0, s.fixedIm + j, sizeof si0);
+        std::memcpy(&sr1, s.fixedRe + j + w, sizeof sr1);
+        std::memcpy(&si1, s.fixedIm + j + w, sizeof si1);
+        for (arma::uword k = 0; k < s.steered; ++k) {
+            Lanes ar0, ai0, ar1, ai1;
+            std::memcpy(&ar0, s.re + k * s.n + j, sizeof ar0);
+            std::memcpy(&ai0, s.im + k * s.n + j, sizeof ai0);
+            std::memcpy(&ar1, s.re + k * s.n + j + w, sizeof ar1);
+            std::memcpy(&ai1, s.im + k * s.n + j + w, sizeof ai1);
+            const double wr = s.weights[2 * k];
+            const double wi = s.weights[2 * k + 1];
+            sr0 += ar0 * wr - ai0 * wi;
+            si0 += ar0 * wi + ai0 * wr;
+            sr1 += ar1 * wr - ai1 * wi;
+            si1 += ar1 * wi + ai1 * wr;
+        }
+        const Lanes p0 = sr0 * sr0 + si0 * si0;
+        const Lanes p1 = sr1 * sr1 + si1 * si1;
+        std::memcpy(s.powers + j, &p0, sizeof p0);
+        std::memcpy(s.powers + j + w, &p1, sizeof p1);
+    }
+    for (; j < s.n; ++j) {
+        double sr = s.fixedRe[j];
+        double si = s.fixedIm[j];
+        for (arma::uword k = 0; k < s.steered; ++k) {
+            const double ar = s.re[k * s.n + j];
+            const double ai = s.im[k * s.n + j];
+            sr += ar * s.weights[2 * k] - ai * s.weights[2 * k + 1];
+            si += ar * s.weights[2 * k + 1] + ai * s.weights[2 * k];
+        }
+        s.powers[j] = sr * sr + si * si;
+    }
+}
+
+typedef double ArrayLanes2 __attribute__((vector_size(16)));
+typedef double ArrayLanes4 __attribute__((vector_size(32)));
+
+void arraySteeringPowersNarrow(const ArraySteeringSums &s)
+{
+    arraySteeringPowersIn<ArrayLanes2>(s);
+}
+
+// AVX without FMA: no contraction, the same results as the narrow form.
+__attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringSums &s)
+{
+    arraySteeringPowersIn<ArrayLanes4>(s);
 }
 
 } // namespace
@@ -26,7 +101,9 @@ BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vec
 }
 
 BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
-    : m_speaker(other.m_speaker), m_transfer(other.m_transfer), m_omega(other.m_omega)
+    : m_speaker(other.m_speaker), m_transfer(other.m_transfer), m_omega(other.m_omega),
+      m_prepared(other.m_prepared), m_steerRe(other.m_steerRe), m_steerIm(other.m_steerIm),
+      m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm)
 {
     m_dsp.internal() = other.m_dsp.internal();
     m_dsp.internal().outputFilters.clear();
@@ -116,6 +193,25 @@ double BeamsteeringArray::length() const
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+double BeamsteeringArray::extent() const
+{
+    std::optional<Pxa::Point> low;
+    std::optional<Pxa::Point> high;
+    forEachActiveChannelPosition([&](const Pxa::Point &p) {
+        if (!low) {
+            low = p;
+            high = p;
+            return;
+        }
+        low = Pxa::Point{std::min(low->x, p.x), std::min(low->y, p.y), std::min(low->z, p.z)};
+        high = Pxa::Point{std::max(high->x, p.x), std::max(high->y, p.y), std::max(high->z, p.z)};
+    });
+    if (!low)
+        return 0.0;
+    const Pxa::Point d = *high - *low;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
 Pxa::Point BeamsteeringArray::frameToVenue(const Pxa::Point &local, const Pxa::Point &offset) const
 {
     // The offset turns as the first radiator is turned (mirrored in z with
@@ -187,6 +283,7 @@ std::vector<ChannelFilterStackPtr> BeamsteeringArray::channelStacks() const
 void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa::Point> &points)
 {
     m_omega = 2.0 * M_PI * frequency;
+    m_prepared = false;
     m_transfer.zeros(points.size(), m_channels.size());
     const std::vector<double> omegas{m_omega};
     std::vector<Pxa::Point> local(points.size());
@@ -214,6 +311,114 @@ std::vector<double> BeamsteeringArray::pointPowers() const
     for (arma::uword j = 0; j < sums.n_elem; ++j)
         powers[j] = std::norm(sums(j));
     return powers;
+}
+
+void BeamsteeringArray::prepare(double frequency, const std::vector<Pxa::Point> &points)
+{
+    computeTransfer(frequency, points);
+    splitTransfer();
+}
+
+void BeamsteeringArray::splitTransfer()
+{
+    const arma::uword n = m_transfer.n_rows;
+    const int steered = activeChannelCount();
+    m_steerRe.zeros(n, arma::uword(steered));
+    m_steerIm.zeros(n, arma::uword(steered));
+    m_fixedRe.zeros(n);
+    m_fixedIm.zeros(n);
+    const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
+    arma::uword k = 0;
+    for (int i = 0; i < channelCount(); ++i) {
+        const Channel &channel = m_channels[size_t(i)];
+        const arma::uword col = arma::uword(i);
+        if (!channel.isActive()) {
+            const Pxa::FilterPtr &filter = size_t(i) < filters.size() ? filters[size_t(i)] : nullptr;
+            if (!filter)
+                continue;
+            const std::complex<double> f = filter->response(m_omega);
+            for (arma::uword j = 0; j < n; ++j) {
+                const std::complex<double> h = m_transfer(j, col) * f;
+                m_fixedRe(j) += h.real();
+                m_fixedIm(j) += h.imag();
+            }
+            continue;
+        }
+        // The chain around the FIR slot, whose filter the weights stand for.
+        std::complex<double> rest(1.0, 0.0);
+        if (channel.stack) {
+            const std::vector<Pxa::FilterPtr> &members = channel.stack->filters();
+            for (size_t m = 0; m < members.size(); ++m) {
+                if (channel.stack->hasFir() && int(m) == channel.stack->firIndex())
+                    continue;
+                if (members[m])
+                    rest *= members[m]->response(m_omega);
+            }
+        } else {
+            rest = 0.0;
+        }
+        for (arma::uword j = 0; j < n; ++j) {
+            const std::complex<double> h = m_transfer(j, col) * rest;
+            m_steerRe(j, k) = h.real();
+            m_steerIm(j, k) = h.imag();
+        }
+        ++k;
+    }
+    m_prepared = true;
+}
+
+std::vector<double> BeamsteeringArray::steeringPowers(const arma::cx_vec &weights) const
+{
+    std::vector<double> powers;
+    std::vector<double> scratch;
+    steeringPowers(weights, powers, scratch);
+    return powers;
+}
+
+void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers,
+                                       std::vector<double> &scratch) const
+{
+    const arma::uword n = m_steerRe.n_rows;
+    const arma::uword steered = std::min<arma::uword>(m_steerRe.n_cols, weights.n_elem);
+    powers.resize(n);
+    scratch.resize(steered * 2);
+    for (arma::uword k = 0; k < steered; ++k) {
+        scratch[2 * k] = weights(k).real();
+        scratch[2 * k + 1] = weights(k).imag();
+    }
+    const ArraySteeringSums sums{m_steerRe.memptr(), m_steerIm.memptr(), m_fixedRe.memptr(), m_fixedIm.memptr(),
+                                 scratch.data(),     n,                  steered,           powers.data()};
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide)
+        arraySteeringPowersWide(sums);
+    else
+        arraySteeringPowersNarrow(sums);
+}
+
+void BeamsteeringArray::setChannelFilters(const std::vector<Pxa::FilterPtr> &filters)
+{
+    size_t next = 0;
+    for (Channel &channel : m_channels) {
+        if (!channel.isActive())
+            continue;
+        if (next >= filters.size())
+            break;
+        if (channel.stack)
+            channel.stack->replaceFir(filters[next]);
+        ++next;
+    }
+}
+
+void BeamsteeringArray::setChannelStacks(const std::vector<ChannelFilterStackPtr> &stacks)
+{
+    std::vector<Pxa::FilterPtr> &outputs = m_dsp.internal().outputFilters;
+    for (size_t i = 0; i < m_channels.size() && i < stacks.size(); ++i) {
+        m_channels[i].stack = stacks[i];
+        if (i < outputs.size())
+            outputs[i] = stacks[i];
+    }
+    if (m_prepared)
+        splitTransfer();
 }
 
 std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::Point &point) const

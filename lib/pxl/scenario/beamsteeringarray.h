@@ -48,6 +48,8 @@ public:
     Pxa::Point centroid() const;
     // From the lowest to the highest active channel position.
     double length() const;
+    // The diagonal of the box around the active channel positions.
+    double extent() const;
     // The centroid, the mean of all radiators or the highest radiator, plus
     // the offset turned as the first radiator is, in the venue.
     Pxa::Point acousticCentre(const Pxa::Point &offset) const;
@@ -72,6 +74,22 @@ public:
     double omega() const { return m_omega; }
     // Per point |sum_i H(j, i) F_i(omega)|^2 with the channels' DSP filters.
     std::vector<double> pointPowers() const;
+
+    // computeTransfer, then the split of each point's sum into the steered
+    // channels (their chains without the FIR slot folded into the transfer)
+    // and the fixed part of the other channels, for steeringPowers.
+    void prepare(double frequency, const std::vector<Pxa::Point> &points);
+    // The powers of prepare's points when the k-th steered channel's FIR slot
+    // responds with weights(k) at the prepared frequency: what pointPowers
+    // gives with those filters installed, without building them.
+    std::vector<double> steeringPowers(const arma::cx_vec &weights) const;
+    // The same into powers, with scratch as working space (no allocation
+    // once both have grown).
+    void steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers, std::vector<double> &scratch) const;
+    // One filter per steered channel, in order, into the channels' FIR slots.
+    void setChannelFilters(const std::vector<Pxa::FilterPtr> &filters);
+    // One stack per channel entry, in order, as the channels' whole processing.
+    void setChannelStacks(const std::vector<ChannelFilterStackPtr> &stacks);
     // The speaker's pressure at the point for one frequency (Hz).
     std::complex<double> responseAt(double frequency, const Pxa::Point &point) const;
 
@@ -83,8 +101,18 @@ private:
     Pxa::AudioSystem::Speaker m_speaker;
     Pxa::AudioSystem::DSP m_dsp;
     std::vector<Channel> m_channels;
+    void splitTransfer();
+
     arma::cx_mat m_transfer;
     double m_omega = 0.0;
+    // From prepare: per steered channel (column) and point (row) the transfer
+    // times the channel's chain without its FIR slot, split into real and
+    // imaginary parts; the other channels' sum per point.
+    bool m_prepared = false;
+    arma::mat m_steerRe;
+    arma::mat m_steerIm;
+    arma::vec m_fixedRe;
+    arma::vec m_fixedIm;
 };
 
 using BeamsteeringArrayPtr = std::shared_ptr<BeamsteeringArray>;

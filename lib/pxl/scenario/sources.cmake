@@ -17,6 +17,12 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autosplay.h
   ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncpresetcompare.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsweep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsweep.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringalgomom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringalgomom.h
   ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.cpp

@@ -3,6 +3,7 @@
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxa/dsp/serialfilter.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/scenario/beamsteeringarray.h"
 
 #include <QCoreApplication>
 
@@ -161,6 +162,22 @@ bool writeGllConfiguration(GllConfigFile &file, const GllExportInput &input, int
     if (!file.commit())
         return fail(file.errorString());
     return true;
+}
+
+std::vector<Pxa::FilterPtr> gllChannelFilters(const BeamsteeringArray &array)
+{
+    std::vector<Pxa::FilterPtr> filters;
+    for (int k = 0; k < array.channelCount(); ++k) {
+        const Pxa::FilterPtr chain = array.channelFilter(k);
+        if (!chain) {
+            filters.push_back(nullptr);
+            continue;
+        }
+        auto filter = std::make_shared<Pxa::SerialFilter>(chain->grid());
+        filter->append(chain);
+        filters.push_back(filter);
+    }
+    return filters;
 }
 
 } // namespace Pxl

@@ -11,6 +11,8 @@
 
 namespace Pxl {
 
+class BeamsteeringArray;
+
 // A GLL configuration text being written: one record per line, values
 // separated by ", ", texts between double quotes. The text is UTF-8 and only
 // replaces the file at `path` when commit() succeeds, so a failed export never
@@ -63,5 +65,10 @@ struct GllExportInput
 // the reason in `error`; the previous file, if any, is then left unchanged.
 bool writeGllConfiguration(GllConfigFile &file, const GllExportInput &input, int frequencyPoints,
                            QString *error = nullptr);
+
+// The channel filters of a GLL export from a beam-steering array: per channel
+// entry a new serial filter holding that channel's chain from the array's
+// input to its driver (empty where the channel has none).
+std::vector<Pxa::FilterPtr> gllChannelFilters(const BeamsteeringArray &array);
 
 } // namespace Pxl

@@ -3,6 +3,7 @@
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxa/dsp/serialfilter.h"
 #include "pxl/soundfield/gllconfigfile.h"
+#include "support/beamarrayrig.h"
 #include "support/filesystemfaults.h"
 #include "support/testmain.h"
 
@@ -88,6 +89,28 @@ private slots:
                                       "\"Elements\", 1\n"
                                     + gllElement(0) + kGllFooter;
         QCOMPARE(readAll(path), expected);
+    }
+
+    // From an array: one new chain per channel entry (steered or not) that
+    // responds as the channel's stack does, written as one block each.
+    void channelFiltersFromABeamArray()
+    {
+        const Pxl::BeamsteeringArrayPtr array = HalcyraTest::makeLineArray(3, 0.1, 4.0, 0.04, {2});
+        array->channels()[0].stack->setGainDb(-6.0);
+        array->channels()[1].stack->setDelay(0.001);
+        const std::vector<Pxa::FilterPtr> filters = Pxl::gllChannelFilters(*array);
+        QCOMPARE(int(filters.size()), 3);
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(filters[size_t(k)] && filters[size_t(k)] != array->channelFilter(k));
+            for (double omega : {0.0, 6283.0, 100000.0})
+                QCOMPARE(filters[size_t(k)]->response(omega), array->channelFilter(k)->response(omega));
+        }
+        QTemporaryDir dir;
+        Pxl::GllExportInput in = gllInput();
+        in.channelFilters = filters;
+        Pxl::GllConfigFile file(dir.filePath("array.xglc"));
+        QVERIFY(Pxl::writeGllConfiguration(file, in, 2));
+        QVERIFY(readAll(dir.filePath("array.xglc")).contains("\"Override Internal Filter\", \"S2\"\n"));
     }
 
     void twoPointsPerChannelAtZeroAndNyquist()

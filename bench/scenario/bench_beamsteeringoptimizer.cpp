@@ -1,0 +1,236 @@
+// The beam-steering optimiser on a 16-channel line array: one score
+// evaluation at 200 sound and 50 silence samples beside a NumPy model of the
+// same score in the same run (goal: at least 10 times faster), and default
+// optimisation runs (one beam, population 300): the wall time of one, and
+// eight different runs at once on all cores against the same eight one after
+// another (goal: at least 6 times the throughput on 8 cores, identical
+// results).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <chrono>
+#include <cstdio>
+
+#include "pxl/scenario/beamsteeringsweep.h"
+#include "support/beamarrayrig.h"
+#include "threadtime.h"
+
+namespace {
+
+constexpr int kOptChannels = 16;
+constexpr int kOptRepeat = 20000;
+
+Pxl::Mom::OptimizerInput optimizerInput(double levelDrop = 3.0)
+{
+    Pxl::Mom::OptimizerInput input;
+    input.array = HalcyraTest::makeLineArray(kOptChannels, 0.1, 4.0);
+    // 20 m at 0.1 m: 200 sound samples; 25 m of silence: 50.
+    input.areas.soundAreas.push_back({{10.0, 0.0, 1.2}, {30.0, 0.0, 1.2}, 0.0, levelDrop});
+    input.areas.silenceAreas.push_back({{-26.0, 0.0, 12.0}, {-1.0, 0.0, 12.0}, 1.0});
+    input.params.sampleSpacing = 0.1;
+    return input;
+}
+
+QJsonArray optRows(const arma::mat &m)
+{
+    QJsonArray rows;
+    for (arma::uword i = 0; i < m.n_rows; ++i) {
+        QJsonArray row;
+        for (arma::uword j = 0; j < m.n_cols; ++j)
+            row.append(m(i, j));
+        rows.append(row);
+    }
+    return rows;
+}
+
+struct ScoreScene
+{
+    Pxl::Mom::OptimizerInput input;
+    std::unique_ptr<Pxl::Mom::RatingContext> context;
+    std::vector<double> xi;
+    arma::vec x{0.3, -0.2, 0.1, 0.05};
+    double numpyNs = 0.0;
+    double numpyTotal = 0.0;
+    QString error;
+};
+
+ScoreScene &scoreScene()
+{
+    static ScoreScene scene = [] {
+        ScoreScene s;
+        s.input = optimizerInput();
+        const double f = 2000.0;
+        s.context = std::make_unique<Pxl::Mom::RatingContext>(s.input.areas, f, s.input.params, *s.input.array);
+        s.xi = Pxl::Mom::channelCoordinates(*s.input.array);
+        auto transfer = [&](const std::vector<Pxa::Point> &points, QJsonArray &re, QJsonArray &im) {
+            const Pxl::BeamsteeringArrayPtr copy = s.input.array->clone();
+            copy->computeTransfer(f, points);
+            re = optRows(arma::real(copy->transfer()));
+            im = optRows(arma::imag(copy->transfer()));
+        };
+        std::vector<Pxa::Point> sound, silence;
+        QJsonArray targets, weights;
+        for (const auto &p : s.context->soundPoints())
+            sound.push_back(p.point);
+        for (double t : s.context->targets())
+            targets.append(t);
+        for (const auto &p : s.context->silencePoints()) {
+            silence.push_back(p.point);
+            weights.append(p.weight);
+        }
+        QJsonArray soundRe, soundIm, silenceRe, silenceIm, basis, x;
+        transfer(sound, soundRe, soundIm);
+        transfer(silence, silenceRe, silenceIm);
+        for (double v : s.xi) {
+            QJsonArray row;
+            for (int k = 1; k <= 4; ++k)
+                row.append(Pxl::Mom::delayProfileBasis(k, v));
+            basis.append(row);
+        }
+        for (double v : s.x)
+            x.append(v);
+        const QJsonObject in{{"soundRe", soundRe},     {"soundIm", soundIm},
+                             {"silenceRe", silenceRe}, {"silenceIm", silenceIm},
+                             {"weights", weights},     {"targets", targets},
+                             {"basis", basis},         {"x", x},
+                             {"frequency", f},         {"lref", s.context->loudnessReference()},
+                             {"lsil", s.context->silenceReference()},
+                             {"volumeWeighting", s.input.params.volumeWeighting},
+                             {"silenceWeighting", s.input.params.silenceWeighting},
+                             {"repeat", 2000}};
+        QProcess proc;
+        proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BEAM_BENCH_DIR "/beam_score_anchor.py")});
+        if (!proc.waitForStarted(10000)) {
+            s.error = proc.errorString();
+            return s;
+        }
+        proc.write(QJsonDocument(in).toJson(QJsonDocument::Compact));
+        proc.closeWriteChannel();
+        if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
+            s.error = QString::fromUtf8(proc.readAllStandardError());
+            return s;
+        }
+        const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        s.numpyNs = out.value("ns").toDouble();
+        s.numpyTotal = out.value("total").toDouble();
+        return s;
+    }();
+    return scene;
+}
+
+void BM_BeamScore16Channels200Sound50SilenceSamples(benchmark::State &state)
+{
+    ScoreScene &s = scoreScene();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    Pxl::Mom::BeamObjective objective(*s.context, s.input.params, s.xi);
+    const double penalty = Pxl::Mom::penalty(s.x, s.input.params);
+    const double ours = objective.global(s.x) - penalty;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        for (int i = 0; i < kOptRepeat; ++i)
+            benchmark::DoNotOptimize(objective.global(s.x));
+        const double t = threadSeconds() - t0;
+        state.SetIterationTime(t);
+        seconds += t;
+    }
+    const double ns = seconds * 1e9 / (double(kOptRepeat) * double(state.iterations()));
+    state.counters["ns_per_score"] = ns;
+    state.counters["numpy_ns"] = s.numpyNs;
+    state.counters["x_numpy"] = s.numpyNs / ns;
+    std::printf("Beam score, 16 channels, 200 + 50 samples: %.0f ns per evaluation (with penalty); NumPy model "
+                "%.0f ns: %.1fx (totals %.12g and %.12g)\n",
+                ns, s.numpyNs, s.numpyNs / ns, ours, s.numpyTotal);
+}
+BENCHMARK(BM_BeamScore16Channels200Sound50SilenceSamples)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+std::vector<double> optFilterValues(const Pxl::Mom::OptimizerResult &result)
+{
+    std::vector<double> values;
+    for (const auto &filter : result.filters) {
+        for (const auto &beam : filter->beams()) {
+            for (const auto *column : {&beam->gains(), &beam->delays(), &beam->phases()})
+                values.insert(values.end(), column->begin(), column->end());
+        }
+    }
+    return values;
+}
+
+Pxl::Mom::OptimizerResult optRun(int variant)
+{
+    Pxl::Mom::OptimizerInput input = optimizerInput(1.0 + variant);
+    return Pxl::Mom::MultiFreqOptimizer(input, std::make_shared<std::atomic<int>>(0),
+                                        std::make_shared<std::atomic<double>>(0.0))();
+}
+
+double optWall(const std::function<void()> &f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_BeamDefaultRunOneBeamPopulation300_WallTime(benchmark::State &state)
+{
+    for (auto _ : state) {
+        double t = optWall([] { benchmark::DoNotOptimize(optRun(0).globalValue); });
+        state.SetIterationTime(t);
+        std::printf("Default MOM run, 16 channels: %.2f s wall time\n", t);
+    }
+}
+BENCHMARK(BM_BeamDefaultRunOneBeamPopulation300_WallTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<std::vector<double>> sequential(8), parallel(8);
+        const double tSeq = optWall([&] {
+            for (int i = 0; i < 8; ++i)
+                sequential[size_t(i)] = optFilterValues(optRun(i));
+        });
+        // One pool task per run, as the job starts them.
+        const double tPar = optWall([&] {
+            QVector<QFuture<void>> runs;
+            for (int i = 0; i < 8; ++i)
+                runs.push_back(QtConcurrent::run([&parallel, i] { parallel[size_t(i)] = optFilterValues(optRun(i)); }));
+            for (QFuture<void> &run : runs)
+                run.waitForFinished();
+        });
+        state.SetIterationTime(tPar);
+        const bool same = sequential == parallel;
+        state.counters["throughput_ratio"] = tSeq / tPar;
+        state.counters["identical"] = same ? 1 : 0;
+        std::printf("Eight MOM runs: %.2f s one after another, %.2f s at once on %d threads: %.1fx throughput; "
+                    "results %s\n",
+                    tSeq, tPar, QThreadPool::globalInstance()->maxThreadCount(), tSeq / tPar,
+                    same ? "identical" : "DIFFERENT");
+        if (!same)
+            state.SkipWithError("parallel runs differ from sequential ones");
+    }
+}
+BENCHMARK(BM_BeamEightDefaultRuns_ParallelAgainstSequential)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
