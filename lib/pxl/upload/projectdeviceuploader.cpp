@@ -10,6 +10,8 @@
 #include "pxa/image/presetvalues.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetlist/presetlisterrors.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/abstractpresetdb.h"
