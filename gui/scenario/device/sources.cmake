@@ -11,4 +11,6 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dspchannelremoval.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsppreseteditor.h
   ${CMAKE_CURRENT_LIST_DIR}/dsppreseteditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicedspglassoverlay.h
+  ${CMAKE_CURRENT_LIST_DIR}/devicedspglassoverlay.cpp
 )
