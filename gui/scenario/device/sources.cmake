@@ -13,4 +13,6 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dsppreseteditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicedspglassoverlay.h
   ${CMAKE_CURRENT_LIST_DIR}/devicedspglassoverlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinputroutingeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinputroutingeditor.cpp
 )
