@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kComponentCountKey = QStringLiteral("calc.n_components_wo_baseframe");
+const QString kActionComponentCountKey = QStringLiteral("calc.n_components_wo_baseframe");
 
 // The action icons, made once for the whole run.
 struct DeviceActionIcons
@@ -189,7 +189,7 @@ void DeviceActionManager::createActions(Pxl::RiggableDeviceObject *object)
                         return;
                     if (Pxl::LoudspeakerSystemObject::isPositionKey(key) && key != QLatin1String("ls.pos_z"))
                         refreshAutoSplay(guardedSystem);
-                    else if (key == kComponentCountKey)
+                    else if (key == kActionComponentCountKey)
                         refreshComponentActions(guardedSystem);
                 });
         refreshAutoSplay(system);
@@ -202,7 +202,7 @@ void DeviceActionManager::refreshComponentActions(Pxl::LoudspeakerSystemObject *
     const auto found = m_actions.constFind(system);
     if (found == m_actions.constEnd())
         return;
-    const int n = system->value(kComponentCountKey).toInt();
+    const int n = system->value(kActionComponentCountKey).toInt();
     const int m = m_manager && m_manager->speakerLibrary()
                       ? m_manager->speakerLibrary()->systemInfo(system->speakerSystemType()).maxComponents
                       : 0;
@@ -254,10 +254,10 @@ void DeviceActionManager::runAutoSplay(Pxl::LoudspeakerSystemObject *system)
 
 void DeviceActionManager::changeComponentCount(Pxl::LoudspeakerSystemObject *system, int delta)
 {
-    const int n = system->value(kComponentCountKey).toInt();
+    const int n = system->value(kActionComponentCountKey).toInt();
     if (delta > 0)
         qCDebug(lcScenarioEditors) << "addComponent: old=" << n;
-    system->setValue(kComponentCountKey, n + delta);
+    system->setValue(kActionComponentCountKey, n + delta);
 }
 
 void DeviceActionManager::confirmRemoval(Pxl::LoudspeakerSystemObject *system)

@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kOutDeviceKey = QStringLiteral("out_device_id");
-const QString kOutPortKey = QStringLiteral("out_port_id");
+const QString kRoutingOutDeviceKey = QStringLiteral("out_device_id");
+const QString kRoutingOutPortKey = QStringLiteral("out_port_id");
 
 // The name shown for a port of a device; the id itself when it has none.
 QString routingPortName(const QString &portId, Pxl::DeviceObject *device)
@@ -125,12 +125,12 @@ void DeviceInputRoutingEditor::appendLine(Pxl::RoutingObject *route)
     m_grid->addWidget(line->label, row, 0);
     m_grid->addWidget(line->deviceBox, row, 1);
     m_grid->addWidget(line->portBox, row, 2);
-    line->connector->addComboBoxByData(kOutDeviceKey, line->deviceBox);
-    line->connector->addComboBoxByData(kOutPortKey, line->portBox);
+    line->connector->addComboBoxByData(kRoutingOutDeviceKey, line->deviceBox);
+    line->connector->addComboBoxByData(kRoutingOutPortKey, line->portBox);
     line->connector->setObject(route);
     line->routeConnection =
         connect(route, &Pxl::AbstractPersistentObject::somethingChanged, this, [this, line](const QString &key) {
-            if (key != kOutPortKey)
+            if (key != kRoutingOutPortKey)
                 fillPortBox(line);
         });
     if (m_object && m_object->category() == Pxl::DeviceObject::LoudspeakerSystem) {
@@ -225,8 +225,8 @@ void DeviceInputRoutingEditor::fillDown(int index)
         for (const QPointer<Pxl::RoutingObject> &next : below) {
             if (!next)
                 continue;
-            next->setValue(kOutDeviceKey, sourceId);
-            next->setValue(kOutPortKey, ports.first());
+            next->setValue(kRoutingOutDeviceKey, sourceId);
+            next->setValue(kRoutingOutPortKey, ports.first());
         }
         return;
     }
@@ -235,8 +235,8 @@ void DeviceInputRoutingEditor::fillDown(int index)
         if (k >= ports.size())
             break;
         if (next) {
-            next->setValue(kOutDeviceKey, sourceId);
-            next->setValue(kOutPortKey, ports.at(k));
+            next->setValue(kRoutingOutDeviceKey, sourceId);
+            next->setValue(kRoutingOutPortKey, ports.at(k));
         }
         ++k;
     }

@@ -45,8 +45,8 @@
 
 namespace {
 
-constexpr int kGlobalPresetType = 4001;
-constexpr double kDimOpacity = 0.6;
+constexpr int kDspEditorGlobalPresetType = 4001;
+constexpr double kDspEditorDimOpacity = 0.6;
 
 const QVector<double> &dspEqColumnSizes()
 {
@@ -79,7 +79,7 @@ QIcon dspMuteIcon()
 QGraphicsOpacityEffect *dspDimEffect(QWidget *widget, bool dimmed)
 {
     auto *effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(kDimOpacity);
+    effect->setOpacity(kDspEditorDimOpacity);
     effect->setEnabled(dimmed);
     widget->setGraphicsEffect(effect);
     return effect;
@@ -170,7 +170,7 @@ QString DspPresetEditor::pageTitle(const Pxa::TIAddr &channel) const
 {
     if (!m_preset)
         return QString();
-    if (m_preset->presetTypeId() == kGlobalPresetType)
+    if (m_preset->presetTypeId() == kDspEditorGlobalPresetType)
         return Pxl::inputCaption(m_preset, channel);
     return Pxl::channelLabel(*m_preset, channel);
 }
@@ -203,7 +203,7 @@ void DspPresetEditor::rebuild()
     const QList<Pxa::TIAddr> channels = preset->addressesMatching(
         Pxa::TIBA{Pxa::TIAddr{"device", "input", Pxa::AnyIndex}, Pxa::TIAddr{"device", "output", Pxa::AnyIndex}});
     const QList<Pxa::TIAddr> hidden =
-        preset->presetTypeId() == kGlobalPresetType ? Pxl::unusedInputs(*preset) : QList<Pxa::TIAddr>();
+        preset->presetTypeId() == kDspEditorGlobalPresetType ? Pxl::unusedInputs(*preset) : QList<Pxa::TIAddr>();
     for (const Pxa::TIAddr &channel : channels) {
         if (channel.lastTag() == QLatin1String("output")) {
             const Pxa::TIAddr active = channel.child(QStringLiteral("active"));
@@ -347,7 +347,7 @@ QWidget *DspPresetEditor::createChannelPage(const Pxa::TIAddr &channel)
 
 int DspPresetEditor::addSpeakerPresetRow(const Pxa::TIAddr &channel, QGridLayout *grid, int row)
 {
-    if (!m_preset || m_preset->presetTypeId() != kGlobalPresetType)
+    if (!m_preset || m_preset->presetTypeId() != kDspEditorGlobalPresetType)
         return row;
     auto *presetButton = new QPushButton;
     presetButton->setObjectName(QStringLiteral("speakerPresetButton"));
