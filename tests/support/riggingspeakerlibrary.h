@@ -16,7 +16,7 @@
 // and 0.6. Parts are turned on the ground: their own z axis points down, so
 // a centre of gravity 0.15 below a part's origin is written with z = 0.15
 // and a pin point 0.1 above the frame with z = -0.1. Its filter-set rules: "with_sub" for one sub or more, else
-// "plain"; a new line array has three cabinets.
+// "plain"; a new line array has three cabinets, at most four.
 // Cluster "CL" (category 1) of "CL.box" (one input) and the frame "RG.frame"
 // with the setups "S1" (box, box) and "S2" (box, frame, box); single speaker
 // "SG" (category 2) of "SG.box" (two inputs). Broken systems: "NF" a line
@@ -78,6 +78,7 @@ public:
         rg.systemId = QStringLiteral("RG");
         rg.name = QStringLiteral("Rig");
         rg.defaultComponents = 3;
+        rg.maxComponents = 4;
         rg.availableComponentIds = QStringList{"RG.top", "RG.mid", "RG.sub"};
         rg.availableFrameIds = QStringList{"RG.frame"};
         rg.filtersetRules = {{{{QStringLiteral("RG.sub"), 1}}, QStringLiteral("with_sub")},
@@ -211,7 +212,11 @@ public:
         return elements;
     }
 
+    QStringList componentFilterSettings(const QString &type) const override { return filterSettings.value(type); }
+
     QMap<QString, SystemInfo> systems;
+    // The filter_settings names by component type; none unless a test sets them.
+    QMap<QString, QStringList> filterSettings;
 
 private:
     void add(const QString &id, const QString &json)

@@ -5,11 +5,31 @@
 #include <QPainter>
 #include <QTextDocument>
 
+namespace {
+
+// A document that resolves no reference of its text.
+class ResourcelessHtmlDocument : public QTextDocument
+{
+public:
+    explicit ResourcelessHtmlDocument(bool loads) : m_loads(loads) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        return m_loads ? QTextDocument::loadResource(type, name) : QVariant();
+    }
+
+private:
+    bool m_loads;
+};
+
+} // namespace
+
 void HtmlDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    QTextDocument document;
+    ResourcelessHtmlDocument document(m_loadsResources);
     document.setHtml(cell.text);
     cell.text.clear();
     QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
@@ -30,7 +50,7 @@ void HtmlDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 
 QSize HtmlDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QTextDocument document;
+    ResourcelessHtmlDocument document(m_loadsResources);
     document.setHtml(index.data(Qt::DisplayRole).toString());
     document.setTextWidth(option.rect.width());
     const QSize size(int(document.idealWidth()), int(document.size().height()));

@@ -360,7 +360,8 @@ QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
     const ScenarioSpeakerLibrary::FrameInfo frame = self->firstComponentDescription();
     const auto geometryName = [library](const QString &type) {
         const std::optional<ComponentGeometry> geometry = library ? library->componentGeometry(type) : std::nullopt;
-        return geometry ? geometry->name() : QString();
+        // The names come from speaker definitions and go into rich text.
+        return geometry ? geometry->name().toHtmlEscaped() : QString();
     };
     const QString frameName = geometryName(self->componentAt(0)->componentType());
     const auto total = frame.numberLimits.constFind(QStringLiteral("total"));

@@ -121,6 +121,8 @@ public:
         int dspTypeId = 0;
         int vendorId = 255;
         int defaultComponents = 0;
+        // The most components an array of the system may have.
+        int maxComponents = 0;
         // Installed ones only, in the order the description lists them.
         QStringList availableComponentIds;
         QStringList availableFrameIds;

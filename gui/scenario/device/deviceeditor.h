@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class AbstractConWindowFactory;
+class CautiousComboBox;
+class CautiousDoubleSpinBox;
+class ClusterComponentEditor;
+class DeviceActionManager;
+class DeviceDspGlassOverlay;
+class DeviceInputRoutingEditor;
+class DeviceWarningListModel;
+class DspPresetEditor;
+class EqTableModel;
+class FiltersetSelectorModel;
+class HtmlDelegate;
+class ObjectEditorHeader;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolBox;
+class QValidator;
+class QVBoxLayout;
+class SystemSetupListModel;
+class WidgetModelConnector;
+
+namespace Pxl {
+class AutoEqObject;
+class DeviceMapper;
+class DeviceObject;
+class FilterModelNoVirtualMatrix;
+class ScenarioConfiguration;
+class ScenarioDbManager;
+} // namespace Pxl
+
+// The editor of the scenario's devices (amplifiers, loudspeaker systems,
+// speaker groups; never the virtual matrix): the header that selects,
+// renames, adds, clones and removes them, a tool box with the pages that
+// apply to the shown device's kind, and the device's warnings.
+//
+// The sync widget, the device preset library, the rigging and single-speaker
+// editors and the speaker-group editors are made elsewhere; their places
+// stay empty until they are handed in (setSyncWidget) or built.
+class DeviceEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the editor shows for a device.
+    struct PageLayout
+    {
+        bool showAudioControl = false;
+        bool showPresetLibrary = false;
+        bool showInputRouting = false;
+        bool showSpeaker = false;
+        bool showSimulation = false;
+        bool showGroupMembers = false;
+        bool showGroupAudio = false;
+        bool showGroupSpeaker = false;
+        bool showGroupSimulation = false;
+        bool cloneEnabled = false;
+        bool showMissingDefinition = false;
+        bool showSpeakerGain = false;
+        bool showBeamControls = false;
+        bool showAmplifierControls = false;
+        bool showAmplifier2Controls = false;
+        bool showFiltersetSelector = false;
+        bool filtersetSelectorEnabled = false;
+        QString currentTag;
+    };
+
+    // None of the services is owned; the mapper, configuration, action
+    // manager and factory may be null.
+    DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *mapper,
+                 Pxl::ScenarioConfiguration *configuration, DeviceActionManager *actions,
+                 AbstractConWindowFactory *factory, const QList<QAction *> &addingActions, bool developerMode,
+                 QWidget *parent = nullptr);
+    ~DeviceEditor() override;
+
+    void showObject(Pxl::DeviceObject *object);
+    void selectObject(QObject *object);
+    Pxl::DeviceObject *currentObject() const;
+    EqTableModel *currentEqModel() const;
+    QString currentEqTitle() const;
+    void updateLayout();
+
+    // The sync widget of the audio page; the editor takes it over.
+    void setSyncWidget(QWidget *widget);
+
+    QToolBox *toolBox() const { return m_toolBox; }
+    ObjectEditorHeader *header() const { return m_header; }
+    DspPresetEditor *dspPresetEditor() const { return m_dspEditor; }
+    DeviceDspGlassOverlay *conflictOverlay() const { return m_overlay; }
+    QAction *cloneAction() const { return m_clone; }
+
+signals:
+    void showingObject(Pxl::DeviceObject *object);
+    void currentEqChanged();
+    void autoEqDialogRequested(Pxl::AutoEqObject *object);
+    void beamSteeringRequested(Pxl::DeviceObject *object);
+
+private:
+    void buildAudioPage();
+    void buildSpeakerPage();
+    void buildSimulationPage();
+    QWidget *makePage(const QString &name, const char *tag, int margin);
+    void applyPageLayout(const PageLayout &layout);
+    void applyLoudspeakerRules(PageLayout &layout, bool *stop);
+    void updateToolBoxIcons();
+    void updateSetupEnabled();
+    void requestAutoEq();
+    void onObjectChanged(const QString &key);
+
+    Pxl::ScenarioDbManager *m_manager;
+    QPointer<Pxl::DeviceMapper> m_mapper;
+    Pxl::ScenarioConfiguration *m_configuration;
+    DeviceActionManager *m_actions;
+    bool m_developerMode;
+    QPointer<Pxl::DeviceObject> m_object;
+
+    Pxl::FilterModelNoVirtualMatrix *m_devices;
+    DeviceWarningListModel *m_warnings;
+    FiltersetSelectorModel *m_filtersets;
+    SystemSetupListModel *m_setups = nullptr;
+    WidgetModelConnector *m_connector;
+    QAction *m_clone;
+    QValidator *m_nameValidator;
+
+    QVBoxLayout *m_layout;
+    ObjectEditorHeader *m_header;
+    QToolBox *m_toolBox;
+    QLabel *m_missingDsd;
+    QListView *m_warningList;
+    HtmlDelegate *m_warningDelegate;
+
+    // "Audio Control".
+    QWidget *m_pageDsp = nullptr;
+    QVBoxLayout *m_syncSlot = nullptr;
+    QPointer<QWidget> m_syncWidget;
+    CautiousComboBox *m_filtersetSelector = nullptr;
+    QWidget *m_beamGroup = nullptr;
+    QWidget *m_ampWidget = nullptr;
+    QWidget *m_amp2Widget = nullptr;
+    DspPresetEditor *m_dspEditor = nullptr;
+    DeviceDspGlassOverlay *m_overlay = nullptr;
+    // "Preset Library" and the group pages: places of widgets made elsewhere.
+    QWidget *m_pagePreset = nullptr;
+    QWidget *m_groupAudio = nullptr;
+    QWidget *m_groupSpeaker = nullptr;
+    QWidget *m_groupSimulation = nullptr;
+    // "Speaker".
+    QWidget *m_pageSpeaker = nullptr;
+    QLabel *m_setupLabel = nullptr;
+    CautiousComboBox *m_setupBox = nullptr;
+    QStackedWidget *m_speakerStack = nullptr;
+    QWidget *m_riggingPlace = nullptr;
+    QWidget *m_singleSpeakerPlace = nullptr;
+    ClusterComponentEditor *m_clusterEditor = nullptr;
+    // "Simulation".
+    QWidget *m_pageSubsystem = nullptr;
+    QLabel *m_speakerGainLabel = nullptr;
+    CautiousDoubleSpinBox *m_gainBox = nullptr;
+    // "Input Routing".
+    QWidget *m_pageRouting = nullptr;
+    DeviceInputRoutingEditor *m_routingEditor = nullptr;
+};

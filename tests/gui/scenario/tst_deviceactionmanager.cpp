@@ -1,0 +1,240 @@
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "scenario/device/deviceactionmanager.h"
+#include "support/autosplayrig.h"
+#include "support/recordingprompter.h"
+#include "support/widgettestmain.h"
+
+using HalcyraTest::splayAreaRows;
+using HalcyraTest::splayArrayRows;
+
+namespace {
+
+// The array rows of splayArrayRows for another system type of the rigging
+// library.
+QStringList actionArrayRows(const QString &systemType, const QStringList &types, const QVector<double> &angles = {})
+{
+    QStringList rows = splayArrayRows(types, angles);
+    rows[1].replace(QStringLiteral("'RG'"), QStringLiteral("'%1'").arg(systemType));
+    return rows;
+}
+
+QStringList actionTexts(const QVector<QObject *> &actions)
+{
+    QStringList texts;
+    for (QObject *object : actions) {
+        auto *action = qobject_cast<QAction *>(object);
+        texts << (!action ? QStringLiteral("?") : action->isSeparator() ? QStringLiteral("|") : action->text());
+    }
+    return texts;
+}
+
+// Answers the next modal dialog with the button once it shows.
+void answerAutoSplayDialog(QDialogButtonBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            answerAutoSplayDialog(button);
+            return;
+        }
+        auto *box = modal->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (box && box->button(button))
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        else
+            modal->close();
+    });
+}
+
+} // namespace
+
+class TestDeviceActionManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Line arrays (categories 0 and 3) get the array actions before the
+    // removal; every other loudspeaker system only the removal.
+    void contextActions_data()
+    {
+        QTest::addColumn<QString>("systemType");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("hasArrayActions");
+        const QStringList array{"|", "Add Component", "Remove Component", "|", "Auto Splay...", "Reset Splay",
+                                "|", "Remove Speaker System"};
+        QTest::newRow("category 0") << "RG" << QStringList{"RG.frame", "RG.mid"} << array << true;
+        QTest::newRow("category 3") << "BS" << QStringList{"RG.frame", "RG.mid"} << array << true;
+        QTest::newRow("category 1") << "CL" << QStringList{"CL.box", "CL.box"}
+                                    << QStringList{"|", "Remove Speaker System"} << false;
+        QTest::newRow("category 2") << "SG" << QStringList{"SG.box"} << QStringList{"|", "Remove Speaker System"}
+                                    << false;
+    }
+    void contextActions()
+    {
+        QFETCH(QString, systemType);
+        QFETCH(QStringList, types);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, hasArrayActions);
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system = rig.open(actionArrayRows(systemType, types));
+        QVERIFY(system);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        QCOMPARE(actionTexts(system->extraActions()), texts);
+        QCOMPARE(manager.autoSplayAction(system) != nullptr, hasArrayActions);
+        QCOMPARE(manager.resetSplayAction(system) != nullptr, hasArrayActions);
+        // The actions belong to the object.
+        for (QObject *action : system->extraActions())
+            QCOMPARE(action->parent(), system);
+    }
+
+    // Add and Remove follow the number of components (without the frame)
+    // at once, between one and the system's maximum of four.
+    void componentActionsFollowTheCount()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system = rig.open(splayArrayRows({"RG.frame", "RG.mid"}));
+        QVERIFY(system);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        QAction *add = manager.addComponentAction(system);
+        QAction *remove = manager.removeComponentAction(system);
+        QVERIFY(add && remove);
+        const QString count = QStringLiteral("calc.n_components_wo_baseframe");
+        QCOMPARE(system->value(count).toInt(), 1);
+        QVERIFY(add->isEnabled());
+        QVERIFY(!remove->isEnabled());
+
+        QTest::ignoreMessage(QtDebugMsg, "addComponent: old= 1");
+        add->trigger();
+        QCOMPARE(system->value(count).toInt(), 2);
+        QVERIFY(remove->isEnabled());
+        QTest::ignoreMessage(QtDebugMsg, "addComponent: old= 2");
+        add->trigger();
+        QTest::ignoreMessage(QtDebugMsg, "addComponent: old= 3");
+        add->trigger();
+        QCOMPARE(system->value(count).toInt(), 4);
+        QVERIFY(!add->isEnabled());
+        remove->trigger();
+        QCOMPARE(system->value(count).toInt(), 3);
+        QVERIFY(add->isEnabled());
+        QVERIFY(remove->isEnabled());
+    }
+
+    // Moving or turning a system refreshes Auto Splay; its height does not.
+    void autoSplayFollowsThePosition()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system =
+            rig.open(splayArrayRows({"RG.frame", "RG.top", "RG.mid"}) + splayAreaRows(41, "Stalls", 10, 0, 20, 10));
+        QVERIFY(system);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        QAction *autoSplay = manager.autoSplayAction(system);
+        QVERIFY(autoSplay);
+        QVERIFY(autoSplay->isEnabled());
+
+        system->setValue(QStringLiteral("ls.dir_phi"), 180.0);
+        QVERIFY(!autoSplay->isEnabled());
+        system->setValue(QStringLiteral("ls.dir_phi"), 0.0);
+        QVERIFY(autoSplay->isEnabled());
+        system->setValue(QStringLiteral("ls.pos_y"), 50.0);
+        QVERIFY(!autoSplay->isEnabled());
+        system->setValue(QStringLiteral("ls.pos_y"), 0.0);
+        QVERIFY(autoSplay->isEnabled());
+
+        autoSplay->setEnabled(false);
+        system->setValue(QStringLiteral("ls.pos_z"), 12.0);
+        QVERIFY(!autoSplay->isEnabled());
+        system->setValue(QStringLiteral("ls.pos_x"), 1.0);
+        QVERIFY(autoSplay->isEnabled());
+    }
+
+    // Auto Splay asks for the areas first; Reset Splay puts the angles back.
+    void splayActions()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system = rig.open(
+            splayArrayRows({"RG.top", "RG.top", "RG.mid"}, {3.0, 2.0, 5.0}) + splayAreaRows(41, "Stalls", 10, 0, 20, 10));
+        QVERIFY(system);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        QAction *autoSplay = manager.autoSplayAction(system);
+        QAction *reset = manager.resetSplayAction(system);
+        QVERIFY(autoSplay && reset);
+
+        answerAutoSplayDialog(QDialogButtonBox::Cancel);
+        autoSplay->trigger();
+        QCOMPARE(system->componentAt(0)->mountAngle(), 3.0);
+
+        answerAutoSplayDialog(QDialogButtonBox::Ok);
+        autoSplay->trigger();
+        QVERIFY(system->componentAt(0)->mountAngle() > 10.0);
+
+        system->setValue(QStringLiteral("ls.is_manual_pinpoint"), true);
+        reset->trigger();
+        QCOMPARE(system->value(QStringLiteral("ls.is_manual_pinpoint")).toBool(), false);
+        for (int i = 0; i < system->componentCount(); ++i)
+            QCOMPARE(system->componentAt(i)->mountAngle(), 0.0);
+    }
+
+    // The removal asks first; only "Remove" removes the system and its actions.
+    void removalAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("Remove") << int(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false;
+    }
+    void removalAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, removed);
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system = rig.open(splayArrayRows({"RG.frame", "RG.mid"}));
+        QVERIFY(system);
+        system->setValue(QStringLiteral("name"), QStringLiteral("Left <b>"));
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        QPointer<QAction> reset = manager.resetSplayAction(system);
+        auto *removeSystem = qobject_cast<QAction *>(system->extraActions().constLast());
+        QVERIFY(removeSystem);
+
+        RecordingPrompterGuard guard;
+        guard->answer = QMessageBox::StandardButton(answer);
+        QPointer<Pxl::LoudspeakerSystemObject> guarded(system);
+        removeSystem->trigger();
+        QCOMPARE(guard->boxes.size(), 1);
+        const RecordingPrompter::Box &box = guard->boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Remove Speaker System"));
+        QCOMPARE(box.shownText(), QStringLiteral("Are you sure you want to remove \"Left <b>\" from this scenario? "
+                                                 "This cannot be undone."));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.parent.data(), &window);
+        QCOMPARE(box.buttonTexts.value(QMessageBox::Ok), QStringLiteral("Remove"));
+        QCOMPARE(box.buttonTexts.value(QMessageBox::Cancel), QStringLiteral("Cancel"));
+        if (removed) {
+            QTRY_VERIFY(!guarded);
+            QVERIFY(!reset);
+            QCOMPARE(rig.manager()->devicesModel()->rowOfId(5), -1);
+        } else {
+            QVERIFY(guarded);
+            QVERIFY(reset);
+            QVERIFY(rig.manager()->devicesModel()->rowOfId(5) >= 0);
+        }
+    }
+};
+
+HALCYRA_WIDGET_TEST_MAIN(TestDeviceActionManager)
+#include "tst_deviceactionmanager.moc"
