@@ -11,11 +11,15 @@
 #include "scenario/editors/listenerobjecteditor.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
+#include "scenario/device/deviceactionmanager.h"
+#include "scenario/device/deviceeditor.h"
+#include "scenario/sync/orvsyncwidget.h"
+#include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "pxl/scenario/deviceobject.h"
 
 ScenarioWindowParts ScenarioWindowParts::standard()
 {
-    // The device editor is still the stand-in page.
-    ScenarioWindowParts parts = placeholders();
+    ScenarioWindowParts parts;
     parts.propertiesDialog = [](const Context &context, QWidget *parent) -> QDialog * {
         if (!context.services || !context.services->scenario)
             return nullptr;
@@ -71,6 +75,40 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
             if (guarded)
                 guarded->showObject(qobject_cast<Pxl::ListenerObject *>(object));
+        };
+        editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
+            return guarded ? guarded->currentObject() : nullptr;
+        };
+        return editor;
+    };
+    parts.deviceEditor = [](const Context &context, QWidget *parent) {
+        Editor editor;
+        const ScenarioWindowServices *services = context.services;
+        if (!services || !services->scenario)
+            return editor;
+        Pxl::DeviceMapper *mapper = services->connectedDevices ? services->connectedDevices->mapper() : nullptr;
+        auto *actions = new DeviceActionManager(services->scenario, parent);
+        auto *page = new DeviceEditor(services->scenario, mapper, services->configuration, actions,
+                                      services->controllerWindows, context.deviceActions, services->developer, parent);
+        actions->setParent(page);
+        // The sync strip follows the device shown.
+        auto *strip = new OrvSyncWidget(page);
+        strip->setup(services->connectedDevices);
+        page->setSyncWidget(strip);
+        const QPointer<OrvSyncWidget> guardedStrip(strip);
+        const auto changed = context.shownObjectChanged;
+        QObject::connect(page, &DeviceEditor::showingObject, page, [guardedStrip, changed](Pxl::DeviceObject *object) {
+            if (guardedStrip)
+                guardedStrip->setObject(object);
+            if (changed)
+                changed();
+        });
+        strip->setObject(page->currentObject());
+        const QPointer<DeviceEditor> guarded(page);
+        editor.widget = page;
+        editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
+            if (guarded)
+                guarded->showObject(qobject_cast<Pxl::DeviceObject *>(object));
         };
         editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
             return guarded ? guarded->currentObject() : nullptr;
