@@ -2,6 +2,7 @@
 
 #include <QSortFilterProxyModel>
 
+#include "pxl/scenario/abstractpersistentobject.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filtermodellistenerpositions.h"

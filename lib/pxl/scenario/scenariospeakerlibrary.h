@@ -191,6 +191,13 @@ public:
         Q_UNUSED(componentType)
         return {};
     }
+    // The names of a speaker component's elements (the channels it is driven
+    // by), in element order; none for any other type.
+    virtual QStringList componentElementNames(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
     // Whether a speaker component's description is flagged as a subwoofer.
     virtual bool isSubComponent(const QString &componentType) const
     {

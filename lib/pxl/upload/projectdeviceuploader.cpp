@@ -9,6 +9,8 @@
 #include "pxa/identity/modelrecords.h"
 #include "pxa/image/presetvalues.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 #include "pxa/presetlist/presetlisterrors.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
