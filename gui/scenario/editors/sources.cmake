@@ -22,3 +22,26 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/riggingplotcontrol.h
   ${CMAKE_CURRENT_LIST_DIR}/riggingplotcontrol.cpp
 )
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/riggingsubeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/riggingsubeditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/singlespeakereditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/singlespeakereditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/socketdevicesmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/socketdevicesmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routingtabledelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/routingtabledelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routingeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/routingeditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixsignalsource.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixchanneleditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixchanneleditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vmpreseteditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/vmpreseteditor.cpp
+)

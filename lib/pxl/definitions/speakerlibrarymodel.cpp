@@ -188,6 +188,7 @@ ScenarioSpeakerLibrary::SystemInfo SpeakerLibraryModel::systemInfo(const QString
     info.dspTypeId = int(system.dspTypeId);
     info.vendorId = int(system.vendorId().value());
     info.defaultComponents = system.defaultComponents;
+    info.maxComponents = system.maxComponents;
     info.availableComponentIds = system.availableComponentIds();
     info.availableFrameIds = system.availableFrameIds();
     for (const ClusterSetup &setup : system.setups)

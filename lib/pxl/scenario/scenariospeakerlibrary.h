@@ -119,6 +119,8 @@ public:
         int dspTypeId = 0;
         int vendorId = 255;
         int defaultComponents = 0;
+        // The most components the system may have ("n_max_components").
+        int maxComponents = 0;
         // Installed ones only, in the order the description lists them.
         QStringList availableComponentIds;
         QStringList availableFrameIds;
