@@ -45,3 +45,11 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vmpreseteditor.h
   ${CMAKE_CURRENT_LIST_DIR}/vmpreseteditor.cpp
 )
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupmemberlistmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupmemberlistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparammodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparammodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparamdialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparamdialog.cpp
+)

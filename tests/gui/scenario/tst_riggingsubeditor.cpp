@@ -151,6 +151,7 @@ void TestRiggingSubEditor::countChangesTouchOnlyTheLastRows()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(editor.row(i)->typeWidget(), before[i]);
     QCOMPARE(editor.componentGrid()->rowCounter(), 9);
+    settleForScreenshot(&editor);
     SAVE_SCREENSHOT(&editor, QStringLiteral("riggingsubeditor_four"));
 
     enterCount(count, 1);
