@@ -96,6 +96,7 @@ public:
         Pxl::DevicesModel *devices = m_manager->devicesModel();
         return qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
     }
+    Pxl::ScenarioDbManager *manager() const { return m_manager.get(); }
     Pxl::ListenerObjectsModel *listeners() const
     {
         return m_manager ? qobject_cast<Pxl::ListenerObjectsModel *>(m_manager->listenerObjectsModel()) : nullptr;

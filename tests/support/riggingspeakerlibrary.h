@@ -78,7 +78,7 @@ public:
         rg.systemId = QStringLiteral("RG");
         rg.name = QStringLiteral("Rig");
         rg.defaultComponents = 3;
-        rg.maxComponents = 4;
+        rg.maxComponents = 8;
         rg.availableComponentIds = QStringList{"RG.top", "RG.mid", "RG.sub"};
         rg.availableFrameIds = QStringList{"RG.frame"};
         rg.filtersetRules = {{{{QStringLiteral("RG.sub"), 1}}, QStringLiteral("with_sub")},

@@ -38,4 +38,50 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lisoaveragepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listenerobjecteditor.h
   ${CMAKE_CURRENT_LIST_DIR}/listenerobjecteditor.cpp
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/parameterreports.h
+  ${CMAKE_CURRENT_LIST_DIR}/parameterreports.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/presetlimiterviewermodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlimiterviewermodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlimiterviewer.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlimiterviewer.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/riggingplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/riggingplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/riggingplotcontrol.h
+  ${CMAKE_CURRENT_LIST_DIR}/riggingplotcontrol.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/riggingsubeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/riggingsubeditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/singlespeakereditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/singlespeakereditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/socketdevicesmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/socketdevicesmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routingtabledelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/routingtabledelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routingeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/routingeditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixsignalsource.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixchanneleditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/virtualmatrixchanneleditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vmpreseteditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/vmpreseteditor.cpp
+)
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupmemberlistmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupmemberlistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparammodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparammodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparamdialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparamdialog.cpp
 )

@@ -269,6 +269,12 @@ QStringList SpeakerLibraryModel::componentFilterSettings(const QString &componen
     return component ? component->filterSettings() : QStringList();
 }
 
+QStringList SpeakerLibraryModel::componentElementNames(const QString &componentType) const
+{
+    const SpeakerComponentDescription *component = m_library->component(componentType);
+    return component ? component->elementNames() : QStringList();
+}
+
 bool SpeakerLibraryModel::isSubComponent(const QString &componentType) const
 {
     const SpeakerComponentDescription *component = m_library->component(componentType);

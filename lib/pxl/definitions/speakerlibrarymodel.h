@@ -105,6 +105,7 @@ public:
     std::optional<ComponentGeometry> componentGeometry(const QString &componentType) const override;
     std::optional<std::array<double, 3>> componentReferencePoint(const QString &componentType) const override;
     QStringList componentFilterSettings(const QString &componentType) const override;
+    QStringList componentElementNames(const QString &componentType) const override;
     bool isSubComponent(const QString &componentType) const override;
     QVector<QVector<int>> componentInputRoutes(const QString &componentType) const override;
     bool hasSystemWithDsp(quint8 vendor, int dspTypeId) const override;

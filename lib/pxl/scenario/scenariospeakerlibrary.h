@@ -121,7 +121,7 @@ public:
         int dspTypeId = 0;
         int vendorId = 255;
         int defaultComponents = 0;
-        // The most components an array of the system may have.
+        // The most components the system may have ("n_max_components").
         int maxComponents = 0;
         // Installed ones only, in the order the description lists them.
         QStringList availableComponentIds;
@@ -191,6 +191,13 @@ public:
     }
     // The filter_settings names of a speaker component's description.
     virtual QStringList componentFilterSettings(const QString &componentType) const
+    {
+        Q_UNUSED(componentType)
+        return {};
+    }
+    // The names of a speaker component's elements (the channels it is driven
+    // by), in element order; none for any other type.
+    virtual QStringList componentElementNames(const QString &componentType) const
     {
         Q_UNUSED(componentType)
         return {};

@@ -100,12 +100,14 @@ private slots:
     }
 
     // Add and Remove follow the number of components (without the frame)
-    // at once, between one and the system's maximum of four.
+    // at once, between one and the system's maximum.
     void componentActionsFollowTheCount()
     {
         HalcyraTest::AutoSplayRig rig;
         Pxl::LoudspeakerSystemObject *system = rig.open(splayArrayRows({"RG.frame", "RG.mid"}));
         QVERIFY(system);
+        const int most = system->speakerLibrary()->systemInfo(QStringLiteral("RG")).maxComponents;
+        QVERIFY(most > 2);
         QWidget window;
         DeviceActionManager manager(rig.manager(), &window);
         QAction *add = manager.addComponentAction(system);
@@ -116,18 +118,15 @@ private slots:
         QVERIFY(add->isEnabled());
         QVERIFY(!remove->isEnabled());
 
-        QTest::ignoreMessage(QtDebugMsg, "addComponent: old= 1");
-        add->trigger();
-        QCOMPARE(system->value(count).toInt(), 2);
-        QVERIFY(remove->isEnabled());
-        QTest::ignoreMessage(QtDebugMsg, "addComponent: old= 2");
-        add->trigger();
-        QTest::ignoreMessage(QtDebugMsg, "addComponent: old= 3");
-        add->trigger();
-        QCOMPARE(system->value(count).toInt(), 4);
+        for (int n = 1; n < most; ++n) {
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("addComponent: old= %1").arg(n)));
+            add->trigger();
+            QCOMPARE(system->value(count).toInt(), n + 1);
+            QVERIFY(remove->isEnabled());
+        }
         QVERIFY(!add->isEnabled());
         remove->trigger();
-        QCOMPARE(system->value(count).toInt(), 3);
+        QCOMPARE(system->value(count).toInt(), most - 1);
         QVERIFY(add->isEnabled());
         QVERIFY(remove->isEnabled());
     }

@@ -1,0 +1,67 @@
+#include "scenario/editors/presetlimiterviewer.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "common/views/htmldelegate.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/filtermodeldspspeakers.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "scenario/editors/presetlimiterviewermodel.h"
+
+PresetLimiterViewer::PresetLimiterViewer(Pxl::ScenarioDbManager *scenario, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PresetLimiterViewer"));
+    setWindowTitle(QStringLiteral("Preset/Limiter Viewer"));
+    resize(400, 300);
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    m_deviceSelector = new QComboBox(this);
+    m_deviceSelector->setObjectName(QStringLiteral("deviceSelector"));
+    layout->addWidget(m_deviceSelector);
+
+    m_overviewTable = new QTableView(this);
+    m_overviewTable->setObjectName(QStringLiteral("overviewTable"));
+    m_overviewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_overviewTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_overviewTable->setProperty("hasHeader", true);
+    m_overviewTable->horizontalHeader()->setStretchLastSection(true);
+    m_overviewTable->verticalHeader()->setVisible(false);
+    m_overviewTable->verticalHeader()->setCascadingSectionResizes(true);
+    m_overviewTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(m_overviewTable);
+
+    m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, Qt::Horizontal, this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    layout->addWidget(m_buttonBox);
+    connect(m_buttonBox, &QDialogButtonBox::clicked, this, &QDialog::close);
+    setTabOrder(m_deviceSelector, m_overviewTable);
+
+    m_model = new PresetLimiterViewerModel(this);
+    Pxl::DevicesModel *devices = scenario ? scenario->devicesModel() : nullptr;
+    if (devices) {
+        m_devices = new Pxl::FilterModelDspSpeakers(devices, this);
+        m_deviceSelector->setModel(m_devices);
+        m_deviceSelector->setModelColumn(2);
+    }
+    m_delegate = new HtmlDelegate(this);
+    m_overviewTable->setItemDelegate(m_delegate);
+    m_overviewTable->setModel(m_model);
+
+    connect(m_deviceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PresetLimiterViewer::onDeviceSelected);
+    onDeviceSelected();
+}
+
+void PresetLimiterViewer::onDeviceSelected()
+{
+    const QVariant data = m_deviceSelector->currentData(Pxl::DevicesModel::DeviceObjectRole);
+    m_model->setDevice(m_deviceSelector->currentIndex() < 0 ? nullptr : data.value<Pxl::DeviceObject *>());
+}
