@@ -38,6 +38,7 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lisoaveragepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listenerobjecteditor.h
   ${CMAKE_CURRENT_LIST_DIR}/listenerobjecteditor.cpp
+)
 target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/parameterreports.h
   ${CMAKE_CURRENT_LIST_DIR}/parameterreports.cpp
