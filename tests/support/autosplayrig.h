@@ -102,7 +102,6 @@ public:
         return m_manager ? qobject_cast<Pxl::ListenerObjectsModel *>(m_manager->listenerObjectsModel()) : nullptr;
     }
 
-    Pxl::ScenarioDbManager *manager() const { return m_manager.get(); }
     // The library the scenario reads; tests may add to it before open().
     RiggingSpeakerLibrary &library() { return m_library; }
 
