@@ -112,14 +112,17 @@ int main(int argc, char **argv)
     }
     Pxl::ScenarioDbManager *scenario = manager.scenarioState();
     SystemProjectManagementUI *project = window->projectManagement();
-    // A name field bound as the scenario editor binds its header: written
-    // when the field is left.
-    auto *nameEdit = new QLineEdit(window->editorTabs()->widget(0));
-    nameEdit->setObjectName(QStringLiteral("sessionNameEdit"));
-    QObject::connect(nameEdit, &QLineEdit::editingFinished, nameEdit, [scenario, nameEdit] {
-        scenario->scenario()->setValue(QStringLiteral("name"), nameEdit->text());
-    });
-    (new QVBoxLayout(window->editorTabs()->widget(0)))->addWidget(nameEdit);
+    // The scenario editor's name field; without the editor, a field bound as
+    // an object's header binds its name: written when the field is left.
+    auto *nameEdit = window->editorTabs()->widget(0)->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    if (!nameEdit) {
+        nameEdit = new QLineEdit(window->editorTabs()->widget(0));
+        nameEdit->setObjectName(QStringLiteral("sessionNameEdit"));
+        QObject::connect(nameEdit, &QLineEdit::editingFinished, nameEdit, [scenario, nameEdit] {
+            scenario->scenario()->setValue(QStringLiteral("name"), nameEdit->text());
+        });
+        (new QVBoxLayout(window->editorTabs()->widget(0)))->addWidget(nameEdit);
+    }
 
     int next = 0;
     std::function<void()> runNext;

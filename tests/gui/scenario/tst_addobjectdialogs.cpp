@@ -114,7 +114,7 @@ private slots:
     void cleanup();
     void connectedDevicesPreselectWhatCanBeAdded();
     void speakerSystemAddedUnderItsName();
-    void speakerSystemOfOwnProcessorFailsWithItsBox();
+    void failedAdditionShowsItsBox();
     void newSystemNames_data();
     void newSystemNames();
 
@@ -298,7 +298,7 @@ void TestAddObjectDialogs::speakerSystemAddedUnderItsName()
     QCOMPARE(s.deviceNames().filter(QStringLiteral("Plain")), QStringList{QStringLiteral("My Plain <Line>")});
 }
 
-void TestAddObjectDialogs::speakerSystemOfOwnProcessorFailsWithItsBox()
+void TestAddObjectDialogs::failedAdditionShowsItsBox()
 {
     AddDialogScenario s;
     std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
@@ -322,9 +322,10 @@ void TestAddObjectDialogs::speakerSystemOfOwnProcessorFailsWithItsBox()
     QCOMPARE(library->systemAt(lineRow).category, 3);
     dialog.systemLibraryList()->setCurrentIndex(library->index(lineRow));
     const QStringList before = s.deviceNames();
-    // Systems with their own processor cannot join a scenario yet.
-    QTest::ignoreMessage(QtCriticalMsg,
-                         "Add op failed: Found inconsistent project data: SystemCategory 3 unsupported");
+    // The demo line array's frame lets no cabinet hang below it, so its
+    // addition fails: one box, nothing added.
+    QTest::ignoreMessage(QtCriticalMsg, "Add op failed: Found inconsistent project data: Geometry kv.demo.frame has "
+                                        "no allowed connection in kv.demo.line");
     QTest::mouseClick(okButtonOf(&dialog), Qt::LeftButton);
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
