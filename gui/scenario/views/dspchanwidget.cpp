@@ -28,7 +28,7 @@ DspChanWidget::DspChanWidget(const QSize &ledSize, QWidget *parent)
 
 DspChanWidget::~DspChanWidget() = default;
 
-void DspChanWidget::showState(Pxl::Orv::SyncState state)
+void DspChanWidget::showState(int state)
 {
     if (!m_hasState)
         m_led->show();
@@ -50,7 +50,7 @@ void DspChanWidget::setText(const QString &text)
     m_label->setText(text);
 }
 
-void DspChanWidget::applyState(Pxl::Orv::SyncState state)
+void DspChanWidget::applyState(int state)
 {
     GlobalStyleParams *style = GlobalStyleParams::instance();
     if (!style)

@@ -19,21 +19,23 @@ public:
     ~DspChanWidget() override;
 
     // Shows the state; nothing when it is the one shown.
-    void showState(Pxl::Orv::SyncState state);
+    // Takes the raw state value: a value outside the known states shows the
+    // LED unchanged and no tool tip.
+    void showState(int state);
     // No state: the LED is hidden.
     void clearState();
     void setText(const QString &text);
 
     bool hasState() const { return m_hasState; }
-    Pxl::Orv::SyncState state() const { return m_state; }
+    int state() const { return m_state; }
     LedIndicator *led() const { return m_led; }
     QLabel *label() const { return m_label; }
 
 private:
-    void applyState(Pxl::Orv::SyncState state);
+    void applyState(int state);
 
     LedIndicator *m_led;
     QLabel *m_label;
-    Pxl::Orv::SyncState m_state = Pxl::Orv::Unmapped;
+    int m_state = Pxl::Orv::Unmapped;
     bool m_hasState = false;
 };

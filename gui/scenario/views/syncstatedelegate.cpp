@@ -46,7 +46,7 @@ void SyncStateDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         return;
     const QVariant state = index.data(kSyncStateRole);
     if (state.isValid())
-        cell->showState(Pxl::Orv::SyncState(state.toInt()));
+        cell->showState(state.toInt());
     else
         cell->clearState();
     cell->setText(index.data(Qt::DisplayRole).toString());
