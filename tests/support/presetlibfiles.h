@@ -117,8 +117,8 @@ inline bool writePresetLibFile(const QString &path, const PresetLibSpec &spec)
 
 // The installed speaker definitions of an amplifier's preset library: the
 // demo definition "kv.demo" with the crossover presets and the program's
-// preset library (*libraryPath) as the spec gives it, both written to the
-// folder and loaded; null on a failure.
+// preset library (*libraryPath) made from the given library settings, both
+// written to the folder and loaded; null on a failure.
 inline std::unique_ptr<Pxl::SpeakerLibrary> installedPresetLibraries(Pxl::DCRUniversal &registry, const QString &folder,
                                                                      const QStringList &crossoverPresetIds,
                                                                      const PresetLibSpec &spec,

@@ -354,18 +354,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
         }
     }
     case 3:
-        switch (role) {
-        case Qt::DecorationRole:
-            return decorations.icon(QStringLiteral("gear32"));
-        case Qt::SizeHintRole:
-            return decorations.sizeHintData(5);
-        case KindRole:
-            return QStringLiteral("menu");
-        case ActionsRole:
-            return rowActionsData(row.actions);
-        default:
-            return QVariant();
-        }
+        return decorations.menuCellData(role, KindRole, ActionsRole, row.actions);
     default:
         return QVariant();
     }

@@ -41,6 +41,20 @@ QVariant UserPresetListDecorations::sizeHintData(int chars) const
     return size.isValid() ? QVariant(size) : QVariant();
 }
 
+QVariant UserPresetListDecorations::menuCellData(int role, int kindRole, int actionsRole,
+                                                const QVector<QSharedPointer<QObject>> &actions) const
+{
+    if (role == Qt::DecorationRole)
+        return icon(QStringLiteral("gear32"));
+    if (role == Qt::SizeHintRole)
+        return sizeHintData(5);
+    if (role == kindRole)
+        return QStringLiteral("menu");
+    if (role == actionsRole)
+        return rowActionsData(actions);
+    return QVariant();
+}
+
 QVariant rowActionsData(const QVector<QSharedPointer<QObject>> &actions)
 {
     QList<QObject *> list;

@@ -32,6 +32,10 @@ public:
     // The size hint of a cell of that many characters as a model answers it:
     // none for an invalid size.
     QVariant sizeHintData(int chars) const;
+    // The row's menu cell (a gear, 5 characters wide, kind "menu" with the
+    // row's actions) for the role; kindRole and actionsRole are the model's.
+    QVariant menuCellData(int role, int kindRole, int actionsRole,
+                          const QVector<QSharedPointer<QObject>> &actions) const;
 };
 
 // Row actions as a model hands them to its views: a list of plain objects.
