@@ -116,6 +116,7 @@ ApplyAutoEqWidget::ApplyAutoEqWidget(Pxl::ScenarioDbManager *dbManager,
     connect(m_eqModel, &EqTableModel::eqEffectivelyChanged, this, &ApplyAutoEqWidget::updateResultItem);
     connect(m_eqModel, &QAbstractItemModel::rowsInserted, this, &ApplyAutoEqWidget::updateLabels);
     connect(m_eqModel, &QAbstractItemModel::rowsRemoved, this, &ApplyAutoEqWidget::updateLabels);
+    connect(m_eqModel, &QAbstractItemModel::modelReset, this, &ApplyAutoEqWidget::updateLabels);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &ApplyAutoEqWidget::acceptRequested);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &ApplyAutoEqWidget::rejectRequested);
 

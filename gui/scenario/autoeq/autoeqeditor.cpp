@@ -26,6 +26,9 @@
 AutoEqEditor::FilterSpeakersProxyModel::FilterSpeakersProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
+    // The speakers change with "calc.speakers", which the editor holds back
+    // during a transition; the rows' own changes leave the filter alone.
+    setDynamicSortFilter(false);
 }
 
 void AutoEqEditor::FilterSpeakersProxyModel::setAutoEqObject(Pxl::AutoEqObject *object)

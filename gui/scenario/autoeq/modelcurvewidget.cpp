@@ -119,7 +119,7 @@ ModelCurveWidget::ModelCurveWidget(Pxl::ScenarioDbManager *dbManager, QWidget *p
     m_connector->addSpinBox(QStringLiteral("log_smooth_bw_oct_fraction"), m_smoothing);
     m_connector->addDoubleSpinBox(QStringLiteral("max_boost_db"), m_maxBoost);
     m_connector->addComboBoxByData(QStringLiteral("listener_object_id"), m_listener);
-    updateAddButton();
+    updateEnabling();
 }
 
 ModelCurveWidget::~ModelCurveWidget()
