@@ -22,7 +22,9 @@
 #include "pxl/autoeq/autoeqconfigfile.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/routingmodel.h"
+#include "scenario/autoeq/applyautoeqplot.h"
 #include "scenario/autoeq/applyautoeqwidget.h"
+#include "scenario/autoeq/autoeqcurvepens.h"
 #include "scenario/autoeq/autoeqdialog.h"
 #include "scenario/autoeq/autoeqeditor.h"
 #include "scenario/autoeq/dspchannelrowsmodel.h"
@@ -101,6 +103,7 @@ private slots:
     void editorSelectsNewSubsystemsAndWaitsForTransitions();
     void windowShowsTheSubsystemTab();
     void modelsPassTheTester();
+    void plotsEmphasiseAndScale();
 };
 
 void TestAutoEqPages::modelCurvePageEditsTheSubsystem()
@@ -527,6 +530,19 @@ void TestAutoEqPages::dialogHoldsAppliesAndCloses()
     QCOMPARE(aeqEqCount(matrix, "/device/output[2]"), 3);
     QVERIFY(!dialog.heldObject());
     QCOMPARE(second->holdCount(), 0);
+
+    // Shown again: one hold; removing the subsystem closes the dialog.
+    Pxl::AutoEqObject *created = rig.autoEqs()->createDefaultAutoEq(Qt::white);
+    QVERIFY(created && created->isRemovable());
+    dialog.showFor(created);
+    dialog.showFor(created);
+    QCOMPARE(created->holdCount(), 1);
+    QVERIFY(dialog.isVisible());
+    const QPointer<Pxl::AutoEqObject> guarded(created);
+    created->removeFromDb();
+    QTRY_VERIFY(!guarded);
+    QTRY_VERIFY(dialog.isHidden());
+    QVERIFY(!dialog.heldObject());
 }
 
 void TestAutoEqPages::damagedBandsShowABox()
@@ -645,6 +661,40 @@ void TestAutoEqPages::modelsPassTheTester()
     for (int row = 0; row < inputs.rowCount(); ++row)
         QVERIFY(inputs.index(row, 0).data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>().lastTag()
                 != QLatin1String("output"));
+}
+
+void TestAutoEqPages::plotsEmphasiseAndScale()
+{
+    // The gain axis keeps the span of the relative-SPL axis, centred on 0.
+    ApplyAutoEqPlot apply;
+    const QList<QPair<QPair<double, double>, double>> limits{{{-40.0, 0.0}, 20.0}, {{-60.0, 0.0}, 30.0}};
+    for (const auto &limit : limits) {
+        apply.setLeftLimits(limit.first.first, limit.first.second);
+        QCOMPARE(apply.axisScaleDiv(QwtPlot::yRight).lowerBound(), -limit.second);
+        QCOMPARE(apply.axisScaleDiv(QwtPlot::yRight).upperBound(), limit.second);
+        QCOMPARE(apply.axisScaleDiv(QwtPlot::yLeft).lowerBound(), limit.first.first);
+    }
+    // Hovering a legend entry draws its curve full, the next one dims it again.
+    ModelCurvePlot plot;
+    plot.setSrcCurveColor(QColor(10, 20, 30));
+    const QPen full = plot.pens()->fullPen(plot.sourceCurve());
+    QCOMPARE(full.color(), QColor(10, 20, 30));
+    QCOMPARE(plot.sourceCurve()->pen().widthF(), 1.0);
+    plot.pens()->hover(plot.sourceCurve(), nullptr);
+    QCOMPARE(plot.sourceCurve()->pen(), full);
+    plot.pens()->hover(plot.modelCurve(), plot.sourceCurve());
+    QCOMPARE(plot.sourceCurve()->pen(), plot.pens()->dimmedPen(plot.sourceCurve()));
+    QCOMPARE(plot.modelCurve()->pen(), plot.pens()->fullPen(plot.modelCurve()));
+    plot.pens()->hover(plot.mainCurve(), plot.modelCurve());
+    QCOMPARE(plot.mainCurve()->pen().widthF(), plot.mainCurveWidth());
+    // A model curve of 8193 points at 48 kHz spans 0 Hz to 24 kHz.
+    Pxl::Orv::AutoEqCurves curves;
+    curves.sourceCurve = QVector<double>(8193, 1.0);
+    curves.modelCurve = QVector<double>(8193, 2.0);
+    plot.setModelCurves(curves);
+    QCOMPARE(plot.modelCurve()->dataSize(), size_t(8193));
+    QCOMPARE(plot.modelCurve()->sample(8192).x(), 24000.0);
+    QVERIFY(std::abs(plot.modelCurve()->sample(100).y() - 20.0 * std::log10(2.0)) < 1e-9);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestAutoEqPages)
