@@ -104,6 +104,7 @@ private slots:
     void windowShowsTheSubsystemTab();
     void modelsPassTheTester();
     void plotsEmphasiseAndScale();
+    void associationWaitsForTransitions();
 };
 
 void TestAutoEqPages::modelCurvePageEditsTheSubsystem()
@@ -695,6 +696,26 @@ void TestAutoEqPages::plotsEmphasiseAndScale()
     QCOMPARE(plot.modelCurve()->dataSize(), size_t(8193));
     QCOMPARE(plot.modelCurve()->sample(8192).x(), 24000.0);
     QVERIFY(std::abs(plot.modelCurve()->sample(100).y() - 20.0 * std::log10(2.0)) < 1e-9);
+}
+
+void TestAutoEqPages::associationWaitsForTransitions()
+{
+    AutoEqTest::Rig rig;
+    QVERIFY(rig.ok());
+    Pxl::AutoEqObject *object = rig.autoEq(0);
+    ApplyAutoEqWidget page(rig.manager(), nullptr);
+    page.setAutoEqObject(object);
+    QCOMPARE(page.mode(), 2);
+    QVERIFY(page.associatedModel()->unconnectedSpeakers().isEmpty());
+    {
+        // The unrouted speaker joins during a transition: nothing changes
+        // until it ends.
+        Pxl::ScenarioDbManager::TransitionGuard guard(rig.manager());
+        rig.device(7)->setValue(QStringLiteral("ls.auto_eq_id"), object->id());
+        QVERIFY(page.associatedModel()->unconnectedSpeakers().isEmpty());
+    }
+    QCOMPARE(page.associatedModel()->unconnectedSpeakers(), (QSet<Pxl::DeviceObject *>{rig.device(7)}));
+    QCOMPARE(page.associatedModel()->rowCount(), 1);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestAutoEqPages)
