@@ -1,5 +1,6 @@
 #include "scenario/window/scenariowindowparts.h"
 
+#include <QComboBox>
 #include <QPointer>
 
 #include "pxl/definitions/speakerlibrarymodel.h"
@@ -13,6 +14,9 @@
 #include "scenario/editors/scenariopropertiesdialog.h"
 #include "scenario/device/deviceactionmanager.h"
 #include "scenario/device/deviceeditor.h"
+#include "scenario/autoeq/autoeqeditor.h"
+#include "scenario/editors/objecteditorheader.h"
+#include "pxl/scenario/autoeqsmodel.h"
 #include "scenario/sync/orvsyncwidget.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/scenario/deviceobject.h"
@@ -109,6 +113,28 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
             if (guarded)
                 guarded->showObject(qobject_cast<Pxl::DeviceObject *>(object));
+        };
+        editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
+            return guarded ? guarded->currentObject() : nullptr;
+        };
+        return editor;
+    };
+    parts.autoEqEditor = [](const Context &context, QWidget *parent) {
+        Editor editor;
+        const ScenarioWindowServices *services = context.services;
+        if (!services || !services->scenario)
+            return editor;
+        auto *page = new AutoEqEditor(services->scenario, services->connectedDevices, parent);
+        if (context.showDevice)
+            QObject::connect(page, &AutoEqEditor::deviceDoubleClicked, page, context.showDevice);
+        const QPointer<AutoEqEditor> guarded(page);
+        editor.widget = page;
+        editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
+            auto *autoEqs = guarded ? qobject_cast<Pxl::AutoEqsModel *>(
+                                          guarded->header()->objectSelector()->model())
+                                    : nullptr;
+            if (autoEqs && object)
+                guarded->header()->setCurrentIndex(autoEqs->rowOfId(object->id()));
         };
         editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
             return guarded ? guarded->currentObject() : nullptr;
