@@ -82,6 +82,8 @@ struct ScenarioWindowParts
     std::function<Editor(const Context &, QWidget *parent)> scenarioEditor;
     std::function<Editor(const Context &, QWidget *parent)> listenerObjectEditor;
     std::function<Editor(const Context &, QWidget *parent)> deviceEditor;
+    // The tab "Preset Lib", after the editors.
+    std::function<QWidget *(const Context &, QWidget *parent)> presetLibraryEditor;
 
     // Stand-ins until the real editors and dialogs join: titled empty pages
     // and dialogs; the connected-devices dialog lists the connected devices

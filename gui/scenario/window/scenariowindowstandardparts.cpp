@@ -9,6 +9,7 @@
 #include "scenario/editors/addconnecteddevicesdialog.h"
 #include "scenario/editors/addspeakersystemdialog.h"
 #include "scenario/editors/listenerobjecteditor.h"
+#include "scenario/editors/presetlibraryeditor.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
 #include "scenario/device/deviceactionmanager.h"
@@ -114,6 +115,11 @@ ScenarioWindowParts ScenarioWindowParts::standard()
             return guarded ? guarded->currentObject() : nullptr;
         };
         return editor;
+    };
+    parts.presetLibraryEditor = [](const Context &context, QWidget *parent) -> QWidget * {
+        if (!context.services || !context.services->scenario)
+            return nullptr;
+        return new PresetLibraryEditor(context.services->scenario, context.services->connectedDevices, parent);
     };
     return parts;
 }

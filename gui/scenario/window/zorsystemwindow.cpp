@@ -109,6 +109,8 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_leftTabs->addTab(m_listenerEditor.widget, tr("Audience"));
     if (m_deviceEditor.widget)
         m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
+    if (QWidget *library = parts.presetLibraryEditor ? parts.presetLibraryEditor(context, this) : nullptr)
+        m_leftTabs->addTab(library, tr("Preset Lib"));
 
     connect(m_topView, &TopViewWidget::listenerSelected, this, &ZorSystemWindow::showListener);
     connect(m_sideView, &SideViewWidget::listenerDoubleClicked, this, &ZorSystemWindow::showListener);
