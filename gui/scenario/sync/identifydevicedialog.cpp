@@ -108,8 +108,12 @@ IdentifyDeviceDialog::IdentifyDeviceDialog(Pxl::SystemConnectedDevicesModel *dev
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &IdentifyDeviceDialog::updateDeviceLabels);
     // Rows that go (the object removed, a device gone) take the selection.
-    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &IdentifyDeviceDialog::updateOkButton);
-    connect(m_proxy, &QAbstractItemModel::modelReset, this, &IdentifyDeviceDialog::updateOkButton);
+    const auto rowsGone = [this] {
+        updateOkButton();
+        updateDeviceLabels();
+    };
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, rowsGone);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, rowsGone);
 
     preselect();
     m_projectName->setText(object ? object->name() : QString());

@@ -218,6 +218,7 @@ void TestIdentifyDeviceDialog::objectRemovedWhileOpen()
     QTRY_VERIFY(!object);
     QCOMPARE(table->model()->rowCount(), 0);
     QVERIFY(!okButton(&dialog)->isEnabled());
+    QCOMPARE(labelText(&dialog, "devNameLabel"), QStringLiteral("---"));
     // Accepting now identifies nothing and does not fail.
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

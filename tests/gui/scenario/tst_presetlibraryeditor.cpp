@@ -172,8 +172,8 @@ private:
     std::unique_ptr<PresetLibraryFixture> libraryScenario();
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
-    EditorDspLibrary m_dsp;
-    EditorSpeakerLibrary m_speakers;
+    std::unique_ptr<Pxl::ScenarioDspLibrary> m_dsp;
+    std::unique_ptr<Pxl::ScenarioSpeakerLibrary> m_speakers;
 };
 
 void TestPresetLibraryEditor::initTestCase()
@@ -181,6 +181,8 @@ void TestPresetLibraryEditor::initTestCase()
     useEmptyTestSettings(QStringLiteral("TestPresetLibraryEditor"));
     Pxl::registerMetaTypes();
     m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+    m_dsp = std::make_unique<EditorDspLibrary>();
+    m_speakers = std::make_unique<EditorSpeakerLibrary>();
 }
 
 void TestPresetLibraryEditor::cleanup()
@@ -198,7 +200,7 @@ std::unique_ptr<PresetLibraryFixture> TestPresetLibraryEditor::libraryScenario()
     QStringList statements = PresetLibraryFixture::amplifier2Rows(Pxl::encodeStoredPresetXml(*working));
     statements << QStringLiteral("INSERT INTO preset (name, xml, device_spec_id) "
                                  "SELECT 'Loose', xml, NULL FROM preset WHERE id = 1;");
-    auto scenario = std::make_unique<PresetLibraryFixture>(m_registry.get(), statements, &m_dsp, &m_speakers);
+    auto scenario = std::make_unique<PresetLibraryFixture>(m_registry.get(), statements, m_dsp.get(), m_speakers.get());
     if (!scenario->isReady() || scenario->manager->devicesModel()->amplifier2Objects().isEmpty())
         return nullptr;
     const Pxl::PresetDeviceSpec amplifier =
