@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "pxa/deviceinterface/device.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/storedpresetxml.h"
@@ -34,29 +35,32 @@ namespace {
 
 constexpr quint32 Uid = EmulatedManagerRig::FirstUid;
 
-// Generic second-generation amplifiers (vendor 4, model 1) at 2, 3 and 4 and
-// one of another vendor at 5, named by the test.
+// Generic second-generation amplifiers (vendor 4, model 1) at 2, 3 and 4,
+// one of another vendor at 5 and one of vendor 4 that reports no model
+// information (model 0xffff) at 6.
 struct IdentifyRig
 {
     IdentifyRig(Pxl::DCRUniversal *registry, const QStringList &objectRows)
         : scenario(registry, objectRows)
-        , devices(registry, 4, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *device) {
-            static const char *const names[] = {"Stage Right", "<i>Stage</i> Left  ", "Bound", "Foreign"};
+        , devices(registry, 5, [](int n, Pxa::DeviceData &data, Emu::EmulatedDevice *device) {
+            static const char *const names[] = {"Stage Right", "<i>Stage</i> Left  ", "Bound", "Foreign", "Unknown"};
             const QString name = QString::fromLatin1(names[n - 2]);
             data.setName(name);
             if (n == 5)
                 return;
             data.setVendorId(4);
+            if (n == 6)
+                return;
             device->setDeviceDataStore({QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize)},
                                        {Pxl::vendorBlockBytes(name, 1, std::nullopt, QString())});
         })
     {
         // The dialog needs the devices found, not in step.
-        if (!scenario.isReady() || !QTest::qWaitFor([this] { return devices.found.size() == 4; }, 20000))
+        if (!scenario.isReady() || !QTest::qWaitFor([this] { return devices.found.size() == 5; }, 20000))
             return;
         connected = std::make_unique<Pxl::SystemConnectedDevicesModel>(devices.manager.get(), scenario.manager.get(),
                                                                         scenario.configuration());
-        ready = connected->rowCount() == 4;
+        ready = connected->rowCount() == 5;
     }
     ~IdentifyRig() { connected.reset(); }
 
@@ -143,7 +147,9 @@ void TestIdentifyDeviceDialog::matchingDevicesAndIdentify()
     auto *table = dialog.findChild<QTableView *>(QStringLiteral("deviceTable"));
     QVERIFY(table);
     const QAbstractItemModel *model = table->model();
-    // The device of another vendor is not listed.
+    // Neither the device of another vendor nor the one without model
+    // information is listed.
+    QCOMPARE(Pxa::deviceIdentityText(rig.devices.device(6)), QStringLiteral("0x04:00b0:ffff"));
     QCOMPARE(column(model, 0), (QStringList{"Stage Right", "<i>Stage</i> Left  ", "Bound"}));
     QCOMPARE(column(model, 3), (QStringList{"Ready", "Ready", "Installed"}));
     QCOMPARE(column(model, 3, Qt::ToolTipRole),
