@@ -85,6 +85,8 @@ struct ScenarioWindowParts
     // Tab "Subsystem", after "Device": the auto-EQ subsystems. The device
     // editor's requests for the auto-EQ dialog go to it.
     std::function<Editor(const Context &, QWidget *parent)> autoEqEditor;
+    // The tab "Preset Lib", after the editors.
+    std::function<QWidget *(const Context &, QWidget *parent)> presetLibraryEditor;
 
     // Stand-ins until the real editors and dialogs join: titled empty pages
     // and dialogs; the connected-devices dialog lists the connected devices

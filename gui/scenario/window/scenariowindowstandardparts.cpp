@@ -10,6 +10,7 @@
 #include "scenario/editors/addconnecteddevicesdialog.h"
 #include "scenario/editors/addspeakersystemdialog.h"
 #include "scenario/editors/listenerobjecteditor.h"
+#include "scenario/editors/presetlibraryeditor.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
 #include "scenario/device/deviceactionmanager.h"
@@ -140,6 +141,11 @@ ScenarioWindowParts ScenarioWindowParts::standard()
             return guarded ? guarded->currentObject() : nullptr;
         };
         return editor;
+    };
+    parts.presetLibraryEditor = [](const Context &context, QWidget *parent) -> QWidget * {
+        if (!context.services || !context.services->scenario)
+            return nullptr;
+        return new PresetLibraryEditor(context.services->scenario, context.services->connectedDevices, parent);
     };
     return parts;
 }

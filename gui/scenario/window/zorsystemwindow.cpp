@@ -112,6 +112,8 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     if (m_deviceEditor.widget)
         m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
     placeAutoEqEditor(parts, context);
+    if (QWidget *library = parts.presetLibraryEditor ? parts.presetLibraryEditor(context, this) : nullptr)
+        m_leftTabs->addTab(library, tr("Preset Lib"));
 
     connect(m_topView, &TopViewWidget::listenerSelected, this, &ZorSystemWindow::showListener);
     connect(m_sideView, &SideViewWidget::listenerDoubleClicked, this, &ZorSystemWindow::showListener);
