@@ -503,8 +503,8 @@ void TestZorSystemWindow::presetLibraryTab()
     Rig rig(m_registry.get());
     QVERIFY(rig.ok());
     ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
-    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device", "Preset Lib"}));
-    window.editorTabs()->setCurrentIndex(3);
+    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device", "Subsystem", "Preset Lib"}));
+    window.editorTabs()->setCurrentIndex(4);
     QCOMPARE(window.editorTabs()->currentWidget()->objectName(), QStringLiteral("PresetLibraryEditor"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
