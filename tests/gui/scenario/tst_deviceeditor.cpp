@@ -7,9 +7,29 @@
 #include <QToolBox>
 #include <QtTest>
 
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "common/indicators/ledindicator.h"
+#include "common/models/eqtablemodel.h"
+#include "common/plots/eqgui.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "pxa/dsp/filter.h"
+#include "pxa/identity/modelrecords.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/presetfilters/treefilters.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/routing/channelrouting.h"
+#include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/synctexts.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/sync/syncmanageramp2.h"
 #include "scenario/device/deviceactionmanager.h"
+#include "scenario/device/deviceaudiocontrols.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/device/dsppreseteditor.h"
 #include "scenario/editors/objecteditorheader.h"
@@ -72,6 +92,28 @@ bool editorShows(const DeviceEditor &editor, const char *name)
 {
     auto *widget = editor.findChild<QWidget *>(QString::fromLatin1(name));
     return widget && !widget->isHidden();
+}
+
+const Pxa::TIAddr editorSampleRateAddress = Pxa::TIAddr::deviceRoot().child(QStringLiteral("samplerate"));
+
+// Chooses an item of a combo box with the keyboard, as a user does.
+void editorChoose(QComboBox *box, const QString &text)
+{
+    const int target = box->findText(text);
+    QVERIFY(target >= 0);
+    box->setFocus();
+    if (box->currentIndex() < 0)
+        QTest::keyClick(box, Qt::Key_Home);
+    while (box->currentIndex() < target)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > target)
+        QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->currentIndex(), target);
+}
+
+bool editorWaitState(Pxl::DeviceMapper &mapper, Pxl::DeviceObject *object, Pxl::Orv::SyncState state)
+{
+    return QTest::qWaitFor([&] { return mapper.syncStateFor(object) == state; }, 10000);
 }
 
 } // namespace
@@ -187,6 +229,214 @@ private slots:
         QVERIFY(editor.currentObject());
         QVERIFY(editor.currentObject() != editorDevice(rig, 6));
         QCOMPARE(editor.currentObject()->value(QStringLiteral("ls.system_type")).toString(), QStringLiteral("CL"));
+    }
+
+    // The second-generation amplifier's strip: the sampling rates offered,
+    // a choice written into the preset (and not written back when the editor
+    // selects it itself), disabled while the preset has inputs; "Add
+    // Channel..." enabled exactly while an output has no input.
+    void amplifier2Controls()
+    {
+        Pxl::registerMetaTypes();
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        editor.selectObject(amp);
+        Pxa::DPreset *preset = amp->activePreset();
+        QVERIFY(preset);
+        auto *rates = editor.findChild<QComboBox *>(QStringLiteral("srSelector"));
+        QVERIFY(rates && rates->isVisible());
+        QStringList texts;
+        for (int i = 0; i < rates->count(); ++i)
+            texts << rates->itemText(i);
+        QCOMPARE(texts, (QStringList{"48 kHz", "96 kHz"}));
+        QCOMPARE(rates->itemData(1).toDouble(), 96000.0);
+        const bool hasInputs = preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input")) > 0;
+        QCOMPARE(rates->isEnabled(), !hasInputs);
+        // The editor shows the preset's rate without writing it back.
+        QCOMPARE(rates->currentData().toDouble(), Pxa::sampleRateOf(preset));
+
+        auto *add = editor.findChild<QPushButton *>(QStringLiteral("addChannelButton"));
+        QVERIFY(add);
+        QCOMPARE(add->isEnabled(), Pxl::unassignedOutputCount(*preset) > 0);
+
+        // A rate written elsewhere is followed; one that is not offered
+        // leaves no item chosen.
+        QVERIFY(preset->setValue(editorSampleRateAddress, 96000.0));
+        QCOMPARE(rates->currentText(), QStringLiteral("96 kHz"));
+        QVERIFY(preset->setValue(editorSampleRateAddress, 48000.0));
+        QCOMPARE(rates->currentText(), QStringLiteral("48 kHz"));
+        // Without inputs the rate can be chosen; an input disables it again.
+        preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        QVERIFY(rates->isEnabled());
+        QVERIFY(add->isEnabled());
+        editorChoose(rates, QStringLiteral("96 kHz"));
+        QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-amplifier2-controls"));
+        preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 1);
+        QVERIFY(!rates->isEnabled());
+    }
+
+    // The filter-state LED: colour and tooltip per state, a pulse while the
+    // state asks for a recomputation, out of sync for anything unknown.
+    void filterStateLed_data()
+    {
+        QTest::addColumn<QVariant>("state");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("tipState");
+        QTest::newRow("off") << QVariant(0) << "meterBackground" << 0;
+        QTest::newRow("up to date") << QVariant(1) << "linkIndicatorInSync" << 1;
+        QTest::newRow("not reproducible") << QVariant(3) << "linkIndicatorSyncing" << 3;
+        QTest::newRow("old algorithm") << QVariant(100) << "linkIndicatorSyncing" << 100;
+        QTest::newRow("new algorithm") << QVariant(101) << "linkIndicatorSyncing" << 101;
+        QTest::newRow("uninitialized") << QVariant(-1) << "linkIndicatorOutOfSync" << -1;
+        QTest::newRow("unknown value") << QVariant(7) << "linkIndicatorOutOfSync" << 7;
+        QTest::newRow("no number") << QVariant(QStringLiteral("x")) << "linkIndicatorOutOfSync" << -1;
+    }
+    void filterStateLed()
+    {
+        QFETCH(QVariant, state);
+        QFETCH(QString, colour);
+        QFETCH(int, tipState);
+        LedIndicator led;
+        DeviceAudioControls::showFilterState(&led, state);
+        QCOMPARE(led.toolTip(), Pxl::beamFilterStateText(tipState));
+        const QColor expected = GlobalStyleParams::instance()->property(colour.toLatin1().constData()).value<QColor>();
+        QCOMPARE(led.color(), expected);
+    }
+    void filterStateLedPulses()
+    {
+        LedIndicator led;
+        DeviceAudioControls::showFilterState(&led, 2);
+        QCOMPARE(led.toolTip(), Pxl::beamFilterStateText(2));
+        QVERIFY(led.isAnimating());
+        DeviceAudioControls::showFilterState(&led, 1);
+        QVERIFY(!led.isAnimating());
+    }
+
+    // The FIR of the amplifier's first input is the spectrum's FIR source:
+    // present while the preset has it, announced on every change, gone with
+    // the object.
+    void firCurveSource()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        QSignalSpy changed(&editor, &DeviceEditor::currentFirChanged);
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        editor.selectObject(amp);
+        const bool hasFir = amp->activePreset()->exists(DeviceAudioControls::firAddress());
+        QCOMPARE(editor.currentFir() != nullptr, hasFir);
+        if (hasFir) {
+            // 8193 points from 0 Hz to half the sampling rate.
+            QCOMPARE(editor.currentFir()->grid().pointCount, 8193u);
+            const int before = changed.count();
+            emit amp->activePreset()->valueChanged(DeviceAudioControls::firAddress());
+            QCOMPARE(changed.count(), before + 1);
+        }
+        const int before = changed.count();
+        editor.selectObject(editorDevice(rig, 7));
+        QVERIFY(!editor.currentFir());
+        QCOMPARE(changed.count(), before + (hasFir ? 1 : 0));
+    }
+
+    // Headroom reads "Not Calculated" without a result; the developer's DSP
+    // list shows the device identities only in developer mode.
+    void headroomAndDspList_data()
+    {
+        QTest::addColumn<bool>("developer");
+        QTest::newRow("user") << false;
+        QTest::newRow("developer") << true;
+    }
+    void headroomAndDspList()
+    {
+        QFETCH(bool, developer);
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, developer);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *system = editorDevice(rig, 5);
+        editor.selectObject(system);
+        auto *headroom = editor.findChild<QAbstractSpinBox *>(QStringLiteral("headroomBox"));
+        QVERIFY(headroom);
+        QCOMPARE(headroom->text(), QStringLiteral("Not Calculated"));
+        auto *dsps = editor.findChild<QLineEdit *>(QStringLiteral("dspsView"));
+        QVERIFY(dsps);
+        QCOMPARE(!dsps->isHidden(), developer && system->dspId() >= 0);
+        if (developer)
+            QCOMPARE(dsps->text(), Pxa::deviceIdentityStrings(system->deviceSpec()).join(QStringLiteral(", ")));
+    }
+
+    // Hovering an EQ element of the spectrum highlights that row of the
+    // current EQ table; with no EQ nothing happens.
+    void eqHover()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        // An input that feeds two outputs: its page has an EQ.
+        Pxl::assignOutputsToInput(*amp->activePreset(), 0, {0, 1}, false);
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        EqGui spectrum;
+        editor.setSpectrum(&spectrum);
+        editor.selectObject(amp);
+        EqTableModel *eq = editor.currentEqModel();
+        QVERIFY(eq);
+        emit spectrum.eqHovered(1);
+        QCOMPARE(eq->highlightedRow(), 1);
+        emit spectrum.eqHovered(-1);
+        QCOMPARE(eq->highlightedRow(), -1);
+        editor.selectObject(editorDevice(rig, 7));
+        QVERIFY(!editor.currentEqModel());
+        emit spectrum.eqHovered(2);
+    }
+
+    // With a simulated second-generation amplifier mapped and in sync, a new
+    // sampling rate goes to the device's link; offline the device keeps its
+    // rate.
+    void sampleRateReachesTheMappedDevice()
+    {
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
+        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        // An amplifier without channels on both sides: its rate can be chosen.
+        std::unique_ptr<Pxa::DPreset> bare = rig.runningPreset();
+        bare->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        simulated->setLivePreset(*bare);
+        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
+                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
+                              .arg(device->uniqueId())
+                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*bare).toHex())),
+                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        auto *rates = editor.findChild<QComboBox *>(QStringLiteral("srSelector"));
+        QVERIFY(rates);
+        QVERIFY(rates->isEnabled());
+
+        // Offline: the scenario's preset changes, the device's does not.
+        editorChoose(rates, QStringLiteral("96 kHz"));
+        QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
+        QCOMPARE(Pxa::sampleRateOf(simulated->livePreset()), 48000.0);
+
+        editorChoose(rates, QStringLiteral("48 kHz"));
+        rig.find(device);
+        QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::InSync));
+        editorChoose(rates, QStringLiteral("96 kHz"));
+        // In sync: the change is handed to the device's link at once.
+        auto *link = qobject_cast<Pxl::SyncManagerAmp2 *>(mapper.syncManagerFor(amp));
+        QVERIFY(link && link->livePreset());
+        QCOMPARE(Pxa::sampleRateOf(link->livePreset()), 96000.0);
     }
 };
 
