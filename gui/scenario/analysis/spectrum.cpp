@@ -125,6 +125,7 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     m_firCurve->setYAxis(QwtPlot::yRight);
     m_firCurve->setVisible(false);
     setCurveYAxis(QwtPlot::yRight);
+    applyMainCurvePen();
     // No EQ until the window hands one in.
     setModel(nullptr);
 
