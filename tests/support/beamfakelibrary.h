@@ -40,6 +40,19 @@ public:
         return {};
     }
     int systemCategory(const QString &type) const override { return type == QLatin1String("BS") ? 3 : 0; }
+    // "BS" as an installed system, when listsSystem is set.
+    SystemInfo systemInfo(const QString &type) const override
+    {
+        SystemInfo info;
+        if (!listsSystem || type != QLatin1String("BS"))
+            return info;
+        info.systemId = type;
+        info.category = 3;
+        info.dspTypeId = dspTypeId;
+        info.availableComponentIds = QStringList{QStringLiteral("BS.mod")};
+        info.availableFrameIds = QStringList{QStringLiteral("BS.top")};
+        return info;
+    }
     FrameInfo frameInfo(const QString &frameId) const override
     {
         if (frameId != QLatin1String("BS.top"))
@@ -95,6 +108,7 @@ public:
 
     std::shared_ptr<Pxl::SpeakerComponentDescription::Limiter> limiter;
     bool filterSelection = true;
+    bool listsSystem = false;
     int dspTypeId = 273;
 };
 

@@ -34,6 +34,7 @@
 #include "scenario/device/dsppreseteditor.h"
 #include "scenario/editors/objecteditorheader.h"
 #include "support/autosplayrig.h"
+#include "support/beamscenariorig.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "pxl/mapping/mappingrig.h"
@@ -278,6 +279,58 @@ private slots:
         SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-amplifier2-controls"));
         preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 1);
         QVERIFY(!rates->isEnabled());
+    }
+
+    // A beam system (category 3) is steered on "Audio Control": the beam
+    // group with the LED of its effective filter state and "Steer Beams...",
+    // no gain row and no input routing. A speaker group of it shows the
+    // group's pages; the clone action is off for the group.
+    void beamSystemAndGroup_data()
+    {
+        QTest::addColumn<int>("storedState");
+        QTest::newRow("up to date") << 1;
+        QTest::newRow("needs a recomputation") << 2;
+    }
+    void beamSystemAndGroup()
+    {
+        QFETCH(int, storedState);
+        HalcyraTest::BeamScenarioRig rig(storedState,
+                                         {QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);"),
+                                          QStringLiteral("INSERT INTO device_group_devices VALUES (7, 5);")});
+        Pxl::DeviceObject *beam = rig.device(5);
+        Pxl::DeviceObject *group = rig.device(7);
+        QVERIFY(beam && group);
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(beam);
+        QCOMPARE(editor.currentObject(), beam);
+        const QStringList pages = editorPages(editor);
+        QVERIFY2(pages.startsWith(QStringLiteral("Audio Control")), qPrintable(pages.join(QLatin1Char(','))));
+        QVERIFY(pages.contains(QStringLiteral("Speaker")) && pages.contains(QStringLiteral("Simulation")));
+        QVERIFY(!pages.contains(QStringLiteral("Input Routing")));
+        QVERIFY(editorShows(editor, "beamGroup"));
+        QVERIFY(!editorShows(editor, "gainBox"));
+        QVERIFY(!editorShows(editor, "ampWidget"));
+        QVERIFY(!editorShows(editor, "amp2Widget"));
+        auto *led = editor.findChild<LedIndicator *>(QStringLiteral("filterStateLed"));
+        QVERIFY(led);
+        const int effective = beam->value(QStringLiteral("calc.filter_state_eff")).toInt();
+        QCOMPARE(led->toolTip(), Pxl::beamFilterStateText(effective));
+        QCOMPARE(led->isAnimating(), effective == 2);
+        QSignalSpy steer(&editor, &DeviceEditor::beamSteeringRequested);
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("beamButtonSteer")), Qt::LeftButton);
+        QCOMPARE(steer.count(), 1);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-beam-system-state-%1").arg(storedState));
+
+        editor.selectObject(group);
+        QCOMPARE(editor.currentObject(), group);
+        QVERIFY(!editor.cloneAction()->isEnabled());
+        QCOMPARE(editorPages(editor), (QStringList{"Audio Control", "Speaker", "Simulation"}));
+        // The group's own "Audio Control" took the place of the system's.
+        QCOMPARE(editor.toolBox()->currentWidget()->property("tag").toString(), QStringLiteral("audio"));
+        QVERIFY(!editor.toolBox()->currentWidget()->findChild<QWidget *>(QStringLiteral("dspPresetEditor")));
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-speaker-group-state-%1").arg(storedState));
     }
 
     // The filter-state LED: colour and tooltip per state, a pulse while the
