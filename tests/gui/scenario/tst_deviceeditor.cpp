@@ -7,8 +7,10 @@
 #include <QToolBox>
 #include <QtTest>
 
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "common/indicators/ledindicator.h"
 #include "common/models/eqtablemodel.h"
@@ -331,6 +333,57 @@ private slots:
         QCOMPARE(editor.toolBox()->currentWidget()->property("tag").toString(), QStringLiteral("audio"));
         QVERIFY(!editor.toolBox()->currentWidget()->findChild<QWidget *>(QStringLiteral("dspPresetEditor")));
         SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-speaker-group-state-%1").arg(storedState));
+    }
+
+    // A first-generation amplifier shows its own controls: device type,
+    // master gain (bound to the object), base preset and no channel strip;
+    // without an installed DSP definition the base preset list stays empty
+    // and says so in the log. The "Audio Control" page stays current when
+    // switching to a second-generation amplifier.
+    void amplifierControls()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^setActiveBasePreset failed")));
+        const int id = rig.manager()->devicesModel()->addAmplifier(0x0104, 0, 0x0001, 0x21, QStringLiteral("Old amp"),
+                                                                   Pxa::PresetInfoList::Index(1, true, 0));
+        QVERIFY(id > 1);
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *amp = editorDevice(rig, id);
+        QVERIFY(amp);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot access DDD for.*Old amp")));
+        editor.selectObject(amp);
+        QCOMPARE(editorPages(editor), (QStringList{"Audio Control", "Preset Library"}));
+        QVERIFY(editorShows(editor, "ampWidget"));
+        QVERIFY(!editorShows(editor, "amp2Widget"));
+        QVERIFY(!editorShows(editor, "beamGroup"));
+        QVERIFY(editor.cloneAction()->isEnabled());
+        auto *base = editor.findChild<QComboBox *>(QStringLiteral("basePresetSelector"));
+        QVERIFY(base);
+        QCOMPARE(base->count(), 0);
+        auto *type = editor.findChild<QLineEdit *>(QStringLiteral("typeDisplay"));
+        QVERIFY(type && type->isReadOnly());
+        QCOMPARE(type->text(), amp->value(QStringLiteral("calc.device_type")).toString());
+
+        auto *gain = editor.findChild<QDoubleSpinBox *>(QStringLiteral("dspGainBox"));
+        QVERIFY(gain);
+        QCOMPARE(gain->minimum(), -80.0);
+        QCOMPARE(gain->maximum(), 20.0);
+        QCOMPARE(gain->suffix(), QStringLiteral(" dB"));
+        gain->setFocus();
+        gain->selectAll();
+        QTest::keyClicks(gain, QStringLiteral("-6.5"));
+        QTest::keyClick(gain, Qt::Key_Return);
+        QCOMPARE(amp->value(QStringLiteral("dsp.master_gain")).toDouble(), -6.5);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-amplifier"));
+
+        editor.toolBox()->setCurrentIndex(0);
+        editor.selectObject(editorDevice(rig, 4));
+        QCOMPARE(editor.toolBox()->currentWidget()->objectName(), QStringLiteral("pageDsp"));
+        QVERIFY(!editorShows(editor, "ampWidget"));
+        QVERIFY(editorShows(editor, "amp2Widget"));
     }
 
     // The filter-state LED: colour and tooltip per state, a pulse while the
