@@ -513,6 +513,13 @@ void DeviceEditor::setSpectrum(EqGui *spectrum)
     });
 }
 
+void DeviceEditor::setAddChannelWizardOpener(
+    const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener)
+{
+    m_dspEditor->setSpeakerPresetWizardOpener(opener);
+    m_audio->setAddChannelOpener(opener);
+}
+
 std::shared_ptr<Pxa::Filter> DeviceEditor::currentFir() const
 {
     return m_audio->currentFir();

@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+#include "pxa/tree/tiaddr.h"
 
 class AbstractConWindowFactory;
 class CautiousComboBox;
@@ -42,6 +45,7 @@ class AutoEqObject;
 class DeviceMapper;
 class DeviceObject;
 class FilterModelNoVirtualMatrix;
+class PresetProvider;
 class ScenarioConfiguration;
 class ScenarioDbManager;
 class Simulation;
@@ -104,6 +108,11 @@ public:
     void setSpectrum(EqGui *spectrum);
     // The simulation whose headroom the "Simulation" page shows. Not owned.
     void setSimulation(Pxl::Simulation *simulation);
+    // The add-channel wizard of a second-generation amplifier: "Add
+    // Channel..." opens it with an empty channel, a channel's speaker-preset
+    // row with that channel.
+    void setAddChannelWizardOpener(
+        const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener);
     // The FIR filter of the shown device's first input; null without one.
     std::shared_ptr<Pxa::Filter> currentFir() const;
     DeviceAudioControls *audioControls() const { return m_audio; }

@@ -7,6 +7,9 @@
 #include <QToolBox>
 #include <QtTest>
 
+#include <QDialog>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +38,8 @@
 #include "scenario/device/deviceeditor.h"
 #include "scenario/device/dsppreseteditor.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "common/modules/abstractconwindowfactory.h"
+#include "pxl/sync/presetprovider.h"
 #include "support/autosplayrig.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
@@ -113,6 +118,36 @@ void editorChoose(QComboBox *box, const QString &text)
         QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(box->currentIndex(), target);
 }
+
+// The controller factory's dialogs over a preset provider, shown without
+// blocking; the providers are kept as the factory owns them.
+class EditorDialogFactory : public AbstractConWindowFactory
+{
+public:
+    QWidget *createControllerWindow(QObject *, QAction *) override { return nullptr; }
+    QString windowTitle(const Pxa::Device *) const override { return QString(); }
+    bool needsFirmwareUpdate(const Pxa::Device *) const override { return false; }
+    bool handlesDeviceType(const Pxa::DeviceData &, const Pxa::FirmwareVersionNumber &) const override { return true; }
+    void setStyleSheet(const QString &) override {}
+    QWidget *createInputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider, QWidget *parent) override
+    {
+        return open(std::move(provider), parent, QStringLiteral("inputs"));
+    }
+    QWidget *open(std::unique_ptr<Pxl::PresetProvider> provider, QWidget *parent, const QString &name)
+    {
+        auto *dialog = new QDialog(parent);
+        dialog->setObjectName(name);
+        dialog->show();
+        presets << provider->preset();
+        providers.push_back(std::move(provider));
+        dialogs << dialog;
+        return dialog;
+    }
+
+    std::vector<std::unique_ptr<Pxl::PresetProvider>> providers;
+    QList<Pxa::DPreset *> presets;
+    QList<QPointer<QDialog>> dialogs;
+};
 
 bool editorWaitState(Pxl::DeviceMapper &mapper, Pxl::DeviceObject *object, Pxl::Orv::SyncState state)
 {
@@ -384,6 +419,56 @@ private slots:
         QCOMPARE(editor.toolBox()->currentWidget()->objectName(), QStringLiteral("pageDsp"));
         QVERIFY(!editorShows(editor, "ampWidget"));
         QVERIFY(editorShows(editor, "amp2Widget"));
+    }
+
+    // "Inputs..." and "Add Channel..." open their dialogs over a provider
+    // of the shown amplifier's preset (the wizard with no channel); both
+    // close when the amplifier is removed.
+    void dialogsCloseWithTheirDevice()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        EditorDialogFactory factory;
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, &factory, {}, false);
+        QList<Pxa::TIAddr> channels;
+        editor.setAddChannelWizardOpener(
+            [&factory, &channels](std::unique_ptr<Pxl::PresetProvider> provider, const Pxa::TIAddr &channel,
+                                  QWidget *parent) {
+                channels << channel;
+                return factory.open(std::move(provider), parent, QStringLiteral("addChannel"));
+            });
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        editor.selectObject(amp);
+        auto *add = editor.findChild<QPushButton *>(QStringLiteral("addChannelButton"));
+        auto *inputs = editor.findChild<QPushButton *>(QStringLiteral("configInputButton"));
+        QVERIFY(add && inputs);
+        QCOMPARE(inputs->toolTip(), QStringLiteral("Configure Inputs..."));
+        // Room for a channel: an output without an input.
+        amp->activePreset()->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        QVERIFY(add->isEnabled());
+        QTest::mouseClick(inputs, Qt::LeftButton);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(factory.dialogs.size(), 2);
+        QCOMPARE(factory.presets, (QList<Pxa::DPreset *>{amp->activePreset(), amp->activePreset()}));
+        QCOMPARE(channels.size(), 1);
+        QVERIFY(channels.first().isEmpty());
+        for (const QPointer<QDialog> &dialog : qAsConst(factory.dialogs))
+            QVERIFY(dialog && dialog->isVisible());
+
+        const QPointer<Pxl::DeviceObject> guarded(amp);
+        // The amplifier's rows go and the model lets go of it.
+        QSqlQuery remove(rig.manager()->database());
+        // Whatever still refers to it is not the point here.
+        QVERIFY(remove.exec(QStringLiteral("PRAGMA foreign_keys = OFF;")));
+        QVERIFY2(remove.exec(QStringLiteral("DELETE FROM device WHERE id = 4;")), qPrintable(remove.lastError().text()));
+        rig.manager()->devicesModel()->reload();
+        QTRY_VERIFY(!guarded);
+        for (const QPointer<QDialog> &dialog : qAsConst(factory.dialogs))
+            QVERIFY(!dialog || !dialog->isVisible());
+        // A press with nothing shown opens nothing.
+        QCOMPARE(factory.dialogs.size(), 2);
     }
 
     // The filter-state LED: colour and tooltip per state, a pulse while the
