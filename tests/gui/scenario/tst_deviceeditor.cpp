@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDoubleSpinBox>
@@ -41,6 +42,7 @@
 #include "common/modules/abstractconwindowfactory.h"
 #include "pxl/sync/presetprovider.h"
 #include "support/autosplayrig.h"
+#include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
@@ -628,6 +630,52 @@ private slots:
         auto *link = qobject_cast<Pxl::SyncManagerAmp2 *>(mapper.syncManagerFor(amp));
         QVERIFY(link && link->livePreset());
         QCOMPARE(Pxa::sampleRateOf(link->livePreset()), 96000.0);
+    }
+
+    // With the simulated amplifier mapped and in sync, deleting a channel
+    // answered "Delete" uploads the preset: the device's outputs lose their
+    // input.
+    void channelDeletionReachesTheMappedDevice()
+    {
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
+        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        // Input 1 feeds outputs 1 and 2 on both sides.
+        std::unique_ptr<Pxa::DPreset> routed = rig.runningPreset();
+        Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
+        simulated->setLivePreset(*routed);
+        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
+                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
+                              .arg(device->uniqueId())
+                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*routed).toHex())),
+                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        rig.find(device);
+        QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::InSync));
+        const Pxa::TIAddr output0 = Pxa::TIAddr{"device", "output", 0}.child(QStringLiteral("input-ref"));
+        QCOMPARE(simulated->livePreset()->value(output0).toInt(), 0);
+
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        QWidget *page = nullptr;
+        QToolBox *pages = editor.dspPresetEditor()->toolBox();
+        for (int i = 0; i < pages->count() && !page; ++i)
+            if (DspPresetEditor::channelOfPage(pages->widget(i)) == (Pxa::TIAddr{"device", "input", 0}))
+                page = pages->widget(i);
+        QVERIFY(page);
+        auto *remove = page->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+        QVERIFY(remove);
+        RecordingPrompterGuard guard;
+        guard->answer = QMessageBox::Ok;
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(guard->boxes.size(), 1);
+        QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
+        QTRY_COMPARE_WITH_TIMEOUT(simulated->livePreset()->value(output0).toInt(), 255, 10000);
     }
 };
 
