@@ -245,40 +245,50 @@ Pxa::DPreset *DeviceAudioControls::preset() const
 void DeviceAudioControls::setObject(Pxl::DeviceObject *object)
 {
     if (object != m_object.data()) {
-        for (const QMetaObject::Connection &connection : qAsConst(m_connections))
-            disconnect(connection);
-        m_connections.clear();
+        disconnect(m_objectConnection);
         m_object = object;
-        m_preset = object && object->dspId() >= 0 ? object->activePreset() : nullptr;
         if (object) {
-            m_connections << connect(object, &Pxl::AbstractPersistentObject::somethingChanged, this,
-                                     [this](const QString &key) {
-                                         if (key != QLatin1String("dsp.user_preset"))
-                                             return;
-                                         updateBasePresets();
-                                         updateInputSelector();
-                                     });
-        }
-        if (m_preset) {
-            m_connections << connect(m_preset, &Pxa::DPreset::presetChanged, this, [this] {
-                updateFir();
-                updateAmplifier2Controls();
-            });
-            m_connections << connect(m_preset, &Pxa::DPreset::structureChanged, this,
-                                     [this](const Pxa::TIAddr &parent, Pxa::ChangeType, const Pxa::TIAddr &) {
-                                         if (parent.lastTag() == QLatin1String("device"))
-                                             updateAmplifier2Controls();
-                                     });
-            m_connections << connect(m_preset, &Pxa::DPreset::valueChanged, this,
-                                     [this](const Pxa::TIAddr &address) {
-                                         if (address == firAddress())
-                                             updateFir();
-                                         if (address.lastTag() == QLatin1String("samplerate"))
-                                             updateSampleRateSelection();
-                                     });
+            m_objectConnection = connect(object, &Pxl::AbstractPersistentObject::somethingChanged, this,
+                                         [this](const QString &key) {
+                                             if (key != QLatin1String("dsp.user_preset"))
+                                                 return;
+                                             // A new base preset may come with a new working preset.
+                                             bindPreset();
+                                             updateBasePresets();
+                                             updateInputSelector();
+                                         });
         }
     }
+    bindPreset();
     updateFir();
+}
+
+void DeviceAudioControls::bindPreset()
+{
+    Pxa::DPreset *current = m_object && m_object->dspId() >= 0 ? m_object->activePreset() : nullptr;
+    if (current == m_preset.data() && (current || m_connections.isEmpty()))
+        return;
+    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_preset = current;
+    if (!current)
+        return;
+    m_connections << connect(current, &Pxa::DPreset::presetChanged, this, [this] {
+        updateFir();
+        updateAmplifier2Controls();
+    });
+    m_connections << connect(current, &Pxa::DPreset::structureChanged, this,
+                             [this](const Pxa::TIAddr &parent, Pxa::ChangeType, const Pxa::TIAddr &) {
+                                 if (parent.lastTag() == QLatin1String("device"))
+                                     updateAmplifier2Controls();
+                             });
+    m_connections << connect(current, &Pxa::DPreset::valueChanged, this, [this](const Pxa::TIAddr &address) {
+        if (address == firAddress())
+            updateFir();
+        if (address.lastTag() == QLatin1String("samplerate"))
+            updateSampleRateSelection();
+    });
 }
 
 void DeviceAudioControls::updateFir()

@@ -101,6 +101,8 @@ signals:
 
 private:
     Pxa::DPreset *preset() const;
+    // Follows the shown object's working preset.
+    void bindPreset();
     std::unique_ptr<Pxl::PresetProvider> makeProvider() const;
     void updateFir();
     void updateAddChannelEnabled();
@@ -121,6 +123,8 @@ private:
     ProviderDialogOpener m_addChannelOpener;
     QPointer<Pxl::DeviceObject> m_object;
     QPointer<Pxa::DPreset> m_preset;
+    QMetaObject::Connection m_objectConnection;
+    // To the working preset.
     QList<QMetaObject::Connection> m_connections;
     std::shared_ptr<Pxa::Filter> m_fir;
     bool m_sampleRateGuard = false;

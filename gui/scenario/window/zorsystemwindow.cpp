@@ -430,7 +430,8 @@ void ZorSystemWindow::updateSpectrumCurves()
     const int current = m_leftTabs->currentIndex();
     const bool deviceTab = current >= 0 && current == tabIndexOf(m_deviceEditor.widget);
     QAbstractItemModel *eq = deviceTab && m_deviceEditor.currentEqModel ? m_deviceEditor.currentEqModel() : nullptr;
-    m_spectrum->setModel(eq);
+    if (eq != m_spectrum->model() || (!eq && m_spectrum->isActive()))
+        m_spectrum->setModel(eq);
     if (deviceTab && m_deviceEditor.currentEqTitle)
         m_spectrum->mainCurve()->setTitle(m_deviceEditor.currentEqTitle());
     m_spectrum->setFirFilter(deviceTab && m_deviceEditor.currentFir ? m_deviceEditor.currentFir()
