@@ -19,17 +19,19 @@ namespace HalcyraTest {
 // A scenario with the beam system "Beam" (device 5, category 3 of the beam
 // library) whose fresh preset does not hold its definition's filters yet,
 // beside the virtual matrix (device 1); its DSP's stored filter state is
-// filterState, and extra rows follow.
+// filterState, and extra rows follow. With category 4 the system is a
+// beam-steering cluster.
 class BeamScenarioRig
 {
 public:
-    explicit BeamScenarioRig(int filterState = 1, const QStringList &extraRows = {})
+    explicit BeamScenarioRig(int filterState = 1, const QStringList &extraRows = {}, int category = 3)
     {
         m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
         m_before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
         m_configuration = std::make_unique<Pxl::ScenarioConfiguration>(m_registry.get(), QString(), QString());
         Pxl::ScenarioConfiguration::Libraries libraries;
         m_library.listsSystem = true;
+        m_library.category = category;
         libraries.speakerLibraryModel = &m_library;
         m_configuration->setLibraries(libraries);
 

@@ -320,22 +320,28 @@ private slots:
         QVERIFY(!rates->isEnabled());
     }
 
-    // A beam system (category 3) is steered on "Audio Control": the beam
+    // A beam system (category 3 or 4) is steered on "Audio Control": the beam
     // group with the LED of its effective filter state and "Steer Beams...",
     // no gain row and no input routing. A speaker group of it shows the
     // group's pages; the clone action is off for the group.
     void beamSystemAndGroup_data()
     {
         QTest::addColumn<int>("storedState");
-        QTest::newRow("up to date") << 1;
-        QTest::newRow("needs a recomputation") << 2;
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("stackPage");
+        QTest::newRow("line array, up to date") << 1 << 3 << "riggingSubEditor";
+        QTest::newRow("line array, needs a recomputation") << 2 << 3 << "riggingSubEditor";
+        QTest::newRow("cluster, up to date") << 1 << 4 << "clusterSubEditor";
     }
     void beamSystemAndGroup()
     {
         QFETCH(int, storedState);
+        QFETCH(int, category);
+        QFETCH(QString, stackPage);
         HalcyraTest::BeamScenarioRig rig(storedState,
                                          {QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);"),
-                                          QStringLiteral("INSERT INTO device_group_devices VALUES (7, 5);")});
+                                          QStringLiteral("INSERT INTO device_group_devices VALUES (7, 5);")},
+                                         category);
         Pxl::DeviceObject *beam = rig.device(5);
         Pxl::DeviceObject *group = rig.device(7);
         QVERIFY(beam && group);
@@ -357,10 +363,14 @@ private slots:
         const int effective = beam->value(QStringLiteral("calc.filter_state_eff")).toInt();
         QCOMPARE(led->toolTip(), Pxl::beamFilterStateText(effective));
         QCOMPARE(led->isAnimating(), effective == 2);
+        QCOMPARE(editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"))->currentWidget()->objectName(),
+                 stackPage);
+        QVERIFY(editorShows(editor, "setupBox"));
         QSignalSpy steer(&editor, &DeviceEditor::beamSteeringRequested);
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("beamButtonSteer")), Qt::LeftButton);
         QCOMPARE(steer.count(), 1);
-        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-beam-system-state-%1").arg(storedState));
+        SAVE_SCREENSHOT(&editor,
+                        QStringLiteral("deviceeditor-beam-system-category-%1-state-%2").arg(category).arg(storedState));
 
         editor.selectObject(group);
         QCOMPARE(editor.currentObject(), group);
@@ -369,7 +379,8 @@ private slots:
         // The group's own "Audio Control" took the place of the system's.
         QCOMPARE(editor.toolBox()->currentWidget()->property("tag").toString(), QStringLiteral("audio"));
         QVERIFY(!editor.toolBox()->currentWidget()->findChild<QWidget *>(QStringLiteral("dspPresetEditor")));
-        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-speaker-group-state-%1").arg(storedState));
+        SAVE_SCREENSHOT(&editor,
+                        QStringLiteral("deviceeditor-speaker-group-category-%1-state-%2").arg(category).arg(storedState));
     }
 
     // A first-generation amplifier shows its own controls: device type,
