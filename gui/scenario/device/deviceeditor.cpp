@@ -16,8 +16,11 @@
 #include "common/inputs/cautiouscombobox.h"
 #include "common/inputs/cautiousdoublespinbox.h"
 #include "common/inputs/namevalidator.h"
+#include "common/models/eqtablemodel.h"
+#include "common/plots/eqgui.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/views/htmldelegate.h"
+#include "pxa/identity/modelrecords.h"
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/mapping/devicemapper.h"
@@ -32,6 +35,8 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/speakergroupobject.h"
+#include "pxl/soundfield/simulation.h"
+#include "scenario/device/deviceaudiocontrols.h"
 #include "scenario/device/clustercomponenteditor.h"
 #include "scenario/device/devicedspglassoverlay.h"
 #include "scenario/device/deviceinputroutingeditor.h"
@@ -139,6 +144,8 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
     if (configuration)
         speakerPresets = configuration->builtInLibFacade();
     m_dspEditor->setContext(factory, mapper, speakerPresets, manager->scenario());
+    m_audio->setContext(mapper, configuration, factory);
+    connect(m_audio, &DeviceAudioControls::currentFirChanged, this, &DeviceEditor::currentFirChanged);
 
     connect(m_clone, &QAction::triggered, this, [this] {
         if (m_object && m_manager->devicesModel())
@@ -164,6 +171,7 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
     menu << m_clone;
     m_header->setUp(m_connector, m_devices, 2, menu);
     updateLayout();
+    updateHeadroom();
 }
 
 DeviceEditor::~DeviceEditor() = default;
@@ -212,6 +220,7 @@ void DeviceEditor::buildAudioPage()
     m_amp2Widget = new QWidget(dspWidget);
     m_amp2Widget->setObjectName(QStringLiteral("amp2Widget"));
     layout->addWidget(m_amp2Widget);
+    m_audio = new DeviceAudioControls(m_connector, m_ampWidget, m_amp2Widget, m_beamGroup, this);
     m_dspEditor = new DspPresetEditor(dspWidget);
     m_dspEditor->setObjectName(QStringLiteral("dspPresetEditor"));
     layout->addWidget(m_dspEditor, 1);
@@ -243,6 +252,13 @@ void DeviceEditor::buildSpeakerPage()
     m_connector->addComboBoxByData(QStringLiteral("calc.base_setup"), m_setupBox);
     grid->addWidget(m_setupLabel, 1, 0);
     grid->addWidget(m_setupBox, 1, 1, 1, 2);
+    m_dspsLabel = new QLabel(tr("DSPs (d3v)"));
+    m_dspsLabel->setObjectName(QStringLiteral("dspsLabel"));
+    m_dspsView = new QLineEdit;
+    m_dspsView->setObjectName(QStringLiteral("dspsView"));
+    m_dspsView->setReadOnly(true);
+    grid->addWidget(m_dspsLabel, 2, 0);
+    grid->addWidget(m_dspsView, 2, 1, 1, 2);
     auto *heading = new QLabel(tr("<h3>Position and Orientation</h3>"));
     heading->setProperty("ver4_style", QStringLiteral("heading"));
     grid->addWidget(heading, 3, 0, 1, 2);
@@ -325,6 +341,17 @@ void DeviceEditor::buildSimulationPage()
     m_connector->addDoubleSpinBox(QStringLiteral("ls.gain"), m_gainBox);
     grid->addWidget(m_speakerGainLabel, 1, 0);
     grid->addWidget(m_gainBox, 1, 2);
+    m_headroomBox = deviceEditorBox(QStringLiteral("headroomBox"), -200, 200, 1, QStringLiteral(" dB"));
+    m_headroomBox->setMinimumSize(167, 32);
+    m_headroomBox->setReadOnly(true);
+    m_headroomBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_headroomBox->setSpecialValueText(tr("Not Calculated"));
+    m_headroomBox->setToolTip(tr("Amplifier Gain chosen to achieve max SPL with the selected Excitation Signal."));
+    m_headroomBox->setValue(-200);
+    auto *headroomLabel = new QLabel(tr("Headroom"));
+    headroomLabel->setObjectName(QStringLiteral("headroomLabel"));
+    grid->addWidget(headroomLabel, 2, 0);
+    grid->addWidget(m_headroomBox, 2, 2);
     auto *heading = new QLabel(tr("<h3>Subsystem</h3>"));
     heading->setProperty("ver4_style", QStringLiteral("heading"));
     grid->addWidget(heading, 4, 0);
@@ -395,10 +422,19 @@ void DeviceEditor::showObject(Pxl::DeviceObject *object)
     m_object = object;
     if (object) {
         connect(object, &Pxl::AbstractPersistentObject::somethingChanged, this, &DeviceEditor::onObjectChanged);
+        if (m_developerMode) {
+            updateDspList();
+            if (auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(object))
+                connect(beam, &Pxl::LoudspeakerSystemObject::somethingChangedOnComponent, this,
+                        &DeviceEditor::updateDspList);
+        }
     }
+    m_audio->setObject(object);
     updateLayout();
+    updateHeadroom();
     if (m_syncWidget)
         m_overlay->setTopOffset(m_syncWidget->height());
+    m_audio->updateAmplifier2Controls();
     emit showingObject(object);
 }
 
@@ -408,6 +444,85 @@ void DeviceEditor::onObjectChanged(const QString &key)
         updateSetupEnabled();
     else if (key == QLatin1String("m2m.members"))
         updateLayout();
+    else if (key != QLatin1String("dsp.user_preset") && m_developerMode)
+        updateDspList();
+}
+
+void DeviceEditor::updateDspList()
+{
+    if (!m_object)
+        return;
+    m_dspsView->setText(Pxa::deviceIdentityStrings(m_object->deviceSpec()).join(QStringLiteral(", ")));
+    m_dspsView->setCursorPosition(0);
+}
+
+void DeviceEditor::updateHeadroom()
+{
+    auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(m_object.data());
+    if (!system)
+        return;
+    const std::optional<Pxa::AudioSystem::LimitingLevel> headroom =
+        m_simulation ? m_simulation->systemLevel(system) : std::nullopt;
+    if (!headroom) {
+        m_headroomBox->setValue(m_headroomBox->minimum());
+        return;
+    }
+    QString cause;
+    switch (headroom->limitedBy) {
+    case Pxa::AudioSystem::LimitingLevel::BandLimiter:
+        cause = tr("limiter");
+        break;
+    case Pxa::AudioSystem::LimitingLevel::SpeakerPower:
+        cause = tr("speaker max");
+        break;
+    case Pxa::AudioSystem::LimitingLevel::DspInput:
+        cause = tr("input clip");
+        break;
+    }
+    m_headroomBox->setSuffix(tr(" dB -> %1").arg(cause));
+    m_headroomBox->setValue(headroom->level);
+}
+
+void DeviceEditor::setSimulation(Pxl::Simulation *simulation)
+{
+    if (m_simulation)
+        disconnect(m_simulation, nullptr, this, nullptr);
+    m_simulation = simulation;
+    if (simulation) {
+        connect(simulation, &Pxl::Simulation::audioSystemChanged, this, &DeviceEditor::updateHeadroom);
+        connect(simulation, &Pxl::Simulation::inputSignalChanged, this, &DeviceEditor::updateHeadroom);
+    }
+    updateHeadroom();
+}
+
+void DeviceEditor::setSpectrum(EqGui *spectrum)
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_spectrumConnections))
+        disconnect(connection);
+    m_spectrumConnections.clear();
+    m_spectrum = spectrum;
+    if (!spectrum)
+        return;
+    m_spectrumConnections << connect(m_dspEditor, &DspPresetEditor::eqElementHovered, spectrum,
+                                     &EqGui::setHighlightedBand);
+    m_spectrumConnections << connect(spectrum, &EqGui::eqHovered, this, [this](int row) {
+        if (!m_object)
+            return;
+        if (EqTableModel *model = currentEqModel())
+            model->setHighlightedRow(row);
+    });
+}
+
+void DeviceEditor::setAddChannelWizardOpener(
+    const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener)
+{
+    m_dspEditor->setSpeakerPresetWizardOpener(opener);
+    m_audio->setAddChannelOpener(opener);
+}
+
+std::shared_ptr<Pxa::Filter> DeviceEditor::currentFir() const
+{
+    return m_audio->currentFir();
 }
 
 void DeviceEditor::updateSetupEnabled()
@@ -463,6 +578,8 @@ void DeviceEditor::updateLayout()
     } else {
         m_dspEditor->setMinimumHeight(400);
         layout.showAmplifierControls = true;
+        m_audio->updateBasePresets();
+        m_audio->updateInputSelector();
     }
     applyPageLayout(layout);
     updateToolBoxIcons();
@@ -496,6 +613,8 @@ void DeviceEditor::applyLoudspeakerRules(PageLayout &layout, bool *stop)
     layout.showBeamControls = beam;
     layout.showSpeakerGain = !beam;
     layout.showInputRouting = !beam;
+    m_dspsLabel->setVisible(m_developerMode && system->dspId() >= 0);
+    m_dspsView->setVisible(m_developerMode && system->dspId() >= 0);
     m_dspEditor->setMinimumHeight(200);
 
     const int category = system->systemCategory();

@@ -4,15 +4,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+#include "pxa/tree/tiaddr.h"
+
 class AbstractConWindowFactory;
 class CautiousComboBox;
 class CautiousDoubleSpinBox;
 class ClusterComponentEditor;
 class DeviceActionManager;
+class DeviceAudioControls;
 class DeviceDspGlassOverlay;
 class DeviceInputRoutingEditor;
 class DeviceWarningListModel;
 class DspPresetEditor;
+class EqGui;
 class EqTableModel;
 class FiltersetSelectorModel;
 class HtmlDelegate;
@@ -29,13 +36,19 @@ class QVBoxLayout;
 class SystemSetupListModel;
 class WidgetModelConnector;
 
+namespace Pxa {
+class Filter;
+}
+
 namespace Pxl {
 class AutoEqObject;
 class DeviceMapper;
 class DeviceObject;
 class FilterModelNoVirtualMatrix;
+class PresetProvider;
 class ScenarioConfiguration;
 class ScenarioDbManager;
+class Simulation;
 } // namespace Pxl
 
 // The editor of the scenario's devices (amplifiers, loudspeaker systems,
@@ -90,6 +103,19 @@ public:
 
     // The sync widget of the audio page; the editor takes it over.
     void setSyncWidget(QWidget *widget);
+    // The spectrum whose EQ curve shows the current EQ: hovering an EQ
+    // element in one highlights it in the other. Not owned; null allowed.
+    void setSpectrum(EqGui *spectrum);
+    // The simulation whose headroom the "Simulation" page shows. Not owned.
+    void setSimulation(Pxl::Simulation *simulation);
+    // The add-channel wizard of a second-generation amplifier: "Add
+    // Channel..." opens it with an empty channel, a channel's speaker-preset
+    // row with that channel.
+    void setAddChannelWizardOpener(
+        const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener);
+    // The FIR filter of the shown device's first input; null without one.
+    std::shared_ptr<Pxa::Filter> currentFir() const;
+    DeviceAudioControls *audioControls() const { return m_audio; }
 
     QToolBox *toolBox() const { return m_toolBox; }
     ObjectEditorHeader *header() const { return m_header; }
@@ -100,6 +126,7 @@ public:
 signals:
     void showingObject(Pxl::DeviceObject *object);
     void currentEqChanged();
+    void currentFirChanged();
     void autoEqDialogRequested(Pxl::AutoEqObject *object);
     void beamSteeringRequested(Pxl::DeviceObject *object);
 
@@ -114,6 +141,8 @@ private:
     void updateSetupEnabled();
     void requestAutoEq();
     void onObjectChanged(const QString &key);
+    void updateHeadroom();
+    void updateDspList();
 
     Pxl::ScenarioDbManager *m_manager;
     QPointer<Pxl::DeviceMapper> m_mapper;
@@ -146,6 +175,10 @@ private:
     QWidget *m_ampWidget = nullptr;
     QWidget *m_amp2Widget = nullptr;
     DspPresetEditor *m_dspEditor = nullptr;
+    DeviceAudioControls *m_audio = nullptr;
+    QPointer<EqGui> m_spectrum;
+    QList<QMetaObject::Connection> m_spectrumConnections;
+    QPointer<Pxl::Simulation> m_simulation;
     DeviceDspGlassOverlay *m_overlay = nullptr;
     // "Preset Library" and the group pages: places of widgets made elsewhere.
     QWidget *m_pagePreset = nullptr;
@@ -155,6 +188,8 @@ private:
     // "Speaker".
     QWidget *m_pageSpeaker = nullptr;
     QLabel *m_setupLabel = nullptr;
+    QLabel *m_dspsLabel = nullptr;
+    QLineEdit *m_dspsView = nullptr;
     CautiousComboBox *m_setupBox = nullptr;
     QStackedWidget *m_speakerStack = nullptr;
     QWidget *m_riggingPlace = nullptr;
@@ -164,6 +199,7 @@ private:
     QWidget *m_pageSubsystem = nullptr;
     QLabel *m_speakerGainLabel = nullptr;
     CautiousDoubleSpinBox *m_gainBox = nullptr;
+    CautiousDoubleSpinBox *m_headroomBox = nullptr;
     // "Input Routing".
     QWidget *m_pageRouting = nullptr;
     DeviceInputRoutingEditor *m_routingEditor = nullptr;

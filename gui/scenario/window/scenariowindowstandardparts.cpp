@@ -21,6 +21,9 @@
 #include "scenario/sync/orvsyncwidget.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/scenario/deviceobject.h"
+#include "pxl/soundfield/simulation.h"
+#include "common/models/eqtablemodel.h"
+#include "pxa/dsp/filter.h"
 
 ScenarioWindowParts ScenarioWindowParts::standard()
 {
@@ -109,6 +112,13 @@ ScenarioWindowParts ScenarioWindowParts::standard()
                 changed();
         });
         strip->setObject(page->currentObject());
+        page->setSpectrum(context.spectrum);
+        page->setSimulation(qobject_cast<Pxl::Simulation *>(services->scenario->simulation()));
+        if (context.curvesChanged) {
+            const auto curvesChanged = context.curvesChanged;
+            QObject::connect(page, &DeviceEditor::currentEqChanged, page, [curvesChanged] { curvesChanged(); });
+            QObject::connect(page, &DeviceEditor::currentFirChanged, page, [curvesChanged] { curvesChanged(); });
+        }
         const QPointer<DeviceEditor> guarded(page);
         editor.widget = page;
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
@@ -118,6 +128,11 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
             return guarded ? guarded->currentObject() : nullptr;
         };
+        editor.currentEqModel = [guarded]() -> QAbstractItemModel * {
+            return guarded ? guarded->currentEqModel() : nullptr;
+        };
+        editor.currentEqTitle = [guarded] { return guarded ? guarded->currentEqTitle() : QString(); };
+        editor.currentFir = [guarded] { return guarded ? guarded->currentFir() : std::shared_ptr<Pxa::Filter>(); };
         return editor;
     };
     parts.autoEqEditor = [](const Context &context, QWidget *parent) {

@@ -31,6 +31,12 @@
 #include "pxl/soundfield/simulation.h"
 #include "scenario/autoeq/autoeqeditor.h"
 #include "scenario/device/deviceeditor.h"
+#include "scenario/analysis/delayalignmentanalyser.h"
+#include "scenario/analysis/delayalignmentwidget.h"
+#include "scenario/analysis/simulationalignment.h"
+#include "scenario/analysis/spectrum.h"
+#include "common/plots/curveplotcurve.h"
+#include "pxa/dsp/filter.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/topviewwidget.h"
@@ -76,6 +82,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_topView->setObjectName(QStringLiteral("topView"));
     m_sideView = new SideViewWidget(scenario, m_venue, this);
     m_sideView->setObjectName(QStringLiteral("sideView"));
+    createAnalysisViews();
     qCDebug(lcScenarioWindow) << "Creating ORV...";
 
     createActions();
@@ -88,6 +95,8 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     context.showDevice = [this](Pxl::DeviceObject *object) { showDevice(object); };
     context.showListener = [this](Pxl::ListenerObject *object) { showListener(object); };
     context.shownObjectChanged = [this] { updateSelection(); };
+    context.spectrum = m_spectrum;
+    context.curvesChanged = [this] { updateSpectrumCurves(); };
 
     if (parts.propertiesDialog)
         m_propertiesDialog = parts.propertiesDialog(context, this);
@@ -132,6 +141,10 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_sideView->setSplRange(m_topView->splRange());
 
     m_bottomTabs->addTab(m_sideView, tr("Side View"));
+    if (m_spectrum)
+        m_bottomTabs->addTab(m_spectrum, tr("Spectrum"));
+    if (m_delayAlignment)
+        m_bottomTabs->addTab(m_delayAlignment, tr("Delay Alignment"));
     m_bottomTabs->setMinimumHeight(100);
 
     auto *plotSplitter = new QSplitter(Qt::Horizontal, this);
@@ -154,6 +167,8 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     const int extent = PxaGui::px(40);
     m_topView->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
     m_sideView->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
+    if (m_spectrum)
+        m_spectrum->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
 
     resize(1024, 768);
     plotSplitter->setSizes({460});
@@ -316,10 +331,21 @@ void ZorSystemWindow::createMenus()
     view->menuAction()->setVisible(bool(m_services.showManager));
 
     if (m_services.developer) {
-        // Its entries come with the device editor's exports, the limiter
-        // viewer and the delay-alignment analyser; until then it is hidden.
+        // The device editor's exports and the limiter viewer join it when
+        // they are built; it is hidden while it has no entry.
         QMenu *developer = menuBar()->addMenu(tr("&Developer"));
         developer->setObjectName(QStringLiteral("developerMenu"));
+        if (m_analyser) {
+            developer->addSeparator();
+            m_analyserAction = developer->addAction(tr("Show Delay Alignment Analyser"));
+            m_analyserAction->setObjectName(QStringLiteral("showDelayAlignmentAnalyserAction"));
+            connect(m_analyserAction, &QAction::triggered, this, [this] {
+                if (!m_analyser)
+                    return;
+                m_analyser->show();
+                m_analyser->raise();
+            });
+        }
         developer->menuAction()->setVisible(!developer->actions().isEmpty());
     }
 }
@@ -397,6 +423,38 @@ void ZorSystemWindow::updateSelection()
         shown = m_listenerEditor.currentObject();
     m_topView->setEditedObject(shown);
     m_sideView->setEditedObject(shown);
+    updateSpectrumCurves();
+}
+
+void ZorSystemWindow::createAnalysisViews()
+{
+    Pxl::ScenarioDbManager *scenario = m_services.scenario;
+    if (!scenario)
+        return;
+    auto *simulation = qobject_cast<Pxl::Simulation *>(scenario->simulation());
+    m_alignment = new SimulationAlignment(simulation, this);
+    m_delayAlignment = new DelayAlignmentWidget(scenario, m_alignment, this);
+    m_delayAlignment->setObjectName(QStringLiteral("delayAlignmentWidget"));
+    m_analyser = new DelayAlignmentAnalyser(scenario, m_alignment, this);
+    m_analyser->setControls(m_delayAlignment->controls());
+    m_spectrum = new Spectrum(scenario, m_venue, m_alignment, this);
+    connect(m_delayAlignment, &DelayAlignmentWidget::deviceDoubleClicked, this, &ZorSystemWindow::showDevice);
+}
+
+void ZorSystemWindow::updateSpectrumCurves()
+{
+    if (!m_spectrum)
+        return;
+    const int current = m_leftTabs->currentIndex();
+    const bool deviceTab = current >= 0 && current == tabIndexOf(m_deviceEditor.widget);
+    QAbstractItemModel *eq = deviceTab && m_deviceEditor.currentEqModel ? m_deviceEditor.currentEqModel() : nullptr;
+    if (eq != m_spectrum->model() || (!eq && m_spectrum->isActive()))
+        m_spectrum->setModel(eq);
+    if (deviceTab && m_deviceEditor.currentEqTitle)
+        m_spectrum->mainCurve()->setTitle(m_deviceEditor.currentEqTitle());
+    m_spectrum->setFirFilter(deviceTab && m_deviceEditor.currentFir ? m_deviceEditor.currentFir()
+                                                                    : std::shared_ptr<Pxa::Filter>());
+    m_spectrum->replot();
 }
 
 void ZorSystemWindow::updateTitle()

@@ -6,13 +6,17 @@
 
 #include "scenario/window/scenariowindowparts.h"
 
+class DelayAlignmentAnalyser;
+class DelayAlignmentWidget;
 class ExtendedBusyAnimation;
 class QAction;
 class QDialog;
 class QSplitter;
 class QTabWidget;
 class SideViewWidget;
+class SimulationAlignment;
 class SimulationVenue;
+class Spectrum;
 class SystemProjectManagementUI;
 class TopViewWidget;
 
@@ -54,6 +58,11 @@ public:
     QDialog *addSpeakerSystemDialog() const { return m_addSpeakerDialog; }
     QDialog *propertiesDialog() const { return m_propertiesDialog; }
     ExtendedBusyAnimation *busyAnimation() const { return m_busy; }
+    Spectrum *spectrum() const { return m_spectrum; }
+    DelayAlignmentWidget *delayAlignmentWidget() const { return m_delayAlignment; }
+    DelayAlignmentAnalyser *delayAlignmentAnalyser() const { return m_analyser; }
+    // "Show Delay Alignment Analyser" of the Developer menu; null outside developer mode.
+    QAction *analyserAction() const { return m_analyserAction; }
 
     // A file the window takes when it is dropped: one local file whose
     // suffix is "hyp" or "hysd" in any letter case.
@@ -70,6 +79,10 @@ protected:
 private:
     void createActions();
     void createMenus();
+    // The spectrum and delay alignment plots and the analyser.
+    void createAnalysisViews();
+    // The spectrum shows the EQ and FIR of the device editor while its tab is current.
+    void updateSpectrumCurves();
     void showDevice(Pxl::DeviceObject *object);
     void showListener(Pxl::ListenerObject *object);
     void showAddConnectedDevices();
@@ -89,6 +102,11 @@ private:
     TopViewWidget *m_topView = nullptr;
     SideViewWidget *m_sideView = nullptr;
     ExtendedBusyAnimation *m_busy = nullptr;
+    SimulationAlignment *m_alignment = nullptr;
+    Spectrum *m_spectrum = nullptr;
+    DelayAlignmentWidget *m_delayAlignment = nullptr;
+    DelayAlignmentAnalyser *m_analyser = nullptr;
+    QAction *m_analyserAction = nullptr;
     QAction *m_saveAction = nullptr;
     QList<QAction *> m_deviceActions;
     QList<QAction *> m_listenerActions;
