@@ -62,6 +62,8 @@ struct ScenarioWindowParts
         std::function<void(Pxl::ListenerObject *)> showListener;
         // The editor now shows another object: the views follow it.
         std::function<void()> shownObjectChanged;
+        // The device shown may have to be drawn in the rigging plot anew.
+        std::function<void()> riggingPlotMayChange;
     };
 
     // An editor tab: the widget and how the window reaches its object.

@@ -104,6 +104,9 @@ ScenarioWindowParts ScenarioWindowParts::standard()
                 changed();
         });
         strip->setObject(page->currentObject());
+        if (context.riggingPlotMayChange)
+            QObject::connect(page, &DeviceEditor::deviceMayBeDisplayedInPlotChanged, page,
+                             context.riggingPlotMayChange);
         const QPointer<DeviceEditor> guarded(page);
         editor.widget = page;
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
