@@ -33,6 +33,12 @@ class QStackedWidget;
 class QToolBox;
 class QValidator;
 class QVBoxLayout;
+class RiggingSubEditor;
+class SingleSpeakerEditor;
+class SpeakerGroupEditorDsp;
+class SpeakerGroupEditorSimulation;
+class SpeakerGroupEditorSpeaker;
+class SpeakerGroupMemberListModel;
 class SystemSetupListModel;
 class WidgetModelConnector;
 
@@ -45,10 +51,12 @@ class AutoEqObject;
 class DeviceMapper;
 class DeviceObject;
 class FilterModelNoVirtualMatrix;
+class LoudspeakerSystemObject;
 class PresetProvider;
 class ScenarioConfiguration;
 class ScenarioDbManager;
 class Simulation;
+class SpeakerGroupObject;
 } // namespace Pxl
 
 // The editor of the scenario's devices (amplifiers, loudspeaker systems,
@@ -56,9 +64,8 @@ class Simulation;
 // renames, adds, clones and removes them, a tool box with the pages that
 // apply to the shown device's kind, and the device's warnings.
 //
-// The sync widget, the device preset library, the rigging and single-speaker
-// editors and the speaker-group editors are made elsewhere; their places
-// stay empty until they are handed in (setSyncWidget) or built.
+// The sync widget and the device preset library are made elsewhere; their
+// places stay empty until they are handed in (setSyncWidget) or built.
 class DeviceEditor : public QWidget
 {
     Q_OBJECT
@@ -122,11 +129,19 @@ public:
     DspPresetEditor *dspPresetEditor() const { return m_dspEditor; }
     DeviceDspGlassOverlay *conflictOverlay() const { return m_overlay; }
     QAction *cloneAction() const { return m_clone; }
+    RiggingSubEditor *riggingSubEditor() const { return m_riggingSubEditor; }
+    SingleSpeakerEditor *singleSpeakerEditor() const { return m_singleSpeakerEditor; }
+    SpeakerGroupEditorDsp *groupAudioEditor() const { return m_groupDsp; }
+    SpeakerGroupEditorSpeaker *groupSpeakerEditor() const { return m_groupSpeakerEditor; }
+    SpeakerGroupEditorSimulation *groupSimulationEditor() const { return m_groupSimulationEditor; }
+    QListView *groupMemberList() const { return m_groupMemberList; }
 
 signals:
     void showingObject(Pxl::DeviceObject *object);
     void currentEqChanged();
     void currentFirChanged();
+    // The rigging plot may have to show another system.
+    void deviceMayBeDisplayedInPlotChanged();
     void autoEqDialogRequested(Pxl::AutoEqObject *object);
     void beamSteeringRequested(Pxl::DeviceObject *object);
 
@@ -134,6 +149,9 @@ private:
     void buildAudioPage();
     void buildSpeakerPage();
     void buildSimulationPage();
+    void buildGroupParts();
+    void bindGroupParts(Pxl::SpeakerGroupObject *group);
+    void bindComponentEditors(Pxl::LoudspeakerSystemObject *system, int category);
     QWidget *makePage(const QString &name, const char *tag, int margin);
     void applyPageLayout(const PageLayout &layout);
     void applyLoudspeakerRules(PageLayout &layout, bool *stop);
@@ -185,6 +203,11 @@ private:
     QWidget *m_groupAudio = nullptr;
     QWidget *m_groupSpeaker = nullptr;
     QWidget *m_groupSimulation = nullptr;
+    SpeakerGroupEditorDsp *m_groupDsp = nullptr;
+    SpeakerGroupEditorSpeaker *m_groupSpeakerEditor = nullptr;
+    SpeakerGroupEditorSimulation *m_groupSimulationEditor = nullptr;
+    SpeakerGroupMemberListModel *m_memberModel = nullptr;
+    QListView *m_groupMemberList = nullptr;
     // "Speaker".
     QWidget *m_pageSpeaker = nullptr;
     QLabel *m_setupLabel = nullptr;
@@ -195,6 +218,8 @@ private:
     QWidget *m_riggingPlace = nullptr;
     QWidget *m_singleSpeakerPlace = nullptr;
     ClusterComponentEditor *m_clusterEditor = nullptr;
+    RiggingSubEditor *m_riggingSubEditor = nullptr;
+    SingleSpeakerEditor *m_singleSpeakerEditor = nullptr;
     // "Simulation".
     QWidget *m_pageSubsystem = nullptr;
     QLabel *m_speakerGainLabel = nullptr;

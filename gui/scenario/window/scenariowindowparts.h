@@ -74,6 +74,8 @@ struct ScenarioWindowParts
         // or FIR of the editor.
         EqGui *spectrum = nullptr;
         std::function<void()> curvesChanged;
+        // The device shown may have to be drawn in the rigging plot anew.
+        std::function<void()> riggingPlotMayChange;
     };
 
     // An editor tab: the widget and how the window reaches its object.

@@ -119,6 +119,9 @@ ScenarioWindowParts ScenarioWindowParts::standard()
             QObject::connect(page, &DeviceEditor::currentEqChanged, page, [curvesChanged] { curvesChanged(); });
             QObject::connect(page, &DeviceEditor::currentFirChanged, page, [curvesChanged] { curvesChanged(); });
         }
+        if (context.riggingPlotMayChange)
+            QObject::connect(page, &DeviceEditor::deviceMayBeDisplayedInPlotChanged, page,
+                             context.riggingPlotMayChange);
         const QPointer<DeviceEditor> guarded(page);
         editor.widget = page;
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {

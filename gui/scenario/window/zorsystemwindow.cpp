@@ -37,6 +37,12 @@
 #include "scenario/analysis/spectrum.h"
 #include "common/plots/curveplotcurve.h"
 #include "pxa/dsp/filter.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/speakergroupobject.h"
+#include "scenario/editors/presetlimiterviewer.h"
+#include "scenario/editors/riggingplot.h"
+#include "scenario/editors/riggingplotcontrol.h"
+#include "scenario/editors/routingeditor.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/topviewwidget.h"
@@ -83,7 +89,10 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_sideView = new SideViewWidget(scenario, m_venue, this);
     m_sideView->setObjectName(QStringLiteral("sideView"));
     createAnalysisViews();
+    m_riggingPlot = new RiggingPlot(this);
+    m_riggingPlot->setObjectName(QStringLiteral("riggingPlot"));
     qCDebug(lcScenarioWindow) << "Creating ORV...";
+    new RiggingPlotControl(m_riggingPlot);
 
     createActions();
 
@@ -97,6 +106,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     context.shownObjectChanged = [this] { updateSelection(); };
     context.spectrum = m_spectrum;
     context.curvesChanged = [this] { updateSpectrumCurves(); };
+    context.riggingPlotMayChange = [this] { updateRiggingPlot(); };
 
     if (parts.propertiesDialog)
         m_propertiesDialog = parts.propertiesDialog(context, this);
@@ -120,6 +130,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_leftTabs->addTab(m_listenerEditor.widget, tr("Audience"));
     if (m_deviceEditor.widget)
         m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
+    buildRiggingAndRouting(scenario);
     placeAutoEqEditor(parts, context);
     if (QWidget *library = parts.presetLibraryEditor ? parts.presetLibraryEditor(context, this) : nullptr)
         m_leftTabs->addTab(library, tr("Preset Lib"));
@@ -128,6 +139,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     connect(m_sideView, &SideViewWidget::listenerDoubleClicked, this, &ZorSystemWindow::showListener);
     connect(m_topView, &TopViewWidget::deviceSelected, this, &ZorSystemWindow::showDevice);
     connect(m_sideView, &SideViewWidget::deviceDoubleClicked, this, &ZorSystemWindow::showDevice);
+    connect(m_leftTabs, &QTabWidget::currentChanged, this, &ZorSystemWindow::updateRiggingPlot);
     connect(m_leftTabs, &QTabWidget::currentChanged, this, &ZorSystemWindow::updateSelection);
     connect(m_projectManagement, &SystemProjectManagementUI::projectStateChanged, this,
             &ZorSystemWindow::updateTitle);
@@ -149,8 +161,10 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
 
     auto *plotSplitter = new QSplitter(Qt::Horizontal, this);
     plotSplitter->setObjectName(QStringLiteral("plotSplitter"));
+    plotSplitter->addWidget(m_riggingPlot);
     plotSplitter->addWidget(m_topView);
-    plotSplitter->setStretchFactor(0, 1);
+    plotSplitter->setStretchFactor(0, 0);
+    plotSplitter->setStretchFactor(1, 1);
     auto *rightSplitter = new QSplitter(Qt::Vertical, this);
     rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
     rightSplitter->addWidget(plotSplitter);
@@ -171,7 +185,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_spectrum->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
 
     resize(1024, 768);
-    plotSplitter->setSizes({460});
+    plotSplitter->setSizes({200, 460});
     rightSplitter->setSizes({400, 368});
     m_centralSplitter->setSizes({352, 672});
 
@@ -190,6 +204,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     setCentralWidget(m_centralSplitter);
     setAcceptDrops(true);
 
+    updateRiggingPlot();
     updateSelection();
     updateTitle();
     qCDebug(lcScenarioWindow) << "ORV construction finished";
@@ -331,10 +346,10 @@ void ZorSystemWindow::createMenus()
     view->menuAction()->setVisible(bool(m_services.showManager));
 
     if (m_services.developer) {
-        // The device editor's exports and the limiter viewer join it when
-        // they are built; it is hidden while it has no entry.
+        // Hidden while it has no entry.
         QMenu *developer = menuBar()->addMenu(tr("&Developer"));
         developer->setObjectName(QStringLiteral("developerMenu"));
+        addDeveloperEntries(developer);
         if (m_analyser) {
             developer->addSeparator();
             m_analyserAction = developer->addAction(tr("Show Delay Alignment Analyser"));
@@ -505,4 +520,50 @@ void ZorSystemWindow::dropEvent(QDropEvent *event)
         return;
     }
     m_projectManagement->openProjectFile(path, false);
+}
+
+void ZorSystemWindow::buildRiggingAndRouting(Pxl::ScenarioDbManager *scenario)
+{
+    if (m_services.developer && scenario) {
+        m_routingEditor = new RoutingEditor(scenario, this);
+        m_routingEditor->setObjectName(QStringLiteral("routingEditor"));
+        m_leftTabs->addTab(m_routingEditor, tr("Routing (DEV)"));
+    }
+    // A reset library may draw the systems otherwise.
+    auto *library = scenario ? dynamic_cast<QAbstractItemModel *>(scenario->speakerLibrary()) : nullptr;
+    if (library)
+        connect(library, &QAbstractItemModel::modelReset, m_riggingPlot, &RiggingPlot::refresh);
+}
+
+void ZorSystemWindow::addDeveloperEntries(QMenu *developer)
+{
+    QAction *limiters = developer->addAction(tr("View Limiter/Preset Details..."));
+    limiters->setObjectName(QStringLiteral("viewLimiterDetailsAction"));
+    limiters->setEnabled(m_services.scenario != nullptr);
+    connect(limiters, &QAction::triggered, this, [this] {
+        if (!m_services.scenario)
+            return;
+        auto *viewer = new PresetLimiterViewer(m_services.scenario, this);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->open();
+    });
+}
+
+void ZorSystemWindow::updateRiggingPlot()
+{
+    Pxl::RiggableDeviceObject *shown = nullptr;
+    const int current = m_leftTabs->currentIndex();
+    if (current >= 0 && current == tabIndexOf(m_deviceEditor.widget) && m_deviceEditor.currentObject) {
+        Pxl::AbstractPersistentObject *object = m_deviceEditor.currentObject();
+        if (auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(object)) {
+            shown = system;
+        } else if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object)) {
+            if (group->isRiggingAvailable()) {
+                const QVector<Pxl::LoudspeakerSystemObject *> members = group->members();
+                shown = members.isEmpty() ? nullptr : members.first();
+            }
+        }
+    }
+    m_riggingPlot->setVisible(shown != nullptr);
+    m_riggingPlot->setObject(shown);
 }

@@ -13,6 +13,8 @@ class QAction;
 class QDialog;
 class QSplitter;
 class QTabWidget;
+class RiggingPlot;
+class RoutingEditor;
 class SideViewWidget;
 class SimulationAlignment;
 class SimulationVenue;
@@ -50,6 +52,9 @@ public:
     QTabWidget *editorTabs() const { return m_leftTabs; }
     QTabWidget *plotTabs() const { return m_bottomTabs; }
     TopViewWidget *topView() const { return m_topView; }
+    RiggingPlot *riggingPlot() const { return m_riggingPlot; }
+    // Null outside developer mode.
+    RoutingEditor *routingEditor() const { return m_routingEditor; }
     SideViewWidget *sideView() const { return m_sideView; }
     QList<QAction *> deviceActions() const { return m_deviceActions; }
     QList<QAction *> listenerActions() const { return m_listenerActions; }
@@ -87,6 +92,9 @@ private:
     void showListener(Pxl::ListenerObject *object);
     void showAddConnectedDevices();
     void updateSelection();
+    void buildRiggingAndRouting(Pxl::ScenarioDbManager *scenario);
+    void updateRiggingPlot();
+    void addDeveloperEntries(QMenu *developer);
     void updateTitle();
     void placeAutoEqEditor(const ScenarioWindowParts &parts, const ScenarioWindowParts::Context &context);
     int tabIndexOf(QWidget *widget) const;
@@ -101,6 +109,8 @@ private:
     SimulationVenue *m_venue = nullptr;
     TopViewWidget *m_topView = nullptr;
     SideViewWidget *m_sideView = nullptr;
+    RiggingPlot *m_riggingPlot = nullptr;
+    RoutingEditor *m_routingEditor = nullptr;
     ExtendedBusyAnimation *m_busy = nullptr;
     SimulationAlignment *m_alignment = nullptr;
     Spectrum *m_spectrum = nullptr;

@@ -206,7 +206,10 @@ private slots:
             auto *stack = editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"));
             QCOMPARE(stack->currentWidget()->objectName(), stackPage);
             QCOMPARE(editor.findChild<QWidget *>(QStringLiteral("setupBox"))->isHidden(), !setup);
-            QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("gainBox"))->isHidden());
+            // The simulation page's gain (the rigging rows have gain boxes of their own).
+            QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("pageSubsystem"))
+                         ->findChild<QWidget *>(QStringLiteral("gainBox"))
+                         ->isHidden());
         }
         if (device == 4) {
             QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("amp2Widget"))->isHidden());

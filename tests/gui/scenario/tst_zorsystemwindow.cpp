@@ -36,12 +36,20 @@
 #include "scenario/analysis/delayalignmentcontrols.h"
 #include "scenario/analysis/delayalignmentwidget.h"
 #include "scenario/analysis/spectrum.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/speakergroupobject.h"
+#include "scenario/device/deviceeditor.h"
+#include "scenario/editors/riggingplot.h"
+#include "scenario/editors/routingeditor.h"
+#include <QToolBox>
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "scenario/window/zorsystemwindow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
+#include "speakergrouprig.h"
+#include "support/autosplayrig.h"
 #include "systemwindowrig.h"
 
 using SystemWindowRig::Rig;
@@ -131,6 +139,7 @@ private slots:
     void analysisViewsInTheWindow();
     void spectrumFollowsTheDeviceEditor();
     void rescuePoints();
+    void loudspeakerEditorsInTheWindow();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -178,6 +187,12 @@ void TestZorSystemWindow::layoutAndMenus()
     QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
     QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device"}));
     QCOMPARE(zswTabs(window.plotTabs()), (QStringList{"Side View", "Spectrum", "Delay Alignment"}));
+    QStringList tabs{"Scenario", "Audience", "Device"};
+    if (developer)
+        tabs << "Routing (DEV)";
+    QCOMPARE(zswTabs(window.editorTabs()), tabs);
+    QCOMPARE(window.routingEditor() != nullptr, developer);
+    QCOMPARE(zswTabs(window.plotTabs()), QStringList{"Side View"});
     QVERIFY(!window.saveProjectAction()->isEnabled());
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.size(), QSize(1024, 768));
@@ -203,6 +218,21 @@ void TestZorSystemWindow::layoutAndMenus()
     if (dev) {
         QVERIFY(dev->menuAction()->isVisible());
         QCOMPARE(zswMenuTexts(dev), (QStringList{"-", "Show Delay Alignment Analyser"}));
+    // The exports and the analyser join later.
+    QMenu *dev = zswMenu(window, QStringLiteral("&Developer"));
+    QCOMPARE(dev != nullptr, developer);
+    if (dev) {
+        QVERIFY(dev->menuAction()->isVisible());
+        QCOMPARE(zswMenuTexts(dev), QStringList{"View Limiter/Preset Details..."});
+        // The viewer opens window-modal and goes when it is closed.
+        dev->actions().first()->trigger();
+        auto *viewer = window.findChild<QDialog *>(QStringLiteral("PresetLimiterViewer"));
+        QVERIFY(viewer);
+        QCOMPARE(viewer->windowModality(), Qt::WindowModal);
+        QVERIFY(viewer->testAttribute(Qt::WA_DeleteOnClose));
+        QPointer<QDialog> guarded(viewer);
+        viewer->close();
+        QTRY_VERIFY(!guarded);
     }
 
     window.findChild<QAction *>(QStringLiteral("scenarioPropertiesAction"))->trigger();
@@ -719,6 +749,63 @@ void TestZorSystemWindow::rescuePoints()
     QVERIFY(!window.saveProjectAction()->isEnabled());
     QVERIFY(QFileInfo::exists(good));
     QCOMPARE(window.projectManagement()->recentProjects().size(), 1);
+}
+
+// The scenario tool's own device editor over line arrays in a group: the
+// group's pages in the "Device" tab and the rigging plot beside the top view
+// showing the system (or the group's first member) of the "Device" tab only.
+void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
+{
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"),
+                     QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);")};
+    rows << HalcyraTest::groupArrayRows(5, -2, 8, 0, types) << HalcyraTest::groupArrayRows(6, 2, 8, 0, types);
+    Pxl::LoudspeakerSystemObject *left = rig.open(rows);
+    QVERIFY(left);
+    Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+    auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(devices->deviceObjectAt(devices->rowOfId(7)));
+    QVERIFY(group && group->isRiggingAvailable());
+    ScenarioWindowServices s;
+    s.scenario = rig.manager();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    s.developer = true;
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    QVERIFY(window.routingEditor());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.riggingPlot()->isHidden());
+
+    emit window.sideView()->deviceDoubleClicked(group);
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group));
+    QStringList pages;
+    for (int i = 0; i < editor->toolBox()->count(); ++i)
+        pages << editor->toolBox()->itemText(i);
+    QCOMPARE(pages, (QStringList{"Speaker", "Simulation"}));
+    QVERIFY(!window.riggingPlot()->isHidden());
+    QCOMPARE(window.riggingPlot()->object(), static_cast<Pxl::RiggableDeviceObject *>(group->members().first()));
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_speaker_group"));
+
+    // Members at different heights have no common rigging view.
+    left->setValue(QStringLiteral("ls.pos_z"), 6.0);
+    QVERIFY(window.riggingPlot()->isHidden());
+    QVERIFY(!window.riggingPlot()->object());
+    left->setValue(QStringLiteral("ls.pos_z"), 8.0);
+    QVERIFY(!window.riggingPlot()->isHidden());
+
+    // Another tab: no plot; a single system: its own.
+    window.editorTabs()->setCurrentIndex(0);
+    QVERIFY(window.riggingPlot()->isHidden());
+    emit window.sideView()->deviceDoubleClicked(devices->deviceObjectAt(devices->rowOfId(6)));
+    QVERIFY(!window.riggingPlot()->isHidden());
+    QCOMPARE(window.riggingPlot()->object()->id(), 6);
+    window.editorTabs()->setCurrentWidget(window.routingEditor());
+    QVERIFY(window.riggingPlot()->isHidden());
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_routing"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
