@@ -185,14 +185,12 @@ void TestZorSystemWindow::layoutAndMenus()
     }
     ZorSystemWindow window(s);
     QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
-    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device"}));
-    QCOMPARE(zswTabs(window.plotTabs()), (QStringList{"Side View", "Spectrum", "Delay Alignment"}));
     QStringList tabs{"Scenario", "Audience", "Device"};
     if (developer)
         tabs << "Routing (DEV)";
     QCOMPARE(zswTabs(window.editorTabs()), tabs);
     QCOMPARE(window.routingEditor() != nullptr, developer);
-    QCOMPARE(zswTabs(window.plotTabs()), QStringList{"Side View"});
+    QCOMPARE(zswTabs(window.plotTabs()), (QStringList{"Side View", "Spectrum", "Delay Alignment"}));
     QVERIFY(!window.saveProjectAction()->isEnabled());
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.size(), QSize(1024, 768));
@@ -217,13 +215,8 @@ void TestZorSystemWindow::layoutAndMenus()
     QCOMPARE(window.analyserAction() != nullptr, developer);
     if (dev) {
         QVERIFY(dev->menuAction()->isVisible());
-        QCOMPARE(zswMenuTexts(dev), (QStringList{"-", "Show Delay Alignment Analyser"}));
-    // The exports and the analyser join later.
-    QMenu *dev = zswMenu(window, QStringLiteral("&Developer"));
-    QCOMPARE(dev != nullptr, developer);
-    if (dev) {
-        QVERIFY(dev->menuAction()->isVisible());
-        QCOMPARE(zswMenuTexts(dev), QStringList{"View Limiter/Preset Details..."});
+        QCOMPARE(zswMenuTexts(dev),
+                 (QStringList{"View Limiter/Preset Details...", "-", "Show Delay Alignment Analyser"}));
         // The viewer opens window-modal and goes when it is closed.
         dev->actions().first()->trigger();
         auto *viewer = window.findChild<QDialog *>(QStringLiteral("PresetLimiterViewer"));
