@@ -12,6 +12,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/interpolation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pistonradiator.h
   ${CMAKE_CURRENT_LIST_DIR}/pistonradiator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pistonwaves.h
+  ${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placement.h
   ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/point.h
@@ -36,3 +38,6 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.h
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.cpp
 )
+# The piston's lane helpers hand vectors between always-inlined functions;
+# GCC warns about the vector ABI of functions that never exist on their own.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)
