@@ -121,13 +121,14 @@ void PistonRadiator::distanceAndSine(const Point &p, double *r, double *s)
     *s = std::sqrt(p.y * p.y + p.z * p.z) / *r;
 }
 
-void PistonRadiator::responsesAtDistances(double omega, const double *r, const double *s, std::size_t n,
-                                          std::complex<double> *out) const
+void PistonRadiator::responsesAtDistances(double omega, const double *r, const double *invR, const double *s,
+                                          std::size_t n, std::complex<double> *out) const
 {
     const RadiatorEnvironment &env = *environment();
     const double k = omega / env.speedOfSound();
     const double rate = env.airAbsorption ? env.attenuationRate(omega) : 0.0;
-    pistonWavesAtPoints(k, k * m_radius, -0.5 * omega * m_radius * m_radius, rate, r, s, n, kPistonNearLimit, out);
+    pistonWavesAtPoints(k, k * m_radius, -0.5 * omega * m_radius * m_radius, rate, r, invR, s, n, kPistonNearLimit,
+                        out);
     if (m_calibration.empty())
         return;
     bool inRange = false;

@@ -45,8 +45,8 @@ public:
     // piston's own frame, as every evaluation computes them.
     static void distanceAndSine(const Point &local, double *r, double *s);
     // responseAt() at one frequency for n points given by r and s (from
-    // distanceAndSine), computed in vector lanes; out[i] for point i.
-    void responsesAtDistances(double omega, const double *r, const double *s, std::size_t n,
+    // distanceAndSine) and 1 / r, computed in vector lanes; out[i] for point i.
+    void responsesAtDistances(double omega, const double *r, const double *invR, const double *s, std::size_t n,
                               std::complex<double> *out) const;
 
 private:

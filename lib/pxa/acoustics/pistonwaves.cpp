@@ -14,6 +14,7 @@ namespace pistonlanes {
 
 typedef double PistonLanes2 __attribute__((vector_size(16)));
 typedef double PistonLanes4 __attribute__((vector_size(32)));
+typedef double PistonLanes8 __attribute__((vector_size(64)));
 
 #define PISTON_LANES_INLINE inline __attribute__((always_inline))
 #define PISTON_LANES_LAMBDA __attribute__((always_inline))
@@ -47,13 +48,24 @@ PISTON_LANES_INLINE void storeLanes(double *p, const V &v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Whether any lane of a mask is set: the halves folded onto each other in
+// registers, then one lane read.
 template <typename M>
 PISTON_LANES_INLINE bool anyLane(const M &m)
 {
-    bool any = false;
-    for (int i = 0; i < int(sizeof(M) / sizeof(m[0])); ++i)
-        any = any || m[i] != 0;
-    return any;
+    constexpr int n = int(sizeof(M) / sizeof(m[0]));
+    M f = m;
+    if constexpr (n == 8) {
+        f = f | __builtin_shuffle(f, M{4, 5, 6, 7, 0, 1, 2, 3});
+        f = f | __builtin_shuffle(f, M{2, 3, 0, 1, 6, 7, 4, 5});
+        f = f | __builtin_shuffle(f, M{1, 0, 3, 2, 5, 4, 7, 6});
+    } else if constexpr (n == 4) {
+        f = f | __builtin_shuffle(f, M{2, 3, 0, 1});
+        f = f | __builtin_shuffle(f, M{1, 0, 3, 2});
+    } else {
+        f = f | __builtin_shuffle(f, M{1, 0});
+    }
+    return f[0] != 0;
 }
 
 template <typename V>
@@ -122,9 +134,10 @@ PISTON_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
     }
 }
 
-// e^x: x = k ln 2 + r with ln 2 in two parts, the C library's rational
-// form of e^r, and 2^k applied in two exact halves so that results down to
-// the denormals scale correctly. 0 below -745.2, where e^x rounds to 0.
+// e^x: x = k ln 2 + r with ln 2 in two parts (|r| <= ln 2 / 2), e^r by its
+// Taylor polynomial to r^13 (the remainder stays below 1e-17), and 2^k
+// applied in two exact halves so that results down to the denormals scale
+// correctly. 0 below -745.2, where e^x rounds to 0.
 template <typename V>
 PISTON_LANES_INLINE V expLanes(const V &x)
 {
@@ -136,16 +149,20 @@ PISTON_LANES_INLINE V expLanes(const V &x)
     xc = xc > high ? high : xc;
     const V t = xc * 1.44269504088896338700e+00 + magic;
     const V kd = t - magic;
-    const V hi = xc - kd * 6.93147180369123816490e-01;
-    const V lo = kd * 1.90821492927058770002e-10;
-    const V r = hi - lo;
-    const V tt = r * r;
-    const V c =
-        r - tt * (1.66666666666666019037e-01 +
-                  tt * (-2.77777777770155933842e-03 +
-                        tt * (6.61375632143793436117e-05 +
-                              tt * (-1.65339022054652515390e-06 + tt * 4.13813679705723846039e-08))));
-    const V y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
+    const V r = (xc - kd * 6.93147180369123816490e-01) - kd * 1.90821492927058770002e-10;
+    // The Taylor polynomial in Estrin's form: pairs, then pairs of pairs,
+    // for a short chain of dependent operations.
+    const V r2 = r * r;
+    const V r4 = r2 * r2;
+    const V r8 = r4 * r4;
+    const V a01 = 1.0 + r;
+    const V a23 = 1.0 / 2 + r * (1.0 / 6);
+    const V a45 = 1.0 / 24 + r * (1.0 / 120);
+    const V a67 = 1.0 / 720 + r * (1.0 / 5040);
+    const V a89 = 1.0 / 40320 + r * (1.0 / 362880);
+    const V a1011 = 1.0 / 3628800 + r * (1.0 / 39916800);
+    const V a1213 = 1.0 / 479001600 + r * (1.0 / 6227020800.0);
+    const V y = (a01 + r2 * a23) + r4 * (a45 + r2 * a67) + r8 * ((a89 + r2 * a1011) + r4 * a1213);
     const M k = (M)t - (M)lanesOf<V>(magic);
     const M k1 = k >> 1;
     const M k2 = k - k1;
@@ -234,13 +251,13 @@ PISTON_LANES_INLINE V directivityLanes(const V &v)
 
 template <typename V>
 PISTON_LANES_INLINE void pistonLanes(const V &k, const V &ka, const V &strength, const V *rate, const V &r,
-                                     const V &s, V &re, V &im)
+                                     const V &invR, const V &s, V &re, V &im)
 {
     const V d = directivityLanes(ka * s);
     V u = lanesOf<V>(0.05);
     if (rate)
         u = 0.05 * expLanes(-*rate * r);
-    u = ((u * strength) * d) / r;
+    u = ((u * strength) * d) * invR;
     V sines, cosines;
     sinCosLanes(1.5707963267948966 - k * r, sines, cosines);
     re = u * cosines;
@@ -272,15 +289,16 @@ PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, co
 
 template <typename V>
 PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double rate, const double *r,
-                                    const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
+                                    const double *invR, const double *s, std::size_t n, double nearLimit,
+                                    std::complex<double> *out)
 {
     constexpr int w = laneCount<V>;
     const V kv = lanesOf<V>(k), kav = lanesOf<V>(ka), strengthv = lanesOf<V>(strength);
     const V ratev = lanesOf<V>(rate), limit = lanesOf<V>(nearLimit), zero = lanesOf<V>(0.0);
     const V *ratep = rate != 0.0 ? &ratev : nullptr;
-    auto lanes = [&](const V &rv, const V &sv, std::complex<double> *o, int count) PISTON_LANES_LAMBDA {
+    auto lanes = [&](const V &rv, const V &iv, const V &sv, std::complex<double> *o, int count) PISTON_LANES_LAMBDA {
         V re, im;
-        pistonLanes(kv, kav, strengthv, ratep, rv, sv, re, im);
+        pistonLanes(kv, kav, strengthv, ratep, rv, iv, sv, re, im);
         const auto near = (rv >= limit) == 0;
         re = near ? zero : re;
         im = near ? zero : im;
@@ -288,15 +306,16 @@ PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double
     };
     std::size_t j = 0;
     for (; j + w <= n; j += w)
-        lanes(loadLanes<V>(r + j), loadLanes<V>(s + j), out + j, w);
+        lanes(loadLanes<V>(r + j), loadLanes<V>(invR + j), loadLanes<V>(s + j), out + j, w);
     if (j < n) {
         // The tail in full lanes, padded with a point on the axis at 1 m.
-        double rt[w], st[w];
+        double rt[w], it[w], st[w];
         for (int i = 0; i < w; ++i) {
             rt[i] = j + std::size_t(i) < n ? r[j + std::size_t(i)] : 1.0;
+            it[i] = j + std::size_t(i) < n ? invR[j + std::size_t(i)] : 1.0;
             st[i] = j + std::size_t(i) < n ? s[j + std::size_t(i)] : 0.0;
         }
-        lanes(loadLanes<V>(rt), loadLanes<V>(st), out + j, int(n - j));
+        lanes(loadLanes<V>(rt), loadLanes<V>(it), loadLanes<V>(st), out + j, int(n - j));
     }
 }
 
@@ -306,13 +325,13 @@ PISTON_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, cons
                                          std::complex<double> *out)
 {
     constexpr int w = laneCount<V>;
-    const V rv = lanesOf<V>(r), sv = lanesOf<V>(s);
+    const V rv = lanesOf<V>(r), sv = lanesOf<V>(s), iv = lanesOf<V>(1.0 / r);
     std::size_t j = 0;
     for (; j + w <= n; j += w) {
         V re, im;
         const V ratev = rate ? loadLanes<V>(rate + j) : V{};
         pistonLanes(loadLanes<V>(k + j), loadLanes<V>(ka + j), loadLanes<V>(strength + j), rate ? &ratev : nullptr,
-                    rv, sv, re, im);
+                    rv, iv, sv, re, im);
         storeComplex(out + j, re, im, w);
     }
     if (j < n) {
@@ -326,7 +345,8 @@ PISTON_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, cons
         }
         V re, im;
         const V ratev = loadLanes<V>(rt);
-        pistonLanes(loadLanes<V>(kt), loadLanes<V>(kat), loadLanes<V>(st), rate ? &ratev : nullptr, rv, sv, re, im);
+        pistonLanes(loadLanes<V>(kt), loadLanes<V>(kat), loadLanes<V>(st), rate ? &ratev : nullptr, rv, iv, sv, re,
+                    im);
         storeComplex(out + j, re, im, int(n - j));
     }
 }
@@ -377,19 +397,27 @@ PISTON_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
     });
 }
 
-// Two lanes with the baseline instruction set; four with AVX2 (without FMA,
-// so that no multiply and add are contracted: the same bits as two lanes).
-void atPointsNarrow(double k, double ka, double strength, double rate, const double *r, const double *s,
-                    std::size_t n, double nearLimit, std::complex<double> *out)
+// Two lanes with the baseline instruction set, four with AVX2, eight with
+// AVX-512. The build compiles this file without contraction of multiply and
+// add (AVX-512 has fused forms), so every width gives the same bits.
+void atPointsNarrow(double k, double ka, double strength, double rate, const double *r, const double *invR,
+                    const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
 {
-    atPointsIn<PistonLanes2>(k, ka, strength, rate, r, s, n, nearLimit, out);
+    atPointsIn<PistonLanes2>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
 }
 
 __attribute__((target("avx2"))) void atPointsWide(double k, double ka, double strength, double rate,
-                                                 const double *r, const double *s, std::size_t n, double nearLimit,
-                                                 std::complex<double> *out)
+                                                  const double *r, const double *invR, const double *s,
+                                                  std::size_t n, double nearLimit, std::complex<double> *out)
 {
-    atPointsIn<PistonLanes4>(k, ka, strength, rate, r, s, n, nearLimit, out);
+    atPointsIn<PistonLanes4>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+}
+
+__attribute__((target("avx512f"))) void atPointsWidest(double k, double ka, double strength, double rate,
+                                                       const double *r, const double *invR, const double *s,
+                                                       std::size_t n, double nearLimit, std::complex<double> *out)
+{
+    atPointsIn<PistonLanes8>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
 }
 
 void atFrequenciesNarrow(const double *k, const double *ka, const double *strength, const double *rate,
@@ -403,6 +431,14 @@ __attribute__((target("avx2"))) void atFrequenciesWide(const double *k, const do
                                                       std::complex<double> *out)
 {
     atFrequenciesIn<PistonLanes4>(k, ka, strength, rate, n, r, s, out);
+}
+
+__attribute__((target("avx512f"))) void atFrequenciesWidest(const double *k, const double *ka,
+                                                            const double *strength, const double *rate,
+                                                            std::size_t n, double r, double s,
+                                                            std::complex<double> *out)
+{
+    atFrequenciesIn<PistonLanes8>(k, ka, strength, rate, n, r, s, out);
 }
 
 __attribute__((target("avx2"))) void directivityWide(const double *v, std::size_t n, double *out)
@@ -426,22 +462,32 @@ bool wideLanes()
     return wide;
 }
 
+bool widestLanes()
+{
+    static const bool widest = __builtin_cpu_supports("avx512f");
+    return widest;
+}
+
 } // namespace pistonlanes
 } // namespace
 
-void pistonWavesAtPoints(double k, double ka, double strength, double rate, const double *r, const double *s,
-                         std::size_t n, double nearLimit, std::complex<double> *out)
+void pistonWavesAtPoints(double k, double ka, double strength, double rate, const double *r, const double *invR,
+                         const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
 {
-    if (pistonlanes::wideLanes())
-        pistonlanes::atPointsWide(k, ka, strength, rate, r, s, n, nearLimit, out);
+    if (pistonlanes::widestLanes())
+        pistonlanes::atPointsWidest(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    else if (pistonlanes::wideLanes())
+        pistonlanes::atPointsWide(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
     else
-        pistonlanes::atPointsNarrow(k, ka, strength, rate, r, s, n, nearLimit, out);
+        pistonlanes::atPointsNarrow(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
 }
 
 void pistonWavesAtFrequencies(const double *k, const double *ka, const double *strength, const double *rate,
                               std::size_t n, double r, double s, std::complex<double> *out)
 {
-    if (pistonlanes::wideLanes())
+    if (pistonlanes::widestLanes())
+        pistonlanes::atFrequenciesWidest(k, ka, strength, rate, n, r, s, out);
+    else if (pistonlanes::wideLanes())
         pistonlanes::atFrequenciesWide(k, ka, strength, rate, n, r, s, out);
     else
         pistonlanes::atFrequenciesNarrow(k, ka, strength, rate, n, r, s, out);

@@ -51,8 +51,16 @@ AudioSystem::Pressures PrecomputedBandAudioSystem::speakerPressure(const Point &
     for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
         const AudioSystem::Pressures &factors = inputFactors(s, i);
         const AudioSystem::Pressures r = speaker.radiators()[i]->bandResponsesAt(m_bands, local);
-        for (std::size_t k = 0; k < n; ++k)
-            sum[k] += factors[k] * r[k];
+        // The complex product written out (what std::complex computes for
+        // finite values), so that the loop runs in vector lanes.
+        const double *f = reinterpret_cast<const double *>(factors.data());
+        const double *p = reinterpret_cast<const double *>(r.data());
+        double *out = reinterpret_cast<double *>(sum.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            const double fr = f[2 * k], fi = f[2 * k + 1], pr = p[2 * k], pi = p[2 * k + 1];
+            out[2 * k] += fr * pr - fi * pi;
+            out[2 * k + 1] += fr * pi + fi * pr;
+        }
     }
     return sum;
 }

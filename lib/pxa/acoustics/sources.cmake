@@ -38,6 +38,9 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.h
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.cpp
 )
-# The piston's lane helpers hand vectors between always-inlined functions;
-# GCC warns about the vector ABI of functions that never exist on their own.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)
+# The piston's lanes: no multiply and add contracted (so that every vector
+# width gives the same bits), no precompiled header (built without that
+# option); the lane helpers hand vectors between always-inlined functions, and
+# GCC's note on the vector ABI of functions that never exist alone is off.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp PROPERTIES
+  COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)

@@ -309,7 +309,7 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
             // The composite's sum of its one member, as CompositeRadiator
             // forms it, at all points at once.
             const PistonGeometry &g = pistonGeometry(i, *piston, points);
-            piston->responsesAtDistances(m_omega, g.r.data(), g.s.data(), n, column);
+            piston->responsesAtDistances(m_omega, g.r.data(), g.invR.data(), g.s.data(), n, column);
             const bool memberFiltered = bool(member->filter());
             const std::complex<double> memberFilter =
                 memberFiltered ? member->filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
@@ -362,10 +362,12 @@ const BeamsteeringArray::PistonGeometry &BeamsteeringArray::pistonGeometry(int c
     // The point in the speaker's, the composite's and the piston's frame in
     // turn, as the radiators' own evaluation places it.
     g.r.resize(points.size());
+    g.invR.resize(points.size());
     g.s.resize(points.size());
     for (size_t j = 0; j < points.size(); ++j) {
         const Pxa::Point p = piston.placement().toLocal(composite.toLocal(speaker.toLocal(points[j])));
         Pxa::PistonRadiator::distanceAndSine(p, &g.r[j], &g.s[j]);
+        g.invR[j] = 1.0 / g.r[j];
     }
     g.speaker = speaker;
     g.composite = composite;

@@ -123,6 +123,7 @@ private:
         Pxa::Placement composite;
         Pxa::Placement piston;
         std::vector<double> r;
+        std::vector<double> invR;
         std::vector<double> s;
         bool valid = false;
     };

@@ -166,12 +166,14 @@ private slots:
                          qPrintable(QStringLiteral("(%1, %2, %3) at %4").arg(p.x).arg(p.y).arg(p.z).arg(omegas[i])));
             }
         }
-        std::vector<double> r(wavesPoints().size()), s(wavesPoints().size());
-        for (size_t j = 0; j < wavesPoints().size(); ++j)
+        std::vector<double> r(wavesPoints().size()), s(wavesPoints().size()), inverse(wavesPoints().size());
+        for (size_t j = 0; j < wavesPoints().size(); ++j) {
             PistonRadiator::distanceAndSine(wavesPoints()[j], &r[j], &s[j]);
+            inverse[j] = 1.0 / r[j];
+        }
         std::vector<cd> out(r.size());
         for (double omega : {omegas.front(), 2.0 * M_PI * 1000.0, omegas.back()}) {
-            piston.responsesAtDistances(omega, r.data(), s.data(), r.size(), out.data());
+            piston.responsesAtDistances(omega, r.data(), inverse.data(), s.data(), r.size(), out.data());
             for (size_t j = 0; j < r.size(); ++j)
                 QVERIFY(wavesClose(out[j], piston.responseAt(omega, wavesPoints()[j]), 1e-13));
         }
@@ -234,17 +236,18 @@ private slots:
                 QVERIFY(std::memcmp(got.data(), whole.data() + first, count * sizeof(cd)) == 0);
             }
         }
-        std::vector<double> r, s;
+        std::vector<double> r, s, inverse;
         for (int j = 0; j < 37; ++j) {
             double rj = 0.0, sj = 0.0;
             PistonRadiator::distanceAndSine({1.0 + j, 0.3 * j, -0.1 * j}, &rj, &sj);
             r.push_back(rj);
             s.push_back(sj);
+            inverse.push_back(1.0 / rj);
         }
         std::vector<cd> all(r.size()), one(1);
-        piston.responsesAtDistances(omegas[200], r.data(), s.data(), r.size(), all.data());
+        piston.responsesAtDistances(omegas[200], r.data(), inverse.data(), s.data(), r.size(), all.data());
         for (size_t j = 0; j < r.size(); ++j) {
-            piston.responsesAtDistances(omegas[200], &r[j], &s[j], 1, one.data());
+            piston.responsesAtDistances(omegas[200], &r[j], &inverse[j], &s[j], 1, one.data());
             QVERIFY(std::memcmp(&one[0], &all[j], sizeof(cd)) == 0);
         }
     }
