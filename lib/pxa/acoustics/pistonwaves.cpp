@@ -14,7 +14,6 @@ namespace pistonlanes {
 
 typedef double PistonLanes2 __attribute__((vector_size(16)));
 typedef double PistonLanes4 __attribute__((vector_size(32)));
-typedef double PistonLanes8 __attribute__((vector_size(64)));
 
 #define PISTON_LANES_INLINE inline __attribute__((always_inline))
 #define PISTON_LANES_LAMBDA __attribute__((always_inline))
@@ -397,9 +396,9 @@ PISTON_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
     });
 }
 
-// Two lanes with the baseline instruction set, four with AVX2, eight with
-// AVX-512. The build compiles this file without contraction of multiply and
-// add (AVX-512 has fused forms), so every width gives the same bits.
+// Two lanes with the baseline instruction set, four with AVX2 (without FMA;
+// the build also compiles this file without contraction of multiply and add),
+// so both widths give the same bits. Eight AVX-512 lanes measured slower.
 void atPointsNarrow(double k, double ka, double strength, double rate, const double *r, const double *invR,
                     const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
 {
@@ -413,13 +412,6 @@ __attribute__((target("avx2"))) void atPointsWide(double k, double ka, double st
     atPointsIn<PistonLanes4>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
 }
 
-__attribute__((target("avx512f"))) void atPointsWidest(double k, double ka, double strength, double rate,
-                                                       const double *r, const double *invR, const double *s,
-                                                       std::size_t n, double nearLimit, std::complex<double> *out)
-{
-    atPointsIn<PistonLanes8>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-}
-
 void atFrequenciesNarrow(const double *k, const double *ka, const double *strength, const double *rate,
                          std::size_t n, double r, double s, std::complex<double> *out)
 {
@@ -431,14 +423,6 @@ __attribute__((target("avx2"))) void atFrequenciesWide(const double *k, const do
                                                       std::complex<double> *out)
 {
     atFrequenciesIn<PistonLanes4>(k, ka, strength, rate, n, r, s, out);
-}
-
-__attribute__((target("avx512f"))) void atFrequenciesWidest(const double *k, const double *ka,
-                                                            const double *strength, const double *rate,
-                                                            std::size_t n, double r, double s,
-                                                            std::complex<double> *out)
-{
-    atFrequenciesIn<PistonLanes8>(k, ka, strength, rate, n, r, s, out);
 }
 
 __attribute__((target("avx2"))) void directivityWide(const double *v, std::size_t n, double *out)
@@ -462,21 +446,13 @@ bool wideLanes()
     return wide;
 }
 
-bool widestLanes()
-{
-    static const bool widest = __builtin_cpu_supports("avx512f");
-    return widest;
-}
-
 } // namespace pistonlanes
 } // namespace
 
 void pistonWavesAtPoints(double k, double ka, double strength, double rate, const double *r, const double *invR,
                          const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
 {
-    if (pistonlanes::widestLanes())
-        pistonlanes::atPointsWidest(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-    else if (pistonlanes::wideLanes())
+    if (pistonlanes::wideLanes())
         pistonlanes::atPointsWide(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
     else
         pistonlanes::atPointsNarrow(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
@@ -485,9 +461,34 @@ void pistonWavesAtPoints(double k, double ka, double strength, double rate, cons
 void pistonWavesAtFrequencies(const double *k, const double *ka, const double *strength, const double *rate,
                               std::size_t n, double r, double s, std::complex<double> *out)
 {
-    if (pistonlanes::widestLanes())
-        pistonlanes::atFrequenciesWidest(k, ka, strength, rate, n, r, s, out);
-    else if (pistonlanes::wideLanes())
+    if (pistonlanes::wideLanes())
+        pistonlanes::atFrequenciesWide(k, ka, strength, rate, n, r, s, out);
+    else
+        pistonlanes::atFrequenciesNarrow(k, ka, strength, rate, n, r, s, out);
+}
+
+std::vector<int> pistonLaneWidths()
+{
+    if (pistonlanes::wideLanes())
+        return {2, 4};
+    return {2};
+}
+
+void pistonWavesAtPointsInWidth(int width, double k, double ka, double strength, double rate, const double *r,
+                                const double *invR, const double *s, std::size_t n, double nearLimit,
+                                std::complex<double> *out)
+{
+    if (width == 4 && pistonlanes::wideLanes())
+        pistonlanes::atPointsWide(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    else
+        pistonlanes::atPointsNarrow(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+}
+
+void pistonWavesAtFrequenciesInWidth(int width, const double *k, const double *ka, const double *strength,
+                                     const double *rate, std::size_t n, double r, double s,
+                                     std::complex<double> *out)
+{
+    if (width == 4 && pistonlanes::wideLanes())
         pistonlanes::atFrequenciesWide(k, ka, strength, rate, n, r, s, out);
     else
         pistonlanes::atFrequenciesNarrow(k, ka, strength, rate, n, r, s, out);

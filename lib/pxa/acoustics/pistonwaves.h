@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <vector>
 
 namespace Pxa {
 
@@ -25,6 +26,16 @@ void pistonWavesAtPoints(double k, double ka, double strength, double rate, cons
 // absorption). The caller handles points closer than its near limit.
 void pistonWavesAtFrequencies(const double *k, const double *ka, const double *strength, const double *rate,
                               std::size_t n, double r, double s, std::complex<double> *out);
+
+// The vector widths this processor runs (2, and 4 with AVX2), and both forms
+// in a chosen width, for tests that every width gives the same bits.
+std::vector<int> pistonLaneWidths();
+void pistonWavesAtPointsInWidth(int width, double k, double ka, double strength, double rate, const double *r,
+                                const double *invR, const double *s, std::size_t n, double nearLimit,
+                                std::complex<double> *out);
+void pistonWavesAtFrequenciesInWidth(int width, const double *k, const double *ka, const double *strength,
+                                     const double *rate, std::size_t n, double r, double s,
+                                     std::complex<double> *out);
 
 // The lane forms of the directivity, sine and cosine and exponential on their
 // own, element by element, for tests against the plain functions.

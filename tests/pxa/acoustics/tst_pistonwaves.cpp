@@ -219,7 +219,8 @@ private slots:
     }
 
     // A value does not depend on the batch it is computed in: every slice of
-    // the frequencies and of the points gives the same bits as the whole.
+    // the frequencies and of the points gives the same bits as the whole, and
+    // so does every vector width.
     void valuesDoNotDependOnTheBatch()
     {
         PistonRadiator piston(0.05);
@@ -250,6 +251,34 @@ private slots:
             piston.responsesAtDistances(omegas[200], &r[j], &inverse[j], &s[j], 1, one.data());
             QVERIFY(std::memcmp(&one[0], &all[j], sizeof(cd)) == 0);
         }
+
+        // Every vector width the processor runs gives the same bits, with and
+        // without absorption, across all three forms of J1 and far phases.
+        std::vector<double> k, ka, strength, rate;
+        for (double w : omegas) {
+            k.push_back(w / 343.0);
+            ka.push_back(w / 343.0 * 0.2);
+            strength.push_back(-0.5 * w * 0.04);
+            rate.push_back(1e-9 * w);
+        }
+        std::vector<cd> reference(omegas.size()), other(omegas.size());
+        std::vector<cd> referencePoints(r.size()), otherPoints(r.size());
+        const std::vector<int> widths = pistonLaneWidths();
+        for (const double *rates : {static_cast<const double *>(nullptr), static_cast<const double *>(rate.data())}) {
+            pistonWavesAtFrequenciesInWidth(2, k.data(), ka.data(), strength.data(), rates, k.size(), 700.0, 0.9,
+                                            reference.data());
+            pistonWavesAtPointsInWidth(2, k[230], ka[230], strength[230], rates ? rate[230] : 0.0, r.data(),
+                                       inverse.data(), s.data(), r.size(), 1e-3, referencePoints.data());
+            for (int width : widths) {
+                pistonWavesAtFrequenciesInWidth(width, k.data(), ka.data(), strength.data(), rates, k.size(), 700.0,
+                                                0.9, other.data());
+                QVERIFY(std::memcmp(other.data(), reference.data(), other.size() * sizeof(cd)) == 0);
+                pistonWavesAtPointsInWidth(width, k[230], ka[230], strength[230], rates ? rate[230] : 0.0, r.data(),
+                                           inverse.data(), s.data(), r.size(), 1e-3, otherPoints.data());
+                QVERIFY(std::memcmp(otherPoints.data(), referencePoints.data(), r.size() * sizeof(cd)) == 0);
+            }
+        }
+        qInfo() << "vector widths checked:" << widths;
     }
 };
 
