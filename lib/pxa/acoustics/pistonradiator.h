@@ -44,6 +44,11 @@ public:
     // The distance r and the sine s of the angle to the axis of a point in the
     // piston's own frame, as every evaluation computes them.
     static void distanceAndSine(const Point &local, double *r, double *s);
+    // responses() into out (omegas.size() values), without allocating.
+    void responsesInto(const std::vector<double> &omegas, const Point &local, std::complex<double> *out) const
+    {
+        evaluate(omegas.data(), omegas.size(), local, out);
+    }
     // responseAt() at one frequency for n points given by r and s (from
     // distanceAndSine) and 1 / r, computed in vector lanes; out[i] for point i.
     void responsesAtDistances(double omega, const double *r, const double *invR, const double *s, std::size_t n,
