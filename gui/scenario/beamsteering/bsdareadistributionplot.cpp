@@ -162,6 +162,7 @@ void BsdAreaDistributionPlot::setAreaModel(AudienceInSightOfSpeakerModel *model)
     if (!model)
         return;
     m_selector = new AreaDistributionPlotControl(model, canvas());
+    m_selector->show();
     connect(m_selector, &AreaDistributionPlotControl::areaChanged, this, &BsdAreaDistributionPlot::onAreaChanged);
     connect(m_selector, &AreaDistributionPlotControl::bandChanged, this, &BsdAreaDistributionPlot::recompute);
     connect(m_legend, &HideableLegend::hoveredItemChanged, this, &BsdAreaDistributionPlot::onLegendHover);

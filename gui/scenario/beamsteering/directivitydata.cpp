@@ -1,5 +1,7 @@
 #include "scenario/beamsteering/directivitydata.h"
 
+#include <limits>
+
 #include "pxl/scenario/beamdirectivity.h"
 #include "pxl/scenario/beamsteeringarray.h"
 
@@ -33,6 +35,10 @@ void DirectivityData::rebuildPoints()
     m_levels.assign(m_points.size() * m_frequencies.size(), 0.0);
     m_hasLevels = false;
     m_axisLevelsValid = false;
+    // No colours until the levels are computed (the colour map leaves a
+    // cell that is not a number empty).
+    m_relative.assign(m_levels.size(), std::numeric_limits<double>::quiet_NaN());
+    setValueMatrix(QVector<double>(m_relative.begin(), m_relative.end()), int(m_frequencies.size()));
 }
 
 void DirectivityData::computeLevels()
