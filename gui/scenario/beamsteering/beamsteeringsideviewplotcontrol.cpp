@@ -7,7 +7,7 @@
 
 namespace {
 
-QComboBox *bandBox(const QString &name, QWidget *parent)
+QComboBox *sideBandBox(const QString &name, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
@@ -29,10 +29,10 @@ BeamsteeringSideViewPlotControl::BeamsteeringSideViewPlotControl(QWidget *canvas
     QMargins margins = m_layout->contentsMargins();
     margins.setTop(5);
     m_layout->setContentsMargins(margins);
-    m_bandSelector = bandBox(QStringLiteral("bandSelectorBox"), this);
+    m_bandSelector = sideBandBox(QStringLiteral("bandSelectorBox"), this);
     m_bandSelector->setToolTip(tr("Input Signal"));
     m_bandSelector->setMinimumContentsLength(Pxa::Din::bandNameWidth);
-    m_bandType = bandBox(QStringLiteral("bandTypeBox"), this);
+    m_bandType = sideBandBox(QStringLiteral("bandTypeBox"), this);
     m_layout->addWidget(m_bandSelector);
     m_layout->addWidget(m_bandType);
 

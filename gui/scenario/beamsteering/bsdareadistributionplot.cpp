@@ -300,8 +300,11 @@ void BsdAreaDistributionPlot::recompute()
         record.future.cancel();
     m_records.clear();
     m_watcher->cancel();
-    if (!canCompute())
+    if (!canCompute()) {
+        // The last curves stay; nothing is running.
+        m_busy->setBusy(false);
         return;
+    }
     m_heightAxis = updateXAxis();
     Pxa::CombinedFuture combined(true);
     if (m_selected) {
@@ -346,6 +349,9 @@ void BsdAreaDistributionPlot::recompute()
 void BsdAreaDistributionPlot::onCurvesFinished()
 {
     m_busy->setBusy(false);
+    // A run that was replaced or stopped leaves the last curves as they are.
+    if (m_watcher->future().isCanceled())
+        return;
     if (!m_singleFutures.isEmpty()) {
         for (int i = 0; i < m_fixed.size() && i < m_singleFutures.size(); ++i) {
             const QFuture<double> &future = m_singleFutures[i];

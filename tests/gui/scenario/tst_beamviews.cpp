@@ -383,8 +383,12 @@ private slots:
         QVERIFY(!plot->areaCurve(near)->isVisible());
         SAVE_SCREENSHOT(shown.window.get(), QStringLiteral("beamsteering_spl_distribution_one_area"));
 
-        // Hidden again: band and area changes compute nothing.
+        // Hidden again: band and area changes compute nothing; a run stopped
+        // by hiding leaves no busy animation and the last curves.
+        choose(selector->areaBox(), 1 + scene.inSight->areas().indexOf(near));
         plot->setActive(false);
+        QVERIFY(!plot->busyAnimation()->isBusy());
+        QVERIFY(plot->fixedCurves()[3]->dataSize() > 0);
         const long long calls = counter->calls();
         choose(selector->areaBox(), 0);
         choose(selector->bandTypeBox(), Pxa::Din::Third);
