@@ -13,7 +13,9 @@ class BeamsteeringArray;
 // in front of its acoustic centre on its main axis, in dB (positive is louder
 // than that reference). The array is copied at once (the caller may change
 // or drop it afterwards); the reference is computed in the calling thread,
-// the points on the global thread pool, one result per point in point order.
+// the points on the global thread pool in blocks; the results, one per point
+// in point order, come all at once when every point is done (none once the
+// future is cancelled). Its progress counts the blocks done.
 QFuture<double> computeRelativeSpl(const BeamsteeringArray &array, const QVector<QVector3D> &points,
                                    const QVector<double> &frequencies);
 
