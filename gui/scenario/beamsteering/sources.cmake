@@ -8,4 +8,20 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringareamodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autosplaydialog.h
   ${CMAKE_CURRENT_LIST_DIR}/autosplaydialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/directivityplotcontol.h
+  ${CMAKE_CURRENT_LIST_DIR}/directivityplotcontol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/directivitydata.h
+  ${CMAKE_CURRENT_LIST_DIR}/directivitydata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/directivityplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/directivityplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsideviewplotcontrol.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsideviewplotcontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsideview.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsideview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/areasinsightplusextrarowproxymodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/areasinsightplusextrarowproxymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/areadistributionplotcontrol.h
+  ${CMAKE_CURRENT_LIST_DIR}/areadistributionplotcontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bsdareadistributionplot.h
+  ${CMAKE_CURRENT_LIST_DIR}/bsdareadistributionplot.cpp
 )

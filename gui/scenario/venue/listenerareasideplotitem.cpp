@@ -99,7 +99,7 @@ void ListenerAreaSidePlotItem::refresh()
     m_warnedCount = -1;
     m_outer->setVisible(true);
     m_inner->setVisible(true);
-    m_profile = intersectionProfile(hits);
+    m_profile = profileAlong(m_area.data(), m_view->plane().line(), hits);
     m_outer->setSamples(m_profile);
     m_inner->setSamples(m_profile);
     const bool planar = m_area->isPolygonal();
@@ -134,12 +134,12 @@ QVector<QPointF> ListenerAreaSidePlotItem::pieceEnds(QVector<QPointF> hits, bool
     return hits;
 }
 
-QVector<QPointF> ListenerAreaSidePlotItem::intersectionProfile(const QVector<QPointF> &hits) const
+QVector<QPointF> ListenerAreaSidePlotItem::profileAlong(Pxl::ListenerAreaObject *area, const QLineF &planeLine,
+                                                       const QVector<QPointF> &hits)
 {
-    const QLineF planeLine = m_view->plane().line();
     const QPointF origin = planeLine.p1();
     const QPointF direction = planeLine.p2() - planeLine.p1();
-    const bool planar = m_area->isPolygonal();
+    const bool planar = area->isPolygonal();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     QVector<QPointF> profile;
     for (int k = 0; k + 1 < hits.size(); k += 2) {
@@ -160,7 +160,7 @@ QVector<QPointF> ListenerAreaSidePlotItem::intersectionProfile(const QVector<QPo
             double d = QLineF(origin, s).length();
             if (offset.x() * direction.x() + offset.y() * direction.y() < 0.0)
                 d = -d;
-            profile << QPointF(d, m_area->heightAt(s));
+            profile << QPointF(d, area->heightAt(s));
         }
     }
     return profile;

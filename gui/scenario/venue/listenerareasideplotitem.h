@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineF>
 #include <QPointer>
 #include <QVector>
 
@@ -39,6 +40,12 @@ public:
     // none for one crossing; of three the middle one is dropped; any other
     // odd count gives none and sets odd.
     static QVector<QPointF> pieceEnds(QVector<QPointF> hits, bool *odd);
+    // The (d, z) profile of the area over paired crossings (pieceEnds) with
+    // the plane line: a NaN point before each piece, the two ends of a piece
+    // of a planar area, else samples every half metre; d is the signed
+    // distance from the line's start along its direction.
+    static QVector<QPointF> profileAlong(Pxl::ListenerAreaObject *area, const QLineF &planeLine,
+                                         const QVector<QPointF> &hits);
 
     // (d, z) points with NaN points before each piece.
     const QVector<QPointF> &profile() const { return m_profile; }
@@ -48,8 +55,6 @@ public:
     PlotItemLabel *label() const { return m_label.get(); }
 
 private:
-    QVector<QPointF> intersectionProfile(const QVector<QPointF> &hits) const;
-
     QPointer<Pxl::ListenerAreaObject> m_area;
     SideViewWidget *m_view;
     QVector<QPointF> m_profile;

@@ -262,6 +262,35 @@ Pxa::Point BeamsteeringArray::toVenue(const Pxa::Point &local) const
     return frameToVenue(Pxa::Point{}, local);
 }
 
+Pxa::Point BeamsteeringArray::defaultCentre() const
+{
+    Pxa::Point sum;
+    int n = 0;
+    for (int i = 0; i < channelCount(); ++i) {
+        const Pxa::Radiator *radiator = m_channels[size_t(i)].isActive() ? singleRadiator(i) : nullptr;
+        if (!radiator)
+            continue;
+        const Pxa::CompositeRadiator &composite = *m_speaker.radiators()[size_t(i)];
+        sum = sum + composite.placement().toParent(radiator->placement().position);
+        ++n;
+    }
+    return n > 0 ? arrayScaled(sum, 1.0 / n) : sum;
+}
+
+Pxa::Point BeamsteeringArray::mapToScenario(const Pxa::Point &local) const
+{
+    return m_speaker.placement().toParent(local);
+}
+
+Pxa::Point BeamsteeringArray::horizontalAim() const
+{
+    const Pxa::Point d = mapToScenario(Pxa::Point{1.0, 0.0, 0.0}) - mapToScenario(Pxa::Point{});
+    const double h = std::hypot(d.x, d.y);
+    if (!(h > 1e-12))
+        return Pxa::Point{1.0, 0.0, 0.0};
+    return Pxa::Point{d.x / h, d.y / h, 0.0};
+}
+
 bool BeamsteeringArray::hasFir() const
 {
     return !m_channels.empty() && m_channels.front().stack && m_channels.front().stack->hasFir();
@@ -518,6 +547,57 @@ std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::
         sum += r;
     }
     return sum * m_speaker.gain();
+}
+
+double BeamsteeringArray::meanSquarePressure(double omega, const Pxa::Point &point) const
+{
+    const std::vector<double> omegas{omega};
+    double power = 0.0;
+    meanSquarePressures(omegas, radiatorFactors(omegas), point, &power);
+    return power;
+}
+
+std::vector<std::complex<double>> BeamsteeringArray::radiatorFactors(const std::vector<double> &omegas) const
+{
+    const std::vector<Pxa::CompositeRadiatorPtr> &radiators = m_speaker.radiators();
+    const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
+    const size_t n = omegas.size();
+    std::vector<std::complex<double>> factors(radiators.size() * n, std::complex<double>());
+    for (size_t i = 0; i < radiators.size(); ++i) {
+        if (!radiators[i])
+            continue;
+        const Pxa::Filter *own = radiators[i]->filter().get();
+        const Pxa::Filter *channel = i < filters.size() ? filters[i].get() : nullptr;
+        for (size_t k = 0; k < n; ++k) {
+            std::complex<double> f(m_speaker.gain(), 0.0);
+            if (own)
+                f *= own->response(omegas[k]);
+            if (channel)
+                f *= channel->response(omegas[k]);
+            factors[i * n + k] = f;
+        }
+    }
+    return factors;
+}
+
+void BeamsteeringArray::meanSquarePressures(const std::vector<double> &omegas,
+                                            const std::vector<std::complex<double>> &factors,
+                                            const Pxa::Point &point, double *out) const
+{
+    const size_t n = omegas.size();
+    const Pxa::Point local = m_speaker.placement().toLocal(point);
+    const std::vector<Pxa::CompositeRadiatorPtr> &radiators = m_speaker.radiators();
+    std::vector<std::complex<double>> sums(n, std::complex<double>());
+    for (size_t i = 0; i < radiators.size() && (i + 1) * n <= factors.size(); ++i) {
+        if (!radiators[i])
+            continue;
+        const Pxa::Responses r = radiators[i]->responsesAt(omegas, local);
+        const std::complex<double> *f = factors.data() + i * n;
+        for (size_t k = 0; k < n && k < r.size(); ++k)
+            sums[k] += r[k] * f[k];
+    }
+    for (size_t k = 0; k < n; ++k)
+        out[k] = std::norm(sums[k]);
 }
 
 } // namespace Pxl

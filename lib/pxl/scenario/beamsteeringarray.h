@@ -57,6 +57,15 @@ public:
     Pxa::Point topRadiator(const Pxa::Point &offset) const;
     // A point of the array's frame in the venue.
     Pxa::Point toVenue(const Pxa::Point &local) const;
+    // The mean of the active channel positions in the speaker's own frame
+    // (the frame the directivity views turn about).
+    Pxa::Point defaultCentre() const;
+    // A point of the speaker's own frame in the venue: turned by the speaker's
+    // orientation and moved by its position.
+    Pxa::Point mapToScenario(const Pxa::Point &local) const;
+    // The speaker's own +x turned into the venue and laid flat: the unit
+    // horizontal aiming direction; +x when the axis points straight up or down.
+    Pxa::Point horizontalAim() const;
 
     bool hasFir() const;
     Pxa::FilterPtr channelFilter(int channel) const;
@@ -92,6 +101,18 @@ public:
     void setChannelStacks(const std::vector<ChannelFilterStackPtr> &stacks);
     // The speaker's pressure at the point for one frequency (Hz).
     std::complex<double> responseAt(double frequency, const Pxa::Point &point) const;
+    // The whole array's squared pressure (Pa^2) with its filters at one
+    // angular frequency (rad/s) and venue point.
+    double meanSquarePressure(double omega, const Pxa::Point &point) const;
+    // Each radiator's factor in front of its own response at each angular
+    // frequency: its own filter, its channel's DSP filter and the speaker's
+    // gain, radiator by radiator (one row of omegas.size() values each).
+    // Evaluating these once per frequency is what keeps maps fast.
+    std::vector<std::complex<double>> radiatorFactors(const std::vector<double> &omegas) const;
+    // The squared pressures at the point, one per angular frequency, from
+    // radiatorFactors of the same frequencies.
+    void meanSquarePressures(const std::vector<double> &omegas, const std::vector<std::complex<double>> &factors,
+                             const Pxa::Point &point, double *out) const;
 
 private:
     // The radiator of a channel that drives exactly one; null otherwise.

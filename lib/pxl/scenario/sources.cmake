@@ -29,6 +29,12 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringbandlevel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringbandlevel.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamrelativespl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamrelativespl.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamdirectivity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamdirectivity.h
   ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channelwriteout.h
   ${CMAKE_CURRENT_LIST_DIR}/devicematch.cpp
