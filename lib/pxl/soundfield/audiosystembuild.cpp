@@ -18,6 +18,8 @@
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/beamsteeringarray.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -428,11 +430,47 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, ScenarioDbManager *da
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
                                                             QObject *scenarioRow, bool applyInputSignal)
 {
-    Q_UNUSED(context)
-    Q_UNUSED(beamSystem)
+    // The air of the scenario row matters to the transfer to points, which
+    // the array's users compute themselves.
     Q_UNUSED(scenarioRow)
-    Q_UNUSED(applyInputSignal)
-    return finishedBuildFuture(std::shared_ptr<BeamsteeringArray>());
+    using ArrayPtr = std::shared_ptr<BeamsteeringArray>;
+    auto *system = qobject_cast<BeamLoudspeakerSystemObject *>(beamSystem);
+    if (!system || !system->beamPreset())
+        return finishedBuildFuture(ArrayPtr());
+    std::vector<BeamsteeringArray::Channel> channels;
+    Pxa::FilterPtr inputFilter;
+    try {
+        // The channels run what the beam preset holds; the definition says
+        // which of them are subs or silent stand-ins (and that the system
+        // has a DSP description at all).
+        const std::vector<BeamLoudspeakerSystemObject::ChannelStack> definition = system->channelFilterStacks();
+        const Pxa::AudioSystem::DSP dsp = buildBeamSystemDsp(
+            *system->beamPreset(), [system](int channel) { return system->channelDelayOffset(channel); },
+            applyInputSignal);
+        const Pxa::AudioSystem::DSP::Internal &model = dsp.internal();
+        if (!model.inputFilters.empty())
+            inputFilter = model.inputFilters.front();
+        for (size_t k = 0; k < model.outputFilters.size(); ++k) {
+            BeamsteeringArray::Channel channel;
+            channel.stack = std::dynamic_pointer_cast<ChannelFilterStack>(model.outputFilters[k]);
+            if (k < definition.size()) {
+                channel.isSub = definition[k].isSub;
+                channel.isPlaceholder = definition[k].isPlaceholder;
+            }
+            channels.push_back(channel);
+        }
+    } catch (...) {
+        Pxa::DeferredFuture<ArrayPtr> failed;
+        failed.failWithCurrentException();
+        return failed.future();
+    }
+    const ScenarioSpeakerLibrary *library = system->speakerLibrary();
+    const QFuture<Speaker> speaker = buildSpeaker(context, speakerBuildRecord(system, library), library);
+    return Pxa::chainFuture(context, speaker, [channels, inputFilter](const Speaker &built) {
+        auto array = std::make_shared<BeamsteeringArray>(built, channels);
+        array->setInputFilter(inputFilter);
+        return finishedBuildFuture(array);
+    });
 }
 
 } // namespace Pxl

@@ -119,9 +119,13 @@ buildAudioSystem(QObject *context, ScenarioDbManager *database, const QList<Loud
                  bool applyInputSignal, std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
                  const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels);
 
-// The beam-steering array of a beam loudspeaker system. Beam-steering systems
-// are not made by the scenario yet: the future is finished at once and holds
-// no array.
+// The beam-steering array of a beam loudspeaker system: its speaker, built on
+// the global thread pool, driven channel by channel through the outputs of
+// its beam preset (the preset's input section as the array's input filter).
+// The channels and the preset are read in the calling thread. A system
+// without a DSP description, or a preset the DSP model cannot be built from,
+// gives a future that carries the failure; anything but a beam-steering
+// system gives a finished future without an array.
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
                                                             QObject *scenarioRow, bool applyInputSignal);
 
