@@ -97,6 +97,13 @@ public:
     DeviceDspGlassOverlay *conflictOverlay() const { return m_overlay; }
     QAction *cloneAction() const { return m_clone; }
 
+    // The exports of the shown object (none without one): its preset as a
+    // binary preset image or as an XML preset, a beam-steering loudspeaker
+    // system as an .xglc file. A failure is shown in a box.
+    void exportPresetAsBinary();
+    void exportPresetAsXml();
+    void exportSpeakerToXglc();
+
 signals:
     void showingObject(Pxl::DeviceObject *object);
     void currentEqChanged();
@@ -114,6 +121,7 @@ private:
     void updateSetupEnabled();
     void requestAutoEq();
     void onObjectChanged(const QString &key);
+    void showExportFailure(const QString &title, const QString &path, const QString &reason);
 
     Pxl::ScenarioDbManager *m_manager;
     QPointer<Pxl::DeviceMapper> m_mapper;

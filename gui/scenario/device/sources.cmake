@@ -15,6 +15,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicedspglassoverlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceinputroutingeditor.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceinputroutingeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceexports.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceexports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceeditor.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceeditor.cpp
 )

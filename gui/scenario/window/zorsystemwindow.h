@@ -9,6 +9,7 @@
 class ExtendedBusyAnimation;
 class QAction;
 class QDialog;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class SideViewWidget;
@@ -70,6 +71,10 @@ protected:
 private:
     void createActions();
     void createMenus();
+    void addReportAndSpeakerExport(QMenu *file);
+    void addPresetExports(QMenu *developer);
+    void generateReport();
+    void updateExportActions();
     void showDevice(Pxl::DeviceObject *object);
     void showListener(Pxl::ListenerObject *object);
     void showAddConnectedDevices();
@@ -89,6 +94,11 @@ private:
     SideViewWidget *m_sideView = nullptr;
     ExtendedBusyAnimation *m_busy = nullptr;
     QAction *m_saveAction = nullptr;
+    // "Export current Speaker to XGLC..." and, in developer mode, the two
+    // preset exports; their enabled state follows the shown device.
+    QAction *m_xglcAction = nullptr;
+    QAction *m_binaryAction = nullptr;
+    QAction *m_xmlAction = nullptr;
     QList<QAction *> m_deviceActions;
     QList<QAction *> m_listenerActions;
     QDialog *m_addConnectedDialog = nullptr;

@@ -172,7 +172,8 @@ void TestZorSystemWindow::layoutAndMenus()
     QMenu *file = zswMenu(window, QStringLiteral("&File"));
     QVERIFY(file);
     QStringList expected{"New Project", "Open Project...", "Save Project", "Save Project as...", "Recent Projects>",
-                         "-", "Restore/Manage Rescue Points..."};
+                         "-", "Restore/Manage Rescue Points...", "-", "Generate Report...",
+                         "Export current Speaker to XGLC..."};
     if (withManagers)
         expected << "-" << "Install Speaker Definition..." << "Manage Speaker Definitions...";
     expected << "-" << "Scenario Properties";
@@ -184,11 +185,14 @@ void TestZorSystemWindow::layoutAndMenus()
     QCOMPARE(zswMenuTexts(view), QStringList{"Open KL Halcyra"});
     view->actions().first()->trigger();
     QCOMPARE(managerShown, 1);
-    // Its entries join with the exports, the limiter viewer and the analyser.
+    // The preset exports; the limiter viewer and the analyser join them later.
     QMenu *dev = zswMenu(window, QStringLiteral("&Developer"));
     QCOMPARE(dev != nullptr, developer);
-    if (dev)
-        QVERIFY(!dev->menuAction()->isVisible());
+    if (dev) {
+        QVERIFY(dev->menuAction()->isVisible());
+        QCOMPARE(zswMenuTexts(dev),
+                 (QStringList{"Export current DB Preset to binary...", "Export current DB Preset to xml..."}));
+    }
 
     window.findChild<QAction *>(QStringLiteral("scenarioPropertiesAction"))->trigger();
     QVERIFY(window.propertiesDialog()->isVisible());
