@@ -53,7 +53,8 @@ QStringList reportLines(const QString &pdf)
     QStringList lines;
     const QString text = popplerOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QString simple = line.simplified();
+        // The fonts join "fi" into one glyph, which comes back as its ligature.
+        const QString simple = line.simplified().replace(QChar(0xFB01), QLatin1String("fi"));
         if (!simple.isEmpty() && !pageNumber.match(simple).hasMatch())
             lines << simple;
     }
@@ -297,19 +298,26 @@ private slots:
     }
 
     // A scenario name with markup prints as it is written and brings in no
-    // image of the file it names (a plain document would show that file).
+    // image of the file it names (a plain document would show the picture
+    // beside the test).
+    void outsideTextsPrintLiterally_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("system file") << "<img src=\"file:///etc/hostname\"><b>X</b>";
+        QTest::newRow("picture") << "<img src=\"dot.png\"><b>X</b>";
+    }
     void outsideTextsPrintLiterally()
     {
+        QFETCH(QString, name);
         QTemporaryDir dir;
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         QImage dot(8, 8, QImage::Format_RGB32);
         dot.fill(Qt::red);
         QVERIFY(dot.save(dir.filePath(QStringLiteral("dot.png"))));
-        const QString name = QStringLiteral("<img src=\"dot.png\"><b>X</b>");
         {
             QTextDocument plain;
-            plain.setHtml(name);
+            plain.setHtml(QStringLiteral("<img src=\"dot.png\">"));
             QVERIFY(plain.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("dot.png"))).isValid());
         }
 
@@ -327,8 +335,13 @@ private slots:
         QVERIFY(written);
         const QStringList lines = reportLines(pdf);
         QVERIFY2(lines.size() > 2, qPrintable(lines.join(QLatin1Char('\n'))));
-        QCOMPARE(lines.mid(0, 3), (QStringList{name, "<link rel=\"stylesheet\" href=\"x.css\"/>&amp;", "Product List"}));
-        QCOMPARE(lines.count(name), 2);
+        // The title may wrap anywhere in a long name: compared without the
+        // line ends and blanks.
+        const auto bare = [](QString text) { return text.remove(QLatin1Char(' ')); };
+        const QString text = bare(lines.join(QString()));
+        QVERIFY2(text.startsWith(bare(name + QStringLiteral("<link rel=\"stylesheet\" href=\"x.css\"/>&amp;Product List"))),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(text.count(bare(name)), 2);
         QCOMPARE(reportImages(pdf), 1);
     }
 
