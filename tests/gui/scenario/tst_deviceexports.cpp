@@ -414,6 +414,8 @@ private slots:
                                                         << "Unsupported PTI for binary export: %1";
         QTest::newRow("xml into a missing folder") << 4 << "exportPresetAsXmlAction" << "missing folder"
                                                    << "Export Preset as XML" << "Failed to save preset \"%2\".";
+        QTest::newRow("xml onto a full disk") << 4 << "exportPresetAsXmlAction" << "full disk"
+                                              << "Export Preset as XML" << "Failed to save preset \"%2\".";
         QTest::newRow("xglc of a system without DSP description")
             << 6 << "exportSpeakerToXglcAction" << "existing" << "Export Speaker to XGLC..."
             << "Found inconsistent project data: No DSP description for BSA system Hollow";
