@@ -10,6 +10,7 @@ PACKAGES=(
   libxml2-utils xvfb xauth python3-scipy python3-shapely sqlite3
   tftp-hpa tftpd-hpa
   srecord flashrom
+  poppler-utils
 )
 
 missing=()
@@ -113,6 +114,9 @@ done
 [ -x /usr/bin/srec_cat ] || unresolved+=("program /usr/bin/srec_cat (install srecord)")
 [ -x /usr/sbin/flashrom ] || unresolved+=("program /usr/sbin/flashrom (install flashrom)")
 [ -x /usr/bin/sqlite3 ] || unresolved+=("program /usr/bin/sqlite3 (install sqlite3)")
+for t in pdftotext pdfimages pdfinfo; do
+  [ -x "/usr/bin/$t" ] || unresolved+=("program /usr/bin/$t (install poppler-utils)")
+done
 [ -e /usr/lib/x86_64-linux-gnu/qt5/plugins/sqldrivers/libqsqlite.so ] || \
   ls /usr/lib/*/qt5/plugins/sqldrivers/libqsqlite.so >/dev/null 2>&1 || \
   unresolved+=("Qt SQLite driver (install libqt5sql5-sqlite)")

@@ -214,6 +214,9 @@ public:
 
     QStringList componentFilterSettings(const QString &type) const override { return filterSettings.value(type); }
 
+    // Another part, given as its definition's JSON object (cabinet "cab.json").
+    void addPart(const QString &id, const QString &json) { add(id, json); }
+
     QMap<QString, SystemInfo> systems;
     // The filter_settings names by component type; none unless a test sets them.
     QMap<QString, QStringList> filterSettings;

@@ -1,6 +1,8 @@
 #include "scenario/device/deviceeditor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,10 +12,13 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "common/dialogs/savefiledialog.h"
 #include "common/inputs/cautiouscombobox.h"
 #include "common/inputs/cautiousdoublespinbox.h"
 #include "common/inputs/namevalidator.h"
@@ -22,12 +27,18 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/views/htmldelegate.h"
 #include "pxa/identity/modelrecords.h"
+#include "common/prompt/prompter.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "common/views/htmldelegate.h"
+#include "pxa/core/exception.h"
+#include "pxa/future/futureobserver.h"
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/scenario/autoeqobject.h"
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/beamsteeringarray.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filtermodelnovirtualmatrix.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -38,8 +49,10 @@
 #include "pxl/scenario/speakergroupobject.h"
 #include "pxl/soundfield/simulation.h"
 #include "scenario/device/deviceaudiocontrols.h"
+#include "pxl/soundfield/audiosystembuild.h"
 #include "scenario/device/clustercomponenteditor.h"
 #include "scenario/device/devicedspglassoverlay.h"
+#include "scenario/device/deviceexports.h"
 #include "scenario/device/deviceinputroutingeditor.h"
 #include "scenario/device/devicewarninglistmodel.h"
 #include "scenario/device/dsppreseteditor.h"
@@ -810,4 +823,124 @@ void DeviceEditor::bindComponentEditors(Pxl::LoudspeakerSystemObject *system, in
     m_riggingSubEditor->setObject(splayed ? system : nullptr);
     m_clusterEditor->setObject(cluster ? system : nullptr);
     m_singleSpeakerEditor->setObject(!splayed && !cluster ? system : nullptr);
+}
+
+namespace {
+
+// The wait cursor while an export builds its model: shown once, taken back
+// once, also when the editor goes before the build ends.
+class ExportWaitCursor
+{
+public:
+    ExportWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~ExportWaitCursor() { release(); }
+    ExportWaitCursor(const ExportWaitCursor &) = delete;
+    ExportWaitCursor &operator=(const ExportWaitCursor &) = delete;
+    void release()
+    {
+        if (m_held)
+            QApplication::restoreOverrideCursor();
+        m_held = false;
+    }
+
+private:
+    bool m_held = true;
+};
+
+} // namespace
+
+void DeviceEditor::showExportFailure(const QString &title, const QString &path, const QString &reason)
+{
+    qCWarning(lcScenarioEditors).noquote() << "Export to" << path << "failed:" << reason;
+    PxaGui::Prompter::critical(this, title, tr("The export to %1 failed:\n%2").arg(path, reason));
+}
+
+void DeviceEditor::exportPresetAsBinary()
+{
+    Pxa::DPreset *preset = m_object ? m_object->activePreset() : nullptr;
+    if (!preset)
+        return;
+    const QString caption = tr("Export Preset as Binary");
+    const QString path = PxaGui::getSaveFileNameWithSuffix(this, caption, QStringLiteral("orv-export.bin"),
+                                                           tr("bin-Presets (*.bin)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!DeviceExports::writePresetImage(m_manager->repository(), *preset, path, &error))
+        showExportFailure(caption, path, error);
+}
+
+void DeviceEditor::exportPresetAsXml()
+{
+    Pxa::DPreset *preset = m_object ? m_object->activePreset() : nullptr;
+    if (!preset)
+        return;
+    const QString caption = tr("Export Preset as XML");
+    const QString path = PxaGui::getSaveFileNameWithSuffix(this, caption, QStringLiteral("orv-export.xml"),
+                                                           tr("xml-files (*.xml)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!DeviceExports::writePresetXml(*preset, path, &error))
+        showExportFailure(caption, path, error);
+}
+
+void DeviceEditor::exportSpeakerToXglc()
+{
+    using ArrayPtr = std::shared_ptr<Pxl::BeamsteeringArray>;
+    const QPointer<Pxl::BeamLoudspeakerSystemObject> system =
+        qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(m_object.data());
+    if (!system)
+        return;
+    const QString key = QStringLiteral("systemXglcPath");
+    QSettings settings;
+    const QString folder =
+        settings.value(key, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toString();
+    const QString caption = tr("Export Speaker to XGLC...");
+    const QString path = PxaGui::getSaveFileNameWithSuffix(
+        this, caption, DeviceExports::proposedFilePath(folder, system->name(), QStringLiteral(".xglc")),
+        tr("Rododuzuva xglc files (*.xglc)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(key, QFileInfo(path).absolutePath());
+
+    const QFuture<ArrayPtr> build = Pxl::beamArrayFuture(this, system, m_manager->scenario(), true);
+    const auto cursor = std::make_shared<ExportWaitCursor>();
+    const QPointer<DeviceEditor> self(this);
+    const auto finished = [self, system, path, caption, cursor](const QFuture<ArrayPtr> &done) {
+        cursor->release();
+        ArrayPtr array;
+        QString error;
+        try {
+            QFuture<ArrayPtr>(done).waitForFinished(); // raises what the build ended with
+            if (done.resultCount() > 0)
+                array = done.result();
+        } catch (const Pxa::Exception &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!system || system->isRemoved()) {
+            qCWarning(lcScenarioEditors).noquote()
+                << "Cancelling export to" << path << "as BLSO unexpectedly deleted";
+            return;
+        }
+        if (!self)
+            return;
+        if (!array) {
+            self->showExportFailure(caption, path,
+                                    error.isEmpty() ? tr("The model of the loudspeaker system could not be built.")
+                                                    : error);
+            return;
+        }
+        qCDebug(lcScenarioEditors).noquote() << "Exporting to" << path;
+        if (!DeviceExports::writeSpeakerXglc(system, *array, path, &error))
+            self->showExportFailure(caption, path, error);
+    };
+    const auto canceled = [self, path, caption, cursor]() {
+        cursor->release();
+        if (self)
+            self->showExportFailure(caption, path, tr("The model of the loudspeaker system could not be built."));
+    };
+    Pxa::observeFuture<ArrayPtr>(this, build, finished, canceled);
 }

@@ -136,6 +136,13 @@ public:
     SpeakerGroupEditorSimulation *groupSimulationEditor() const { return m_groupSimulationEditor; }
     QListView *groupMemberList() const { return m_groupMemberList; }
 
+    // The exports of the shown object (none without one): its preset as a
+    // binary preset image or as an XML preset, a beam-steering loudspeaker
+    // system as an .xglc file. A failure is shown in a box.
+    void exportPresetAsBinary();
+    void exportPresetAsXml();
+    void exportSpeakerToXglc();
+
 signals:
     void showingObject(Pxl::DeviceObject *object);
     void currentEqChanged();
@@ -161,6 +168,7 @@ private:
     void onObjectChanged(const QString &key);
     void updateHeadroom();
     void updateDspList();
+    void showExportFailure(const QString &title, const QString &path, const QString &reason);
 
     Pxl::ScenarioDbManager *m_manager;
     QPointer<Pxl::DeviceMapper> m_mapper;

@@ -19,6 +19,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/deviceaudiocontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditorspeaker.h
   ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditorspeaker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceexports.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceexports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceeditor.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceeditor.cpp
 )

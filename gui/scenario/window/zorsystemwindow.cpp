@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -18,6 +19,8 @@
 #include <qwt_scale_draw.h>
 
 #include "common/containers/extendedbusyanimation.h"
+#include "common/dialogs/savefiledialog.h"
+#include "common/prompt/prompter.h"
 #include "common/rescue/restorerescuepointdialog.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
@@ -43,12 +46,15 @@
 #include "scenario/editors/riggingplot.h"
 #include "scenario/editors/riggingplotcontrol.h"
 #include "scenario/editors/routingeditor.h"
+#include "pxl/scenario/scenariorow.h"
+#include "scenario/device/deviceexports.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/window/rescuepointhelper.h"
 #include "scenario/window/scenariowindowlogcategories.h"
 #include "scenario/window/systemprojectmanagementui.h"
+#include "scenario/window/systemreport.h"
 
 namespace {
 
@@ -313,6 +319,7 @@ void ZorSystemWindow::createMenus()
     QAction *rescue = file->addAction(tr("Restore/Manage Rescue Points..."));
     rescue->setObjectName(QStringLiteral("rescuePointsAction"));
     connect(rescue, &QAction::triggered, this, &ZorSystemWindow::manageRescuePoints);
+    addReportAndSpeakerExport(file);
     file->addSeparator()->setVisible(bool(m_services.installSpeakerDefinition));
     QAction *install = file->addAction(zswIcon(QStringLiteral("plus32")), tr("Install Speaker Definition..."));
     install->setObjectName(QStringLiteral("installSpeakerDefinitionAction"));
@@ -349,6 +356,7 @@ void ZorSystemWindow::createMenus()
         // Hidden while it has no entry.
         QMenu *developer = menuBar()->addMenu(tr("&Developer"));
         developer->setObjectName(QStringLiteral("developerMenu"));
+        addPresetExports(developer);
         addDeveloperEntries(developer);
         if (m_analyser) {
             developer->addSeparator();
@@ -439,6 +447,7 @@ void ZorSystemWindow::updateSelection()
     m_topView->setEditedObject(shown);
     m_sideView->setEditedObject(shown);
     updateSpectrumCurves();
+    updateExportActions();
 }
 
 void ZorSystemWindow::createAnalysisViews()
@@ -566,4 +575,80 @@ void ZorSystemWindow::updateRiggingPlot()
     }
     m_riggingPlot->setVisible(shown != nullptr);
     m_riggingPlot->setObject(shown);
+}
+
+void ZorSystemWindow::addReportAndSpeakerExport(QMenu *file)
+{
+    file->addSeparator();
+    QAction *report = file->addAction(zswIcon(QStringLiteral("notecheck32")), tr("Generate Report..."));
+    report->setObjectName(QStringLiteral("generateReportAction"));
+    report->setVisible(m_services.scenario != nullptr);
+    connect(report, &QAction::triggered, this, &ZorSystemWindow::generateReport);
+    m_xglcAction = file->addAction(tr("Export current Speaker to XGLC..."));
+    m_xglcAction->setObjectName(QStringLiteral("exportSpeakerToXglcAction"));
+    connect(m_xglcAction, &QAction::triggered, this, [this] {
+        if (auto *editor = qobject_cast<DeviceEditor *>(m_deviceEditor.widget))
+            editor->exportSpeakerToXglc();
+    });
+}
+
+void ZorSystemWindow::addPresetExports(QMenu *developer)
+{
+    m_binaryAction = developer->addAction(tr("Export current DB Preset to binary..."));
+    m_binaryAction->setObjectName(QStringLiteral("exportPresetAsBinaryAction"));
+    connect(m_binaryAction, &QAction::triggered, this, [this] {
+        if (auto *editor = qobject_cast<DeviceEditor *>(m_deviceEditor.widget))
+            editor->exportPresetAsBinary();
+    });
+    m_xmlAction = developer->addAction(tr("Export current DB Preset to xml..."));
+    m_xmlAction->setObjectName(QStringLiteral("exportPresetAsXmlAction"));
+    connect(m_xmlAction, &QAction::triggered, this, [this] {
+        if (auto *editor = qobject_cast<DeviceEditor *>(m_deviceEditor.widget))
+            editor->exportPresetAsXml();
+    });
+}
+
+void ZorSystemWindow::updateExportActions()
+{
+    // Only while the device tab shows a device: a database preset for the
+    // preset exports, the cluster setup's GLL names for the speaker export.
+    auto *device = qobject_cast<Pxl::DeviceObject *>(
+        m_leftTabs && m_leftTabs->currentIndex() >= 0 && m_leftTabs->currentIndex() == tabIndexOf(m_deviceEditor.widget)
+                && m_deviceEditor.currentObject
+            ? m_deviceEditor.currentObject()
+            : nullptr);
+    const bool hasPreset = device && device->activePreset();
+    const bool hasXglc = device && device->hasBeamConfiguration();
+    if (m_binaryAction)
+        m_binaryAction->setEnabled(hasPreset);
+    if (m_xmlAction)
+        m_xmlAction->setEnabled(hasPreset);
+    if (m_xglcAction)
+        m_xglcAction->setEnabled(hasXglc);
+}
+
+void ZorSystemWindow::generateReport()
+{
+    Pxl::ScenarioDbManager *scenario = m_services.scenario;
+    if (!scenario)
+        return;
+    const QString key = QStringLiteral("systemReportPath");
+    QSettings settings;
+    const QString folder =
+        settings.value(key, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toString();
+    const QString name = scenario->scenario() ? scenario->scenario()->value(QStringLiteral("name")).toString()
+                                              : QString();
+    const QString path = PxaGui::getSaveFileNameWithSuffix(
+        this, tr("Generate Report"), DeviceExports::proposedFilePath(folder, name, QStringLiteral(".pdf")),
+        tr("PDF - Portable Document Format (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!SystemReport(scenario).writePdf(path)) {
+        PxaGui::Prompter::critical(this, tr("Failed Generating Report"),
+                                   tr("Oh no, I failed to write the report to %1... We may want to try again at a "
+                                      "different storage location.")
+                                       .arg(path));
+        return;
+    }
+    settings.setValue(key, QFileInfo(path).absolutePath());
 }

@@ -11,6 +11,7 @@ class DelayAlignmentWidget;
 class ExtendedBusyAnimation;
 class QAction;
 class QDialog;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class RiggingPlot;
@@ -88,6 +89,10 @@ private:
     void createAnalysisViews();
     // The spectrum shows the EQ and FIR of the device editor while its tab is current.
     void updateSpectrumCurves();
+    void addReportAndSpeakerExport(QMenu *file);
+    void addPresetExports(QMenu *developer);
+    void generateReport();
+    void updateExportActions();
     void showDevice(Pxl::DeviceObject *object);
     void showListener(Pxl::ListenerObject *object);
     void showAddConnectedDevices();
@@ -118,6 +123,11 @@ private:
     DelayAlignmentAnalyser *m_analyser = nullptr;
     QAction *m_analyserAction = nullptr;
     QAction *m_saveAction = nullptr;
+    // "Export current Speaker to XGLC..." and, in developer mode, the two
+    // preset exports; their enabled state follows the shown device.
+    QAction *m_xglcAction = nullptr;
+    QAction *m_binaryAction = nullptr;
+    QAction *m_xmlAction = nullptr;
     QList<QAction *> m_deviceActions;
     QList<QAction *> m_listenerActions;
     QDialog *m_addConnectedDialog = nullptr;

@@ -90,8 +90,9 @@ bool XmlPresetWriter::writeFile(const QString &fileName)
 {
     const QByteArray bytes = toBytes();
     QSaveFile file(fileName);
+    // A write the disk cuts short shows only when the buffer is flushed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
+        || !file.flush() || !file.commit()) {
         qCDebug(lcXmlPreset).noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
         file.cancelWriting();
         return false;

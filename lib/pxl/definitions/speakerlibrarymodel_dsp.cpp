@@ -26,7 +26,7 @@ ScenarioSpeakerLibrary::SetupFilterInfo SpeakerLibraryModel::setupFilterInfo(con
                                                                              const QString &setupId) const
 {
     const ClusterSetup setup = m_library->speakerSystems().value(systemType).setup(setupId);
-    return {setup.setupId, setup.filterset, setup.xglcBoxType, setup.xglcInternalFilter};
+    return {setup.setupId, setup.filterset, setup.xglcBoxType, setup.xglcInternalFilter, setup.xglcFrame};
 }
 
 QString SpeakerLibraryModel::filtersetForComponents(const QString &systemType,

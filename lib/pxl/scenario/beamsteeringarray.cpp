@@ -302,6 +302,20 @@ Pxa::FilterPtr BeamsteeringArray::channelFilter(int channel) const
     return channel >= 0 && channel < int(filters.size()) ? filters[size_t(channel)] : nullptr;
 }
 
+void BeamsteeringArray::setInputFilter(Pxa::FilterPtr filter)
+{
+    std::vector<Pxa::FilterPtr> &inputs = m_dsp.internal().inputFilters;
+    inputs.clear();
+    if (filter)
+        inputs.push_back(std::move(filter));
+}
+
+Pxa::FilterPtr BeamsteeringArray::inputFilter() const
+{
+    const std::vector<Pxa::FilterPtr> &inputs = m_dsp.internal().inputFilters;
+    return inputs.empty() ? nullptr : inputs.front();
+}
+
 std::vector<ChannelFilterStackPtr> BeamsteeringArray::channelStacks() const
 {
     std::vector<ChannelFilterStackPtr> stacks;

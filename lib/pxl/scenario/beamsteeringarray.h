@@ -69,6 +69,10 @@ public:
 
     bool hasFir() const;
     Pxa::FilterPtr channelFilter(int channel) const;
+    // The processing before every channel's own (the DSP's input section);
+    // null unless set. Shared by copies.
+    void setInputFilter(Pxa::FilterPtr filter);
+    Pxa::FilterPtr inputFilter() const;
     // Shared, not copied.
     std::vector<ChannelFilterStackPtr> channelStacks() const;
     const std::vector<Channel> &channels() const { return m_channels; }

@@ -295,6 +295,7 @@ public:
         QString filterset;
         QString xglcBoxType;
         QString xglcInternalFilter;
+        QString xglcFrame;
     };
     virtual SetupFilterInfo setupFilterInfo(const QString &systemType, const QString &setupId) const
     {

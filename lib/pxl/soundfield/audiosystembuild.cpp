@@ -439,24 +439,50 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, ScenarioDbManager *da
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
                                                             QObject *scenarioRow, bool applyInputSignal)
 {
-    // The array evaluates its radiators without the scenario's air and builds
-    // its DSP part from the channels' own filter stacks: neither the row's air
-    // values nor the input signal enter it.
+    // The air of the scenario row matters to the transfer to points, which
+    // the array's users compute themselves.
     Q_UNUSED(scenarioRow)
-    Q_UNUSED(applyInputSignal)
-    QPointer<BeamLoudspeakerSystemObject> system(qobject_cast<BeamLoudspeakerSystemObject *>(beamSystem));
-    if (!system)
-        return finishedBuildFuture(std::shared_ptr<BeamsteeringArray>());
-    const QFuture<Speaker> speaker =
-        buildSpeaker(context, QPointer<LoudspeakerSystemObject>(system.data()), system->speakerLibrary());
-    return Pxa::chainFuture(context, speaker, [system](const Speaker &built) {
-        // A system destroyed while its speaker was built gives an empty array.
-        std::vector<BeamsteeringArray::Channel> channels;
-        if (system) {
-            for (const BeamLoudspeakerSystemObject::ChannelStack &entry : system->channelFilterStacks())
-                channels.push_back({entry.stack, entry.isSub, entry.isPlaceholder});
+    using ArrayPtr = std::shared_ptr<BeamsteeringArray>;
+    auto *system = qobject_cast<BeamLoudspeakerSystemObject *>(beamSystem);
+    if (!system || !system->beamPreset())
+        return finishedBuildFuture(ArrayPtr());
+    std::vector<BeamsteeringArray::Channel> channels;
+    Pxa::FilterPtr inputFilter;
+    try {
+        // The channels run what the beam preset holds; the definition says
+        // which of them are subs or silent stand-ins (and that the system
+        // has a DSP description at all).
+        const std::vector<BeamLoudspeakerSystemObject::ChannelStack> definition = system->channelFilterStacks();
+        const Pxa::AudioSystem::DSP dsp = buildBeamSystemDsp(
+            *system->beamPreset(), [system](int channel) { return system->channelDelayOffset(channel); },
+            applyInputSignal);
+        const Pxa::AudioSystem::DSP::Internal &model = dsp.internal();
+        if (!model.inputFilters.empty())
+            inputFilter = model.inputFilters.front();
+        for (size_t k = 0; k < model.outputFilters.size(); ++k) {
+            BeamsteeringArray::Channel channel;
+            channel.stack = std::dynamic_pointer_cast<ChannelFilterStack>(model.outputFilters[k]);
+            if (k < definition.size()) {
+                channel.isSub = definition[k].isSub;
+                channel.isPlaceholder = definition[k].isPlaceholder;
+            }
+            channels.push_back(channel);
         }
-        return finishedBuildFuture(std::make_shared<BeamsteeringArray>(system ? built : Speaker(), channels));
+    } catch (...) {
+        Pxa::DeferredFuture<ArrayPtr> failed;
+        failed.failWithCurrentException();
+        return failed.future();
+    }
+    const ScenarioSpeakerLibrary *library = system->speakerLibrary();
+    const QFuture<Speaker> speaker = buildSpeaker(context, speakerBuildRecord(system, library), library);
+    const QPointer<BeamLoudspeakerSystemObject> guard(system);
+    return Pxa::chainFuture(context, speaker, [guard, channels, inputFilter](const Speaker &built) {
+        // A system destroyed while its speaker was built gives an empty array.
+        if (!guard)
+            return finishedBuildFuture(std::make_shared<BeamsteeringArray>(Speaker(), std::vector<BeamsteeringArray::Channel>()));
+        auto array = std::make_shared<BeamsteeringArray>(built, channels);
+        array->setInputFilter(inputFilter);
+        return finishedBuildFuture(array);
     });
 }
 

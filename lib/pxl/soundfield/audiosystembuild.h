@@ -119,12 +119,14 @@ buildAudioSystem(QObject *context, ScenarioDbManager *database, const QList<Loud
                  bool applyInputSignal, std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
                  const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels);
 
-// The beam-steering array of a beam loudspeaker system: its speaker built on
-// the global pool, then the array over that speaker and copies of the
-// system's channel filter stacks (taken in the thread of context). Holds no
-// array for anything but a beam-steering system, and an empty array when the
-// system is destroyed before its speaker is built. Errors of the build (a
-// system without DSP description) travel in the future.
+// The beam-steering array of a beam loudspeaker system: its speaker, built on
+// the global thread pool, driven channel by channel through the outputs of
+// its beam preset (the preset's input section as the array's input filter).
+// The channels and the preset are read in the calling thread. A system
+// without a DSP description, or a preset the DSP model cannot be built from,
+// gives a future that carries the failure; anything but a beam-steering
+// system gives a finished future without an array, and a system destroyed
+// before its speaker is built an empty array.
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
                                                             QObject *scenarioRow, bool applyInputSignal);
 

@@ -3,7 +3,9 @@
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxa/dsp/serialfilter.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/beamsteeringarray.h"
+#include "pxl/scenario/scenariospeakerlibrary.h"
 
 #include <QCoreApplication>
 
@@ -62,7 +64,8 @@ bool GllConfigFile::commit()
         return false;
     }
     m_stream.flush();
-    if (m_stream.status() != QTextStream::Ok || !m_file.commit()) {
+    // A write the disk cuts short shows only when the file's buffer is flushed.
+    if (m_stream.status() != QTextStream::Ok || !m_file.flush() || !m_file.commit()) {
         m_error = m_file.errorString();
         return false;
     }
@@ -174,10 +177,32 @@ std::vector<Pxa::FilterPtr> gllChannelFilters(const BeamsteeringArray &array)
             continue;
         }
         auto filter = std::make_shared<Pxa::SerialFilter>(chain->grid());
+        if (const Pxa::FilterPtr input = array.inputFilter())
+            filter->append(input);
         filter->append(chain);
         filters.push_back(filter);
     }
     return filters;
+}
+
+GllExportInput gllExportInput(BeamLoudspeakerSystemObject *system, const BeamsteeringArray &array)
+{
+    GllExportInput input;
+    input.channelFilters = gllChannelFilters(array);
+    if (!system)
+        return input;
+    const ScenarioSpeakerLibrary *library = system->speakerLibrary();
+    if (!library)
+        return input;
+    const QString type = system->systemType();
+    const ScenarioSpeakerLibrary::SystemInfo info = library->systemInfo(type);
+    input.name = info.name;
+    input.manufacturer = info.manufacturer;
+    const ScenarioSpeakerLibrary::SetupFilterInfo setup = library->setupFilterInfo(type, system->clusterSetupName());
+    input.frame = setup.xglcFrame;
+    input.boxType = setup.xglcBoxType;
+    input.internalFilter = setup.xglcInternalFilter;
+    return input;
 }
 
 } // namespace Pxl

@@ -11,6 +11,7 @@
 
 namespace Pxl {
 
+class BeamLoudspeakerSystemObject;
 class BeamsteeringArray;
 
 // A GLL configuration text being written: one record per line, values
@@ -68,7 +69,13 @@ bool writeGllConfiguration(GllConfigFile &file, const GllExportInput &input, int
 
 // The channel filters of a GLL export from a beam-steering array: per channel
 // entry a new serial filter holding that channel's chain from the array's
-// input to its driver (empty where the channel has none).
+// input to its driver, the array's input filter (when it has one) first
+// (empty where the channel has none).
 std::vector<Pxa::FilterPtr> gllChannelFilters(const BeamsteeringArray &array);
+
+// The export of a beam-steering system, read in the thread that owns it: the
+// name and manufacturer of its speaker system, the GLL names of its cluster
+// setup and the channel filters of its array.
+GllExportInput gllExportInput(BeamLoudspeakerSystemObject *system, const BeamsteeringArray &array);
 
 } // namespace Pxl

@@ -198,7 +198,8 @@ void TestZorSystemWindow::layoutAndMenus()
     QMenu *file = zswMenu(window, QStringLiteral("&File"));
     QVERIFY(file);
     QStringList expected{"New Project", "Open Project...", "Save Project", "Save Project as...", "Recent Projects>",
-                         "-", "Restore/Manage Rescue Points..."};
+                         "-", "Restore/Manage Rescue Points...", "-", "Generate Report...",
+                         "Export current Speaker to XGLC..."};
     if (withManagers)
         expected << "-" << "Install Speaker Definition..." << "Manage Speaker Definitions...";
     expected << "-" << "Scenario Properties";
@@ -216,9 +217,10 @@ void TestZorSystemWindow::layoutAndMenus()
     if (dev) {
         QVERIFY(dev->menuAction()->isVisible());
         QCOMPARE(zswMenuTexts(dev),
-                 (QStringList{"View Limiter/Preset Details...", "-", "Show Delay Alignment Analyser"}));
+                 (QStringList{"Export current DB Preset to binary...", "Export current DB Preset to xml...",
+                              "View Limiter/Preset Details...", "-", "Show Delay Alignment Analyser"}));
         // The viewer opens window-modal and goes when it is closed.
-        dev->actions().first()->trigger();
+        dev->actions().at(2)->trigger();
         auto *viewer = window.findChild<QDialog *>(QStringLiteral("PresetLimiterViewer"));
         QVERIFY(viewer);
         QCOMPARE(viewer->windowModality(), Qt::WindowModal);

@@ -113,6 +113,29 @@ private slots:
         QVERIFY(readAll(dir.filePath("array.xglc")).contains("\"Override Internal Filter\", \"S2\"\n"));
     }
 
+    // The array's input section comes before every channel's own chain: a
+    // half gain with 2 ms delay in front of each channel.
+    void channelFiltersStartWithTheArraysInput()
+    {
+        const Pxl::BeamsteeringArrayPtr array = HalcyraTest::makeLineArray(2);
+        array->channels()[1].stack->setGainDb(-6.0);
+        array->setInputFilter(std::make_shared<Pxa::GainDelayPhaseFilter>(0.002, 0.5));
+        const Pxl::BeamsteeringArrayPtr copy = array->clone();
+        QCOMPARE(copy->inputFilter(), array->inputFilter());
+        const std::vector<Pxa::FilterPtr> filters = Pxl::gllChannelFilters(*copy);
+        QCOMPARE(int(filters.size()), 2);
+        for (int k = 0; k < 2; ++k) {
+            for (double omega : {0.0, 6283.0, 100000.0}) {
+                const std::complex<double> expected =
+                    0.5 * std::exp(std::complex<double>(0.0, -omega * 0.002)) * array->channelFilter(k)->response(omega);
+                const std::complex<double> got = filters[size_t(k)]->response(omega);
+                QVERIFY2(std::abs(got - expected) < 1e-9, qPrintable(QStringLiteral("%1 %2").arg(k).arg(omega)));
+            }
+        }
+        array->setInputFilter(nullptr);
+        QVERIFY(!array->inputFilter());
+    }
+
     void twoPointsPerChannelAtZeroAndNyquist()
     {
         QTemporaryDir dir;

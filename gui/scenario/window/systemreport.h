@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace Pxl {
+class ScenarioDbManager;
+}
+
+// The report of a scenario as an A4 PDF: its title and description, the list
+// of the loudspeaker components and frames its loudspeaker systems use, and
+// one section per system with its rigging diagram, its properties and its
+// components. Every text taken from the scenario or the speaker definitions
+// is escaped. Made on the stack for one report; runs in the GUI thread.
+class SystemReport
+{
+public:
+    explicit SystemReport(Pxl::ScenarioDbManager *manager);
+
+    // Writes the report through a save file, so an existing file is replaced
+    // only by a complete report; false when the file cannot be written.
+    bool writePdf(const QString &path) const;
+
+    // The size of each rigging diagram in pixels.
+    static constexpr int diagramWidth = 300;
+    static constexpr int diagramHeight = 600;
+
+private:
+    Pxl::ScenarioDbManager *m_manager;
+};
