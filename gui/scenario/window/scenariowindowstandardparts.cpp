@@ -11,6 +11,8 @@
 #include "scenario/editors/listenerobjecteditor.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "scenario/beamsteering/beamsteeringdialog.h"
 #include "scenario/device/deviceactionmanager.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/sync/orvsyncwidget.h"
@@ -104,6 +106,12 @@ ScenarioWindowParts ScenarioWindowParts::standard()
                 changed();
         });
         strip->setObject(page->currentObject());
+        // The editor's one beam-steering dialog, re-bound on every request.
+        auto *beamDialog = new BeamsteeringDialog(services->scenario, page);
+        beamDialog->setObjectName(QStringLiteral("beamsteeringDialog"));
+        QObject::connect(page, &DeviceEditor::beamSteeringRequested, beamDialog, [beamDialog](Pxl::DeviceObject *object) {
+            beamDialog->showFor(qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(object));
+        });
         const QPointer<DeviceEditor> guarded(page);
         editor.widget = page;
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
