@@ -18,6 +18,8 @@
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/beamsteeringarray.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -428,11 +430,25 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, ScenarioDbManager *da
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
                                                             QObject *scenarioRow, bool applyInputSignal)
 {
-    Q_UNUSED(context)
-    Q_UNUSED(beamSystem)
+    // The array evaluates its radiators without the scenario's air and builds
+    // its DSP part from the channels' own filter stacks: neither the row's air
+    // values nor the input signal enter it.
     Q_UNUSED(scenarioRow)
     Q_UNUSED(applyInputSignal)
-    return finishedBuildFuture(std::shared_ptr<BeamsteeringArray>());
+    QPointer<BeamLoudspeakerSystemObject> system(qobject_cast<BeamLoudspeakerSystemObject *>(beamSystem));
+    if (!system)
+        return finishedBuildFuture(std::shared_ptr<BeamsteeringArray>());
+    const QFuture<Speaker> speaker =
+        buildSpeaker(context, QPointer<LoudspeakerSystemObject>(system.data()), system->speakerLibrary());
+    return Pxa::chainFuture(context, speaker, [system](const Speaker &built) {
+        // A system destroyed while its speaker was built gives an empty array.
+        std::vector<BeamsteeringArray::Channel> channels;
+        if (system) {
+            for (const BeamLoudspeakerSystemObject::ChannelStack &entry : system->channelFilterStacks())
+                channels.push_back({entry.stack, entry.isSub, entry.isPlaceholder});
+        }
+        return finishedBuildFuture(std::make_shared<BeamsteeringArray>(system ? built : Speaker(), channels));
+    });
 }
 
 } // namespace Pxl

@@ -119,9 +119,12 @@ buildAudioSystem(QObject *context, ScenarioDbManager *database, const QList<Loud
                  bool applyInputSignal, std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
                  const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels);
 
-// The beam-steering array of a beam loudspeaker system. Beam-steering systems
-// are not made by the scenario yet: the future is finished at once and holds
-// no array.
+// The beam-steering array of a beam loudspeaker system: its speaker built on
+// the global pool, then the array over that speaker and copies of the
+// system's channel filter stacks (taken in the thread of context). Holds no
+// array for anything but a beam-steering system, and an empty array when the
+// system is destroyed before its speaker is built. Errors of the build (a
+// system without DSP description) travel in the future.
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,
                                                             QObject *scenarioRow, bool applyInputSignal);
 

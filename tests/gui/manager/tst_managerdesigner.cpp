@@ -238,7 +238,9 @@ void TestManagerDesigner::designAProjectAndStartAgain()
         QTRY_VERIFY(designer->windowTitle().startsWith(QStringLiteral("Arena* - ")));
         designer->saveAction()->trigger();
         QTRY_VERIFY(designer->windowTitle().startsWith(QStringLiteral("Arena - ")));
-        // Quitting stores the designer's settings.
+        // Quitting stores the designer's settings; the start counts as complete
+        // once the first curves are, which a loaded machine may take a while to reach.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(designer->startupMarkerPath()), 60000);
         designer->projectManagement()->saveSettings();
         window->deviceManager()->onAboutToQuit();
     }

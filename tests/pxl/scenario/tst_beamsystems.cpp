@@ -33,6 +33,8 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/speakergroupobject.h"
+#include "pxl/scenario/beamsteeringarray.h"
+#include "pxl/soundfield/audiosystembuild.h"
 #include "support/beamfakelibrary.h"
 #include "support/pythonoracle.h"
 #include "support/scenariofiles.h"
@@ -79,6 +81,7 @@ private slots:
     void evaluationGeometryOfAreas();
     void unusableBeamPresetsStopTheLoad_data();
     void unusableBeamPresetsStopTheLoad();
+    void beamArrayOfTheSystem();
 
 private:
     Pxl::BeamLoudspeakerSystemObject *open(const QStringList &extraRows = {}, int filterState = 0,
@@ -614,4 +617,50 @@ void TestBeamSystems::unusableBeamPresetsStopTheLoad()
 }
 
 HALCYRA_GUI_TEST_MAIN(TestBeamSystems)
+// The array of a beam system carries one channel per filter stack of the
+// system, as copies: an edit of the system after the build leaves the array
+// as it was. Anything but a beam system has no array; a system destroyed
+// while its speaker is built gives an empty one.
+void TestBeamSystems::beamArrayOfTheSystem()
+{
+    Pxl::BeamLoudspeakerSystemObject *system = open();
+    QVERIFY(system);
+    QObject context;
+    const auto arrayOf = [&context](Pxl::LoudspeakerSystemObject *object) -> Pxl::BeamsteeringArrayPtr {
+        QFuture<Pxl::BeamsteeringArrayPtr> future = Pxl::beamArrayFuture(&context, object, nullptr, false);
+        QDeadlineTimer deadline(10000);
+        while (!future.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return future.resultCount() > 0 ? future.result() : Pxl::BeamsteeringArrayPtr();
+    };
+
+    const std::vector<Pxl::BeamLoudspeakerSystemObject::ChannelStack> stacks = system->channelFilterStacks();
+    const Pxl::BeamsteeringArrayPtr array = arrayOf(system);
+    QVERIFY(array);
+    QCOMPARE(array->channelCount(), int(stacks.size()));
+    QCOMPARE(array->channelCount(), 8);
+    const double omega = 2.0 * M_PI * 2000.0;
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        QCOMPARE(array->channels()[i].isSub, stacks[i].isSub);
+        QCOMPARE(array->channels()[i].isPlaceholder, stacks[i].isPlaceholder);
+        QVERIFY(array->channels()[i].stack != stacks[i].stack);
+        const std::complex<double> want = stacks[i].stack->response(omega);
+        const std::complex<double> got = array->channels()[i].stack->response(omega);
+        QVERIFY2(std::abs(got - want) <= 1e-12 * std::abs(want), qPrintable(QString::number(int(i))));
+    }
+    const std::complex<double> before = array->channels()[0].stack->response(omega);
+    system->setFilterset(QStringLiteral("thin"));
+    QCOMPARE(array->channels()[0].stack->response(omega), before);
+
+    QVERIFY(!arrayOf(nullptr));
+
+    QFuture<Pxl::BeamsteeringArrayPtr> orphan = Pxl::beamArrayFuture(&context, system, nullptr, false);
+    m_manager.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(orphan.isFinished(), 10000);
+    if (orphan.resultCount() > 0) {
+        QVERIFY(orphan.result());
+        QCOMPARE(orphan.result()->channelCount(), 0);
+    }
+}
+
 #include "tst_beamsystems.moc"
