@@ -426,6 +426,29 @@ private slots:
         QVERIFY(!child<QPushButton>(&dialog, "applyButton")->isEnabled());
     }
 
+    // With the program's own array build: the definition's filters without
+    // beam filters, so the design starts Off and applies as unsteered.
+    void programArrayBuild()
+    {
+        BeamDialogRig rig;
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        RecordingPrompterGuard prompter;
+        BeamsteeringDialog dialog(rig.manager.get());
+        dialog.showFor(rig.system);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isArrayReady(), 30000);
+        QCOMPARE(dialog.array()->channelCount(), 8);
+        QVERIFY(dialog.array()->hasBeamFilters());
+        QCOMPARE(dialog.resultState(), BeamsteeringDialog::Off);
+        auto *apply = child<QPushButton>(&dialog, "applyButton");
+        QVERIFY(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+        QCOMPARE(rig.presetInt(algorithmIdAddress), 3);
+        QCOMPARE(rig.presetInt(algorithmVersionAddress), 5);
+        QCOMPARE(rig.system->storedFilterState(), int(Pxl::DeviceObject::Off));
+        QVERIFY(Pxl::readBeamBlob(*rig.preset()));
+    }
+
     // Cancel closes without touching the preset or the stored state.
     void cancelWritesNothing()
     {
