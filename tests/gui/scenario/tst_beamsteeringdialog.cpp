@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtConcurrent>
 #include <QtTest>
@@ -600,6 +601,69 @@ private slots:
         QCOMPARE(slider->value(), 2);
         QCOMPARE(child<QComboBox>(&dialog, "splDistributionBox")->currentText(),
                  QStringLiteral("-6dB per distance doubling"));
+    }
+
+    // Stored Custom settings go to the optimiser and into the fields, with
+    // their own "DE Par F"; the advanced group opens, the slider is off.
+    void restoredCustomSettings()
+    {
+        BeamDialogRig rig;
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        Pxl::Mom::BeamBlob stored;
+        stored.preset = Pxl::Mom::Custom;
+        stored.contrast = 3;
+        stored.params.nBeams = 2;
+        stored.params.deParF = 0.6;
+        stored.params.population = 40;
+        stored.areaTypes = {{rig.nearId, Pxl::Mom::Sound}, {rig.farId, Pxl::Mom::Silence}};
+        rig.preset()->setValue(algorithmIdAddress, 2);
+        rig.preset()->setValue(algorithmVersionAddress, 5);
+        rig.preset()->setValue(Pxa::TIAddr{"device", "beam-blob"}, Pxl::Mom::beamBlobToBase64(stored));
+        BeamsteeringDialog dialog(rig.manager.get());
+        dialog.setArrayBuilder(lineArrays());
+        dialog.showFor(rig.system);
+        QTRY_VERIFY(dialog.isArrayReady());
+        QCOMPARE(child<QComboBox>(&dialog, "qualityBox")->currentText(), QStringLiteral("Custom..."));
+        QVERIFY(child<QWidget>(&dialog, "advancedGroup")->isVisible());
+        auto *slider = child<QSlider>(&dialog, "contrastSlider");
+        QVERIFY(!slider->isEnabled());
+        QCOMPARE(slider->value(), 3);
+        QCOMPARE(dialog.optimizer()->params(), stored.params);
+        QCOMPARE(child<QDoubleSpinBox>(&dialog, "dEParFBox")->value(), 0.6);
+        QCOMPARE(child<QSpinBox>(&dialog, "nBeamsSpinBox")->value(), 2);
+        // Read back from the fields: as stored, with the switches the dialog
+        // always sets.
+        Pxl::Mom::OptimizerParams read = stored.params;
+        read.use1kHzAsTarget = true;
+        QCOMPARE(dialog.parametersFromFields(), read);
+        // The simplex search's fields show their fixed values.
+        QCOMPARE(child<QDoubleSpinBox>(&dialog, "fTolBox")->value(), 0.001);
+        QCOMPARE(child<QDoubleSpinBox>(&dialog, "deltaAbsBox")->value(), 0.01);
+    }
+
+    // A device that is no beam system unbinds the dialog, which stays shown
+    // as it is.
+    void showForNoBeamSystemUnbinds()
+    {
+        BeamDialogRig rig;
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        BeamsteeringDialog dialog(rig.manager.get());
+        dialog.setArrayBuilder(lineArrays());
+        dialog.showFor(rig.system);
+        QTRY_VERIFY(dialog.isArrayReady());
+        dialog.showFor(nullptr);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.beamSystem());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Beamsteering: Beam"));
+        rig.system->setValue(QStringLiteral("ls.pos_x"), 3.0);
+        QVERIFY(dialog.isEnabled());
+        QVERIFY(dialog.isArrayReady());
+        // Renaming a bound system changes the title only.
+        dialog.showFor(rig.system);
+        QTRY_VERIFY(dialog.isArrayReady());
+        rig.system->setValue(QStringLiteral("name"), QStringLiteral("Left"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Beamsteering: Left"));
+        QVERIFY(dialog.isArrayReady());
     }
 
     // The scenario tool's device editor opens the dialog for its beam system.
