@@ -323,12 +323,25 @@ void BeamsteeringDialog::restoreFromBlob()
     m_muteFloor->setChecked(blob->virtualAreas.muteFloor);
     m_muteWall->setChecked(blob->virtualAreas.muteWall);
     m_areaModel->setAreaTypes(blob->areaTypes);
-    if (blob->preset == Pxl::Mom::Custom) {
+    // A preset this program does not offer: its stored parameters stand as
+    // custom ones.
+    const bool offered = m_qualityBox->findData(blob->preset, Qt::UserRole, Qt::MatchExactly) >= 0;
+    const Pxl::Mom::Preset stored = offered ? Pxl::Mom::Preset(blob->preset) : Pxl::Mom::Custom;
+    if (stored == Pxl::Mom::Custom) {
         m_optimizer->setParams(blob->params);
         showParameters();
+        // Stored values come from outside: the optimiser gets them within the
+        // ranges of the fields that show them, with the stored switches.
+        Pxl::Mom::OptimizerParams bounded = parametersFromFields();
+        bounded.rolloffUniformity = blob->params.rolloffUniformity;
+        bounded.use1kHzAsTarget = blob->params.use1kHzAsTarget;
+        bounded.localRefine = blob->params.localRefine;
+        bounded.fixedGauss = blob->params.fixedGauss;
+        if (bounded != m_optimizer->params())
+            m_optimizer->setParams(bounded);
     }
     m_contrastChosen = false;
-    selectPreset(Pxl::Mom::Preset(blob->preset));
+    selectPreset(stored);
     if (blob->contrast >= Pxl::Mom::minContrastLevel && blob->contrast <= Pxl::Mom::maxContrastLevel) {
         m_contrastSlider->setValue(blob->contrast);
         m_contrastChosen = true;

@@ -341,12 +341,12 @@ void BeamsteeringDialog::showParameters()
     m_notBelowFreq->setValue(p.notBelowFreq);
     m_inertiaWeighting->setValue(p.inertiaWeighting);
     m_legacyRef->setChecked(p.legacyRef);
-    m_goStrategy->setCurrentIndex(p.goStrategy);
+    m_goStrategy->setCurrentIndex(qBound(0, p.goStrategy, m_goStrategy->count() - 1));
     m_deParF->setValue(p.deParF);
     m_deInitBounds->setValue(p.deInitBounds);
     m_population->setValue(p.population);
     m_goReduced->setChecked(p.goReduced);
-    m_freqInterpolation->setCurrentIndex(p.freqInterpolation);
+    m_freqInterpolation->setCurrentIndex(qBound(0, p.freqInterpolation, m_freqInterpolation->count() - 1));
     m_tightenUlf->setChecked(p.tightenULF);
     // The simplex search's settings are fixed; the fields only show them.
     m_fTol->setValue(0.001);

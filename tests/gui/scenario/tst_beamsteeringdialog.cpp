@@ -242,6 +242,8 @@ void chooseEntry(QComboBox *box, const QString &text)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Pxl::Mom::OptimizerParams)
+
 class TestBeamsteeringDialog : public QObject
 {
     Q_OBJECT
@@ -605,20 +607,50 @@ private slots:
 
     // Stored Custom settings go to the optimiser and into the fields, with
     // their own "DE Par F"; the advanced group opens, the slider is off.
+    // Stored values beyond the fields' ranges reach the optimiser bounded, and
+    // a preset the list does not offer counts as Custom.
+    void restoredCustomSettings_data()
+    {
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<Pxl::Mom::OptimizerParams>("stored");
+        QTest::addColumn<Pxl::Mom::OptimizerParams>("used");
+        Pxl::Mom::OptimizerParams custom;
+        custom.nBeams = 2;
+        custom.deParF = 0.6;
+        custom.population = 40;
+        QTest::newRow("custom") << int(Pxl::Mom::Custom) << custom << custom;
+        QTest::newRow("unknown preset") << 9 << custom << custom;
+        Pxl::Mom::OptimizerParams wild = custom;
+        wild.nBeams = 1000;
+        wild.order = -3;
+        wild.population = 50000000;
+        wild.goStrategy = 7;
+        wild.freqInterpolation = -2;
+        wild.deParF = 4.0;
+        Pxl::Mom::OptimizerParams bounded = custom;
+        bounded.nBeams = 10;
+        bounded.order = 1;
+        bounded.population = 1000000;
+        bounded.goStrategy = 1;
+        bounded.freqInterpolation = 0;
+        bounded.deParF = 1.0;
+        QTest::newRow("beyond the ranges") << int(Pxl::Mom::Custom) << wild << bounded;
+    }
     void restoredCustomSettings()
     {
+        QFETCH(int, preset);
+        QFETCH(Pxl::Mom::OptimizerParams, stored);
+        QFETCH(Pxl::Mom::OptimizerParams, used);
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
-        Pxl::Mom::BeamBlob stored;
-        stored.preset = Pxl::Mom::Custom;
-        stored.contrast = 3;
-        stored.params.nBeams = 2;
-        stored.params.deParF = 0.6;
-        stored.params.population = 40;
-        stored.areaTypes = {{rig.nearId, Pxl::Mom::Sound}, {rig.farId, Pxl::Mom::Silence}};
+        Pxl::Mom::BeamBlob blob;
+        blob.preset = preset;
+        blob.contrast = 3;
+        blob.params = stored;
+        blob.areaTypes = {{rig.nearId, Pxl::Mom::Sound}, {rig.farId, Pxl::Mom::Silence}};
         rig.preset()->setValue(algorithmIdAddress, 2);
         rig.preset()->setValue(algorithmVersionAddress, 5);
-        rig.preset()->setValue(Pxa::TIAddr{"device", "beam-blob"}, Pxl::Mom::beamBlobToBase64(stored));
+        rig.preset()->setValue(Pxa::TIAddr{"device", "beam-blob"}, Pxl::Mom::beamBlobToBase64(blob));
         BeamsteeringDialog dialog(rig.manager.get());
         dialog.setArrayBuilder(lineArrays());
         dialog.showFor(rig.system);
@@ -628,12 +660,12 @@ private slots:
         auto *slider = child<QSlider>(&dialog, "contrastSlider");
         QVERIFY(!slider->isEnabled());
         QCOMPARE(slider->value(), 3);
-        QCOMPARE(dialog.optimizer()->params(), stored.params);
-        QCOMPARE(child<QDoubleSpinBox>(&dialog, "dEParFBox")->value(), 0.6);
-        QCOMPARE(child<QSpinBox>(&dialog, "nBeamsSpinBox")->value(), 2);
-        // Read back from the fields: as stored, with the switches the dialog
+        QCOMPARE(dialog.optimizer()->params(), used);
+        QCOMPARE(child<QDoubleSpinBox>(&dialog, "dEParFBox")->value(), used.deParF);
+        QCOMPARE(child<QSpinBox>(&dialog, "nBeamsSpinBox")->value(), used.nBeams);
+        // Read back from the fields: as used, with the switches the dialog
         // always sets.
-        Pxl::Mom::OptimizerParams read = stored.params;
+        Pxl::Mom::OptimizerParams read = used;
         read.use1kHzAsTarget = true;
         QCOMPARE(dialog.parametersFromFields(), read);
         // The simplex search's fields show their fixed values.
