@@ -80,8 +80,9 @@ public:
     }
 };
 
-// The working scenario: "Beam" (device 5) 20 m before area "near" and 50 m
-// before area "far", both on its aiming line; its preset has eight outputs.
+// The working scenario: "Beam" (device 5) 20 m before the centre of area
+// "near", with area "far" 30 m beyond it
+// on its aiming line; its preset has eight outputs.
 class BeamDialogRig
 {
 public:
@@ -137,7 +138,7 @@ public:
             error = QStringLiteral("no areas");
             return;
         }
-        far->setValue(QStringLiteral("rect.pos_x"), far->value(QStringLiteral("rect.pos_x")).toDouble() + 30.0);
+        far->setValue(QStringLiteral("pos_x"), far->value(QStringLiteral("pos_x")).toDouble() + 30.0);
         const QPointF centre = near->outline().boundingRect().center();
         system->setValue(QStringLiteral("ls.pos_x"), centre.x() - 20.0);
         system->setValue(QStringLiteral("ls.pos_y"), centre.y());
@@ -450,6 +451,61 @@ private slots:
         QCOMPARE(rig.presetInt(algorithmVersionAddress), 5);
         QCOMPARE(rig.system->storedFilterState(), int(Pxl::DeviceObject::Off));
         QVERIFY(Pxl::readBeamBlob(*rig.preset()));
+    }
+
+    // Each mute switch adds its own line to spare: above the whole range, on
+    // the floor before the audience, upright beyond it. Sound areas aim at a
+    // level that falls with the chosen slope from the nearer end.
+    void optimiserLinesFromTheScenario_data()
+    {
+        QTest::addColumn<QString>("mute");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ceiling") << "muteCeiling" << "horizontal above";
+        QTest::newRow("floor") << "muteFloor" << "on the floor";
+        QTest::newRow("wall") << "muteWall" << "upright";
+    }
+    void optimiserLinesFromTheScenario()
+    {
+        QFETCH(QString, mute);
+        QFETCH(QString, line);
+        BeamDialogRig rig;
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        BeamsteeringDialog dialog(rig.manager.get());
+        dialog.setArrayBuilder(lineArrays());
+        dialog.showFor(rig.system);
+        QTRY_VERIFY(dialog.isArrayReady());
+        // Both areas Sound, "-6dB per distance doubling".
+        chooseEntry(child<QComboBox>(&dialog, "splDistributionBox"), QStringLiteral("-6dB per distance doubling"));
+        const Pxl::Mom::OptimizerAreas &areas = dialog.optimizer()->input().areas;
+        QCOMPARE(areas.soundAreas.size(), std::size_t(2));
+        QVERIFY(areas.silenceAreas.empty());
+        for (const Pxl::Mom::SoundArea &area : areas.soundAreas) {
+            // Farther ends fall: 6 dB per doubling of the distance.
+            QVERIFY(area.levelDrop > 0.0);
+            QVERIFY(area.end.x > area.start.x);
+        }
+        QVERIFY(areas.soundAreas[0].startLevel > areas.soundAreas[1].startLevel);
+
+        QTest::mouseClick(child<QCheckBox>(&dialog, qPrintable(mute)), Qt::LeftButton);
+        QCOMPARE(dialog.virtualAreaLines().size(), 1);
+        QCOMPARE(areas.silenceAreas.size(), std::size_t(1));
+        const Pxl::BeamEvaluationSegment segment = dialog.virtualAreaLines().front();
+        QCOMPARE(areas.silenceAreas[0].start.x, segment.p1.x);
+        QCOMPARE(areas.silenceAreas[0].end.z, segment.p2.z);
+        if (line == QLatin1String("horizontal above")) {
+            QCOMPARE(segment.p1.z, segment.p2.z);
+            QVERIFY(segment.p1.z > 2.0);
+        } else if (line == QLatin1String("on the floor")) {
+            QCOMPARE(segment.p1.z, 0.0);
+            QCOMPARE(segment.p2.z, 0.0);
+        } else {
+            QCOMPARE(segment.p1.x, segment.p2.x);
+            QCOMPARE(segment.p1.y, segment.p2.y);
+            QVERIFY(segment.p2.z > segment.p1.z);
+        }
+        QTest::mouseClick(child<QCheckBox>(&dialog, qPrintable(mute)), Qt::LeftButton);
+        QVERIFY(dialog.virtualAreaLines().isEmpty());
+        QVERIFY(areas.silenceAreas.empty());
     }
 
     // Cancel closes without touching the preset or the stored state.
