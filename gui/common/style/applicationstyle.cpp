@@ -11,12 +11,16 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 
 #include "common/core/logcategories.h"
 #include "common/style/applicationiconprovider.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/styleparams/styleconstants.h"
+#include "common/styleparams/styledlistenerobjectstyle.h"
 #include "common/utils/uiscaler.h"
+#include "pxl/scenario/listenerobjectstyle.h"
+#include "pxl/scenario/speakergroupobject.h"
 
 namespace {
 
@@ -30,6 +34,14 @@ StyleVariables &variables()
 {
     static StyleVariables list;
     return list;
+}
+
+// The scenario's objects draw their group icon and colours from the style.
+void installObjectStyles()
+{
+    Pxl::ListenerObjectStyle::install(std::make_shared<StyledListenerObjectStyle>());
+    Pxl::SpeakerGroupObject::setGroupIcon(
+        GlobalStyleParams::instance()->icon(QStringLiteral("objgroup32"), false, QString()));
 }
 
 QString readUtf8(const QString &path)
@@ -216,6 +228,7 @@ void initApplicationStyle(const QString &directory)
     const QString sheet = readStyleSheet(QStringLiteral("style.qss"));
     GlobalStyleParams::setStyle(sheet, QString(), new ApplicationIconProvider);
     applyLinkColour();
+    installObjectStyles();
     PxaGui::UiScaler::initScaleFactor(10.0);
 }
 
@@ -228,6 +241,7 @@ QString loadApplicationStyle(QWidget *widget)
     const QString report = readStyleSheet(QStringLiteral("report.css"));
     GlobalStyleParams::setStyle(sheet, report, new ApplicationIconProvider);
     applyLinkColour();
+    installObjectStyles();
 
     PxaGui::StyleConstants *constants = PxaGui::StyleConstants::instance();
     constants->weakTextColour = QColor::fromHsv(37, 5, 70, 255);

@@ -110,7 +110,11 @@ std::unique_ptr<BiquadFilter> BiquadFilter::BiquadFilterFromValues(double freque
 std::complex<double> BiquadFilter::response(double omega) const
 {
     const double x = omega / m_grid.sampleRate;
-    const double c1 = std::cos(x), s1 = std::sin(x);
+    return responseAtUnit(std::cos(x), std::sin(x));
+}
+
+std::complex<double> BiquadFilter::responseAtUnit(double c1, double s1) const
+{
     // z^-2 from z^-1 by the double-angle formulas.
     const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * s1 * c1;
     const double nr = m_c.b0 + m_c.b1 * c1 + m_c.b2 * c2;

@@ -33,6 +33,10 @@ public:
     static Coefficients design(int type, double frequency, double gain, double q, double sampleRate);
 
     std::complex<double> response(double omega) const override;
+    // The response at x = omega / sampleRate from c1 = cos(x) and s1 = sin(x),
+    // bit for bit what response() gives: callers that evaluate many sections
+    // at the same points compute the sines once.
+    std::complex<double> responseAtUnit(double c1, double s1) const;
 
     double frequency() const { return m_frequency; }
     int type() const { return m_type; }

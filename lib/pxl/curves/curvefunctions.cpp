@@ -1,5 +1,6 @@
 #include "pxl/curves/curvefunctions.h"
 
+#include "pxa/dsp/biquadfilter.h"
 #include "pxa/dsp/filter.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
@@ -8,6 +9,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxl/rules/amplifierlevels.h"
 
+#include <array>
 #include <cmath>
 
 namespace Pxl {
@@ -68,32 +70,84 @@ QVector<double> gridFrequencies(const Pxa::FrequencyGrid &grid)
     return out;
 }
 
+namespace {
+
+// cos and sin of 2 pi f / fs at a list of frequencies, kept per thread for
+// the last few lists and rates asked for: the curves of one preset evaluate
+// the same few grids (the analysis grid, the plot frequencies) again and again.
+struct UnitCirclePoints
+{
+    QVector<double> frequencies;
+    double sampleRate = 0.0;
+    std::vector<double> c;
+    std::vector<double> s;
+};
+
+const UnitCirclePoints &unitCirclePoints(const QVector<double> &frequencies, double sampleRate)
+{
+    constexpr size_t kept = 4;
+    thread_local std::array<UnitCirclePoints, kept> cache;
+    thread_local size_t next = 0;
+    for (const UnitCirclePoints &points : cache) {
+        if (points.sampleRate == sampleRate && points.frequencies == frequencies)
+            return points;
+    }
+    UnitCirclePoints &points = cache[next];
+    next = (next + 1) % kept;
+    points.frequencies = frequencies;
+    points.sampleRate = sampleRate;
+    points.c.resize(size_t(frequencies.size()));
+    points.s.resize(size_t(frequencies.size()));
+    for (int k = 0; k < frequencies.size(); ++k) {
+        const double x = 2.0 * M_PI * frequencies[k] / sampleRate;
+        points.c[size_t(k)] = std::cos(x);
+        points.s[size_t(k)] = std::sin(x);
+    }
+    return points;
+}
+
+// Multiplies values[0..n) by the responses of the active filter items, one
+// item after the other; biquad sections share the sines of the points.
+template <typename Values, typename Multiply>
+void multiplyFilterNodes(Values &values, int n, const QVector<double> &frequencies,
+                         const QList<Pxa::TreeItem *> &items, double sampleRate, Multiply multiply)
+{
+    const UnitCirclePoints *points = nullptr;
+    for (const Pxa::TreeItem *item : items) {
+        if (!curveFnItemActive(item))
+            continue;
+        const std::unique_ptr<Pxa::Filter> filter = Pxa::filterFromTreeItem(item, sampleRate);
+        const auto *biquad = dynamic_cast<const Pxa::BiquadFilter *>(filter.get());
+        if (biquad && biquad->grid().sampleRate == sampleRate) {
+            if (!points)
+                points = &unitCirclePoints(frequencies, sampleRate);
+            for (int k = 0; k < n; ++k)
+                multiply(values[k], biquad->responseAtUnit(points->c[size_t(k)], points->s[size_t(k)]));
+        } else {
+            for (int k = 0; k < n; ++k)
+                multiply(values[k], filter->response(2.0 * M_PI * frequencies[k]));
+        }
+    }
+}
+
+} // namespace
+
 void applyFilterNodes(arma::cx_fvec &values, const QVector<double> &frequencies, const QList<Pxa::TreeItem *> &items,
                       double sampleRate, int count)
 {
     int n = std::min<int>(int(values.n_elem), frequencies.size());
     if (count >= 0)
         n = std::min(n, count);
-    for (const Pxa::TreeItem *item : items) {
-        if (!curveFnItemActive(item))
-            continue;
-        const std::unique_ptr<Pxa::Filter> filter = Pxa::filterFromTreeItem(item, sampleRate);
-        for (int k = 0; k < n; ++k)
-            values[k] *= std::complex<float>(filter->response(2.0 * M_PI * frequencies[k]));
-    }
+    multiplyFilterNodes(values, n, frequencies, items, sampleRate,
+                        [](std::complex<float> &v, const std::complex<double> &h) { v *= std::complex<float>(h); });
 }
 
 void applyFilterNodes(QVector<std::complex<double>> &values, const QVector<double> &frequencies,
                       const QList<Pxa::TreeItem *> &items, double sampleRate)
 {
     const int n = std::min(values.size(), frequencies.size());
-    for (const Pxa::TreeItem *item : items) {
-        if (!curveFnItemActive(item))
-            continue;
-        const std::unique_ptr<Pxa::Filter> filter = Pxa::filterFromTreeItem(item, sampleRate);
-        for (int k = 0; k < n; ++k)
-            values[k] *= filter->response(2.0 * M_PI * frequencies[k]);
-    }
+    multiplyFilterNodes(values, n, frequencies, items, sampleRate,
+                        [](std::complex<double> &v, const std::complex<double> &h) { v *= h; });
 }
 
 void applyChannelDelayGainPolarity(arma::cx_fvec &values, const QVector<double> &frequencies,

@@ -6,7 +6,7 @@
 
 #include "pxa/deviceinterface/device.h"
 #include "pxl/core/devicetypes.h"
-#include "pxl/cuscon/eqbandtext.h"
+#include "pxl/deviceinfo/eqbandtext.h"
 
 namespace Pxl {
 namespace Cus {

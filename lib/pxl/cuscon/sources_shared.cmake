@@ -1,8 +1,6 @@
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cusconfunctions.h
   ${CMAKE_CURRENT_LIST_DIR}/cusconfunctions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/eqbandtext.h
-  ${CMAKE_CURRENT_LIST_DIR}/eqbandtext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presethelper.h
   ${CMAKE_CURRENT_LIST_DIR}/presethelper.cpp
 )

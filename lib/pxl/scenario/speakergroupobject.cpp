@@ -14,6 +14,7 @@
 #include "pxa/tree/treeutils.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbstatements.h"
+#include "pxl/deviceinfo/eqbandtext.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/channelwriteout.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -112,17 +113,6 @@ bool groupBandsEqual(const Pxa::TreeItem *a, const Pxa::TreeItem *b)
 Pxa::DPreset *groupPresetOf(const QVariant &value)
 {
     return qobject_cast<Pxa::DPreset *>(value.value<QObject *>());
-}
-
-// The text of one EQ band in the synchronisation dialog.
-QString groupEqBandText(const Pxa::EqBand &band)
-{
-    return SpeakerGroupObject::tr("%1: %L2 Hz, %L3 dB, Q %L4%5")
-        .arg(band.eqType)
-        .arg(band.frequency, 0, 'f', 1)
-        .arg(band.gain, 0, 'f', 1)
-        .arg(band.quality, 0, 'f', 2)
-        .arg(band.active ? QString() : SpeakerGroupObject::tr(" (off)"));
 }
 
 } // namespace
@@ -394,7 +384,7 @@ QString SpeakerGroupObject::memberAspectText(LoudspeakerSystemObject *member, co
             return QStringLiteral("-");
         QStringList lines;
         for (const Pxa::TreeItem *band : groupInputBands(preset))
-            lines << groupEqBandText(Pxa::readEqBand(band));
+            lines << eqBandText(Pxa::readEqBand(band));
         return lines.join(QLatin1Char('\n'));
     }
     if (aspect == QLatin1String("rigging")) {

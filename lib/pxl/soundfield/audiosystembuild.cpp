@@ -371,8 +371,17 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
             input.guards.append(QPointer<QObject>(matrix));
         }
     }
-    // Beam-steering systems are not made by the scenario yet (the devices
-    // model lists none), so no beam DSP joins the map.
+    // A beam-steering system is its own DSP: one input feeding every driver
+    // channel of its beam preset.
+    for (LoudspeakerSystemObject *system : devices->loudspeakerSystems()) {
+        auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(system);
+        if (!beam || !beam->beamPreset())
+            continue;
+        const auto offset = [beam](int channel) { return beam->channelDelayOffset(channel); };
+        input.dspMap.insert(beam->id(), DeviceDsp{buildBeamSystemDsp(*beam->beamPreset(), offset, applyInputSignal),
+                                                  nullptr});
+        input.guards.append(QPointer<QObject>(beam));
+    }
     return input;
 }
 

@@ -260,6 +260,12 @@ void TestStyle::embeddedStyleSetsTheParameters()
     QCOMPARE(p->meterLevelColourSection(), 0.7);
     QCOMPARE(p->defaultCornerRadius(), 2);
     QVERIFY(!p->speakerIcon().isNull());
+    // The scenario's objects take their group icon and colours from the style.
+    const Pxl::ListenerObjectStyle &objects = Pxl::ListenerObjectStyle::instance();
+    QVERIFY(dynamic_cast<const StyledListenerObjectStyle *>(&objects));
+    QVERIFY(sameImage(objects.groupIcon(), QIcon::Normal, QIcon::Off,
+                      QIcon(QStringLiteral("://resources/mono/col-ffffff/objgroup32.png")), QIcon::Normal, QIcon::Off,
+                      24));
     const StyleVariables vars = styleVariables();
     QCOMPARE(vars.size(), 28);
     QCOMPARE(vars.first().first, QStringLiteral("@notSoDarkGrayTransparent"));

@@ -108,6 +108,7 @@ private slots:
     void iirModesSplitSpecialEqs();
     void iirCurveMatchesScipy();
     void storedTapsMatchNumpy();
+    void filterNodesEqualTheFiltersOwnResponses();
 
 private:
     DeveloperPresets m_presets;
@@ -344,6 +345,44 @@ void TestCurveCalculators::storedTapsMatchNumpy()
     for (int k = 0; k < reference.size(); ++k) {
         const cd r = curvesJsonComplex(reference.at(k));
         QVERIFY2(std::abs(points.response[k] - r) <= 1e-5 * 4.0, qPrintable(QString::number(points.frequencies[k])));
+    }
+}
+
+// The EQ chain of a channel evaluated by the curve functions (which share
+// the sines of the points between sections and calls) gives bit for bit the
+// product of each filter's own response, at two frequency lists in turn and
+// at another sample rate.
+void TestCurveCalculators::filterNodesEqualTheFiltersOwnResponses()
+{
+    auto preset = m_presets.make(6500);
+    const Pxa::TIAddr channel{"device", "output", 0};
+    curvesAddEqs(*preset, channel, 5);
+    preset->item(Pxa::TIAddr{channel, "eq", 3})->setChildValue("active", false);
+    const QList<Pxa::TreeItem *> items = preset->item(channel)->children("eq");
+    const QVector<double> grid = Pxl::gridFrequencies(Pxa::FrequencyGrid::standard());
+    QVector<double> plot;
+    for (int k = 0; k < 300; ++k)
+        plot.append(20.0 * std::pow(1000.0, k / 299.0));
+    for (const QVector<double> &frequencies : {grid, plot, grid}) {
+        for (double rate : {48000.0, 96000.0}) {
+            QVector<cd> got(frequencies.size(), cd(1.0, 0.0));
+            Pxl::applyFilterNodes(got, frequencies, items, rate);
+            arma::cx_fvec gotF(arma::uword(frequencies.size()), arma::fill::value(cf(1.0f, 0.0f)));
+            Pxl::applyFilterNodes(gotF, frequencies, items, rate);
+            for (int k = 0; k < frequencies.size(); ++k) {
+                cd want(1.0, 0.0);
+                cf wantF(1.0f, 0.0f);
+                for (const Pxa::TreeItem *item : items) {
+                    if (!item->childValue("active").toBool())
+                        continue;
+                    const cd h = Pxa::filterFromTreeItem(item, rate)->response(2.0 * M_PI * frequencies[k]);
+                    want *= h;
+                    wantF *= cf(h);
+                }
+                if (got[k] != want || gotF[arma::uword(k)] != wantF)
+                    QFAIL(qPrintable(QStringLiteral("%1 Hz at %2 Hz").arg(frequencies[k]).arg(rate)));
+            }
+        }
     }
 }
 

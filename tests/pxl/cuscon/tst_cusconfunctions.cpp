@@ -3,7 +3,7 @@
 #include "pxa/link/connectioninfo.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/cuscon/cusconfunctions.h"
-#include "pxl/cuscon/eqbandtext.h"
+#include "pxl/deviceinfo/eqbandtext.h"
 #include "support/devicedatafixture.h"
 #include "support/requestfakes.h"
 #include "support/cusconvaluefixture.h"

@@ -82,6 +82,7 @@ private slots:
     void unusableBeamPresetsStopTheLoad_data();
     void unusableBeamPresetsStopTheLoad();
     void beamArrayOfTheSystem();
+    void beamSystemIsItsOwnDspInTheModel();
 
 private:
     Pxl::BeamLoudspeakerSystemObject *open(const QStringList &extraRows = {}, int filterState = 0,
@@ -661,6 +662,35 @@ void TestBeamSystems::beamArrayOfTheSystem()
         QVERIFY(orphan.result());
         QCOMPARE(orphan.result()->channelCount(), 0);
     }
+}
+
+// The scenario's acoustic model takes a beam-steering system's DSP from its
+// beam preset: one input, one output per driver channel, each with the
+// module's converter delay offset.
+void TestBeamSystems::beamSystemIsItsOwnDspInTheModel()
+{
+    m_library->dspTypeId = 0x401;
+    Pxl::BeamLoudspeakerSystemObject *system = open();
+    QVERIFY(system);
+    system->reselectFilterset(true);
+    const Pxl::AudioSystemBuildInput input =
+        Pxl::takeBuildInput(m_manager.get(), {system}, false, nullptr, Pxl::AudioSystemRoutingBuilder::DefaultLevels());
+    QVERIFY(input.dspMap.contains(5));
+    const Pxl::DeviceDsp entry = input.dspMap.value(5);
+    QVERIFY(!entry.preset);
+    const Pxa::AudioSystem::DSP::Internal &model = entry.dsp.internal();
+    QCOMPARE(model.inputFilters.size(), size_t(1));
+    QCOMPARE(int(model.outputFilters.size()), system->channelCount());
+    bool offsets = false;
+    for (int i = 0; i < system->channelCount(); ++i) {
+        const auto stack = std::dynamic_pointer_cast<Pxl::ChannelFilterStack>(model.outputFilters[size_t(i)]);
+        QVERIFY(stack);
+        QCOMPARE(stack->delayOffset(), system->channelDelayOffset(i));
+        offsets = offsets || stack->delayOffset() != 0.0;
+        QCOMPARE(model.routing[size_t(i)], std::vector<uint32_t>{0});
+    }
+    QVERIFY(offsets);
+    QVERIFY(input.guards.contains(QPointer<QObject>(system)));
 }
 
 #include "tst_beamsystems.moc"

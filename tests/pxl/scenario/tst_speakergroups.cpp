@@ -412,6 +412,15 @@ void TestSpeakerGroups::texts()
     QCOMPARE(group->memberAspectText(system(6), QStringLiteral("in.eq")), QStringLiteral("-"));
     QCOMPARE(group->memberAspectText(system(5), QStringLiteral("in.gain")), QStringLiteral("  0.0 dB"));
     QCOMPARE(group->memberAspectText(system(5), QStringLiteral("in.eq")).count(QLatin1Char('\n')), 7);
+    Pxa::TreeItem *band = system(5)->activePreset()->deviceItem()->child(QStringLiteral("input"), 0)->child(
+        QStringLiteral("eq"), 1);
+    band->setChildValue(QStringLiteral("eqtype"), 4);
+    band->setChildValue(QStringLiteral("frequency"), 1000.0);
+    band->setChildValue(QStringLiteral("gain"), -3.0);
+    band->setChildValue(QStringLiteral("quality"), 0.71);
+    band->setChildValue(QStringLiteral("active"), false);
+    QCOMPARE(group->memberAspectText(system(5), QStringLiteral("in.eq")).split(QLatin1Char('\n')).value(1),
+             QStringLiteral("Bell (off): f=1000.0Hz, g=-3.0dB, q=0.71"));
     QCOMPARE(group->memberAspectText(system(5), QStringLiteral("beam")),
              QStringLiteral("Beam filters active, computed by an older version"));
     QCOMPARE(group->memberAspectText(system(5), QStringLiteral("mbrs.name")), QStringLiteral("?"));

@@ -1,4 +1,4 @@
-#include "pxl/cuscon/eqbandtext.h"
+#include "pxl/deviceinfo/eqbandtext.h"
 
 namespace Pxl {
 
