@@ -3,12 +3,16 @@
 #include "pxl/core/orv.h"
 #include "pxl/scenario/abstractmappeddevice.h"
 
-// A mapped device bound to nothing, whose sync state the test sets; counts
-// the syncs asked of it.
+// A mapped device of no mapping (of a scenario object or none), whose sync
+// state the test sets; counts the syncs asked of it.
 class FakeMappedDevice : public Pxl::AbstractMappedDevice
 {
 public:
     explicit FakeMappedDevice(QObject *parent = nullptr) : AbstractMappedDevice(nullptr, nullptr, parent) {}
+    explicit FakeMappedDevice(Pxl::DeviceObject *object, QObject *parent = nullptr)
+        : AbstractMappedDevice(object, nullptr, parent)
+    {
+    }
     int syncState() const override { return state; }
     void sync() override { ++updates; }
     int aspectCount() const override { return 0; }

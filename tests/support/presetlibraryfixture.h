@@ -75,6 +75,7 @@ public:
     }
 
     bool isReady() const { return bool(manager); }
+    Pxl::ScenarioConfiguration *configuration() const { return m_configuration.get(); }
 
     Pxl::PresetsSystemModel *presets() const
     {

@@ -1,4 +1,10 @@
 target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/inerttextbrowser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inerttextbrowser.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibraryeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presetlibraryeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/dspchanneloverviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dspchanneloverviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgetmodelconnector.h
   ${CMAKE_CURRENT_LIST_DIR}/widgetmodelconnector.cpp
 )

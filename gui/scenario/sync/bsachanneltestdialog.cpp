@@ -41,7 +41,7 @@ BsaChannelTestDialog::BsaChannelTestDialog(QWidget *parent)
     , m_autoScanItvBox(new QDoubleSpinBox(this))
     , m_leaveButton(new QPushButton(tr("Leave Channel Test"), this))
     , m_busy(new ExtendedBusyAnimation(QStringLiteral("://styled-busy.gif"), this))
-    , m_model(new ChannelTestListModel(this))
+    , m_model(new Pxl::BsaChannelListModel(this))
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("BsaChannelTestDialog"));
@@ -111,7 +111,7 @@ void BsaChannelTestDialog::setDevice(Pxl::AbstractMappedDevice *device)
         disconnect(c);
     m_deviceConnections.clear();
     m_device = device;
-    m_model->setDevice(device);
+    m_model->setMappedDevice(device);
     if (!device)
         return;
     Pxa::Device *live = device->device();
@@ -138,8 +138,8 @@ void BsaChannelTestDialog::testSelectedChannel()
     const QModelIndexList rows = m_channelList->selectionModel()->selectedRows();
     if (rows.isEmpty() || !m_device || !m_device->device() || m_request)
         return;
-    const quint8 a = static_cast<quint8>(rows.first().data(ChannelTestListModel::FirstNumberRole).toInt() & 0xFF);
-    const quint8 b = static_cast<quint8>(rows.first().data(ChannelTestListModel::SecondNumberRole).toInt() & 0xFF);
+    const quint8 a = static_cast<quint8>(rows.first().data(Pxl::BsaChannelListModel::FirstNumberRole).toInt() & 0xFF);
+    const quint8 b = static_cast<quint8>(rows.first().data(Pxl::BsaChannelListModel::SecondNumberRole).toInt() & 0xFF);
     Pxa::SimpleCommandRequest *request = channelTestRequestFor(m_device->device(), a, b);
     m_request = request;
     setBusy(true);

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "pxa/request/abstractrequest.h"
-#include "scenario/sync/channeltestlistmodel.h"
+#include "pxl/mapping/bsachannellistmodel.h"
 
 class ExtendedBusyAnimation;
 class QDoubleSpinBox;
@@ -34,7 +34,7 @@ public:
     void setDevice(Pxl::AbstractMappedDevice *device);
     Pxl::AbstractMappedDevice *device() const { return m_device.data(); }
     void updateEnabled();
-    ChannelTestListModel *channelModel() const { return m_model; }
+    Pxl::BsaChannelListModel *channelModel() const { return m_model; }
     bool isCommandUnderway() const { return !m_request.isNull(); }
 
     void done(int result) override;
@@ -59,7 +59,7 @@ private:
     QDoubleSpinBox *m_autoScanItvBox;
     QPushButton *m_leaveButton;
     ExtendedBusyAnimation *m_busy;
-    ChannelTestListModel *m_model;
+    Pxl::BsaChannelListModel *m_model;
     QPointer<Pxl::AbstractMappedDevice> m_device;
     QTimer *m_timer;
     QPointer<Pxa::SimpleCommandRequest> m_request;

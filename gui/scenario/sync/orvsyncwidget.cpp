@@ -39,6 +39,7 @@
 #include "pxl/sync/abstractsyncmanager.h"
 #include "pxl/userpresets/userpresetnames.h"
 #include "scenario/sync/bsachanneltestdialog.h"
+#include "scenario/sync/identifydevicedialog.h"
 #include "scenario/sync/orvsyncamp2dialog.h"
 #include "scenario/sync/orvsyncdialog.h"
 #include "scenario/sync/orvsyncspeakerdialog.h"
@@ -84,6 +85,10 @@ QStringList expectedComponentTexts(Pxl::DeviceObject *object)
 
 OrvSyncWidget::OrvSyncWidget(QWidget *parent)
     : QFrame(parent)
+    , m_identify([](Pxl::SystemConnectedDevicesModel *model, Pxl::DeviceObject *object, QWidget *owner) {
+        IdentifyDeviceDialog dialog(model, object, owner);
+        dialog.exec();
+    })
     , m_led(new LedIndicator(this))
     , m_stateDisplay(new QStackedWidget(this))
     , m_buttonStack(new QStackedWidget(this))

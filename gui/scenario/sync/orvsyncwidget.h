@@ -45,7 +45,8 @@ class OrvSyncWidget : public QFrame
 {
     Q_OBJECT
 public:
-    // Runs the dialog that binds the object to a found device.
+    // Runs the dialog that binds the object to a found device; by default the
+    // identify dialog, modally.
     using IdentifyHandler =
         std::function<void(Pxl::SystemConnectedDevicesModel *, Pxl::DeviceObject *, QWidget *parent)>;
 

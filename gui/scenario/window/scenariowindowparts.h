@@ -82,6 +82,11 @@ struct ScenarioWindowParts
     std::function<Editor(const Context &, QWidget *parent)> scenarioEditor;
     std::function<Editor(const Context &, QWidget *parent)> listenerObjectEditor;
     std::function<Editor(const Context &, QWidget *parent)> deviceEditor;
+    // Tab "Subsystem", after "Device": the auto-EQ subsystems. The device
+    // editor's requests for the auto-EQ dialog go to it.
+    std::function<Editor(const Context &, QWidget *parent)> autoEqEditor;
+    // The tab "Preset Lib", after the editors.
+    std::function<QWidget *(const Context &, QWidget *parent)> presetLibraryEditor;
 
     // Stand-ins until the real editors and dialogs join: titled empty pages
     // and dialogs; the connected-devices dialog lists the connected devices

@@ -1,5 +1,6 @@
 #include "scenario/window/scenariowindowparts.h"
 
+#include <QComboBox>
 #include <QPointer>
 
 #include "pxl/definitions/speakerlibrarymodel.h"
@@ -9,12 +10,16 @@
 #include "scenario/editors/addconnecteddevicesdialog.h"
 #include "scenario/editors/addspeakersystemdialog.h"
 #include "scenario/editors/listenerobjecteditor.h"
+#include "scenario/editors/presetlibraryeditor.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "scenario/beamsteering/beamsteeringdialog.h"
 #include "scenario/device/deviceactionmanager.h"
 #include "scenario/device/deviceeditor.h"
+#include "scenario/autoeq/autoeqeditor.h"
+#include "scenario/editors/objecteditorheader.h"
+#include "pxl/scenario/autoeqsmodel.h"
 #include "scenario/sync/orvsyncwidget.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/scenario/deviceobject.h"
@@ -122,6 +127,33 @@ ScenarioWindowParts ScenarioWindowParts::standard()
             return guarded ? guarded->currentObject() : nullptr;
         };
         return editor;
+    };
+    parts.autoEqEditor = [](const Context &context, QWidget *parent) {
+        Editor editor;
+        const ScenarioWindowServices *services = context.services;
+        if (!services || !services->scenario)
+            return editor;
+        auto *page = new AutoEqEditor(services->scenario, services->connectedDevices, parent);
+        if (context.showDevice)
+            QObject::connect(page, &AutoEqEditor::deviceDoubleClicked, page, context.showDevice);
+        const QPointer<AutoEqEditor> guarded(page);
+        editor.widget = page;
+        editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
+            auto *autoEqs = guarded ? qobject_cast<Pxl::AutoEqsModel *>(
+                                          guarded->header()->objectSelector()->model())
+                                    : nullptr;
+            if (autoEqs && object)
+                guarded->header()->setCurrentIndex(autoEqs->rowOfId(object->id()));
+        };
+        editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
+            return guarded ? guarded->currentObject() : nullptr;
+        };
+        return editor;
+    };
+    parts.presetLibraryEditor = [](const Context &context, QWidget *parent) -> QWidget * {
+        if (!context.services || !context.services->scenario)
+            return nullptr;
+        return new PresetLibraryEditor(context.services->scenario, context.services->connectedDevices, parent);
     };
     return parts;
 }

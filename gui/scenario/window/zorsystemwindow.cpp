@@ -29,6 +29,8 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/soundfield/simulation.h"
+#include "scenario/autoeq/autoeqeditor.h"
+#include "scenario/device/deviceeditor.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/topviewwidget.h"
@@ -109,6 +111,9 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_leftTabs->addTab(m_listenerEditor.widget, tr("Audience"));
     if (m_deviceEditor.widget)
         m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
+    placeAutoEqEditor(parts, context);
+    if (QWidget *library = parts.presetLibraryEditor ? parts.presetLibraryEditor(context, this) : nullptr)
+        m_leftTabs->addTab(library, tr("Preset Lib"));
 
     connect(m_topView, &TopViewWidget::listenerSelected, this, &ZorSystemWindow::showListener);
     connect(m_sideView, &SideViewWidget::listenerDoubleClicked, this, &ZorSystemWindow::showListener);
@@ -173,6 +178,19 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     updateSelection();
     updateTitle();
     qCDebug(lcScenarioWindow) << "ORV construction finished";
+}
+
+void ZorSystemWindow::placeAutoEqEditor(const ScenarioWindowParts &parts, const ScenarioWindowParts::Context &context)
+{
+    if (parts.autoEqEditor)
+        m_autoEqEditor = parts.autoEqEditor(context, this);
+    if (!m_autoEqEditor.widget)
+        return;
+    m_leftTabs->addTab(m_autoEqEditor.widget, tr("Subsystem"));
+    auto *devices = qobject_cast<DeviceEditor *>(m_deviceEditor.widget);
+    auto *autoEqs = qobject_cast<AutoEqEditor *>(m_autoEqEditor.widget);
+    if (devices && autoEqs)
+        connect(devices, &DeviceEditor::autoEqDialogRequested, autoEqs, &AutoEqEditor::showAutoEqDialog);
 }
 
 ZorSystemWindow::~ZorSystemWindow()

@@ -75,6 +75,7 @@ private:
     void showAddConnectedDevices();
     void updateSelection();
     void updateTitle();
+    void placeAutoEqEditor(const ScenarioWindowParts &parts, const ScenarioWindowParts::Context &context);
     int tabIndexOf(QWidget *widget) const;
 
     ScenarioWindowServices m_services;
@@ -96,4 +97,5 @@ private:
     ScenarioWindowParts::Editor m_scenarioEditor;
     ScenarioWindowParts::Editor m_listenerEditor;
     ScenarioWindowParts::Editor m_deviceEditor;
+    ScenarioWindowParts::Editor m_autoEqEditor;
 };

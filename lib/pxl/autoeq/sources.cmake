@@ -1,4 +1,6 @@
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqconfigfile.h
+  ${CMAKE_CURRENT_LIST_DIR}/autoeqconfigfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqerrors.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqlogging.h

@@ -1,5 +1,7 @@
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cerealarchives.h
+  ${CMAKE_CURRENT_LIST_DIR}/cerealjsontext.h
+  ${CMAKE_CURRENT_LIST_DIR}/cerealjsontext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvestyles.h
   ${CMAKE_CURRENT_LIST_DIR}/curvestyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicetypes.h

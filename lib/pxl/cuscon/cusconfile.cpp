@@ -14,6 +14,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/core/cerealarchives.h"
+#include "pxl/core/cerealjsontext.h"
 #include "pxl/cuscon/cusconfileerror.h"
 
 namespace Pxl {
@@ -353,120 +354,6 @@ struct ValuesRecord
 // level, so a deeper document is refused before it is parsed.
 constexpr int MaxNesting = 32;
 
-// Whether the bytes are a number as JSON writes it:
-// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(const char *p, const char *end)
-{
-    auto digits = [&p, end] {
-        const char *from = p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
-        return p > from;
-    };
-    if (p < end && *p == '-')
-        ++p;
-    if (p < end && *p == '0')
-        ++p;
-    else if (!digits())
-        return false;
-    if (p < end && *p == '.') {
-        ++p;
-        if (!digits())
-            return false;
-    }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        if (!digits())
-            return false;
-    }
-    return p == end;
-}
-
-// The form in which the archive's parser gets one number of the document.
-// RapidJSON 1.1.0, in the full-precision mode that cereal switches on, reads
-// some numbers wrongly: digits that are all zero under a large exponent
-// ("0e100") give arbitrary values, a first digit far behind the decimal point
-// ("0." and 360 zeros, then "1") indexes past its table of powers, and more
-// than 19 significant digits may round to the wrong double. Integers that fit
-// 64 bits it reads exactly, and so every double written in its shortest form
-// with an exponent. Every other number is therefore converted here (Qt rounds
-// correctly) and handed on in that form: the parser reads the value the text
-// stands for, still as a double. A number too small for a double is 0, one too
-// large for a double is refused.
-std::string numberForParser(const QByteArray &token)
-{
-    const bool integral = !token.contains('.') && !token.contains('e') && !token.contains('E');
-    if (integral) {
-        bool fits = false;
-        if (token.startsWith('-'))
-            token.toLongLong(&fits);
-        else
-            token.toULongLong(&fits);
-        if (fits)
-            return toStd(token);
-    }
-    bool ok = false;
-    double value = token.toDouble(&ok);
-    if (!ok) {
-        if (value != 0.0 || std::isnan(value))
-            throw Pxa::Exception(QStringLiteral("number %1 out of range")
-                                     .arg(QString::fromLatin1(token.left(40) + (token.size() > 40 ? "..." : ""))));
-        value = token.startsWith('-') ? -0.0 : 0.0;
-    }
-    char text[64];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-    return std::string(text, written.ptr);
-}
-
-// The document as the archive parses it: refused when it nests too deeply or
-// holds a number beyond a double; every number in the form numberForParser
-// gives it. Strings are copied as they are.
-std::string documentForParser(const QByteArray &document)
-{
-    std::string text;
-    text.reserve(size_t(document.size()));
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    const char *const begin = document.constData();
-    const char *const end = begin + document.size();
-    for (const char *p = begin; p < end;) {
-        const char c = *p;
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > MaxNesting)
-                throw Pxa::Exception(QStringLiteral("nested more than %1 levels deep").arg(MaxNesting));
-        } else if (c == '}' || c == ']') {
-            --depth;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            const char *q = p;
-            while (q < end && ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+' || *q == '.' || *q == 'e'
-                               || *q == 'E'))
-                ++q;
-            // Anything that is not a number is left to the parser to refuse.
-            if (isJsonNumber(p, q))
-                text += numberForParser(QByteArray::fromRawData(p, int(q - p)));
-            else
-                text.append(p, size_t(q - p));
-            p = q;
-            continue;
-        }
-        text += c;
-        ++p;
-    }
-    return text;
-}
-
 QString reasonOf(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
@@ -541,7 +428,7 @@ CusConFileContent readCusConDocument(const QByteArray &document, const QString &
     std::istringstream stream;
     std::unique_ptr<cereal::JSONInputArchive> ar;
     try {
-        stream.str(documentForParser(document));
+        stream.str(jsonTextForCereal(document, MaxNesting));
         ar = std::make_unique<cereal::JSONInputArchive>(stream);
         (*ar)(cereal::make_nvp("CusConDefinition", definition));
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractconnecteddevicesmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/bsachannellistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bsachannellistmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/devicemapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicemapper.h
   ${CMAKE_CURRENT_LIST_DIR}/mappedamplifier.cpp

@@ -194,6 +194,7 @@ Pxa::AutoEqConfig AutoEqObject::config()
         } catch (const ScenarioDataInconsistency &error) {
             qCWarning(lcScenario).noquote() << error.what();
             m_bands.clear();
+            m_bandProblem = QString::fromUtf8(error.what());
         }
     }
     config.biquads = m_bands;
@@ -217,6 +218,13 @@ void AutoEqObject::setBiquads(const QVector<Band> &bands)
     invalidateModelCurve();
     schedule();
     emit somethingChanged(kBiquadsKey);
+}
+
+QString AutoEqObject::takeBandProblem()
+{
+    QString problem;
+    problem.swap(m_bandProblem);
+    return problem;
 }
 
 QList<LoudspeakerSystemObject *> AutoEqObject::speakers() const

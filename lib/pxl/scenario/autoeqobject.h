@@ -82,6 +82,9 @@ public:
     const Orv::AutoEqCurves &curves() const { return m_curves; }
     QFutureWatcher<Orv::AutoEqCurves> *curveWatcher() { return &m_watcher; }
     QStringList warnings() const { return {}; }
+    // The text of the inconsistency that left the subsystem without bands
+    // when its band rows were last read, once; empty when they were fine.
+    QString takeBandProblem();
 
     bool isRemovable() const override;
 
@@ -117,6 +120,7 @@ private:
     // 0 not loaded, 1 equal to the table, 2 changed and still to be written.
     int m_bandState = 0;
     QMetaObject::Connection m_listenerConnection;
+    QString m_bandProblem;
 };
 
 } // namespace Pxl

@@ -6,7 +6,14 @@
 namespace Pxl {
 
 FilterModelPresetSearch::FilterModelPresetSearch(ScenarioPresetsModel *source, QObject *parent)
+    : FilterModelPresetSearch(source, source, parent)
+{
+}
+
+FilterModelPresetSearch::FilterModelPresetSearch(QAbstractItemModel *source, ScenarioPresetsModel *presets,
+                                                 QObject *parent)
     : QSortFilterProxyModel(parent)
+    , m_presets(presets)
 {
     setSourceModel(source);
 }
@@ -33,13 +40,14 @@ void FilterModelPresetSearch::setSearchText(const QString &text)
 
 bool FilterModelPresetSearch::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    auto *presets = static_cast<ScenarioPresetsModel *>(sourceModel());
-    AbstractPersistentObject *preset = presets ? presets->objectAt(sourceRow) : nullptr;
+    AbstractPersistentObject *preset = sourceModel() ? presetObjectOf(sourceModel()->index(sourceRow, 0)) : nullptr;
     if (!preset || preset->id() == 1)
         return false;
     if (m_searchText.isEmpty() || preset->name().contains(m_searchText, Qt::CaseInsensitive))
         return true;
-    for (const QString &name : presets->searchNames(preset)) {
+    if (!m_presets)
+        return false;
+    for (const QString &name : m_presets->searchNames(preset)) {
         if (name.contains(m_searchText, Qt::CaseInsensitive))
             return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 
@@ -9,12 +10,15 @@ class AbstractPersistentObject;
 class ScenarioPresetsModel;
 
 // The presets of the local library but the virtual matrix's (id 1) that
-// match a search text, ignoring case.
+// match a search text, ignoring case. The source is the presets model, or a
+// model whose rows are the presets model's rows in the same order (role 257
+// of its column 0 gives the preset), such as the library's table.
 class FilterModelPresetSearch : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
     FilterModelPresetSearch(ScenarioPresetsModel *source, QObject *parent = nullptr);
+    FilterModelPresetSearch(QAbstractItemModel *source, ScenarioPresetsModel *presets, QObject *parent = nullptr);
 
     QString searchText() const { return m_searchText; }
     // The source's row count less the virtual matrix's preset.
@@ -29,6 +33,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    QPointer<ScenarioPresetsModel> m_presets;
     QString m_searchText;
 };
 

@@ -54,4 +54,23 @@ QMultiMap<int, int> inputIdsByAmplifier(DeviceObject *object)
     return inputIdsByAmplifier(feedingChannels(routedInputsOf(object)));
 }
 
+QVector<QPair<AmplifierGenericObject *, Pxa::TIAddr>> dspChannelsOfSpeaker(DeviceObject *object)
+{
+    QVector<QPair<AmplifierGenericObject *, Pxa::TIAddr>> channels;
+    DevicesModel *devices = object ? object->devicesModel() : nullptr;
+    if (!devices)
+        return channels;
+    for (const FeedingChannel &feeding : feedingChannels(routedInputsOf(object))) {
+        auto *amplifier =
+            qobject_cast<AmplifierGenericObject *>(devices->deviceObjectAt(devices->rowOfId(feeding.amplifier.id)));
+        if (!amplifier)
+            return {};
+        const QPair<AmplifierGenericObject *, Pxa::TIAddr> channel{amplifier,
+                                                                   Pxa::TIAddr::fromString(feeding.channel.channel)};
+        if (!channels.contains(channel))
+            channels.append(channel);
+    }
+    return channels;
+}
+
 } // namespace Pxl

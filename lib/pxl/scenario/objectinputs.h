@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QMultiMap>
+#include <QPair>
 #include <QVector>
+
+#include "pxa/tree/tiaddr.h"
 
 #include "pxl/scenario/portids.h"
 
 namespace Pxl {
 
+class AmplifierGenericObject;
 class DeviceObject;
 
 // The input ports of a scenario object in order, each with the routing row
@@ -18,5 +22,9 @@ QVector<RoutedInput> routedInputsOf(DeviceObject *object);
 int inputClassOfObject(DeviceObject *object);
 // The inputs (input code combined with the user input) by amplifier id.
 QMultiMap<int, int> inputIdsByAmplifier(DeviceObject *object);
+// The DSP channels (amplifier and input address in its preset) that feed the
+// object's inputs, each once, in input order; empty as soon as one input is
+// not fed by an amplifier with a DSP.
+QVector<QPair<AmplifierGenericObject *, Pxa::TIAddr>> dspChannelsOfSpeaker(DeviceObject *object);
 
 } // namespace Pxl

@@ -14,6 +14,8 @@
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxl/core/metatypes.h"
 #include "scenario/sync/bsachanneltestdialog.h"
+#include "support/beamfakelibrary.h"
+#include "support/beamscenariofixture.h"
 #include "support/devicedatafixture.h"
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
@@ -50,13 +52,39 @@ int endCommandsIn(const QList<QPair<int, QByteArray>> &commands)
     return n;
 }
 
-// An emulated array with four channels behind a mapped device bound to it.
+// The beam test library with modules of four channels, channel k driving
+// element k; the first three elements have names.
+class ChannelTestLibrary : public HalcyraTest::BeamFakeLibrary
+{
+public:
+    std::vector<Pxl::SpeakerComponentDescription::DspDefinition>
+    componentDspDefinitions(const QString &type) const override
+    {
+        auto settings = BeamFakeLibrary::componentDspDefinitions(type);
+        for (auto &setting : settings) {
+            for (int i = 0; i < int(setting.channels.size()); ++i)
+                setting.channels[size_t(i)].route = i;
+        }
+        return settings;
+    }
+    QStringList componentElementNames(const QString &type) const override
+    {
+        if (type == QLatin1String("BS.mod"))
+            return {QStringLiteral("LF 0"), QStringLiteral("LF 1"), QStringLiteral("HF")};
+        return {};
+    }
+};
+
+// An emulated array behind a mapped device bound to it, whose scenario
+// object is a beam-steering system of one module with four channels.
 struct ChannelTestRig
 {
     explicit ChannelTestRig(const std::function<void(Emu::EmulatedDevice &)> &faults = {},
                             const Pxa::LinkTiming &timing = Emu::EmulatedDeviceLink::quickTiming())
-        : link(0xBEA50001u, timing)
+        : link(0xBEA50001u, timing), scenario(&library, {QStringLiteral("BS.top"), QStringLiteral("BS.mod")})
     {
+        if (!scenario.isReady())
+            return;
         if (faults)
             faults(*link.emulated);
         if (!link.start())
@@ -65,15 +93,9 @@ struct ChannelTestRig
         data.setName(QStringLiteral("Array <b>1</b>"));
         if (!link.initDevice(data, 1))
             return;
-        mapped = std::make_unique<FakeMappedDevice>();
+        mapped = std::make_unique<FakeMappedDevice>(scenario.system);
         mapped->bindDevice(link.device);
         dialog = std::make_unique<BsaChannelTestDialog>();
-        dialog->channelModel()->setChannelSource([](Pxl::AbstractMappedDevice *) {
-            QVector<ChannelTestListModel::Channel> channels;
-            for (int i = 0; i < 4; ++i)
-                channels.append({i, 10 + i, i / 2, QStringLiteral("LF %1").arg(i)});
-            return channels;
-        });
         ready = true;
     }
     ~ChannelTestRig() { dialog.reset(); }
@@ -92,6 +114,8 @@ struct ChannelTestRig
     }
 
     Emu::EmulatedDeviceLink link;
+    ChannelTestLibrary library;
+    BeamScenarioFixture scenario;
     std::unique_ptr<FakeMappedDevice> mapped;
     std::unique_ptr<BsaChannelTestDialog> dialog;
     bool ready = false;
@@ -125,7 +149,8 @@ void TestBsaChannelTest::eachSelectionSendsOneCommand()
     rig.dialog->showForDevice(rig.mapped.get());
     QCOMPARE(rig.dialog->windowTitle(), QStringLiteral("Test Channels on \"Array <b>1</b>\""));
     QCOMPARE(rig.list()->model()->rowCount(), 4);
-    QCOMPARE(rig.list()->model()->index(3, 0).data().toString(), QStringLiteral("LF 3 (Cmpt 1 - 13)"));
+    QCOMPARE(rig.list()->model()->index(2, 0).data().toString(), QStringLiteral("HF (Cmpt 1 - BS.mod)"));
+    QCOMPARE(rig.list()->model()->index(3, 0).data().toString(), QStringLiteral("EL 3 (Cmpt 1 - BS.mod)"));
     QVERIFY(rig.dialog->isEnabled());
 
     rig.clickRow(2);
@@ -137,9 +162,9 @@ void TestBsaChannelTest::eachSelectionSendsOneCommand()
     QTRY_COMPARE(channelCommands(rig.link.emulated).size(), 2);
     const auto commands = channelCommands(rig.link.emulated);
     QCOMPARE(commands.at(0).first, 255);
-    QCOMPARE(commands.at(0).second, channelPayload(2, 12));
+    QCOMPARE(commands.at(0).second, channelPayload(0, 2));
     QCOMPARE(commands.at(1).first, 255);
-    QCOMPARE(commands.at(1).second, channelPayload(0, 10));
+    QCOMPARE(commands.at(1).second, channelPayload(0, 0));
     SAVE_SCREENSHOT(rig.dialog.get(), QStringLiteral("bsachanneltest_selected"));
 }
 
@@ -179,7 +204,7 @@ void TestBsaChannelTest::scanWaitsForEachAnswerAndWraps()
     const auto commands = channelCommands(rig.link.emulated);
     // Every channel in order from the first, wrapping after the last.
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(commands.at(i).second, channelPayload(i % 4, 10 + i % 4));
+        QCOMPARE(commands.at(i).second, channelPayload(0, i % 4));
     // Six commands answered 300 ms late each, the next one a 100 ms interval
     // after each answer, take at least 5 x 400 ms; ticks that did not wait
     // would have sent them every 100 ms.
@@ -225,8 +250,6 @@ void TestBsaChannelTest::everyWayOutEndsTheTestOnce()
     QVERIFY(rig.ready);
     auto owner = std::make_unique<QWidget>();
     auto *dialog = new BsaChannelTestDialog(owner.get());
-    dialog->channelModel()->setChannelSource(
-        [](Pxl::AbstractMappedDevice *) { return QVector<ChannelTestListModel::Channel>{{1, 2, 0, "A"}}; });
     dialog->showForDevice(rig.mapped.get());
     auto *list = dialog->findChild<QListView *>(QStringLiteral("channelList"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -117,6 +117,7 @@ private slots:
     void addingActions();
     void connectedDevicesAreChosenOnEachTrigger();
     void viewsFollowTheEditedObject();
+    void presetLibraryTab();
     void rescuePoints();
 
 private:
@@ -465,6 +466,9 @@ void TestZorSystemWindow::viewsFollowTheEditedObject()
         editor.currentObject = [&deviceShown] { return deviceShown; };
         return editor;
     };
+    parts.presetLibraryEditor = [](const ScenarioWindowParts::Context &, QWidget *parent) {
+        return new QWidget(parent);
+    };
     ZorSystemWindow window(services(rig), parts);
     QCOMPARE(window.editorTabs()->currentIndex(), 0);
     QCOMPARE(window.topView()->editedObject(), nullptr);
@@ -486,6 +490,26 @@ void TestZorSystemWindow::viewsFollowTheEditedObject()
     QCOMPARE(window.topView()->editedObject(), nullptr);
     window.editorTabs()->setCurrentIndex(1);
     QCOMPARE(window.topView()->editedObject(), area);
+    // So does the preset library's tab.
+    window.editorTabs()->setCurrentIndex(3);
+    QCOMPARE(window.editorTabs()->tabText(3), QStringLiteral("Preset Lib"));
+    QCOMPARE(window.topView()->editedObject(), nullptr);
+    QCOMPARE(window.sideView()->editedObject(), nullptr);
+}
+
+// The window's own parts place the scenario's preset library last.
+void TestZorSystemWindow::presetLibraryTab()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device", "Preset Lib"}));
+    window.editorTabs()->setCurrentIndex(3);
+    QCOMPARE(window.editorTabs()->currentWidget()->objectName(), QStringLiteral("PresetLibraryEditor"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_presetlib"));
 }
 
 // Four rescue points: readable, unreadable, of a newer version and one whose

@@ -1,0 +1,3 @@
+#include "scenario/autoeq/autoeqlogging.h"
+
+Q_LOGGING_CATEGORY(lcAutoEqGui, "gui.scenario.autoeq")
