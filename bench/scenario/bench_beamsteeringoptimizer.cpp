@@ -16,7 +16,9 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
 #include <cstdio>
 
 #include "pxl/scenario/beamsteeringsweep.h"
@@ -174,6 +176,15 @@ Pxl::Mom::OptimizerResult optRun(int variant)
                                         std::make_shared<std::atomic<double>>(0.0))();
 }
 
+// The process's CPU time (all threads, user and system).
+double optProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 double optWall(const std::function<void()> &f)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -195,10 +206,15 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
 {
     for (auto _ : state) {
         std::vector<std::vector<double>> sequential(8), parallel(8);
+        // The runs differ in length; at once they take at least as long as
+        // the longest, which bounds the throughput at sum / longest.
+        double longest = 0.0;
+        const double cpu0 = optProcessSeconds();
         const double tSeq = optWall([&] {
             for (int i = 0; i < 8; ++i)
-                sequential[size_t(i)] = optFilterValues(optRun(i));
+                longest = std::max(longest, optWall([&] { sequential[size_t(i)] = optFilterValues(optRun(i)); }));
         });
+        const double cpu1 = optProcessSeconds();
         // One pool task per run, as the job starts them.
         const double tPar = optWall([&] {
             QVector<QFuture<void>> runs;
@@ -207,14 +223,21 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
             for (QFuture<void> &run : runs)
                 run.waitForFinished();
         });
+        // CPU time of the runs at once against one after another: what they
+        // cost each other (shared memory, locks); on a shared machine the
+        // wall-clock ratio also shows how many cores the process was given.
+        const double cpuRatio = (optProcessSeconds() - cpu1) / (cpu1 - cpu0);
         state.SetIterationTime(tPar);
         const bool same = sequential == parallel;
         state.counters["throughput_ratio"] = tSeq / tPar;
         state.counters["identical"] = same ? 1 : 0;
-        std::printf("Eight MOM runs: %.2f s one after another, %.2f s at once on %d threads: %.1fx throughput; "
+        state.counters["bound_by_longest_run"] = tSeq / longest;
+        state.counters["cpu_at_once_over_one_after_another"] = cpuRatio;
+        std::printf("Eight MOM runs: %.2f s one after another, %.2f s at once on %d threads: %.1fx throughput "
+                    "(longest run %.2f s: at most %.1fx; CPU time at once %.2fx that of one after another); "
                     "results %s\n",
-                    tSeq, tPar, QThreadPool::globalInstance()->maxThreadCount(), tSeq / tPar,
-                    same ? "identical" : "DIFFERENT");
+                    tSeq, tPar, QThreadPool::globalInstance()->maxThreadCount(), tSeq / tPar, longest,
+                    tSeq / longest, cpuRatio, same ? "identical" : "DIFFERENT");
         if (!same)
             state.SkipWithError("parallel runs differ from sequential ones");
     }

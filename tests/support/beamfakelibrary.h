@@ -39,7 +39,20 @@ public:
             return {0, 0};
         return {};
     }
-    int systemCategory(const QString &type) const override { return type == QLatin1String("BS") ? 3 : 0; }
+    int systemCategory(const QString &type) const override { return type == QLatin1String("BS") ? category : 0; }
+    // "BS" as an installed system, when listsSystem is set.
+    SystemInfo systemInfo(const QString &type) const override
+    {
+        SystemInfo info;
+        if (!listsSystem || type != QLatin1String("BS"))
+            return info;
+        info.systemId = type;
+        info.category = category;
+        info.dspTypeId = dspTypeId;
+        info.availableComponentIds = QStringList{QStringLiteral("BS.mod")};
+        info.availableFrameIds = QStringList{QStringLiteral("BS.top")};
+        return info;
+    }
     FrameInfo frameInfo(const QString &frameId) const override
     {
         if (frameId != QLatin1String("BS.top"))
@@ -51,7 +64,7 @@ public:
         DspSystemInfo info;
         if (type != QLatin1String("BS"))
             return info;
-        info.category = 3;
+        info.category = category;
         info.hasFilterSelection = filterSelection;
         info.filtersetIds = QStringList{QStringLiteral("full"), QStringLiteral("thin")};
         info.dspTypeId = dspTypeId;
@@ -95,6 +108,9 @@ public:
 
     std::shared_ptr<Pxl::SpeakerComponentDescription::Limiter> limiter;
     bool filterSelection = true;
+    bool listsSystem = false;
+    // 3 (a beam-steering line array) or 4 (a beam-steering cluster).
+    int category = 3;
     int dspTypeId = 273;
 };
 

@@ -12,7 +12,11 @@
 #include <cmath>
 
 #include "common/plots/axisadjuster.h"
+#include "common/plots/curveplotcurve.h"
+#include "common/plots/eqguiplotpicker.h"
+#include "common/plots/hideablelegend.h"
 #include "common/plots/plotfrequencygrid.h"
+#include "common/styleparams/globalstyleparams.h"
 #include "pxa/dsp/filter.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerposition.h"
@@ -31,13 +35,12 @@
 namespace {
 
 // The tracker: frequency, level on the left axis and the gain of the right
-// axis at the same pixel height.
-class SpectrumPicker : public StylablePlotPicker
+// axis at the same pixel height; over an EQ marker, the marker's band.
+class SpectrumPicker : public EqGuiPlotPicker
 {
 public:
-    explicit SpectrumPicker(QwtPlot *plot)
-        : StylablePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::NoRubberBand, QwtPicker::ActiveOnly,
-                             plot->canvas())
+    explicit SpectrumPicker(EqGui *plot)
+        : EqGuiPlotPicker(plot)
         , m_spectrumPlot(plot)
     {
     }
@@ -49,6 +52,11 @@ public:
         return QStringLiteral("%1 Hz\n%2 dB (abs) | %3 dB (rel)")
             .arg(locale.toString(position.x(), 'f', 0), locale.toString(position.y(), 'f', 1),
                  locale.toString(gain, 'f', 1));
+    }
+    QString bandTrackerString(double frequency, double gain, int) const override
+    {
+        const QLocale locale;
+        return QStringLiteral("%1 Hz\n%2 dB").arg(locale.toString(frequency, 'f', 0), locale.toString(gain, 'f', 1));
     }
 
 private:
@@ -73,8 +81,8 @@ public:
 protected:
     ListenerCurve *createItem(Pxl::ListenerObject *object) override
     {
-        auto *curve = new QwtPlotCurve;
-        curve->attach(m_spectrum);
+        // The listener curve sets pen and title and deletes the plot item.
+        CurvePlotCurve *curve = m_spectrum->addCurve(QPen(Qt::NoPen), QString());
         auto *listenerCurve = new ListenerCurve(curve, object, m_spectrum);
         if (!qobject_cast<Pxl::ListenerPosition *>(object))
             m_spectrum->m_progress->addWatcher(listenerCurve->watcher());
@@ -89,30 +97,37 @@ private:
 
 Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, AlignmentSimulation *simulation,
                    QWidget *parent)
-    : SpectrumCurveHost(parent)
+    : EqGui(parent)
     , m_manager(manager)
     , m_venue(venue)
     , m_simulation(simulation)
     , m_adjuster(new AxisAdjuster(QwtPlot::yLeft, 0.0, 200.0, 5.0, this))
     , m_controls(new SpectrumControls(canvas()))
     , m_progress(new MappingProgressIndicator(canvas()))
-    , m_firCurve(new QwtPlotCurve(tr("FIR")))
     , m_csv(new QAction(tr("Export Curves to CSV..."), this))
     , m_areaSpk(new QAction(tr("... Audience Areas"), this))
     , m_positionSpk(new QAction(tr("... Listener Positions"), this))
     , m_firSpk(new QAction(tr("... FIR"), this))
     , m_picker(new SpectrumPicker(this))
+    , m_legend(new HideableLegend(this, true))
 {
     setObjectName(QStringLiteral("Spectrum"));
-    setAutoDelete(false);
     m_map = std::make_shared<ListenerMap>(this);
-    setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine);
-    setAxisScale(QwtPlot::xBottom, 20.0, 20000.0);
 
-    m_firCurve->setPen(QPen(m_firColour, 2.0));
+    // EqGui deletes its own curves, the spectrum its FIR curve, the legend
+    // its item and every listener curve its plot item.
+    setAutoDelete(false);
+    setOwnsCurves(true);
+
+    const auto [firPen, firFill] = curvePenAndFill(m_firColour);
+    m_firCurve = addCurve(firPen, tr("FIR"));
+    m_firCurve->setBrush(firFill);
     m_firCurve->setYAxis(QwtPlot::yRight);
     m_firCurve->setVisible(false);
-    m_firCurve->attach(this);
+    setCurveYAxis(QwtPlot::yRight);
+    applyMainCurvePen();
+    // No EQ until the window hands one in.
+    setModel(nullptr);
 
     if (manager && manager->listenerObjectsModel()) {
         auto *synchronizer = new Pxl::Synchronizer(manager->listenerObjectsModel(), this);
@@ -122,6 +137,7 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     if (simulation)
         connect(simulation, &AlignmentSimulation::inputSignalChanged, this, &Spectrum::onInputSignalChanged);
     connect(m_controls, &SpectrumControls::bandTypeSelected, this, &Spectrum::onBandTypeSelected);
+    connect(m_legend, &HideableLegend::hoveredItemChanged, this, &Spectrum::onLegendHoverChanged);
     connect(m_adjuster, &AxisAdjuster::limitsChanged, this, &Spectrum::onLimitsChanged);
     if (manager)
         connect(manager, &Pxl::ScenarioDbManager::modelsReloaded, this, &Spectrum::loadSplRange);
@@ -129,6 +145,7 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     enableAxis(QwtPlot::yRight, true);
     loadSplRange();
     updateActions();
+    liveEditing = true;
 
     connect(m_csv, &QAction::triggered, this, &Spectrum::exportCsv);
     addAction(m_csv);
@@ -158,11 +175,19 @@ Spectrum::~Spectrum()
     m_map.reset();
 }
 
+void Spectrum::applyMainCurvePen()
+{
+    mainCurve()->setPen(dimmedPen(m_mainPen));
+}
+
 void Spectrum::setFirCurveColor(const QColor &colour)
 {
     m_firColour = colour;
-    if (m_firCurve)
-        m_firCurve->setPen(QPen(colour, 2.0));
+    if (!m_firCurve)
+        return;
+    const auto [pen, fill] = curvePenAndFill(colour);
+    m_firCurve->setPen(dimmedPen(pen));
+    m_firCurve->setBrush(fill);
 }
 
 QColor Spectrum::fontColor() const
@@ -173,6 +198,7 @@ QColor Spectrum::fontColor() const
 void Spectrum::setFontColor(const QColor &colour)
 {
     m_picker->setTextColor(colour);
+    m_legend->setTextPen(QPen(colour));
 }
 
 QBrush Spectrum::fontBackground() const
@@ -183,6 +209,7 @@ QBrush Spectrum::fontBackground() const
 void Spectrum::setFontBackground(const QBrush &brush)
 {
     m_picker->setBackgroundBrush(brush);
+    m_legend->setBackgroundBrush(brush);
 }
 
 QString Spectrum::trackerText(const QPointF &point) const
@@ -203,6 +230,38 @@ QList<ListenerCurve *> Spectrum::listenerCurves() const
     for (auto it = m_map->items().constBegin(); it != m_map->items().constEnd(); ++it)
         out.append(it.value().get());
     return out;
+}
+
+ListenerCurve *Spectrum::listenerCurveFor(const QwtPlotItem *item) const
+{
+    if (!item)
+        return nullptr;
+    for (ListenerCurve *curve : listenerCurves()) {
+        if (curve->ownsCurve(static_cast<const QwtPlotCurve *>(item)))
+            return curve;
+    }
+    return nullptr;
+}
+
+void Spectrum::onLegendHoverChanged(QwtPlotItem *hovered, QwtPlotItem *left)
+{
+    if (hovered) {
+        if (ListenerCurve *curve = listenerCurveFor(hovered))
+            curve->setHighlighted(true);
+        else if (hovered == mainCurve())
+            mainCurve()->setPen(m_mainPen);
+        else if (hovered == m_firCurve)
+            m_firCurve->setPen(curvePenAndFill(m_firColour).first);
+    }
+    if (left) {
+        if (ListenerCurve *curve = listenerCurveFor(left))
+            curve->setHighlighted(false);
+        else if (left == mainCurve())
+            mainCurve()->setPen(dimmedPen(m_mainPen));
+        else if (left == m_firCurve)
+            m_firCurve->setPen(dimmedPen(curvePenAndFill(m_firColour).first));
+    }
+    replot();
 }
 
 void Spectrum::updateActionsUnlessSuppressed()

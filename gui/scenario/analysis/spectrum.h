@@ -7,7 +7,7 @@
 #include <QBrush>
 #include <QColor>
 
-#include "common/plots/stylableplotpicker.h"
+#include "common/plots/eqgui.h"
 #include "pxa/tables/din.h"
 #include "scenario/analysis/alignmentsimulation.h"
 #include "scenario/venue/spectrumcurvehost.h"
@@ -16,10 +16,13 @@
 
 class AxisAdjuster;
 class CurvePlotCurve;
+class EqGuiPlotPicker;
+class HideableLegend;
 class ListenerCurve;
 class MappingProgressIndicator;
 class QAction;
 class QwtPlotCurve;
+class QwtPlotItem;
 class SpectrumControls;
 
 namespace Pxa {
@@ -28,11 +31,12 @@ class Filter;
 
 // The "Spectrum" tab: the predicted SPL spectrum of every listener object of
 // the scenario, per band of the type chosen over the plot while the
-// simulation is on with an input signal, else narrowband; the magnitude of
-// the FIR filter of the DSP being edited on a right axis of relative gain
-// with the same span; the SPL range edited on the axis and stored in the
-// scenario; and a right-click menu that exports the curves.
-class Spectrum : public SpectrumCurveHost
+// simulation is on with an input signal, else narrowband; the EQ of the DSP
+// being edited (drawn by the EQ plot this is) and the magnitude of its FIR
+// filter on a right axis of relative gain with the same span; a legend whose
+// hovered entry is drawn at full strength; the SPL range edited on the axis
+// and stored in the scenario; and a right-click menu that exports the curves.
+class Spectrum : public EqGui, public SpectrumCurveHost
 {
     Q_OBJECT
     Q_PROPERTY(QColor firCurveColor READ firCurveColor WRITE setFirCurveColor)
@@ -49,6 +53,7 @@ public:
              QWidget *parent = nullptr);
     ~Spectrum() override;
 
+    QObject *hostObject() override { return this; }
     bool isBandMode() const override { return m_bandEngaged; }
     Pxa::Din::BandType bandType() const override { return m_bandType; }
     VenueSimulation *simulation() const override { return m_venue; }
@@ -67,6 +72,9 @@ public:
     QwtPlotCurve *firCurve() const;
     // The listener curves in map order.
     QList<ListenerCurve *> listenerCurves() const;
+    // The listener curve that draws the plot item, or null.
+    ListenerCurve *listenerCurveFor(const QwtPlotItem *item) const;
+    HideableLegend *legend() const { return m_legend; }
 
     QColor firCurveColor() const { return m_firColour; }
     void setFirCurveColor(const QColor &colour);
@@ -81,8 +89,13 @@ public:
     void exportPositionSpk();
     void exportFirSpk();
 
+protected:
+    // The EQ curve is drawn dimmed except while its legend entry is hovered.
+    void applyMainCurvePen() override;
+
 private:
     void onInputSignalChanged();
+    void onLegendHoverChanged(QwtPlotItem *hovered, QwtPlotItem *left);
     void onBandTypeSelected(std::optional<Pxa::Din::BandType> type);
     void onLimitsChanged(double low, double high);
     void updateSplAxisTitle();
@@ -95,7 +108,7 @@ private:
     MappingProgressIndicator *m_progress;
     std::shared_ptr<ListenerMap> m_map;
     QObject *m_synchronizer = nullptr;
-    QwtPlotCurve *m_firCurve;
+    CurvePlotCurve *m_firCurve = nullptr;
     Pxa::Din::BandType m_bandType = Pxa::Din::TwelfthOctave;
     bool m_bandEngaged = false;
     QAction *m_csv;
@@ -104,7 +117,8 @@ private:
     QAction *m_firSpk;
     std::shared_ptr<Pxa::Filter> m_fir;
     QColor m_firColour = Qt::white;
-    StylablePlotPicker *m_picker;
+    EqGuiPlotPicker *m_picker;
+    HideableLegend *m_legend;
     bool m_loading = false;
     bool m_destroying = false;
 };

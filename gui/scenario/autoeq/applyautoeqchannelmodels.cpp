@@ -7,7 +7,7 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/objectinputs.h"
 #include "pxl/scenario/scenariodbmanager.h"
-#include "scenario/autoeq/dspchannelrowsmodel.h"
+#include "scenario/editors/dspchanneloverviewmodel.h"
 
 ApplyAutoEqWidget::ChannelAssociatedModel::ChannelAssociatedModel(Pxl::DCRUniversal *repository,
                                                                   QAbstractItemModel *overview,
@@ -68,8 +68,8 @@ void ApplyAutoEqWidget::ChannelAssociatedModel::rebuild()
 bool ApplyAutoEqWidget::ChannelAssociatedModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const QModelIndex index = m_overview ? m_overview->index(sourceRow, 0, sourceParent) : QModelIndex();
-    const Channel channel{index.data(DspChannelRowsModel::DeviceRole).value<Pxl::DeviceObject *>(),
-                          index.data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>()};
+    const Channel channel{index.data(DspChannelOverviewModel::DeviceRole).value<Pxl::DeviceObject *>(),
+                          index.data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>()};
     if (m_firMode && !passesFirTest(channel))
         return false;
     return contains(channel);
@@ -83,6 +83,6 @@ ApplyAutoEqWidget::ChannelFilterModel::ChannelFilterModel(QObject *parent)
 bool ApplyAutoEqWidget::ChannelFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    const Pxa::TIAddr address = index.data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>();
+    const Pxa::TIAddr address = index.data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>();
     return address.size() > 0 && address.lastTag() != QLatin1String("output");
 }

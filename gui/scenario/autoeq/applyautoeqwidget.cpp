@@ -46,7 +46,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "scenario/autoeq/applyautoeqplot.h"
 #include "scenario/autoeq/autoeqlogging.h"
-#include "scenario/autoeq/dspchannelrowsmodel.h"
+#include "scenario/editors/dspchanneloverviewmodel.h"
 #include "scenario/views/scenarioviewhelpers.h"
 #include "scenario/views/syncstatedelegate.h"
 
@@ -69,11 +69,11 @@ QPen applyResultPen(const QColor &colour)
 } // namespace
 
 ApplyAutoEqWidget::ApplyAutoEqWidget(Pxl::ScenarioDbManager *dbManager,
-                                     Pxl::SystemConnectedDevicesModel * /*connectedDevices*/, QWidget *parent)
+                                     Pxl::SystemConnectedDevicesModel *connectedDevices, QWidget *parent)
     : QWidget(parent)
     , m_dbManager(dbManager)
     , m_eqModel(new DynamicEqTableModel(this))
-    , m_channelOverview(new DspChannelRowsModel(dbManager, this))
+    , m_channelOverview(new DspChannelOverviewModel(dbManager, connectedDevices, this))
     , m_channelFilterModel(new ChannelFilterModel(this))
 {
     buildForm();
@@ -275,7 +275,7 @@ bool ApplyAutoEqWidget::modelCurveUsable() const
 
 void ApplyAutoEqWidget::setAutoEqObject(Pxl::AutoEqObject *object)
 {
-    m_channelOverview->reload();
+    m_channelOverview->rebuild();
     disconnect(m_startedConnection);
     disconnect(m_changedConnection);
     m_startedConnection = {};
@@ -416,8 +416,8 @@ void ApplyAutoEqWidget::switchMode(int index)
     for (int row = 0; row < m_channelFilterModel->rowCount(); ++row) {
         const QModelIndex index = m_channelFilterModel->index(row, 0);
         auto *amplifier =
-            qobject_cast<Pxl::AmplifierObject *>(index.data(DspChannelRowsModel::DeviceRole).value<Pxl::DeviceObject *>());
-        const Channel channel{amplifier, index.data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>()};
+            qobject_cast<Pxl::AmplifierObject *>(index.data(DspChannelOverviewModel::DeviceRole).value<Pxl::DeviceObject *>());
+        const Channel channel{amplifier, index.data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>()};
         const bool associated = amplifier && m_associatedModel->contains(channel);
         selection->select(index, (associated ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                      | QItemSelectionModel::Rows);
@@ -433,16 +433,16 @@ QVector<ApplyAutoEqWidget::Channel> ApplyAutoEqWidget::channelsOfMode() const
         if (m_associatedModel) {
             for (int row = 0; row < m_associatedModel->rowCount(); ++row) {
                 const QModelIndex index = m_associatedModel->index(row, 0);
-                channels.append({index.data(DspChannelRowsModel::DeviceRole).value<Pxl::DeviceObject *>(),
-                                 index.data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>()});
+                channels.append({index.data(DspChannelOverviewModel::DeviceRole).value<Pxl::DeviceObject *>(),
+                                 index.data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>()});
             }
         }
         break;
     case SelectedChannelsMode: {
         const QModelIndexList rows = m_channelOverviewView->selectionModel()->selectedRows();
         for (const QModelIndex &index : rows)
-            channels.append({index.data(DspChannelRowsModel::DeviceRole).value<Pxl::DeviceObject *>(),
-                             index.data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>()});
+            channels.append({index.data(DspChannelOverviewModel::DeviceRole).value<Pxl::DeviceObject *>(),
+                             index.data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>()});
         break;
     }
     default:

@@ -19,7 +19,7 @@
 
 class ApplyAutoEqPlot;
 class CurvePlotCurve;
-class DspChannelRowsModel;
+class DspChannelOverviewModel;
 class DynamicEqTableModel;
 class ExtendedBusyAnimation;
 class FixedRelativeColumnSizeTableView;
@@ -176,7 +176,7 @@ private:
     QMetaObject::Connection m_changedConnection;
     Pxa::DPreset *m_scratchPreset = nullptr;
     DynamicEqTableModel *m_eqModel;
-    DspChannelRowsModel *m_channelOverview;
+    DspChannelOverviewModel *m_channelOverview;
     ChannelFilterModel *m_channelFilterModel;
     ChannelAssociatedModel *m_associatedModel = nullptr;
     std::map<int, Pxa::FirFilterPtr> m_firByTaps;

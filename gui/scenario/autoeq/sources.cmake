@@ -15,8 +15,6 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqlogging.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqwarninglistmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqwarninglistmodel.h
-  ${CMAKE_CURRENT_LIST_DIR}/dspchannelrowsmodel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dspchannelrowsmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/modelcurveplot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modelcurveplot.h
   ${CMAKE_CURRENT_LIST_DIR}/modelcurvewidget.cpp

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "scenario/editors/riggingsubeditor.h"
+
 class QAction;
 class QWidget;
 
@@ -26,7 +28,7 @@ class ScenarioDbManager;
 //
 // Speaker groups get the four array actions too, but only "Reset Splay" acts
 // on them; the other three stay disabled.
-class DeviceActionManager : public QObject
+class DeviceActionManager : public QObject, public RiggingSplayActions
 {
     Q_OBJECT
 public:
@@ -37,8 +39,8 @@ public:
     // Null for an object without actions (not an array of category 0 or 3).
     QAction *addComponentAction(QObject *object) const;
     QAction *removeComponentAction(QObject *object) const;
-    QAction *autoSplayAction(QObject *object) const;
-    QAction *resetSplayAction(QObject *object) const;
+    QAction *autoSplayAction(QObject *object) const override;
+    QAction *resetSplayAction(QObject *object) const override;
 
     Pxl::AutoSplayAlgorithm *splayAlgorithm() const { return m_splay; }
 

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -16,8 +17,11 @@
 #include "common/inputs/cautiouscombobox.h"
 #include "common/inputs/cautiousdoublespinbox.h"
 #include "common/inputs/namevalidator.h"
+#include "common/models/eqtablemodel.h"
+#include "common/plots/eqgui.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/views/htmldelegate.h"
+#include "pxa/identity/modelrecords.h"
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/mapping/devicemapper.h"
@@ -32,15 +36,24 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/speakergroupobject.h"
+#include "pxl/soundfield/simulation.h"
+#include "scenario/device/deviceaudiocontrols.h"
 #include "scenario/device/clustercomponenteditor.h"
 #include "scenario/device/devicedspglassoverlay.h"
 #include "scenario/device/deviceinputroutingeditor.h"
 #include "scenario/device/devicewarninglistmodel.h"
 #include "scenario/device/dsppreseteditor.h"
 #include "scenario/device/filtersetselectormodel.h"
+#include "scenario/device/speakergroupeditorspeaker.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "scenario/editors/riggingsubeditor.h"
+#include "scenario/editors/singlespeakereditor.h"
+#include "scenario/editors/speakergroupeditordsp.h"
+#include "scenario/editors/speakergroupeditorsimulation.h"
+#include "scenario/editors/speakergroupmemberlistmodel.h"
 #include "scenario/editors/widgetmodelconnector.h"
 #include "scenario/views/scenariologcategories.h"
+#include "scenario/views/syncstatedelegate.h"
 #include "scenario/views/systemsetuplistmodel.h"
 
 namespace {
@@ -116,6 +129,8 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
             [this] { m_warningList->setVisible(m_warnings->rowCount() > 0); });
 
     m_layout->addWidget(m_header);
+    m_groupMemberList = new QListView(this);
+    m_layout->addWidget(m_groupMemberList);
     m_layout->addWidget(m_toolBox);
     m_layout->addWidget(m_missingDsd);
     m_layout->addWidget(m_warningList);
@@ -131,14 +146,14 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
     m_pageRouting->layout()->addWidget(m_routingEditor);
     static_cast<QVBoxLayout *>(m_pageRouting->layout())->addStretch();
     m_routingEditor->setModels(manager);
-    m_groupAudio = makePage(QStringLiteral("groupAudioEditor"), "audio", 6);
-    m_groupSpeaker = makePage(QStringLiteral("groupSpeakerEditor"), "hw", 6);
-    m_groupSimulation = makePage(QStringLiteral("groupSimulationEditor"), "sim", 6);
+    buildGroupParts();
 
     QSharedPointer<Pxl::DsdDddFacade> speakerPresets;
     if (configuration)
         speakerPresets = configuration->builtInLibFacade();
     m_dspEditor->setContext(factory, mapper, speakerPresets, manager->scenario());
+    m_audio->setContext(mapper, configuration, factory);
+    connect(m_audio, &DeviceAudioControls::currentFirChanged, this, &DeviceEditor::currentFirChanged);
 
     connect(m_clone, &QAction::triggered, this, [this] {
         if (m_object && m_manager->devicesModel())
@@ -164,6 +179,7 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
     menu << m_clone;
     m_header->setUp(m_connector, m_devices, 2, menu);
     updateLayout();
+    updateHeadroom();
 }
 
 DeviceEditor::~DeviceEditor() = default;
@@ -212,6 +228,7 @@ void DeviceEditor::buildAudioPage()
     m_amp2Widget = new QWidget(dspWidget);
     m_amp2Widget->setObjectName(QStringLiteral("amp2Widget"));
     layout->addWidget(m_amp2Widget);
+    m_audio = new DeviceAudioControls(m_connector, m_ampWidget, m_amp2Widget, m_beamGroup, this);
     m_dspEditor = new DspPresetEditor(dspWidget);
     m_dspEditor->setObjectName(QStringLiteral("dspPresetEditor"));
     layout->addWidget(m_dspEditor, 1);
@@ -243,6 +260,13 @@ void DeviceEditor::buildSpeakerPage()
     m_connector->addComboBoxByData(QStringLiteral("calc.base_setup"), m_setupBox);
     grid->addWidget(m_setupLabel, 1, 0);
     grid->addWidget(m_setupBox, 1, 1, 1, 2);
+    m_dspsLabel = new QLabel(tr("DSPs (d3v)"));
+    m_dspsLabel->setObjectName(QStringLiteral("dspsLabel"));
+    m_dspsView = new QLineEdit;
+    m_dspsView->setObjectName(QStringLiteral("dspsView"));
+    m_dspsView->setReadOnly(true);
+    grid->addWidget(m_dspsLabel, 2, 0);
+    grid->addWidget(m_dspsView, 2, 1, 1, 2);
     auto *heading = new QLabel(tr("<h3>Position and Orientation</h3>"));
     heading->setProperty("ver4_style", QStringLiteral("heading"));
     grid->addWidget(heading, 3, 0, 1, 2);
@@ -278,9 +302,12 @@ void DeviceEditor::buildSpeakerPage()
     grid->addLayout(phiPair, 5, 0);
     m_speakerStack = new QStackedWidget;
     m_speakerStack->setObjectName(QStringLiteral("speakerStack"));
-    m_riggingPlace = new QWidget;
+    m_riggingSubEditor = new RiggingSubEditor;
+    m_riggingSubEditor->setContext(m_actions);
+    m_riggingPlace = m_riggingSubEditor;
     m_riggingPlace->setObjectName(QStringLiteral("riggingSubEditor"));
-    m_singleSpeakerPlace = new QWidget;
+    m_singleSpeakerEditor = new SingleSpeakerEditor;
+    m_singleSpeakerPlace = m_singleSpeakerEditor;
     m_singleSpeakerPlace->setObjectName(QStringLiteral("singleSpeakerEditor"));
     m_clusterEditor = new ClusterComponentEditor;
     m_clusterEditor->setObjectName(QStringLiteral("clusterSubEditor"));
@@ -325,6 +352,17 @@ void DeviceEditor::buildSimulationPage()
     m_connector->addDoubleSpinBox(QStringLiteral("ls.gain"), m_gainBox);
     grid->addWidget(m_speakerGainLabel, 1, 0);
     grid->addWidget(m_gainBox, 1, 2);
+    m_headroomBox = deviceEditorBox(QStringLiteral("headroomBox"), -200, 200, 1, QStringLiteral(" dB"));
+    m_headroomBox->setMinimumSize(167, 32);
+    m_headroomBox->setReadOnly(true);
+    m_headroomBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_headroomBox->setSpecialValueText(tr("Not Calculated"));
+    m_headroomBox->setToolTip(tr("Amplifier Gain chosen to achieve max SPL with the selected Excitation Signal."));
+    m_headroomBox->setValue(-200);
+    auto *headroomLabel = new QLabel(tr("Headroom"));
+    headroomLabel->setObjectName(QStringLiteral("headroomLabel"));
+    grid->addWidget(headroomLabel, 2, 0);
+    grid->addWidget(m_headroomBox, 2, 2);
     auto *heading = new QLabel(tr("<h3>Subsystem</h3>"));
     heading->setProperty("ver4_style", QStringLiteral("heading"));
     grid->addWidget(heading, 4, 0);
@@ -365,7 +403,9 @@ void DeviceEditor::selectObject(QObject *object)
 
 EqTableModel *DeviceEditor::currentEqModel() const
 {
-    if (!m_object || qobject_cast<Pxl::SpeakerGroupObject *>(m_object.data()) || m_object->dspId() < 0)
+    if (m_object && qobject_cast<Pxl::SpeakerGroupObject *>(m_object.data()))
+        return m_groupDsp->currentEqModel();
+    if (!m_object || m_object->dspId() < 0)
         return nullptr;
     return m_dspEditor->currentEqModel();
 }
@@ -395,11 +435,24 @@ void DeviceEditor::showObject(Pxl::DeviceObject *object)
     m_object = object;
     if (object) {
         connect(object, &Pxl::AbstractPersistentObject::somethingChanged, this, &DeviceEditor::onObjectChanged);
+        if (m_developerMode) {
+            updateDspList();
+            if (auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(object))
+                connect(beam, &Pxl::LoudspeakerSystemObject::somethingChangedOnComponent, this,
+                        &DeviceEditor::updateDspList);
+        }
+        if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object))
+            connect(group, &Pxl::SpeakerGroupObject::mayBeDisplayedInPlotChanged, this,
+                    &DeviceEditor::deviceMayBeDisplayedInPlotChanged);
     }
+    m_audio->setObject(object);
     updateLayout();
+    updateHeadroom();
     if (m_syncWidget)
         m_overlay->setTopOffset(m_syncWidget->height());
+    m_audio->updateAmplifier2Controls();
     emit showingObject(object);
+    emit deviceMayBeDisplayedInPlotChanged();
 }
 
 void DeviceEditor::onObjectChanged(const QString &key)
@@ -408,6 +461,85 @@ void DeviceEditor::onObjectChanged(const QString &key)
         updateSetupEnabled();
     else if (key == QLatin1String("m2m.members"))
         updateLayout();
+    else if (key != QLatin1String("dsp.user_preset") && m_developerMode)
+        updateDspList();
+}
+
+void DeviceEditor::updateDspList()
+{
+    if (!m_object)
+        return;
+    m_dspsView->setText(Pxa::deviceIdentityStrings(m_object->deviceSpec()).join(QStringLiteral(", ")));
+    m_dspsView->setCursorPosition(0);
+}
+
+void DeviceEditor::updateHeadroom()
+{
+    auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(m_object.data());
+    if (!system)
+        return;
+    const std::optional<Pxa::AudioSystem::LimitingLevel> headroom =
+        m_simulation ? m_simulation->systemLevel(system) : std::nullopt;
+    if (!headroom) {
+        m_headroomBox->setValue(m_headroomBox->minimum());
+        return;
+    }
+    QString cause;
+    switch (headroom->limitedBy) {
+    case Pxa::AudioSystem::LimitingLevel::BandLimiter:
+        cause = tr("limiter");
+        break;
+    case Pxa::AudioSystem::LimitingLevel::SpeakerPower:
+        cause = tr("speaker max");
+        break;
+    case Pxa::AudioSystem::LimitingLevel::DspInput:
+        cause = tr("input clip");
+        break;
+    }
+    m_headroomBox->setSuffix(tr(" dB -> %1").arg(cause));
+    m_headroomBox->setValue(headroom->level);
+}
+
+void DeviceEditor::setSimulation(Pxl::Simulation *simulation)
+{
+    if (m_simulation)
+        disconnect(m_simulation, nullptr, this, nullptr);
+    m_simulation = simulation;
+    if (simulation) {
+        connect(simulation, &Pxl::Simulation::audioSystemChanged, this, &DeviceEditor::updateHeadroom);
+        connect(simulation, &Pxl::Simulation::inputSignalChanged, this, &DeviceEditor::updateHeadroom);
+    }
+    updateHeadroom();
+}
+
+void DeviceEditor::setSpectrum(EqGui *spectrum)
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_spectrumConnections))
+        disconnect(connection);
+    m_spectrumConnections.clear();
+    m_spectrum = spectrum;
+    if (!spectrum)
+        return;
+    m_spectrumConnections << connect(m_dspEditor, &DspPresetEditor::eqElementHovered, spectrum,
+                                     &EqGui::setHighlightedBand);
+    m_spectrumConnections << connect(spectrum, &EqGui::eqHovered, this, [this](int row) {
+        if (!m_object)
+            return;
+        if (EqTableModel *model = currentEqModel())
+            model->setHighlightedRow(row);
+    });
+}
+
+void DeviceEditor::setAddChannelWizardOpener(
+    const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener)
+{
+    m_dspEditor->setSpeakerPresetWizardOpener(opener);
+    m_audio->setAddChannelOpener(opener);
+}
+
+std::shared_ptr<Pxa::Filter> DeviceEditor::currentFir() const
+{
+    return m_audio->currentFir();
 }
 
 void DeviceEditor::updateSetupEnabled()
@@ -424,6 +556,11 @@ void DeviceEditor::updateLayout()
     if (QWidget *current = m_toolBox->currentWidget())
         layout.currentTag = current->property("tag").toString();
     Pxl::DeviceObject *object = m_object;
+    // Editors of another kind let go of their object.
+    if (!qobject_cast<Pxl::SpeakerGroupObject *>(object))
+        bindGroupParts(nullptr);
+    if (!qobject_cast<Pxl::LoudspeakerSystemObject *>(object))
+        bindComponentEditors(nullptr, -1);
     if (!object) {
         applyPageLayout(layout);
         return;
@@ -449,7 +586,8 @@ void DeviceEditor::updateLayout()
             return;
         }
     } else if (group) {
-        layout.showGroupMembers = false; // the member list is made elsewhere
+        layout.showGroupMembers = true;
+        bindGroupParts(group);
         const QVector<Pxl::LoudspeakerSystemObject *> members = group->members();
         if (!members.isEmpty()) {
             bool allDsp = true;
@@ -463,6 +601,8 @@ void DeviceEditor::updateLayout()
     } else {
         m_dspEditor->setMinimumHeight(400);
         layout.showAmplifierControls = true;
+        m_audio->updateBasePresets();
+        m_audio->updateInputSelector();
     }
     applyPageLayout(layout);
     updateToolBoxIcons();
@@ -480,6 +620,7 @@ void DeviceEditor::applyLoudspeakerRules(PageLayout &layout, bool *stop)
         layout.showAudioControl = false;
         layout.cloneEnabled = false;
         layout.showMissingDefinition = true;
+        bindComponentEditors(nullptr, -1);
         *stop = true;
         return;
     }
@@ -496,6 +637,8 @@ void DeviceEditor::applyLoudspeakerRules(PageLayout &layout, bool *stop)
     layout.showBeamControls = beam;
     layout.showSpeakerGain = !beam;
     layout.showInputRouting = !beam;
+    m_dspsLabel->setVisible(m_developerMode && system->dspId() >= 0);
+    m_dspsView->setVisible(m_developerMode && system->dspId() >= 0);
     m_dspEditor->setMinimumHeight(200);
 
     const int category = system->systemCategory();
@@ -504,7 +647,7 @@ void DeviceEditor::applyLoudspeakerRules(PageLayout &layout, bool *stop)
     m_speakerStack->setCurrentWidget(splayed ? m_riggingPlace : cluster ? m_clusterEditor : m_singleSpeakerPlace);
     m_setupLabel->setVisible(category != 2);
     m_setupBox->setVisible(category != 2);
-    m_clusterEditor->setObject(cluster ? system : nullptr);
+    bindComponentEditors(system, category);
 
     const Pxl::SpeakerLibrary *descriptions = m_configuration ? m_configuration->speakerLibrary() : nullptr;
     const Pxl::SpeakerSystemDescription description =
@@ -543,6 +686,15 @@ void DeviceEditor::applyPageLayout(const PageLayout &layout)
                 m_toolBox->insertItem(position, entry.page, QIcon(), entry.title);
             ++position;
         } else if (index >= 0) {
+            // The page's scroll area goes later; until then it would keep
+            // resizing the page, against the page's new place.
+            for (QWidget *parent = entry.page->parentWidget(); parent && parent != m_toolBox;
+                 parent = parent->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+                    area->takeWidget();
+                    break;
+                }
+            }
             m_toolBox->removeItem(index);
             entry.page->hide();
         }
@@ -555,6 +707,7 @@ void DeviceEditor::applyPageLayout(const PageLayout &layout)
     m_filtersetSelector->setVisible(layout.showFiltersetSelector);
     m_filtersetSelector->setEnabled(layout.filtersetSelectorEnabled);
     m_ampWidget->setVisible(layout.showAmplifierControls);
+    m_groupMemberList->setVisible(layout.showGroupMembers);
     m_amp2Widget->setVisible(layout.showAmplifier2Controls);
     for (int i = 0; i < m_toolBox->count(); ++i) {
         if (m_toolBox->widget(i)->property("tag").toString() == layout.currentTag) {
@@ -584,4 +737,77 @@ void DeviceEditor::requestAutoEq()
         emit autoEqDialogRequested(autoEq);
     else
         qCCritical(lcScenarioEditors) << "Auto EQ for" << system->name() << "not found";
+}
+
+void DeviceEditor::buildGroupParts()
+{
+    m_memberModel = new SpeakerGroupMemberListModel(m_mapper, this);
+    m_groupMemberList->setObjectName(QStringLiteral("groupMemberList"));
+    m_groupMemberList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_groupMemberList->setMinimumHeight(30);
+    m_groupMemberList->setMaximumHeight(70);
+    m_groupMemberList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_groupMemberList->setFlow(QListView::LeftToRight);
+    m_groupMemberList->setWrapping(true);
+    m_groupMemberList->setProperty("blockItems", true);
+    m_groupMemberList->setResizeMode(QListView::Adjust);
+    m_groupMemberList->setSpacing(2);
+    m_groupMemberList->setModel(m_memberModel);
+    new SyncStateDelegate(m_groupMemberList, QSize(12, 12));
+    m_groupMemberList->hide();
+
+    m_groupDsp = new SpeakerGroupEditorDsp(m_manager, this);
+    m_groupSpeakerEditor = new SpeakerGroupEditorSpeaker(
+        m_actions, m_manager, m_configuration ? m_configuration->speakerLibrary() : nullptr, this);
+    m_groupSimulationEditor = new SpeakerGroupEditorSimulation(m_manager, this);
+    m_groupAudio = makePage(QStringLiteral("groupAudioPage"), "audio", 6);
+    m_groupSpeaker = makePage(QStringLiteral("groupSpeakerPage"), "hw", 6);
+    m_groupSimulation = makePage(QStringLiteral("groupSimulationPage"), "sim", 6);
+    const struct
+    {
+        QWidget *page;
+        QWidget *editor;
+        const char *name;
+        const char *tag;
+    } pages[] = {{m_groupAudio, m_groupDsp, "groupAudioEditor", "audio"},
+                 {m_groupSpeaker, m_groupSpeakerEditor, "groupSpeakerEditor", "hw"},
+                 {m_groupSimulation, m_groupSimulationEditor, "groupSimulationEditor", "sim"}};
+    for (const auto &page : pages) {
+        page.editor->setObjectName(QLatin1String(page.name));
+        page.editor->setProperty("tag", QString::fromLatin1(page.tag));
+        auto *layout = static_cast<QVBoxLayout *>(page.page->layout());
+        layout->addWidget(page.editor);
+        layout->addStretch();
+    }
+    connect(m_groupDsp, &SpeakerGroupEditorDsp::uiStateChanged, this, &DeviceEditor::currentEqChanged);
+    connect(m_groupDsp, &SpeakerGroupEditorDsp::autoEqDialogRequested, this, &DeviceEditor::autoEqDialogRequested);
+    connect(m_groupSimulationEditor, &SpeakerGroupEditorSimulation::autoEqDialogRequested, this,
+            &DeviceEditor::autoEqDialogRequested);
+    connect(m_groupDsp, &SpeakerGroupEditorDsp::simulationTabRequested, this, [this] {
+        if (m_toolBox->indexOf(m_groupSimulation) >= 0)
+            m_toolBox->setCurrentWidget(m_groupSimulation);
+    });
+    // A reset library may know other component types.
+    if (auto *library = dynamic_cast<QAbstractItemModel *>(m_manager->speakerLibrary()))
+        connect(library, &QAbstractItemModel::modelReset, this, [this] {
+            updateLayout();
+            m_riggingSubEditor->refreshComponentTypes();
+        });
+}
+
+void DeviceEditor::bindGroupParts(Pxl::SpeakerGroupObject *group)
+{
+    m_memberModel->setSpeakerGroup(group);
+    m_groupDsp->setSpeakerGroup(group);
+    m_groupSimulationEditor->setSpeakerGroup(group);
+    m_groupSpeakerEditor->setSpeakerGroup(group);
+}
+
+void DeviceEditor::bindComponentEditors(Pxl::LoudspeakerSystemObject *system, int category)
+{
+    const bool splayed = category == 0 || category == 3;
+    const bool cluster = category == 1 || category == 4;
+    m_riggingSubEditor->setObject(splayed ? system : nullptr);
+    m_clusterEditor->setObject(cluster ? system : nullptr);
+    m_singleSpeakerEditor->setObject(!splayed && !cluster ? system : nullptr);
 }

@@ -4,15 +4,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+#include "pxa/tree/tiaddr.h"
+
 class AbstractConWindowFactory;
 class CautiousComboBox;
 class CautiousDoubleSpinBox;
 class ClusterComponentEditor;
 class DeviceActionManager;
+class DeviceAudioControls;
 class DeviceDspGlassOverlay;
 class DeviceInputRoutingEditor;
 class DeviceWarningListModel;
 class DspPresetEditor;
+class EqGui;
 class EqTableModel;
 class FiltersetSelectorModel;
 class HtmlDelegate;
@@ -26,16 +33,30 @@ class QStackedWidget;
 class QToolBox;
 class QValidator;
 class QVBoxLayout;
+class RiggingSubEditor;
+class SingleSpeakerEditor;
+class SpeakerGroupEditorDsp;
+class SpeakerGroupEditorSimulation;
+class SpeakerGroupEditorSpeaker;
+class SpeakerGroupMemberListModel;
 class SystemSetupListModel;
 class WidgetModelConnector;
+
+namespace Pxa {
+class Filter;
+}
 
 namespace Pxl {
 class AutoEqObject;
 class DeviceMapper;
 class DeviceObject;
 class FilterModelNoVirtualMatrix;
+class LoudspeakerSystemObject;
+class PresetProvider;
 class ScenarioConfiguration;
 class ScenarioDbManager;
+class Simulation;
+class SpeakerGroupObject;
 } // namespace Pxl
 
 // The editor of the scenario's devices (amplifiers, loudspeaker systems,
@@ -43,9 +64,8 @@ class ScenarioDbManager;
 // renames, adds, clones and removes them, a tool box with the pages that
 // apply to the shown device's kind, and the device's warnings.
 //
-// The sync widget, the device preset library, the rigging and single-speaker
-// editors and the speaker-group editors are made elsewhere; their places
-// stay empty until they are handed in (setSyncWidget) or built.
+// The sync widget and the device preset library are made elsewhere; their
+// places stay empty until they are handed in (setSyncWidget) or built.
 class DeviceEditor : public QWidget
 {
     Q_OBJECT
@@ -90,16 +110,38 @@ public:
 
     // The sync widget of the audio page; the editor takes it over.
     void setSyncWidget(QWidget *widget);
+    // The spectrum whose EQ curve shows the current EQ: hovering an EQ
+    // element in one highlights it in the other. Not owned; null allowed.
+    void setSpectrum(EqGui *spectrum);
+    // The simulation whose headroom the "Simulation" page shows. Not owned.
+    void setSimulation(Pxl::Simulation *simulation);
+    // The add-channel wizard of a second-generation amplifier: "Add
+    // Channel..." opens it with an empty channel, a channel's speaker-preset
+    // row with that channel.
+    void setAddChannelWizardOpener(
+        const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener);
+    // The FIR filter of the shown device's first input; null without one.
+    std::shared_ptr<Pxa::Filter> currentFir() const;
+    DeviceAudioControls *audioControls() const { return m_audio; }
 
     QToolBox *toolBox() const { return m_toolBox; }
     ObjectEditorHeader *header() const { return m_header; }
     DspPresetEditor *dspPresetEditor() const { return m_dspEditor; }
     DeviceDspGlassOverlay *conflictOverlay() const { return m_overlay; }
     QAction *cloneAction() const { return m_clone; }
+    RiggingSubEditor *riggingSubEditor() const { return m_riggingSubEditor; }
+    SingleSpeakerEditor *singleSpeakerEditor() const { return m_singleSpeakerEditor; }
+    SpeakerGroupEditorDsp *groupAudioEditor() const { return m_groupDsp; }
+    SpeakerGroupEditorSpeaker *groupSpeakerEditor() const { return m_groupSpeakerEditor; }
+    SpeakerGroupEditorSimulation *groupSimulationEditor() const { return m_groupSimulationEditor; }
+    QListView *groupMemberList() const { return m_groupMemberList; }
 
 signals:
     void showingObject(Pxl::DeviceObject *object);
     void currentEqChanged();
+    void currentFirChanged();
+    // The rigging plot may have to show another system.
+    void deviceMayBeDisplayedInPlotChanged();
     void autoEqDialogRequested(Pxl::AutoEqObject *object);
     void beamSteeringRequested(Pxl::DeviceObject *object);
 
@@ -107,6 +149,9 @@ private:
     void buildAudioPage();
     void buildSpeakerPage();
     void buildSimulationPage();
+    void buildGroupParts();
+    void bindGroupParts(Pxl::SpeakerGroupObject *group);
+    void bindComponentEditors(Pxl::LoudspeakerSystemObject *system, int category);
     QWidget *makePage(const QString &name, const char *tag, int margin);
     void applyPageLayout(const PageLayout &layout);
     void applyLoudspeakerRules(PageLayout &layout, bool *stop);
@@ -114,6 +159,8 @@ private:
     void updateSetupEnabled();
     void requestAutoEq();
     void onObjectChanged(const QString &key);
+    void updateHeadroom();
+    void updateDspList();
 
     Pxl::ScenarioDbManager *m_manager;
     QPointer<Pxl::DeviceMapper> m_mapper;
@@ -146,24 +193,38 @@ private:
     QWidget *m_ampWidget = nullptr;
     QWidget *m_amp2Widget = nullptr;
     DspPresetEditor *m_dspEditor = nullptr;
+    DeviceAudioControls *m_audio = nullptr;
+    QPointer<EqGui> m_spectrum;
+    QList<QMetaObject::Connection> m_spectrumConnections;
+    QPointer<Pxl::Simulation> m_simulation;
     DeviceDspGlassOverlay *m_overlay = nullptr;
     // "Preset Library" and the group pages: places of widgets made elsewhere.
     QWidget *m_pagePreset = nullptr;
     QWidget *m_groupAudio = nullptr;
     QWidget *m_groupSpeaker = nullptr;
     QWidget *m_groupSimulation = nullptr;
+    SpeakerGroupEditorDsp *m_groupDsp = nullptr;
+    SpeakerGroupEditorSpeaker *m_groupSpeakerEditor = nullptr;
+    SpeakerGroupEditorSimulation *m_groupSimulationEditor = nullptr;
+    SpeakerGroupMemberListModel *m_memberModel = nullptr;
+    QListView *m_groupMemberList = nullptr;
     // "Speaker".
     QWidget *m_pageSpeaker = nullptr;
     QLabel *m_setupLabel = nullptr;
+    QLabel *m_dspsLabel = nullptr;
+    QLineEdit *m_dspsView = nullptr;
     CautiousComboBox *m_setupBox = nullptr;
     QStackedWidget *m_speakerStack = nullptr;
     QWidget *m_riggingPlace = nullptr;
     QWidget *m_singleSpeakerPlace = nullptr;
     ClusterComponentEditor *m_clusterEditor = nullptr;
+    RiggingSubEditor *m_riggingSubEditor = nullptr;
+    SingleSpeakerEditor *m_singleSpeakerEditor = nullptr;
     // "Simulation".
     QWidget *m_pageSubsystem = nullptr;
     QLabel *m_speakerGainLabel = nullptr;
     CautiousDoubleSpinBox *m_gainBox = nullptr;
+    CautiousDoubleSpinBox *m_headroomBox = nullptr;
     // "Input Routing".
     QWidget *m_pageRouting = nullptr;
     DeviceInputRoutingEditor *m_routingEditor = nullptr;

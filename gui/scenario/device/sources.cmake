@@ -15,6 +15,10 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicedspglassoverlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceinputroutingeditor.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceinputroutingeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceaudiocontrols.h
+  ${CMAKE_CURRENT_LIST_DIR}/deviceaudiocontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditorspeaker.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditorspeaker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceeditor.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceeditor.cpp
 )

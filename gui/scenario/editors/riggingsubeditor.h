@@ -32,8 +32,8 @@ class RiggingSplayActions
 {
 public:
     virtual ~RiggingSplayActions() = default;
-    virtual QAction *resetSplayAction(Pxl::RiggableDeviceObject *object) = 0;
-    virtual QAction *autoSplayAction(Pxl::LoudspeakerSystemObject *system) = 0;
+    virtual QAction *resetSplayAction(QObject *object) const = 0;
+    virtual QAction *autoSplayAction(QObject *object) const = 0;
 };
 
 // The rigging section of the editors of a riggable loudspeaker system or a

@@ -92,3 +92,14 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparamdialog.h
   ${CMAKE_CURRENT_LIST_DIR}/speakergroupsyncparamdialog.cpp
 )
+# The pages of a speaker group.
+target_sources(halcyra_gui_scenario PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/speakergrouppages.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergrouppages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditordsp.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditordsp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditorsimulation.h
+  ${CMAKE_CURRENT_LIST_DIR}/speakergroupeditorsimulation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulationsignalsource.h
+  ${CMAKE_CURRENT_LIST_DIR}/simulationsignalsource.cpp
+)

@@ -125,6 +125,11 @@ void WidgetModelConnector::addCustomWidget(const QString &name, QWidget *widget,
     registerWidget(name, widget);
 }
 
+void WidgetModelConnector::setSetter(QWidget *widget, const Setter &setter)
+{
+    m_setters.insert(widget, setter);
+}
+
 void WidgetModelConnector::commit(const QString &name, const QVariant &entered)
 {
     if (!m_object || m_updating)
@@ -161,12 +166,16 @@ void WidgetModelConnector::writeWidget(QWidget *widget, const QVariant &value)
         UiPresetConnector::setWidgetValue(widget, value);
 }
 
-void WidgetModelConnector::writeAll()
+void WidgetModelConnector::writeAll(bool keepEditedField)
 {
     if (!m_object)
         return;
     ConnectorFlagGuard updating(m_updating);
     for (auto it = m_widgets.constBegin(); it != m_widgets.constEnd(); ++it) {
+        // A page that refreshes everything while the user's own edit is
+        // written leaves the field being edited alone, as the echo does.
+        if (keepEditedField && m_committing && it.value() && it.value()->hasFocus())
+            continue;
         if (it.value() && m_object)
             writeWidget(it.value(), m_object->value(m_prefix + it.key()));
     }
@@ -174,7 +183,7 @@ void WidgetModelConnector::writeAll()
 
 void WidgetModelConnector::updateWidgets()
 {
-    writeAll();
+    writeAll(true);
 }
 
 void WidgetModelConnector::updateWidget(QWidget *widget)

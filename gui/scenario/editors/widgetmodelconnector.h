@@ -55,6 +55,9 @@ public:
     void addReadOnlyLineEdit(const QString &name, QLineEdit *edit);
     // Only shows the value, through the setter.
     void addCustomWidget(const QString &name, QWidget *widget, const Setter &setter);
+    // Replaces how the object's value is shown in a registered widget; what
+    // the user enters is still written as registered.
+    void setSetter(QWidget *widget, const Setter &setter);
 
     void updateWidgets();
     void updateWidget(QWidget *widget);
@@ -69,7 +72,7 @@ private:
     void commit(const QString &name, const QVariant &entered);
     void onObjectChanged(const QString &key);
     void writeWidget(QWidget *widget, const QVariant &value);
-    void writeAll();
+    void writeAll(bool keepEditedField = false);
     QString nameOf(const QWidget *widget) const;
 
     QPointer<Pxl::AbstractPersistentObject> m_object;

@@ -12,7 +12,8 @@ AbstractSpectrumCurveUpdater::AbstractSpectrumCurveUpdater(Pxl::ScenarioDbManage
                                                            int delayMs)
     : m_manager(manager)
     , m_watched(watched)
-    , m_plot(plot)
+    , m_host(plot)
+    , m_hostObject(plot ? plot->hostObject() : nullptr)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
@@ -23,8 +24,8 @@ AbstractSpectrumCurveUpdater::~AbstractSpectrumCurveUpdater()
 {
     if (m_state != NoCurve) {
         m_state = NoCurve;
-        if (m_plot)
-            m_plot->updateActionsUnlessSuppressed();
+        if (SpectrumCurveHost *plot = host())
+            plot->updateActionsUnlessSuppressed();
     }
     m_timer.stop();
 }
@@ -53,8 +54,8 @@ void AbstractSpectrumCurveUpdater::setState(int state)
     if (state == m_state)
         return;
     m_state = state;
-    if (m_plot)
-        m_plot->updateActionsUnlessSuppressed();
+    if (SpectrumCurveHost *plot = host())
+        plot->updateActionsUnlessSuppressed();
 }
 
 QString AbstractSpectrumCurveUpdater::objectName() const

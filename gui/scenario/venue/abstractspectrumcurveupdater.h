@@ -53,7 +53,11 @@ private:
 
     QPointer<Pxl::ScenarioDbManager> m_manager;
     QPointer<Pxl::ListenerObject> m_watched;
-    QPointer<SpectrumCurveHost> m_plot;
+    // The plot, asked only while its object exists.
+    SpectrumCurveHost *host() const { return m_hostObject ? m_host : nullptr; }
+
+    SpectrumCurveHost *m_host;
+    QPointer<QObject> m_hostObject;
     QTimer m_timer;
     int m_state = NoCurve;
 };

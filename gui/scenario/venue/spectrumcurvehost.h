@@ -1,9 +1,8 @@
 #pragma once
 
-#include <qwt_plot.h>
-
 #include "pxa/tables/din.h"
 
+class QObject;
 class VenueSimulation;
 
 namespace Pxl {
@@ -12,13 +11,14 @@ class ScenarioDbManager;
 
 // What the listener curves ask of the plot that shows them: band mode and
 // band type, the simulation, the scenario, and the refresh of the plot's
-// export actions from its curves' states.
-class SpectrumCurveHost : public QwtPlot
+// export actions from its curves' states. The plot answers as an object too,
+// so that a curve stops asking once the plot is gone.
+class SpectrumCurveHost
 {
-    Q_OBJECT
 public:
-    using QwtPlot::QwtPlot;
+    virtual ~SpectrumCurveHost() = default;
 
+    virtual QObject *hostObject() = 0;
     virtual bool isBandMode() const = 0;
     virtual Pxa::Din::BandType bandType() const = 0;
     virtual VenueSimulation *simulation() const = 0;

@@ -4,11 +4,18 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class AbstractConWindowFactory;
+class EqGui;
+class QAbstractItemModel;
 class QAction;
 class QDialog;
 class QWidget;
+
+namespace Pxa {
+class Filter;
+}
 
 namespace Pxl {
 class AbstractPersistentObject;
@@ -62,6 +69,13 @@ struct ScenarioWindowParts
         std::function<void(Pxl::ListenerObject *)> showListener;
         // The editor now shows another object: the views follow it.
         std::function<void()> shownObjectChanged;
+        // The spectrum plot whose EQ curve shows the editor's EQ (null when
+        // the window has none), and the call that makes it follow a new EQ
+        // or FIR of the editor.
+        EqGui *spectrum = nullptr;
+        std::function<void()> curvesChanged;
+        // The device shown may have to be drawn in the rigging plot anew.
+        std::function<void()> riggingPlotMayChange;
     };
 
     // An editor tab: the widget and how the window reaches its object.
@@ -73,6 +87,11 @@ struct ScenarioWindowParts
         std::function<void(Pxl::AbstractPersistentObject *)> showObject;
         // The object the editor shows now, or null.
         std::function<Pxl::AbstractPersistentObject *()> currentObject;
+        // The EQ the editor edits now with its title, and its FIR filter;
+        // absent or null when it has none.
+        std::function<QAbstractItemModel *()> currentEqModel;
+        std::function<QString()> currentEqTitle;
+        std::function<std::shared_ptr<Pxa::Filter>()> currentFir;
     };
 
     std::function<QDialog *(const Context &, QWidget *parent)> propertiesDialog;

@@ -23,6 +23,9 @@
 #include "scenario/sync/orvsyncwidget.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/scenario/deviceobject.h"
+#include "pxl/soundfield/simulation.h"
+#include "common/models/eqtablemodel.h"
+#include "pxa/dsp/filter.h"
 
 ScenarioWindowParts ScenarioWindowParts::standard()
 {
@@ -111,6 +114,16 @@ ScenarioWindowParts ScenarioWindowParts::standard()
                 changed();
         });
         strip->setObject(page->currentObject());
+        page->setSpectrum(context.spectrum);
+        page->setSimulation(qobject_cast<Pxl::Simulation *>(services->scenario->simulation()));
+        if (context.curvesChanged) {
+            const auto curvesChanged = context.curvesChanged;
+            QObject::connect(page, &DeviceEditor::currentEqChanged, page, [curvesChanged] { curvesChanged(); });
+            QObject::connect(page, &DeviceEditor::currentFirChanged, page, [curvesChanged] { curvesChanged(); });
+        }
+        if (context.riggingPlotMayChange)
+            QObject::connect(page, &DeviceEditor::deviceMayBeDisplayedInPlotChanged, page,
+                             context.riggingPlotMayChange);
         // The editor's one beam-steering dialog, re-bound on every request.
         auto *beamDialog = new BeamsteeringDialog(services->scenario, page);
         beamDialog->setObjectName(QStringLiteral("beamsteeringDialog"));
@@ -126,6 +139,11 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
             return guarded ? guarded->currentObject() : nullptr;
         };
+        editor.currentEqModel = [guarded]() -> QAbstractItemModel * {
+            return guarded ? guarded->currentEqModel() : nullptr;
+        };
+        editor.currentEqTitle = [guarded] { return guarded ? guarded->currentEqTitle() : QString(); };
+        editor.currentFir = [guarded] { return guarded ? guarded->currentFir() : std::shared_ptr<Pxa::Filter>(); };
         return editor;
     };
     parts.autoEqEditor = [](const Context &context, QWidget *parent) {

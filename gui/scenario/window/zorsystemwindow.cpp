@@ -31,6 +31,18 @@
 #include "pxl/soundfield/simulation.h"
 #include "scenario/autoeq/autoeqeditor.h"
 #include "scenario/device/deviceeditor.h"
+#include "scenario/analysis/delayalignmentanalyser.h"
+#include "scenario/analysis/delayalignmentwidget.h"
+#include "scenario/analysis/simulationalignment.h"
+#include "scenario/analysis/spectrum.h"
+#include "common/plots/curveplotcurve.h"
+#include "pxa/dsp/filter.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/speakergroupobject.h"
+#include "scenario/editors/presetlimiterviewer.h"
+#include "scenario/editors/riggingplot.h"
+#include "scenario/editors/riggingplotcontrol.h"
+#include "scenario/editors/routingeditor.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/topviewwidget.h"
@@ -76,7 +88,11 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_topView->setObjectName(QStringLiteral("topView"));
     m_sideView = new SideViewWidget(scenario, m_venue, this);
     m_sideView->setObjectName(QStringLiteral("sideView"));
+    createAnalysisViews();
+    m_riggingPlot = new RiggingPlot(this);
+    m_riggingPlot->setObjectName(QStringLiteral("riggingPlot"));
     qCDebug(lcScenarioWindow) << "Creating ORV...";
+    new RiggingPlotControl(m_riggingPlot);
 
     createActions();
 
@@ -88,6 +104,9 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     context.showDevice = [this](Pxl::DeviceObject *object) { showDevice(object); };
     context.showListener = [this](Pxl::ListenerObject *object) { showListener(object); };
     context.shownObjectChanged = [this] { updateSelection(); };
+    context.spectrum = m_spectrum;
+    context.curvesChanged = [this] { updateSpectrumCurves(); };
+    context.riggingPlotMayChange = [this] { updateRiggingPlot(); };
 
     if (parts.propertiesDialog)
         m_propertiesDialog = parts.propertiesDialog(context, this);
@@ -111,6 +130,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_leftTabs->addTab(m_listenerEditor.widget, tr("Audience"));
     if (m_deviceEditor.widget)
         m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
+    buildRiggingAndRouting(scenario);
     placeAutoEqEditor(parts, context);
     if (QWidget *library = parts.presetLibraryEditor ? parts.presetLibraryEditor(context, this) : nullptr)
         m_leftTabs->addTab(library, tr("Preset Lib"));
@@ -119,6 +139,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     connect(m_sideView, &SideViewWidget::listenerDoubleClicked, this, &ZorSystemWindow::showListener);
     connect(m_topView, &TopViewWidget::deviceSelected, this, &ZorSystemWindow::showDevice);
     connect(m_sideView, &SideViewWidget::deviceDoubleClicked, this, &ZorSystemWindow::showDevice);
+    connect(m_leftTabs, &QTabWidget::currentChanged, this, &ZorSystemWindow::updateRiggingPlot);
     connect(m_leftTabs, &QTabWidget::currentChanged, this, &ZorSystemWindow::updateSelection);
     connect(m_projectManagement, &SystemProjectManagementUI::projectStateChanged, this,
             &ZorSystemWindow::updateTitle);
@@ -132,12 +153,18 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_sideView->setSplRange(m_topView->splRange());
 
     m_bottomTabs->addTab(m_sideView, tr("Side View"));
+    if (m_spectrum)
+        m_bottomTabs->addTab(m_spectrum, tr("Spectrum"));
+    if (m_delayAlignment)
+        m_bottomTabs->addTab(m_delayAlignment, tr("Delay Alignment"));
     m_bottomTabs->setMinimumHeight(100);
 
     auto *plotSplitter = new QSplitter(Qt::Horizontal, this);
     plotSplitter->setObjectName(QStringLiteral("plotSplitter"));
+    plotSplitter->addWidget(m_riggingPlot);
     plotSplitter->addWidget(m_topView);
-    plotSplitter->setStretchFactor(0, 1);
+    plotSplitter->setStretchFactor(0, 0);
+    plotSplitter->setStretchFactor(1, 1);
     auto *rightSplitter = new QSplitter(Qt::Vertical, this);
     rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
     rightSplitter->addWidget(plotSplitter);
@@ -154,9 +181,11 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     const int extent = PxaGui::px(40);
     m_topView->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
     m_sideView->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
+    if (m_spectrum)
+        m_spectrum->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
 
     resize(1024, 768);
-    plotSplitter->setSizes({460});
+    plotSplitter->setSizes({200, 460});
     rightSplitter->setSizes({400, 368});
     m_centralSplitter->setSizes({352, 672});
 
@@ -175,6 +204,7 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     setCentralWidget(m_centralSplitter);
     setAcceptDrops(true);
 
+    updateRiggingPlot();
     updateSelection();
     updateTitle();
     qCDebug(lcScenarioWindow) << "ORV construction finished";
@@ -316,10 +346,21 @@ void ZorSystemWindow::createMenus()
     view->menuAction()->setVisible(bool(m_services.showManager));
 
     if (m_services.developer) {
-        // Its entries come with the device editor's exports, the limiter
-        // viewer and the delay-alignment analyser; until then it is hidden.
+        // Hidden while it has no entry.
         QMenu *developer = menuBar()->addMenu(tr("&Developer"));
         developer->setObjectName(QStringLiteral("developerMenu"));
+        addDeveloperEntries(developer);
+        if (m_analyser) {
+            developer->addSeparator();
+            m_analyserAction = developer->addAction(tr("Show Delay Alignment Analyser"));
+            m_analyserAction->setObjectName(QStringLiteral("showDelayAlignmentAnalyserAction"));
+            connect(m_analyserAction, &QAction::triggered, this, [this] {
+                if (!m_analyser)
+                    return;
+                m_analyser->show();
+                m_analyser->raise();
+            });
+        }
         developer->menuAction()->setVisible(!developer->actions().isEmpty());
     }
 }
@@ -397,6 +438,38 @@ void ZorSystemWindow::updateSelection()
         shown = m_listenerEditor.currentObject();
     m_topView->setEditedObject(shown);
     m_sideView->setEditedObject(shown);
+    updateSpectrumCurves();
+}
+
+void ZorSystemWindow::createAnalysisViews()
+{
+    Pxl::ScenarioDbManager *scenario = m_services.scenario;
+    if (!scenario)
+        return;
+    auto *simulation = qobject_cast<Pxl::Simulation *>(scenario->simulation());
+    m_alignment = new SimulationAlignment(simulation, this);
+    m_delayAlignment = new DelayAlignmentWidget(scenario, m_alignment, this);
+    m_delayAlignment->setObjectName(QStringLiteral("delayAlignmentWidget"));
+    m_analyser = new DelayAlignmentAnalyser(scenario, m_alignment, this);
+    m_analyser->setControls(m_delayAlignment->controls());
+    m_spectrum = new Spectrum(scenario, m_venue, m_alignment, this);
+    connect(m_delayAlignment, &DelayAlignmentWidget::deviceDoubleClicked, this, &ZorSystemWindow::showDevice);
+}
+
+void ZorSystemWindow::updateSpectrumCurves()
+{
+    if (!m_spectrum)
+        return;
+    const int current = m_leftTabs->currentIndex();
+    const bool deviceTab = current >= 0 && current == tabIndexOf(m_deviceEditor.widget);
+    QAbstractItemModel *eq = deviceTab && m_deviceEditor.currentEqModel ? m_deviceEditor.currentEqModel() : nullptr;
+    if (eq != m_spectrum->model() || (!eq && m_spectrum->isActive()))
+        m_spectrum->setModel(eq);
+    if (deviceTab && m_deviceEditor.currentEqTitle)
+        m_spectrum->mainCurve()->setTitle(m_deviceEditor.currentEqTitle());
+    m_spectrum->setFirFilter(deviceTab && m_deviceEditor.currentFir ? m_deviceEditor.currentFir()
+                                                                    : std::shared_ptr<Pxa::Filter>());
+    m_spectrum->replot();
 }
 
 void ZorSystemWindow::updateTitle()
@@ -447,4 +520,50 @@ void ZorSystemWindow::dropEvent(QDropEvent *event)
         return;
     }
     m_projectManagement->openProjectFile(path, false);
+}
+
+void ZorSystemWindow::buildRiggingAndRouting(Pxl::ScenarioDbManager *scenario)
+{
+    if (m_services.developer && scenario) {
+        m_routingEditor = new RoutingEditor(scenario, this);
+        m_routingEditor->setObjectName(QStringLiteral("routingEditor"));
+        m_leftTabs->addTab(m_routingEditor, tr("Routing (DEV)"));
+    }
+    // A reset library may draw the systems otherwise.
+    auto *library = scenario ? dynamic_cast<QAbstractItemModel *>(scenario->speakerLibrary()) : nullptr;
+    if (library)
+        connect(library, &QAbstractItemModel::modelReset, m_riggingPlot, &RiggingPlot::refresh);
+}
+
+void ZorSystemWindow::addDeveloperEntries(QMenu *developer)
+{
+    QAction *limiters = developer->addAction(tr("View Limiter/Preset Details..."));
+    limiters->setObjectName(QStringLiteral("viewLimiterDetailsAction"));
+    limiters->setEnabled(m_services.scenario != nullptr);
+    connect(limiters, &QAction::triggered, this, [this] {
+        if (!m_services.scenario)
+            return;
+        auto *viewer = new PresetLimiterViewer(m_services.scenario, this);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->open();
+    });
+}
+
+void ZorSystemWindow::updateRiggingPlot()
+{
+    Pxl::RiggableDeviceObject *shown = nullptr;
+    const int current = m_leftTabs->currentIndex();
+    if (current >= 0 && current == tabIndexOf(m_deviceEditor.widget) && m_deviceEditor.currentObject) {
+        Pxl::AbstractPersistentObject *object = m_deviceEditor.currentObject();
+        if (auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(object)) {
+            shown = system;
+        } else if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object)) {
+            if (group->isRiggingAvailable()) {
+                const QVector<Pxl::LoudspeakerSystemObject *> members = group->members();
+                shown = members.isEmpty() ? nullptr : members.first();
+            }
+        }
+    }
+    m_riggingPlot->setVisible(shown != nullptr);
+    m_riggingPlot->setObject(shown);
 }

@@ -6,13 +6,19 @@
 
 #include "scenario/window/scenariowindowparts.h"
 
+class DelayAlignmentAnalyser;
+class DelayAlignmentWidget;
 class ExtendedBusyAnimation;
 class QAction;
 class QDialog;
 class QSplitter;
 class QTabWidget;
+class RiggingPlot;
+class RoutingEditor;
 class SideViewWidget;
+class SimulationAlignment;
 class SimulationVenue;
+class Spectrum;
 class SystemProjectManagementUI;
 class TopViewWidget;
 
@@ -46,6 +52,9 @@ public:
     QTabWidget *editorTabs() const { return m_leftTabs; }
     QTabWidget *plotTabs() const { return m_bottomTabs; }
     TopViewWidget *topView() const { return m_topView; }
+    RiggingPlot *riggingPlot() const { return m_riggingPlot; }
+    // Null outside developer mode.
+    RoutingEditor *routingEditor() const { return m_routingEditor; }
     SideViewWidget *sideView() const { return m_sideView; }
     QList<QAction *> deviceActions() const { return m_deviceActions; }
     QList<QAction *> listenerActions() const { return m_listenerActions; }
@@ -54,6 +63,11 @@ public:
     QDialog *addSpeakerSystemDialog() const { return m_addSpeakerDialog; }
     QDialog *propertiesDialog() const { return m_propertiesDialog; }
     ExtendedBusyAnimation *busyAnimation() const { return m_busy; }
+    Spectrum *spectrum() const { return m_spectrum; }
+    DelayAlignmentWidget *delayAlignmentWidget() const { return m_delayAlignment; }
+    DelayAlignmentAnalyser *delayAlignmentAnalyser() const { return m_analyser; }
+    // "Show Delay Alignment Analyser" of the Developer menu; null outside developer mode.
+    QAction *analyserAction() const { return m_analyserAction; }
 
     // A file the window takes when it is dropped: one local file whose
     // suffix is "hyp" or "hysd" in any letter case.
@@ -70,10 +84,17 @@ protected:
 private:
     void createActions();
     void createMenus();
+    // The spectrum and delay alignment plots and the analyser.
+    void createAnalysisViews();
+    // The spectrum shows the EQ and FIR of the device editor while its tab is current.
+    void updateSpectrumCurves();
     void showDevice(Pxl::DeviceObject *object);
     void showListener(Pxl::ListenerObject *object);
     void showAddConnectedDevices();
     void updateSelection();
+    void buildRiggingAndRouting(Pxl::ScenarioDbManager *scenario);
+    void updateRiggingPlot();
+    void addDeveloperEntries(QMenu *developer);
     void updateTitle();
     void placeAutoEqEditor(const ScenarioWindowParts &parts, const ScenarioWindowParts::Context &context);
     int tabIndexOf(QWidget *widget) const;
@@ -88,7 +109,14 @@ private:
     SimulationVenue *m_venue = nullptr;
     TopViewWidget *m_topView = nullptr;
     SideViewWidget *m_sideView = nullptr;
+    RiggingPlot *m_riggingPlot = nullptr;
+    RoutingEditor *m_routingEditor = nullptr;
     ExtendedBusyAnimation *m_busy = nullptr;
+    SimulationAlignment *m_alignment = nullptr;
+    Spectrum *m_spectrum = nullptr;
+    DelayAlignmentWidget *m_delayAlignment = nullptr;
+    DelayAlignmentAnalyser *m_analyser = nullptr;
+    QAction *m_analyserAction = nullptr;
     QAction *m_saveAction = nullptr;
     QList<QAction *> m_deviceActions;
     QList<QAction *> m_listenerActions;

@@ -3,6 +3,7 @@
 #include "pxa/acoustics/radiator.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Pxa {
 
@@ -40,6 +41,19 @@ public:
     // 2 J1(v) / v, 1 at v = 0: the directivity at v = k a sin(angle).
     static double directivity(double v);
 
+    // The distance r and the sine s of the angle to the axis of a point in the
+    // piston's own frame, as every evaluation computes them.
+    static void distanceAndSine(const Point &local, double *r, double *s);
+    // responses() into out (omegas.size() values), without allocating.
+    void responsesInto(const std::vector<double> &omegas, const Point &local, std::complex<double> *out) const
+    {
+        evaluate(omegas.data(), omegas.size(), local, out);
+    }
+    // responseAt() at one frequency for n points given by r and s (from
+    // distanceAndSine) and 1 / r, computed in vector lanes; out[i] for point i.
+    void responsesAtDistances(double omega, const double *r, const double *invR, const double *s, std::size_t n,
+                              std::complex<double> *out) const;
+
 private:
     void updateCalibration();
     // Fills out[i] with the calibrated responses at omegas[i], i < n.
@@ -52,6 +66,8 @@ private:
     double m_calibrationStep = 0.0;
     std::shared_ptr<const Filter> m_recordedResponse;
     std::vector<float> m_calibration;
+    // Names the calibration's values (copies share it); 0 without one.
+    std::uint64_t m_calibrationId = 0;
     mutable std::atomic<bool> m_rangeWarned{false};
 };
 

@@ -1,5 +1,6 @@
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 
+#include "pxa/acoustics/pistonradiator.h"
 #include "pxa/dsp/serialfilter.h"
 
 namespace Pxa {
@@ -31,6 +32,37 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, Fract
     }
 }
 
+namespace {
+
+// A composite radiator's band responses at a point of its parent's frame:
+// for the usual composite of one unfiltered piston, the sum the composite
+// forms (0 plus the member, times its gain and scale) in a buffer of the
+// thread; otherwise the composite's own evaluation.
+const AudioSystem::Pressures &radiatorBandResponses(const CompositeRadiator &composite,
+                                                    const FractionalOctaveBands &bands, const Point &point)
+{
+    thread_local AudioSystem::Pressures buffer;
+    const std::vector<std::unique_ptr<Radiator>> &members = composite.radiators();
+    const auto *piston = members.size() == 1 && !members.front()->filter()
+                             ? dynamic_cast<const PistonRadiator *>(members.front().get())
+                             : nullptr;
+    if (!piston) {
+        buffer = composite.bandResponsesAt(bands, point);
+        return buffer;
+    }
+    const Point local = composite.placement().toLocal(point);
+    buffer.resize(bands.frequencies.size());
+    piston->responsesInto(bands.frequencies, piston->placement().toLocal(local), buffer.data());
+    const double factor = composite.gain() * composite.scale();
+    for (std::complex<double> &v : buffer) {
+        v = std::complex<double>(0.0, 0.0) + v;
+        v *= factor;
+    }
+    return buffer;
+}
+
+} // namespace
+
 const AudioSystem::Pressures &PrecomputedBandAudioSystem::inputFactors(std::size_t speaker, uint32_t radiator) const
 {
     return m_inputFactors.at(speaker).at(radiator);
@@ -50,9 +82,17 @@ AudioSystem::Pressures PrecomputedBandAudioSystem::speakerPressure(const Point &
     const Point local = speaker.placement().toLocal(point);
     for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
         const AudioSystem::Pressures &factors = inputFactors(s, i);
-        const AudioSystem::Pressures r = speaker.radiators()[i]->bandResponsesAt(m_bands, local);
-        for (std::size_t k = 0; k < n; ++k)
-            sum[k] += factors[k] * r[k];
+        const AudioSystem::Pressures &r = radiatorBandResponses(*speaker.radiators()[i], m_bands, local);
+        // The complex product written out (what std::complex computes for
+        // finite values), so that the loop runs in vector lanes.
+        const double *f = reinterpret_cast<const double *>(factors.data());
+        const double *p = reinterpret_cast<const double *>(r.data());
+        double *out = reinterpret_cast<double *>(sum.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            const double fr = f[2 * k], fi = f[2 * k + 1], pr = p[2 * k], pi = p[2 * k + 1];
+            out[2 * k] += fr * pr - fi * pi;
+            out[2 * k + 1] += fr * pi + fi * pr;
+        }
     }
     return sum;
 }

@@ -12,6 +12,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/interpolation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pistonradiator.h
   ${CMAKE_CURRENT_LIST_DIR}/pistonradiator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pistonwaves.h
+  ${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placement.h
   ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/point.h
@@ -36,3 +38,9 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.h
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.cpp
 )
+# The piston's lanes: no multiply and add contracted (so that every vector
+# width gives the same bits), no precompiled header (built without that
+# option); the lane helpers hand vectors between always-inlined functions, and
+# GCC's note on the vector ABI of functions that never exist alone is off.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp PROPERTIES
+  COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)

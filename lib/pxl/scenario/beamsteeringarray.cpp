@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pxa/acoustics/compositeradiator.h"
+#include "pxa/acoustics/pistonradiator.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/scenario/channelwriteout.h"
 
@@ -288,20 +289,95 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
 {
     m_omega = 2.0 * M_PI * frequency;
     m_prepared = false;
-    m_transfer.zeros(points.size(), m_channels.size());
+    const arma::uword n = points.size();
+    m_transfer.set_size(n, m_channels.size());
+    if (m_geometryPoints.size() != points.size() ||
+        (n > 0 && std::memcmp(m_geometryPoints.data(), points.data(), n * sizeof(Pxa::Point)) != 0)) {
+        m_geometryPoints = points;
+        for (PistonGeometry &g : m_geometry)
+            g.valid = false;
+    }
     const std::vector<double> omegas{m_omega};
-    std::vector<Pxa::Point> local(points.size());
-    for (size_t j = 0; j < points.size(); ++j)
-        local[j] = m_speaker.placement().toLocal(points[j]);
+    std::vector<Pxa::Point> local;
     for (int i = 0; i < channelCount(); ++i) {
-        if (!singleRadiator(i))
+        std::complex<double> *column = m_transfer.colptr(arma::uword(i));
+        const Pxa::Radiator *member = singleRadiator(i);
+        if (!member) {
+            std::fill(column, column + n, std::complex<double>(0.0, 0.0));
             continue;
+        }
         const Pxa::CompositeRadiator &composite = *m_speaker.radiators()[size_t(i)];
         const std::complex<double> filter =
             composite.filter() ? composite.filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
-        for (size_t j = 0; j < points.size(); ++j)
-            m_transfer(j, arma::uword(i)) = composite.responsesAt(omegas, local[j]).front() * filter;
+        if (const auto *piston = dynamic_cast<const Pxa::PistonRadiator *>(member)) {
+            // The composite's sum of its one member, as CompositeRadiator
+            // forms it, at all points at once.
+            const PistonGeometry &g = pistonGeometry(i, *piston, points);
+            piston->responsesAtDistances(m_omega, g.r.data(), g.invR.data(), g.s.data(), n, column);
+            const bool memberFiltered = bool(member->filter());
+            const std::complex<double> memberFilter =
+                memberFiltered ? member->filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
+            const double factor = composite.gain() * composite.scale();
+            for (arma::uword j = 0; j < n; ++j) {
+                std::complex<double> h = column[j];
+                if (memberFiltered)
+                    h = h * memberFilter;
+                h = std::complex<double>(0.0, 0.0) + h;
+                if (factor != 1.0)
+                    h *= factor;
+                if (composite.filter())
+                    h = h * filter;
+                column[j] = h;
+            }
+            continue;
+        }
+        if (local.size() != n) {
+            local.resize(n);
+            for (arma::uword j = 0; j < n; ++j)
+                local[j] = m_speaker.placement().toLocal(points[j]);
+        }
+        for (arma::uword j = 0; j < n; ++j)
+            column[j] = composite.responsesAt(omegas, local[j]).front() * filter;
     }
+}
+
+namespace {
+
+bool arraySamePlacement(const Pxa::Placement &a, const Pxa::Placement &b)
+{
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z &&
+           a.theta == b.theta && a.mirrored == b.mirrored && a.sinPsi == b.sinPsi && a.cosPsi == b.cosPsi &&
+           a.sinTheta == b.sinTheta && a.cosTheta == b.cosTheta && a.sinPhi == b.sinPhi && a.cosPhi == b.cosPhi;
+}
+
+} // namespace
+
+const BeamsteeringArray::PistonGeometry &BeamsteeringArray::pistonGeometry(int channel, const Pxa::Radiator &piston,
+                                                                          const std::vector<Pxa::Point> &points)
+{
+    if (m_geometry.size() < m_channels.size())
+        m_geometry.resize(m_channels.size());
+    PistonGeometry &g = m_geometry[size_t(channel)];
+    const Pxa::Placement &speaker = m_speaker.placement();
+    const Pxa::Placement &composite = m_speaker.radiators()[size_t(channel)]->placement();
+    if (g.valid && arraySamePlacement(g.speaker, speaker) && arraySamePlacement(g.composite, composite) &&
+        arraySamePlacement(g.piston, piston.placement()))
+        return g;
+    // The point in the speaker's, the composite's and the piston's frame in
+    // turn, as the radiators' own evaluation places it.
+    g.r.resize(points.size());
+    g.invR.resize(points.size());
+    g.s.resize(points.size());
+    for (size_t j = 0; j < points.size(); ++j) {
+        const Pxa::Point p = piston.placement().toLocal(composite.toLocal(speaker.toLocal(points[j])));
+        Pxa::PistonRadiator::distanceAndSine(p, &g.r[j], &g.s[j]);
+        g.invR[j] = 1.0 / g.r[j];
+    }
+    g.speaker = speaker;
+    g.composite = composite;
+    g.piston = piston.placement();
+    g.valid = true;
+    return g;
 }
 
 std::vector<double> BeamsteeringArray::pointPowers() const

@@ -124,6 +124,24 @@ private:
     arma::mat m_steerIm;
     arma::vec m_fixedRe;
     arma::vec m_fixedIm;
+
+    // Per channel whose radiator is a piston: its distance and sine to each
+    // of the points computeTransfer saw last (they do not depend on the
+    // frequency), with the placements they were computed under.
+    struct PistonGeometry
+    {
+        Pxa::Placement speaker;
+        Pxa::Placement composite;
+        Pxa::Placement piston;
+        std::vector<double> r;
+        std::vector<double> invR;
+        std::vector<double> s;
+        bool valid = false;
+    };
+    const PistonGeometry &pistonGeometry(int channel, const Pxa::Radiator &piston,
+                                         const std::vector<Pxa::Point> &points);
+    std::vector<Pxa::Point> m_geometryPoints;
+    std::vector<PistonGeometry> m_geometry;
 };
 
 using BeamsteeringArrayPtr = std::shared_ptr<BeamsteeringArray>;

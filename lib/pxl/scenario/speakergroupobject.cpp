@@ -426,7 +426,7 @@ QVariant SpeakerGroupObject::memberValue(LoudspeakerSystemObject *member, const 
         return QVariant::fromValue(static_cast<QObject *>(member->activePreset()));
     if (key == QLatin1String("rigging")) {
         const RiggingHooks &hooks = groupRiggingHooks();
-        return hooks.summary ? hooks.summary(member) : QVariant();
+        return hooks.summary ? hooks.summary(member) : QVariant::fromValue(member->riggingSummary());
     }
     const QStringList parts = key.split(QLatin1Char('.'));
     if (parts.first() == QLatin1String("cmpts")) {
@@ -728,9 +728,12 @@ QSet<QString> SpeakerGroupObject::setCalcValue(const QString &name, const QVaria
     if (name == QLatin1String("rigging")) {
         const RiggingHooks &hooks = groupRiggingHooks();
         m_riggingPaused = true;
+        // Only a member's rigging is applied; anything else would clear it.
         for (LoudspeakerSystemObject *member : liveMembers()) {
             if (hooks.apply)
                 hooks.apply(member, value);
+            else if (value.canConvert<RiggingSummary>())
+                member->applyRiggingSummary(value.value<RiggingSummary>());
         }
         m_riggingPaused = false;
         emit mayBeDisplayedInPlotChanged();

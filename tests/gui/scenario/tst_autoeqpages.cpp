@@ -27,7 +27,7 @@
 #include "scenario/autoeq/autoeqcurvepens.h"
 #include "scenario/autoeq/autoeqdialog.h"
 #include "scenario/autoeq/autoeqeditor.h"
-#include "scenario/autoeq/dspchannelrowsmodel.h"
+#include "scenario/editors/dspchanneloverviewmodel.h"
 #include "scenario/autoeq/modelcurveplot.h"
 #include "scenario/autoeq/modelcurvewidget.h"
 #include "scenario/device/deviceeditor.h"
@@ -297,8 +297,8 @@ void TestAutoEqPages::selectedChannelsLimitTheBands()
     int selected = 0;
     for (int row = 0; row < view->model()->rowCount(); ++row) {
         const QModelIndex index = view->model()->index(row, 0);
-        auto *device = index.data(DspChannelRowsModel::DeviceRole).value<Pxl::DeviceObject *>();
-        const Pxa::TIAddr address = index.data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>();
+        auto *device = index.data(DspChannelOverviewModel::DeviceRole).value<Pxl::DeviceObject *>();
+        const Pxa::TIAddr address = index.data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>();
         if (address == aeqAddr("/device/input[0]") && (device->id() == 4 || device->id() == 6)) {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
             ++selected;
@@ -614,7 +614,7 @@ void TestAutoEqPages::windowShowsTheSubsystemTab()
     QStringList names;
     for (int i = 0; i < tabs->count(); ++i)
         names << tabs->tabText(i);
-    QCOMPARE(names, (QStringList{"Scenario", "Audience", "Device", "Subsystem"}));
+    QCOMPARE(names, (QStringList{"Scenario", "Audience", "Device", "Subsystem", "Preset Lib"}));
     tabs->setCurrentIndex(3);
     SAVE_SCREENSHOT(&window, QStringLiteral("autoeq-window-subsystem-tab"));
 
@@ -637,7 +637,7 @@ void TestAutoEqPages::modelsPassTheTester()
 {
     AutoEqTest::Rig rig;
     QVERIFY(rig.ok());
-    DspChannelRowsModel rows(rig.manager());
+    DspChannelOverviewModel rows(rig.manager(), nullptr);
     QAbstractItemModelTester rowsTester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // Amplifier inputs and outputs with EQs, the beam's input and outputs.
     QVERIFY(rows.rowCount() > 2);
@@ -650,7 +650,7 @@ void TestAutoEqPages::modelsPassTheTester()
     associated.setFirMode(false);
     associated.rebuild();
     QCOMPARE(associated.rowCount(), 1);
-    rows.reload();
+    rows.rebuild();
     AutoEqEditor::FilterSpeakersProxyModel speakers;
     speakers.setSourceModel(rig.manager()->devicesModel());
     QAbstractItemModelTester speakersTester(&speakers, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -660,7 +660,7 @@ void TestAutoEqPages::modelsPassTheTester()
     inputs.setSourceModel(&rows);
     QAbstractItemModelTester inputsTester(&inputs, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int row = 0; row < inputs.rowCount(); ++row)
-        QVERIFY(inputs.index(row, 0).data(DspChannelRowsModel::ChannelRole).value<Pxa::TIAddr>().lastTag()
+        QVERIFY(inputs.index(row, 0).data(DspChannelOverviewModel::ChannelRole).value<Pxa::TIAddr>().lastTag()
                 != QLatin1String("output"));
 }
 

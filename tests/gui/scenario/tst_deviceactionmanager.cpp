@@ -7,10 +7,14 @@
 
 #include <memory>
 
+#include "common/indicators/actionpushbutton.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/speakergroupobject.h"
 #include "scenario/device/deviceactionmanager.h"
+#include "scenario/editors/riggingsubeditor.h"
+#include "speakergrouprig.h"
 #include "support/autosplayrig.h"
 #include "support/recordingprompter.h"
 #include "support/widgettestmain.h"
@@ -232,6 +236,88 @@ private slots:
             QVERIFY(reset);
             QVERIFY(rig.manager()->devicesModel()->rowOfId(5) >= 0);
         }
+    }
+
+    // A group of line arrays gets the four actions, of which only Reset
+    // Splay acts (on every member); a group of single speakers gets none.
+    void groupActions_data()
+    {
+        QTest::addColumn<QString>("systemType");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<bool>("hasActions");
+        QTest::newRow("line arrays") << "RG" << QStringList{"RG.frame", "RG.top", "RG.mid"} << true;
+        QTest::newRow("single speakers") << "SG" << QStringList{"SG.box"} << false;
+    }
+    void groupActions()
+    {
+        QFETCH(QString, systemType);
+        QFETCH(QStringList, types);
+        QFETCH(bool, hasActions);
+        HalcyraTest::AutoSplayRig rig;
+        QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"),
+                         QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);")};
+        for (int id : {5, 6}) {
+            QStringList member = HalcyraTest::groupArrayRows(id, id, 8, 0, types);
+            member[1].replace(QStringLiteral("'RG'"), QStringLiteral("'%1'").arg(systemType));
+            rows << member;
+        }
+        QVERIFY(rig.open(rows));
+        Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+        auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(devices->deviceObjectAt(devices->rowOfId(7)));
+        QVERIFY(group);
+        QCOMPARE(group->memberCount(), 2);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        const QList<QAction *> actions{manager.addComponentAction(group), manager.removeComponentAction(group),
+                                       manager.autoSplayAction(group), manager.resetSplayAction(group)};
+        for (QAction *action : actions)
+            QCOMPARE(action != nullptr, hasActions);
+        if (!hasActions)
+            return;
+        QCOMPARE(actions[0]->text(), QStringLiteral("Add Component"));
+        QCOMPARE(actions[3]->text(), QStringLiteral("Reset Splay"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(!actions[i]->isEnabled(), qPrintable(actions[i]->text()));
+        QVERIFY(actions[3]->isEnabled());
+        // The disabled ones do nothing even when triggered.
+        actions[0]->trigger();
+        for (Pxl::LoudspeakerSystemObject *member : group->members())
+            QCOMPARE(member->componentCount(), types.size());
+
+        for (Pxl::LoudspeakerSystemObject *member : group->members()) {
+            member->setValue(QStringLiteral("ls.is_manual_pinpoint"), true);
+            member->componentAt(2)->setValue(QStringLiteral("mount_angle"), 5.0);
+        }
+        actions[3]->trigger();
+        for (Pxl::LoudspeakerSystemObject *member : group->members()) {
+            QVERIFY(!member->value(QStringLiteral("ls.is_manual_pinpoint")).toBool());
+            for (int i = 0; i < member->componentCount(); ++i)
+                QCOMPARE(member->componentAt(i)->mountAngle(), 0.0);
+        }
+    }
+
+    // The rigging editor's splay buttons carry the manager's actions.
+    void riggingEditorUsesTheSplayActions()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system = rig.open(splayArrayRows({"RG.frame", "RG.top", "RG.top"}, {0, 2, 4}));
+        QVERIFY(system);
+        QWidget window;
+        DeviceActionManager manager(rig.manager(), &window);
+        RiggingSubEditor editor;
+        editor.setContext(&manager);
+        editor.setObject(system);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *reset = editor.findChild<ActionPushButton *>(QStringLiteral("resetSplayButton"));
+        auto *autoSplay = editor.findChild<ActionPushButton *>(QStringLiteral("autoSplayButton"));
+        QVERIFY(reset && autoSplay);
+        QCOMPARE(reset->action(), manager.resetSplayAction(system));
+        QCOMPARE(autoSplay->action(), manager.autoSplayAction(system));
+        QCOMPARE(autoSplay->isEnabled(), manager.autoSplayAction(system)->isEnabled());
+        QTest::mouseClick(reset, Qt::LeftButton);
+        for (int i = 0; i < system->componentCount(); ++i)
+            QCOMPARE(system->componentAt(i)->mountAngle(), 0.0);
     }
 };
 

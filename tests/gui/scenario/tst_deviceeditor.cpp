@@ -7,13 +7,43 @@
 #include <QToolBox>
 #include <QtTest>
 
+#include <QDialog>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "common/indicators/ledindicator.h"
+#include "common/models/eqtablemodel.h"
+#include "common/plots/eqgui.h"
+#include "common/styleparams/globalstyleparams.h"
+#include "pxa/dsp/filter.h"
+#include "pxa/identity/modelrecords.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/presetfilters/treefilters.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/routing/channelrouting.h"
+#include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/synctexts.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/sync/syncmanageramp2.h"
 #include "scenario/device/deviceactionmanager.h"
+#include "scenario/device/deviceaudiocontrols.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/device/dsppreseteditor.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "common/modules/abstractconwindowfactory.h"
+#include "pxl/sync/presetprovider.h"
 #include "support/autosplayrig.h"
+#include "support/recordingprompter.h"
+#include "support/beamscenariorig.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "pxl/mapping/mappingrig.h"
@@ -74,6 +104,58 @@ bool editorShows(const DeviceEditor &editor, const char *name)
     return widget && !widget->isHidden();
 }
 
+const Pxa::TIAddr editorSampleRateAddress = Pxa::TIAddr::deviceRoot().child(QStringLiteral("samplerate"));
+
+// Chooses an item of a combo box with the keyboard, as a user does.
+void editorChoose(QComboBox *box, const QString &text)
+{
+    const int target = box->findText(text);
+    QVERIFY(target >= 0);
+    box->setFocus();
+    if (box->currentIndex() < 0)
+        QTest::keyClick(box, Qt::Key_Home);
+    while (box->currentIndex() < target)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > target)
+        QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->currentIndex(), target);
+}
+
+// The controller factory's dialogs over a preset provider, shown without
+// blocking; the providers are kept as the factory owns them.
+class EditorDialogFactory : public AbstractConWindowFactory
+{
+public:
+    QWidget *createControllerWindow(QObject *, QAction *) override { return nullptr; }
+    QString windowTitle(const Pxa::Device *) const override { return QString(); }
+    bool needsFirmwareUpdate(const Pxa::Device *) const override { return false; }
+    bool handlesDeviceType(const Pxa::DeviceData &, const Pxa::FirmwareVersionNumber &) const override { return true; }
+    void setStyleSheet(const QString &) override {}
+    QWidget *createInputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider, QWidget *parent) override
+    {
+        return open(std::move(provider), parent, QStringLiteral("inputs"));
+    }
+    QWidget *open(std::unique_ptr<Pxl::PresetProvider> provider, QWidget *parent, const QString &name)
+    {
+        auto *dialog = new QDialog(parent);
+        dialog->setObjectName(name);
+        dialog->show();
+        presets << provider->preset();
+        providers.push_back(std::move(provider));
+        dialogs << dialog;
+        return dialog;
+    }
+
+    std::vector<std::unique_ptr<Pxl::PresetProvider>> providers;
+    QList<Pxa::DPreset *> presets;
+    QList<QPointer<QDialog>> dialogs;
+};
+
+bool editorWaitState(Pxl::DeviceMapper &mapper, Pxl::DeviceObject *object, Pxl::Orv::SyncState state)
+{
+    return QTest::qWaitFor([&] { return mapper.syncStateFor(object) == state; }, 10000);
+}
+
 } // namespace
 
 class TestDeviceEditor : public QObject
@@ -124,7 +206,10 @@ private slots:
             auto *stack = editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"));
             QCOMPARE(stack->currentWidget()->objectName(), stackPage);
             QCOMPARE(editor.findChild<QWidget *>(QStringLiteral("setupBox"))->isHidden(), !setup);
-            QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("gainBox"))->isHidden());
+            // The simulation page's gain (the rigging rows have gain boxes of their own).
+            QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("pageSubsystem"))
+                         ->findChild<QWidget *>(QStringLiteral("gainBox"))
+                         ->isHidden());
         }
         if (device == 4) {
             QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("amp2Widget"))->isHidden());
@@ -187,6 +272,424 @@ private slots:
         QVERIFY(editor.currentObject());
         QVERIFY(editor.currentObject() != editorDevice(rig, 6));
         QCOMPARE(editor.currentObject()->value(QStringLiteral("ls.system_type")).toString(), QStringLiteral("CL"));
+    }
+
+    // The second-generation amplifier's strip: the sampling rates offered,
+    // a choice written into the preset (and not written back when the editor
+    // selects it itself), disabled while the preset has inputs; "Add
+    // Channel..." enabled exactly while an output has no input.
+    void amplifier2Controls()
+    {
+        Pxl::registerMetaTypes();
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        editor.selectObject(amp);
+        Pxa::DPreset *preset = amp->activePreset();
+        QVERIFY(preset);
+        auto *rates = editor.findChild<QComboBox *>(QStringLiteral("srSelector"));
+        QVERIFY(rates && rates->isVisible());
+        QStringList texts;
+        for (int i = 0; i < rates->count(); ++i)
+            texts << rates->itemText(i);
+        QCOMPARE(texts, (QStringList{"48 kHz", "96 kHz"}));
+        QCOMPARE(rates->itemData(1).toDouble(), 96000.0);
+        const bool hasInputs = preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input")) > 0;
+        QCOMPARE(rates->isEnabled(), !hasInputs);
+        // The editor shows the preset's rate without writing it back.
+        QCOMPARE(rates->currentData().toDouble(), Pxa::sampleRateOf(preset));
+
+        auto *add = editor.findChild<QPushButton *>(QStringLiteral("addChannelButton"));
+        QVERIFY(add);
+        QCOMPARE(add->isEnabled(), Pxl::unassignedOutputCount(*preset) > 0);
+
+        // A rate written elsewhere is followed; one that is not offered
+        // leaves no item chosen.
+        QVERIFY(preset->setValue(editorSampleRateAddress, 96000.0));
+        QCOMPARE(rates->currentText(), QStringLiteral("96 kHz"));
+        QVERIFY(preset->setValue(editorSampleRateAddress, 48000.0));
+        QCOMPARE(rates->currentText(), QStringLiteral("48 kHz"));
+        // Without inputs the rate can be chosen; an input disables it again.
+        preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        QVERIFY(rates->isEnabled());
+        QVERIFY(add->isEnabled());
+        editorChoose(rates, QStringLiteral("96 kHz"));
+        QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-amplifier2-controls"));
+        preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 1);
+        QVERIFY(!rates->isEnabled());
+    }
+
+    // A beam system (category 3 or 4) is steered on "Audio Control": the beam
+    // group with the LED of its effective filter state and "Steer Beams...",
+    // no gain row and no input routing. A speaker group of it shows the
+    // group's pages; the clone action is off for the group.
+    void beamSystemAndGroup_data()
+    {
+        QTest::addColumn<int>("storedState");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("stackPage");
+        QTest::newRow("line array, up to date") << 1 << 3 << "riggingSubEditor";
+        QTest::newRow("line array, needs a recomputation") << 2 << 3 << "riggingSubEditor";
+        QTest::newRow("cluster, up to date") << 1 << 4 << "clusterSubEditor";
+    }
+    void beamSystemAndGroup()
+    {
+        QFETCH(int, storedState);
+        QFETCH(int, category);
+        QFETCH(QString, stackPage);
+        HalcyraTest::BeamScenarioRig rig(storedState,
+                                         {QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);"),
+                                          QStringLiteral("INSERT INTO device_group_devices VALUES (7, 5);")},
+                                         category);
+        Pxl::DeviceObject *beam = rig.device(5);
+        Pxl::DeviceObject *group = rig.device(7);
+        QVERIFY(beam && group);
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(beam);
+        QCOMPARE(editor.currentObject(), beam);
+        const QStringList pages = editorPages(editor);
+        QVERIFY2(pages.startsWith(QStringLiteral("Audio Control")), qPrintable(pages.join(QLatin1Char(','))));
+        QVERIFY(pages.contains(QStringLiteral("Speaker")) && pages.contains(QStringLiteral("Simulation")));
+        QVERIFY(!pages.contains(QStringLiteral("Input Routing")));
+        QVERIFY(editorShows(editor, "beamGroup"));
+        QVERIFY(!editorShows(editor, "gainBox"));
+        QVERIFY(!editorShows(editor, "ampWidget"));
+        QVERIFY(!editorShows(editor, "amp2Widget"));
+        auto *led = editor.findChild<LedIndicator *>(QStringLiteral("filterStateLed"));
+        QVERIFY(led);
+        const int effective = beam->value(QStringLiteral("calc.filter_state_eff")).toInt();
+        QCOMPARE(led->toolTip(), Pxl::beamFilterStateText(effective));
+        QCOMPARE(led->isAnimating(), effective == 2);
+        QCOMPARE(editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"))->currentWidget()->objectName(),
+                 stackPage);
+        QVERIFY(editorShows(editor, "setupBox"));
+        QSignalSpy steer(&editor, &DeviceEditor::beamSteeringRequested);
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("beamButtonSteer")), Qt::LeftButton);
+        QCOMPARE(steer.count(), 1);
+        SAVE_SCREENSHOT(&editor,
+                        QStringLiteral("deviceeditor-beam-system-category-%1-state-%2").arg(category).arg(storedState));
+
+        editor.selectObject(group);
+        QCOMPARE(editor.currentObject(), group);
+        QVERIFY(!editor.cloneAction()->isEnabled());
+        QCOMPARE(editorPages(editor), (QStringList{"Audio Control", "Speaker", "Simulation"}));
+        // The group's own "Audio Control" took the place of the system's.
+        QCOMPARE(editor.toolBox()->currentWidget()->property("tag").toString(), QStringLiteral("audio"));
+        QVERIFY(!editor.toolBox()->currentWidget()->findChild<QWidget *>(QStringLiteral("dspPresetEditor")));
+        SAVE_SCREENSHOT(&editor,
+                        QStringLiteral("deviceeditor-speaker-group-category-%1-state-%2").arg(category).arg(storedState));
+    }
+
+    // A first-generation amplifier shows its own controls: device type,
+    // master gain (bound to the object), base preset and no channel strip;
+    // without an installed DSP definition the base preset list stays empty
+    // and says so in the log. The "Audio Control" page stays current when
+    // switching to a second-generation amplifier.
+    void amplifierControls()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^setActiveBasePreset failed")));
+        const int id = rig.manager()->devicesModel()->addAmplifier(0x0104, 0, 0x0001, 0x21, QStringLiteral("Old amp"),
+                                                                   Pxa::PresetInfoList::Index(1, true, 0));
+        QVERIFY(id > 1);
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *amp = editorDevice(rig, id);
+        QVERIFY(amp);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot access DDD for.*Old amp")));
+        editor.selectObject(amp);
+        QCOMPARE(editorPages(editor), (QStringList{"Audio Control", "Preset Library"}));
+        QVERIFY(editorShows(editor, "ampWidget"));
+        QVERIFY(!editorShows(editor, "amp2Widget"));
+        QVERIFY(!editorShows(editor, "beamGroup"));
+        QVERIFY(editor.cloneAction()->isEnabled());
+        auto *base = editor.findChild<QComboBox *>(QStringLiteral("basePresetSelector"));
+        QVERIFY(base);
+        QCOMPARE(base->count(), 0);
+        auto *type = editor.findChild<QLineEdit *>(QStringLiteral("typeDisplay"));
+        QVERIFY(type && type->isReadOnly());
+        QCOMPARE(type->text(), amp->value(QStringLiteral("calc.device_type")).toString());
+
+        auto *gain = editor.findChild<QDoubleSpinBox *>(QStringLiteral("dspGainBox"));
+        QVERIFY(gain);
+        QCOMPARE(gain->minimum(), -80.0);
+        QCOMPARE(gain->maximum(), 20.0);
+        QCOMPARE(gain->suffix(), QStringLiteral(" dB"));
+        gain->setFocus();
+        gain->selectAll();
+        QTest::keyClicks(gain, QStringLiteral("-6.5"));
+        QTest::keyClick(gain, Qt::Key_Return);
+        QCOMPARE(amp->value(QStringLiteral("dsp.master_gain")).toDouble(), -6.5);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-amplifier"));
+
+        editor.toolBox()->setCurrentIndex(0);
+        editor.selectObject(editorDevice(rig, 4));
+        QCOMPARE(editor.toolBox()->currentWidget()->objectName(), QStringLiteral("pageDsp"));
+        QVERIFY(!editorShows(editor, "ampWidget"));
+        QVERIFY(editorShows(editor, "amp2Widget"));
+    }
+
+    // "Inputs..." and "Add Channel..." open their dialogs over a provider
+    // of the shown amplifier's preset (the wizard with no channel); both
+    // close when the amplifier is removed.
+    void dialogsCloseWithTheirDevice()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        EditorDialogFactory factory;
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, &factory, {}, false);
+        QList<Pxa::TIAddr> channels;
+        editor.setAddChannelWizardOpener(
+            [&factory, &channels](std::unique_ptr<Pxl::PresetProvider> provider, const Pxa::TIAddr &channel,
+                                  QWidget *parent) {
+                channels << channel;
+                return factory.open(std::move(provider), parent, QStringLiteral("addChannel"));
+            });
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        editor.selectObject(amp);
+        auto *add = editor.findChild<QPushButton *>(QStringLiteral("addChannelButton"));
+        auto *inputs = editor.findChild<QPushButton *>(QStringLiteral("configInputButton"));
+        QVERIFY(add && inputs);
+        QCOMPARE(inputs->toolTip(), QStringLiteral("Configure Inputs..."));
+        // Room for a channel: an output without an input.
+        amp->activePreset()->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        QVERIFY(add->isEnabled());
+        QTest::mouseClick(inputs, Qt::LeftButton);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(factory.dialogs.size(), 2);
+        QCOMPARE(factory.presets, (QList<Pxa::DPreset *>{amp->activePreset(), amp->activePreset()}));
+        QCOMPARE(channels.size(), 1);
+        QVERIFY(channels.first().isEmpty());
+        for (const QPointer<QDialog> &dialog : qAsConst(factory.dialogs))
+            QVERIFY(dialog && dialog->isVisible());
+
+        const QPointer<Pxl::DeviceObject> guarded(amp);
+        // The amplifier's rows go and the model lets go of it.
+        QSqlQuery remove(rig.manager()->database());
+        // Whatever still refers to it is not the point here.
+        QVERIFY(remove.exec(QStringLiteral("PRAGMA foreign_keys = OFF;")));
+        QVERIFY2(remove.exec(QStringLiteral("DELETE FROM device WHERE id = 4;")), qPrintable(remove.lastError().text()));
+        rig.manager()->devicesModel()->reload();
+        QTRY_VERIFY(!guarded);
+        for (const QPointer<QDialog> &dialog : qAsConst(factory.dialogs))
+            QVERIFY(!dialog || !dialog->isVisible());
+        // A press with nothing shown opens nothing.
+        QCOMPARE(factory.dialogs.size(), 2);
+    }
+
+    // The filter-state LED: colour and tooltip per state, a pulse while the
+    // state asks for a recomputation, out of sync for anything unknown.
+    void filterStateLed_data()
+    {
+        QTest::addColumn<QVariant>("state");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("tipState");
+        QTest::newRow("off") << QVariant(0) << "meterBackground" << 0;
+        QTest::newRow("up to date") << QVariant(1) << "linkIndicatorInSync" << 1;
+        QTest::newRow("not reproducible") << QVariant(3) << "linkIndicatorSyncing" << 3;
+        QTest::newRow("old algorithm") << QVariant(100) << "linkIndicatorSyncing" << 100;
+        QTest::newRow("new algorithm") << QVariant(101) << "linkIndicatorSyncing" << 101;
+        QTest::newRow("uninitialized") << QVariant(-1) << "linkIndicatorOutOfSync" << -1;
+        QTest::newRow("unknown value") << QVariant(7) << "linkIndicatorOutOfSync" << 7;
+        QTest::newRow("no number") << QVariant(QStringLiteral("x")) << "linkIndicatorOutOfSync" << -1;
+    }
+    void filterStateLed()
+    {
+        QFETCH(QVariant, state);
+        QFETCH(QString, colour);
+        QFETCH(int, tipState);
+        LedIndicator led;
+        DeviceAudioControls::showFilterState(&led, state);
+        QCOMPARE(led.toolTip(), Pxl::beamFilterStateText(tipState));
+        const QColor expected = GlobalStyleParams::instance()->property(colour.toLatin1().constData()).value<QColor>();
+        QCOMPARE(led.color(), expected);
+    }
+    void filterStateLedPulses()
+    {
+        LedIndicator led;
+        DeviceAudioControls::showFilterState(&led, 2);
+        QCOMPARE(led.toolTip(), Pxl::beamFilterStateText(2));
+        QVERIFY(led.isAnimating());
+        DeviceAudioControls::showFilterState(&led, 1);
+        QVERIFY(!led.isAnimating());
+    }
+
+    // The FIR of the amplifier's first input is the spectrum's FIR source:
+    // present while the preset has it, announced on every change, gone with
+    // the object.
+    void firCurveSource()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        QSignalSpy changed(&editor, &DeviceEditor::currentFirChanged);
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        editor.selectObject(amp);
+        const bool hasFir = amp->activePreset()->exists(DeviceAudioControls::firAddress());
+        QCOMPARE(editor.currentFir() != nullptr, hasFir);
+        if (hasFir) {
+            // 8193 points from 0 Hz to half the sampling rate.
+            QCOMPARE(editor.currentFir()->grid().pointCount, 8193u);
+            const int before = changed.count();
+            emit amp->activePreset()->valueChanged(DeviceAudioControls::firAddress());
+            QCOMPARE(changed.count(), before + 1);
+        }
+        const int before = changed.count();
+        editor.selectObject(editorDevice(rig, 7));
+        QVERIFY(!editor.currentFir());
+        QCOMPARE(changed.count(), before + (hasFir ? 1 : 0));
+    }
+
+    // Headroom reads "Not Calculated" without a result; the developer's DSP
+    // list shows the device identities only in developer mode.
+    void headroomAndDspList_data()
+    {
+        QTest::addColumn<bool>("developer");
+        QTest::newRow("user") << false;
+        QTest::newRow("developer") << true;
+    }
+    void headroomAndDspList()
+    {
+        QFETCH(bool, developer);
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, developer);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Pxl::DeviceObject *system = editorDevice(rig, 5);
+        editor.selectObject(system);
+        auto *headroom = editor.findChild<QAbstractSpinBox *>(QStringLiteral("headroomBox"));
+        QVERIFY(headroom);
+        QCOMPARE(headroom->text(), QStringLiteral("Not Calculated"));
+        auto *dsps = editor.findChild<QLineEdit *>(QStringLiteral("dspsView"));
+        QVERIFY(dsps);
+        QCOMPARE(!dsps->isHidden(), developer && system->dspId() >= 0);
+        if (developer)
+            QCOMPARE(dsps->text(), Pxa::deviceIdentityStrings(system->deviceSpec()).join(QStringLiteral(", ")));
+    }
+
+    // Hovering an EQ element of the spectrum highlights that row of the
+    // current EQ table; with no EQ nothing happens.
+    void eqHover()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        Pxl::DeviceObject *amp = editorDevice(rig, 4);
+        // An input that feeds two outputs: its page has an EQ.
+        Pxl::assignOutputsToInput(*amp->activePreset(), 0, {0, 1}, false);
+        DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
+        EqGui spectrum;
+        editor.setSpectrum(&spectrum);
+        editor.selectObject(amp);
+        EqTableModel *eq = editor.currentEqModel();
+        QVERIFY(eq);
+        emit spectrum.eqHovered(1);
+        QCOMPARE(eq->highlightedRow(), 1);
+        emit spectrum.eqHovered(-1);
+        QCOMPARE(eq->highlightedRow(), -1);
+        editor.selectObject(editorDevice(rig, 7));
+        QVERIFY(!editor.currentEqModel());
+        emit spectrum.eqHovered(2);
+    }
+
+    // With a simulated second-generation amplifier mapped and in sync, a new
+    // sampling rate goes to the device's link; offline the device keeps its
+    // rate.
+    void sampleRateReachesTheMappedDevice()
+    {
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
+        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        // An amplifier without channels on both sides: its rate can be chosen.
+        std::unique_ptr<Pxa::DPreset> bare = rig.runningPreset();
+        bare->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        simulated->setLivePreset(*bare);
+        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
+                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
+                              .arg(device->uniqueId())
+                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*bare).toHex())),
+                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        auto *rates = editor.findChild<QComboBox *>(QStringLiteral("srSelector"));
+        QVERIFY(rates);
+        QVERIFY(rates->isEnabled());
+
+        // Offline: the scenario's preset changes, the device's does not.
+        editorChoose(rates, QStringLiteral("96 kHz"));
+        QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
+        QCOMPARE(Pxa::sampleRateOf(simulated->livePreset()), 48000.0);
+
+        editorChoose(rates, QStringLiteral("48 kHz"));
+        rig.find(device);
+        QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::InSync));
+        editorChoose(rates, QStringLiteral("96 kHz"));
+        // In sync: the change is handed to the device's link at once.
+        auto *link = qobject_cast<Pxl::SyncManagerAmp2 *>(mapper.syncManagerFor(amp));
+        QVERIFY(link && link->livePreset());
+        QCOMPARE(Pxa::sampleRateOf(link->livePreset()), 96000.0);
+    }
+
+    // With the simulated amplifier mapped and in sync, deleting a channel
+    // answered "Delete" uploads the preset: the device's outputs lose their
+    // input.
+    void channelDeletionReachesTheMappedDevice()
+    {
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
+        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        // Input 1 feeds outputs 1 and 2 on both sides.
+        std::unique_ptr<Pxa::DPreset> routed = rig.runningPreset();
+        Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
+        simulated->setLivePreset(*routed);
+        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
+                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
+                              .arg(device->uniqueId())
+                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*routed).toHex())),
+                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        rig.find(device);
+        QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::InSync));
+        const Pxa::TIAddr output0 = Pxa::TIAddr{"device", "output", 0}.child(QStringLiteral("input-ref"));
+        QCOMPARE(simulated->livePreset()->value(output0).toInt(), 0);
+
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        QWidget *page = nullptr;
+        QToolBox *pages = editor.dspPresetEditor()->toolBox();
+        for (int i = 0; i < pages->count() && !page; ++i)
+            if (DspPresetEditor::channelOfPage(pages->widget(i)) == (Pxa::TIAddr{"device", "input", 0}))
+                page = pages->widget(i);
+        QVERIFY(page);
+        auto *remove = page->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+        QVERIFY(remove);
+        RecordingPrompterGuard guard;
+        guard->answer = QMessageBox::Ok;
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(guard->boxes.size(), 1);
+        QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
+        QTRY_COMPARE_WITH_TIMEOUT(simulated->livePreset()->value(output0).toInt(), 255, 10000);
     }
 };
 

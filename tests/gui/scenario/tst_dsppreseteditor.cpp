@@ -6,6 +6,13 @@
 #include <QToolBox>
 #include <QtTest>
 
+#include <QDoubleSpinBox>
+
+#include <cmath>
+
+#include "common/editors/d192unitselectormodel.h"
+#include "common/editors/delay192editor.h"
+#include "common/editors/delayeditor.h"
 #include "common/models/eqtablemodel.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/routing/channelrouting.h"
@@ -265,6 +272,46 @@ private slots:
         QCOMPARE(editor.toolBox()->count(), 0);
         QVERIFY(!editor.currentEqModel());
         QCOMPARE(editor.currentChannelTitle(), QString());
+    }
+
+    // The scenario's air temperature reaches every delay editor of every
+    // page: distances are those sound travels in that air
+    // (331.3 m/s · sqrt(1 + T / 273.15)).
+    void temperatureReachesEveryDelayEditor()
+    {
+        DspEditorRig fixture;
+        QVERIFY(fixture.preset());
+        Pxl::Scenario *scenario = fixture.rig.scenario->scenario();
+        QVERIFY(scenario);
+        DspPresetEditor editor;
+        editor.setContext(nullptr, nullptr, {}, scenario);
+        editor.setObject(fixture.amp);
+        const QList<DelayEditor *> delays = editor.findChildren<DelayEditor *>(QStringLiteral("channelDelay"));
+        const QList<PxaGui::Delay192Editor *> delays192 =
+            editor.findChildren<PxaGui::Delay192Editor *>(QStringLiteral("channelDelay192"));
+        QVERIFY(!delays.isEmpty() || !delays192.isEmpty());
+        for (DelayEditor *delay : delays)
+            delay->setValue(4800);
+        const double cases[] = {0.0, 35.0, -10.0};
+        for (double celsius : cases) {
+            QVERIFY(scenario->setValue(QStringLiteral("temperature"), celsius));
+            const double c = 331.3 * std::sqrt(1.0 + celsius / 273.15);
+            for (DelayEditor *delay : delays) {
+                // 100 ms in metres, two decimals.
+                auto *box = delay->findChild<QDoubleSpinBox *>(QStringLiteral("delayMBox"));
+                QVERIFY(box);
+                QVERIFY2(std::abs(box->value() - 0.1 * c) <= 0.02,
+                         qPrintable(QStringLiteral("%1 m at %2 °C").arg(box->value()).arg(celsius)));
+            }
+            for (PxaGui::Delay192Editor *delay : delays192) {
+                // Metres per millisecond of the same delay: the speed of sound.
+                const double metres = delay->toShown(19200.0, PxaGui::D192UnitSelectorModel::M);
+                const double ms = delay->toShown(19200.0, PxaGui::D192UnitSelectorModel::Ms);
+                QVERIFY(ms > 0.0);
+                QVERIFY2(std::abs(1000.0 * metres / ms - c) <= 1e-9 * c,
+                         qPrintable(QStringLiteral("%1 m/s at %2 °C").arg(1000.0 * metres / ms).arg(celsius)));
+            }
+        }
     }
 };
 

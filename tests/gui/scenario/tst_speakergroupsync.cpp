@@ -23,37 +23,13 @@
 #include "scenario/editors/speakergroupmemberlistmodel.h"
 #include "scenario/editors/speakergroupsyncparamdialog.h"
 #include "scenario/editors/speakergroupsyncparammodel.h"
+#include "speakergrouprig.h"
 #include "support/beamfakelibrary.h"
 #include "support/scenariofiles.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
 namespace {
-
-QStringList syncSystemRows(int id, bool beam, const QByteArray &presetXml)
-{
-    QStringList rows;
-    if (beam)
-        rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset, filter_state) "
-                               "VALUES (%1, 273, 1, 66, X'%2', 1);")
-                    .arg(id + 10)
-                    .arg(QString::fromLatin1(presetXml.toHex()));
-    rows << QStringLiteral("INSERT INTO device VALUES (%1, 1, 'S%1', %2);")
-                .arg(id)
-                .arg(beam ? QString::number(id + 10) : QStringLiteral("NULL"))
-         << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
-                           "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup) "
-                           "VALUES (%1, 'BS', %1, 0, 4, 90, 0, 0, 0, NULL);")
-                .arg(id)
-         << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
-                           "filter_setting) VALUES (%1, 'BS.top', 0, 0, 0);")
-                .arg(id)
-         << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
-                           "filter_setting) VALUES (%1, 'BS.mod', 0, 0, 0);")
-                .arg(id)
-         << QStringLiteral("INSERT INTO device_group_devices VALUES (7, %1);").arg(id);
-    return rows;
-}
 
 const Pxa::TIAddr syncGain = Pxa::inputAddress(0).child(QStringLiteral("gain"));
 
@@ -124,8 +100,8 @@ void TestSpeakerGroupSync::init()
                      QStringLiteral("DELETE FROM device_group_devices;"),
                      QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
                      QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);")};
-    rows << syncSystemRows(4, true, xml) << syncSystemRows(5, true, xml) << syncSystemRows(6, true, xml)
-         << syncSystemRows(8, false, xml);
+    rows << HalcyraTest::groupMemberRows(4, true, xml) << HalcyraTest::groupMemberRows(5, true, xml) << HalcyraTest::groupMemberRows(6, true, xml)
+         << HalcyraTest::groupMemberRows(8, false, xml);
     const QString path = m_folder->filePath(QStringLiteral("group.db"));
     QString error;
     QVERIFY2(ScenarioFiles::makeScenarioFile(path, 17, rows, &error), qPrintable(error));

@@ -21,7 +21,11 @@
 #include <memory>
 
 #include "alignmentrig.h"
+#include "common/models/eqtablemodel.h"
 #include "common/plots/axisadjuster.h"
+#include "common/plots/curveplotcurve.h"
+#include "common/plots/hideablelegend.h"
+#include "common/styleparams/globalstyleparams.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -69,6 +73,7 @@ private slots:
     void bandBoxAndTitle();
     void splRange();
     void exportThroughMenu();
+    void eqCurveAndLegendHover();
 
 private:
     void engageBand()
@@ -235,6 +240,55 @@ void TestSpectrumPlot::exportThroughMenu()
                  || text == "f [Hz]\tBalcony\tFOH\n125.00\t90.00\t90.00\n250.00\t85.50\t85.50\n",
              text.constData());
     QVERIFY(prompter->boxes.isEmpty());
+}
+
+
+// The spectrum is the EQ plot: the EQ curve the window hands in is drawn on
+// the gain axis, dimmed; hovering a legend entry draws that curve (listener,
+// EQ or FIR) at full strength until the mouse leaves it.
+void TestSpectrumPlot::eqCurveAndLegendHover()
+{
+    QVERIFY(m_spectrum->legend()->legendItem());
+    QCOMPARE(m_spectrum->mainCurve()->yAxis(), int(QwtPlot::yRight));
+    QVERIFY(!m_spectrum->mainCurve()->isVisible());
+    EqTableModel eq;
+    m_spectrum->setModel(&eq);
+    QVERIFY(m_spectrum->mainCurve()->isVisible());
+    const QPen dimmed = m_spectrum->mainCurve()->pen();
+    QCOMPARE(dimmed, dimmedPen(QPen(QBrush(m_spectrum->mainCurveColor()), m_spectrum->mainCurveWidth(), Qt::SolidLine,
+                                  Qt::SquareCap, Qt::BevelJoin)));
+
+    m_spectrum->setFirCurveColor(QColor(223, 72, 200));
+    const QPen firPen = curvePenAndFill(QColor(223, 72, 200)).first;
+    QCOMPARE(m_spectrum->firCurve()->pen(), dimmedPen(firPen));
+    QCOMPARE(m_spectrum->firCurve()->yAxis(), int(QwtPlot::yRight));
+
+    ListenerCurve *listener = m_spectrum->listenerCurves().value(0);
+    QVERIFY(listener);
+    QCOMPARE(m_spectrum->listenerCurveFor(listener->curve()), listener);
+    QCOMPARE(m_spectrum->listenerCurveFor(m_spectrum->firCurve()), nullptr);
+
+    HideableLegend *legend = m_spectrum->legend();
+    const struct
+    {
+        QwtPlotItem *item;
+        QPen hovered;
+        QPen left;
+    } cases[] = {
+        {m_spectrum->mainCurve(), QPen(QBrush(m_spectrum->mainCurveColor()), m_spectrum->mainCurveWidth(),
+                                       Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
+         dimmed},
+        {m_spectrum->firCurve(), firPen, dimmedPen(firPen)},
+        {listener->curve(), listener->basePen(), dimmedPen(listener->basePen())},
+    };
+    for (const auto &entry : cases) {
+        emit legend->hoveredItemChanged(entry.item, nullptr);
+        QCOMPARE(static_cast<QwtPlotCurve *>(entry.item)->pen(), entry.hovered);
+        emit legend->hoveredItemChanged(nullptr, entry.item);
+        QCOMPARE(static_cast<QwtPlotCurve *>(entry.item)->pen(), entry.left);
+    }
+    m_spectrum->setModel(nullptr);
+    QVERIFY(!m_spectrum->mainCurve()->isVisible());
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestSpectrumPlot)

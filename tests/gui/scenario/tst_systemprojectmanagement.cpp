@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -343,6 +344,23 @@ void TestSystemProjectManagement::openChecksTheFile_data()
             << QStringLiteral("v18") << 0 << "Error Opening Project" << notUnderstood << false;
         QTest::addRow("2 not a scenario%s", qPrintable(via))
             << QStringLiteral("garbage") << 0 << "Error Opening Project" << notUnderstood << false;
+        // Judged by the scenario's objects: a local preset of a device kind
+        // it cannot belong to, a speaker system and an amplifier whose
+        // definitions are not installed.
+        const QString broken = QStringLiteral(
+            "Some of the presets in the local library are broken or refer to device versions that are not "
+            "compatible with those installed. You may still open the project, but those presets won't be "
+            "accessible.");
+        QTest::addRow("6 broken presets, Ok%s", qPrintable(via))
+            << QStringLiteral("v17:broken") << int(QMessageBox::Ok) << "File Contains Broken Presets" << broken
+            << true;
+        QTest::addRow("6 broken presets, Cancel%s", qPrintable(via))
+            << QStringLiteral("v17:broken") << int(QMessageBox::Cancel) << "File Contains Broken Presets" << broken
+            << false;
+        QTest::addRow("8 definitions missing%s", qPrintable(via))
+            << QStringLiteral("v17:missing") << 0 << "Failed to Open Project"
+            << QStringLiteral("The project requires device definitions which are currently not installed.")
+            << false;
     }
 }
 
@@ -359,12 +377,43 @@ void TestSystemProjectManagement::openChecksTheFile()
     const bool recent = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("(recent)"));
     Rig rig(m_registry.get());
     QVERIFY(rig.ok());
+    // A file of the kind "v<version>:<fault>" is judged by the scenario's
+    // objects, as the program does.
+    const QString fault = kind.section(QLatin1Char(':'), 1);
+    kind = kind.section(QLatin1Char(':'), 0, 0);
+    Pxl::ScenarioModelRegistry::Makers before;
+    if (!fault.isEmpty())
+        before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
+    const auto restoreMakers = qScopeGuard([&] {
+        if (!fault.isEmpty())
+            Pxl::ScenarioModelRegistry::setMakers(before);
+    });
+    QStringList edits;
+    if (!fault.isEmpty())
+        // Only the virtual matrix is left (the fixture's devices and
+        // listener objects need definitions this test does not install).
+        edits << QStringLiteral("DELETE FROM routing;") << QStringLiteral("DELETE FROM line_array_component;")
+              << QStringLiteral("DELETE FROM device_loudspeaker_system;")
+              << QStringLiteral("DELETE FROM device_group_devices;") << QStringLiteral("DELETE FROM device WHERE id <> 1;")
+              << QStringLiteral("DELETE FROM dsp;") << QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;")
+              << QStringLiteral("DELETE FROM listener_object_average;")
+              << QStringLiteral("DELETE FROM listener_object_geometry;") << QStringLiteral("DELETE FROM listener_object;");
+    if (fault == QLatin1String("broken"))
+        // The local preset claims to be a second-generation amplifier's.
+        edits << QStringLiteral("UPDATE preset_device_spec SET category = 4 WHERE id = 1;");
+    if (fault == QLatin1String("missing"))
+        // A speaker system whose definition is not installed.
+        edits << QStringLiteral("INSERT INTO device VALUES (5, 1, 'Unknown', NULL);")
+              << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                                "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup) "
+                                "VALUES (5, 'XX', 0, 0, 8, 0, 0, 0, 0, NULL);")
+              << QStringLiteral("INSERT INTO line_array_component VALUES (50, 5, 'XX.box', 0, 0, 0);");
     const QString file = rig.path(QStringLiteral("candidate.hyp"));
     if (kind == QLatin1String("garbage")) {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QByteArray(4096, 'x')) == 4096);
     } else {
-        rig.fixture(QStringLiteral("candidate.hyp"), kind == QLatin1String("gone") ? 17 : kind.mid(1).toInt());
+        rig.fixture(QStringLiteral("candidate.hyp"), kind == QLatin1String("gone") ? 17 : kind.mid(1).toInt(), edits);
     }
     const QString canonical = QFileInfo(file).canonicalFilePath();
     {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
 #include <cmath>
@@ -36,7 +37,7 @@ using namespace VenueRig;
 namespace {
 
 // A plain plot offering what the listener curves ask of a spectrum plot.
-class PlainSpectrumPlot : public SpectrumCurveHost
+class PlainSpectrumPlot : public QwtPlot, public SpectrumCurveHost
 {
 public:
     PlainSpectrumPlot(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation)
@@ -44,6 +45,7 @@ public:
         , m_simulation(simulation)
     {
     }
+    QObject *hostObject() override { return this; }
     bool isBandMode() const override { return bandMode; }
     Pxa::Din::BandType bandType() const override { return type; }
     VenueSimulation *simulation() const override { return m_simulation; }

@@ -21,6 +21,8 @@
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/virtualmatrixobject.h"
+#include "pxl/soundfield/simulation.h"
+#include "scenario/editors/simulationsignalsource.h"
 #include "scenario/editors/virtualmatrixchanneleditor.h"
 #include "scenario/editors/virtualmatrixsignalsource.h"
 #include "scenario/editors/vmpreseteditor.h"
@@ -78,6 +80,9 @@ private slots:
     void chevronsFollowTheCurrentItem();
     void addEqUpToTheMaximum();
     void signalDisplay();
+    void simulationSignals_data();
+    void simulationSignals();
+    void simulationSignalsFollowTheSimulation();
 
 private:
     Pxl::VirtualMatrixObject *matrix() const;
@@ -243,6 +248,60 @@ void TestVmPresetEditor::signalDisplay()
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     SAVE_SCREENSHOT(&editor, QStringLiteral("virtualmatrixchanneleditor_signal"));
+}
+
+// The simulation's source levels as the channels' signal: the voltage from
+// the analogue level in dB re 1 V, the digital level in dBFS.
+void TestVmPresetEditor::simulationSignals_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QVariant>("voltage");
+    QTest::addColumn<QVariant>("digital");
+    QTest::newRow("0 dB and -12 dBFS") << 0 << QVariant(1.0) << QVariant(-12.0);
+    QTest::newRow("+20 dB, no digital level") << 1 << QVariant(10.0) << QVariant();
+    QTest::newRow("-6.0206 dB, 0 dBFS") << 2 << QVariant(0.5) << QVariant(0.0);
+    QTest::newRow("no signal") << 3 << QVariant() << QVariant();
+    QTest::newRow("beyond the channels") << 4 << QVariant() << QVariant();
+    QTest::newRow("negative") << -1 << QVariant() << QVariant();
+}
+
+void TestVmPresetEditor::simulationSignals()
+{
+    QFETCH(int, channel);
+    QFETCH(QVariant, voltage);
+    QFETCH(QVariant, digital);
+    using Level = Pxl::AudioSystemRoutingBuilder::InputLevel;
+    const SimulationSignalSource::InputLevels analog{Level{0.0, true}, Level{20.0, true},
+                                                     Level{20.0 * std::log10(0.5), true}, Level{3.0, false}};
+    const SimulationSignalSource::InputLevels digitals{Level{-12.0, true}, Level{5.0, false}, Level{0.0, true},
+                                                       Level{}};
+    const std::optional<double> v = SimulationSignalSource::voltageOf(analog, channel);
+    const std::optional<double> d = SimulationSignalSource::levelOf(digitals, channel);
+    QCOMPARE(v.has_value(), voltage.isValid());
+    if (v)
+        QVERIFY(qAbs(*v - voltage.toDouble()) < 1e-12);
+    QCOMPARE(d.has_value(), digital.isValid());
+    if (d)
+        QCOMPARE(*d, digital.toDouble());
+}
+
+// Over the scenario's simulation before any build: no signal anywhere; its
+// signals reach the channel editors' source, and a simulation that is gone
+// answers none.
+void TestVmPresetEditor::simulationSignalsFollowTheSimulation()
+{
+    auto simulation = std::make_unique<Pxl::Simulation>(m_rig->manager());
+    SimulationSignalSource source(simulation.get());
+    QVERIFY(!source.systemInputVoltage(0));
+    QVERIFY(!source.digitalSignalLevel(0));
+    QSignalSpy built(&source, &VirtualMatrixSignalSource::audioSystemChanged);
+    QSignalSpy input(&source, &VirtualMatrixSignalSource::inputSignalChanged);
+    emit simulation->audioSystemChanged();
+    emit simulation->inputSignalChanged();
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(input.count(), 1);
+    simulation.reset();
+    QVERIFY(!source.systemInputVoltage(0));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestVmPresetEditor)

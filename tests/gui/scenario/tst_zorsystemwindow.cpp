@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QSqlQuery>
@@ -19,19 +20,36 @@
 
 #include <functional>
 
+#include <qwt_plot_curve.h>
+#include <qwt_scale_draw.h>
+
 #include "common/containers/extendedbusyanimation.h"
+#include "common/plots/curveplotcurve.h"
 #include "common/rescue/rescuepointsmodel.h"
 #include "common/views/rowwisehovertableview.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxa/dsp/bypassfilter.h"
+#include "scenario/analysis/delayalignmentanalyser.h"
+#include "scenario/analysis/delayalignmentcontrols.h"
+#include "scenario/analysis/delayalignmentwidget.h"
+#include "scenario/analysis/spectrum.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/speakergroupobject.h"
+#include "scenario/device/deviceeditor.h"
+#include "scenario/editors/riggingplot.h"
+#include "scenario/editors/routingeditor.h"
+#include <QToolBox>
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "scenario/window/zorsystemwindow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
+#include "speakergrouprig.h"
+#include "support/autosplayrig.h"
 #include "systemwindowrig.h"
 
 using SystemWindowRig::Rig;
@@ -118,7 +136,10 @@ private slots:
     void connectedDevicesAreChosenOnEachTrigger();
     void viewsFollowTheEditedObject();
     void presetLibraryTab();
+    void analysisViewsInTheWindow();
+    void spectrumFollowsTheDeviceEditor();
     void rescuePoints();
+    void loudspeakerEditorsInTheWindow();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -164,8 +185,12 @@ void TestZorSystemWindow::layoutAndMenus()
     }
     ZorSystemWindow window(s);
     QCOMPARE(window.windowTitle(), QStringLiteral("ORV"));
-    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device"}));
-    QCOMPARE(zswTabs(window.plotTabs()), QStringList{"Side View"});
+    QStringList tabs{"Scenario", "Audience", "Device"};
+    if (developer)
+        tabs << "Routing (DEV)";
+    QCOMPARE(zswTabs(window.editorTabs()), tabs);
+    QCOMPARE(window.routingEditor() != nullptr, developer);
+    QCOMPARE(zswTabs(window.plotTabs()), (QStringList{"Side View", "Spectrum", "Delay Alignment"}));
     QVERIFY(!window.saveProjectAction()->isEnabled());
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.size(), QSize(1024, 768));
@@ -185,11 +210,23 @@ void TestZorSystemWindow::layoutAndMenus()
     QCOMPARE(zswMenuTexts(view), QStringList{"Open KL Halcyra"});
     view->actions().first()->trigger();
     QCOMPARE(managerShown, 1);
-    // Its entries join with the exports, the limiter viewer and the analyser.
     QMenu *dev = zswMenu(window, QStringLiteral("&Developer"));
     QCOMPARE(dev != nullptr, developer);
-    if (dev)
-        QVERIFY(!dev->menuAction()->isVisible());
+    QCOMPARE(window.analyserAction() != nullptr, developer);
+    if (dev) {
+        QVERIFY(dev->menuAction()->isVisible());
+        QCOMPARE(zswMenuTexts(dev),
+                 (QStringList{"View Limiter/Preset Details...", "-", "Show Delay Alignment Analyser"}));
+        // The viewer opens window-modal and goes when it is closed.
+        dev->actions().first()->trigger();
+        auto *viewer = window.findChild<QDialog *>(QStringLiteral("PresetLimiterViewer"));
+        QVERIFY(viewer);
+        QCOMPARE(viewer->windowModality(), Qt::WindowModal);
+        QVERIFY(viewer->testAttribute(Qt::WA_DeleteOnClose));
+        QPointer<QDialog> guarded(viewer);
+        viewer->close();
+        QTRY_VERIFY(!guarded);
+    }
 
     window.findChild<QAction *>(QStringLiteral("scenarioPropertiesAction"))->trigger();
     QVERIFY(window.propertiesDialog()->isVisible());
@@ -503,13 +540,140 @@ void TestZorSystemWindow::presetLibraryTab()
     Rig rig(m_registry.get());
     QVERIFY(rig.ok());
     ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
-    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device", "Preset Lib"}));
-    window.editorTabs()->setCurrentIndex(3);
+    QCOMPARE(zswTabs(window.editorTabs()), (QStringList{"Scenario", "Audience", "Device", "Subsystem", "Preset Lib"}));
+    window.editorTabs()->setCurrentIndex(4);
     QCOMPARE(window.editorTabs()->currentWidget()->objectName(), QStringLiteral("PresetLibraryEditor"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     settleForScreenshot(&window);
     SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_presetlib"));
+}
+
+// The spectrum and delay alignment tabs beside the side view, the analyser
+// behind the Developer menu with the alignment view's choice, and a double
+// click on a source that leads to the device editor.
+void TestZorSystemWindow::analysisViewsInTheWindow()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ScenarioWindowServices s = services(rig);
+    s.developer = true;
+    ScenarioWindowParts parts = ScenarioWindowParts::placeholders();
+    Pxl::AbstractPersistentObject *deviceShown = nullptr;
+    parts.deviceEditor = [&deviceShown](const ScenarioWindowParts::Context &, QWidget *parent) {
+        ScenarioWindowParts::Editor editor;
+        editor.widget = new QWidget(parent);
+        editor.showObject = [&deviceShown](Pxl::AbstractPersistentObject *o) { deviceShown = o; };
+        editor.currentObject = [&deviceShown] { return deviceShown; };
+        return editor;
+    };
+    ZorSystemWindow window(s, parts);
+    QVERIFY(window.spectrum());
+    QVERIFY(window.delayAlignmentWidget());
+    QCOMPARE(window.plotTabs()->indexOf(window.spectrum()), 1);
+    QCOMPARE(window.plotTabs()->indexOf(window.delayAlignmentWidget()), 2);
+    QCOMPARE(window.spectrum()->axisScaleDraw(QwtPlot::yLeft)->minimumExtent(),
+             window.sideView()->axisScaleDraw(QwtPlot::yLeft)->minimumExtent());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const struct
+    {
+        int tab;
+        const char *shot;
+    } tabs[] = {{1, "zorsystemwindow_spectrum_tab"}, {2, "zorsystemwindow_delay_alignment_tab"}};
+    for (const auto &tab : tabs) {
+        // Chosen with the mouse, as a user does.
+        QTabBar *bar = window.plotTabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab.tab).center());
+        QCOMPARE(window.plotTabs()->currentIndex(), tab.tab);
+        QVERIFY(window.plotTabs()->currentWidget()->isVisible());
+        settleForScreenshot(&window);
+        SAVE_SCREENSHOT(&window, QString::fromLatin1(tab.shot));
+    }
+
+    // The analyser analyses what the alignment view's strip chose: with no
+    // listener there it says what is missing instead of analysing.
+    DelayAlignmentAnalyser *analyser = window.delayAlignmentAnalyser();
+    QVERIFY(analyser);
+    QVERIFY(!analyser->isVisible());
+    window.analyserAction()->trigger();
+    QVERIFY(analyser->isVisible());
+    auto *update = analyser->findChild<QPushButton *>(QStringLiteral("updateButton"));
+    QVERIFY(update);
+    QTest::mouseClick(update, Qt::LeftButton);
+    QVERIFY(!analyser->message().isEmpty());
+    QVERIFY(!analyser->impulseCurve()->isVisible());
+    settleForScreenshot(analyser);
+    SAVE_SCREENSHOT(analyser, QStringLiteral("zorsystemwindow_delay_alignment_analyser"));
+    analyser->hide();
+
+    // A double click on a source opens it in the device editor.
+    Pxl::DeviceObject *device = rig.scenario->devicesModel()->deviceObjectAt(0);
+    QVERIFY(device);
+    window.editorTabs()->setCurrentIndex(0);
+    emit window.delayAlignmentWidget()->deviceDoubleClicked(device);
+    QCOMPARE(deviceShown, device);
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+}
+
+// While the "Device" tab is current the spectrum shows the device editor's EQ
+// (titled as the editor says) and its FIR; every other tab takes both away,
+// and a new EQ or FIR of the editor reaches the spectrum at once.
+void TestZorSystemWindow::spectrumFollowsTheDeviceEditor()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    QStandardItemModel eq;
+    std::shared_ptr<Pxa::Filter> fir;
+    std::function<void()> curvesChanged;
+    ScenarioWindowParts parts = ScenarioWindowParts::placeholders();
+    EqGui *spectrumSeen = nullptr;
+    parts.deviceEditor = [&](const ScenarioWindowParts::Context &context, QWidget *parent) {
+        spectrumSeen = context.spectrum;
+        curvesChanged = context.curvesChanged;
+        ScenarioWindowParts::Editor editor;
+        editor.widget = new QWidget(parent);
+        editor.showObject = [](Pxl::AbstractPersistentObject *) {};
+        editor.currentObject = []() -> Pxl::AbstractPersistentObject * { return nullptr; };
+        editor.currentEqModel = [&eq]() -> QAbstractItemModel * { return &eq; };
+        editor.currentEqTitle = [] { return QStringLiteral("Amp: In A"); };
+        editor.currentFir = [&fir] { return fir; };
+        return editor;
+    };
+    ZorSystemWindow window(services(rig), parts);
+    Spectrum *spectrum = window.spectrum();
+    QCOMPARE(spectrumSeen, spectrum);
+    QVERIFY(curvesChanged);
+    QCOMPARE(spectrum->model(), nullptr);
+    QVERIFY(!spectrum->firCurve()->isVisible());
+
+    window.editorTabs()->setCurrentIndex(2);
+    QCOMPARE(spectrum->model(), &eq);
+    QCOMPARE(spectrum->mainCurve()->title().text(), QStringLiteral("Amp: In A"));
+    QVERIFY(!spectrum->firCurve()->isVisible());
+    fir = std::make_shared<Pxa::BypassFilter>();
+    curvesChanged();
+    QVERIFY(spectrum->firCurve()->isVisible());
+    QVERIFY(spectrum->firSpkAction()->isEnabled());
+
+    const struct
+    {
+        int tab;
+        const char *name;
+    } others[] = {{0, "Scenario"}, {1, "Audience"}};
+    for (const auto &other : others) {
+        window.editorTabs()->setCurrentIndex(other.tab);
+        QCOMPARE(window.editorTabs()->tabText(other.tab), QString::fromLatin1(other.name));
+        QCOMPARE(spectrum->model(), nullptr);
+        QVERIFY(!spectrum->firCurve()->isVisible());
+        window.editorTabs()->setCurrentIndex(2);
+        QCOMPARE(spectrum->model(), &eq);
+        QVERIFY(spectrum->firCurve()->isVisible());
+    }
+    fir.reset();
+    curvesChanged();
+    QVERIFY(!spectrum->firCurve()->isVisible());
+    QVERIFY(!spectrum->firSpkAction()->isEnabled());
 }
 
 // Four rescue points: readable, unreadable, of a newer version and one whose
@@ -578,6 +742,63 @@ void TestZorSystemWindow::rescuePoints()
     QVERIFY(!window.saveProjectAction()->isEnabled());
     QVERIFY(QFileInfo::exists(good));
     QCOMPARE(window.projectManagement()->recentProjects().size(), 1);
+}
+
+// The scenario tool's own device editor over line arrays in a group: the
+// group's pages in the "Device" tab and the rigging plot beside the top view
+// showing the system (or the group's first member) of the "Device" tab only.
+void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
+{
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"),
+                     QStringLiteral("INSERT INTO device VALUES (7, 3, 'Selection', NULL);")};
+    rows << HalcyraTest::groupArrayRows(5, -2, 8, 0, types) << HalcyraTest::groupArrayRows(6, 2, 8, 0, types);
+    Pxl::LoudspeakerSystemObject *left = rig.open(rows);
+    QVERIFY(left);
+    Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+    auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(devices->deviceObjectAt(devices->rowOfId(7)));
+    QVERIFY(group && group->isRiggingAvailable());
+    ScenarioWindowServices s;
+    s.scenario = rig.manager();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    s.developer = true;
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    QVERIFY(window.routingEditor());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.riggingPlot()->isHidden());
+
+    emit window.sideView()->deviceDoubleClicked(group);
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group));
+    QStringList pages;
+    for (int i = 0; i < editor->toolBox()->count(); ++i)
+        pages << editor->toolBox()->itemText(i);
+    QCOMPARE(pages, (QStringList{"Speaker", "Simulation"}));
+    QVERIFY(!window.riggingPlot()->isHidden());
+    QCOMPARE(window.riggingPlot()->object(), static_cast<Pxl::RiggableDeviceObject *>(group->members().first()));
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_speaker_group"));
+
+    // Members at different heights have no common rigging view.
+    left->setValue(QStringLiteral("ls.pos_z"), 6.0);
+    QVERIFY(window.riggingPlot()->isHidden());
+    QVERIFY(!window.riggingPlot()->object());
+    left->setValue(QStringLiteral("ls.pos_z"), 8.0);
+    QVERIFY(!window.riggingPlot()->isHidden());
+
+    // Another tab: no plot; a single system: its own.
+    window.editorTabs()->setCurrentIndex(0);
+    QVERIFY(window.riggingPlot()->isHidden());
+    emit window.sideView()->deviceDoubleClicked(devices->deviceObjectAt(devices->rowOfId(6)));
+    QVERIFY(!window.riggingPlot()->isHidden());
+    QCOMPARE(window.riggingPlot()->object()->id(), 6);
+    window.editorTabs()->setCurrentWidget(window.routingEditor());
+    QVERIFY(window.riggingPlot()->isHidden());
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_routing"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)

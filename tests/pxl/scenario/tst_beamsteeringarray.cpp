@@ -13,6 +13,7 @@
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/radiatorenvironment.h"
+#include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxl/scenario/beamevaluationgeometry.h"
 #include "pxl/scenario/beamsteeringarray.h"
 #include "support/testmain.h"
@@ -72,6 +73,8 @@ private slots:
     void transferFollowsTheSphericalWave();
     void pointPowersThroughTheChannelFilters();
     void copiesAreDeep();
+    void transferAsTheRadiatorsEvaluateIt_data();
+    void transferAsTheRadiatorsEvaluateIt();
     void targetLevels_data();
     void targetLevels();
     void extraLines_data();
@@ -161,6 +164,66 @@ void TestBeamsteeringArray::pointPowersThroughTheChannelFilters()
     const std::vector<double> powers = array.pointPowers();
     QCOMPARE(int(powers.size()), 1);
     QVERIFY(std::abs(powers[0] - std::norm(expected)) < 1e-12 * std::norm(expected));
+}
+
+void TestBeamsteeringArray::transferAsTheRadiatorsEvaluateIt_data()
+{
+    QTest::addColumn<bool>("absorbing");
+    QTest::addColumn<double>("frequency");
+    QTest::newRow("still air, 125 Hz") << false << 125.0;
+    QTest::newRow("absorbing, 3 kHz") << true << 3000.0;
+    QTest::newRow("absorbing, 16 kHz") << true << 16000.0;
+}
+
+// The transfer computed for all points at once equals each channel's
+// radiator evaluated point by point (the composite's gain and filter, the
+// member's filter and turn, air absorption), within 1e-13; a channel of two
+// pistons stays 0; after the speaker moves, the same points give the moved
+// transfer, and a changed point is seen.
+void TestBeamsteeringArray::transferAsTheRadiatorsEvaluateIt()
+{
+    QFETCH(bool, absorbing);
+    QFETCH(double, frequency);
+    Pxa::AudioSystem::Speaker speaker = arraySpeaker(5, {3});
+    const std::vector<Pxa::CompositeRadiatorPtr> &radiators = speaker.radiators();
+    radiators[0]->environment()->airAbsorption = absorbing;
+    radiators[1]->setGainDb(-6.0);
+    radiators[1]->setFilter(std::make_shared<Pxa::GainDelayPhaseFilter>(0.001, 0.5, 0.3));
+    Pxa::Radiator &member = *radiators[2]->radiators().front();
+    member.setFilter(std::make_shared<Pxa::GainDelayPhaseFilter>(0.0004, 2.0, -1.0));
+    member.setPlacement(Pxa::Placement(0.2, -0.4, 0.1, {0.0, 0.0, 0.2}, true));
+    Pxl::BeamsteeringArray array(speaker, arrayChannels(5));
+    std::vector<Pxa::Point> points;
+    for (int j = 0; j < 23; ++j)
+        points.push_back({2.0 + 1.7 * j, -8.0 + 0.9 * j, 1.2 + 0.05 * j});
+    // Closer than the pistons' near limit of 1 mm: 0.
+    points.push_back({1.0, 2.0, 3.0});
+    const double omega = 2.0 * M_PI * frequency;
+    auto check = [&](const char *stage) {
+        array.computeTransfer(frequency, points);
+        for (size_t j = 0; j < points.size(); ++j) {
+            const Pxa::Point local = array.speaker().placement().toLocal(points[j]);
+            for (int i = 0; i < 5; ++i) {
+                const std::complex<double> got = array.transfer()(arma::uword(j), arma::uword(i));
+                if (i == 3) {
+                    QCOMPARE(got, std::complex<double>(0.0, 0.0));
+                    continue;
+                }
+                std::complex<double> expected = radiators[size_t(i)]->responsesAt({omega}, local).front();
+                if (radiators[size_t(i)]->filter())
+                    expected *= radiators[size_t(i)]->filter()->response(omega);
+                QVERIFY2(std::abs(got - expected) <= 1e-13 * std::max(std::abs(got), std::abs(expected)),
+                         qPrintable(QStringLiteral("%1: point %2, channel %3").arg(QLatin1String(stage)).arg(j).arg(i)));
+            }
+        }
+    };
+    check("first");
+    QCOMPARE(array.transfer()(points.size() - 1, 0), std::complex<double>(0.0, 0.0));
+    check("again");
+    speaker.setPosition({-3.0, 1.0, 2.0});
+    check("moved");
+    points[5].x += 0.5;
+    check("changed point");
 }
 
 void TestBeamsteeringArray::copiesAreDeep()
