@@ -24,4 +24,9 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/areadistributionplotcontrol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bsdareadistributionplot.h
   ${CMAKE_CURRENT_LIST_DIR}/bsdareadistributionplot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mom2analyser.h
+  ${CMAKE_CURRENT_LIST_DIR}/mom2analyser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringdialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringdialog_settings.cpp
 )

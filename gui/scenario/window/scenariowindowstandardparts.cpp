@@ -13,6 +13,8 @@
 #include "scenario/editors/presetlibraryeditor.h"
 #include "scenario/editors/scenarioeditor.h"
 #include "scenario/editors/scenariopropertiesdialog.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "scenario/beamsteering/beamsteeringdialog.h"
 #include "scenario/device/deviceactionmanager.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/autoeq/autoeqeditor.h"
@@ -122,6 +124,12 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         if (context.riggingPlotMayChange)
             QObject::connect(page, &DeviceEditor::deviceMayBeDisplayedInPlotChanged, page,
                              context.riggingPlotMayChange);
+        // The editor's one beam-steering dialog, re-bound on every request.
+        auto *beamDialog = new BeamsteeringDialog(services->scenario, page);
+        beamDialog->setObjectName(QStringLiteral("beamsteeringDialog"));
+        QObject::connect(page, &DeviceEditor::beamSteeringRequested, beamDialog, [beamDialog](Pxl::DeviceObject *object) {
+            beamDialog->showFor(qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(object));
+        });
         const QPointer<DeviceEditor> guarded(page);
         editor.widget = page;
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {

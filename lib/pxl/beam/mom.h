@@ -26,6 +26,19 @@ inline bool isAreaType(qint64 value)
     return value >= Sound && value <= Ignore;
 }
 
+// How the level the optimiser aims at falls over distance, stored with the
+// settings: Constant, or so many dB per doubling of distance. -3 dB has the
+// value 0.
+enum SplDistribution : qint32 {
+    Minus3dBPerDoubling = 0,
+    ConstantSpl = 1,
+    Minus1dBPerDoubling = 2,
+    Minus2dBPerDoubling = 3,
+    Minus4dBPerDoubling = 4,
+    Minus5dBPerDoubling = 5,
+    Minus6dBPerDoubling = 6,
+};
+
 // The meta type of AreaType, registered on first use under its full name
 // "Pxl::Mom::AreaType" (the name of this namespace's meta object, "::" and
 // the enumeration's name).

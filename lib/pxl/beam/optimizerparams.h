@@ -5,6 +5,22 @@
 namespace Pxl {
 namespace Mom {
 
+// The optimiser presets the dialog offers; the value is stored with the
+// settings.
+enum Preset : qint32 {
+    Quick = 0,
+    Medium = 1,
+    Best = 2,
+    Custom = 3,
+    SplitBeam = 4,
+    SplitBeamAlternative = 5,
+};
+
+// The lowest and highest priority level: 0 favours level on the Sound areas,
+// 4 the contrast to the Silence areas.
+constexpr int minContrastLevel = 0;
+constexpr int maxContrastLevel = 4;
+
 // The parameter set of the MOM beam-steering optimiser, as the dialog edits
 // it, the optimiser reads it and the settings stored in a preset keep it. A
 // default-made record holds the values the optimiser and every preset start
@@ -66,6 +82,11 @@ struct OptimizerParams
     // The taper exists but is fixed (set only on the reduced copy of a run);
     // auxFlag4, no control; never stored.
     bool fixedGauss = false;
+
+    // The parameter set of a preset at a priority level: the defaults above
+    // with what the preset and the level change. Custom has no table and
+    // gives the defaults; a level outside 0..4 counts as the nearest one.
+    static OptimizerParams forPreset(Preset preset, int level);
 
     bool operator==(const OptimizerParams &other) const;
     bool operator!=(const OptimizerParams &other) const { return !(*this == other); }

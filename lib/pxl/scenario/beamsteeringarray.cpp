@@ -7,6 +7,7 @@
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/scenario/channelwriteout.h"
 
 namespace Pxl {
 
@@ -95,14 +96,17 @@ __attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringS
 BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vector<Channel> channels)
     : m_speaker(std::move(speaker)), m_channels(std::move(channels))
 {
-    for (const Channel &channel : m_channels)
+    for (const Channel &channel : m_channels) {
         m_dsp.internal().outputFilters.push_back(channel.stack);
+        m_builtStacks.push_back(channel.stack ? std::make_shared<ChannelFilterStack>(*channel.stack)
+                                              : std::make_shared<ChannelFilterStack>());
+    }
     qCDebug(lcScenario) << "Building BSA" << channelCount() << "filters (" << activeChannelCount()
                         << "for beamsteering)";
 }
 
 BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
-    : m_speaker(other.m_speaker), m_transfer(other.m_transfer), m_omega(other.m_omega),
+    : m_speaker(other.m_speaker), m_builtStacks(other.m_builtStacks), m_transfer(other.m_transfer), m_omega(other.m_omega),
       m_prepared(other.m_prepared), m_steerRe(other.m_steerRe), m_steerIm(other.m_steerIm),
       m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm)
 {
@@ -538,6 +542,11 @@ void BeamsteeringArray::setChannelStacks(const std::vector<ChannelFilterStackPtr
     }
     if (m_prepared)
         splitTransfer();
+}
+
+void BeamsteeringArray::resetBeamFilters()
+{
+    setChannelStacks(firizeChannelStacks(m_builtStacks));
 }
 
 std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::Point &point) const

@@ -118,6 +118,15 @@ public:
     void meanSquarePressures(const std::vector<double> &omegas, const std::vector<std::complex<double>> &factors,
                              const Pxa::Point &point, double *out) const;
 
+    // Beam filters: the channels' whole processing folded into FIRs. The
+    // first channel tells whether the array carries them.
+    bool hasBeamFilters() const { return hasFir(); }
+    // One stack per channel entry, installed (shared) as with setChannelStacks.
+    void setBeamFilters(const std::vector<ChannelFilterStackPtr> &stacks) { setChannelStacks(stacks); }
+    // The unsteered beam filters: the stacks the array was built with, each
+    // folded into a FIR, in place of the current ones.
+    void resetBeamFilters();
+
 private:
     // The radiator of a channel that drives exactly one; null otherwise.
     const Pxa::Radiator *singleRadiator(int channel) const;
@@ -126,6 +135,8 @@ private:
     Pxa::AudioSystem::Speaker m_speaker;
     Pxa::AudioSystem::DSP m_dsp;
     std::vector<Channel> m_channels;
+    // The stacks of construction; only read (folding works on copies).
+    std::vector<ChannelFilterStackPtr> m_builtStacks;
     void splitTransfer();
 
     arma::cx_mat m_transfer;

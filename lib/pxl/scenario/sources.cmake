@@ -23,6 +23,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringsweep.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringalgomom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringalgomom.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamoptimizerareas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamoptimizerareas.h
   ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamevaluationgeometry.h
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.cpp
