@@ -40,6 +40,9 @@
 #include "scenario/beamsteering/audienceinsightofspeakermodel.h"
 #include "scenario/beamsteering/beamsteeringareamodel.h"
 #include "scenario/beamsteering/mom2analyser.h"
+#include "scenario/beamsteering/beamsteeringsideview.h"
+#include "scenario/beamsteering/bsdareadistributionplot.h"
+#include "scenario/beamsteering/directivityplot.h"
 
 namespace {
 
@@ -233,16 +236,32 @@ QWidget *BeamsteeringDialog::buildAreaSettings()
 // name, and the dialog's notices to the views go nowhere.
 void BeamsteeringDialog::installViews()
 {
-    m_views.mapping = new QWidget(m_tabWidget);
-    m_views.mapping->setObjectName(QStringLiteral("mapping"));
-    m_views.areaDistribution = new QWidget(m_tabWidget);
-    m_views.areaDistribution->setObjectName(QStringLiteral("areaDistributionPlot"));
-    m_views.directivity = new QWidget(m_tabWidget);
-    m_views.directivity->setObjectName(QStringLiteral("directivityPlot"));
-    m_views.setArray = [](Pxl::BeamLoudspeakerSystemObject *, const Pxl::BeamsteeringArrayPtr &) {};
-    m_views.setVirtualAreas = [](const QVector<Pxl::BeamEvaluationSegment> &) {};
-    m_views.filtersChanged = [] {};
-    m_views.setDistributionActive = [](bool) {};
+    auto *side = new BeamsteeringSideView(m_tabWidget);
+    side->setObjectName(QStringLiteral("mapping"));
+    side->setAreaModel(m_areaModel);
+    auto *distribution = new BsdAreaDistributionPlot(m_tabWidget);
+    distribution->setObjectName(QStringLiteral("areaDistributionPlot"));
+    distribution->setAreaModel(m_inSightModel);
+    auto *directivity = new DirectivityPlot(m_tabWidget);
+    directivity->setObjectName(QStringLiteral("directivityPlot"));
+    m_views.mapping = side;
+    m_views.areaDistribution = distribution;
+    m_views.directivity = directivity;
+    m_views.setArray = [side, distribution, directivity](Pxl::BeamLoudspeakerSystemObject *system,
+                                                         const Pxl::BeamsteeringArrayPtr &array) {
+        side->setSystem(system, array);
+        distribution->setArray(array);
+        directivity->setArray(array);
+    };
+    m_views.setVirtualAreas = [side](const QVector<Pxl::BeamEvaluationSegment> &lines) {
+        side->setVirtualAreas(lines);
+    };
+    m_views.filtersChanged = [side, distribution, directivity] {
+        side->recomputeMap();
+        distribution->recompute();
+        directivity->refreshWhenVisible();
+    };
+    m_views.setDistributionActive = [distribution](bool active) { distribution->setActive(active); };
     m_tabWidget->addTab(m_views.mapping, tr("Mapping"));
     m_tabWidget->addTab(m_views.areaDistribution, tr("SPL Distribution"));
     m_tabWidget->addTab(m_views.directivity, tr("Directivity"));

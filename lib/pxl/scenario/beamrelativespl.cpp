@@ -38,7 +38,9 @@ struct RelativeSplRun
             try {
                 const int end = std::min(start + kRelativeSplBlock, int(points.size()));
                 for (int j = start; j < end && !iface.isCanceled(); ++j) {
-                    const QVector3D &p = points[j];
+                    // at(): the points are shared with the caller's vector,
+                    // and a non-const access from several threads detaches.
+                    const QVector3D &p = points.at(j);
                     out[size_t(j)] =
                         level->levelAt(Pxa::Point{double(p.x()), double(p.y()), double(p.z())}) - reference;
                 }

@@ -430,18 +430,21 @@ private slots:
         QVERIFY(!child<QPushButton>(&dialog, "applyButton")->isEnabled());
     }
 
-    // With the program's own array build: the definition's filters without
-    // beam filters, so the design starts Off and applies as unsteered.
+    // With the program's own array build: the array runs the filters the
+    // beam preset holds (the definition's, folded into FIRs), and "Reset
+    // Beam" applies them as the unsteered design.
     void programArrayBuild()
     {
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
+        rig.system->rebuildFilters();
         RecordingPrompterGuard prompter;
         BeamsteeringDialog dialog(rig.manager.get());
         dialog.showFor(rig.system);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isArrayReady(), 30000);
         QCOMPARE(dialog.array()->channelCount(), 8);
         QVERIFY(dialog.array()->hasBeamFilters());
+        QTest::mouseClick(child<QPushButton>(&dialog, "resetBeamButton"), Qt::LeftButton);
         QCOMPARE(dialog.resultState(), BeamsteeringDialog::Off);
         auto *apply = child<QPushButton>(&dialog, "applyButton");
         QVERIFY(apply->isEnabled());
