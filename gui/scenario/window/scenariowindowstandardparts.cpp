@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include "common/models/dynamiceqtablemodel.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/scenarioconfiguration.h"
@@ -166,6 +167,14 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
             return guarded ? guarded->currentObject() : nullptr;
         };
+        editor.currentEqModel = [guarded]() -> QAbstractItemModel * {
+            return guarded ? guarded->virtualMatrixEqModel() : nullptr;
+        };
+        editor.currentEqTitle = [guarded] { return guarded ? guarded->plotTitle() : QString(); };
+        if (context.curvesChanged) {
+            const auto curvesChanged = context.curvesChanged;
+            QObject::connect(page, &AutoEqEditor::showingObject, page, [curvesChanged] { curvesChanged(); });
+        }
         return editor;
     };
     parts.presetLibraryEditor = [](const Context &context, QWidget *parent) -> QWidget * {

@@ -471,11 +471,14 @@ void ZorSystemWindow::updateSpectrumCurves()
         return;
     const int current = m_leftTabs->currentIndex();
     const bool deviceTab = current >= 0 && current == tabIndexOf(m_deviceEditor.widget);
-    QAbstractItemModel *eq = deviceTab && m_deviceEditor.currentEqModel ? m_deviceEditor.currentEqModel() : nullptr;
+    const bool subsystemTab = current >= 0 && current == tabIndexOf(m_autoEqEditor.widget);
+    // The EQ curve of the device editor, or of the auto-EQ editor's subsystem.
+    const ScenarioWindowParts::Editor *source = deviceTab ? &m_deviceEditor : subsystemTab ? &m_autoEqEditor : nullptr;
+    QAbstractItemModel *eq = source && source->currentEqModel ? source->currentEqModel() : nullptr;
     if (eq != m_spectrum->model() || (!eq && m_spectrum->isActive()))
         m_spectrum->setModel(eq);
-    if (deviceTab && m_deviceEditor.currentEqTitle)
-        m_spectrum->mainCurve()->setTitle(m_deviceEditor.currentEqTitle());
+    if (source && source->currentEqTitle)
+        m_spectrum->mainCurve()->setTitle(source->currentEqTitle());
     m_spectrum->setFirFilter(deviceTab && m_deviceEditor.currentFir ? m_deviceEditor.currentFir()
                                                                     : std::shared_ptr<Pxa::Filter>());
     m_spectrum->replot();

@@ -28,6 +28,7 @@
 #include "scenario/autoeq/autoeqdialog.h"
 #include "scenario/autoeq/autoeqeditor.h"
 #include "scenario/editors/dspchanneloverviewmodel.h"
+#include "scenario/analysis/spectrum.h"
 #include "scenario/autoeq/modelcurveplot.h"
 #include "scenario/autoeq/modelcurvewidget.h"
 #include "scenario/device/deviceeditor.h"
@@ -617,6 +618,15 @@ void TestAutoEqPages::windowShowsTheSubsystemTab()
     QCOMPARE(names, (QStringList{"Scenario", "Audience", "Device", "Subsystem", "Preset Lib"}));
     tabs->setCurrentIndex(3);
     SAVE_SCREENSHOT(&window, QStringLiteral("autoeq-window-subsystem-tab"));
+    // The spectrum shows the shown subsystem's virtual-matrix EQ under its
+    // title while the "Subsystem" tab is current, and no EQ on other tabs.
+    auto *subsystems = qobject_cast<AutoEqEditor *>(tabs->widget(3));
+    QVERIFY(subsystems && subsystems->currentObject());
+    QVERIFY(subsystems->virtualMatrixEqModel());
+    QCOMPARE(window.spectrum()->model(), static_cast<QAbstractItemModel *>(subsystems->virtualMatrixEqModel()));
+    QCOMPARE(window.spectrum()->mainCurve()->title().text(), subsystems->plotTitle());
+    tabs->setCurrentIndex(0);
+    QCOMPARE(window.spectrum()->model(), nullptr);
 
     // The device editor's "Auto EQ..." of the line array opens the dialog of
     // its subsystem.
