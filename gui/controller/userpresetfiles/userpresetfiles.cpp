@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "pxa/core/savefiles.h"
 #include "common/core/logcategories.h"
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
@@ -56,7 +57,7 @@ void writeBinaryImage(const Pxa::DPreset &preset, const Pxa::DeviceConfigRepo *r
     const Pxa::BinaryConverter converter(repository);
     const QByteArray image = converter.binaryFromPreset(preset);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !Pxa::commitSaveFile(file))
         throw std::runtime_error(file.errorString().toStdString());
 }
 
@@ -207,7 +208,7 @@ bool exportPresetListReport(const UserPresetFileContext &context)
     QTextStream out(&file);
     writePresetListReport(out, list);
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
+    if (out.status() != QTextStream::Ok || !Pxa::commitSaveFile(file)) {
         qCWarning(PxaGui::lcController).noquote() << "Writing the preset list to" << path
                                                   << "failed:" << file.errorString();
         PxaGui::Prompter::critical(context.parent, tr("Failed Exporting Preset List"),

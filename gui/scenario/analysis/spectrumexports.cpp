@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "pxa/core/savefiles.h"
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
 #include "pxa/dsp/curvetable.h"
@@ -142,7 +143,7 @@ bool saveBytes(const QString &path, const QByteArray &bytes, QString *error)
         *error = spectrumExportTr("The file \"%1\" could not be opened for writing.").arg(path);
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !Pxa::commitSaveFile(file)) {
         *error = spectrumExportTr("The file \"%1\" could not be written.").arg(path);
         return false;
     }

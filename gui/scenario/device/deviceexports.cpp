@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/core/exception.h"
 #include "pxa/xmlpreset/xmlpresetwriter.h"
@@ -38,7 +39,7 @@ bool writePresetImage(const Pxl::DCRUniversal *registry, const Pxa::DPreset &pre
     }
     QSaveFile file(path);
     // A write the disk cuts short shows only when the buffer is flushed.
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.flush() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !Pxa::commitSaveFile(file)) {
         const QString why = file.errorString();
         file.cancelWriting();
         return exportFailed(error, why);

@@ -16,6 +16,7 @@
 
 #include <qwt_plot_renderer.h>
 
+#include "pxa/core/savefiles.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
@@ -250,7 +251,7 @@ bool SystemReport::writePdf(const QString &path) const
     document.print(&writer);
     // The writer has finished the document when printing ends; what it could
     // not write shows in the file once its buffer is flushed.
-    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
+    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() == 0 || !Pxa::commitSaveFile(file)) {
         qCWarning(lcScenarioWindow).noquote() << "Failed to write" << path << ":" << file.errorString();
         file.cancelWriting();
         return false;

@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/converter/carraytext.h"
 
 namespace Pxa {
@@ -17,7 +18,7 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "pxa/dsp/spkwriter.h"
+#include "pxa/core/savefiles.h"
 
 #include <QSaveFile>
 #include <QtEndian>
@@ -108,7 +109,7 @@ void SpkWriter::finish()
     if (m_finished)
         return;
     if (m_file) {
-        if (!m_file->commit())
+        if (!commitSaveFile(*m_file))
             throw SpkWriteError(spkWriteFailure(m_path, m_file->errorString()));
     } else {
         m_stream->flush();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/core/bytereader.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/firmware/abstractbootloaderrepository.h"
@@ -178,7 +179,7 @@ bool copyFirmwareWithoutHeader(const QString &sourcePath, const QString &targetP
         target.cancelWriting();
         return false;
     }
-    return target.commit();
+    return commitSaveFile(target);
 }
 
 int requiredFirmwareKind(const DeviceData &data, bool serial)

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/firmware/firmwarefile.h"
@@ -99,7 +100,7 @@ QString V1Strategy::prepareFirmwareBin(QString *why)
                           .arg(bytes.size())
                           .arg(TftpServer::MaxFileSize));
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitSaveFile(file))
         return refuse(tr("The file \"firmware.bin\" could not be written."));
     if (why)
         why->clear();

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/xmlpreset/xmlpreseterrors.h"
 #include "pxa/core/logcategories.h"
 #include "pxa/preset/dpreset.h"
@@ -92,7 +93,7 @@ bool XmlPresetWriter::writeFile(const QString &fileName)
     QSaveFile file(fileName);
     // A write the disk cuts short shows only when the buffer is flushed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush() || !file.commit()) {
+        || !commitSaveFile(file)) {
         qCDebug(lcXmlPreset).noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
         file.cancelWriting();
         return false;

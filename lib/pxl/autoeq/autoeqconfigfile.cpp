@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/core/exception.h"
 #include "pxl/autoeq/autoeqlogging.h"
 #include "pxl/core/cerealarchives.h"
@@ -182,7 +183,7 @@ void writeAutoEqConfigFile(const Pxa::AutoEqConfig &config, const QString &path)
         file.cancelWriting();
         throw Pxa::Exception(reason);
     }
-    if (!file.commit())
+    if (!Pxa::commitSaveFile(file))
         throw Pxa::Exception(file.errorString());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/cuscon/cusconerrors.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/logcategories.h"
@@ -399,7 +400,7 @@ void saveCusConFile(const Pxa::CusConDefinition &definition, const Pxa::CusConVa
         file.cancelWriting();
         throw CusConFileError(path, reason);
     }
-    if (!file.commit())
+    if (!Pxa::commitSaveFile(file))
         throw CusConFileError(path, file.errorString());
 }
 

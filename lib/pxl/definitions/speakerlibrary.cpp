@@ -10,6 +10,7 @@
 
 #include <quazip.h>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/core/exception.h"
 #include "pxa/crypto/crcblob.h"
 #include "pxa/crypto/cryptosettings.h"
@@ -306,7 +307,7 @@ void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, co
                                             QStringLiteral("Id \"%1\" names no file of its own").arg(dsdId));
         QSaveFile out(target);
         const QByteArray bytes = readFileFromZip(entry.archivePath, kEmbeddedPresets, ZipMeasurementCap);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !Pxa::commitSaveFile(out))
             throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("cannot be extracted"));
         std::shared_ptr<DbManager> db(DbManager::openReadOnly(const_cast<DCRUniversal *>(m_registry), target));
         if (!db)

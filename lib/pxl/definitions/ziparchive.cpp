@@ -8,6 +8,7 @@
 #include <quazipnewinfo.h>
 #include <unzip.h>
 
+#include "pxa/core/savefiles.h"
 #include "pxa/core/exception.h"
 
 namespace Pxl {
@@ -122,7 +123,7 @@ bool writeZipArchive(const QString &path, const QVector<QPair<QString, QByteArra
         return zipArchiveFail(error, out.errorString());
     if (out.write(buffer.data()) != buffer.data().size())
         return zipArchiveFail(error, out.errorString());
-    if (!out.commit())
+    if (!Pxa::commitSaveFile(out))
         return zipArchiveFail(error, out.errorString());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "pxl/mv7/mv7firxmlexporter.h"
 
+#include "pxa/core/savefiles.h"
 #include "pxa/crypto/crcblob.h"
 #include "pxa/crypto/cryptosettings.h"
 #include "pxa/preset/dpreset.h"
@@ -209,7 +210,7 @@ void Mv7FirXmlExporter::exportFile(const Pxa::DPreset &preset, const QString &fi
         file.cancelWriting();
         throw Mv7ExportError(mv7Tr("The file %1 could not be written: %2").arg(fileName, reason));
     }
-    if (!file.commit())
+    if (!Pxa::commitSaveFile(file))
         throw Mv7ExportError(mv7Tr("The file %1 could not be written: %2").arg(fileName, file.errorString()));
 }
 

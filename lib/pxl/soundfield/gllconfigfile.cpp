@@ -1,5 +1,6 @@
 #include "pxl/soundfield/gllconfigfile.h"
 
+#include "pxa/core/savefiles.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxa/dsp/serialfilter.h"
 #include "pxl/core/logcategories.h"
@@ -65,7 +66,7 @@ bool GllConfigFile::commit()
     }
     m_stream.flush();
     // A write the disk cuts short shows only when the file's buffer is flushed.
-    if (m_stream.status() != QTextStream::Ok || !m_file.flush() || !m_file.commit()) {
+    if (m_stream.status() != QTextStream::Ok || !Pxa::commitSaveFile(m_file)) {
         m_error = m_file.errorString();
         return false;
     }
