@@ -39,6 +39,7 @@
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
+#include "support/viewdrops.h"
 
 using Index = Pxa::PresetInfoList::Index;
 
@@ -87,23 +88,6 @@ public:
         return RecordingPrompter::message(parent, icon, title, text, buttons, defaultButton, format);
     }
 };
-
-// Drags the data from outside onto the table's viewport and drops it.
-bool dropOnTable(QTableView *table, QMimeData *data)
-{
-    const QPoint at = table->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &move);
-    if (!move.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &drop);
-    return drop.isAccepted();
-}
 
 QStringList tableNames(QTableView *table)
 {
@@ -405,7 +389,7 @@ void TestPresetLibraryEditor::presetsDroppedFromADevice()
     auto *details = editor.findChild<QTextBrowser *>(QStringLiteral("detailView"));
     QSignalSpy finished(editor.libraryModel(), &Pxl::LocalPresetLibraryGlobalModel::downloadFinished);
     Pxl::DeviceUserPresetMimeData drag(device->presetListSyncer, indexes);
-    QVERIFY(dropOnTable(table, &drag));
+    QVERIFY(HalcyraTest::dropOnView(table, &drag));
     // The page is covered while the presets come.
     QVERIFY(editor.isBusy());
     SAVE_SCREENSHOT(&editor, QStringLiteral("presetlibraryeditor_downloading"));
@@ -453,7 +437,7 @@ void TestPresetLibraryEditor::refusedDownloadShowsTheDeviceNameAsText()
     auto *table = editor.findChild<QTableView *>(QStringLiteral("overviewTable"));
     const int before = table->model()->rowCount();
     Pxl::DeviceUserPresetMimeData drag(device->presetListSyncer, {index});
-    QVERIFY(dropOnTable(table, &drag));
+    QVERIFY(HalcyraTest::dropOnView(table, &drag));
     QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 20000);
     const RecordingPrompter::Box &box = boxes->boxes.first();
     QCOMPARE(box.title, QStringLiteral("Preset Download Failed"));

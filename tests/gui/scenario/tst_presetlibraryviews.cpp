@@ -31,6 +31,7 @@
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
+#include "support/viewdrops.h"
 
 using Index = Pxa::PresetInfoList::Index;
 
@@ -77,23 +78,6 @@ void libraryViewsRightClick(QTableView *table, int row)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), table->viewport()->mapToGlobal(rect.center()));
     QApplication::sendEvent(table->viewport(), &event);
-}
-
-// Drags the data from outside onto the table's viewport and drops it.
-bool libraryViewsDrop(QTableView *table, QMimeData *data)
-{
-    const QPoint at = table->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &move);
-    if (!move.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &drop);
-    return drop.isAccepted();
 }
 
 } // namespace
@@ -234,13 +218,13 @@ void TestPresetLibraryViews::dropsFromADevice()
     const int before = scenario->presets()->userPresetCount();
     QSignalSpy globalDone(&global, &Pxl::LocalPresetLibraryGlobalModel::downloadFinished);
     Pxl::DeviceUserPresetMimeData first(device->presetListSyncer, indexes.mid(0, 2));
-    QVERIFY(libraryViewsDrop(globalTable, &first));
+    QVERIFY(HalcyraTest::dropOnView(globalTable, &first));
     QVERIFY(globalDone.wait(20000));
     QCOMPARE(scenario->presets()->userPresetCount(), before + 2);
 
     QSignalSpy localDone(&local, &Pxl::LocalPresetLibraryModel::downloadFinished);
     Pxl::DeviceUserPresetMimeData second(device->presetListSyncer, indexes.mid(2));
-    QVERIFY(libraryViewsDrop(localTable, &second));
+    QVERIFY(HalcyraTest::dropOnView(localTable, &second));
     QVERIFY(localDone.wait(20000));
     QCOMPARE(scenario->presets()->userPresetCount(), before + 3);
     // Every downloaded preset is stored under the amplifier's profile, so the
