@@ -17,9 +17,11 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/virtualmatrixobject.h"
+#include "pxl/soundfield/simulation.h"
 #include "scenario/autoeq/autoeqdialog.h"
 #include "scenario/autoeq/autoeqwarninglistmodel.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "scenario/editors/simulationsignalsource.h"
 #include "scenario/editors/virtualmatrixchanneleditor.h"
 #include "scenario/editors/widgetmodelconnector.h"
 
@@ -63,7 +65,9 @@ AutoEqEditor::AutoEqEditor(Pxl::ScenarioDbManager *dbManager, Pxl::SystemConnect
     m_speakersList->setModelColumn(2);
     if (GlobalStyleParams *style = GlobalStyleParams::instance())
         m_applyButton->setIcon(style->icon(QStringLiteral("wand32")));
-    m_vmChannelEditor->setSimulation(nullptr);
+    // The channel's signal as the scenario's simulation computes it.
+    auto *simulation = dbManager ? qobject_cast<Pxl::Simulation *>(dbManager->simulation()) : nullptr;
+    m_vmChannelEditor->setSimulation(simulation ? new SimulationSignalSource(simulation, this) : nullptr);
     if (dbManager && dbManager->listenerObjectsModel()) {
         m_listenerSelector->setModel(dbManager->listenerObjectsModel());
         m_listenerSelector->setModelColumn(2);
