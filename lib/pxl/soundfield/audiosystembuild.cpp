@@ -479,7 +479,8 @@ QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, Lo
     return Pxa::chainFuture(context, speaker, [guard, channels, inputFilter](const Speaker &built) {
         // A system destroyed while its speaker was built gives an empty array.
         if (!guard)
-            return finishedBuildFuture(std::make_shared<BeamsteeringArray>(Speaker(), std::vector<BeamsteeringArray::Channel>()));
+            return finishedBuildFuture(
+                std::make_shared<BeamsteeringArray>(Speaker(), std::vector<BeamsteeringArray::Channel>()));
         auto array = std::make_shared<BeamsteeringArray>(built, channels);
         array->setInputFilter(inputFilter);
         return finishedBuildFuture(array);
