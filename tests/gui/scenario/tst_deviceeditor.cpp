@@ -25,6 +25,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxa/devices/mockcommunicator.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/routing/channelrouting.h"
@@ -690,6 +691,86 @@ private slots:
         QCOMPARE(guard->boxes.size(), 1);
         QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
         QTRY_COMPARE_WITH_TIMEOUT(simulated->livePreset()->value(output0).toInt(), 255, 10000);
+    }
+
+    // With the simulated amplifier mapped but out of sync (its running
+    // preset differs from the scenario's and nobody synced), a new sampling
+    // rate and a deleted channel change the scenario's preset only: neither
+    // the device's link nor the device gets anything.
+    void outOfSyncDeviceGetsNothing_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("sampling rate") << "rate";
+        QTest::newRow("channel deletion") << "delete";
+    }
+    void outOfSyncDeviceGetsNothing()
+    {
+        QFETCH(QString, edit);
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
+        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        const Pxa::TIAddr root = Pxa::TIAddr::deviceRoot();
+        // The rate can be chosen on an amplifier without inputs; a channel
+        // can be deleted on one whose input 1 feeds outputs 1 and 2. The
+        // device runs the other of the two.
+        std::unique_ptr<Pxa::DPreset> bare = rig.runningPreset();
+        bare->setChildCount(root, QStringLiteral("input"), 0);
+        std::unique_ptr<Pxa::DPreset> routed = rig.runningPreset();
+        Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
+        const bool rate = edit == QLatin1String("rate");
+        Pxa::DPreset &stored = rate ? *bare : *routed;
+        simulated->setLivePreset(rate ? *routed : *bare);
+        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
+                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
+                              .arg(device->uniqueId())
+                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(stored).toHex())),
+                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        rig.find(device);
+        QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::ReadyToSync));
+        auto *link = qobject_cast<Pxl::SyncManagerAmp2 *>(mapper.syncManagerFor(amp));
+        QVERIFY(link && link->livePreset());
+        auto *wire = qobject_cast<Pxa::MockCommunicator *>(device->communicator());
+        QVERIFY(wire);
+        QTRY_COMPARE(wire->queuedCount(), 0);
+        const Pxa::BinaryConverter *converter = rig.registry->binaryConverter();
+        const QByteArray deviceBefore = converter->binaryFromPreset(*simulated->livePreset());
+        const QByteArray linkBefore = converter->binaryFromPreset(*link->livePreset());
+
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        if (rate) {
+            auto *rates = editor.findChild<QComboBox *>(QStringLiteral("srSelector"));
+            QVERIFY(rates && rates->isEnabled());
+            editorChoose(rates, QStringLiteral("96 kHz"));
+            QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
+        } else {
+            QWidget *page = nullptr;
+            QToolBox *pages = editor.dspPresetEditor()->toolBox();
+            for (int i = 0; i < pages->count() && !page; ++i)
+                if (DspPresetEditor::channelOfPage(pages->widget(i)) == (Pxa::TIAddr{"device", "input", 0}))
+                    page = pages->widget(i);
+            QVERIFY(page);
+            auto *remove = page->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+            QVERIFY(remove);
+            RecordingPrompterGuard guard;
+            guard->answer = QMessageBox::Ok;
+            QTest::mouseClick(remove, Qt::LeftButton);
+            QCOMPARE(guard->boxes.size(), 1);
+            const Pxa::TIAddr output0 = Pxa::TIAddr{"device", "output", 0}.child(QStringLiteral("input-ref"));
+            QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
+        }
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-out-of-sync-") + edit);
+        QCoreApplication::processEvents();
+        QCOMPARE(wire->queuedCount(), 0);
+        QCOMPARE(converter->binaryFromPreset(*link->livePreset()), linkBefore);
+        QCOMPARE(converter->binaryFromPreset(*simulated->livePreset()), deviceBefore);
+        QVERIFY(mapper.syncStateFor(amp) != Pxl::Orv::InSync);
     }
 };
 
