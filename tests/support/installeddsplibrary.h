@@ -49,12 +49,12 @@ public:
         const QString key = amplifierModelIdText(deviceType);
         if (Pxl::DbManager *known = definition(key))
             return known;
-        DspDefinitionSpec spec;
-        spec.deviceType = deviceType;
-        spec.modelName = QStringLiteral("Model %1").arg(deviceType);
+        DspDefinitionSpec file;
+        file.deviceType = deviceType;
+        file.modelName = QStringLiteral("Model %1").arg(deviceType);
         const QString path = folder + QStringLiteral("/type%1.ddd").arg(deviceType);
         QString error;
-        if (!writeDspDefinition(registry, path, spec, &error)) {
+        if (!writeDspDefinition(registry, path, file, &error)) {
             qWarning().noquote() << error;
             return nullptr;
         }

@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,7 +45,9 @@
 #include "scenario/editors/objecteditorheader.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "pxl/sync/presetprovider.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
 #include "support/autosplayrig.h"
+#include "support/hysdfiles.h"
 #include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
@@ -771,6 +776,112 @@ private slots:
         QCOMPARE(converter->binaryFromPreset(*link->livePreset()), linkBefore);
         QCOMPARE(converter->binaryFromPreset(*simulated->livePreset()), deviceBefore);
         QVERIFY(mapper.syncStateFor(amp) != Pxl::Orv::InSync);
+    }
+
+    // Loudspeaker systems of each category, made from an installed speaker
+    // definition archive as the definition builder writes it: the pages, the
+    // speaker stack and the beam controls follow the category; systems with
+    // their own processor (3, 4) get the DSP pages.
+    void speakerSystemsOfEachCategory_data()
+    {
+        QTest::addColumn<QString>("systemType");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("stackPage");
+        QTest::addColumn<bool>("beam");
+        const QStringList passive{"Speaker", "Simulation", "Input Routing"};
+        const QStringList processed{"Audio Control", "Preset Library", "Speaker", "Simulation"};
+        QTest::newRow("0 line array") << "~.line0" << passive << "riggingSubEditor" << false;
+        QTest::newRow("1 cluster") << "~.cluster1" << passive << "clusterSubEditor" << false;
+        QTest::newRow("2 single speaker") << "~.single" << passive << "singleSpeakerEditor" << false;
+        QTest::newRow("3 line array with processor") << "~.line" << processed << "riggingSubEditor" << true;
+        QTest::newRow("4 cluster with processor") << "~.cluster" << processed << "clusterSubEditor" << true;
+    }
+    void speakerSystemsOfEachCategory()
+    {
+        QFETCH(QString, systemType);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, stackPage);
+        QFETCH(bool, beam);
+        Pxl::registerMetaTypes();
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString base = folder.filePath(QStringLiteral("data"));
+        const QString vendor = folder.filePath(QStringLiteral("vendor"));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/speaker_library")));
+        QVERIFY(QDir().mkpath(vendor + QStringLiteral("/speaker_library")));
+        // The demo definition has a line array (3) and a cluster (4) with
+        // their own processor; the systems of categories 0 to 2 are made of
+        // them without the processor.
+        QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+        QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+        QCOMPARE(systems.size(), 2);
+        const auto without = [](QJsonObject system, const QString &id, int category, const QStringList &keys) {
+            system.insert(QStringLiteral("speaker_system_id"), id);
+            system.insert(QStringLiteral("name"), id.mid(2));
+            system.insert(QStringLiteral("system_category"), category);
+            for (const QString &key : keys)
+                system.remove(key);
+            return system;
+        };
+        const QJsonObject line = systems.at(0).toObject();
+        const QJsonObject cluster = systems.at(1).toObject();
+        systems.append(without(line, QStringLiteral("~.line0"), 0, {"dsp_type_id", "filterset_ids"}));
+        systems.append(without(cluster, QStringLiteral("~.cluster1"), 1, {"dsp_type_id"}));
+        systems.append(without(line, QStringLiteral("~.single"), 2, {"dsp_type_id", "filterset_ids", "frame_ids"}));
+        document.insert(QStringLiteral("speaker_systems"), systems);
+        // Line arrays hang boxes below the frame and below each other.
+        const auto hangingBoxes = [&](const QString &key) {
+            QJsonArray parts = document.value(key).toArray();
+            QJsonObject part = parts.at(0).toObject();
+            part.insert(QStringLiteral("connections"),
+                        QJsonArray{QJsonObject{{QStringLiteral("to"), QStringLiteral("~.box")},
+                                               {QStringLiteral("allowed_angles"), QJsonArray{0, 2, 4}}}});
+            parts.replace(0, part);
+            document.insert(key, parts);
+        };
+        hangingBoxes(QStringLiteral("frames"));
+        hangingBoxes(QStringLiteral("speaker_components"));
+        QVERIFY(HalcyraTest::writeDemoHysd(base + QStringLiteral("/speaker_library/")
+                                               + document.value(QStringLiteral("dsd_id")).toString(),
+                                           document));
+
+        MappingRig rig;
+        Pxl::SpeakerLibraryModel library(QDir(base), rig.registry.get(), nullptr, vendor);
+        QCOMPARE(library.rowCount(), 5);
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.speakerLibraryModel = &library;
+        libraries.speakerDefinitions = &library;
+        rig.configuration->setLibraries(libraries);
+        QVERIFY(rig.open({}));
+        Pxl::DevicesModel *devices = rig.scenario->devicesModel();
+        // "~" in an id stands for the definition's own id.
+        QString installedType;
+        for (int row = 0; row < library.rowCount(); ++row)
+            if (library.systemAt(row).systemId.endsWith(systemType.mid(1)))
+                installedType = library.systemAt(row).systemId;
+        QVERIFY(!installedType.isEmpty());
+        const int id = devices->addLoudspeakerSystem(installedType, QStringLiteral("System"));
+        QVERIFY(id > 0);
+        auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+        QVERIFY(system);
+        QCOMPARE(system->systemCategory(), QString::fromLatin1(QTest::currentDataTag()).left(1).toInt());
+        QCOMPARE(system->dspId() >= 0, beam);
+
+        DeviceEditor editor(rig.scenario.get(), nullptr, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(system);
+        QCOMPARE(editor.currentObject(), system);
+        QCOMPARE(editorPages(editor), pages);
+        QVERIFY(!editorShows(editor, "missingDsdLabel"));
+        QVERIFY(editor.cloneAction()->isEnabled());
+        auto *stack = editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"));
+        QVERIFY(stack);
+        QCOMPARE(stack->currentWidget()->objectName(), stackPage);
+        QCOMPARE(editor.findChild<QWidget *>(QStringLiteral("setupBox"))->isHidden(), system->systemCategory() == 2);
+        QCOMPARE(editorShows(editor, "beamGroup"), beam);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-category-")
+                                     + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 };
 
