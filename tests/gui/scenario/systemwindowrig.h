@@ -18,6 +18,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariodsplibrary.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/soundfield/simulation.h"
@@ -49,10 +50,15 @@ inline std::unique_ptr<Pxl::DCRUniversal> setUp(const QString &settingsName, boo
 class Rig
 {
 public:
-    explicit Rig(Pxl::DCRUniversal *registry)
+    // The installed device definitions, when given, are those of the
+    // working scenario and of every file it judges; not owned.
+    explicit Rig(Pxl::DCRUniversal *registry, Pxl::ScenarioDspLibrary *dspLibrary = nullptr)
     {
         QSettings().clear();
         configuration = std::make_unique<Pxl::ScenarioConfiguration>(registry, dir.path(), dir.path());
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.dspLibrary = dspLibrary;
+        configuration->setLibraries(libraries);
         scenario = Pxl::ScenarioDbManager::openStateDatabase(*configuration, dir.filePath(QStringLiteral("scenario")));
     }
 

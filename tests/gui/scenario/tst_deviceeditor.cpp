@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,6 +28,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxa/devices/mockcommunicator.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/routing/channelrouting.h"
@@ -41,7 +45,9 @@
 #include "scenario/editors/objecteditorheader.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "pxl/sync/presetprovider.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
 #include "support/autosplayrig.h"
+#include "support/hysdfiles.h"
 #include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
@@ -690,6 +696,192 @@ private slots:
         QCOMPARE(guard->boxes.size(), 1);
         QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
         QTRY_COMPARE_WITH_TIMEOUT(simulated->livePreset()->value(output0).toInt(), 255, 10000);
+    }
+
+    // With the simulated amplifier mapped but out of sync (its running
+    // preset differs from the scenario's and nobody synced), a new sampling
+    // rate and a deleted channel change the scenario's preset only: neither
+    // the device's link nor the device gets anything.
+    void outOfSyncDeviceGetsNothing_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("sampling rate") << "rate";
+        QTest::newRow("channel deletion") << "delete";
+    }
+    void outOfSyncDeviceGetsNothing()
+    {
+        QFETCH(QString, edit);
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
+        auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
+        const Pxa::TIAddr root = Pxa::TIAddr::deviceRoot();
+        // The rate can be chosen on an amplifier without inputs; a channel
+        // can be deleted on one whose input 1 feeds outputs 1 and 2. The
+        // device runs the other of the two.
+        std::unique_ptr<Pxa::DPreset> bare = rig.runningPreset();
+        bare->setChildCount(root, QStringLiteral("input"), 0);
+        std::unique_ptr<Pxa::DPreset> routed = rig.runningPreset();
+        Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
+        const bool rate = edit == QLatin1String("rate");
+        Pxa::DPreset &stored = rate ? *bare : *routed;
+        simulated->setLivePreset(rate ? *routed : *bare);
+        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
+                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
+                              .arg(device->uniqueId())
+                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(stored).toHex())),
+                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        rig.find(device);
+        QVERIFY(editorWaitState(mapper, amp, Pxl::Orv::ReadyToSync));
+        auto *link = qobject_cast<Pxl::SyncManagerAmp2 *>(mapper.syncManagerFor(amp));
+        QVERIFY(link && link->livePreset());
+        auto *wire = qobject_cast<Pxa::MockCommunicator *>(device->communicator());
+        QVERIFY(wire);
+        QTRY_COMPARE(wire->queuedCount(), 0);
+        const Pxa::BinaryConverter *converter = rig.registry->binaryConverter();
+        const QByteArray deviceBefore = converter->binaryFromPreset(*simulated->livePreset());
+        const QByteArray linkBefore = converter->binaryFromPreset(*link->livePreset());
+
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        if (rate) {
+            auto *rates = editor.findChild<QComboBox *>(QStringLiteral("srSelector"));
+            QVERIFY(rates && rates->isEnabled());
+            editorChoose(rates, QStringLiteral("96 kHz"));
+            QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
+        } else {
+            QWidget *page = nullptr;
+            QToolBox *pages = editor.dspPresetEditor()->toolBox();
+            for (int i = 0; i < pages->count() && !page; ++i)
+                if (DspPresetEditor::channelOfPage(pages->widget(i)) == (Pxa::TIAddr{"device", "input", 0}))
+                    page = pages->widget(i);
+            QVERIFY(page);
+            auto *remove = page->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+            QVERIFY(remove);
+            RecordingPrompterGuard guard;
+            guard->answer = QMessageBox::Ok;
+            QTest::mouseClick(remove, Qt::LeftButton);
+            QCOMPARE(guard->boxes.size(), 1);
+            const Pxa::TIAddr output0 = Pxa::TIAddr{"device", "output", 0}.child(QStringLiteral("input-ref"));
+            QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
+        }
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-out-of-sync-") + edit);
+        QCoreApplication::processEvents();
+        QCOMPARE(wire->queuedCount(), 0);
+        QCOMPARE(converter->binaryFromPreset(*link->livePreset()), linkBefore);
+        QCOMPARE(converter->binaryFromPreset(*simulated->livePreset()), deviceBefore);
+        QVERIFY(mapper.syncStateFor(amp) != Pxl::Orv::InSync);
+    }
+
+    // Loudspeaker systems of each category, made from an installed speaker
+    // definition archive as the definition builder writes it: the pages, the
+    // speaker stack and the beam controls follow the category; systems with
+    // their own processor (3, 4) get the DSP pages.
+    void speakerSystemsOfEachCategory_data()
+    {
+        QTest::addColumn<QString>("systemType");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("stackPage");
+        QTest::addColumn<bool>("beam");
+        const QStringList passive{"Speaker", "Simulation", "Input Routing"};
+        const QStringList processed{"Audio Control", "Preset Library", "Speaker", "Simulation"};
+        QTest::newRow("0 line array") << "~.line0" << passive << "riggingSubEditor" << false;
+        QTest::newRow("1 cluster") << "~.cluster1" << passive << "clusterSubEditor" << false;
+        QTest::newRow("2 single speaker") << "~.single" << passive << "singleSpeakerEditor" << false;
+        QTest::newRow("3 line array with processor") << "~.line" << processed << "riggingSubEditor" << true;
+        QTest::newRow("4 cluster with processor") << "~.cluster" << processed << "clusterSubEditor" << true;
+    }
+    void speakerSystemsOfEachCategory()
+    {
+        QFETCH(QString, systemType);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, stackPage);
+        QFETCH(bool, beam);
+        Pxl::registerMetaTypes();
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString base = folder.filePath(QStringLiteral("data"));
+        const QString vendor = folder.filePath(QStringLiteral("vendor"));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/speaker_library")));
+        QVERIFY(QDir().mkpath(vendor + QStringLiteral("/speaker_library")));
+        // The demo definition has a line array (3) and a cluster (4) with
+        // their own processor; the systems of categories 0 to 2 are made of
+        // them without the processor.
+        QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+        QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+        QCOMPARE(systems.size(), 2);
+        const auto without = [](QJsonObject system, const QString &id, int category, const QStringList &keys) {
+            system.insert(QStringLiteral("speaker_system_id"), id);
+            system.insert(QStringLiteral("name"), id.mid(2));
+            system.insert(QStringLiteral("system_category"), category);
+            for (const QString &key : keys)
+                system.remove(key);
+            return system;
+        };
+        const QJsonObject line = systems.at(0).toObject();
+        const QJsonObject cluster = systems.at(1).toObject();
+        systems.append(without(line, QStringLiteral("~.line0"), 0, {"dsp_type_id", "filterset_ids"}));
+        systems.append(without(cluster, QStringLiteral("~.cluster1"), 1, {"dsp_type_id"}));
+        systems.append(without(line, QStringLiteral("~.single"), 2, {"dsp_type_id", "filterset_ids", "frame_ids"}));
+        document.insert(QStringLiteral("speaker_systems"), systems);
+        // Line arrays hang boxes below the frame and below each other.
+        const auto hangingBoxes = [&](const QString &key) {
+            QJsonArray parts = document.value(key).toArray();
+            QJsonObject part = parts.at(0).toObject();
+            part.insert(QStringLiteral("connections"),
+                        QJsonArray{QJsonObject{{QStringLiteral("to"), QStringLiteral("~.box")},
+                                               {QStringLiteral("allowed_angles"), QJsonArray{0, 2, 4}}}});
+            parts.replace(0, part);
+            document.insert(key, parts);
+        };
+        hangingBoxes(QStringLiteral("frames"));
+        hangingBoxes(QStringLiteral("speaker_components"));
+        QVERIFY(HalcyraTest::writeDemoHysd(base + QStringLiteral("/speaker_library/")
+                                               + document.value(QStringLiteral("dsd_id")).toString(),
+                                           document));
+
+        MappingRig rig;
+        Pxl::SpeakerLibraryModel library(QDir(base), rig.registry.get(), nullptr, vendor);
+        QCOMPARE(library.rowCount(), 5);
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.speakerLibraryModel = &library;
+        libraries.speakerDefinitions = &library;
+        rig.configuration->setLibraries(libraries);
+        QVERIFY(rig.open({}));
+        Pxl::DevicesModel *devices = rig.scenario->devicesModel();
+        // "~" in an id stands for the definition's own id.
+        QString installedType;
+        for (int row = 0; row < library.rowCount(); ++row)
+            if (library.systemAt(row).systemId.endsWith(systemType.mid(1)))
+                installedType = library.systemAt(row).systemId;
+        QVERIFY(!installedType.isEmpty());
+        const int id = devices->addLoudspeakerSystem(installedType, QStringLiteral("System"));
+        QVERIFY(id > 0);
+        auto *system = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+        QVERIFY(system);
+        QCOMPARE(system->systemCategory(), QString::fromLatin1(QTest::currentDataTag()).left(1).toInt());
+        QCOMPARE(system->dspId() >= 0, beam);
+
+        DeviceEditor editor(rig.scenario.get(), nullptr, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(system);
+        QCOMPARE(editor.currentObject(), system);
+        QCOMPARE(editorPages(editor), pages);
+        QVERIFY(!editorShows(editor, "missingDsdLabel"));
+        QVERIFY(editor.cloneAction()->isEnabled());
+        auto *stack = editor.findChild<QStackedWidget *>(QStringLiteral("speakerStack"));
+        QVERIFY(stack);
+        QCOMPARE(stack->currentWidget()->objectName(), stackPage);
+        QCOMPARE(editor.findChild<QWidget *>(QStringLiteral("setupBox"))->isHidden(), system->systemCategory() == 2);
+        QCOMPARE(editorShows(editor, "beamGroup"), beam);
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-category-")
+                                     + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 };
 

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "pxl/db/storedpresetxml.h"
 #include "scenario/window/systemprojectmanagementui.h"
+#include "support/installeddsplibrary.h"
 #include "support/widgettestmain.h"
 #include "systemwindowrig.h"
 
@@ -361,6 +363,11 @@ void TestSystemProjectManagement::openChecksTheFile_data()
             << QStringLiteral("v17:missing") << 0 << "Failed to Open Project"
             << QStringLiteral("The project requires device definitions which are currently not installed.")
             << false;
+        QTest::addRow("9 definitions incompatible%s", qPrintable(via))
+            << QStringLiteral("v17:incompatible") << 0 << "Failed to Open Project"
+            << QStringLiteral("The project is based on device definitions that are incompatible to those "
+                              "installed in the application.")
+            << false;
     }
 }
 
@@ -375,7 +382,10 @@ void TestSystemProjectManagement::openChecksTheFile()
     QFETCH(QString, text);
     QFETCH(bool, opened);
     const bool recent = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("(recent)"));
-    Rig rig(m_registry.get());
+    // The program's installed device definitions; a first-generation
+    // amplifier's is installed where a file needs it.
+    HalcyraTest::InstalledDspLibrary definitions;
+    Rig rig(m_registry.get(), &definitions);
     QVERIFY(rig.ok());
     // A file of the kind "v<version>:<fault>" is judged by the scenario's
     // objects, as the program does.
@@ -408,6 +418,20 @@ void TestSystemProjectManagement::openChecksTheFile()
                                 "dir_phi, gain, is_manual_pinpoint, pinpoint, cluster_setup) "
                                 "VALUES (5, 'XX', 0, 0, 8, 0, 0, 0, 0, NULL);")
               << QStringLiteral("INSERT INTO line_array_component VALUES (50, 5, 'XX.box', 0, 0, 0);");
+    if (fault == QLatin1String("incompatible")) {
+        // A first-generation amplifier whose definition is installed, but
+        // whose stored preset has another number of inputs than the
+        // definition's base preset.
+        Pxl::DbManager *definition = definitions.installAmplifier(*m_registry, rig.dir.path(), 141);
+        QVERIFY(definition);
+        std::unique_ptr<Pxa::DPreset> user = HalcyraTest::amplifierUserPresetOver(*m_registry, *definition);
+        const Pxa::TIAddr root = Pxa::TIAddr::deviceRoot();
+        const int inputs = user->childCount(root, QStringLiteral("input"));
+        const int other = inputs > 1 ? inputs - 1 : inputs + 1;
+        user->setChildCount(root, QStringLiteral("input"), other);
+        QCOMPARE(user->childCount(root, QStringLiteral("input")), other);
+        edits << HalcyraTest::amplifierScenarioRows(141, Pxl::encodeStoredPresetXml(*user));
+    }
     const QString file = rig.path(QStringLiteral("candidate.hyp"));
     if (kind == QLatin1String("garbage")) {
         QFile out(file);
@@ -441,6 +465,9 @@ void TestSystemProjectManagement::openChecksTheFile()
 
     rig.prompter->boxes.clear();
     rig.prompter->answers = {QMessageBox::Discard};
+    if (fault == QLatin1String("incompatible"))
+        // The reason the amplifier does not fit its definition.
+        QTest::ignoreMessage(QtWarningMsg, "Error while validating preset verifyStructure: Input number mismatch");
     if (answer != 0)
         rig.prompter->answers << QMessageBox::StandardButton(answer);
     if (recent) {

@@ -25,25 +25,13 @@
 #include "pxl/scenario/scenarioerrors.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/userpresets/pup.h"
-#include "support/dspdefinitionfiles.h"
+#include "support/installeddsplibrary.h"
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
 
 namespace {
 
-// Installed device definitions by model-id text.
-class Amp1FakeDspLibrary : public Pxl::ScenarioDspLibrary
-{
-public:
-    FileCheck checkDefinitionFile(const QString &) override { return {}; }
-    void setDevicesModel(Pxl::DevicesModel *) override {}
-    Pxl::DbManager *definition(const QString &modelIdText) const override
-    {
-        const auto it = definitions.find(modelIdText);
-        return it == definitions.end() ? nullptr : it->second.get();
-    }
-    std::map<QString, std::unique_ptr<Pxl::DbManager>> definitions;
-};
+using Amp1FakeDspLibrary = HalcyraTest::InstalledDspLibrary;
 
 Pxa::TIAddr amp1Addr(const QString &text)
 {
@@ -54,20 +42,12 @@ Pxa::TIAddr amp1Addr(const QString &text)
 // stored working preset is the given bytes.
 QStringList amp1Rows(int deviceType, const QByteArray &stored)
 {
-    return {QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM line_array_component;"),
-            QStringLiteral("DELETE FROM device_loudspeaker_system;"),
-            QStringLiteral("DELETE FROM device_group_devices;"), QStringLiteral("DELETE FROM device WHERE id <> 1;"),
-            QStringLiteral("DELETE FROM dsp;"),
-            QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) "
-                           "VALUES (3, %1, 4, 7, X'%2');")
-                .arg(deviceType)
-                .arg(QString::fromLatin1(stored.toHex())),
-            QStringLiteral("INSERT INTO device VALUES (4, 0, 'Amp1', 3);")};
+    return HalcyraTest::amplifierScenarioRows(deviceType, stored);
 }
 
 QString amp1ModelIdText(int deviceType)
 {
-    return QStringLiteral("0x04:%1:0007").arg(deviceType, 4, 16, QLatin1Char('0'));
+    return HalcyraTest::InstalledDspLibrary::amplifierModelIdText(deviceType);
 }
 
 } // namespace
@@ -128,24 +108,7 @@ void TestScenarioAmplifier1::cleanup()
 
 Pxl::DbManager *TestScenarioAmplifier1::install(int deviceType)
 {
-    const QString key = amp1ModelIdText(deviceType);
-    if (Pxl::DbManager *known = m_library.definition(key))
-        return known;
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = deviceType;
-    spec.modelName = QStringLiteral("Model %1").arg(deviceType);
-    const QString path = m_folder->filePath(QStringLiteral("type%1.ddd").arg(deviceType));
-    QString error;
-    if (!HalcyraTest::writeDspDefinition(*m_registry, path, spec, &error)) {
-        qWarning().noquote() << error;
-        return nullptr;
-    }
-    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_registry.get(), path);
-    if (!definition || !definition->presetModel() || definition->presetModel()->rowCount() < 2)
-        return nullptr;
-    Pxl::DbManager *raw = definition.get();
-    m_library.definitions[key] = std::move(definition);
-    return raw;
+    return m_library.installAmplifier(*m_registry, m_folder->path(), deviceType);
 }
 
 std::unique_ptr<Pxa::DPreset> TestScenarioAmplifier1::userPresetOver(int deviceType)
@@ -153,11 +116,7 @@ std::unique_ptr<Pxa::DPreset> TestScenarioAmplifier1::userPresetOver(int deviceT
     Pxl::DbManager *definition = install(deviceType);
     if (!definition)
         return nullptr;
-    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
-    std::unique_ptr<Pxa::DPreset> user(m_registry->createPreset(6501));
-    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
-    Pxl::Pup::setBasePreset(*user, base->value(amp1Addr(QStringLiteral("/device/name"))).toString(), 0);
-    return user;
+    return HalcyraTest::amplifierUserPresetOver(*m_registry, *definition);
 }
 
 Pxl::AmplifierObject *TestScenarioAmplifier1::open(int deviceType, const QByteArray &stored)

@@ -19,6 +19,7 @@
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/soundfield/simulation.h"
+#include "support/installeddsplibrary.h"
 #include "support/scenariofiles.h"
 
 #include <QDir>
@@ -139,18 +140,7 @@ public:
 };
 
 // The installed device definitions: one per model id text.
-class DefinitionsLibrary : public Pxl::ScenarioDspLibrary
-{
-public:
-    FileCheck checkDefinitionFile(const QString &) override { return {}; }
-    void setDevicesModel(Pxl::DevicesModel *) override {}
-    Pxl::DbManager *definition(const QString &modelIdText) const override
-    {
-        const auto it = definitions.find(modelIdText);
-        return it == definitions.end() ? nullptr : it->second.get();
-    }
-    std::map<QString, std::unique_ptr<Pxl::DbManager>> definitions;
-};
+using DefinitionsLibrary = HalcyraTest::InstalledDspLibrary;
 
 // Log lines of the acoustics category, collected from any thread.
 class AcousticLog
