@@ -369,7 +369,7 @@ bool OrvDevicePresetLibraryWidget::eventFilter(QObject *watched, QEvent *event)
             uploadLocalPresets(local->presetObjects());
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            return true;
+            // The table still ends its drag state; its model takes nothing.
         }
     }
     return QWidget::eventFilter(watched, event);
