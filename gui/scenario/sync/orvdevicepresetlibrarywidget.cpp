@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMimeData>
@@ -23,6 +24,7 @@
 #include "pxl/mapping/mapperpresetlibrarylink.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/libraries/localpresetlibrarymodel.h"
+#include "pxl/libraries/localuserpresetmimedata.h"
 #include "pxl/libraries/userpresetlistmodel.h"
 #include "pxl/libraries/userpresetlocalnamevalidator.h"
 #include "pxl/mapping/devicemapper.h"
@@ -76,6 +78,7 @@ OrvDevicePresetLibraryWidget::OrvDevicePresetLibraryWidget(QWidget *parent)
     m_tableDevice->setObjectName(QStringLiteral("tableDevice"));
     presetLibrarySetUpTable(m_tableDevice);
     m_tableDevice->setAcceptDrops(true);
+    m_tableDevice->viewport()->installEventFilter(this);
     m_tableDevice->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_newPresetDeviceButton = new QPushButton(style->icon(QStringLiteral("plus32")),
                                               tr("Save Current Device State to New Preset"), m_groupDevice);
@@ -273,8 +276,13 @@ void OrvDevicePresetLibraryWidget::onDeviceStateChanged()
         break;
     case Pxl::Orv::ReadyToSync:
     case Pxl::Orv::InSync:
-        setMode(m_mapped->hasConsistentPresetList() ? 0 : 2);
+    {
+        // A device without user presets has nothing inconsistent: only
+        // lists that differ between components make mode 2.
+        const Pxa::PresetListSyncer *syncer = m_mapped->presetListSyncer();
+        setMode(syncer && syncer->presetList().isConsistent() ? 0 : 2);
         break;
+    }
     case Pxl::Orv::Offline:
     case Pxl::Orv::Inconsistent:
     case Pxl::Orv::FetchingState:
@@ -327,11 +335,18 @@ void OrvDevicePresetLibraryWidget::upload()
     std::unique_ptr<QMimeData> data(m_localModel->mimeData(rows));
     if (data && m_deviceModel->dropMimeData(data.get(), Qt::CopyAction, -1, -1, QModelIndex()))
         return;
+    QList<Pxl::PresetObject *> presets;
+    for (const QModelIndex &row : rows)
+        presets.append(qobject_cast<Pxl::PresetObject *>(
+            row.data(Pxl::LocalPresetLibraryModel::ObjectRole).value<QObject *>()));
+    uploadLocalPresets(presets);
+}
+
+void OrvDevicePresetLibraryWidget::uploadLocalPresets(const QList<Pxl::PresetObject *> &local)
+{
     // The device's list takes local presets one by one, each a copy.
     QList<QPointer<Pxl::PresetObject>> presets;
-    for (const QModelIndex &row : rows) {
-        auto *preset = qobject_cast<Pxl::PresetObject *>(
-            row.data(Pxl::LocalPresetLibraryModel::ObjectRole).value<QObject *>());
+    for (Pxl::PresetObject *preset : local) {
         if (preset && preset->preset())
             presets.append(preset);
     }
@@ -340,6 +355,24 @@ void OrvDevicePresetLibraryWidget::upload()
     m_deviceBusy->setExplanation(tr("Uploading Presets..."));
     m_deviceBusy->setBusy(true);
     uploadNext(presets);
+}
+
+bool OrvDevicePresetLibraryWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // Local presets dropped onto the device's table go the way "Upload"
+    // sends them: the device's list model leaves them to this library.
+    if (watched == m_tableDevice->viewport() && event->type() == QEvent::Drop && m_mode == 0 && m_deviceModel) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const auto *local = qobject_cast<const Pxl::LocalUserPresetMimeData *>(drop->mimeData());
+        if (local && local->isLocal()
+            && m_deviceModel->canDropMimeData(local, Qt::CopyAction, -1, -1, QModelIndex())) {
+            uploadLocalPresets(local->presetObjects());
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            // The table still ends its drag state; its model takes nothing.
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OrvDevicePresetLibraryWidget::uploadNext(QList<QPointer<Pxl::PresetObject>> presets)

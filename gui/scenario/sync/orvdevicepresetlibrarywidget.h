@@ -46,6 +46,8 @@ public:
     void setupLibraries(Pxl::PresetsSystemModel *presets, Pxl::DeviceMapper *mapper);
     void setDevice(Pxl::DeviceObject *device);
     int mode() const { return m_mode; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
     Pxl::LocalPresetLibraryModel *localModel() const { return m_localModel; }
 
 signals:
@@ -58,6 +60,7 @@ private:
     void updateButtons();
     void upload();
     void download();
+    void uploadLocalPresets(const QList<Pxl::PresetObject *> &presets);
     void uploadNext(QList<QPointer<Pxl::PresetObject>> presets);
     void newLocalPreset();
     void newDevicePreset();

@@ -553,13 +553,13 @@ void OrvSyncWidget::uploadNewPreset()
     QPointer<Pxl::DeviceObject> target = object();
     connect(request, &Pxa::AbstractRequest::progressed, this,
             [this](double p) { m_presetUploadProgressBar->setValue(static_cast<int>(std::lround(p * 100))); });
-    connect(request, &Pxa::AbstractRequest::finished, this, [this, target, name] {
-        if (target) {
-            if (Pxa::DPreset *stored = target->activePreset())
-                stored->setValue(Pxa::TIAddr{"device", "name"}, name);
-        }
-        hidePresetStrip();
+    // The object's preset takes the name even when this strip has gone in
+    // the meantime: the device holds the preset under that name.
+    connect(request, &Pxa::AbstractRequest::finished, target.data(), [target, name] {
+        if (Pxa::DPreset *stored = target ? target->activePreset() : nullptr)
+            stored->setValue(Pxa::TIAddr{"device", "name"}, name);
     });
+    connect(request, &Pxa::AbstractRequest::finished, this, &OrvSyncWidget::hidePresetStrip);
     connect(request, &Pxa::AbstractRequest::failed, this,
             [this, request, deviceName](Pxa::AbstractRequest::FailureReason reason) {
                 reportUploadFailure(deviceName, reason, request->errorCode().code);

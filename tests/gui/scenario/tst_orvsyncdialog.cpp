@@ -20,12 +20,15 @@
 #include "pxl/simulation/zormockdevice.h"
 #include "pxl/sync/syncmanageramp.h"
 #include "pxl/userpresets/pup.h"
+#include "pxl/scenario/syncpresetcompare.h"
 #include "scenario/sync/orvsyncdialog.h"
+#include "scenario/sync/orvsyncspeakerdialog.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
 
 #include "../../pxl/mapping/mappingrig.h"
+#include "../../pxl/mapping/mappedspeakerrig.h"
 
 namespace {
 
@@ -91,6 +94,7 @@ private slots:
     void controlsByState_data();
     void controlsByState();
     void masterGainRow();
+    void speakerDialogAlone();
 };
 
 void TestOrvSyncDialog::initTestCase()
@@ -158,6 +162,73 @@ void TestOrvSyncDialog::masterGainRow()
     QVERIFY(orvGain->isChecked());
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("gainArrowLabel"))->text(), QStringLiteral("\u2192"));
     SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncdialog_gain"));
+}
+
+// The direction dialog of a loudspeaker system on its own, over a simulated
+// beam-steering system: rows by what differs, a device state the object
+// cannot take that waits for the scenario side, and Perform Sync bringing the
+// scenario's settings to the device.
+void TestOrvSyncDialog::speakerDialogAlone()
+{
+    MappedSpeakerRig r;
+    QVERIFY(r.ready);
+    Pxa::DPreset *scenario = r.system.preset.get();
+    Pxa::TIAddr changed;
+    for (const Pxa::TIAddr &address : scenario->addressesMatching(Pxl::Orv::syncAddressPatterns(scenario->presetTypeId()))) {
+        if (scenario->value(address).type() == QVariant::Double) {
+            changed = address;
+            break;
+        }
+    }
+    QVERIFY(!changed.isEmpty());
+    const double edited = scenario->value(changed).toDouble() - 1.0;
+    QVERIFY(scenario->setValue(changed, edited, true));
+    r.speaker->setState(Pxl::Orv::ReadyToSync);
+
+    OrvSyncSpeakerDialog dialog(r.speaker.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+    const auto radio = [&dialog](const char *n) { return dialog.findChild<QRadioButton *>(QLatin1String(n)); };
+    const auto arrow = [&dialog](const char *n) { return dialog.findChild<QLabel *>(QLatin1String(n))->text(); };
+    auto *perform = dialog.findChild<QPushButton *>(QStringLiteral("okayButton"));
+    // Names agree: no choice, no arrow. The audio differs: both sides, the
+    // device's chosen.
+    QCOMPARE(radio("nameFromOrvButton")->text(), QStringLiteral("System"));
+    QCOMPARE(radio("nameFromDeviceButton")->text(), QStringLiteral("System"));
+    QVERIFY(!radio("nameFromOrvButton")->isEnabled());
+    QVERIFY(!radio("nameFromDeviceButton")->isEnabled());
+    QVERIFY(arrow("nameArrowLabel").isEmpty());
+    QCOMPARE(radio("audioFromOrvButton")->text(), QStringLiteral("(UI State)"));
+    QVERIFY(radio("audioFromOrvButton")->isEnabled());
+    QVERIFY(radio("audioFromDeviceButton")->isEnabled());
+    QVERIFY(radio("audioFromDeviceButton")->isChecked());
+    QCOMPARE(arrow("audioArrowLabel"), QStringLiteral("\u2190"));
+    QVERIFY(perform->isEnabled());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncspeakerdialog_custom"));
+
+    // The object refuses the device's settings: they read as not readable,
+    // neither side is chosen and nothing can be performed until the scenario
+    // side is picked.
+    r.system.problem = QStringLiteral("beam configuration differs");
+    r.speaker->setState(Pxl::Orv::FetchingState);
+    r.speaker->setState(Pxl::Orv::ReadyToSync);
+    QCOMPARE(radio("audioFromDeviceButton")->text(), QStringLiteral("(Not Readable)"));
+    QVERIFY(!radio("audioFromDeviceButton")->isEnabled());
+    QVERIFY(!radio("audioFromOrvButton")->isChecked());
+    QVERIFY(!radio("audioFromDeviceButton")->isChecked());
+    QVERIFY(arrow("audioArrowLabel").isEmpty());
+    QVERIFY(!perform->isEnabled());
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncspeakerdialog_unreadable"));
+    QTest::mouseClick(radio("audioFromOrvButton"), Qt::LeftButton);
+    QCOMPARE(arrow("audioArrowLabel"), QStringLiteral("\u2192"));
+    QVERIFY(perform->isEnabled());
+    QTest::mouseClick(perform, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(r.speaker->state(), Pxl::Orv::InSync, 10000);
+    QCOMPARE(r.manager->livePreset()->value(changed).toDouble(), edited);
+    QCOMPARE(r.system.applied, 0);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncDialog)

@@ -39,6 +39,10 @@
 #include <QGroupBox>
 #include <QTableView>
 #include "support/logcapture.h"
+#include "support/viewdrops.h"
+#include "support/presetlibfiles.h"
+#include "pxl/definitions/dsdpresetlibfacade.h"
+#include "pxl/scenario/scenarioconfiguration.h"
 #include "support/recordingprompter.h"
 #include "support/refusingamplifier.h"
 #include "support/screenshots.h"
@@ -57,7 +61,8 @@ using Index = Pxa::PresetInfoList::Index;
 // runs) bound to a scenario amplifier, and the strip bound to that object.
 struct SyncStripRig
 {
-    explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"), bool refusing = false)
+    explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"), bool refusing = false,
+                          bool storedPresets = true)
     {
         amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(deviceName));
         if (refusing) {
@@ -70,11 +75,14 @@ struct SyncStripRig
             rig.devices.back() = std::move(replacement);
         }
         for (const char *name : {"Stage", "Talk"}) {
+            if (!storedPresets)
+                break;
             std::unique_ptr<Pxa::DPreset> preset = rig.runningPreset();
             preset->setValue(Pxa::TIAddr{"device", "name"}, QString::fromLatin1(name));
             amp->storePreset(Index(quint8(name[0] == 'S' ? 0 : 1), true, 0), *preset);
         }
-        amp->recallStoredPreset(Index(0, true, 0));
+        if (storedPresets)
+            amp->recallStoredPreset(Index(0, true, 0));
         rig.find(amp);
         if (!rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())))
             return;
@@ -151,6 +159,11 @@ private slots:
     void libraryModes_data();
     void libraryModes();
     void libraryDownloadThenUpload();
+    void newPresetTimedOut();
+    void stripDestroyedWhileUploading();
+    void libraryDropsCopyBothWays();
+    void differentLibrariesAnsweredNo();
+    void libraryOfADeviceWithoutPresets();
 };
 
 void TestOrvSyncWidget::initTestCase()
@@ -290,7 +303,6 @@ void TestOrvSyncWidget::recallOnlyAfterConfirmedPick()
 
     // A refill of the list recalls nothing.
     emit s.mapped->phDevPresetStateChanged();
-    QTest::qWait(50);
     QCOMPARE(recallsIn(log.lines()), 0);
 
     // Yes recalls exactly the picked preset, once.
@@ -581,6 +593,200 @@ void TestOrvSyncWidget::libraryDownloadThenUpload()
     QTest::mouseClick(upload, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(s.amp->presetListSyncer->presetList().entries().size(), deviceBefore + 1, 10000);
     QCOMPARE(localTable->model()->rowCount(), localBefore + 1); // nothing left the library
+}
+
+// The device stops answering while the new preset is on its way: the box
+// says so and the scenario keeps its preset's name.
+void TestOrvSyncWidget::newPresetTimedOut()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    RecordingPrompterGuard prompter;
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Lost"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(s.child<QStackedWidget>("presetUploadStack")->currentWidget()->objectName(), QStringLiteral("pageUpload"));
+    s.amp->setOnline(false);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Failed Uploading Preset to \"Amp\""));
+    QCOMPARE(prompter->boxes.at(0).shownText(),
+             QStringLiteral("Failed Uploading Preset to \"Amp\":\nRequest to \"Amp\" timed out"));
+    QVERIFY(!s.child<QStackedWidget>("presetUploadStack")->isVisible());
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+}
+
+// The strip goes (its editor closes) while the device stores the new preset:
+// nothing breaks, and once stored, the scenario's preset takes the name the
+// device now holds.
+void TestOrvSyncWidget::stripDestroyedWhileUploading()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    RecordingPrompterGuard prompter;
+    s.amp->setResponseDelay(20);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Late"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(s.child<QStackedWidget>("presetUploadStack")->currentWidget()->objectName(), QStringLiteral("pageUpload"));
+    s.widget.reset();
+    const auto deviceHas = [&s](const QString &wanted) {
+        const auto entries = s.amp->presetListSyncer->presetList().entries();
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [&wanted](const Pxa::PresetInfoList::Entry &e) { return e.name == wanted; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(deviceHas(QStringLiteral("Late")), 10000);
+    QTRY_COMPARE(s.object->activePreset()->value(Pxa::TIAddr{"device", "name"}).toString(), QStringLiteral("Late"));
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+// Presets dropped from the device's table onto the local one and back: each
+// side gains a copy, nothing leaves the side it came from.
+void TestOrvSyncWidget::libraryDropsCopyBothWays()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    OrvDevicePresetLibraryWidget library;
+    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
+    library.setDevice(s.object);
+    library.resize(360, 420);
+    library.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&library));
+    auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
+    auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
+    for (QTableView *table : {deviceTable, localTable}) {
+        QCOMPARE(table->defaultDropAction(), Qt::CopyAction);
+        QCOMPARE(table->dragDropMode(), QAbstractItemView::DragDrop);
+        QVERIFY(table->dragEnabled());
+    }
+    QTRY_VERIFY(deviceTable->model() && deviceTable->model()->rowCount() >= 2);
+    const auto names = [](QAbstractItemModel *m) {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->index(r, 0).data().toString());
+        return out;
+    };
+    const QStringList deviceBefore = names(deviceTable->model());
+    const int talk = deviceBefore.indexOf(QStringLiteral("Talk"));
+    QVERIFY2(talk >= 0, qPrintable(deviceBefore.join(',')));
+    const QStringList localBefore = names(localTable->model());
+
+    // The device's "Talk" dropped onto the local table.
+    std::unique_ptr<QMimeData> fromDevice(deviceTable->model()->mimeData({deviceTable->model()->index(talk, 0)}));
+    QVERIFY(fromDevice);
+    QVERIFY(HalcyraTest::dropOnView(localTable, fromDevice.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(localTable->model()->rowCount(), localBefore.size() + 1, 10000);
+    QVERIFY2(names(localTable->model()).contains(QStringLiteral("Talk")), qPrintable(names(localTable->model()).join(',')));
+    QCOMPARE(names(deviceTable->model()), deviceBefore);
+
+    // The local copy dropped onto the device table: the device gains one.
+    const int deviceEntries = s.amp->presetListSyncer->presetList().entries().size();
+    const int localTalk = names(localTable->model()).indexOf(QStringLiteral("Talk"));
+    std::unique_ptr<QMimeData> fromLocal(localTable->model()->mimeData({localTable->model()->index(localTalk, 0)}));
+    QVERIFY(fromLocal);
+    QVERIFY(HalcyraTest::dropOnView(deviceTable, fromLocal.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(s.amp->presetListSyncer->presetList().entries().size(), deviceEntries + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(deviceTable->model()->rowCount(), deviceBefore.size() + 1, 10000);
+    for (const QString &before : deviceBefore)
+        QVERIFY2(names(deviceTable->model()).contains(before), qPrintable(names(deviceTable->model()).join(',')));
+    QCOMPARE(localTable->model()->rowCount(), localBefore.size() + 1);
+    settleForScreenshot(&library);
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_dropped"));
+}
+
+// The amplifier holds another preset library than this program carries:
+// syncing to the device asks once, naming the device and both versions; No
+// sends nothing and keeps the dialog open, and "Sync from Device" is not
+// offered.
+void TestOrvSyncWidget::differentLibrariesAnsweredNo()
+{
+    MappingRig rig;
+    QTemporaryDir folder;
+    HalcyraTest::PresetLibSpec libSpec;
+    libSpec.id = QStringLiteral("kv.default");
+    libSpec.modelIds = {1};
+    std::unique_ptr<Pxl::SpeakerLibrary> installed =
+        HalcyraTest::installedPresetLibraries(*rig.registry, folder.path(), {"p1", "p2"}, libSpec);
+    QVERIFY(installed);
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.speakerLibrary = installed.get();
+    libraries.presetLibFacade = QSharedPointer<Pxl::DsdPresetLibFacade>::create(installed.get(), libSpec.id);
+    rig.configuration->setLibraries(libraries);
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(QStringLiteral("<b>Amp</b>")));
+    amp->setBrandSelection(3);
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("<b>Amp</b>"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(object);
+    auto *mapped = qobject_cast<Pxl::MappedAmplifier2 *>(mapper.mappedDeviceFor(object));
+    QVERIFY(mapped);
+    QTRY_COMPARE_WITH_TIMEOUT(mapped->state(), Pxl::Orv::ReadyToSync, 10000);
+    QVERIFY(!mapped->presetLibraryOk());
+    const QString deviceVersion = mapped->deviceLibraryVersionText();
+    const QString scenarioVersion = mapped->scenarioLibraryVersionText();
+    QVERIFY(deviceVersion != scenarioVersion);
+
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::No;
+    OrvSyncAmp2Dialog dialog(mapped);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
+    // The library row: only the scenario's library can go, and it will.
+    const auto radio = [&dialog](const char *n) { return dialog.findChild<QRadioButton *>(QLatin1String(n)); };
+    QVERIFY(radio("presetLibFromOrvButton")->isChecked());
+    QVERIFY(!radio("presetLibFromDeviceButton")->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("presetLibArrowLabel"))->text(), QStringLiteral("\u2192"));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncamp2dialog_library_differs"));
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("okayButton")), Qt::LeftButton);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.at(0).title, QStringLiteral("Replace Preset Library"));
+    QCOMPARE(prompter->boxes.at(0).shownText(),
+             QStringLiteral("The preset library of \"<b>Amp</b>\" (%1) is replaced by the library of this scenario "
+                            "(%2).\nContinue?")
+                 .arg(deviceVersion, scenarioVersion));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!mapped->libraryUpload());
+    QCOMPARE(int(amp->brandSelection()), 3);
+    QCOMPARE(mapped->state(), Pxl::Orv::ReadyToSync);
+    QCOMPARE(amp->deviceData().name(), QStringLiteral("<b>Amp</b>"));
+}
+
+// A device that holds no user preset yet has nothing inconsistent: its
+// library takes uploads like any other.
+void TestOrvSyncWidget::libraryOfADeviceWithoutPresets()
+{
+    SyncStripRig s(QStringLiteral("Amp"), false, false);
+    QVERIFY(s.ready);
+    QTRY_VERIFY_WITH_TIMEOUT(s.mapped->state() == Pxl::Orv::InSync || s.mapped->state() == Pxl::Orv::ReadyToSync,
+                             10000);
+    OrvDevicePresetLibraryWidget library;
+    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
+    library.setDevice(s.object);
+    library.resize(360, 420);
+    library.show();
+    QTRY_COMPARE_WITH_TIMEOUT(s.model->mapper()->syncManagerFor(s.object)->categorySyncState(
+                                  Pxl::AbstractSyncManager::PresetList),
+                              Pxl::AbstractSyncManager::InSync, 10000);
+    QCOMPARE(library.mode(), 0);
+    QVERIFY(!library.findChild<QLabel *>(QStringLiteral("devErrorLabel"))->isVisible());
+    QVERIFY(library.findChild<QTableView *>(QStringLiteral("tableDevice"))->isEnabled());
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_no_presets"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)

@@ -46,6 +46,15 @@
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "scenario/window/zorsystemwindow.h"
+#include "scenario/sync/orvsyncwidget.h"
+#include "common/indicators/ledindicator.h"
+#include "pxl/mapping/devicemapper.h"
+#include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "pxl/scenario/amplifier2object.h"
+#include "pxl/simulation/amp2mockdevice.h"
+#include <QComboBox>
+#include <QStackedWidget>
+#include "../../pxl/mapping/mappingrig.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "speakergrouprig.h"
@@ -140,6 +149,7 @@ private slots:
     void spectrumFollowsTheDeviceEditor();
     void rescuePoints();
     void loudspeakerEditorsInTheWindow();
+    void syncStripOfTheShownDevice();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -801,6 +811,83 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
     QVERIFY(window.riggingPlot()->isHidden());
     settleForScreenshot(&window);
     SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_routing"));
+}
+
+// The "Device" tab of the standard window shows the sync strip of the device
+// it edits, tied through the real mapper to a simulated amplifier: the strip
+// follows the shown object, its state and its presets, and a detach there
+// unties the scenario device.
+void TestZorSystemWindow::syncStripOfTheShownDevice()
+{
+    MappingRig rig;
+    auto *amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(QStringLiteral("Amp")));
+    std::unique_ptr<Pxa::DPreset> stored = rig.runningPreset();
+    stored->setValue(Pxa::TIAddr{"device", "name"}, QStringLiteral("Stage"));
+    amp->storePreset(Pxa::PresetInfoList::Index(0, true, 0), *stored);
+    amp->recallStoredPreset(Pxa::PresetInfoList::Index(0, true, 0));
+    rig.find(amp);
+    QStringList rows = rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId());
+    rows << rig.amp2Rows(5, QStringLiteral("Spare"), 0);
+    QVERIFY(rig.open(rows));
+    Pxl::SystemConnectedDevicesModel connected(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::DevicesModel *devices = rig.scenario->devicesModel();
+    Pxl::DeviceObject *tied = devices->deviceObjectAt(devices->rowOfId(4));
+    Pxl::DeviceObject *spare = devices->deviceObjectAt(devices->rowOfId(5));
+    QVERIFY(tied && spare);
+
+    ScenarioWindowServices s;
+    s.scenario = rig.scenario.get();
+    s.configuration = rig.configuration.get();
+    s.connectedDevices = &connected;
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    auto *strip = editor->findChild<OrvSyncWidget *>(QStringLiteral("OrvSyncWidget"));
+    QVERIFY(strip);
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto child = [strip](const char *name) { return strip->findChild<QWidget *>(QLatin1String(name)); };
+    const auto stateText = [strip] { return strip->findChild<QLineEdit *>(QStringLiteral("stateLabel"))->text(); };
+
+    emit window.sideView()->deviceDoubleClicked(tied);
+    QCOMPARE(editor->currentObject(), tied);
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    QVERIFY(strip->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(stateText() == QLatin1String("In Sync") || stateText() == QLatin1String("Ready to Sync"),
+                             10000);
+    QCOMPARE(qobject_cast<QStackedWidget *>(child("buttonStack"))->currentWidget()->objectName(),
+             QStringLiteral("mappedPage"));
+    auto *presets = qobject_cast<QComboBox *>(child("presetSelector"));
+    QTRY_VERIFY_WITH_TIMEOUT(presets->isEnabled(), 10000);
+    QVERIFY(presets->isVisible());
+    QCOMPARE(presets->currentText(), QStringLiteral("Stage"));
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_syncstrip_mapped"));
+
+    // Another device, tied to nothing: the strip follows it.
+    emit window.sideView()->deviceDoubleClicked(spare);
+    QCOMPARE(editor->currentObject(), spare);
+    QCOMPARE(stateText(), QStringLiteral("Not Identified"));
+    QCOMPARE(child("connectionLED")->toolTip(), QStringLiteral("Object is not associated to a physical device"));
+    QCOMPARE(qobject_cast<QStackedWidget *>(child("buttonStack"))->currentWidget()->objectName(),
+             QStringLiteral("unmappedPage"));
+    QVERIFY(!child("presetSelectorStack")->isVisible());
+    // The found amplifier is of the spare's kind: it could be identified.
+    QVERIFY(child("identifyButton")->isEnabled());
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_syncstrip_unmapped"));
+
+    // Back to the tied one; Detach in the window unties it.
+    emit window.sideView()->deviceDoubleClicked(tied);
+    QTRY_VERIFY_WITH_TIMEOUT(stateText() == QLatin1String("In Sync") || stateText() == QLatin1String("Ready to Sync"),
+                             10000);
+    QTest::mouseClick(child("detachButton"), Qt::LeftButton);
+    QTRY_COMPARE(connected.mapper()->syncStateFor(tied), Pxl::Orv::Unmapped);
+    QVERIFY(!tied->uniqueId());
+    QCOMPARE(stateText(), QStringLiteral("Not Identified"));
+    QVERIFY(!child("presetSelectorStack")->isVisible());
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)

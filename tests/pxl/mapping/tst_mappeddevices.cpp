@@ -26,49 +26,13 @@
 #include "pxl/sync/syncmanagerspeaker.h"
 #include "pxl/userpresets/pup.h"
 
-#include "mappingrig.h"
+#include "mappedspeakerrig.h"
 #include "support/testmain.h"
 
 using Pxl::AbstractSyncManager;
 using Pxl::Orv::SyncState;
 
 namespace {
-
-// The found devices of the test's device manager, for mapped devices made
-// without a mapper.
-class MappedTestHost : public Pxl::MappedDeviceHost
-{
-public:
-    explicit MappedTestHost(Pxl::DeviceManager *manager) : m_manager(manager) {}
-    Pxa::Device *availableDeviceFor(Pxl::DeviceObject *) const override { return nullptr; }
-    Pxl::AbstractSyncManager *syncManagerForDevice(Pxa::Device *device) const override
-    {
-        return m_manager->syncManager(device);
-    }
-    Pxl::UserPresetListModel *userPresetListModelFor(Pxa::Device *) const override { return nullptr; }
-
-private:
-    Pxl::DeviceManager *m_manager;
-};
-
-// A loudspeaker system with its own DSP, of the device's identity, whose
-// preset the test sets.
-class MappedTestSystem : public Pxl::DeviceObject
-{
-    Q_OBJECT
-public:
-    QString name() override { return QStringLiteral("System"); }
-    QString modelIdString() override { return identity; }
-    QVector<quint16> requiredModelIds() override { return {}; }
-    Pxa::DPreset *activePreset() override { return preset.get(); }
-    QString verifyPreset(Pxa::DPreset *) override { return problem; }
-    void onPresetApplied() override { ++applied; }
-
-    QString identity;
-    QString problem;
-    int applied = 0;
-    std::unique_ptr<Pxa::DPreset> preset;
-};
 
 // A second-generation manager whose offer to take the connection over the
 // test sets.
@@ -130,8 +94,8 @@ private:
     std::unique_ptr<MappingRig> m_rig;
     std::unique_ptr<MappedTestHost> m_host;
     std::unique_ptr<Pxl::DeviceMapper> m_mapper;
-    std::unique_ptr<MappedTestSystem> m_system;
-    std::unique_ptr<Pxl::AbstractMappedDevice> m_speaker;
+    std::unique_ptr<MappedSpeakerRig> m_speakerRig;
+    MappedTestSystem *m_system = nullptr;
 };
 
 void TestMappedDevices::initTestCase()
@@ -141,8 +105,8 @@ void TestMappedDevices::initTestCase()
 
 Pxl::AbstractMappedDevice *TestMappedDevices::makeMapped(const QString &kind)
 {
-    m_speaker.reset();
-    m_system.reset();
+    m_system = nullptr;
+    m_speakerRig.reset();
     m_mapper.reset();
     m_host.reset();
     m_rig.reset();
@@ -201,29 +165,14 @@ Pxl::AbstractMappedDevice *TestMappedDevices::makeMapped(const QString &kind)
         // preset out of step, and the scenario has no definition installed.
         return mapped && mapped->syncManager() && mappedWait(mapped, Pxl::Orv::SyncLost) ? mapped : nullptr;
     }
-    Pxl::MockDeviceBuilder builder(m_rig->registry.get());
-    builder.setDeviceTypeId(273);
-    builder.setVendorId(4);
-    builder.setName(QStringLiteral("System"));
-    m_rig->devices.push_back(builder.build());
-    Pxa::MockDevice *beam = m_rig->devices.back().get();
-    beam->setResponseDelay(1);
-    m_rig->find(beam);
-    auto *manager = qobject_cast<Pxl::SyncManagerSpeaker *>(m_rig->manager->syncManager(beam));
-    if (!manager)
+    // A beam-steering system: its own rig, in step.
+    m_host.reset();
+    m_rig.reset();
+    m_speakerRig = std::make_unique<MappedSpeakerRig>();
+    if (!m_speakerRig->ready)
         return nullptr;
-    m_system = std::make_unique<MappedTestSystem>();
-    m_system->identity = Pxa::deviceIdentityOf(beam).toString();
-    m_system->preset.reset(manager->livePreset()->clone());
-    m_speaker = std::make_unique<Pxl::MappedSpeaker>(m_system.get(), m_host.get());
-    m_speaker->setState(Pxl::Orv::Offline);
-    m_speaker->bindDevice(beam);
-    if (!QTest::qWaitFor([&] { return manager->combinedSyncState() == AbstractSyncManager::InSync; }, 10000))
-        return nullptr;
-    // Now that the device's preset is read, the scenario holds the same.
-    m_system->preset->copyFrom(*manager->livePreset(), true);
-    m_speaker->fetchState({});
-    return mappedWait(m_speaker.get(), Pxl::Orv::InSync) ? m_speaker.get() : nullptr;
+    m_system = &m_speakerRig->system;
+    return m_speakerRig->speaker.get();
 }
 
 void TestMappedDevices::linkStateTable_data()
@@ -522,8 +471,8 @@ void TestMappedDevices::destroyedObjectUnmapsNow()
 
 void TestMappedDevices::cleanupTestCase()
 {
-    m_speaker.reset();
-    m_system.reset();
+    m_system = nullptr;
+    m_speakerRig.reset();
     m_mapper.reset();
     m_host.reset();
     m_rig.reset();
