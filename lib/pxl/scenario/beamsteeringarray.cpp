@@ -549,6 +549,14 @@ void BeamsteeringArray::resetBeamFilters()
     setChannelStacks(firizeChannelStacks(m_builtStacks));
 }
 
+void BeamsteeringArray::setUnsteeredStacks(const std::vector<ChannelFilterStackPtr> &stacks)
+{
+    for (size_t i = 0; i < m_builtStacks.size() && i < stacks.size(); ++i) {
+        if (stacks[i])
+            m_builtStacks[i] = std::make_shared<ChannelFilterStack>(*stacks[i]);
+    }
+}
+
 std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::Point &point) const
 {
     // The speaker's evaluation without an audio system around it: each

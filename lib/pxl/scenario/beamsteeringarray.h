@@ -123,9 +123,14 @@ public:
     bool hasBeamFilters() const { return hasFir(); }
     // One stack per channel entry, installed (shared) as with setChannelStacks.
     void setBeamFilters(const std::vector<ChannelFilterStackPtr> &stacks) { setChannelStacks(stacks); }
-    // The unsteered beam filters: the stacks the array was built with, each
-    // folded into a FIR, in place of the current ones.
+    // The unsteered beam filters: the unsteered stacks, each folded into a
+    // FIR, in place of the current ones.
     void resetBeamFilters();
+    // The stacks resetBeamFilters folds, one per channel entry: by default
+    // the stacks the array was built with. An array built from what a preset
+    // runs takes the definition's stacks here, so that a reset never
+    // reinstates a steered design.
+    void setUnsteeredStacks(const std::vector<ChannelFilterStackPtr> &stacks);
 
 private:
     // The radiator of a channel that drives exactly one; null otherwise.

@@ -447,12 +447,17 @@ QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, Lo
     if (!system || !system->beamPreset())
         return finishedBuildFuture(ArrayPtr());
     std::vector<BeamsteeringArray::Channel> channels;
+    std::vector<ChannelFilterStackPtr> unsteered;
     Pxa::FilterPtr inputFilter;
     try {
         // The channels run what the beam preset holds; the definition says
         // which of them are subs or silent stand-ins (and that the system
         // has a DSP description at all).
         const std::vector<BeamLoudspeakerSystemObject::ChannelStack> definition = system->channelFilterStacks();
+        // "Reset Beam" goes back to the definition's filters, whatever
+        // design the preset holds.
+        for (const BeamLoudspeakerSystemObject::ChannelStack &entry : definition)
+            unsteered.push_back(entry.stack);
         const Pxa::AudioSystem::DSP dsp = buildBeamSystemDsp(
             *system->beamPreset(), [system](int channel) { return system->channelDelayOffset(channel); },
             applyInputSignal);
@@ -476,12 +481,13 @@ QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, Lo
     const ScenarioSpeakerLibrary *library = system->speakerLibrary();
     const QFuture<Speaker> speaker = buildSpeaker(context, speakerBuildRecord(system, library), library);
     const QPointer<BeamLoudspeakerSystemObject> guard(system);
-    return Pxa::chainFuture(context, speaker, [guard, channels, inputFilter](const Speaker &built) {
+    return Pxa::chainFuture(context, speaker, [guard, channels, unsteered, inputFilter](const Speaker &built) {
         // A system destroyed while its speaker was built gives an empty array.
         if (!guard)
             return finishedBuildFuture(
                 std::make_shared<BeamsteeringArray>(Speaker(), std::vector<BeamsteeringArray::Channel>()));
         auto array = std::make_shared<BeamsteeringArray>(built, channels);
+        array->setUnsteeredStacks(unsteered);
         array->setInputFilter(inputFilter);
         return finishedBuildFuture(array);
     });

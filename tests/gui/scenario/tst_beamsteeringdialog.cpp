@@ -19,6 +19,9 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <cmath>
+#include <complex>
+#include <limits>
 #include <memory>
 
 #include "common/containers/progressanimation.h"
@@ -32,6 +35,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/beamsteeringalgomom.h"
+#include "pxl/scenario/channelwriteout.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerareaobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
@@ -228,6 +232,30 @@ void clickButton(QWidget *parent, const QString &text)
         }
     }
     QFAIL(qPrintable(QStringLiteral("no button ") + text));
+}
+
+// Each channel's filter response at a few frequencies across the band.
+std::vector<std::complex<double>> channelResponses(const Pxl::BeamsteeringArray &array)
+{
+    std::vector<std::complex<double>> out;
+    for (const Pxl::ChannelFilterStackPtr &stack : array.channelStacks())
+        for (double f : {250.0, 1000.0, 3000.0, 8000.0})
+            out.push_back(stack ? stack->response(2.0 * M_PI * f) : std::complex<double>());
+    return out;
+}
+
+// The largest difference of two response lists relative to the largest
+// magnitude of the second.
+double relativeDistance(const std::vector<std::complex<double>> &a, const std::vector<std::complex<double>> &b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<double>::infinity();
+    double diff = 0.0, scale = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        diff = std::max(diff, std::abs(a[i] - b[i]));
+        scale = std::max(scale, std::abs(b[i]));
+    }
+    return scale > 0.0 ? diff / scale : diff;
 }
 
 void chooseEntry(QComboBox *box, const QString &text)
@@ -430,23 +458,57 @@ private slots:
         QVERIFY(!child<QPushButton>(&dialog, "applyButton")->isEnabled());
     }
 
-    // With the program's own array build: the array runs the filters the
-    // beam preset holds (the definition's, folded into FIRs), and "Reset
-    // Beam" applies them as the unsteered design.
+    // With the program's own array build the array runs what the beam
+    // preset holds. A fresh system (the definition's filters folded into
+    // FIRs, no stored settings) therefore opens not reproducible, blinking,
+    // with nothing to apply until a run or a reset. Over a preset that holds
+    // other FIRs (a steered design) "Reset Beam" goes back to the
+    // definition's filters, never to what the preset held.
     void programArrayBuild()
     {
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         rig.system->rebuildFilters();
+        QCOMPARE(rig.system->storedFilterState(), int(Pxl::DeviceObject::Off));
         RecordingPrompterGuard prompter;
         BeamsteeringDialog dialog(rig.manager.get());
+        auto *led = child<LedIndicator>(&dialog, "stateIndicator");
+        auto *apply = child<QPushButton>(&dialog, "applyButton");
+        auto *cancel = child<QPushButton>(&dialog, "cancelButton");
         dialog.showFor(rig.system);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isArrayReady(), 30000);
         QCOMPARE(dialog.array()->channelCount(), 8);
         QVERIFY(dialog.array()->hasBeamFilters());
+        QCOMPARE(rig.system->storedFilterState(), int(Pxl::DeviceObject::NotReproducible));
+        QCOMPARE(dialog.resultState(), BeamsteeringDialog::OutOfSync);
+        QVERIFY(led->isAnimating());
+        QVERIFY(!apply->isEnabled());
+        const std::vector<std::complex<double>> unsteered = channelResponses(*dialog.array());
+
+        // Other FIRs in the outputs: each channel's level changed before folding.
+        std::vector<Pxl::ChannelFilterStackPtr> levelled;
+        for (const Pxl::BeamLoudspeakerSystemObject::ChannelStack &entry : rig.system->channelFilterStacks()) {
+            auto copy = std::make_shared<Pxl::ChannelFilterStack>(*entry.stack);
+            copy->setGainDb(-1.5 * double(levelled.size()));
+            levelled.push_back(copy);
+        }
+        const Pxl::BeamsteeringArrayPtr steeredArray = dialog.array()->clone();
+        steeredArray->setBeamFilters(Pxl::firizeChannelStacks(levelled));
+        const std::vector<std::complex<double>> steered = channelResponses(*steeredArray);
+        QVERIFY(relativeDistance(steered, unsteered) > 0.05);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        Pxl::transferFirs(*steeredArray, rig.preset());
+
+        dialog.showFor(rig.system);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isArrayReady(), 30000);
+        QCOMPARE(dialog.resultState(), BeamsteeringDialog::OutOfSync);
+        QVERIFY(relativeDistance(channelResponses(*dialog.array()), steered) < 1e-3);
+
+        // Reset: the definition's filters again, applied as switched off.
         QTest::mouseClick(child<QPushButton>(&dialog, "resetBeamButton"), Qt::LeftButton);
         QCOMPARE(dialog.resultState(), BeamsteeringDialog::Off);
-        auto *apply = child<QPushButton>(&dialog, "applyButton");
+        QVERIFY(!led->isAnimating());
+        QVERIFY(relativeDistance(channelResponses(*dialog.array()), unsteered) < 1e-3);
         QVERIFY(apply->isEnabled());
         QTest::mouseClick(apply, Qt::LeftButton);
         QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
@@ -454,6 +516,14 @@ private slots:
         QCOMPARE(rig.presetInt(algorithmVersionAddress), 5);
         QCOMPARE(rig.system->storedFilterState(), int(Pxl::DeviceObject::Off));
         QVERIFY(Pxl::readBeamBlob(*rig.preset()));
+
+        // Reopened: off, over the unsteered filters the preset now holds.
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        dialog.showFor(rig.system);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isArrayReady(), 30000);
+        QCOMPARE(dialog.resultState(), BeamsteeringDialog::Off);
+        QVERIFY(apply->isEnabled());
+        QVERIFY(relativeDistance(channelResponses(*dialog.array()), unsteered) < 1e-3);
     }
 
     // Each mute switch adds its own line to spare: above the whole range, on
