@@ -112,17 +112,16 @@ PISTON_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
     const V hz = 0.5 * z;
     const V w = 1.0 - hz;
     const V cp = w + (((1.0 - w) - hz) + z * rc);
-    // The quadrant is the rounded quotient's lowest bits.
+    // The quadrant is the rounded quotient's lowest bits: bit 0 swaps the
+    // two, bit 1 is the sine's sign, and bit 1 of n + 1 the cosine's.
     const M n = (M)t;
     const M swap = (n & 1) != 0;
-    const M sineNegative = (n & 2) != 0;
-    const M cosineNegative = ((n + 1) & 2) != 0;
+    const M signBit = (M)lanesOf<V>(-0.0);
     const V s0 = swap ? cp : sp;
     const V c0 = swap ? sp : cp;
-    sines = sineNegative ? -s0 : s0;
-    cosines = cosineNegative ? -c0 : c0;
-    const V magnitude = x < 0.0 ? -x : x;
-    const M far = (magnitude <= 1e6) == 0;
+    sines = (V)((M)s0 ^ ((n << 62) & signBit));
+    cosines = (V)((M)c0 ^ (((n + 1) << 62) & signBit));
+    const M far = ((x <= 1e6) & (x >= -1e6)) == 0;
     if (anyLane(far)) {
         for (int i = 0; i < laneCount<V>; ++i) {
             if (far[i]) {
@@ -173,8 +172,9 @@ PISTON_LANES_INLINE V expLanes(const V &x)
 
 // 2 J1(w) / w for w > 0 by Hart's rational forms on (0, 4] and (4, 8] and the
 // Hankel expansion above 8, with the coefficients Boost uses for J1; the
-// division by w is folded into each form, and only the forms some lane needs
-// are evaluated.
+// division by w is folded into each form. The first form, which nearly every
+// lane of a map needs, is always evaluated; the others only when some lane
+// needs them, found by one test for the common case that none does.
 template <typename V>
 PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
 {
@@ -208,14 +208,17 @@ PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
                                     3.7890229745772202641e+04, 8.6383677696049909675e+02, 1.0};
     V value = lanesOf<V>(0.0);
     const M first = w <= 4.0;
-    const M second = (w > 4.0) & (w <= 8.0);
-    const M third = w > 8.0;
-    if (anyLane(first)) {
+    const M beyondFirst = w > 4.0;
+    {
         // J1 = w (w + x1) (w - x1') P/Q around the first zero x1.
         const V y = w * w;
         const V f = (w + 3.8317059702075123156e+00) * ((w - 3.83203125) - -3.2527979248768438556e-04);
         value = first ? (2.0 * f * polynomialLanes(p1, y)) / polynomialLanes(q1, y) : value;
     }
+    if (!anyLane(beyondFirst))
+        return value;
+    const M second = beyondFirst & (w <= 8.0);
+    const M third = w > 8.0;
     if (anyLane(second)) {
         const V y = w * w;
         const V f = (w + 7.0155866698156187535e+00) * ((w - 7.015625) - -3.8330184381246462950e-05);
@@ -241,11 +244,8 @@ PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
 template <typename V>
 PISTON_LANES_INLINE V directivityLanes(const V &v)
 {
-    const auto positive = v > 0.0;
     const V one = lanesOf<V>(1.0);
-    if (!anyLane(positive))
-        return one;
-    return positive ? besselJ1RatioLanes(v) : one;
+    return v > 0.0 ? besselJ1RatioLanes(v) : one;
 }
 
 template <typename V>

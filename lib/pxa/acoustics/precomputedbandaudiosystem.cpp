@@ -35,11 +35,19 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, Fract
 namespace {
 
 // A composite radiator's band responses at a point of its parent's frame:
-// for the usual composite of one unfiltered piston, the sum the composite
-// forms (0 plus the member, times its gain and scale) in a buffer of the
-// thread; otherwise the composite's own evaluation.
-const AudioSystem::Pressures &radiatorBandResponses(const CompositeRadiator &composite,
-                                                    const FractionalOctaveBands &bands, const Point &point)
+// for the usual composite of one unfiltered piston, the piston's own values
+// in a buffer of the thread, with the factor the composite applies to them
+// (0 plus the member, times its gain and scale), left to the caller's pass;
+// otherwise the composite's own evaluation, with no factor.
+struct RadiatorBandValues
+{
+    const AudioSystem::Pressures &values;
+    bool scaled;
+    double factor;
+};
+
+RadiatorBandValues radiatorBandResponses(const CompositeRadiator &composite, const FractionalOctaveBands &bands,
+                                         const Point &point)
 {
     thread_local AudioSystem::Pressures buffer;
     const std::vector<std::unique_ptr<Radiator>> &members = composite.radiators();
@@ -48,17 +56,12 @@ const AudioSystem::Pressures &radiatorBandResponses(const CompositeRadiator &com
                              : nullptr;
     if (!piston) {
         buffer = composite.bandResponsesAt(bands, point);
-        return buffer;
+        return {buffer, false, 1.0};
     }
     const Point local = composite.placement().toLocal(point);
     buffer.resize(bands.frequencies.size());
     piston->responsesInto(bands.frequencies, piston->placement().toLocal(local), buffer.data());
-    const double factor = composite.gain() * composite.scale();
-    for (std::complex<double> &v : buffer) {
-        v = std::complex<double>(0.0, 0.0) + v;
-        v *= factor;
-    }
-    return buffer;
+    return {buffer, true, composite.gain() * composite.scale()};
 }
 
 } // namespace
@@ -82,16 +85,27 @@ AudioSystem::Pressures PrecomputedBandAudioSystem::speakerPressure(const Point &
     const Point local = speaker.placement().toLocal(point);
     for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
         const AudioSystem::Pressures &factors = inputFactors(s, i);
-        const AudioSystem::Pressures &r = radiatorBandResponses(*speaker.radiators()[i], m_bands, local);
-        // The complex product written out (what std::complex computes for
-        // finite values), so that the loop runs in vector lanes.
+        const RadiatorBandValues r = radiatorBandResponses(*speaker.radiators()[i], m_bands, local);
+        // The complex products written out (what std::complex computes for
+        // finite values), so that the loop runs in vector lanes, with the
+        // composite's factor applied in the same pass.
         const double *f = reinterpret_cast<const double *>(factors.data());
-        const double *p = reinterpret_cast<const double *>(r.data());
+        const double *p = reinterpret_cast<const double *>(r.values.data());
         double *out = reinterpret_cast<double *>(sum.data());
-        for (std::size_t k = 0; k < n; ++k) {
-            const double fr = f[2 * k], fi = f[2 * k + 1], pr = p[2 * k], pi = p[2 * k + 1];
-            out[2 * k] += fr * pr - fi * pi;
-            out[2 * k + 1] += fr * pi + fi * pr;
+        if (r.scaled) {
+            const double c = r.factor;
+            for (std::size_t k = 0; k < n; ++k) {
+                const double fr = f[2 * k], fi = f[2 * k + 1];
+                const double pr = (0.0 + p[2 * k]) * c, pi = (0.0 + p[2 * k + 1]) * c;
+                out[2 * k] += fr * pr - fi * pi;
+                out[2 * k + 1] += fr * pi + fi * pr;
+            }
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                const double fr = f[2 * k], fi = f[2 * k + 1], pr = p[2 * k], pi = p[2 * k + 1];
+                out[2 * k] += fr * pr - fi * pi;
+                out[2 * k + 1] += fr * pi + fi * pr;
+            }
         }
     }
     return sum;

@@ -357,6 +357,51 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(list.speakerPressure(points[0], onePistonSpeaker()), std::out_of_range);
     }
 
+    // The usual composite of one unfiltered piston takes the band form's
+    // short path (its gain applied while the speaker's sum is formed): the
+    // same powers and levels as direct evaluation, with and without a gain
+    // and the composite's own filter.
+    void onePistonCompositesInTheBandFormEqualDirect_data()
+    {
+        QTest::addColumn<double>("gainDb");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("unity") << 0.0 << false;
+        QTest::newRow("cut, filtered") << -6.0 << true;
+        QTest::newRow("boost") << 12.0 << false;
+    }
+
+    void onePistonCompositesInTheBandFormEqualDirect()
+    {
+        QFETCH(double, gainDb);
+        QFETCH(bool, filtered);
+        AudioSystem system;
+        system.environment()->airAbsorption = true;
+        std::vector<CompositeRadiatorPtr> composites;
+        for (int m = 0; m < 4; ++m) {
+            auto piston = std::make_unique<PistonRadiator>(0.04);
+            piston->setPlacement(Placement(-0.05 * m, 0.0, 0.0, {0.0, 0.0, 0.1 * m}, false));
+            auto composite = std::make_shared<CompositeRadiator>();
+            composite->addRadiator(std::move(piston));
+            composite->setGainDb(gainDb + m);
+            if (filtered)
+                composite->setFilter(std::make_shared<GainDelayPhaseFilter>(1e-4 * m, 0.9, 0.1));
+            composites.push_back(composite);
+        }
+        AudioSystem::Speaker speaker(composites);
+        speaker.setPosition({0.0, 0.5, 3.0});
+        system.addSpeaker(speaker);
+        const FractionalOctaveBands bands(31, -17, 3);
+        const PrecomputedBandAudioSystem band(system, bands);
+        for (const Point &p : std::vector<Point>{{12, 2, 1.2}, {2, -5, 0.5}, {0.0, 0.5, 3.0}, {40, 0, 1.7}}) {
+            const std::vector<double> direct = system.powerSpectrumAt(bands.frequencies, p);
+            const std::vector<double> stored = band.powerSpectrumAt(p);
+            for (std::size_t k = 0; k < direct.size(); ++k)
+                QVERIFY2(std::abs(direct[k] - stored[k]) <= 1e-12 * direct[k],
+                         qPrintable(QStringLiteral("(%1, %2, %3), band %4").arg(p.x).arg(p.y).arg(p.z).arg(k)));
+            QVERIFY(std::abs(band.splAt(p) - system.splAt(bands.frequencies, p)) < 1e-10);
+        }
+    }
+
     // The band mean is the trapezoid over the frequencies divided by their span
     // without an excitation spectrum; a single frequency gives the floor.
     void bandMeanAndLevels()
