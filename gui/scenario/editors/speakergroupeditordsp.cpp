@@ -168,14 +168,9 @@ EqTableModel *SpeakerGroupEditorDsp::currentEqModel() const
 
 void SpeakerGroupEditorDsp::setSpeakerGroup(QObject *object)
 {
-    auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object);
-    if (group == m_group.data() && m_group)
+    if (!SpeakerGroupPages::rebind(this, m_group, object))
         return;
-    if (m_group)
-        disconnect(m_group, nullptr, this, nullptr);
-    if (group)
-        disconnect(group, nullptr, this, nullptr);
-    m_group = group;
+    Pxl::SpeakerGroupObject *group = m_group;
     if (group) {
         connect(group, &Pxl::SpeakerGroupObject::memberChanged, this,
                 [this](Pxl::LoudspeakerSystemObject *, const QString &key) {

@@ -110,15 +110,10 @@ Pxl::SpeakerGroupObject *SpeakerGroupEditorSimulation::speakerGroup() const
 
 void SpeakerGroupEditorSimulation::setSpeakerGroup(QObject *object)
 {
-    auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object);
-    if (group == m_group.data() && m_group)
+    if (!SpeakerGroupPages::rebind(this, m_group, object))
         return;
+    Pxl::SpeakerGroupObject *group = m_group;
     m_connector->setObject(group, QString());
-    if (m_group)
-        disconnect(m_group, nullptr, this, nullptr);
-    if (group)
-        disconnect(group, nullptr, this, nullptr);
-    m_group = group;
     if (group) {
         connect(group, &Pxl::SpeakerGroupObject::memberChanged, this,
                 [this](Pxl::LoudspeakerSystemObject *, const QString &key) {

@@ -53,6 +53,19 @@ Pxl::AutoEqObject *commonAutoEq(Pxl::SpeakerGroupObject *group, Pxl::ScenarioAut
     return autoEq;
 }
 
+bool rebind(QObject *page, QPointer<Pxl::SpeakerGroupObject> &current, QObject *object)
+{
+    auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object);
+    if (group == current.data() && current)
+        return false;
+    if (current)
+        QObject::disconnect(current, nullptr, page, nullptr);
+    if (group)
+        QObject::disconnect(group, nullptr, page, nullptr);
+    current = group;
+    return true;
+}
+
 void setStyleIcon(QWidget *button, const QString &name)
 {
     auto *target = qobject_cast<QAbstractButton *>(button);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class QDoubleSpinBox;
+class QObject;
 class QStackedWidget;
 class QWidget;
 class WidgetModelConnector;
@@ -29,6 +31,11 @@ void runSyncDialog(Pxl::SpeakerGroupObject *group, const QString &parameter, QWi
 // The auto-EQ object of the members' common subsystem; null (logged) when
 // the members differ or the model holds no such object.
 Pxl::AutoEqObject *commonAutoEq(Pxl::SpeakerGroupObject *group, Pxl::ScenarioAutoEqsModel *model);
+
+// Moves a page from its group to the object (a speaker group or anything
+// else, which counts as none): the page's connections to both are dropped.
+// False, with nothing changed, when the page already shows that group.
+bool rebind(QObject *page, QPointer<Pxl::SpeakerGroupObject> &current, QObject *object);
 
 // The icon "basic-link32" of the sync buttons, made once.
 void setLinkIcon(QWidget *button);
