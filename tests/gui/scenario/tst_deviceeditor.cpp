@@ -162,6 +162,17 @@ bool editorWaitState(Pxl::DeviceMapper &mapper, Pxl::DeviceObject *object, Pxl::
     return QTest::qWaitFor([&] { return mapper.syncStateFor(object) == state; }, 10000);
 }
 
+// The "Delete" button of the DSP preset editor's page of a channel; null
+// when the editor has no page of it.
+QPushButton *channelDeleteButton(DeviceEditor &editor, const Pxa::TIAddr &channel)
+{
+    QToolBox *pages = editor.dspPresetEditor()->toolBox();
+    for (int i = 0; i < pages->count(); ++i)
+        if (DspPresetEditor::channelOfPage(pages->widget(i)) == channel)
+            return pages->widget(i)->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+    return nullptr;
+}
+
 } // namespace
 
 class TestDeviceEditor : public QObject
@@ -682,13 +693,7 @@ private slots:
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.selectObject(amp);
-        QWidget *page = nullptr;
-        QToolBox *pages = editor.dspPresetEditor()->toolBox();
-        for (int i = 0; i < pages->count() && !page; ++i)
-            if (DspPresetEditor::channelOfPage(pages->widget(i)) == (Pxa::TIAddr{"device", "input", 0}))
-                page = pages->widget(i);
-        QVERIFY(page);
-        auto *remove = page->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+        QPushButton *remove = channelDeleteButton(editor, Pxa::TIAddr{"device", "input", 0});
         QVERIFY(remove);
         RecordingPrompterGuard guard;
         guard->answer = QMessageBox::Ok;
@@ -755,13 +760,7 @@ private slots:
             editorChoose(rates, QStringLiteral("96 kHz"));
             QTRY_COMPARE(amp->activePreset()->value(editorSampleRateAddress).toDouble(), 96000.0);
         } else {
-            QWidget *page = nullptr;
-            QToolBox *pages = editor.dspPresetEditor()->toolBox();
-            for (int i = 0; i < pages->count() && !page; ++i)
-                if (DspPresetEditor::channelOfPage(pages->widget(i)) == (Pxa::TIAddr{"device", "input", 0}))
-                    page = pages->widget(i);
-            QVERIFY(page);
-            auto *remove = page->findChild<QPushButton *>(QStringLiteral("deleteChannelButton"));
+            QPushButton *remove = channelDeleteButton(editor, Pxa::TIAddr{"device", "input", 0});
             QVERIFY(remove);
             RecordingPrompterGuard guard;
             guard->answer = QMessageBox::Ok;

@@ -99,6 +99,15 @@ struct SyncStripRig
     }
     ~SyncStripRig() { widget.reset(); }
 
+    // The device and local preset libraries of the rig's object, shown.
+    void showLibrary(OrvDevicePresetLibraryWidget &library) const
+    {
+        library.setupLibraries(rig.scenario->devicesModel()->presetsModel(), model->mapper());
+        library.setDevice(object);
+        library.resize(360, 420);
+        library.show();
+    }
+
     template<typename T>
     T *child(const char *name) const
     {
@@ -522,10 +531,7 @@ void TestOrvSyncWidget::libraryModes()
     QVERIFY(s.ready);
     QVERIFY(s.settled());
     OrvDevicePresetLibraryWidget library;
-    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
-    library.setDevice(s.object);
-    library.resize(360, 420);
-    library.show();
+    s.showLibrary(library);
     QCOMPARE(library.mode(), 0);
     if (state < 0)
         library.setDevice(nullptr);
@@ -553,10 +559,7 @@ void TestOrvSyncWidget::libraryDownloadThenUpload()
     QVERIFY(s.ready);
     QVERIFY(s.settled());
     OrvDevicePresetLibraryWidget library;
-    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
-    library.setDevice(s.object);
-    library.resize(360, 420);
-    library.show();
+    s.showLibrary(library);
     auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
     auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
     QVERIFY(deviceTable->model());
@@ -659,10 +662,7 @@ void TestOrvSyncWidget::libraryDropsCopyBothWays()
     QVERIFY(s.ready);
     QVERIFY(s.settled());
     OrvDevicePresetLibraryWidget library;
-    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
-    library.setDevice(s.object);
-    library.resize(360, 420);
-    library.show();
+    s.showLibrary(library);
     QVERIFY(QTest::qWaitForWindowExposed(&library));
     auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
     auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
@@ -776,10 +776,7 @@ void TestOrvSyncWidget::libraryOfADeviceWithoutPresets()
     QTRY_VERIFY_WITH_TIMEOUT(s.mapped->state() == Pxl::Orv::InSync || s.mapped->state() == Pxl::Orv::ReadyToSync,
                              10000);
     OrvDevicePresetLibraryWidget library;
-    library.setupLibraries(s.rig.scenario->devicesModel()->presetsModel(), s.model->mapper());
-    library.setDevice(s.object);
-    library.resize(360, 420);
-    library.show();
+    s.showLibrary(library);
     QTRY_COMPARE_WITH_TIMEOUT(s.model->mapper()->syncManagerFor(s.object)->categorySyncState(
                                   Pxl::AbstractSyncManager::PresetList),
                               Pxl::AbstractSyncManager::InSync, 10000);
