@@ -3,6 +3,22 @@
 #include <QDrag>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <utility>
+
+namespace {
+
+CopyDragPresetTableView::DragRunner &dragRunner()
+{
+    static CopyDragPresetTableView::DragRunner runner;
+    return runner;
+}
+
+} // namespace
+
+CopyDragPresetTableView::DragRunner CopyDragPresetTableView::setDragRunner(DragRunner runner)
+{
+    return std::exchange(dragRunner(), std::move(runner));
+}
 
 void CopyDragPresetTableView::startDrag(Qt::DropActions supportedActions)
 {
@@ -16,6 +32,13 @@ void CopyDragPresetTableView::startDrag(Qt::DropActions supportedActions)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    // The result is not acted on: no drop removes the dragged rows here.
-    drag->exec(supportedActions | Qt::CopyAction, Qt::CopyAction);
+    const Qt::DropActions offered = supportedActions | Qt::CopyAction;
+    if (const DragRunner &runner = dragRunner()) {
+        runner(drag, offered, Qt::CopyAction);
+        drag->deleteLater(); // the windowing system's drag deletes itself
+    } else {
+        drag->exec(offered, Qt::CopyAction);
+    }
+    // The result is not acted on: no drop, not even one the target took as a
+    // move, removes the dragged rows here.
 }

@@ -57,6 +57,8 @@ public:
     void setObject(QObject *object);
     void setIdentifyHandler(IdentifyHandler handler) { m_identify = std::move(handler); }
     BsaChannelTestDialog *channelTestDialog() const { return m_channelTest; }
+    // The request storing a new preset on the device while it runs, else null.
+    Pxa::AbstractRequest *presetUpload() const { return m_upload; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

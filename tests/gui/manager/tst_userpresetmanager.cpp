@@ -26,6 +26,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/emulatedmanagerrig.h"
+#include "support/labellinks.h"
 #include "support/presetlistrig.h"
 #include "support/presetliststeps.h"
 #include "support/requestoutcome.h"
@@ -74,22 +75,6 @@ QObject *rowAction(const UserPresetListModel *model, int row, int position)
         .data(UserPresetListModel::ActionsRole)
         .value<QList<QObject *>>()
         .value(position);
-}
-
-// Clicks across the label, as a user looking for the link would, until one
-// click lands on it; false when none did.
-bool clickOnLink(QLabel *label)
-{
-    QSignalSpy activated(label, &QLabel::linkActivated);
-    const QRect area = label->contentsRect();
-    for (int y = area.top() + 2; y < area.bottom(); y += 4) {
-        for (int x = area.left() + 2; x < area.right(); x += 6) {
-            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-            if (!activated.isEmpty())
-                return true;
-        }
-    }
-    return false;
 }
 
 // The name editor open in the view.

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 
 #include "common/indicators/ledindicator.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/uiscaler.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
@@ -34,10 +36,13 @@
 #include "scenario/sync/orvsyncamp2dialog.h"
 #include "scenario/sync/orvdevicepresetlibrarywidget.h"
 #include "scenario/sync/orvsyncwidget.h"
+#include "scenario/sync/copydragpresettableview.h"
 #include "pxl/libraries/localpresetlibrarymodel.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include <QGroupBox>
 #include <QTableView>
+#include "support/disagreeingamplifier.h"
+#include "support/labellinks.h"
 #include "support/logcapture.h"
 #include "support/viewdrops.h"
 #include "support/presetlibfiles.h"
@@ -62,9 +67,17 @@ using Index = Pxa::PresetInfoList::Index;
 struct SyncStripRig
 {
     explicit SyncStripRig(const QString &deviceName = QStringLiteral("Amp"), bool refusing = false,
-                          bool storedPresets = true)
+                          bool storedPresets = true, bool disagreeing = false)
     {
         amp = static_cast<Pxl::Amp2MockDevice *>(rig.makeAmp2(deviceName));
+        if (disagreeing) {
+            auto replacement = std::make_unique<DisagreeingAmplifier>(amp->deviceData(), rig.registry.get(),
+                                                                      Pxl::MockDeviceBuilder::takeUniqueId());
+            replacement->setLivePreset(*amp->livePreset());
+            replacement->setResponseDelay(1);
+            amp = replacement.get();
+            rig.devices.back() = std::move(replacement);
+        }
         if (refusing) {
             auto replacement = std::make_unique<RefusingAmplifier>(amp->deviceData(), rig.registry.get(),
                                                                    Pxl::MockDeviceBuilder::takeUniqueId());
@@ -173,6 +186,9 @@ private slots:
     void libraryDropsCopyBothWays();
     void differentLibrariesAnsweredNo();
     void libraryOfADeviceWithoutPresets();
+    void componentsThatDisagree();
+    void newPresetAborted();
+    void dragsOntoAForeignMoveTarget();
 };
 
 void TestOrvSyncWidget::initTestCase()
@@ -784,6 +800,191 @@ void TestOrvSyncWidget::libraryOfADeviceWithoutPresets()
     QVERIFY(!library.findChild<QLabel *>(QStringLiteral("devErrorLabel"))->isVisible());
     QVERIFY(library.findChild<QTableView *>(QStringLiteral("tableDevice"))->isEnabled());
     SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_no_presets"));
+}
+
+// The amplifier's two components list different user presets: the library
+// shows the repair warning under its greyed-out device table, takes no
+// transfer, and both its and the strip's "Repair" ask for the device doctor.
+void TestOrvSyncWidget::componentsThatDisagree()
+{
+    SyncStripRig s(QStringLiteral("Amp"), false, true, true);
+    QVERIFY(s.ready);
+    QTRY_VERIFY_WITH_TIMEOUT(s.mapped->state() == Pxl::Orv::InSync || s.mapped->state() == Pxl::Orv::ReadyToSync,
+                             10000);
+    const Pxa::PresetListSyncer *syncer = s.amp->presetListSyncer;
+    QTRY_COMPARE_WITH_TIMEOUT(syncer->presetList().componentCount(), 2, 10000);
+    QCOMPARE(syncer->presetList().componentEntries(0).size(), 2);
+    QCOMPARE(syncer->presetList().componentEntries(1).size(), 1);
+
+    OrvDevicePresetLibraryWidget library;
+    s.showLibrary(library);
+    QVERIFY(QTest::qWaitForWindowExposed(&library));
+    QCOMPARE(library.mode(), 2);
+    const auto libraryChild = [&library](const char *name) { return library.findChild<QWidget *>(QLatin1String(name)); };
+    auto *warning = library.findChild<QLabel *>(QStringLiteral("devErrorLabel"));
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->text(),
+             QStringLiteral("Preset list on device is inconsistent among components. <a href=\"#\">Repair</a>"));
+    QVERIFY(libraryChild("groupDevice")->isVisible());
+    QVERIFY(libraryChild("groupDevice")->isEnabled());
+    QVERIFY(!libraryChild("tableDevice")->isEnabled());
+    QVERIFY(!libraryChild("newPresetDeviceButton")->isEnabled());
+    QVERIFY(libraryChild("buttonUpload")->isVisible());
+    QVERIFY(libraryChild("buttonDownload")->isVisible());
+    // A preset picked on either side still starts no transfer.
+    auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
+    QTRY_VERIFY(deviceTable->model() && deviceTable->model()->rowCount() > 0);
+    deviceTable->selectRow(0);
+    QVERIFY(!libraryChild("buttonDownload")->isEnabled());
+    QVERIFY(!libraryChild("buttonUpload")->isEnabled());
+    // Three scaled pixels between the new-preset button and the warning.
+    const QRect button = libraryChild("newPresetDeviceButton")->geometry();
+    QCOMPARE(warning->geometry().top() - button.bottom() - 1, PxaGui::UiScaler::px(3));
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_mode_components_disagree"));
+
+    QSignalSpy libraryDoctor(&library, &OrvDevicePresetLibraryWidget::deviceDoctorRequested);
+    QVERIFY(clickOnLink(warning));
+    QCOMPARE(libraryDoctor.count(), 1);
+    QCOMPARE(libraryDoctor.at(0).at(0).value<Pxa::Device *>(), static_cast<Pxa::Device *>(s.amp));
+
+    // The strip offers the repair in place of the preset selector.
+    auto *stack = s.child<QStackedWidget>("presetSelectorStack");
+    QTRY_COMPARE(stack->currentWidget()->objectName(), QStringLiteral("pagePresetInconsistentWarning"));
+    QVERIFY(!s.child<QPushButton>("newPresetButton")->isEnabled());
+    SAVE_SCREENSHOT(s.widget.get(), QStringLiteral("orvsyncwidget_components_disagree"));
+    QSignalSpy stripDoctor(s.widget.get(), &OrvSyncWidget::deviceDoctorRequested);
+    QVERIFY(clickOnLink(s.child<QLabel>("inconsistentListLabel")));
+    QCOMPARE(stripDoctor.count(), 1);
+    QCOMPARE(stripDoctor.at(0).at(0).value<Pxa::Device *>(), static_cast<Pxa::Device *>(s.amp));
+}
+
+// The request storing the new preset is aborted before the device took it:
+// the strip closes without a box, the scenario keeps its preset's name, and
+// a new preset can be saved again.
+void TestOrvSyncWidget::newPresetAborted()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    RecordingPrompterGuard prompter;
+    const Pxa::TIAddr nameAddress{"device", "name"};
+    const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
+    const auto deviceNames = [&s] {
+        QStringList names;
+        for (const Pxa::PresetInfoList::Entry &e : s.amp->presetListSyncer->presetList().entries())
+            names.append(e.name);
+        return names;
+    };
+    const QStringList namesBefore = deviceNames();
+    QVERIFY(!s.widget->presetUpload());
+    s.amp->setResponseDelay(200);
+    auto *save = s.child<QPushButton>("newPresetButton");
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Dropped"));
+    QTest::keyClick(name, Qt::Key_Return);
+    auto *strip = s.child<QStackedWidget>("presetUploadStack");
+    QCOMPARE(strip->currentWidget()->objectName(), QStringLiteral("pageUpload"));
+    QPointer<Pxa::AbstractRequest> upload = s.widget->presetUpload();
+    QVERIFY(upload);
+    QSignalSpy failed(upload.data(), &Pxa::AbstractRequest::failed);
+    upload->cancel();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).value<Pxa::AbstractRequest::FailureReason>(), Pxa::AbstractRequest::Aborted);
+    QVERIFY(!strip->isVisible());
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+
+    // The device's list is read again: nothing was stored, and the strip
+    // takes a new preset again.
+    s.amp->setResponseDelay(1);
+    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 10000);
+    QCOMPARE(deviceNames(), namesBefore);
+    QVERIFY(!s.widget->presetUpload());
+    QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
+    QVERIFY(prompter->boxes.isEmpty());
+}
+
+// A preset of either table dragged onto a target elsewhere that takes what it
+// is offered, as a move where it may: the target gets the presets, and both
+// tables (and the device) still hold every preset they held.
+void TestOrvSyncWidget::dragsOntoAForeignMoveTarget()
+{
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    OrvDevicePresetLibraryWidget library;
+    s.showLibrary(library);
+    QVERIFY(QTest::qWaitForWindowExposed(&library));
+    auto *deviceTable = library.findChild<QTableView *>(QStringLiteral("tableDevice"));
+    auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
+    const auto names = [](QAbstractItemModel *m) {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->index(r, 0).data().toString());
+        return out;
+    };
+    QTRY_VERIFY(deviceTable->model() && names(deviceTable->model()).contains(QStringLiteral("Talk")));
+    // The local library gets its own "Talk" first.
+    deviceTable->selectRow(names(deviceTable->model()).indexOf(QStringLiteral("Talk")));
+    auto *download = library.findChild<QPushButton *>(QStringLiteral("buttonDownload"));
+    QTRY_VERIFY(download->isEnabled());
+    QTest::mouseClick(download, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(names(localTable->model()).contains(QStringLiteral("Talk")), 10000);
+
+    // The drop target answers as another window would; the platform's own
+    // drag ends at once offscreen.
+    HalcyraTest::ForeignDropTarget target(Qt::MoveAction);
+    QVector<Qt::DropAction> taken;
+    const CopyDragPresetTableView::DragRunner before = CopyDragPresetTableView::setDragRunner(
+        [&](QDrag *drag, Qt::DropActions offered, Qt::DropAction) {
+            taken.append(HalcyraTest::deliverDrag(drag->mimeData(), &target, offered));
+            return taken.last();
+        });
+    struct RunnerBack
+    {
+        CopyDragPresetTableView::DragRunner runner;
+        ~RunnerBack() { CopyDragPresetTableView::setDragRunner(runner); }
+    } runnerBack{before};
+
+    const QStringList deviceBefore = names(deviceTable->model());
+    const QStringList localBefore = names(localTable->model());
+    const auto deviceEntries = [&s] {
+        QStringList list;
+        for (const Pxa::PresetInfoList::Entry &e : s.amp->presetListSyncer->presetList().entries())
+            list.append(e.name);
+        return list;
+    };
+    const QStringList storedBefore = deviceEntries();
+    int expectedDrops = 0;
+    for (QTableView *table : {deviceTable, localTable}) {
+        const QString tag = table->objectName();
+        const int row = names(table->model()).indexOf(QStringLiteral("Talk"));
+        QVERIFY2(row >= 0, qPrintable(tag));
+        table->selectRow(row);
+        HalcyraTest::dragRowOut(table, table->model()->index(row, 0));
+        QCOMPARE(target.drops, ++expectedDrops);
+        QCOMPARE(taken.size(), expectedDrops);
+        // The device's table offers a move (its model reorders by moving);
+        // the local one offers copies only.
+        QVERIFY2(taken.last() == (table == deviceTable ? Qt::MoveAction : Qt::CopyAction), qPrintable(tag));
+        // The target got what the table's model gives for the row.
+        const std::unique_ptr<QMimeData> own(table->model()->mimeData({table->model()->index(row, 0)}));
+        QCOMPARE(target.kind, QString::fromLatin1(own->metaObject()->className()));
+        QCOMPARE(target.formats, own->formats());
+        QCoreApplication::processEvents();
+        QCOMPARE(names(deviceTable->model()), deviceBefore);
+        QCOMPARE(names(localTable->model()), localBefore);
+    }
+    // A list read now is answered after anything the drags sent the device.
+    QSignalSpy read(s.amp->presetListSyncer, &Pxa::PresetListSyncer::retrievedPresetList);
+    s.amp->presetListSyncer->retrievePresetList();
+    QVERIFY(read.wait(10000));
+    QCOMPARE(deviceEntries(), storedBefore);
+    QCOMPARE(names(deviceTable->model()), deviceBefore);
+    QCOMPARE(names(localTable->model()), localBefore);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)
