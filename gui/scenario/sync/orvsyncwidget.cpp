@@ -184,16 +184,19 @@ OrvSyncWidget::OrvSyncWidget(QWidget *parent)
     m_presetUploadStack->setCurrentWidget(m_pageUpload);
     m_presetUploadStack->hide();
 
+    // The state and the buttons that act on the tie each take a row of their
+    // own, so that the strip fits a narrow editor column.
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->addWidget(m_led, 0, 0);
-    grid->addWidget(m_stateDisplay, 0, 1, 1, 2);
-    grid->addWidget(m_buttonStack, 0, 3);
-    grid->addWidget(m_diagnosticIcon, 1, 0);
-    grid->addWidget(m_presetSelectorStack, 1, 1);
-    grid->addWidget(m_newPresetButton, 1, 2);
-    grid->addWidget(m_menuButton, 1, 3);
-    grid->addWidget(m_presetUploadStack, 2, 0, 1, 4);
+    grid->addWidget(m_stateDisplay, 0, 1, 1, 3);
+    grid->addWidget(m_buttonStack, 1, 1, 1, 3);
+    grid->addWidget(m_diagnosticIcon, 2, 0);
+    grid->addWidget(m_presetSelectorStack, 2, 1);
+    grid->addWidget(m_newPresetButton, 2, 2);
+    grid->addWidget(m_menuButton, 2, 3);
+    grid->addWidget(m_presetUploadStack, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
 
     m_led->setColorImmediately(GlobalStyleParams::instance()->meterBackground());
     m_manageAction->setEnabled(false);

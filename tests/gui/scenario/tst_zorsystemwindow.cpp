@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <functional>
@@ -865,6 +866,22 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     QCOMPARE(presets->currentText(), QStringLiteral("Stage"));
     settleForScreenshot(&window);
     SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_syncstrip_mapped"));
+    // The strip fits the editor's column: it never makes the column scroll
+    // sideways, and its buttons are whole within it.
+    QScrollArea *column = nullptr;
+    for (QWidget *w = strip->parentWidget(); w && !column; w = w->parentWidget())
+        column = qobject_cast<QScrollArea *>(w);
+    QVERIFY(column);
+    QVERIFY2(strip->minimumSizeHint().width() <= column->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(strip->minimumSizeHint().width()).arg(column->viewport()->width())));
+    strip->resize(strip->minimumSizeHint());
+    for (const char *name : {"syncButton", "detachButton", "menuButton", "newPresetButton", "presetSelector"}) {
+        const QWidget *part = child(name);
+        const QRect shown(part->mapTo(strip, QPoint(0, 0)), part->size());
+        QVERIFY2(strip->contentsRect().contains(shown) && part->width() >= part->minimumSizeHint().width(), name);
+    }
+    strip->parentWidget()->layout()->invalidate();
+    strip->parentWidget()->layout()->activate();
 
     // Another device, tied to nothing: the strip follows it.
     emit window.sideView()->deviceDoubleClicked(spare);
