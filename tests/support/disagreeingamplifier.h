@@ -18,7 +18,7 @@ public:
 
     QList<Pxa::AbstractDeviceCommandFactory *> commandFactories() const override
     {
-        return {const_cast<ListPerComponentFactory *>(&m_factory)};
+        return {&m_factory};
     }
 
     Answer handleMockCommand(const Pxa::DeviceCommand &command) override
@@ -62,5 +62,6 @@ private:
         }
     };
 
-    ListPerComponentFactory m_factory;
+    // Building a command takes the factory's next sequence number.
+    mutable ListPerComponentFactory m_factory;
 };
