@@ -182,6 +182,7 @@ template <typename V, int N>
 PISTON_LANES_INLINE V polynomialLanes(const double (&c)[N], const V &x)
 {
     V r = lanesOf<V>(c[N - 1]);
+#pragma GCC unroll 16
     for (int i = N - 2; i >= 0; --i)
         r = mulAdd(r, x, lanesOf<V>(c[i]));
     return r;
