@@ -59,16 +59,18 @@ PISTON_LANES_INLINE void storeLanes(double *p, const V &v)
 template <typename V>
 using Lanes = std::conditional_t<laneCount<V> == 8, unsigned char, LaneMask<V>>;
 
-enum class Compare { Below, AtMost, AtLeast, Above };
+// NotAtMost: above, or not a number.
+enum class Compare { Below, AtMost, AtLeast, Above, NotAtMost };
 
 template <Compare c, typename V>
 PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
 {
     if constexpr (laneCount<V> == 8) {
-        constexpr int predicate = c == Compare::Below    ? _CMP_LT_OQ
+        constexpr int predicate = c == Compare::Below     ? _CMP_LT_OQ
                                   : c == Compare::AtMost  ? _CMP_LE_OQ
                                   : c == Compare::AtLeast ? _CMP_GE_OQ
-                                                          : _CMP_GT_OQ;
+                                  : c == Compare::Above   ? _CMP_GT_OQ
+                                                          : _CMP_NLE_UQ;
         return __builtin_ia32_cmppd512_mask(a, b, predicate, 0xff, _MM_FROUND_CUR_DIRECTION);
     } else if constexpr (c == Compare::Below) {
         return a < b;
@@ -76,8 +78,10 @@ PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
         return a <= b;
     } else if constexpr (c == Compare::AtLeast) {
         return a >= b;
-    } else {
+    } else if constexpr (c == Compare::Above) {
         return a > b;
+    } else {
+        return ~(a <= b);
     }
 }
 
@@ -91,15 +95,6 @@ template <typename M>
 PISTON_LANES_INLINE M lanesAnd(const M &a, const M &b)
 {
     return static_cast<M>(a & b);
-}
-
-template <typename M>
-PISTON_LANES_INLINE M lanesNot(const M &m)
-{
-    if constexpr (std::is_same_v<M, unsigned char>)
-        return static_cast<unsigned char>(~m);
-    else
-        return m == 0;
 }
 
 template <typename M>
@@ -121,23 +116,17 @@ PISTON_LANES_INLINE V selectLanes(const Lanes<V> &m, const V &a, const V &b)
         return m ? a : b;
 }
 
-// Whether any lane of a mask is set: the halves folded onto each other in
-// registers, then one lane read.
+// Whether any lane of a mask is set: the lanes' sign bits gathered into
+// one integer.
 template <typename M>
 PISTON_LANES_INLINE bool anyLane(const M &m)
 {
     if constexpr (std::is_same_v<M, unsigned char>) {
         return m != 0;
+    } else if constexpr (sizeof(M) == 32) {
+        return __builtin_ia32_movmskpd256((PistonLanes4)m) != 0;
     } else {
-        constexpr int n = int(sizeof(M) / sizeof(m[0]));
-        M f = m;
-        if constexpr (n == 4) {
-            f = f | __builtin_shuffle(f, M{2, 3, 0, 1});
-            f = f | __builtin_shuffle(f, M{1, 0, 3, 2});
-        } else {
-            f = f | __builtin_shuffle(f, M{1, 0});
-        }
-        return f[0] != 0;
+        return __builtin_ia32_movmskpd((PistonLanes2)m) != 0;
     }
 }
 
@@ -222,8 +211,7 @@ PISTON_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
     const V c0 = (V)(((M)sp & swap) | ((M)cp & ~swap));
     sines = (V)((M)s0 ^ ((n << 62) & signBit));
     cosines = (V)((M)c0 ^ (((n + 1) << 62) & signBit));
-    const auto near = lanesAnd(lanesWhere<Compare::AtMost>(x, 1e6), lanesWhere<Compare::AtLeast>(x, -1e6));
-    const auto far = lanesNot(near);
+    const auto far = lanesWhere<Compare::NotAtMost>((V)((M)x & ~signBit), 1e6);
     if (anyLane(far)) {
         for (int i = 0; i < laneCount<V>; ++i) {
             if (laneSet(far, i)) {
