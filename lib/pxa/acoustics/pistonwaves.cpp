@@ -380,9 +380,11 @@ PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, co
         out[i] = {re[i], im[i]};
 }
 
-// Every value goes through the one inlined copy of the lanes in the loop: a
-// tail shorter than the vector is padded and evaluated like the rest, so a
-// value's bits do not depend on where it falls in a batch.
+// Every value goes through the same lanes: a tail shorter than the vector is
+// padded and evaluated like the rest, and the file is built without
+// contraction of multiply and add, so each inlined copy of the lanes does
+// the same operations and a value's bits do not depend on where it falls in
+// a batch.
 template <typename V>
 PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double rate, const double *r,
                                     const double *invR, const double *s, std::size_t n, double nearLimit,
@@ -424,7 +426,21 @@ PISTON_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, cons
 {
     constexpr int w = laneCount<V>;
     const V rv = lanesOf<V>(r), sv = lanesOf<V>(s), iv = lanesOf<V>(1.0 / r);
-    for (std::size_t j = 0; j < n; j += w) {
+    // Two vectors at a time while there are, so that the processor overlaps
+    // their long chains; the same operations as one at a time.
+    std::size_t j = 0;
+    for (; j + 2 * w <= n; j += 2 * w) {
+        V re0, im0, re1, im1;
+        const V rate0 = rate ? loadLanes<V>(rate + j) : V{};
+        const V rate1 = rate ? loadLanes<V>(rate + j + w) : V{};
+        pistonLanes(loadLanes<V>(k + j), loadLanes<V>(ka + j), loadLanes<V>(strength + j), rate ? &rate0 : nullptr,
+                    rv, iv, sv, re0, im0);
+        pistonLanes(loadLanes<V>(k + j + w), loadLanes<V>(ka + j + w), loadLanes<V>(strength + j + w),
+                    rate ? &rate1 : nullptr, rv, iv, sv, re1, im1);
+        storeComplex(out + j, re0, im0, w);
+        storeComplex(out + j + w, re1, im1, w);
+    }
+    for (; j < n; j += w) {
         const double *kp = k + j, *kap = ka + j, *stp = strength + j, *rtp = rate ? rate + j : nullptr;
         const int count = n - j < std::size_t(w) ? int(n - j) : w;
         // The tail's padding: zero frequency.
