@@ -8,7 +8,9 @@
 // physics (bench/acoustics/spl_model.py) timed in the same run on a subset of
 // the points, single-threaded, in CPU time. Printed: the per-core rate
 // against the model ("x_numpy_per_core", goal at least 8) and the wall time
-// (goal under 2.5 s on the project's 8-core machine).
+// (goal under 2.5 s on the project's 8-core machine); beside them the CPU
+// time per element of one thread and of all the pool's threads, which a
+// shared machine's other work does not inflate.
 //
 // (2) The part of a rebuild that runs in the GUI thread, for a scenario of 50
 // loudspeaker systems and 20 amplifiers: the copy of the scenario (wiring,
@@ -129,6 +131,15 @@ double simNumpyNs(const Pxa::FractionalOctaveBands &band, const QVector<Pxa::Poi
     return QJsonDocument::fromJson(proc.readAllStandardOutput()).object().value("ns").toDouble();
 }
 
+// CPU seconds of all the process's threads: beside the wall clock, what the
+// pool's threads used while a shared machine let them run.
+double simProcessSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &state)
 {
     const Pxa::AudioSystem system = simSystem();
@@ -153,7 +164,9 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
                          (double(kSimPistons) * double(band.frequencies.size()) * double(subset.size()));
     benchmark::DoNotOptimize(subsetLevels.data());
     double wall = 0.0;
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double p0 = simProcessSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         auto form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, band);
         QFuture<double> map = Pxl::mapSplValues(form, points);
@@ -162,10 +175,12 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(last);
         wall = std::chrono::duration<double>(t1 - t0).count();
+        cpu = simProcessSeconds() - p0;
         state.SetIterationTime(wall);
     }
     const double elements = double(kSimPistons) * double(band.frequencies.size()) * double(points.size());
     const double perCoreNs = wall * 1e9 * threads / elements;
+    const double allCoresCpuNs = cpu * 1e9 / elements;
     state.counters["threads"] = threads;
     state.counters["wall_s"] = wall;
     state.counters["ns_per_element_per_core"] = perCoreNs;
@@ -173,10 +188,13 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     state.counters["x_numpy_per_core"] = numpyNs / perCoreNs;
     state.counters["one_thread_cpu_ns"] = cpuNs;
     state.counters["x_numpy_cpu"] = numpyNs / cpuNs;
+    state.counters["all_cores_cpu_ns"] = allCoresCpuNs;
+    state.counters["x_numpy_all_cores_cpu"] = numpyNs / allCoresCpuNs;
     std::printf("Broadband 200x200 map of 146 pistons on %d threads: %.3f s wall (goal < 2.5 s); %.2f ns per "
                 "element per core (wall x threads) against the NumPy model's %.2f ns: %.1fx per core (goal >= 8); "
-                "one thread in CPU time %.2f ns: %.1fx\n",
-                threads, wall, perCoreNs, numpyNs, numpyNs / perCoreNs, cpuNs, numpyNs / cpuNs);
+                "one thread in CPU time %.2f ns: %.1fx; all threads in CPU time %.2f ns: %.1fx\n",
+                threads, wall, perCoreNs, numpyNs, numpyNs / perCoreNs, cpuNs, numpyNs / cpuNs, allCoresCpuNs,
+                numpyNs / allCoresCpuNs);
 }
 BENCHMARK(BM_SimulationBroadbandMap200x200Of146PistonsAllCores)
     ->UseManualTime()

@@ -1,7 +1,11 @@
 #include "pxa/acoustics/pistonwaves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#include <immintrin.h>
 
 // The lane helpers pass vectors by value; they are always inlined into the
 // functions that choose the width, so no vector crosses a call (the build
@@ -14,6 +18,7 @@ namespace pistonlanes {
 
 typedef double PistonLanes2 __attribute__((vector_size(16)));
 typedef double PistonLanes4 __attribute__((vector_size(32)));
+typedef double PistonLanes8 __attribute__((vector_size(64)));
 
 #define PISTON_LANES_INLINE inline __attribute__((always_inline))
 #define PISTON_LANES_LAMBDA __attribute__((always_inline))
@@ -47,24 +52,82 @@ PISTON_LANES_INLINE void storeLanes(double *p, const V &v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// Whether any lane of a mask is set: the halves folded onto each other in
-// registers, then one lane read.
+// Which lanes hold for a comparison. Two and four lanes keep a vector of
+// all-ones or zero per lane; eight AVX-512 lanes keep one bit per lane in a
+// mask register (the compiler would otherwise take a vector of such masks
+// apart lane by lane). Comparisons with a not-a-number are false.
+template <typename V>
+using Lanes = std::conditional_t<laneCount<V> == 8, unsigned char, LaneMask<V>>;
+
+// NotAtMost: above, or not a number.
+enum class Compare { Below, AtMost, AtLeast, Above, NotAtMost };
+
+template <Compare c, typename V>
+PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
+{
+    if constexpr (laneCount<V> == 8) {
+        constexpr int predicate = c == Compare::Below     ? _CMP_LT_OQ
+                                  : c == Compare::AtMost  ? _CMP_LE_OQ
+                                  : c == Compare::AtLeast ? _CMP_GE_OQ
+                                  : c == Compare::Above   ? _CMP_GT_OQ
+                                                          : _CMP_NLE_UQ;
+        return __builtin_ia32_cmppd512_mask(a, b, predicate, 0xff, _MM_FROUND_CUR_DIRECTION);
+    } else if constexpr (c == Compare::Below) {
+        return a < b;
+    } else if constexpr (c == Compare::AtMost) {
+        return a <= b;
+    } else if constexpr (c == Compare::AtLeast) {
+        return a >= b;
+    } else if constexpr (c == Compare::Above) {
+        return a > b;
+    } else {
+        return ~(a <= b);
+    }
+}
+
+template <Compare c, typename V>
+PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, double b)
+{
+    return lanesWhere<c>(a, lanesOf<V>(b));
+}
+
+template <typename M>
+PISTON_LANES_INLINE M lanesAnd(const M &a, const M &b)
+{
+    return static_cast<M>(a & b);
+}
+
+template <typename M>
+PISTON_LANES_INLINE bool laneSet(const M &m, int i)
+{
+    if constexpr (std::is_same_v<M, unsigned char>)
+        return (m >> i) & 1;
+    else
+        return m[i] != 0;
+}
+
+// a where the mask is set, b elsewhere.
+template <typename V>
+PISTON_LANES_INLINE V selectLanes(const Lanes<V> &m, const V &a, const V &b)
+{
+    if constexpr (laneCount<V> == 8)
+        return __builtin_ia32_blendmpd_512_mask(b, a, m);
+    else
+        return m ? a : b;
+}
+
+// Whether any lane of a mask is set: the lanes' sign bits gathered into
+// one integer.
 template <typename M>
 PISTON_LANES_INLINE bool anyLane(const M &m)
 {
-    constexpr int n = int(sizeof(M) / sizeof(m[0]));
-    M f = m;
-    if constexpr (n == 8) {
-        f = f | __builtin_shuffle(f, M{4, 5, 6, 7, 0, 1, 2, 3});
-        f = f | __builtin_shuffle(f, M{2, 3, 0, 1, 6, 7, 4, 5});
-        f = f | __builtin_shuffle(f, M{1, 0, 3, 2, 5, 4, 7, 6});
-    } else if constexpr (n == 4) {
-        f = f | __builtin_shuffle(f, M{2, 3, 0, 1});
-        f = f | __builtin_shuffle(f, M{1, 0, 3, 2});
+    if constexpr (std::is_same_v<M, unsigned char>) {
+        return m != 0;
+    } else if constexpr (sizeof(M) == 32) {
+        return __builtin_ia32_movmskpd256((PistonLanes4)m) != 0;
     } else {
-        f = f | __builtin_shuffle(f, M{1, 0});
+        return __builtin_ia32_movmskpd((PistonLanes2)m) != 0;
     }
-    return f[0] != 0;
 }
 
 template <typename V>
@@ -75,12 +138,42 @@ PISTON_LANES_INLINE V sqrtLanes(V x)
     return x;
 }
 
+// a b + c. The wide lanes run on processors with fused multiply-add and
+// round it once; two lanes (the baseline instruction set) round the product
+// and the sum. Each lane's fused operation is exactly rounded, so its result
+// does not depend on how the compiler packs the lanes.
+template <typename V>
+PISTON_LANES_INLINE V mulAdd(const V &a, const V &b, const V &c)
+{
+    if constexpr (laneCount<V> > 2) {
+        V r;
+        for (int i = 0; i < laneCount<V>; ++i)
+            r[i] = __builtin_fma(a[i], b[i], c[i]);
+        return r;
+    } else {
+        return a * b + c;
+    }
+}
+
+template <typename V>
+PISTON_LANES_INLINE V mulAdd(const V &a, double b, double c)
+{
+    return mulAdd(a, lanesOf<V>(b), lanesOf<V>(c));
+}
+
+template <typename V>
+PISTON_LANES_INLINE V mulAdd(const V &a, double b, const V &c)
+{
+    return mulAdd(a, lanesOf<V>(b), c);
+}
+
 template <typename V, int N>
 PISTON_LANES_INLINE V polynomialLanes(const double (&c)[N], const V &x)
 {
     V r = lanesOf<V>(c[N - 1]);
+#pragma GCC unroll 16
     for (int i = N - 2; i >= 0; --i)
-        r = r * x + c[i];
+        r = mulAdd(r, x, lanesOf<V>(c[i]));
     return r;
 }
 
@@ -93,38 +186,35 @@ PISTON_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
 {
     using M = LaneMask<V>;
     constexpr double magic = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer.
-    const V t = x * 6.36619772367581382433e-01 + magic;
+    const V t = mulAdd(x, 6.36619772367581382433e-01, magic);
     const V q = t - magic;
-    const V y = ((x - q * 1.57079632673412561417e+00) - q * 6.07710050630396597660e-11) -
-                q * 2.02226624871116645580e-21;
+    const V y = mulAdd(-q, 2.02226624871116645580e-21,
+                       mulAdd(-q, 6.07710050630396597660e-11, mulAdd(-q, 1.57079632673412561417e+00, x)));
     const V z = y * y;
-    const V sp =
-        y + (z * y) * (-1.66666666666666324348e-01 +
-                       z * (8.33333333332248946124e-03 +
-                            z * (-1.98412698298579493134e-04 +
-                                 z * (2.75573137070700676789e-06 +
-                                      z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-    const V rc = z * (4.16666666666666019037e-02 +
-                      z * (-1.38888888888741095749e-03 +
-                           z * (2.48015872894767294178e-05 +
-                                z * (-2.75573143513906633035e-07 +
-                                     z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    static constexpr double sinPolynomial[] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                                               -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                                               -2.50507602534068634195e-08, 1.58969099521155010221e-10};
+    static constexpr double cosPolynomial[] = {4.16666666666666019037e-02,  -1.38888888888741095749e-03,
+                                               2.48015872894767294178e-05,  -2.75573143513906633035e-07,
+                                               2.08757232129817482790e-09,  -1.13596475577881948265e-11};
+    const V sp = mulAdd(z * y, polynomialLanes(sinPolynomial, z), y);
+    const V rc = z * polynomialLanes(cosPolynomial, z);
     const V hz = 0.5 * z;
     const V w = 1.0 - hz;
-    const V cp = w + (((1.0 - w) - hz) + z * rc);
+    const V cp = w + mulAdd(z, rc, ((1.0 - w) - hz));
     // The quadrant is the rounded quotient's lowest bits: bit 0 swaps the
     // two, bit 1 is the sine's sign, and bit 1 of n + 1 the cosine's.
     const M n = (M)t;
-    const M swap = (n & 1) != 0;
+    const M swap = -(n & 1);
     const M signBit = (M)lanesOf<V>(-0.0);
-    const V s0 = swap ? cp : sp;
-    const V c0 = swap ? sp : cp;
+    const V s0 = (V)(((M)cp & swap) | ((M)sp & ~swap));
+    const V c0 = (V)(((M)sp & swap) | ((M)cp & ~swap));
     sines = (V)((M)s0 ^ ((n << 62) & signBit));
     cosines = (V)((M)c0 ^ (((n + 1) << 62) & signBit));
-    const M far = ((x <= 1e6) & (x >= -1e6)) == 0;
+    const auto far = lanesWhere<Compare::NotAtMost>((V)((M)x & ~signBit), 1e6);
     if (anyLane(far)) {
         for (int i = 0; i < laneCount<V>; ++i) {
-            if (far[i]) {
+            if (laneSet(far, i)) {
                 sines[i] = std::sin(x[i]);
                 cosines[i] = std::cos(x[i]);
             }
@@ -145,22 +235,23 @@ PISTON_LANES_INLINE V expLanes(const V &x)
     const V high = lanesOf<V>(709.7);
     V xc = x < low ? low : x;
     xc = xc > high ? high : xc;
-    const V t = xc * 1.44269504088896338700e+00 + magic;
+    const V t = mulAdd(xc, 1.44269504088896338700e+00, magic);
     const V kd = t - magic;
-    const V r = (xc - kd * 6.93147180369123816490e-01) - kd * 1.90821492927058770002e-10;
+    const V r = mulAdd(-kd, 1.90821492927058770002e-10, mulAdd(-kd, 6.93147180369123816490e-01, xc));
     // The Taylor polynomial in Estrin's form: pairs, then pairs of pairs,
     // for a short chain of dependent operations.
     const V r2 = r * r;
     const V r4 = r2 * r2;
     const V r8 = r4 * r4;
     const V a01 = 1.0 + r;
-    const V a23 = 1.0 / 2 + r * (1.0 / 6);
-    const V a45 = 1.0 / 24 + r * (1.0 / 120);
-    const V a67 = 1.0 / 720 + r * (1.0 / 5040);
-    const V a89 = 1.0 / 40320 + r * (1.0 / 362880);
-    const V a1011 = 1.0 / 3628800 + r * (1.0 / 39916800);
-    const V a1213 = 1.0 / 479001600 + r * (1.0 / 6227020800.0);
-    const V y = (a01 + r2 * a23) + r4 * (a45 + r2 * a67) + r8 * ((a89 + r2 * a1011) + r4 * a1213);
+    const V a23 = mulAdd(r, 1.0 / 6, 1.0 / 2);
+    const V a45 = mulAdd(r, 1.0 / 120, 1.0 / 24);
+    const V a67 = mulAdd(r, 1.0 / 5040, 1.0 / 720);
+    const V a89 = mulAdd(r, 1.0 / 362880, 1.0 / 40320);
+    const V a1011 = mulAdd(r, 1.0 / 39916800, 1.0 / 3628800);
+    const V a1213 = mulAdd(r, 1.0 / 6227020800.0, 1.0 / 479001600);
+    const V y = mulAdd(r8, mulAdd(r4, a1213, mulAdd(r2, a1011, a89)),
+                       mulAdd(r4, mulAdd(r2, a67, a45), mulAdd(r2, a23, a01)));
     const M k = (M)t - (M)lanesOf<V>(magic);
     const M k1 = k >> 1;
     const M k2 = k - k1;
@@ -178,7 +269,6 @@ PISTON_LANES_INLINE V expLanes(const V &x)
 template <typename V>
 PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
 {
-    using M = LaneMask<V>;
     static constexpr double p1[] = {-1.4258509801366645672e+11, 6.6781041261492395835e+09,
                                     -1.1548696764841276794e+08, 9.8062904098958257677e+05,
                                     -4.4615792982775076130e+03, 1.0650724020080236441e+01,
@@ -207,22 +297,22 @@ PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
                                     1.4194606696037208929e+06, 4.0029443582266975117e+05,
                                     3.7890229745772202641e+04, 8.6383677696049909675e+02, 1.0};
     V value = lanesOf<V>(0.0);
-    const M first = w <= 4.0;
-    const M beyondFirst = w > 4.0;
+    const auto first = lanesWhere<Compare::AtMost>(w, 4.0);
+    const auto beyondFirst = lanesWhere<Compare::Above>(w, 4.0);
     {
         // J1 = w (w + x1) (w - x1') P/Q around the first zero x1.
         const V y = w * w;
         const V f = (w + 3.8317059702075123156e+00) * ((w - 3.83203125) - -3.2527979248768438556e-04);
-        value = first ? (2.0 * f * polynomialLanes(p1, y)) / polynomialLanes(q1, y) : value;
+        value = selectLanes(first, (2.0 * f * polynomialLanes(p1, y)) / polynomialLanes(q1, y), value);
     }
     if (!anyLane(beyondFirst))
         return value;
-    const M second = beyondFirst & (w <= 8.0);
-    const M third = w > 8.0;
+    const auto second = lanesAnd(beyondFirst, lanesWhere<Compare::AtMost>(w, 8.0));
+    const auto third = lanesWhere<Compare::Above>(w, 8.0);
     if (anyLane(second)) {
         const V y = w * w;
         const V f = (w + 7.0155866698156187535e+00) * ((w - 7.015625) - -3.8330184381246462950e-05);
-        value = second ? (2.0 * f * polynomialLanes(p2, y)) / polynomialLanes(q2, y) : value;
+        value = selectLanes(second, (2.0 * f * polynomialLanes(p2, y)) / polynomialLanes(q2, y), value);
     }
     if (anyLane(third)) {
         // J1 = (rc (sin w - cos w) + y rs (sin w + cos w)) / sqrt(pi w),
@@ -235,7 +325,7 @@ PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
         sinCosLanes(w, sx, cx);
         const V numerator = polynomialLanes(pc, y2) * qsv * (sx - cx) + y * polynomialLanes(ps, y2) * qcv * (sx + cx);
         const V denominator = qcv * qsv * (w * sqrtLanes(w)) * 1.7724538509055160273;
-        value = third ? (2.0 * numerator) / denominator : value;
+        value = selectLanes(third, (2.0 * numerator) / denominator, value);
     }
     return value;
 }
@@ -245,7 +335,7 @@ template <typename V>
 PISTON_LANES_INLINE V directivityLanes(const V &v)
 {
     const V one = lanesOf<V>(1.0);
-    return v > 0.0 ? besselJ1RatioLanes(v) : one;
+    return selectLanes(lanesWhere<Compare::Above>(v, 0.0), besselJ1RatioLanes(v), one);
 }
 
 template <typename V>
@@ -271,11 +361,15 @@ PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, co
         // Interleaved as (re, im) pairs by two shuffles.
         using M = LaneMask<V>;
         M lowIndex, highIndex;
-        for (int i = 0; i < w / 2; ++i) {
-            lowIndex[2 * i] = i;
-            lowIndex[2 * i + 1] = i + w;
-            highIndex[2 * i] = i + w / 2;
-            highIndex[2 * i + 1] = i + w / 2 + w;
+        if constexpr (w == 8) {
+            lowIndex = M{0, 8, 1, 9, 2, 10, 3, 11};
+            highIndex = M{4, 12, 5, 13, 6, 14, 7, 15};
+        } else if constexpr (w == 4) {
+            lowIndex = M{0, 4, 1, 5};
+            highIndex = M{2, 6, 3, 7};
+        } else {
+            lowIndex = M{0, 2};
+            highIndex = M{1, 3};
         }
         double *p = reinterpret_cast<double *>(out);
         storeLanes(p, V(__builtin_shuffle(re, im, lowIndex)));
@@ -286,6 +380,11 @@ PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, co
         out[i] = {re[i], im[i]};
 }
 
+// Every value goes through the same lanes: a tail shorter than the vector is
+// padded and evaluated like the rest, and the file is built without
+// contraction of multiply and add, so each inlined copy of the lanes does
+// the same operations and a value's bits do not depend on where it falls in
+// a batch.
 template <typename V>
 PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double rate, const double *r,
                                     const double *invR, const double *s, std::size_t n, double nearLimit,
@@ -295,26 +394,28 @@ PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double
     const V kv = lanesOf<V>(k), kav = lanesOf<V>(ka), strengthv = lanesOf<V>(strength);
     const V ratev = lanesOf<V>(rate), limit = lanesOf<V>(nearLimit), zero = lanesOf<V>(0.0);
     const V *ratep = rate != 0.0 ? &ratev : nullptr;
-    auto lanes = [&](const V &rv, const V &iv, const V &sv, std::complex<double> *o, int count) PISTON_LANES_LAMBDA {
-        V re, im;
-        pistonLanes(kv, kav, strengthv, ratep, rv, iv, sv, re, im);
-        const auto near = (rv >= limit) == 0;
-        re = near ? zero : re;
-        im = near ? zero : im;
-        storeComplex(o, re, im, count);
-    };
-    std::size_t j = 0;
-    for (; j + w <= n; j += w)
-        lanes(loadLanes<V>(r + j), loadLanes<V>(invR + j), loadLanes<V>(s + j), out + j, w);
-    if (j < n) {
-        // The tail in full lanes, padded with a point on the axis at 1 m.
+    for (std::size_t j = 0; j < n; j += w) {
+        const double *rp = r + j, *ip = invR + j, *sp = s + j;
+        const int count = n - j < std::size_t(w) ? int(n - j) : w;
+        // The tail's padding: a point on the axis at 1 m.
         double rt[w], it[w], st[w];
-        for (int i = 0; i < w; ++i) {
-            rt[i] = j + std::size_t(i) < n ? r[j + std::size_t(i)] : 1.0;
-            it[i] = j + std::size_t(i) < n ? invR[j + std::size_t(i)] : 1.0;
-            st[i] = j + std::size_t(i) < n ? s[j + std::size_t(i)] : 0.0;
+        if (count < w) {
+            for (int i = 0; i < w; ++i) {
+                rt[i] = i < count ? rp[i] : 1.0;
+                it[i] = i < count ? ip[i] : 1.0;
+                st[i] = i < count ? sp[i] : 0.0;
+            }
+            rp = rt;
+            ip = it;
+            sp = st;
         }
-        lanes(loadLanes<V>(rt), loadLanes<V>(it), loadLanes<V>(st), out + j, int(n - j));
+        const V rv = loadLanes<V>(rp);
+        V re, im;
+        pistonLanes(kv, kav, strengthv, ratep, rv, loadLanes<V>(ip), loadLanes<V>(sp), re, im);
+        const auto beyond = lanesWhere<Compare::AtLeast>(rv, limit);
+        re = selectLanes(beyond, re, zero);
+        im = selectLanes(beyond, im, zero);
+        storeComplex(out + j, re, im, count);
     }
 }
 
@@ -325,28 +426,42 @@ PISTON_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, cons
 {
     constexpr int w = laneCount<V>;
     const V rv = lanesOf<V>(r), sv = lanesOf<V>(s), iv = lanesOf<V>(1.0 / r);
+    // Two vectors at a time while there are, so that the processor overlaps
+    // their long chains; the same operations as one at a time.
     std::size_t j = 0;
-    for (; j + w <= n; j += w) {
-        V re, im;
-        const V ratev = rate ? loadLanes<V>(rate + j) : V{};
-        pistonLanes(loadLanes<V>(k + j), loadLanes<V>(ka + j), loadLanes<V>(strength + j), rate ? &ratev : nullptr,
-                    rv, iv, sv, re, im);
-        storeComplex(out + j, re, im, w);
+    for (; j + 2 * w <= n; j += 2 * w) {
+        V re0, im0, re1, im1;
+        const V rate0 = rate ? loadLanes<V>(rate + j) : V{};
+        const V rate1 = rate ? loadLanes<V>(rate + j + w) : V{};
+        pistonLanes(loadLanes<V>(k + j), loadLanes<V>(ka + j), loadLanes<V>(strength + j), rate ? &rate0 : nullptr,
+                    rv, iv, sv, re0, im0);
+        pistonLanes(loadLanes<V>(k + j + w), loadLanes<V>(ka + j + w), loadLanes<V>(strength + j + w),
+                    rate ? &rate1 : nullptr, rv, iv, sv, re1, im1);
+        storeComplex(out + j, re0, im0, w);
+        storeComplex(out + j + w, re1, im1, w);
     }
-    if (j < n) {
+    for (; j < n; j += w) {
+        const double *kp = k + j, *kap = ka + j, *stp = strength + j, *rtp = rate ? rate + j : nullptr;
+        const int count = n - j < std::size_t(w) ? int(n - j) : w;
+        // The tail's padding: zero frequency.
         double kt[w], kat[w], st[w], rt[w];
-        for (int i = 0; i < w; ++i) {
-            const bool in = j + std::size_t(i) < n;
-            kt[i] = in ? k[j + std::size_t(i)] : 0.0;
-            kat[i] = in ? ka[j + std::size_t(i)] : 0.0;
-            st[i] = in ? strength[j + std::size_t(i)] : 0.0;
-            rt[i] = in && rate ? rate[j + std::size_t(i)] : 0.0;
+        if (count < w) {
+            for (int i = 0; i < w; ++i) {
+                kt[i] = i < count ? kp[i] : 0.0;
+                kat[i] = i < count ? kap[i] : 0.0;
+                st[i] = i < count ? stp[i] : 0.0;
+                rt[i] = i < count && rtp ? rtp[i] : 0.0;
+            }
+            kp = kt;
+            kap = kat;
+            stp = st;
+            rtp = rtp ? rt : nullptr;
         }
         V re, im;
-        const V ratev = loadLanes<V>(rt);
-        pistonLanes(loadLanes<V>(kt), loadLanes<V>(kat), loadLanes<V>(st), rate ? &ratev : nullptr, rv, iv, sv, re,
+        const V ratev = rtp ? loadLanes<V>(rtp) : V{};
+        pistonLanes(loadLanes<V>(kp), loadLanes<V>(kap), loadLanes<V>(stp), rtp ? &ratev : nullptr, rv, iv, sv, re,
                     im);
-        storeComplex(out + j, re, im, int(n - j));
+        storeComplex(out + j, re, im, count);
     }
 }
 
@@ -396,54 +511,112 @@ PISTON_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
     });
 }
 
-// Two lanes with the baseline instruction set, four with AVX2 (without FMA;
-// the build also compiles this file without contraction of multiply and add),
-// so both widths give the same bits. Eight AVX-512 lanes measured slower.
-void atPointsNarrow(double k, double ka, double strength, double rate, const double *r, const double *invR,
-                    const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
+// sum += factor value (value first taken as (0 + value) scale when a scale
+// is given), complex, written out as std::complex computes it for finite
+// values; each element's operations are the same in every width and in the
+// tail, so the bits are too. Two complex values per four lanes: the real and
+// imaginary parts of the factor spread over both of a value's lanes, the
+// value's parts swapped, the imaginary product's real lane negated.
+template <typename V>
+PISTON_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const std::complex<double> *values,
+                                      const double *scale, std::size_t n, std::complex<double> *sum)
 {
-    atPointsIn<PistonLanes2>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    constexpr int w = laneCount<V>;
+    using M = LaneMask<V>;
+    constexpr long sign = -0x7fffffffffffffffL - 1;
+    M realIndex, imagIndex, swapIndex, negateReal;
+    if constexpr (w == 8) {
+        realIndex = M{0, 0, 2, 2, 4, 4, 6, 6};
+        imagIndex = M{1, 1, 3, 3, 5, 5, 7, 7};
+        swapIndex = M{1, 0, 3, 2, 5, 4, 7, 6};
+        negateReal = M{sign, 0, sign, 0, sign, 0, sign, 0};
+    } else if constexpr (w == 4) {
+        realIndex = M{0, 0, 2, 2};
+        imagIndex = M{1, 1, 3, 3};
+        swapIndex = M{1, 0, 3, 2};
+        negateReal = M{sign, 0, sign, 0};
+    } else {
+        realIndex = M{0, 0};
+        imagIndex = M{1, 1};
+        swapIndex = M{1, 0};
+        negateReal = M{sign, 0};
+    }
+    const double *f = reinterpret_cast<const double *>(factors);
+    const double *p = reinterpret_cast<const double *>(values);
+    double *out = reinterpret_cast<double *>(sum);
+    const V c = lanesOf<V>(scale ? *scale : 1.0);
+    std::size_t k = 0;
+    for (; k + w / 2 <= n; k += w / 2) {
+        const V fv = loadLanes<V>(f + 2 * k);
+        V pv = loadLanes<V>(p + 2 * k);
+        if (scale)
+            pv = (0.0 + pv) * c;
+        const V a = __builtin_shuffle(fv, realIndex) * pv;
+        const V b = (V)((M)(__builtin_shuffle(fv, imagIndex) * __builtin_shuffle(pv, swapIndex)) ^ negateReal);
+        storeLanes(out + 2 * k, loadLanes<V>(out + 2 * k) + (a + b));
+    }
+    for (; k < n; ++k) {
+        const double fr = f[2 * k], fi = f[2 * k + 1];
+        const double pr = scale ? (0.0 + p[2 * k]) * *scale : p[2 * k];
+        const double pi = scale ? (0.0 + p[2 * k + 1]) * *scale : p[2 * k + 1];
+        out[2 * k] += fr * pr - fi * pi;
+        out[2 * k + 1] += fr * pi + fi * pr;
+    }
 }
 
-__attribute__((target("avx2"))) void atPointsWide(double k, double ka, double strength, double rate,
-                                                  const double *r, const double *invR, const double *s,
-                                                  std::size_t n, double nearLimit, std::complex<double> *out)
+// Two lanes with the baseline instruction set; four with AVX2 and eight
+// with AVX-512, both with fused multiply-add. The build compiles this file
+// without contraction of multiply and add, so only the fused operations
+// written out as such are fused, the same ones in four and eight lanes.
+#define PISTON_LANES_WIDTH(name, V, target)                                                                       \
+    target void atPoints##name(double k, double ka, double strength, double rate, const double *r,                \
+                               const double *invR, const double *s, std::size_t n, double nearLimit,              \
+                               std::complex<double> *out)                                                         \
+    {                                                                                                             \
+        atPointsIn<V>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);                                      \
+    }                                                                                                             \
+    target void atFrequencies##name(const double *k, const double *ka, const double *strength, const double *rate, \
+                                    std::size_t n, double r, double s, std::complex<double> *out)                 \
+    {                                                                                                             \
+        atFrequenciesIn<V>(k, ka, strength, rate, n, r, s, out);                                                  \
+    }                                                                                                             \
+    target void directivity##name(const double *v, std::size_t n, double *out)                                    \
+    {                                                                                                             \
+        directivityIn<V>(v, n, out);                                                                              \
+    }                                                                                                             \
+    target void sinCos##name(const double *x, std::size_t n, double *sines, double *cosines)                      \
+    {                                                                                                             \
+        sinCosIn<V>(x, n, sines, cosines);                                                                        \
+    }                                                                                                             \
+    target void exp##name(const double *x, std::size_t n, double *out)                                            \
+    {                                                                                                             \
+        expIn<V>(x, n, out);                                                                                      \
+    }                                                                                                             \
+    target void accumulate##name(const std::complex<double> *factors, const std::complex<double> *values,         \
+                                 const double *scale, std::size_t n, std::complex<double> *sum)                   \
+    {                                                                                                             \
+        accumulateIn<V>(factors, values, scale, n, sum);                                                          \
+    }
+
+PISTON_LANES_WIDTH(2, PistonLanes2, )
+PISTON_LANES_WIDTH(4, PistonLanes4, __attribute__((target("avx2,fma"))))
+PISTON_LANES_WIDTH(8, PistonLanes8, __attribute__((target("avx512f,fma"))))
+
+#undef PISTON_LANES_WIDTH
+
+// The widest lanes this processor runs.
+int widestLanes()
 {
-    atPointsIn<PistonLanes4>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma")  ? 8
+                              : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
+                                                                                                 : 2;
+    return widest;
 }
 
-void atFrequenciesNarrow(const double *k, const double *ka, const double *strength, const double *rate,
-                         std::size_t n, double r, double s, std::complex<double> *out)
+// A width the processor runs: the one asked for if it does, else the widest.
+int runnableWidth(int width)
 {
-    atFrequenciesIn<PistonLanes2>(k, ka, strength, rate, n, r, s, out);
-}
-
-__attribute__((target("avx2"))) void atFrequenciesWide(const double *k, const double *ka, const double *strength,
-                                                      const double *rate, std::size_t n, double r, double s,
-                                                      std::complex<double> *out)
-{
-    atFrequenciesIn<PistonLanes4>(k, ka, strength, rate, n, r, s, out);
-}
-
-__attribute__((target("avx2"))) void directivityWide(const double *v, std::size_t n, double *out)
-{
-    directivityIn<PistonLanes4>(v, n, out);
-}
-
-__attribute__((target("avx2"))) void sinCosWide(const double *x, std::size_t n, double *sines, double *cosines)
-{
-    sinCosIn<PistonLanes4>(x, n, sines, cosines);
-}
-
-__attribute__((target("avx2"))) void expWide(const double *x, std::size_t n, double *out)
-{
-    expIn<PistonLanes4>(x, n, out);
-}
-
-bool wideLanes()
-{
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
+    return width == 2 || width == 4 || width == 8 ? std::min(width, widestLanes()) : widestLanes();
 }
 
 } // namespace pistonlanes
@@ -452,70 +625,107 @@ bool wideLanes()
 void pistonWavesAtPoints(double k, double ka, double strength, double rate, const double *r, const double *invR,
                          const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
 {
-    if (pistonlanes::wideLanes())
-        pistonlanes::atPointsWide(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-    else
-        pistonlanes::atPointsNarrow(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    pistonWavesAtPointsInWidth(pistonlanes::widestLanes(), k, ka, strength, rate, r, invR, s, n, nearLimit, out);
 }
 
 void pistonWavesAtFrequencies(const double *k, const double *ka, const double *strength, const double *rate,
                               std::size_t n, double r, double s, std::complex<double> *out)
 {
-    if (pistonlanes::wideLanes())
-        pistonlanes::atFrequenciesWide(k, ka, strength, rate, n, r, s, out);
-    else
-        pistonlanes::atFrequenciesNarrow(k, ka, strength, rate, n, r, s, out);
+    pistonWavesAtFrequenciesInWidth(pistonlanes::widestLanes(), k, ka, strength, rate, n, r, s, out);
 }
 
 std::vector<int> pistonLaneWidths()
 {
-    if (pistonlanes::wideLanes())
-        return {2, 4};
-    return {2};
+    std::vector<int> widths;
+    for (int width : {2, 4, 8}) {
+        if (width <= pistonlanes::widestLanes())
+            widths.push_back(width);
+    }
+    return widths;
 }
 
 void pistonWavesAtPointsInWidth(int width, double k, double ka, double strength, double rate, const double *r,
                                 const double *invR, const double *s, std::size_t n, double nearLimit,
                                 std::complex<double> *out)
 {
-    if (width == 4 && pistonlanes::wideLanes())
-        pistonlanes::atPointsWide(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-    else
-        pistonlanes::atPointsNarrow(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    switch (pistonlanes::runnableWidth(width)) {
+    case 8:
+        return pistonlanes::atPoints8(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    case 4:
+        return pistonlanes::atPoints4(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    default:
+        return pistonlanes::atPoints2(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    }
 }
 
 void pistonWavesAtFrequenciesInWidth(int width, const double *k, const double *ka, const double *strength,
                                      const double *rate, std::size_t n, double r, double s,
                                      std::complex<double> *out)
 {
-    if (width == 4 && pistonlanes::wideLanes())
-        pistonlanes::atFrequenciesWide(k, ka, strength, rate, n, r, s, out);
-    else
-        pistonlanes::atFrequenciesNarrow(k, ka, strength, rate, n, r, s, out);
+    switch (pistonlanes::runnableWidth(width)) {
+    case 8:
+        return pistonlanes::atFrequencies8(k, ka, strength, rate, n, r, s, out);
+    case 4:
+        return pistonlanes::atFrequencies4(k, ka, strength, rate, n, r, s, out);
+    default:
+        return pistonlanes::atFrequencies2(k, ka, strength, rate, n, r, s, out);
+    }
 }
 
-void pistonDirectivityLanes(const double *v, std::size_t n, double *out)
+void accumulateComplexProducts(const std::complex<double> *factors, const std::complex<double> *values,
+                               const double *scale, std::size_t n, std::complex<double> *sum)
 {
-    if (pistonlanes::wideLanes())
-        pistonlanes::directivityWide(v, n, out);
-    else
-        pistonlanes::directivityIn<pistonlanes::PistonLanes2>(v, n, out);
+    accumulateComplexProductsInWidth(pistonlanes::widestLanes(), factors, values, scale, n, sum);
 }
 
-void pistonSinCosLanes(const double *x, std::size_t n, double *sines, double *cosines)
+void accumulateComplexProductsInWidth(int width, const std::complex<double> *factors,
+                                      const std::complex<double> *values, const double *scale, std::size_t n,
+                                      std::complex<double> *sum)
 {
-    if (pistonlanes::wideLanes())
-        pistonlanes::sinCosWide(x, n, sines, cosines);
-    else
-        pistonlanes::sinCosIn<pistonlanes::PistonLanes2>(x, n, sines, cosines);
+    switch (pistonlanes::runnableWidth(width)) {
+    case 8:
+        return pistonlanes::accumulate8(factors, values, scale, n, sum);
+    case 4:
+        return pistonlanes::accumulate4(factors, values, scale, n, sum);
+    default:
+        return pistonlanes::accumulate2(factors, values, scale, n, sum);
+    }
 }
 
-void pistonExpLanes(const double *x, std::size_t n, double *out)
+void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out)
 {
-    if (pistonlanes::wideLanes())
-        pistonlanes::expWide(x, n, out);
-    else
-        pistonlanes::expIn<pistonlanes::PistonLanes2>(x, n, out);
+    switch (pistonlanes::runnableWidth(width)) {
+    case 8:
+        return pistonlanes::directivity8(v, n, out);
+    case 4:
+        return pistonlanes::directivity4(v, n, out);
+    default:
+        return pistonlanes::directivity2(v, n, out);
+    }
+}
+
+void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines)
+{
+    switch (pistonlanes::runnableWidth(width)) {
+    case 8:
+        return pistonlanes::sinCos8(x, n, sines, cosines);
+    case 4:
+        return pistonlanes::sinCos4(x, n, sines, cosines);
+    default:
+        return pistonlanes::sinCos2(x, n, sines, cosines);
+    }
+}
+
+void pistonExpLanes(int width, const double *x, std::size_t n, double *out)
+{
+    switch (pistonlanes::runnableWidth(width)) {
+    case 8:
+        return pistonlanes::exp8(x, n, out);
+    case 4:
+        return pistonlanes::exp4(x, n, out);
+    default:
+        return pistonlanes::exp2(x, n, out);
+    }
 }
 
 } // namespace Pxa

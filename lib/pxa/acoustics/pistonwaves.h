@@ -10,11 +10,13 @@ namespace Pxa {
 //   u = 0.05 e^(-rate r) strength D(ka s),  p = u (1 / r) e^(j (pi/2 - k r))
 // with strength = -0.5 omega a^2 and the directivity D(v) = 2 J1(v) / v (1 at
 // v <= 0). Either one frequency at many points or one point at many
-// frequencies. Every lane does the same operations in the same order (no
-// fused multiply-add), whatever the vector width the processor offers, so a
-// value does not depend on its neighbours, the batch size or the machine's
-// vector unit. Sine, cosine, exponential and J1 are evaluated in the lanes to
-// within a few units in the last place of the C library's and Boost's values.
+// frequencies. Every lane does the same operations in the same order, so on
+// one machine a value does not depend on its neighbours or the batch size.
+// The widest lanes the processor offers are used; the wide ones fuse
+// multiply and add in the polynomials, so their values may differ from the
+// two-lane form's in the last places (well within 1e-12 relative). Sine,
+// cosine, exponential and J1 are evaluated in the lanes to within a few
+// units in the last place of the C library's and Boost's values.
 
 // One frequency (k, k a, strength, rate) at n points given by distance r,
 // its inverse 1 / r and the sine s of the angle to the axis; points closer
@@ -27,8 +29,11 @@ void pistonWavesAtPoints(double k, double ka, double strength, double rate, cons
 void pistonWavesAtFrequencies(const double *k, const double *ka, const double *strength, const double *rate,
                               std::size_t n, double r, double s, std::complex<double> *out);
 
-// The vector widths this processor runs (2, and 4 with AVX2), and both forms
-// in a chosen width, for tests that every width gives the same bits.
+// The vector widths this processor runs (2; 4 with AVX2 and 8 with AVX-512,
+// both with fused multiply-add), and the forms in a chosen width, for tests
+// of each width against the plain evaluation and of four against eight
+// lanes (the same operations, the same bits). A width the processor does not
+// run gives its widest.
 std::vector<int> pistonLaneWidths();
 void pistonWavesAtPointsInWidth(int width, double k, double ka, double strength, double rate, const double *r,
                                 const double *invR, const double *s, std::size_t n, double nearLimit,
@@ -37,10 +42,21 @@ void pistonWavesAtFrequenciesInWidth(int width, const double *k, const double *k
                                      const double *rate, std::size_t n, double r, double s,
                                      std::complex<double> *out);
 
+// sum[i] += factors[i] values[i] for n complex values, each value first
+// taken as (0 + value) scale when scale is not null; the products as
+// std::complex computes them for finite values, with the same bits in every
+// width (for summing pistons' responses weighted by their chains).
+void accumulateComplexProducts(const std::complex<double> *factors, const std::complex<double> *values,
+                               const double *scale, std::size_t n, std::complex<double> *sum);
+void accumulateComplexProductsInWidth(int width, const std::complex<double> *factors,
+                                      const std::complex<double> *values, const double *scale, std::size_t n,
+                                      std::complex<double> *sum);
+
 // The lane forms of the directivity, sine and cosine and exponential on their
-// own, element by element, for tests against the plain functions.
-void pistonDirectivityLanes(const double *v, std::size_t n, double *out);
-void pistonSinCosLanes(const double *x, std::size_t n, double *sines, double *cosines);
-void pistonExpLanes(const double *x, std::size_t n, double *out);
+// own in a chosen width, element by element, for tests against the plain
+// functions.
+void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out);
+void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines);
+void pistonExpLanes(int width, const double *x, std::size_t n, double *out);
 
 } // namespace Pxa

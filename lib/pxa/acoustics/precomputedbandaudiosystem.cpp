@@ -1,6 +1,7 @@
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 
 #include "pxa/acoustics/pistonradiator.h"
+#include "pxa/acoustics/pistonwaves.h"
 #include "pxa/dsp/serialfilter.h"
 
 namespace Pxa {
@@ -86,27 +87,8 @@ AudioSystem::Pressures PrecomputedBandAudioSystem::speakerPressure(const Point &
     for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
         const AudioSystem::Pressures &factors = inputFactors(s, i);
         const RadiatorBandValues r = radiatorBandResponses(*speaker.radiators()[i], m_bands, local);
-        // The complex products written out (what std::complex computes for
-        // finite values), so that the loop runs in vector lanes, with the
-        // composite's factor applied in the same pass.
-        const double *f = reinterpret_cast<const double *>(factors.data());
-        const double *p = reinterpret_cast<const double *>(r.values.data());
-        double *out = reinterpret_cast<double *>(sum.data());
-        if (r.scaled) {
-            const double c = r.factor;
-            for (std::size_t k = 0; k < n; ++k) {
-                const double fr = f[2 * k], fi = f[2 * k + 1];
-                const double pr = (0.0 + p[2 * k]) * c, pi = (0.0 + p[2 * k + 1]) * c;
-                out[2 * k] += fr * pr - fi * pi;
-                out[2 * k + 1] += fr * pi + fi * pr;
-            }
-        } else {
-            for (std::size_t k = 0; k < n; ++k) {
-                const double fr = f[2 * k], fi = f[2 * k + 1], pr = p[2 * k], pi = p[2 * k + 1];
-                out[2 * k] += fr * pr - fi * pi;
-                out[2 * k + 1] += fr * pi + fi * pr;
-            }
-        }
+        // The composite's factor applied in the same pass.
+        accumulateComplexProducts(factors.data(), r.values.data(), r.scaled ? &r.factor : nullptr, n, sum.data());
     }
     return sum;
 }

@@ -38,9 +38,10 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.h
   ${CMAKE_CURRENT_LIST_DIR}/radiatormeasurementdat.cpp
 )
-# The piston's lanes: no multiply and add contracted (so that every vector
-# width gives the same bits), no precompiled header (built without that
-# option); the lane helpers hand vectors between always-inlined functions, and
-# GCC's note on the vector ABI of functions that never exist alone is off.
+# The piston's lanes: no multiply and add contracted (only the fused
+# operations the lanes write out are fused, the same ones in every wide width),
+# no precompiled header (built without that option); the lane helpers hand
+# vectors between always-inlined functions, and GCC's note on the vector ABI of
+# functions that never exist alone is off.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pistonwaves.cpp PROPERTIES
   COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)

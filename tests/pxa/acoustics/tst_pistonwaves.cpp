@@ -64,6 +64,41 @@ bool wavesClose(cd got, cd expected, double relative)
     return std::abs(got - expected) <= relative * std::max(std::abs(got), std::abs(expected));
 }
 
+// A map's frequencies for a piston of 0.2 m (k, k a, strength and a rate per
+// frequency) and 37 points from near to far, at many angles.
+struct WavesInputs
+{
+    std::vector<double> k, ka, strength, rate;
+    std::vector<double> r, s, inverse;
+};
+
+WavesInputs wavesInputs()
+{
+    WavesInputs in;
+    for (double w : wavesOmegas()) {
+        in.k.push_back(w / 343.0);
+        in.ka.push_back(w / 343.0 * 0.2);
+        in.strength.push_back(-0.5 * w * 0.04);
+        in.rate.push_back(1e-9 * w);
+    }
+    for (int j = 0; j < 37; ++j) {
+        double r = 0.0, s = 0.0;
+        PistonRadiator::distanceAndSine({1.0 + j, 0.3 * j, -0.1 * j}, &r, &s);
+        in.r.push_back(r);
+        in.s.push_back(s);
+        in.inverse.push_back(1.0 / r);
+    }
+    return in;
+}
+
+// The piston's pressure one value at a time with the C library and Boost.
+cd plainWave(double k, double ka, double strength, double rate, double r, double s)
+{
+    const double u = 0.05 * std::exp(-rate * r) * strength * PistonRadiator::directivity(ka * s);
+    const double phi = 1.5707963267948966 - k * r;
+    return {u * std::cos(phi) / r, u * std::sin(phi) / r};
+}
+
 } // namespace
 
 class TestPistonWaves : public QObject
@@ -82,16 +117,19 @@ private slots:
                               1e6 - 1, 1.5e6,     -3e7,   1e300};
         for (int i = 0; i < 500; ++i)
             x.push_back(-200.0 + 0.8137 * i);
-        std::vector<double> sines(x.size()), cosines(x.size());
-        pistonSinCosLanes(x.data(), x.size(), sines.data(), cosines.data());
-        for (size_t i = 0; i < x.size(); ++i) {
-            QVERIFY2(std::abs(sines[i] - std::sin(x[i])) <= 3e-16, qPrintable(QString::number(x[i], 'g', 17)));
-            QVERIFY2(std::abs(cosines[i] - std::cos(x[i])) <= 3e-16, qPrintable(QString::number(x[i], 'g', 17)));
+        for (int width : pistonLaneWidths()) {
+            std::vector<double> sines(x.size()), cosines(x.size());
+            pistonSinCosLanes(width, x.data(), x.size(), sines.data(), cosines.data());
+            for (size_t i = 0; i < x.size(); ++i) {
+                const QString where = QStringLiteral("%1 in %2 lanes").arg(x[i], 0, 'g', 17).arg(width);
+                QVERIFY2(std::abs(sines[i] - std::sin(x[i])) <= 3e-16, qPrintable(where));
+                QVERIFY2(std::abs(cosines[i] - std::cos(x[i])) <= 3e-16, qPrintable(where));
+            }
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            double s = 0.0, c = 0.0;
+            pistonSinCosLanes(width, &nan, 1, &s, &c);
+            QVERIFY(std::isnan(s) && std::isnan(c));
         }
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        double s = 0.0, c = 0.0;
-        pistonSinCosLanes(&nan, 1, &s, &c);
-        QVERIFY(std::isnan(s) && std::isnan(c));
     }
 
     // The exponential over the range the air's losses use (0 down to the
@@ -102,14 +140,20 @@ private slots:
                               -708.3, -708.5, -720.0, -740.0, -745.0, -745.2, -746.0, -1000.0, 1.0, 3.5, 700.0};
         for (int i = 0; i < 300; ++i)
             x.push_back(-0.0137 * i * i);
-        std::vector<double> got(x.size());
-        pistonExpLanes(x.data(), x.size(), got.data());
-        for (size_t i = 0; i < x.size(); ++i) {
-            const double expected = std::exp(x[i]);
-            const double tolerance = std::max(2.0 * std::numeric_limits<double>::epsilon() * expected,
-                                              std::numeric_limits<double>::denorm_min() * 2);
-            QVERIFY2(std::abs(got[i] - expected) <= tolerance,
-                     qPrintable(QStringLiteral("%1: %2 vs %3").arg(x[i]).arg(got[i], 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        for (int width : pistonLaneWidths()) {
+            std::vector<double> got(x.size());
+            pistonExpLanes(width, x.data(), x.size(), got.data());
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double expected = std::exp(x[i]);
+                const double tolerance = std::max(2.0 * std::numeric_limits<double>::epsilon() * expected,
+                                                  std::numeric_limits<double>::denorm_min() * 2);
+                QVERIFY2(std::abs(got[i] - expected) <= tolerance,
+                         qPrintable(QStringLiteral("%1 in %4 lanes: %2 vs %3")
+                                        .arg(x[i])
+                                        .arg(got[i], 0, 'g', 17)
+                                        .arg(expected, 0, 'g', 17)
+                                        .arg(width)));
+            }
         }
     }
 
@@ -124,12 +168,18 @@ private slots:
                               14.6, 50.0, 1000.0, std::numeric_limits<double>::quiet_NaN()};
         for (int i = 0; i < 400; ++i)
             v.push_back(0.04 * i);
-        std::vector<double> got(v.size());
-        pistonDirectivityLanes(v.data(), v.size(), got.data());
-        for (size_t i = 0; i < v.size(); ++i) {
-            const double expected = PistonRadiator::directivity(v[i]);
-            QVERIFY2(std::abs(got[i] - expected) <= 1e-15,
-                     qPrintable(QStringLiteral("%1: %2 vs %3").arg(v[i]).arg(got[i], 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        for (int width : pistonLaneWidths()) {
+            std::vector<double> got(v.size());
+            pistonDirectivityLanes(width, v.data(), v.size(), got.data());
+            for (size_t i = 0; i < v.size(); ++i) {
+                const double expected = PistonRadiator::directivity(v[i]);
+                QVERIFY2(std::abs(got[i] - expected) <= 1e-15,
+                         qPrintable(QStringLiteral("%1 in %4 lanes: %2 vs %3")
+                                        .arg(v[i])
+                                        .arg(got[i], 0, 'g', 17)
+                                        .arg(expected, 0, 'g', 17)
+                                        .arg(width)));
+            }
         }
     }
 
@@ -218,9 +268,9 @@ private slots:
         QVERIFY(wavesClose(after[100], woofer.responseAt(omegas[100], p), 1e-13));
     }
 
-    // A value does not depend on the batch it is computed in: every slice of
-    // the frequencies and of the points gives the same bits as the whole, and
-    // so does every vector width.
+    // A value does not depend on the batch it is computed in: in every
+    // vector width, every slice of the frequencies and of the points gives
+    // the same bits as the whole (a tail shorter than the vector included).
     void valuesDoNotDependOnTheBatch()
     {
         PistonRadiator piston(0.05);
@@ -237,48 +287,130 @@ private slots:
                 QVERIFY(std::memcmp(got.data(), whole.data() + first, count * sizeof(cd)) == 0);
             }
         }
-        std::vector<double> r, s, inverse;
-        for (int j = 0; j < 37; ++j) {
-            double rj = 0.0, sj = 0.0;
-            PistonRadiator::distanceAndSine({1.0 + j, 0.3 * j, -0.1 * j}, &rj, &sj);
-            r.push_back(rj);
-            s.push_back(sj);
-            inverse.push_back(1.0 / rj);
+        const WavesInputs in = wavesInputs();
+        for (int width : pistonLaneWidths()) {
+            std::vector<cd> all(in.k.size()), part(in.k.size());
+            pistonWavesAtFrequenciesInWidth(width, in.k.data(), in.ka.data(), in.strength.data(), in.rate.data(),
+                                            in.k.size(), 700.0, 0.9, all.data());
+            for (size_t first : {size_t(0), size_t(5), size_t(233)}) {
+                for (size_t count : {size_t(1), size_t(3), size_t(7), size_t(8)}) {
+                    pistonWavesAtFrequenciesInWidth(width, in.k.data() + first, in.ka.data() + first,
+                                                    in.strength.data() + first, in.rate.data() + first, count, 700.0,
+                                                    0.9, part.data());
+                    QVERIFY2(std::memcmp(part.data(), all.data() + first, count * sizeof(cd)) == 0,
+                             qPrintable(QStringLiteral("%1 lanes, %2 from %3").arg(width).arg(count).arg(first)));
+                }
+            }
+            std::vector<cd> points(in.r.size()), one(1);
+            pistonWavesAtPointsInWidth(width, in.k[200], in.ka[200], in.strength[200], in.rate[200], in.r.data(),
+                                       in.inverse.data(), in.s.data(), in.r.size(), 1e-3, points.data());
+            for (size_t j = 0; j < in.r.size(); ++j) {
+                pistonWavesAtPointsInWidth(width, in.k[200], in.ka[200], in.strength[200], in.rate[200], &in.r[j],
+                                           &in.inverse[j], &in.s[j], 1, 1e-3, one.data());
+                QVERIFY(std::memcmp(&one[0], &points[j], sizeof(cd)) == 0);
+            }
         }
-        std::vector<cd> all(r.size()), one(1);
-        piston.responsesAtDistances(omegas[200], r.data(), inverse.data(), s.data(), r.size(), all.data());
-        for (size_t j = 0; j < r.size(); ++j) {
-            piston.responsesAtDistances(omegas[200], &r[j], &inverse[j], &s[j], 1, one.data());
-            QVERIFY(std::memcmp(&one[0], &all[j], sizeof(cd)) == 0);
-        }
+    }
 
-        // Every vector width the processor runs gives the same bits, with and
-        // without absorption, across all three forms of J1 and far phases.
-        std::vector<double> k, ka, strength, rate;
-        for (double w : omegas) {
-            k.push_back(w / 343.0);
-            ka.push_back(w / 343.0 * 0.2);
-            strength.push_back(-0.5 * w * 0.04);
-            rate.push_back(1e-9 * w);
-        }
-        std::vector<cd> reference(omegas.size()), other(omegas.size());
-        std::vector<cd> referencePoints(r.size()), otherPoints(r.size());
+    // Every vector width against the plain evaluation one value at a time
+    // (the C library's sine, cosine and exponential, Boost's J1), with and
+    // without absorption, across all three forms of J1 and far phases: within
+    // 1e-13 of the magnitude. The wide lanes fuse multiply and add, so they may
+    // differ from two lanes in the last places; four and eight lanes do the
+    // same operations and give the same bits.
+    void everyWidthMatchesThePlainEvaluation()
+    {
+        const WavesInputs in = wavesInputs();
         const std::vector<int> widths = pistonLaneWidths();
-        for (const double *rates : {static_cast<const double *>(nullptr), static_cast<const double *>(rate.data())}) {
-            pistonWavesAtFrequenciesInWidth(2, k.data(), ka.data(), strength.data(), rates, k.size(), 700.0, 0.9,
-                                            reference.data());
-            pistonWavesAtPointsInWidth(2, k[230], ka[230], strength[230], rates ? rate[230] : 0.0, r.data(),
-                                       inverse.data(), s.data(), r.size(), 1e-3, referencePoints.data());
+        std::vector<cd> fourLanes[2][2];
+        for (int absorbing = 0; absorbing < 2; ++absorbing) {
+            const double *rates = absorbing ? in.rate.data() : nullptr;
             for (int width : widths) {
-                pistonWavesAtFrequenciesInWidth(width, k.data(), ka.data(), strength.data(), rates, k.size(), 700.0,
-                                                0.9, other.data());
-                QVERIFY(std::memcmp(other.data(), reference.data(), other.size() * sizeof(cd)) == 0);
-                pistonWavesAtPointsInWidth(width, k[230], ka[230], strength[230], rates ? rate[230] : 0.0, r.data(),
-                                           inverse.data(), s.data(), r.size(), 1e-3, otherPoints.data());
-                QVERIFY(std::memcmp(otherPoints.data(), referencePoints.data(), r.size() * sizeof(cd)) == 0);
+                std::vector<cd> overFrequencies(in.k.size()), overPoints(in.r.size());
+                pistonWavesAtFrequenciesInWidth(width, in.k.data(), in.ka.data(), in.strength.data(), rates,
+                                                in.k.size(), 700.0, 0.9, overFrequencies.data());
+                for (size_t i = 0; i < in.k.size(); ++i) {
+                    const cd expected = plainWave(in.k[i], in.ka[i], in.strength[i], rates ? rates[i] : 0.0, 700.0, 0.9);
+                    QVERIFY2(wavesClose(overFrequencies[i], expected, 1e-13),
+                             qPrintable(QStringLiteral("%1 lanes, frequency %2").arg(width).arg(i)));
+                }
+                const double rate = absorbing ? in.rate[230] : 0.0;
+                pistonWavesAtPointsInWidth(width, in.k[230], in.ka[230], in.strength[230], rate, in.r.data(),
+                                           in.inverse.data(), in.s.data(), in.r.size(), 1e-3, overPoints.data());
+                for (size_t j = 0; j < in.r.size(); ++j) {
+                    const cd expected = plainWave(in.k[230], in.ka[230], in.strength[230], rate, in.r[j], in.s[j]);
+                    QVERIFY2(wavesClose(overPoints[j], expected, 1e-13),
+                             qPrintable(QStringLiteral("%1 lanes, point %2").arg(width).arg(j)));
+                }
+                if (width == 4) {
+                    fourLanes[absorbing][0] = overFrequencies;
+                    fourLanes[absorbing][1] = overPoints;
+                } else if (width == 8) {
+                    QVERIFY(std::memcmp(overFrequencies.data(), fourLanes[absorbing][0].data(),
+                                        overFrequencies.size() * sizeof(cd)) == 0);
+                    QVERIFY(std::memcmp(overPoints.data(), fourLanes[absorbing][1].data(),
+                                        overPoints.size() * sizeof(cd)) == 0);
+                }
             }
         }
         qInfo() << "vector widths checked:" << widths;
+    }
+
+    // A level summed over a line of pistons weighted by complex factors, as a
+    // map sums a speaker, is the same in every width within 1e-9 dB, and the
+    // weighted sum itself has the same bits in every width, tails included,
+    // as the products written out one at a time.
+    void summedLevelsAgreeAcrossWidths()
+    {
+        const WavesInputs in = wavesInputs();
+        const std::size_t n = in.k.size();
+        std::vector<cd> factors(n);
+        for (std::size_t i = 0; i < n; ++i)
+            factors[i] = std::polar(1.0 + 0.01 * double(i), 0.37 * double(i));
+        factors[3] = cd(-0.0, 0.0);
+        const std::vector<Point> listeners{{4.0, 0.5, -1.0}, {25.0, -7.0, 3.0}, {0.8, 2.0, 0.1}};
+        std::vector<double> reference;
+        for (int width : pistonLaneWidths()) {
+            for (size_t l = 0; l < listeners.size(); ++l) {
+                std::vector<cd> sum(n, cd(0.0, 0.0)), plain(n, cd(0.0, 0.0)), values(n);
+                for (int m = 0; m < 16; ++m) {
+                    const Point rel{listeners[l].x, listeners[l].y, listeners[l].z - 0.1 * m};
+                    double r = 0.0, s = 0.0;
+                    PistonRadiator::distanceAndSine(rel, &r, &s);
+                    pistonWavesAtFrequenciesInWidth(width, in.k.data(), in.ka.data(), in.strength.data(),
+                                                    in.rate.data(), n, r, s, values.data());
+                    values[5] = cd(-0.0, -0.0);
+                    const double scale = m % 2 ? 0.5 : -1.25;
+                    const double *scaling = m % 3 ? &scale : nullptr;
+                    accumulateComplexProductsInWidth(width, factors.data(), values.data(), scaling, n, sum.data());
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const double fr = factors[i].real(), fi = factors[i].imag();
+                        const double pr = scaling ? (0.0 + values[i].real()) * scale : values[i].real();
+                        const double pi = scaling ? (0.0 + values[i].imag()) * scale : values[i].imag();
+                        plain[i] = {plain[i].real() + (fr * pr - fi * pi), plain[i].imag() + (fr * pi + fi * pr)};
+                    }
+                }
+                QVERIFY2(std::memcmp(sum.data(), plain.data(), n * sizeof(cd)) == 0, qPrintable(QString::number(width)));
+                // A tail shorter than the vector sums the same way.
+                std::vector<cd> head(sum.begin(), sum.begin() + 3), tailSum = head;
+                accumulateComplexProductsInWidth(width, factors.data(), values.data(), nullptr, 3, tailSum.data());
+                for (std::size_t i = 0; i < 3; ++i)
+                    head[i] += factors[i] * values[i];
+                QVERIFY(std::memcmp(tailSum.data(), head.data(), 3 * sizeof(cd)) == 0);
+                double power = 0.0;
+                for (const cd &v : sum)
+                    power += std::norm(v);
+                const double level = 10.0 * std::log10(power / double(n));
+                if (reference.size() <= l)
+                    reference.push_back(level);
+                else
+                    QVERIFY2(std::abs(level - reference[l]) <= 1e-9,
+                             qPrintable(QStringLiteral("%1 lanes: %2 dB against %3 dB")
+                                            .arg(width)
+                                            .arg(level, 0, 'g', 17)
+                                            .arg(reference[l], 0, 'g', 17)));
+            }
+        }
     }
 };
 
