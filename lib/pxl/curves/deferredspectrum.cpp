@@ -1,0 +1,32 @@
+#include "pxl/curves/deferredspectrum.h"
+
+namespace Pxl {
+
+DeferredSpectrum::DeferredSpectrum(const Pxa::FrequencyGrid &grid, Make make) : m_grid(grid), m_make(std::move(make))
+{
+}
+
+DeferredSpectrum::DeferredSpectrum(const Pxa::SampledResponse &record) : m_grid(record.grid), m_record(record)
+{
+    std::call_once(m_once, []() {});
+    m_evaluated.store(true);
+}
+
+const Pxa::SampledResponse &DeferredSpectrum::record() const
+{
+    std::call_once(m_once, [this]() {
+        m_record = m_make();
+        m_record.grid = m_grid;
+        // The inputs are no longer needed once the values are there.
+        m_make = Make();
+        m_evaluated.store(true);
+    });
+    return m_record;
+}
+
+bool DeferredSpectrum::isEvaluated() const
+{
+    return m_evaluated.load();
+}
+
+} // namespace Pxl
