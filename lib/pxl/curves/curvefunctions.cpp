@@ -55,6 +55,10 @@ QVector<double> logSpace(int n, double first, double last)
     const double b = std::log10(last);
     for (int i = 0; i < n; ++i)
         out[i] = std::pow(10.0, a + (b - a) * i / (n - 1));
+    // Both ends exactly: the last point is often a Nyquist frequency, which a
+    // rounding of pow would move beyond.
+    out[0] = first;
+    out[n - 1] = last;
     return out;
 }
 
