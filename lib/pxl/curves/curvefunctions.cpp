@@ -102,10 +102,14 @@ struct SectionKeyHash
 
 using ResponseVector = std::shared_ptr<const std::vector<std::complex<double>>>;
 
-// Lists up to this many points keep section responses and delay phasors.
-constexpr int keptListSize = 4096;
-// At most this many responses (and phasor vectors) per list, then all go.
-constexpr size_t keptResponses = 256;
+// The responses and phasor vectors kept per list take at most about this
+// many bytes; when they would take more, all of them go.
+constexpr size_t keptBytesPerList = size_t(8) << 20;
+
+size_t keptVectorsFor(int points)
+{
+    return std::max<size_t>(8, keptBytesPerList / (sizeof(std::complex<double>) * size_t(std::max(points, 1))));
+}
 
 // cos and sin of 2 pi f / fs at a list of frequencies, kept per thread for
 // the last few lists and rates asked for: the curves of one preset evaluate
@@ -201,7 +205,7 @@ std::vector<std::complex<double>> sectionResponse(const Pxa::Filter *filter, con
 ResponseVector keptSectionResponse(const Pxa::Filter *filter, const QVector<double> &frequencies, double sampleRate)
 {
     SectionKey key;
-    if (frequencies.size() > keptListSize || !sectionKeyOf(filter, key))
+    if (!sectionKeyOf(filter, key))
         return nullptr;
     UnitCirclePoints &slot = pointsSlot(frequencies, sampleRate);
     const auto found = slot.sections.find(key);
@@ -211,7 +215,7 @@ ResponseVector keptSectionResponse(const Pxa::Filter *filter, const QVector<doub
         sectionResponse(filter, frequencies, sampleRate));
     // sectionResponse may have moved the slots: look the list up again.
     UnitCirclePoints &again = pointsSlot(frequencies, sampleRate);
-    if (again.sections.size() >= keptResponses)
+    if (again.sections.size() >= keptVectorsFor(frequencies.size()))
         again.sections.clear();
     again.sections.emplace(key, response);
     return response;
@@ -261,8 +265,20 @@ void applyFilters(arma::cx_fvec &values, const QVector<double> &frequencies, con
                   double sampleRate, int count)
 {
     const int n = pointsToTouch(int(values.n_elem), frequencies, count);
-    multiplyFilters(values, n, frequencies, filters, sampleRate,
-                    [](std::complex<float> &v, const std::complex<double> &h) { v *= std::complex<float>(h); });
+    if (n <= 0)
+        return;
+    std::complex<float> *v = values.memptr();
+    for (const std::shared_ptr<const Pxa::Filter> &filter : filters) {
+        const ResponseVector kept = keptSectionResponse(filter.get(), frequencies, sampleRate);
+        if (kept) {
+            const std::complex<double> *h = kept->data();
+            for (int k = 0; k < n; ++k)
+                v[k] *= std::complex<float>(h[k]);
+        } else {
+            multiplyFilters(values, n, frequencies, FilterList{filter}, sampleRate,
+                            [](std::complex<float> &x, const std::complex<double> &h) { x *= std::complex<float>(h); });
+        }
+    }
 }
 
 void applyFilters(QVector<std::complex<double>> &values, const QVector<double> &frequencies, const FilterList &filters,
@@ -317,9 +333,14 @@ void applyDelayGainPolarity(arma::cx_fvec &values, const QVector<double> &freque
                             int count)
 {
     const int n = pointsToTouch(int(values.n_elem), frequencies, count);
+    if (n <= 0)
+        return;
+    const double k0 = dgp.polarity * dgp.gain;
+    std::complex<float> *v = values.memptr();
+    const ResponseVector phasors = delayPhasors(frequencies, dgp.delay);
+    const std::complex<double> *p = phasors->data();
     for (int k = 0; k < n; ++k)
-        values[k] *= std::complex<float>(dgp.polarity * dgp.gain
-                                         * std::exp(std::complex<double>(0.0, -2.0 * M_PI * frequencies[k] * dgp.delay)));
+        v[k] *= std::complex<float>(k0 * p[k]);
 }
 
 void applyDelayGainPolarity(QVector<std::complex<double>> &values, const QVector<double> &frequencies,
@@ -350,14 +371,12 @@ std::shared_ptr<const std::vector<std::complex<double>>> delayPhasors(const QVec
             p[k] = std::exp(std::complex<double>(0.0, -2.0 * M_PI * frequencies[int(k)] * seconds));
         return std::make_shared<const std::vector<std::complex<double>>>(std::move(p));
     };
-    if (frequencies.size() > keptListSize)
-        return make();
     // The phasors do not depend on a sample rate; the slot of rate 0 keeps them.
     UnitCirclePoints &slot = pointsSlot(frequencies, 0.0);
     const auto found = slot.phasors.find(seconds);
     if (found != slot.phasors.end())
         return found->second;
-    if (slot.phasors.size() >= keptResponses)
+    if (slot.phasors.size() >= keptVectorsFor(frequencies.size()))
         slot.phasors.clear();
     ResponseVector p = make();
     slot.phasors.emplace(seconds, p);

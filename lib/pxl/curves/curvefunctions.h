@@ -43,9 +43,9 @@ using FilterList = std::vector<std::shared_ptr<const Pxa::Filter>>;
 FilterList activeFilterNodes(const QList<Pxa::TreeItem *> &items, double sampleRate);
 // Multiplies value k by the response at 2 pi frequency k of every filter, in
 // list order; the same products as applyFilterNodes over the items the filters
-// were built from. Only the first count points when count >= 0. The double
-// form keeps the responses of biquad and IIR sections at short frequency lists
-// (plot frequencies), so that unchanged sections are not evaluated again.
+// were built from. Only the first count points when count >= 0. The responses
+// of biquad and IIR sections are kept per frequency list (the plot frequencies,
+// the analysis grids), so that unchanged sections are not evaluated again.
 void applyFilters(arma::cx_fvec &values, const QVector<double> &frequencies, const FilterList &filters,
                   double sampleRate, int count = -1);
 void applyFilters(QVector<std::complex<double>> &values, const QVector<double> &frequencies, const FilterList &filters,
@@ -65,7 +65,7 @@ void applyDelayGainPolarity(arma::cx_fvec &values, const QVector<double> &freque
                             int count = -1);
 void applyDelayGainPolarity(QVector<std::complex<double>> &values, const QVector<double> &frequencies,
                             const DelayGainPolarity &dgp, int count = -1);
-// exp(-j 2 pi f seconds) at every frequency; kept for short frequency lists.
+// exp(-j 2 pi f seconds) at every frequency; kept per frequency list.
 std::shared_ptr<const std::vector<std::complex<double>>> delayPhasors(const QVector<double> &frequencies,
                                                                       double seconds);
 

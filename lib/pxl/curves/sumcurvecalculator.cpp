@@ -3,6 +3,9 @@
 #include "pxa/presetfilters/treefilters.h"
 #include "pxl/curves/curvefunctions.h"
 
+#include <map>
+#include <vector>
+
 namespace Pxl {
 
 SumCurveCalculator::SumCurveCalculator(const QList<CurveCalculatorPtr> &sources, Pxa::DPreset *preset,
@@ -77,6 +80,9 @@ Pxa::SampledResponse SumCurveCalculator::sumOnGrid(const QList<DeferredSpectrumP
     out.grid = grid;
     out.values.zeros(grid.pointCount);
     const QVector<double> frequencies = gridFrequencies(grid);
+    // The outputs of one input mostly share their propagation delay: the
+    // turn of each delay is worked out once.
+    std::map<float, std::vector<std::complex<float>>> turns;
     for (const DeferredSpectrumPtr &source : sources) {
         const Pxa::SampledResponse &s = source->record();
         const arma::uword size = s.values.n_elem;
@@ -84,6 +90,12 @@ Pxa::SampledResponse SumCurveCalculator::sumOnGrid(const QList<DeferredSpectrumP
             continue;
         const float tau = float(s.grid.delayMs / 1000.0);
         const float df = float(s.grid.angularStep * 0.5 / M_PI);
+        std::vector<std::complex<float>> &turn = turns[tau];
+        if (turn.empty()) {
+            turn.resize(size_t(frequencies.size()));
+            for (int i = 0; i < frequencies.size(); ++i)
+                turn[size_t(i)] = std::polar(1.0f, float(2.0 * M_PI * tau * float(frequencies[i])));
+        }
         for (int i = 0; i < frequencies.size(); ++i) {
             const float f = float(frequencies[i]);
             const float x = f / df;
@@ -93,8 +105,7 @@ Pxa::SampledResponse SumCurveCalculator::sumOnGrid(const QList<DeferredSpectrumP
             const float w = x - float(u);
             const arma::uword next = u + 1 < size ? u + 1 : u;
             const std::complex<float> v = s.values[u] * (1.0f - w) + s.values[next] * w;
-            const float a = float(2.0 * M_PI * tau * f);
-            out.values[i] += v * std::polar(1.0f, a);
+            out.values[i] += v * turn[size_t(i)];
         }
     }
     return out;
