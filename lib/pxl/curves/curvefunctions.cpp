@@ -104,7 +104,7 @@ using ResponseVector = std::shared_ptr<const std::vector<std::complex<double>>>;
 
 // The responses and phasor vectors kept per list take at most about this
 // many bytes; when they would take more, all of them go.
-constexpr size_t keptBytesPerList = size_t(8) << 20;
+constexpr size_t keptBytesPerList = size_t(4) << 20;
 
 size_t keptVectorsFor(int points)
 {

@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <functional>
+
 using Pxl::FullCurveId;
 using Pxl::SignalFlowSim;
 using cf = std::complex<float>;
@@ -129,6 +131,7 @@ private slots:
     void filterNodesEqualTheFiltersOwnResponses();
     void plottedCurvesFollowTheGridSpectra();
     void deferredSpectrumKeepsItsComputation();
+    void firFollowsBypassAndStoredTaps();
 
 private:
     DeveloperPresets m_presets;
@@ -557,6 +560,70 @@ void TestCurveCalculators::deferredSpectrumKeepsItsComputation()
     QCOMPARE(first->record().values.n_elem, arma::uword(8193));
     QVERIFY(arma::approx_equal(first->record().values, again, "absdiff", 0.0f));
     QVERIFY(!arma::approx_equal(first->record().values, changed, "absdiff", 1e-3f));
+}
+
+// A FIR of stored taps or a bypass keeps its filter across computations whose
+// taps and rate are unchanged; every edit that changes them must still reach
+// the filter, in any order.
+void TestCurveCalculators::firFollowsBypassAndStoredTaps()
+{
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr out0{"device", "output", 0};
+    curvesAddEqs(*preset, out0, 1);
+    Pxa::TreeItem *node = curvesOutput(*preset, 0);
+    const FloatVector tapsA{0.25f, -0.5f, 1.0f};
+    const FloatVector tapsB{0.125f, 0.0f, 0.75f, 1.0f};
+    node->child("fir")->setValue(QVariant::fromValue(tapsA));
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId fir(FullCurveId::Fir, 1, 0);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> edit;
+        FloatVector expected; // last tap first; one unit tap when empty
+    };
+    const QList<Step> steps{
+        {"bypassed", [] {}, {}},
+        {"switched on to stored taps", [&] {
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "active"}, true);
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "algorithm-id"}, 1);
+         }, tapsA},
+        {"an EQ edit", [&] { preset->setValue(Pxa::TIAddr{out0, "eq", 0, "gain"}, -3.0); }, tapsA},
+        {"new taps", [&] { preset->setValue(Pxa::TIAddr{out0, "fir"}, QVariant::fromValue(tapsB)); }, tapsB},
+        {"switched off", [&] { preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "active"}, false); }, {}},
+        {"switched on again", [&] {
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "active"}, true);
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "algorithm-id"}, 1);
+         }, tapsB},
+        {"the first taps again", [&] { preset->setValue(Pxa::TIAddr{out0, "fir"}, QVariant::fromValue(tapsA)); }, tapsA},
+    };
+    QSignalSpy completed(&sim, &SignalFlowSim::resultCompleted);
+    auto firCompleted = [&]() {
+        for (const QList<QVariant> &args : qAsConst(completed))
+            if (args.at(0).value<FullCurveId>() == fir)
+                return sim.isComplete(fir);
+        return false;
+    };
+    for (const Step &step : steps) {
+        step.edit();
+        // Each edit invalidates the FIR (an edit below the output through the
+        // response at the FIR input): wait for its next result.
+        QVERIFY2(QTest::qWaitFor(firCompleted, 10000), step.what);
+        completed.clear();
+        const Pxa::FirFilter *filter = sim.firFilter(fir);
+        QVERIFY2(filter, step.what);
+        const FloatVector expected = step.expected.isEmpty() ? FloatVector{1.0f} : step.expected;
+        QVector<float> got;
+        for (arma::uword i = filter->taps().n_elem; i > 0; --i)
+            got.append(filter->taps()[i - 1]);
+        QVERIFY2(got == expected, step.what);
+        // The curve belongs to the filter: its value at the first plot frequency.
+        const cd want = filter->responseAt(2.0 * M_PI * sim.frequencies().first());
+        QVERIFY2(std::abs(sim.curve(fir).response.first() - want) < 1e-12, step.what);
+    }
 }
 
 HALCYRA_TEST_MAIN(TestCurveCalculators)
