@@ -3,8 +3,10 @@
 // allFirsCompleted, every output's crossover FIR designed on a 32769-point
 // grid on the global thread pool, beside the same designs run one after
 // another on this thread; (2) recomputing the IIR, output, sum and total
-// curves after one EQ edit, beside evaluating the same biquads directly at the
-// 1000 plot frequencies. Both print their ratio to the anchor and the goal.
+// curves at the 1000 plot frequencies after one EQ edit and reading them,
+// beside evaluating the same biquads directly at those frequencies. Both print
+// their ratio to the anchor and the goal; (2) also prints what reading the
+// acoustic curves' grid spectra then costs.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -159,7 +161,7 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
     };
     computeAll();
     const QVector<double> frequencies = sim.frequencies();
-    double curves = 0.0, curvesCpu = 0.0, direct = 0.0;
+    double curves = 0.0, curvesCpu = 0.0, direct = 0.0, gridCpu = 0.0;
     double gain = 1.0;
     for (auto _ : state) {
         gain = -gain;
@@ -168,6 +170,17 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
         const double cpuStart = processCpuSeconds();
         rig.preset->setValue(Pxa::TIAddr{"device", "output", 0, "eq", 0, "gain"}, 3.0 * gain);
         computeAll();
+        // What a plot draws: each curve at the plot frequencies.
+        std::complex<double> plotted = 0.0;
+        for (const Pxl::FullCurveId &id : ids) {
+            const Pxl::CurvePoints points = sim.curve(id);
+            if (points.response.size() != frequencies.size()) {
+                state.SkipWithError("a curve has no values at the plot frequencies");
+                return;
+            }
+            plotted += points.response.at(frequencies.size() / 2);
+        }
+        benchmark::DoNotOptimize(plotted);
         const double c = timer.nsecsElapsed() * 1e-9;
         curvesCpu += processCpuSeconds() - cpuStart;
         curves += c;
@@ -188,12 +201,22 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sum);
         direct += timer.nsecsElapsed() * 1e-9;
+
+        // Not part of the edit, and after the anchor so as not to disturb it:
+        // the three acoustic curves on their analysis grids, worked out when
+        // first read (by the plots, exports and designs).
+        const double gridStart = processCpuSeconds();
+        for (const Pxl::FullCurveId &id : ids.mid(1))
+            benchmark::DoNotOptimize(sim.spectrum(id).values.n_elem);
+        gridCpu += processCpuSeconds() - gridStart;
     }
     state.counters["direct_us"] = benchmark::Counter(direct * 1e6, benchmark::Counter::kAvgIterations);
     // Wall time includes the recompute timer's 1 ms per dependency level, an
     // idle wait by design; the processor time is the work the recomputation costs.
     state.counters["cpu_ms"] = benchmark::Counter(curvesCpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["x_direct"] = direct > 0.0 ? curves / direct : 0.0;
+    // Reading the output, sum and total spectra on their grids after the edit.
+    state.counters["grid_read_x_direct"] = direct > 0.0 ? gridCpu / direct : 0.0;
     state.counters["cpu_x_direct"] = direct > 0.0 ? curvesCpu / direct : 0.0;
     state.counters["goal"] = 2.0;
 }

@@ -31,6 +31,16 @@ const Pxa::FirFilter *CurveCalculator::firFilter() const
     return nullptr;
 }
 
+std::shared_ptr<const Pxa::FirFilter> CurveCalculator::sharedFirFilter() const
+{
+    return nullptr;
+}
+
+DeferredSpectrumPtr CurveCalculator::deferredSpectrum() const
+{
+    return std::make_shared<const DeferredSpectrum>(spectrum());
+}
+
 QString CurveCalculator::errorText() const
 {
     return QString();

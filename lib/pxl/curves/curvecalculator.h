@@ -4,6 +4,7 @@
 #include "pxa/dsp/sampledresponse.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/fullcurveid.h"
+#include "pxl/curves/deferredspectrum.h"
 
 #include <QList>
 #include <QObject>
@@ -56,6 +57,12 @@ public:
     virtual CurvePoints curve() const;
     // Owned by the calculator; null when it holds none.
     virtual const Pxa::FirFilter *firFilter() const;
+    // The same filter, shared: results computed from it may keep it after the
+    // calculator has replaced it. Null when the calculator holds none.
+    virtual std::shared_ptr<const Pxa::FirFilter> sharedFirFilter() const;
+    // The spectrum of the last computation with its grid; its values may be
+    // worked out only when read. The default wraps spectrum().
+    virtual DeferredSpectrumPtr deferredSpectrum() const;
     // Why the last computation failed; empty when it did not. A failed
     // computation completes with an empty result.
     virtual QString errorText() const;

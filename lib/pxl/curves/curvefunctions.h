@@ -8,9 +8,12 @@
 
 #include <armadillo>
 #include <complex>
+#include <memory>
+#include <vector>
 
 namespace Pxa {
 class DPreset;
+class Filter;
 class TIAddr;
 class TreeItem;
 } // namespace Pxa
@@ -34,6 +37,43 @@ void applyFilterNodes(arma::cx_fvec &values, const QVector<double> &frequencies,
                       const QList<Pxa::TreeItem *> &items, double sampleRate, int count = -1);
 void applyFilterNodes(QVector<std::complex<double>> &values, const QVector<double> &frequencies,
                       const QList<Pxa::TreeItem *> &items, double sampleRate);
+
+// The filters of the active items, built at the sample rate, in list order.
+using FilterList = std::vector<std::shared_ptr<const Pxa::Filter>>;
+FilterList activeFilterNodes(const QList<Pxa::TreeItem *> &items, double sampleRate);
+// Multiplies value k by the response at 2 pi frequency k of every filter, in
+// list order; the same products as applyFilterNodes over the items the filters
+// were built from. Only the first count points when count >= 0. The responses
+// of biquad and IIR sections are kept per frequency list (the plot frequencies,
+// the analysis grids), so that unchanged sections are not evaluated again.
+void applyFilters(arma::cx_fvec &values, const QVector<double> &frequencies, const FilterList &filters,
+                  double sampleRate, int count = -1);
+void applyFilters(QVector<std::complex<double>> &values, const QVector<double> &frequencies, const FilterList &filters,
+                  double sampleRate, int count = -1);
+
+// A channel's delay in seconds, gain factor and polarity (+1 or -1).
+struct DelayGainPolarity
+{
+    double delay = 0.0;
+    double gain = 1.0;
+    double polarity = 1.0;
+};
+// Read as applyChannelDelayGainPolarity reads them.
+DelayGainPolarity channelDelayGainPolarity(const Pxa::TreeItem *channel, double sampleRate);
+// value k times polarity gain exp(-j 2 pi frequency k delay), the first count points.
+void applyDelayGainPolarity(arma::cx_fvec &values, const QVector<double> &frequencies, const DelayGainPolarity &dgp,
+                            int count = -1);
+void applyDelayGainPolarity(QVector<std::complex<double>> &values, const QVector<double> &frequencies,
+                            const DelayGainPolarity &dgp, int count = -1);
+// exp(-j 2 pi f seconds) at every frequency; kept per frequency list.
+std::shared_ptr<const std::vector<std::complex<double>>> delayPhasors(const QVector<double> &frequencies,
+                                                                      double seconds);
+
+// The spectrum at each frequency, linearly interpolated between its two
+// neighbouring points (the last point repeated at the end); 0 at and below
+// 0 Hz and from the end of the spectrum on. The delay of its grid is not applied.
+QVector<std::complex<double>> spectrumAtFrequencies(const Pxa::SampledResponse &record,
+                                                    const QVector<double> &frequencies);
 
 // Delay ("delay" samples), gain ("gain" dB) and polarity ("phase-inversion") of
 // the channel node, each only where the node has it; the first count points.

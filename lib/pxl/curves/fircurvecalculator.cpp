@@ -6,6 +6,7 @@
 #include "pxa/presetfilters/channelcrossovertarget.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/repo/presetfunctions.h"
+#include "pxa/tree/floatvector.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeerrors.h"
 #include "pxa/tree/treeitem.h"
@@ -107,6 +108,8 @@ bool FirCurveCalculator::isRelevantChange(const Pxa::TIAddr &changedAddress) con
 void FirCurveCalculator::clearResult()
 {
     m_filter.reset();
+    m_origin = FilterOrigin::None;
+    ++m_filterSerial;
     m_curve = CurvePoints();
     m_latencySamples = -1;
 }
@@ -129,7 +132,12 @@ void FirCurveCalculator::compute()
         bypass = (t == 16);
     }
     if (bypass) {
-        m_filter = Pxa::makeUnitImpulseFir(1, Pxa::FrequencyGrid::withPoints(fs, 8193u));
+        if (!(m_filter && m_origin == FilterOrigin::Bypass && m_originRate == fs)) {
+            m_filter = Pxa::makeUnitImpulseFir(1, Pxa::FrequencyGrid::withPoints(fs, 8193u));
+            ++m_filterSerial;
+            m_origin = FilterOrigin::Bypass;
+            m_originRate = fs;
+        }
         curveStep();
         return;
     }
@@ -137,7 +145,18 @@ void FirCurveCalculator::compute()
     const int algorithmId = firNode->childValue(QStringLiteral("algorithm-id")).toInt();
     if (algorithmId != 0) {
         qCDebug(lcCurves) << "FIR has AlgorithmId:" << algorithmId;
-        m_filter = Pxa::firFilterFromTreeItem(node->child(QStringLiteral("fir")), grid, true);
+        const Pxa::TreeItem *tapsNode = node->child(QStringLiteral("fir"));
+        // An edit elsewhere in the channel leaves the stored taps as they were:
+        // their filter (and its response) stays.
+        const QVector<float> taps = tapsNode ? Pxa::floatVectorOf(tapsNode->value()) : QVector<float>();
+        if (!(tapsNode && m_filter && m_origin == FilterOrigin::StoredTaps && m_originRate == fs
+              && m_originTaps == taps)) {
+            m_filter = Pxa::firFilterFromTreeItem(tapsNode, grid, true);
+            ++m_filterSerial;
+            m_origin = FilterOrigin::StoredTaps;
+            m_originRate = fs;
+            m_originTaps = taps;
+        }
         curveStep();
         return;
     }
@@ -178,11 +197,18 @@ void FirCurveCalculator::onDesignFinished()
         return;
     }
     m_filter = outcome.filter;
+    ++m_filterSerial;
+    m_origin = FilterOrigin::Designed;
     curveStep();
 }
 
 void FirCurveCalculator::curveStep()
 {
+    if (m_curveSerial == m_filterSerial && m_curveDelay == m_preFirDelay.seconds
+        && m_curve.frequencies == m_frequencies) {
+        notifyCompleted();
+        return;
+    }
     m_latencySamples = int(std::lround(m_filter->energyCentroid()));
     CurvePoints points;
     points.frequencies = m_frequencies;
@@ -193,6 +219,8 @@ void FirCurveCalculator::curveStep()
                              * std::exp(std::complex<double>(0.0, -2.0 * M_PI * f * m_preFirDelay.seconds));
     }
     m_curve = points;
+    m_curveSerial = m_filterSerial;
+    m_curveDelay = m_preFirDelay.seconds;
     notifyCompleted();
 }
 

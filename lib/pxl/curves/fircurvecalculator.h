@@ -39,6 +39,7 @@ public:
     }
     CurvePoints curve() const override { return m_curve; }
     const Pxa::FirFilter *firFilter() const override { return m_filter.get(); }
+    std::shared_ptr<const Pxa::FirFilter> sharedFirFilter() const override { return m_filter; }
     Pxa::SampledResponse responseOnGrid(const Pxa::FrequencyGrid &grid) const override;
     void retire() override;
 
@@ -67,8 +68,20 @@ private:
     Pxa::TIAddr m_channelAddress;
     CurveCalculatorPtr m_source;
     QVector<double> m_frequencies;
+    // Where m_filter came from, so that a computation whose bypass or stored
+    // taps are the ones of the last keeps its filter and curve.
+    enum class FilterOrigin { None, Bypass, StoredTaps, Designed };
+
     std::shared_ptr<Pxa::FirFilter> m_filter;
+    FilterOrigin m_origin = FilterOrigin::None;
+    double m_originRate = 0.0;
+    QVector<float> m_originTaps;
     CurvePoints m_curve;
+    // Counts the filters installed; m_curve belongs to filter m_curveSerial
+    // and the pre-FIR delay m_curveDelay.
+    quint64 m_filterSerial = 0;
+    quint64 m_curveSerial = 0;
+    double m_curveDelay = 0.0;
     DelayInSeconds m_preFirDelay{0.0, 20.0, 48000.0};
     int m_latencySamples = -1;
     QFutureWatcher<FirDesignOutcome> *m_watcher;

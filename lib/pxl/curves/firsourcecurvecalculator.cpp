@@ -12,11 +12,21 @@ namespace Pxl {
 FirSourceCurveCalculator::FirSourceCurveCalculator(const CurveCalculatorPtr &source, Pxa::DPreset *preset,
                                                    const Pxa::TIAddr &channelAddress,
                                                    MeasurementListModel *measurements)
+    : FirSourceCurveCalculator(source, QVector<double>(), preset, channelAddress, measurements)
+{
+}
+
+FirSourceCurveCalculator::FirSourceCurveCalculator(const CurveCalculatorPtr &source,
+                                                   const QVector<double> &frequencies, Pxa::DPreset *preset,
+                                                   const Pxa::TIAddr &channelAddress,
+                                                   MeasurementListModel *measurements)
     : CurveCalculatorBase(FullCurveId::PreFir, 1, lastIndexOf(channelAddress), preset)
     , m_source(source)
+    , m_frequencies(frequencies)
     , m_preset(preset)
     , m_channelAddress(channelAddress)
 {
+    clearResult();
     watchedAddresses.append(channelAddress);
     addDependency(source);
     if (measurements)
@@ -24,12 +34,37 @@ FirSourceCurveCalculator::FirSourceCurveCalculator(const CurveCalculatorPtr &sou
                 &FirSourceCurveCalculator::onMeasurementVoltageChanged);
 }
 
+void FirSourceCurveCalculator::clearResult()
+{
+    m_record = std::make_shared<const DeferredSpectrum>(Pxa::SampledResponse());
+    m_curve = CurvePoints();
+}
+
 void FirSourceCurveCalculator::compute()
 {
-    Pxa::SampledResponse record = m_source->spectrum();
-    applyPreFirEq(record);
-    applyMeasurementScale(record);
-    m_record = record;
+    const DeferredSpectrumPtr measured = m_source->deferredSpectrum();
+    const FilterList eq = preFirEqFilters();
+    const double k = measurementScale();
+    const double fs = Pxa::sampleRateOf(m_preset);
+    m_record = std::make_shared<const DeferredSpectrum>(measured->grid(), [measured, eq, k, fs]() {
+        Pxa::SampledResponse record = measured->record();
+        applyFilters(record.values, gridFrequencies(record.grid), eq, fs);
+        record.values *= float(k);
+        return record;
+    });
+
+    m_curve = CurvePoints();
+    if (!m_frequencies.isEmpty()) {
+        if (m_measuredOf != measured) {
+            m_measuredAtFrequencies = spectrumAtFrequencies(measured->record(), m_frequencies);
+            m_measuredOf = measured;
+        }
+        m_curve.frequencies = m_frequencies;
+        m_curve.response = m_measuredAtFrequencies;
+        applyFilters(m_curve.response, m_frequencies, eq, fs);
+        for (std::complex<double> &v : m_curve.response)
+            v *= k;
+    }
     notifyCompleted();
 }
 
@@ -39,28 +74,28 @@ Pxa::SampledResponse FirSourceCurveCalculator::responseOnGrid(const Pxa::Frequen
     Pxa::SampledResponse record;
     record.grid = grid;
     record.values = arma::conv_to<arma::cx_fvec>::from(Pxa::nearestResample(source.values, source.grid, grid));
-    applyPreFirEq(record);
-    applyMeasurementScale(record);
+    applyFilters(record.values, gridFrequencies(record.grid), preFirEqFilters(), Pxa::sampleRateOf(m_preset));
+    record.values *= float(measurementScale());
     return record;
 }
 
-void FirSourceCurveCalculator::applyPreFirEq(Pxa::SampledResponse &record) const
+FilterList FirSourceCurveCalculator::preFirEqFilters() const
 {
     if (!m_preset)
-        return;
+        return FilterList();
     const Pxa::TIAddr flagAddress = m_channelAddress.child(QStringLiteral("is-eq-pre-fir"));
     const bool preFir = m_preset->exists(flagAddress) ? m_preset->value(flagAddress).toBool() : true;
     if (!preFir)
-        return;
+        return FilterList();
     const QList<Pxa::TreeItem *> items =
         m_preset->itemsMatching(Pxa::TIBA{Pxa::TIAddr{m_channelAddress, "eq", Pxa::AnyIndex}});
-    applyFilterNodes(record.values, gridFrequencies(record.grid), items, Pxa::sampleRateOf(m_preset));
+    return activeFilterNodes(items, Pxa::sampleRateOf(m_preset));
 }
 
-void FirSourceCurveCalculator::applyMeasurementScale(Pxa::SampledResponse &record) const
+double FirSourceCurveCalculator::measurementScale() const
 {
     if (!m_preset)
-        return;
+        return 1.0;
     double k = Pxa::dbToGain(amplifierExternalGain(*m_preset, m_channelAddress));
     const int m = m_preset->value(m_channelAddress.child(QStringLiteral("measurement-id"))).toInt();
     if (m != 0) {
@@ -70,7 +105,7 @@ void FirSourceCurveCalculator::applyMeasurementScale(Pxa::SampledResponse &recor
         if (volts > 0.0)
             k = 0.7746 / volts * k;
     }
-    record.values *= float(k);
+    return k;
 }
 
 bool FirSourceCurveCalculator::isRelevantChange(const Pxa::TIAddr &changedAddress) const

@@ -16,6 +16,7 @@ MeasurementCurveCalculator::MeasurementCurveCalculator(const MeasurementListMode
     , m_idAddress(measurementIdAddress)
     , m_distanceAddress(distanceAddress)
 {
+    clearResult();
     watchedAddresses.append(measurementIdAddress);
     watchedAddresses.append(distanceAddress);
 }
@@ -31,8 +32,13 @@ void MeasurementCurveCalculator::compute()
         grid.delayMs = tau * 1000.0;
         record.grid = grid;
     }
-    m_record = record;
+    m_record = std::make_shared<const DeferredSpectrum>(record);
     notifyCompleted();
+}
+
+void MeasurementCurveCalculator::clearResult()
+{
+    m_record = std::make_shared<const DeferredSpectrum>(Pxa::SampledResponse());
 }
 
 } // namespace Pxl

@@ -17,21 +17,23 @@ public:
                                const Pxa::TIAddr &measurementIdAddress, const Pxa::TIAddr &distanceAddress);
 
     QList<CurveResultKind> resultKinds() const override { return {CurveResultKind::Spectrum}; }
-    Pxa::SampledResponse spectrum() const override { return m_record; }
+    Pxa::SampledResponse spectrum() const override { return m_record->record(); }
+    DeferredSpectrumPtr deferredSpectrum() const override { return m_record; }
 
     // 331.3 sqrt(1 + 20 / 273.15) m/s.
     static constexpr double SpeedOfSound20C = 343.21462268256795;
 
 protected:
     void compute() override;
-    void clearResult() override { m_record = Pxa::SampledResponse(); }
+    void clearResult() override;
 
 private:
     const MeasurementListModel *m_provider;
     Pxa::DPreset *m_preset;
     Pxa::TIAddr m_idAddress;
     Pxa::TIAddr m_distanceAddress;
-    Pxa::SampledResponse m_record;
+    // Replaced, never changed, by each computation.
+    DeferredSpectrumPtr m_record;
 };
 
 } // namespace Pxl

@@ -115,9 +115,9 @@ void SignalFlowSim::buildCalculators()
         auto m = makeCurveCalculator<MeasurementCurveCalculator>(
             measurements, preset, a.child(QStringLiteral("measurement-id")),
             Pxa::TIAddr{"device", "measurement-mic-distance"});
-        auto s = makeCurveCalculator<FirSourceCurveCalculator>(m, preset, a, measurements);
+        auto s = makeCurveCalculator<FirSourceCurveCalculator>(m, m_frequencies, preset, a, measurements);
         auto f = makeCurveCalculator<FirCurveCalculator>(s, m_frequencies, preset, a);
-        auto out = makeCurveCalculator<OutputCurveCalculator>(s, f, preset, a);
+        auto out = makeCurveCalculator<OutputCurveCalculator>(s, f, m_frequencies, preset, a);
         auto iir = makeCurveCalculator<IirCurveCalculator>(m_frequencies, preset, a, int(FullCurveId::Iir));
         auto net = makeCurveCalculator<NetFilterCurveCalculator>(f, preset, a, Pxa::inputAddress(0));
         auto xo = makeCurveCalculator<CrossoverCurveCalculator>(f, preset, a);
@@ -134,8 +134,8 @@ void SignalFlowSim::buildCalculators()
         QList<CurveCalculatorPtr> sources;
         for (int o : m_routing.value(i))
             sources.append(outputCalculators.value(o));
-        auto sum = makeCurveCalculator<SumCurveCalculator>(sources, preset, i);
-        auto total = makeCurveCalculator<TotalCurveCalculator>(sum, preset, b);
+        auto sum = makeCurveCalculator<SumCurveCalculator>(sources, m_frequencies, preset, i);
+        auto total = makeCurveCalculator<TotalCurveCalculator>(sum, m_frequencies, preset, b);
         registerCalculator(sum);
         registerCalculator(total);
         for (int mode : {int(FullCurveId::MasterEq), int(FullCurveId::RoomEq), int(FullCurveId::Iir)})

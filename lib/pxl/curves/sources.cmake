@@ -9,6 +9,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/curvesimulation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvewriter.h
   ${CMAKE_CURRENT_LIST_DIR}/curvewriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deferredspectrum.h
+  ${CMAKE_CURRENT_LIST_DIR}/deferredspectrum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fircurvecalculator.h
   ${CMAKE_CURRENT_LIST_DIR}/fircurvecalculator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firsourcecurvecalculator.h

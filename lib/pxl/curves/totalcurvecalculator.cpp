@@ -3,26 +3,54 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/treeitem.h"
-#include "pxl/curves/curvefunctions.h"
 
 namespace Pxl {
 
 TotalCurveCalculator::TotalCurveCalculator(const CurveCalculatorPtr &source, Pxa::DPreset *preset,
                                            const Pxa::TIAddr &inputAddress)
+    : TotalCurveCalculator(source, QVector<double>(), preset, inputAddress)
+{
+}
+
+TotalCurveCalculator::TotalCurveCalculator(const CurveCalculatorPtr &source, const QVector<double> &frequencies,
+                                           Pxa::DPreset *preset, const Pxa::TIAddr &inputAddress)
     : CurveCalculatorBase(FullCurveId::Net, 0, lastIndexOf(inputAddress), preset)
     , m_source(source)
+    , m_frequencies(frequencies)
     , m_preset(preset)
     , m_inputAddress(inputAddress)
 {
+    clearResult();
     watchedAddresses.append(inputAddress);
     addDependency(source);
 }
 
+void TotalCurveCalculator::clearResult()
+{
+    m_record = std::make_shared<const DeferredSpectrum>(Pxa::SampledResponse());
+    m_curve = CurvePoints();
+}
+
 void TotalCurveCalculator::compute()
 {
-    Pxa::SampledResponse record = m_source->spectrum();
-    applyInputChain(record);
-    m_record = record;
+    const Chain chain = readChain();
+    const DeferredSpectrumPtr source = m_source->deferredSpectrum();
+    m_record = std::make_shared<const DeferredSpectrum>(source->grid(), [source, chain]() {
+        Pxa::SampledResponse record = source->record();
+        applyChain(record, chain);
+        return record;
+    });
+
+    m_curve = CurvePoints();
+    if (!m_frequencies.isEmpty()) {
+        const CurvePoints in = m_source->curve();
+        m_curve.frequencies = m_frequencies;
+        m_curve.response = in.frequencies == m_frequencies && in.response.size() == m_frequencies.size()
+                               ? in.response
+                               : spectrumAtFrequencies(source->record(), m_frequencies);
+        applyFilters(m_curve.response, m_frequencies, chain.eq, chain.sampleRate);
+        applyDelayGainPolarity(m_curve.response, m_frequencies, chain.dgp);
+    }
     notifyCompleted();
 }
 
@@ -31,17 +59,25 @@ Pxa::SampledResponse TotalCurveCalculator::responseOnGrid(const Pxa::FrequencyGr
     Pxa::SampledResponse record = m_source->responseOnGrid(grid);
     if (!m_preset->findItem(m_inputAddress))
         return Pxa::SampledResponse();
-    applyInputChain(record);
+    applyChain(record, readChain());
     return record;
 }
 
-void TotalCurveCalculator::applyInputChain(Pxa::SampledResponse &record) const
+TotalCurveCalculator::Chain TotalCurveCalculator::readChain() const
 {
     const Pxa::TreeItem *input = m_preset->item(m_inputAddress);
-    const double fs = Pxa::sampleRateOf(m_preset);
+    Chain chain;
+    chain.sampleRate = Pxa::sampleRateOf(m_preset);
+    chain.eq = activeFilterNodes(input->children(QStringLiteral("eq")), chain.sampleRate);
+    chain.dgp = channelDelayGainPolarity(input, chain.sampleRate);
+    return chain;
+}
+
+void TotalCurveCalculator::applyChain(Pxa::SampledResponse &record, const Chain &chain)
+{
     const QVector<double> frequencies = gridFrequencies(record.grid);
-    applyFilterNodes(record.values, frequencies, input->children(QStringLiteral("eq")), fs);
-    applyChannelDelayGainPolarity(record.values, frequencies, input, fs);
+    applyFilters(record.values, frequencies, chain.eq, chain.sampleRate);
+    applyDelayGainPolarity(record.values, frequencies, chain.dgp);
 }
 
 } // namespace Pxl

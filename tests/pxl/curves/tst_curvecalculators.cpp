@@ -5,6 +5,7 @@
 #include "pxl/curves/curvefunctions.h"
 #include "pxl/curves/signalflowsim.h"
 #include "pxl/curves/sumcurvecalculator.h"
+#include "pxl/curves/totalcurvecalculator.h"
 
 #include "pxa/dsp/biquadfilter.h"
 #include "pxa/preset/dpreset.h"
@@ -20,6 +21,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <functional>
 
 using Pxl::FullCurveId;
 using Pxl::SignalFlowSim;
@@ -79,6 +82,23 @@ private:
     Pxa::SampledResponse m_record;
 };
 
+// The spectrum at each frequency, interpolated linearly between its grid points.
+QVector<cd> curvesLerp(const Pxa::SampledResponse &s, const QVector<double> &frequencies)
+{
+    QVector<cd> out;
+    const double df = s.grid.angularStep / (2.0 * M_PI);
+    for (double f : frequencies) {
+        const double x = f / df;
+        const arma::uword u = arma::uword(x);
+        const double w = x - double(u);
+        if (u + 1 < s.values.n_elem)
+            out.append(cd(s.values[u]) * (1.0 - w) + cd(s.values[u + 1]) * w);
+        else
+            out.append(u < s.values.n_elem ? cd(s.values[u]) : cd(0.0, 0.0));
+    }
+    return out;
+}
+
 QJsonArray curvesJsonList(const QVector<double> &values)
 {
     QJsonArray out;
@@ -109,6 +129,9 @@ private slots:
     void iirCurveMatchesScipy();
     void storedTapsMatchNumpy();
     void filterNodesEqualTheFiltersOwnResponses();
+    void plottedCurvesFollowTheGridSpectra();
+    void deferredSpectrumKeepsItsComputation();
+    void firFollowsBypassAndStoredTaps();
 
 private:
     DeveloperPresets m_presets;
@@ -383,6 +406,223 @@ void TestCurveCalculators::filterNodesEqualTheFiltersOwnResponses()
                     QFAIL(qPrintable(QStringLiteral("%1 Hz at %2 Hz").arg(frequencies[k]).arg(rate)));
             }
         }
+    }
+}
+
+// The output, sum and total curves at the plot frequencies are worked out
+// there from the curves below them; the spectra on the analysis grids come by
+// the grid route. Both must tell the same story, before and after an EQ edit
+// and a change of the stored FIR taps.
+void TestCurveCalculators::plottedCurvesFollowTheGridSpectra()
+{
+    auto context = QSharedPointer<TestPresetContext>::create();
+    context->setValue(QStringLiteral("measurement-voltage"), 2.0);
+    auto preset = m_presets.make(6500, context);
+    curvesBypassFirs(*preset);
+    preset->item(Pxa::TIAddr{"device", "measurement-mic-distance"})->setValue(3.43);
+    // A smooth loudspeaker: a second-order high-pass at 80 Hz, a first-order
+    // roll-off from 6 kHz, on the 96 kHz grid of the measurements.
+    Pxa::SampledResponse speaker;
+    speaker.grid = Pxa::FrequencyGrid::withPoints(96000.0, 16385u);
+    speaker.values.set_size(16385);
+    for (arma::uword k = 0; k < speaker.values.n_elem; ++k) {
+        const cd s(0.0, speaker.grid.frequencyAt(uint32_t(k)));
+        const cd h = (s / 80.0) * (s / 80.0) / ((s / 80.0) * (s / 80.0) + 1.41 * s / 80.0 + 1.0) / (1.0 + s / 6000.0);
+        speaker.values[k] = cf(h);
+    }
+    FakeMeasurementList measurements;
+    measurements.setMeasurement(5, speaker);
+
+    const Pxa::TIAddr in0{"device", "input", 0};
+    preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"), 4);
+    preset->item(in0)->setChildValue("inputtype", 0);
+    curvesAddEqs(*preset, in0, 2);
+    preset->item(in0)->setChildValue("delay", 12);
+    preset->item(in0)->setChildValue("gain", 1.5);
+    preset->item(in0)->setChildValue("phase-inversion", true);
+    const int outputs = preset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"));
+    for (int o = 0; o < outputs; ++o) {
+        const Pxa::TIAddr out{"device", "output", o};
+        curvesAddEqs(*preset, out, 2);
+        Pxa::TreeItem *node = curvesOutput(*preset, o);
+        node->setChildValue("inputtype", 0);
+        node->setChildValue("measurement-id", 5);
+        node->setChildValue("delay", 24 * (o + 1));
+        node->setChildValue("gain", -2.0 * o);
+        node->setChildValue("phase-inversion", o % 2 == 1);
+        node->setChildValue("is-eq-pre-fir", o != 1);
+    }
+    // Output 0 runs stored taps.
+    Pxa::TreeItem *firNode = curvesOutput(*preset, 0)->child("crossover-fir");
+    firNode->setChildValue("active", true);
+    firNode->setChildValue("algorithm-id", 1);
+    auto storeTaps = [&](double decay) {
+        FloatVector stored; // last tap first
+        for (int i = 15; i >= 0; --i)
+            stored.append(float(std::exp(-decay * i) * (i % 2 ? -0.5 : 1.0)));
+        curvesOutput(*preset, 0)->child("fir")->setValue(QVariant::fromValue(stored));
+        return stored;
+    };
+    storeTaps(0.4);
+
+    SignalFlowSim sim(preset.get(), &measurements);
+    QList<FullCurveId> ids;
+    for (int o : sim.outputsOfInput(0))
+        ids.append(FullCurveId(FullCurveId::Net, 1, o));
+    QCOMPARE(ids.size(), 4);
+    ids << FullCurveId(FullCurveId::Sum, 0, 0) << FullCurveId(FullCurveId::Net, 0, 0);
+
+    auto compare = [&](const char *when) {
+        for (const FullCurveId &id : ids) {
+            if (!curvesCompute(sim, id))
+                return QStringLiteral("%1: %2 did not complete").arg(when, id.toString());
+            const Pxl::CurvePoints plotted = sim.curve(id);
+            if (plotted.frequencies != sim.frequencies() || plotted.response.size() != plotted.frequencies.size())
+                return QStringLiteral("%1: %2 has no plotted curve").arg(when, id.toString());
+            const QVector<cd> grid = curvesLerp(sim.spectrum(id), plotted.frequencies);
+            double peak = 0.0;
+            for (const cd &v : grid)
+                peak = std::max(peak, std::abs(v));
+            // The grid values are single precision and interpolated between
+            // points 2.9 Hz apart. The sum's grid spectrum turns by the 10 ms
+            // propagation delay less the output delays (0.5 to 2 ms), up to
+            // 0.18 rad per point, and a straight line between two points of a
+            // phasor turning by t falls short of it by up to t^2 / 8 = 4e-3 of
+            // its magnitude: 6e-3 of the peak. An EQ applied twice or left
+            // out, or a delay, gain or polarity mixed up between outputs, is
+            // off by far more.
+            for (int k = 0; k < grid.size(); ++k)
+                if (std::abs(plotted.response[k] - grid[k]) > 6e-3 * peak)
+                    return QStringLiteral("%1: %2 at %3 Hz: %4 dB, %5 rad plotted against %6 dB, %7 rad")
+                        .arg(when, id.toString())
+                        .arg(plotted.frequencies[k])
+                        .arg(20 * std::log10(std::abs(plotted.response[k])))
+                        .arg(std::arg(plotted.response[k]))
+                        .arg(20 * std::log10(std::abs(grid[k])))
+                        .arg(std::arg(grid[k]));
+        }
+        return QString();
+    };
+    QString failure = compare("at first");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    preset->setValue(Pxa::TIAddr{"device", "output", 0, "eq", 0, "gain"}, -7.5);
+    preset->setValue(Pxa::TIAddr{"device", "output", 1, "eq", 1, "frequency"}, 2500.0);
+    QTRY_VERIFY(!sim.isComplete(ids.last()));
+    failure = compare("after the EQ edits");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // New stored taps reach the FIR (and through it the curves).
+    const FloatVector stored = storeTaps(0.1);
+    QTRY_VERIFY(!sim.isComplete(ids.last()));
+    failure = compare("after new taps");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const Pxa::FirFilter *fir = sim.firFilter(FullCurveId(FullCurveId::Fir, 1, 0));
+    QVERIFY(fir);
+    QCOMPARE(fir->taps().n_elem, arma::uword(stored.size()));
+    for (int i = 0; i < stored.size(); ++i)
+        QCOMPARE(fir->taps()[arma::uword(stored.size() - 1 - i)], stored[i]);
+}
+
+// A spectrum handed out by one computation keeps that computation's values,
+// even when it is first read after the preset has changed and the calculator
+// has computed again.
+void TestCurveCalculators::deferredSpectrumKeepsItsComputation()
+{
+    Pxa::SampledResponse flat;
+    flat.grid = Pxa::FrequencyGrid::standard();
+    flat.values.set_size(8193);
+    flat.values.fill(cf(1.0f, 0.0f));
+    auto source = Pxl::makeCurveCalculator<FixedSpectrum>(flat);
+    auto preset = m_presets.make(6500);
+    const Pxa::TIAddr in0{"device", "input", 0};
+    curvesAddEqs(*preset, in0, 1);
+    auto total = Pxl::makeCurveCalculator<Pxl::TotalCurveCalculator>(source, preset.get(), in0);
+    auto computeTotal = [&]() {
+        QSignalSpy completed(total.get(), &Pxl::CurveCalculator::resultCompleted);
+        total->requestRecompute();
+        return completed.wait(2000);
+    };
+    const Pxa::TIAddr gain{in0, "eq", 0, "gain"};
+    QVERIFY(computeTotal());
+    const Pxl::DeferredSpectrumPtr first = total->deferredSpectrum();
+    QVERIFY(!first->isEvaluated());
+
+    preset->setValue(gain, -9.0);
+    QTRY_COMPARE(total->status(), Pxl::CurveCalculator::Invalid);
+    QVERIFY(computeTotal());
+    const arma::cx_fvec changed = total->spectrum().values;
+    preset->setValue(gain, 4.0);
+    QTRY_COMPARE(total->status(), Pxl::CurveCalculator::Invalid);
+    QVERIFY(computeTotal());
+    const arma::cx_fvec again = total->spectrum().values;
+
+    QCOMPARE(first->record().values.n_elem, arma::uword(8193));
+    QVERIFY(arma::approx_equal(first->record().values, again, "absdiff", 0.0f));
+    QVERIFY(!arma::approx_equal(first->record().values, changed, "absdiff", 1e-3f));
+}
+
+// A FIR of stored taps or a bypass keeps its filter across computations whose
+// taps and rate are unchanged; every edit that changes them must still reach
+// the filter, in any order.
+void TestCurveCalculators::firFollowsBypassAndStoredTaps()
+{
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr out0{"device", "output", 0};
+    curvesAddEqs(*preset, out0, 1);
+    Pxa::TreeItem *node = curvesOutput(*preset, 0);
+    const FloatVector tapsA{0.25f, -0.5f, 1.0f};
+    const FloatVector tapsB{0.125f, 0.0f, 0.75f, 1.0f};
+    node->child("fir")->setValue(QVariant::fromValue(tapsA));
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId fir(FullCurveId::Fir, 1, 0);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> edit;
+        FloatVector expected; // last tap first; one unit tap when empty
+    };
+    const QList<Step> steps{
+        {"bypassed", [] {}, {}},
+        {"switched on to stored taps", [&] {
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "active"}, true);
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "algorithm-id"}, 1);
+         }, tapsA},
+        {"an EQ edit", [&] { preset->setValue(Pxa::TIAddr{out0, "eq", 0, "gain"}, -3.0); }, tapsA},
+        {"new taps", [&] { preset->setValue(Pxa::TIAddr{out0, "fir"}, QVariant::fromValue(tapsB)); }, tapsB},
+        {"switched off", [&] { preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "active"}, false); }, {}},
+        {"switched on again", [&] {
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "active"}, true);
+             preset->setValue(Pxa::TIAddr{out0, "crossover-fir", "algorithm-id"}, 1);
+         }, tapsB},
+        {"the first taps again", [&] { preset->setValue(Pxa::TIAddr{out0, "fir"}, QVariant::fromValue(tapsA)); }, tapsA},
+    };
+    QSignalSpy completed(&sim, &SignalFlowSim::resultCompleted);
+    auto firCompleted = [&]() {
+        for (const QList<QVariant> &args : qAsConst(completed))
+            if (args.at(0).value<FullCurveId>() == fir)
+                return sim.isComplete(fir);
+        return false;
+    };
+    for (const Step &step : steps) {
+        step.edit();
+        // Each edit invalidates the FIR (an edit below the output through the
+        // response at the FIR input): wait for its next result.
+        QVERIFY2(QTest::qWaitFor(firCompleted, 10000), step.what);
+        completed.clear();
+        const Pxa::FirFilter *filter = sim.firFilter(fir);
+        QVERIFY2(filter, step.what);
+        const FloatVector expected = step.expected.isEmpty() ? FloatVector{1.0f} : step.expected;
+        QVector<float> got;
+        for (arma::uword i = filter->taps().n_elem; i > 0; --i)
+            got.append(filter->taps()[i - 1]);
+        QVERIFY2(got == expected, step.what);
+        // The curve belongs to the filter: its value at the first plot frequency.
+        const cd want = filter->responseAt(2.0 * M_PI * sim.frequencies().first());
+        QVERIFY2(std::abs(sim.curve(fir).response.first() - want) < 1e-12, step.what);
     }
 }
 
