@@ -5,7 +5,9 @@
 // beside it). The anchor, in the same run, is the same simulation of an
 // identical preset without a plot group: the same curves asked for again when
 // invalidated, timed from the same edit until all are complete. The
-// difference is what the plots add; the goal is one frame (16 ms).
+// difference is what the plots add; the goal is one frame (16 ms). The
+// repaint that follows in the next turn is timed on its own, outside both
+// (repaint_after_ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
