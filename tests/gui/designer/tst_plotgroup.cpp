@@ -363,6 +363,7 @@ void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
     QCOMPARE(amplitudeProbe.draws, 1);
     QCOMPARE(delayProbe.draws, 1);
     QCOMPARE(completed.count(), 1);
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_after_result_burst");
 
     // A change of the shown set and the last result of a recomputation in
     // one turn announce the end once.
