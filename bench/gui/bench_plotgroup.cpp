@@ -5,7 +5,9 @@
 // beside it). The anchor, in the same run, is the same simulation of an
 // identical preset without a plot group: the same curves asked for again when
 // invalidated, timed from the same edit until all are complete. The
-// difference is what the plots add; the goal is one frame (16 ms).
+// difference is what the plots add; the goal is one frame (16 ms). The
+// repaint that follows in the next turn is timed on its own, outside both
+// (repaint_after_ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -129,7 +131,7 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
         alone.sim->requestRecompute(id);
     waitAlone();
 
-    double withPlots = 0.0, anchor = 0.0, withPlotsWall = 0.0, anchorWall = 0.0;
+    double withPlots = 0.0, anchor = 0.0, withPlotsWall = 0.0, anchorWall = 0.0, repaint = 0.0;
     double gain = 1.0;
     for (auto _ : state) {
         gain = -gain;
@@ -147,8 +149,10 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
         withPlotsWall += timer.nsecsElapsed() * 1e-9;
         state.SetIterationTime(p);
         // What the group left for later (the repaint after enabling it again)
-        // runs outside both timings.
+        // runs outside both timings; it is shown on its own.
+        cpu = threadSeconds();
         QCoreApplication::processEvents();
+        repaint += threadSeconds() - cpu;
 
         timer.restart();
         cpu = threadSeconds();
@@ -166,6 +170,7 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
     state.counters["wall_ms"] = benchmark::Counter(withPlotsWall * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["anchor_wall_ms"] = benchmark::Counter(anchorWall * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["goal_add_ms"] = 16.0;
+    state.counters["repaint_after_ms"] = benchmark::Counter(repaint * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone)
     ->Iterations(20)

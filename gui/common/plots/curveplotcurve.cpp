@@ -1,6 +1,12 @@
 #include "common/plots/curveplotcurve.h"
 
+#include <QPainter>
+
+#include "common/plots/logaxisseriesdata.h"
+
+#include <qwt_clipper.h>
 #include <qwt_legend_data.h>
+#include <qwt_painter.h>
 
 QList<QwtLegendData> CurvePlotCurve::legendData() const
 {
@@ -15,4 +21,35 @@ void CurvePlotCurve::setVisible(bool visible)
         return;
     QwtPlotCurve::setVisible(visible);
     legendChanged();
+}
+
+void CurvePlotCurve::drawLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                               const QRectF &canvasRect, int from, int to) const
+{
+    const auto *series = dynamic_cast<const LogAxisSeriesData *>(data());
+    if (!series || from > to || testCurveAttribute(Fitted) || !LogAxisSeriesData::canMap(xMap, yMap)) {
+        QwtPlotCurve::drawLines(painter, xMap, yMap, canvasRect, from, to);
+        return;
+    }
+    // The steps of QwtPlotCurve::drawLines for an unfitted curve.
+    const bool clip = testPaintAttribute(ClipPolygons);
+    QRectF clipRect;
+    if (clip) {
+        const qreal pw = qMax(qreal(1.0), painter->pen().widthF());
+        clipRect = canvasRect.adjusted(-pw, -pw, pw, pw);
+    }
+    QPolygonF polyline = series->toPolyline(xMap, yMap, from, to, QwtPainter::roundingAlignment(painter),
+                                            testPaintAttribute(FilterPoints));
+    const bool fill = brush().style() != Qt::NoBrush && brush().color().alpha() > 0;
+    if (fill) {
+        if (painter->pen().style() == Qt::NoPen) {
+            fillCurve(painter, xMap, yMap, canvasRect, polyline);
+            return;
+        }
+        QPolygonF filled = polyline;
+        fillCurve(painter, xMap, yMap, canvasRect, filled);
+    }
+    if (clip)
+        polyline = QwtClipper::clipPolygonF(clipRect, polyline, false);
+    QwtPainter::drawPolyline(painter, polyline);
 }

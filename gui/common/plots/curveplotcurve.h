@@ -2,7 +2,9 @@
 
 #include <qwt_plot_curve.h>
 
-// A curve whose legend entry exists only while the curve is visible.
+// A curve whose legend entry exists only while the curve is visible. Samples
+// given as LogAxisSeriesData are mapped from their cached logarithms when
+// drawn as lines on a logarithmic x axis; the drawing is Qwt's own.
 class CurvePlotCurve : public QwtPlotCurve
 {
 public:
@@ -10,4 +12,8 @@ public:
 
     QList<QwtLegendData> legendData() const override;
     void setVisible(bool visible) override;
+
+protected:
+    void drawLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+                   int from, int to) const override;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/plots/curveplotcurve.h"
+#include "common/plots/logaxisseriesdata.h"
 #include "common/plots/plotscales.h"
 #include "designer/plots/curveplotpicker.h"
 #include "designer/plots/phaseplotcontrol.h"
@@ -56,7 +57,7 @@ void PhasePlot::updateCurve(const Pxl::FullCurveId &id)
     if (id.isTotalCurve())
         for (int k = 0; k < n; ++k)
             y[k] = shiftedPhase(m_phaseOffset, f[k], y[k]);
-    plotCurve->setSamples(f.constData(), y.constData(), n);
+    plotCurve->setData(new LogAxisSeriesData(f, y));
     plotCurve->setVisible(true);
 }
 

@@ -361,7 +361,7 @@ void PlotGroup::onCurveCompleted(const FullCurveId &id)
         return;
     for (int type : m_simulation->curveResultTypes(id))
         showCurveResult(id, type);
-    finishIfComplete();
+    finishIfComplete(FinishStep::Result);
 }
 
 bool PlotGroup::allShownCurvesComplete() const
@@ -384,6 +384,7 @@ bool PlotGroup::isBusy() const
 
 void PlotGroup::setBusy(bool busy)
 {
+    m_busyState = busy;
     // Results that arrive while busy are taken at once but drawn together
     // when the last shown curve is complete: the overlay covers the plots
     // meanwhile, and a burst of results draws each plot once.
@@ -397,11 +398,19 @@ void PlotGroup::setBusy(bool busy)
         setEnabled(!busy);
 }
 
-void PlotGroup::finishIfComplete()
+void PlotGroup::finishIfComplete(FinishStep step)
 {
     if (!allShownCurvesComplete())
         return;
+    const bool wasBusy = m_busyState;
     setBusy(false);
+    // The result that completes a recomputation ends it at once: the group is
+    // enabled and the end announced in the same turn, so the repaint that
+    // follows comes after the announcement, as any widget update does.
+    if (step == FinishStep::Result && wasBusy && !m_completionQueued) {
+        emit curveComputationCompleted();
+        return;
+    }
     // The steps of one change (a rebuild, its show state, the completeness
     // check) announce the end once, in the next turn, if it still holds.
     if (m_completionQueued)

@@ -87,7 +87,10 @@ private:
     void onCurrentInputChanged();
     void onExtraCurveChanged();
     void setBusy(bool busy);
-    void finishIfComplete();
+    // What asks whether the shown curves are complete: a result that arrived,
+    // or a step of a change of the shown set (rebuild, show state, refresh).
+    enum class FinishStep { Result, Change };
+    void finishIfComplete(FinishStep step = FinishStep::Change);
     // The outputs of the input that the plots can show, in routing order.
     QList<int> plottedOutputsOf(int input) const;
 
@@ -102,5 +105,6 @@ private:
     AccordeonWidget *m_accordion;
     QList<Pxl::FullCurveId> m_allIds;
     QSet<Pxl::FullCurveId> m_shownCurves;
+    bool m_busyState = false;
     bool m_completionQueued = false;
 };

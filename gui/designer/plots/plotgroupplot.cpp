@@ -5,6 +5,7 @@
 
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/frequencyscaledraw.h"
+#include "common/plots/logaxisseriesdata.h"
 #include "common/plots/plotscales.h"
 #include "pxl/core/curvestyles.h"
 
@@ -60,8 +61,8 @@ void PlotGroupPlot::setCurveData(const Pxl::FullCurveId &id, const QVector<doubl
     if (x.isEmpty()) {
         curve->setVisible(false);
     } else {
-        const int n = std::min(x.size(), y.size());
-        curve->setSamples(x.constData(), y.constData(), n);
+        // The vectors are shared, not copied.
+        curve->setData(new LogAxisSeriesData(x, y));
         curve->setVisible(true);
     }
     scheduleReplot();

@@ -8,6 +8,7 @@
 #include <qwt_legend_data.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_legenditem.h>
+#include <qwt_point_mapper.h>
 #include <qwt_scale_engine.h>
 #include <qwt_scale_widget.h>
 
@@ -19,6 +20,7 @@
 #include "common/plots/gappedqwtplotcurve.h"
 #include "common/plots/gappedqwtseriesdata.h"
 #include "common/plots/hideablelegend.h"
+#include "common/plots/logaxisseriesdata.h"
 #include "common/plots/plotscales.h"
 #include "common/plots/scalelevelmeter.h"
 #include "common/plots/stylableplotpicker.h"
@@ -56,6 +58,23 @@ public:
 
 const double gap = std::nan("");
 
+// A spectrum-like series: n frequencies from 10 Hz to 30 kHz (beyond a
+// 20 Hz .. 20 kHz axis on both sides), levels wandering around 80 dB.
+void curveSpectrum(int n, QVector<double> &x, QVector<double> &y)
+{
+    x.clear();
+    y.clear();
+    for (int k = 0; k < n; ++k) {
+        x << 10.0 * std::pow(3000.0, double(k) / (n - 1));
+        y << 80.0 + 25.0 * std::sin(k * 0.037) + 7.0 * std::sin(k * 0.61);
+    }
+}
+
+bool curveSameCoordinate(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 } // namespace
 
 class TestCurvePlots : public QObject
@@ -73,6 +92,10 @@ private slots:
     void logSpacing_data();
     void logSpacing();
     void gappedCurveDrawsRunsOnly();
+    void logAxisMappingMatchesQwt_data();
+    void logAxisMappingMatchesQwt();
+    void logAxisCurveDrawsAsQwtDoes_data();
+    void logAxisCurveDrawsAsQwtDoes();
     void hiddenCurveLeavesTheLegend();
     void gridColourIsAProperty();
     void axisAdjusterDecimals_data();
@@ -221,6 +244,109 @@ void TestCurvePlots::gappedCurveDrawsRunsOnly()
     plot.replot();
     QTRY_VERIFY(!curve->runs.isEmpty());
     QCOMPARE(curve->runs, (QList<QPair<int, int>>{{0, 1}, {3, 5}}));
+}
+
+void TestCurvePlots::logAxisMappingMatchesQwt_data()
+{
+    QTest::addColumn<bool>("round");
+    QTest::addColumn<bool>("weedOut");
+    QTest::addColumn<bool>("invertedY");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("rounded, weeded") << true << true << true << 0 << 2999;
+    QTest::newRow("rounded") << true << false << true << 0 << 2999;
+    QTest::newRow("exact, weeded") << false << true << true << 0 << 2999;
+    QTest::newRow("exact") << false << false << false << 0 << 2999;
+    QTest::newRow("part of the samples") << true << true << true << 700 << 1300;
+    QTest::newRow("one sample") << true << true << false << 5 << 5;
+}
+
+// The cached logarithms give Qwt's own points to the last bit, including the
+// weeding of points that land on the same pixel.
+void TestCurvePlots::logAxisMappingMatchesQwt()
+{
+    QFETCH(bool, round);
+    QFETCH(bool, weedOut);
+    QFETCH(bool, invertedY);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QVector<double> x, y;
+    curveSpectrum(3000, x, y);
+    x[0] = 0.0; // log(0): minus infinity on both sides
+    const LogAxisSeriesData data(x, y);
+
+    QwtScaleMap xMap;
+    xMap.setTransformation(new QwtLogTransform);
+    xMap.setScaleInterval(20.0, 20000.0);
+    xMap.setPaintInterval(3.0, 987.0);
+    QwtScaleMap yMap;
+    yMap.setScaleInterval(30.0, 130.0);
+    yMap.setPaintInterval(invertedY ? 519.0 : 0.0, invertedY ? 0.0 : 519.0);
+    QVERIFY(LogAxisSeriesData::canMap(xMap, yMap));
+    QVERIFY(!LogAxisSeriesData::canMap(yMap, yMap));
+
+    QwtPointMapper mapper;
+    mapper.setFlag(QwtPointMapper::RoundPoints, round);
+    mapper.setFlag(QwtPointMapper::WeedOutPoints, weedOut);
+    const QPolygonF expected = mapper.toPolygonF(xMap, yMap, &data, from, to);
+    const QPolygonF actual = data.toPolyline(xMap, yMap, from, to, round, weedOut);
+    QVERIFY(data.hasTransformedX());
+    QCOMPARE(actual.size(), expected.size());
+    if (weedOut && round && to - from > 100)
+        QVERIFY(actual.size() < to - from + 1);
+    for (int k = 0; k < actual.size(); ++k)
+        QVERIFY2(curveSameCoordinate(actual[k].x(), expected[k].x())
+                     && curveSameCoordinate(actual[k].y(), expected[k].y()),
+                 qPrintable(QStringLiteral("point %1").arg(k)));
+}
+
+void TestCurvePlots::logAxisCurveDrawsAsQwtDoes_data()
+{
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<bool>("withPen");
+    QTest::newRow("line") << false << true;
+    QTest::newRow("line and fill") << true << true;
+    QTest::newRow("fill only") << true << false;
+}
+
+// A curve whose samples cache their logarithms draws the same pixels as one
+// with Qwt's plain samples, clipped at the canvas and filled to the baseline.
+void TestCurvePlots::logAxisCurveDrawsAsQwtDoes()
+{
+    QFETCH(bool, fill);
+    QFETCH(bool, withPen);
+    QVector<double> x, y;
+    curveSpectrum(2500, x, y);
+    auto drawn = [&](bool cached, bool empty = false) {
+        CurvePlot plot(nullptr, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"));
+        plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
+        plot.setAxisScale(QwtPlot::xBottom, 20.0, 20000.0);
+        plot.setAxisScale(QwtPlot::yLeft, 60.0, 110.0);
+        QPen pen(QColor(200, 40, 40), 2.0);
+        if (!withPen)
+            pen = QPen(Qt::NoPen);
+        CurvePlotCurve *curve = plot.addCurve(pen);
+        curve->setBaseline(70.0);
+        if (fill)
+            curve->setBrush(QColor(40, 40, 200, 90));
+        auto *data = cached ? new LogAxisSeriesData(x, y) : nullptr;
+        if (data)
+            curve->setData(data);
+        else
+            curve->setSamples(empty ? QVector<double>() : x, empty ? QVector<double>() : y);
+        plot.resize(640, 400);
+        plot.replot();
+        const QImage image = plot.canvas()->grab().toImage();
+        if (data && !data->hasTransformedX())
+            return QImage();
+        return image;
+    };
+    const QImage plain = drawn(false);
+    const QImage cached = drawn(true);
+    QVERIFY(!cached.isNull());
+    QCOMPARE(cached.size(), plain.size());
+    QVERIFY(cached == plain);
+    QVERIFY(plain != drawn(false, true));
 }
 
 void TestCurvePlots::hiddenCurveLeavesTheLegend()

@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+#include <complex>
+
 #include "common/containers/accordeonwidget.h"
 #include "common/containers/extendedbusyanimation.h"
 #include "common/plots/curveplotcurve.h"
@@ -24,6 +27,8 @@
 #include "support/fakecurvesimulation.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
+
+#include <qwt_plot_item.h>
 
 using Pxl::FullCurveId;
 
@@ -61,6 +66,25 @@ bool groupWaitIdle(PlotGroup &group, QSignalSpy &completed)
 
 const FullCurveId kNetIn0(FullCurveId::Net, 0, 0);
 
+// A flat response of the given gain at 100 log-spaced frequencies.
+Pxa::SampledCurve groupFlatResponse(double gain)
+{
+    Pxa::SampledCurve curve;
+    for (int k = 0; k < 100; ++k) {
+        curve.frequencies << 20.0 * std::pow(1000.0, k / 99.0);
+        curve.values << std::complex<double>(gain, 0.0);
+    }
+    return curve;
+}
+
+// An invisible plot item that counts how often its plot draws its items.
+class GroupDrawProbe : public QwtPlotItem
+{
+public:
+    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override { ++draws; }
+    mutable int draws = 0;
+};
+
 } // namespace
 
 class TestPlotGroup : public QObject
@@ -77,6 +101,7 @@ private slots:
     void channelsBeyondThePlotsAreNotOffered();
     void inputWithoutOutputsListsItsCurvesOnly();
     void outputHeadersAreEscaped();
+    void lastResultEndsTheBusyStateInItsTurn();
     void screenshots();
 };
 
@@ -281,6 +306,82 @@ void TestPlotGroup::outputHeadersAreEscaped()
     QVERIFY(QFile::exists(QStringLiteral("://resources/mono/speaker32.png")));
     QVERIFY(QFile::exists(QStringLiteral("://resources/mono/speakermute32.png")));
     QVERIFY(QFile::exists(QStringLiteral("://resources/mono/circleleft32.png")));
+}
+
+void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
+{
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0}}};
+    const FullCurveId netOut(FullCurveId::Net, 1, 0);
+    const FullCurveId filterOut(FullCurveId::NetFilter, 1, 0);
+    for (const FullCurveId &id : {kNetIn0, netOut, filterOut}) {
+        sim.addCurve(id, {1});
+        sim.filterResponses.insert(id, groupFlatResponse(1.0));
+    }
+    PlotGroup group(&sim, nullptr, nullptr);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    group.resize(1000, 800);
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+    QVERIFY(groupWaitIdle(group, completed));
+    groupClick(group, netOut);
+    groupClick(group, filterOut);
+    QCOMPARE(group.shownCurves(), (CurveSet{kNetIn0, netOut, filterOut}));
+    completed.clear();
+    QVERIFY(groupWaitIdle(group, completed));
+    GroupDrawProbe amplitudeProbe, delayProbe;
+    amplitudeProbe.attach(group.amplitudePlot());
+    delayProbe.attach(group.groupDelayPlot());
+    group.amplitudePlot()->replot();
+    group.groupDelayPlot()->replot();
+    QTRY_VERIFY(amplitudeProbe.draws > 0 && delayProbe.draws > 0);
+
+    // Three results in one turn after an edit: the last one enables the group
+    // and announces the end before control returns to the event loop.
+    amplitudeProbe.draws = delayProbe.draws = 0;
+    completed.clear();
+    for (const FullCurveId &id : {kNetIn0, netOut, filterOut})
+        sim.invalidateCurve(id);
+    QVERIFY(group.isBusy());
+    QVERIFY(!group.isEnabled());
+    sim.filterResponses.insert(filterOut, groupFlatResponse(2.0));
+    sim.completeCurve(kNetIn0);
+    sim.completeCurve(netOut);
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(group.isBusy());
+    sim.completeCurve(filterOut);
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+    // 20 log10(2) dB on the gain axis, at once.
+    QVERIFY(std::abs(group.amplitudePlot()->curve(filterOut)->sample(0).y() - 20.0 * std::log10(2.0)) < 1e-9);
+    // Each open plot draws once for the three results, in a later turn; the
+    // end is not announced again.
+    QTRY_VERIFY(amplitudeProbe.draws > 0 && delayProbe.draws > 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(amplitudeProbe.draws, 1);
+    QCOMPARE(delayProbe.draws, 1);
+    QCOMPARE(completed.count(), 1);
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_after_result_burst");
+
+    // A change of the shown set and the last result of a recomputation in
+    // one turn announce the end once.
+    completed.clear();
+    sim.invalidateCurve(kNetIn0);
+    sim.invalidateCurve(netOut);
+    sim.completeCurve(kNetIn0);
+    group.control()->setShowState({kNetIn0, filterOut});
+    QVERIFY(!group.isBusy());
+    sim.invalidateCurve(kNetIn0);
+    sim.completeCurve(kNetIn0);
+    QVERIFY(!group.isBusy());
+    QCOMPARE(completed.count(), 0);
+    QTRY_COMPARE(completed.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(completed.count(), 1);
+    amplitudeProbe.detach();
+    delayProbe.detach();
 }
 
 void TestPlotGroup::screenshots()

@@ -1,0 +1,89 @@
+#include "common/plots/logaxisseriesdata.h"
+
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include <qwt_scale_map.h>
+#include <qwt_transform.h>
+
+namespace {
+
+QVector<double> logAxisFirst(const QVector<double> &values, int n)
+{
+    return values.size() == n ? values : values.mid(0, n);
+}
+
+// Rounds as Qwt's point mapper does (half away from zero).
+inline double logAxisRound(double value)
+{
+    return value >= 0.0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+}
+
+} // namespace
+
+LogAxisSeriesData::LogAxisSeriesData(const QVector<double> &x, const QVector<double> &y)
+    : QwtPointArrayData(logAxisFirst(x, std::min(x.size(), y.size())),
+                        logAxisFirst(y, std::min(x.size(), y.size())))
+{
+}
+
+bool LogAxisSeriesData::canMap(const QwtScaleMap &xMap, const QwtScaleMap &yMap)
+{
+    const QwtTransform *transform = xMap.transformation();
+    return transform && typeid(*transform) == typeid(QwtLogTransform) && !yMap.transformation();
+}
+
+const QVector<double> &LogAxisSeriesData::transformedX(const QwtScaleMap &xMap) const
+{
+    const QVector<double> &x = xData();
+    if (m_transformedX.size() != x.size()) {
+        const QwtTransform *transform = xMap.transformation();
+        m_transformedX.resize(x.size());
+        double *out = m_transformedX.data();
+        for (int k = 0; k < x.size(); ++k)
+            out[k] = transform->transform(x[k]);
+    }
+    return m_transformedX;
+}
+
+QPolygonF LogAxisSeriesData::toPolyline(const QwtScaleMap &xMap, const QwtScaleMap &yMap, int from, int to,
+                                        bool round, bool weedOut) const
+{
+    from = std::max(from, 0);
+    to = std::min(to, int(size()) - 1);
+    if (from > to)
+        return {};
+    // The arithmetic of QwtScaleMap::transform, with the transformed x taken
+    // from the cache: the same points to the last bit.
+    const QwtTransform *transform = xMap.transformation();
+    const double xp1 = xMap.p1();
+    const double xts1 = transform->transform(xMap.s1());
+    const double xts2 = transform->transform(xMap.s2());
+    const double xcnv = xts1 != xts2 ? (xMap.p2() - xp1) / (xts2 - xts1) : 1.0;
+    const double yp1 = yMap.p1();
+    const double yts1 = yMap.s1();
+    const double ycnv = yts1 != yMap.s2() ? (yMap.p2() - yp1) / (yMap.s2() - yts1) : 1.0;
+
+    const double *tx = transformedX(xMap).constData();
+    const double *y = yData().constData();
+    QPolygonF polyline(to - from + 1);
+    QPointF *points = polyline.data();
+    int count = 0;
+    for (int k = from; k <= to; ++k) {
+        double px = xp1 + (tx[k] - xts1) * xcnv;
+        double py = yp1 + (y[k] - yts1) * ycnv;
+        if (round) {
+            px = logAxisRound(px);
+            py = logAxisRound(py);
+        }
+        const QPointF point(px, py);
+        if (weedOut && count > 0 && !(points[count - 1] != point))
+            continue;
+        points[count++] = point;
+    }
+    polyline.resize(count);
+    return polyline;
+}
