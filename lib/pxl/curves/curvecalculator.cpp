@@ -1,5 +1,7 @@
 #include "pxl/curves/curvecalculator.h"
 
+#include "pxl/curves/curvefunctions.h"
+
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/logcategories.h"
@@ -297,6 +299,28 @@ void CurveCalculatorBase::runCompute()
     } catch (const std::exception &e) {
         failComputation(QString::fromLocal8Bit(e.what()));
     }
+}
+
+ChainedResult chainOnto(const CurveCalculator &source, const QVector<double> &frequencies,
+                        std::function<void(Pxa::SampledResponse &)> onGrid,
+                        const std::function<void(QVector<std::complex<double>> &)> &onPoints)
+{
+    ChainedResult result;
+    const DeferredSpectrumPtr below = source.deferredSpectrum();
+    result.record = std::make_shared<const DeferredSpectrum>(below->grid(), [below, onGrid = std::move(onGrid)]() {
+        Pxa::SampledResponse record = below->record();
+        onGrid(record);
+        return record;
+    });
+    if (!frequencies.isEmpty()) {
+        const CurvePoints in = source.curve();
+        result.curve.frequencies = frequencies;
+        result.curve.response = in.frequencies == frequencies && in.response.size() == frequencies.size()
+                                    ? in.response
+                                    : spectrumAtFrequencies(below->record(), frequencies);
+        onPoints(result.curve.response);
+    }
+    return result;
 }
 
 } // namespace Pxl

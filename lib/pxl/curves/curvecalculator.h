@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <complex>
+#include <functional>
 #include <memory>
 
 namespace Pxa {
@@ -78,6 +79,19 @@ signals:
 };
 
 using CurveCalculatorPtr = std::shared_ptr<CurveCalculator>;
+
+// The result of a calculator that applies its own chain to the result of the
+// level below: the grid spectrum is worked out when first read, the plotted
+// curve at once from the plotted curve below (or, when that has other
+// frequencies, from the spectrum below at the plot frequencies).
+struct ChainedResult
+{
+    DeferredSpectrumPtr record;
+    CurvePoints curve;
+};
+ChainedResult chainOnto(const CurveCalculator &source, const QVector<double> &frequencies,
+                        std::function<void(Pxa::SampledResponse &)> onGrid,
+                        const std::function<void(QVector<std::complex<double>> &)> &onPoints);
 
 // A shared pointer whose release retires the calculator and deletes it in a
 // later event-loop turn, so that a calculator never goes while one of its own

@@ -42,22 +42,11 @@ void OutputCurveCalculator::clearResult()
 void OutputCurveCalculator::compute()
 {
     const Chain chain = readChain();
-    const DeferredSpectrumPtr source = m_source->deferredSpectrum();
-    m_record = std::make_shared<const DeferredSpectrum>(source->grid(), [source, chain]() {
-        Pxa::SampledResponse record = source->record();
-        applyChain(record, chain);
-        return record;
-    });
-
-    m_curve = CurvePoints();
-    if (!m_frequencies.isEmpty()) {
-        const CurvePoints in = m_source->curve();
-        m_curve.frequencies = m_frequencies;
-        m_curve.response = in.frequencies == m_frequencies && in.response.size() == m_frequencies.size()
-                               ? in.response
-                               : spectrumAtFrequencies(source->record(), m_frequencies);
-        applyChainAtFrequencies(m_curve.response, chain);
-    }
+    ChainedResult result = chainOnto(
+        *m_source, m_frequencies, [chain](Pxa::SampledResponse &record) { applyChain(record, chain); },
+        [this, &chain](QVector<std::complex<double>> &values) { applyChainAtFrequencies(values, chain); });
+    m_record = std::move(result.record);
+    m_curve = std::move(result.curve);
     notifyCompleted();
 }
 

@@ -34,23 +34,14 @@ void TotalCurveCalculator::clearResult()
 void TotalCurveCalculator::compute()
 {
     const Chain chain = readChain();
-    const DeferredSpectrumPtr source = m_source->deferredSpectrum();
-    m_record = std::make_shared<const DeferredSpectrum>(source->grid(), [source, chain]() {
-        Pxa::SampledResponse record = source->record();
-        applyChain(record, chain);
-        return record;
-    });
-
-    m_curve = CurvePoints();
-    if (!m_frequencies.isEmpty()) {
-        const CurvePoints in = m_source->curve();
-        m_curve.frequencies = m_frequencies;
-        m_curve.response = in.frequencies == m_frequencies && in.response.size() == m_frequencies.size()
-                               ? in.response
-                               : spectrumAtFrequencies(source->record(), m_frequencies);
-        applyFilters(m_curve.response, m_frequencies, chain.eq, chain.sampleRate);
-        applyDelayGainPolarity(m_curve.response, m_frequencies, chain.dgp);
-    }
+    ChainedResult result = chainOnto(
+        *m_source, m_frequencies, [chain](Pxa::SampledResponse &record) { applyChain(record, chain); },
+        [this, &chain](QVector<std::complex<double>> &values) {
+            applyFilters(values, m_frequencies, chain.eq, chain.sampleRate);
+            applyDelayGainPolarity(values, m_frequencies, chain.dgp);
+        });
+    m_record = std::move(result.record);
+    m_curve = std::move(result.curve);
     notifyCompleted();
 }
 
