@@ -126,6 +126,28 @@ struct SyncStripRig
     {
         return widget->findChild<T *>(QLatin1String(name));
     }
+    // The names of the presets the device holds.
+    QStringList deviceNames() const
+    {
+        QStringList names;
+        for (const Pxa::PresetInfoList::Entry &e : amp->presetListSyncer->presetList().entries())
+            names.append(e.name);
+        return names;
+    }
+    // Opens the new-preset field with the save button, types name over the
+    // proposal and presses Return; false when the button never enabled.
+    bool submitNewPreset(const QString &name) const
+    {
+        auto *save = child<QPushButton>("newPresetButton");
+        if (!QTest::qWaitFor([save] { return save->isEnabled(); }, 5000))
+            return false;
+        QTest::mouseClick(save, Qt::LeftButton);
+        auto *field = child<QLineEdit>("presetAddingLineEdit");
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        return true;
+    }
     bool settled(int ms = 10000) const
     {
         return QTest::qWaitFor(
@@ -346,12 +368,6 @@ void TestOrvSyncWidget::newPresetOnlyOnReturn()
     SyncStripRig s;
     QVERIFY(s.ready);
     QVERIFY(s.settled());
-    const auto deviceNames = [&s] {
-        QStringList names;
-        for (const Pxa::PresetInfoList::Entry &e : s.amp->presetListSyncer->presetList().entries())
-            names.append(e.name);
-        return names;
-    };
     const Pxa::TIAddr nameAddress{"device", "name"};
     const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
     auto *save = s.child<QPushButton>("newPresetButton");
@@ -372,7 +388,7 @@ void TestOrvSyncWidget::newPresetOnlyOnReturn()
     // Focus leaves the field: nothing is stored, the name stays to be finished.
     s.child<QComboBox>("presetSelector")->setFocus();
     QTest::qWait(100);
-    QVERIFY(!deviceNames().contains(QStringLiteral("Evening")));
+    QVERIFY(!s.deviceNames().contains(QStringLiteral("Evening")));
     QVERIFY(name->isVisible());
     QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
 
@@ -380,7 +396,7 @@ void TestOrvSyncWidget::newPresetOnlyOnReturn()
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!s.child<QStackedWidget>("presetUploadStack")->isVisible(), 10000);
-    QTRY_VERIFY(deviceNames().contains(QStringLiteral("Evening")));
+    QTRY_VERIFY(s.deviceNames().contains(QStringLiteral("Evening")));
     QCOMPARE(s.object->activePreset()->value(nameAddress).toString(), QStringLiteral("Evening"));
 }
 
@@ -396,13 +412,7 @@ void TestOrvSyncWidget::refusedNewPresetLeavesScenario()
     const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
     // The device refuses preset image writes as a busy device does.
     s.refusingAmp->refuseType(0x06, 3);
-    auto *save = s.child<QPushButton>("newPresetButton");
-    QTRY_VERIFY(save->isEnabled());
-    QTest::mouseClick(save, Qt::LeftButton);
-    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Refused"));
-    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(s.submitNewPreset(QStringLiteral("Refused")));
     QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
     const RecordingPrompter::Box box = prompter->boxes.at(0);
     QCOMPARE(box.title, QStringLiteral("Failed Uploading Preset to \"Amp\""));
@@ -624,13 +634,7 @@ void TestOrvSyncWidget::newPresetTimedOut()
     RecordingPrompterGuard prompter;
     const Pxa::TIAddr nameAddress{"device", "name"};
     const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
-    auto *save = s.child<QPushButton>("newPresetButton");
-    QTRY_VERIFY(save->isEnabled());
-    QTest::mouseClick(save, Qt::LeftButton);
-    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Lost"));
-    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(s.submitNewPreset(QStringLiteral("Lost")));
     QCOMPARE(s.child<QStackedWidget>("presetUploadStack")->currentWidget()->objectName(), QStringLiteral("pageUpload"));
     s.amp->setOnline(false);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 10000);
@@ -651,13 +655,7 @@ void TestOrvSyncWidget::stripDestroyedWhileUploading()
     QVERIFY(s.settled());
     RecordingPrompterGuard prompter;
     s.amp->setResponseDelay(20);
-    auto *save = s.child<QPushButton>("newPresetButton");
-    QTRY_VERIFY(save->isEnabled());
-    QTest::mouseClick(save, Qt::LeftButton);
-    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Late"));
-    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(s.submitNewPreset(QStringLiteral("Late")));
     QCOMPARE(s.child<QStackedWidget>("presetUploadStack")->currentWidget()->objectName(), QStringLiteral("pageUpload"));
     s.widget.reset();
     const auto deviceHas = [&s](const QString &wanted) {
@@ -869,22 +867,10 @@ void TestOrvSyncWidget::newPresetAborted()
     RecordingPrompterGuard prompter;
     const Pxa::TIAddr nameAddress{"device", "name"};
     const QVariant nameBefore = s.object->activePreset()->value(nameAddress);
-    const auto deviceNames = [&s] {
-        QStringList names;
-        for (const Pxa::PresetInfoList::Entry &e : s.amp->presetListSyncer->presetList().entries())
-            names.append(e.name);
-        return names;
-    };
-    const QStringList namesBefore = deviceNames();
+    const QStringList namesBefore = s.deviceNames();
     QVERIFY(!s.widget->presetUpload());
     s.amp->setResponseDelay(200);
-    auto *save = s.child<QPushButton>("newPresetButton");
-    QTRY_VERIFY(save->isEnabled());
-    QTest::mouseClick(save, Qt::LeftButton);
-    auto *name = s.child<QLineEdit>("presetAddingLineEdit");
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Dropped"));
-    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(s.submitNewPreset(QStringLiteral("Dropped")));
     auto *strip = s.child<QStackedWidget>("presetUploadStack");
     QCOMPARE(strip->currentWidget()->objectName(), QStringLiteral("pageUpload"));
     QPointer<Pxa::AbstractRequest> upload = s.widget->presetUpload();
@@ -900,8 +886,8 @@ void TestOrvSyncWidget::newPresetAborted()
     // The device's list is read again: nothing was stored, and the strip
     // takes a new preset again.
     s.amp->setResponseDelay(1);
-    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 10000);
-    QCOMPARE(deviceNames(), namesBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(s.child<QPushButton>("newPresetButton")->isEnabled(), 10000);
+    QCOMPARE(s.deviceNames(), namesBefore);
     QVERIFY(!s.widget->presetUpload());
     QCOMPARE(s.object->activePreset()->value(nameAddress), nameBefore);
     QVERIFY(prompter->boxes.isEmpty());
