@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxl/core/logcategories.h"
@@ -18,12 +20,15 @@ Pxa::Point arrayScaled(const Pxa::Point &p, double f)
     return {p.x * f, p.y * f, p.z * f};
 }
 
-// The powers |fixed_j + sum_k A_jk w_k|^2 of prepared points: A by columns
-// of n points (real and imaginary parts apart), w as (re, im) pairs.
+// The powers |fixed_j + sum_k A_jk w_k|^2 of prepared points, w as (re, im)
+// pairs. A is stored in panels of arraySteeringBlock points: per panel, per
+// channel, the block's real parts, then its imaginary parts, so that the
+// sums read one stream. n is a whole number of panels: the points are padded
+// with zero rows, so that every point goes through the same wide path,
+// wherever it sits (no scalar tail).
 struct ArraySteeringSums
 {
-    const double *re;
-    const double *im;
+    const double *panels;
     const double *fixedRe;
     const double *fixedIm;
     const double *weights;
@@ -32,26 +37,36 @@ struct ArraySteeringSums
     double *powers;
 };
 
-// Two vectors of points at a time, their sums kept in registers over the
-// channels. Each lane does the same operations in the same order as the
-// scalar tail, so every vector width gives the same bits.
+constexpr arma::uword arraySteeringBlock = 16;
+
+// Where channel k's real parts of point j's panel start; the imaginary
+// parts follow one block later.
+inline arma::uword arrayPanelOffset(arma::uword j, arma::uword k, arma::uword steered)
+{
+    return ((j / arraySteeringBlock) * steered + k) * 2 * arraySteeringBlock;
+}
+
+// Without fused multiply-add: two vectors of points at a time, their sums
+// kept in registers over the channels.
 template <typename Lanes>
 inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
 {
     constexpr arma::uword w = sizeof(Lanes) / sizeof(double);
-    arma::uword j = 0;
-    for (; j + 2 * w <= s.n; j += 2 * w) {
+    for (arma::uword j = 0; j + 2 * w <= s.n; j += 2 * w) {
         Lanes sr0, si0, sr1, si1;
         std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
         std::memcpy(&si0, s.fixedIm + j, sizeof si0);
         std::memcpy(&sr1, s.fixedRe + j + w, sizeof sr1);
         std::memcpy(&si1, s.fixedIm + j + w, sizeof si1);
+        const double *panel = s.panels + arrayPanelOffset(j, 0, s.steered) + j % arraySteeringBlock;
         for (arma::uword k = 0; k < s.steered; ++k) {
+            const double *re = panel + k * 2 * arraySteeringBlock;
+            const double *im = re + arraySteeringBlock;
             Lanes ar0, ai0, ar1, ai1;
-            std::memcpy(&ar0, s.re + k * s.n + j, sizeof ar0);
-            std::memcpy(&ai0, s.im + k * s.n + j, sizeof ai0);
-            std::memcpy(&ar1, s.re + k * s.n + j + w, sizeof ar1);
-            std::memcpy(&ai1, s.im + k * s.n + j + w, sizeof ai1);
+            std::memcpy(&ar0, re, sizeof ar0);
+            std::memcpy(&ai0, im, sizeof ai0);
+            std::memcpy(&ar1, re + w, sizeof ar1);
+            std::memcpy(&ai1, im + w, sizeof ai1);
             const double wr = s.weights[2 * k];
             const double wi = s.weights[2 * k + 1];
             sr0 += ar0 * wr - ai0 * wi;
@@ -63,17 +78,6 @@ inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArrayStee
         const Lanes p1 = sr1 * sr1 + si1 * si1;
         std::memcpy(s.powers + j, &p0, sizeof p0);
         std::memcpy(s.powers + j + w, &p1, sizeof p1);
-    }
-    for (; j < s.n; ++j) {
-        double sr = s.fixedRe[j];
-        double si = s.fixedIm[j];
-        for (arma::uword k = 0; k < s.steered; ++k) {
-            const double ar = s.re[k * s.n + j];
-            const double ai = s.im[k * s.n + j];
-            sr += ar * s.weights[2 * k] - ai * s.weights[2 * k + 1];
-            si += ar * s.weights[2 * k + 1] + ai * s.weights[2 * k];
-        }
-        s.powers[j] = sr * sr + si * si;
     }
 }
 
@@ -89,6 +93,82 @@ void arraySteeringPowersNarrow(const ArraySteeringSums &s)
 __attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringSums &s)
 {
     arraySteeringPowersIn<ArrayLanes4>(s);
+}
+
+// With fused multiply-add: two vectors of points at a time, the products
+// of the weight's real and imaginary parts in sums of their own (eight
+// independent chains keep both FMA units busy), joined at the end. Every
+// point takes the same steps.
+#define ARRAY_STEERING_FMA_BODY(V, w, load, store, set, zero, fmadd, fnmadd, add, mul)                               \
+    for (arma::uword j = 0; j + 2 * (w) <= s.n; j += 2 * (w)) {                                                      \
+        V sr0 = load(s.fixedRe + j), si0 = load(s.fixedIm + j);                                                      \
+        V sr1 = load(s.fixedRe + j + (w)), si1 = load(s.fixedIm + j + (w));                                          \
+        V tr0 = zero(), ti0 = zero(), tr1 = zero(), ti1 = zero();                                                    \
+        /* The panel after this one is fetched while this one is summed. */                                         \
+        const double *panel = s.panels + arrayPanelOffset(j, 0, s.steered) + j % arraySteeringBlock;                 \
+        for (arma::uword k = 0; k < s.steered; ++k) {                                                                \
+            const double *re = panel + k * 2 * arraySteeringBlock;                                                   \
+            const double *im = re + arraySteeringBlock;                                                              \
+            const char *next = (const char *)(re + s.steered * 2 * arraySteeringBlock);                              \
+            _mm_prefetch(next, _MM_HINT_T0);                                                                         \
+            _mm_prefetch(next + 64, _MM_HINT_T0);                                                                    \
+            _mm_prefetch(next + 128, _MM_HINT_T0);                                                                   \
+            _mm_prefetch(next + 192, _MM_HINT_T0);                                                                   \
+            const V ar0 = load(re), ai0 = load(im), ar1 = load(re + (w)), ai1 = load(im + (w));                      \
+            const V wr = set(s.weights[2 * k]);                                                                      \
+            const V wi = set(s.weights[2 * k + 1]);                                                                  \
+            sr0 = fmadd(ar0, wr, sr0);                                                                               \
+            tr0 = fnmadd(ai0, wi, tr0);                                                                              \
+            si0 = fmadd(ar0, wi, si0);                                                                               \
+            ti0 = fmadd(ai0, wr, ti0);                                                                               \
+            sr1 = fmadd(ar1, wr, sr1);                                                                               \
+            tr1 = fnmadd(ai1, wi, tr1);                                                                              \
+            si1 = fmadd(ar1, wi, si1);                                                                               \
+            ti1 = fmadd(ai1, wr, ti1);                                                                               \
+        }                                                                                                            \
+        sr0 = add(sr0, tr0);                                                                                         \
+        si0 = add(si0, ti0);                                                                                         \
+        sr1 = add(sr1, tr1);                                                                                         \
+        si1 = add(si1, ti1);                                                                                         \
+        store(s.powers + j, fmadd(sr0, sr0, mul(si0, si0)));                                                         \
+        store(s.powers + j + (w), fmadd(sr1, sr1, mul(si1, si1)));                                                   \
+    }
+
+__attribute__((target("avx2,fma"))) void arraySteeringPowersFma4(const ArraySteeringSums &s)
+{
+    ARRAY_STEERING_FMA_BODY(__m256d, 4, _mm256_loadu_pd, _mm256_storeu_pd, _mm256_set1_pd, _mm256_setzero_pd,
+                            _mm256_fmadd_pd, _mm256_fnmadd_pd, _mm256_add_pd, _mm256_mul_pd)
+}
+
+__attribute__((target("avx512f"))) void arraySteeringPowersFma8(const ArraySteeringSums &s)
+{
+    ARRAY_STEERING_FMA_BODY(__m512d, 8, _mm512_loadu_pd, _mm512_storeu_pd, _mm512_set1_pd, _mm512_setzero_pd,
+                            _mm512_fmadd_pd, _mm512_fnmadd_pd, _mm512_add_pd, _mm512_mul_pd)
+}
+
+#undef ARRAY_STEERING_FMA_BODY
+
+// The widest form this processor runs, chosen once: every call in a process
+// takes the same path.
+using ArraySteeringKernel = void (*)(const ArraySteeringSums &);
+
+ArraySteeringKernel arraySteeringKernel()
+{
+    static const ArraySteeringKernel kernel = [] {
+        if (__builtin_cpu_supports("avx512f"))
+            return &arraySteeringPowersFma8;
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return &arraySteeringPowersFma4;
+        if (__builtin_cpu_supports("avx"))
+            return &arraySteeringPowersWide;
+        return &arraySteeringPowersNarrow;
+    }();
+    return kernel;
+}
+
+arma::uword arrayPaddedRows(arma::uword n)
+{
+    return (n + arraySteeringBlock - 1) / arraySteeringBlock * arraySteeringBlock;
 }
 
 } // namespace
@@ -107,7 +187,8 @@ BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vec
 
 BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
     : m_speaker(other.m_speaker), m_builtStacks(other.m_builtStacks), m_transfer(other.m_transfer), m_omega(other.m_omega),
-      m_prepared(other.m_prepared), m_steerRe(other.m_steerRe), m_steerIm(other.m_steerIm),
+      m_prepared(other.m_prepared), m_steerPoints(other.m_steerPoints), m_steerRows(other.m_steerRows),
+      m_steerCols(other.m_steerCols), m_steerPanels(other.m_steerPanels),
       m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm)
 {
     m_dsp.internal() = other.m_dsp.internal();
@@ -446,10 +527,14 @@ void BeamsteeringArray::splitTransfer()
 {
     const arma::uword n = m_transfer.n_rows;
     const int steered = activeChannelCount();
-    m_steerRe.zeros(n, arma::uword(steered));
-    m_steerIm.zeros(n, arma::uword(steered));
-    m_fixedRe.zeros(n);
-    m_fixedIm.zeros(n);
+    // Zero rows up to a whole block: they give powers of 0 that are dropped.
+    const arma::uword rows = arrayPaddedRows(n);
+    m_steerPoints = n;
+    m_steerRows = rows;
+    m_steerCols = arma::uword(steered);
+    m_steerPanels.assign(rows * m_steerCols * 2, 0.0);
+    m_fixedRe.zeros(rows);
+    m_fixedIm.zeros(rows);
     const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
     arma::uword k = 0;
     for (int i = 0; i < channelCount(); ++i) {
@@ -482,8 +567,9 @@ void BeamsteeringArray::splitTransfer()
         }
         for (arma::uword j = 0; j < n; ++j) {
             const std::complex<double> h = m_transfer(j, col) * rest;
-            m_steerRe(j, k) = h.real();
-            m_steerIm(j, k) = h.imag();
+            const arma::uword at = arrayPanelOffset(j, k, m_steerCols) + j % arraySteeringBlock;
+            m_steerPanels[at] = h.real();
+            m_steerPanels[at + arraySteeringBlock] = h.imag();
         }
         ++k;
     }
@@ -501,21 +587,21 @@ std::vector<double> BeamsteeringArray::steeringPowers(const arma::cx_vec &weight
 void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers,
                                        std::vector<double> &scratch) const
 {
-    const arma::uword n = m_steerRe.n_rows;
-    const arma::uword steered = std::min<arma::uword>(m_steerRe.n_cols, weights.n_elem);
-    powers.resize(n);
+    const arma::uword rows = m_steerRows;
+    // Channels beyond the weights count as silent.
+    const arma::uword given = std::min<arma::uword>(m_steerCols, weights.n_elem);
+    const arma::uword steered = m_steerCols;
+    powers.resize(rows);
     scratch.resize(steered * 2);
     for (arma::uword k = 0; k < steered; ++k) {
-        scratch[2 * k] = weights(k).real();
-        scratch[2 * k + 1] = weights(k).imag();
+        const std::complex<double> w = k < given ? weights(k) : std::complex<double>();
+        scratch[2 * k] = w.real();
+        scratch[2 * k + 1] = w.imag();
     }
-    const ArraySteeringSums sums{m_steerRe.memptr(), m_steerIm.memptr(), m_fixedRe.memptr(), m_fixedIm.memptr(),
-                                 scratch.data(),     n,                  steered,           powers.data()};
-    static const bool wide = __builtin_cpu_supports("avx");
-    if (wide)
-        arraySteeringPowersWide(sums);
-    else
-        arraySteeringPowersNarrow(sums);
+    const ArraySteeringSums sums{m_steerPanels.data(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
+                                 rows,                 steered,           powers.data()};
+    arraySteeringKernel()(sums);
+    powers.resize(m_steerPoints);
 }
 
 void BeamsteeringArray::setChannelFilters(const std::vector<Pxa::FilterPtr> &filters)

@@ -149,9 +149,14 @@ private:
     // From prepare: per steered channel (column) and point (row) the transfer
     // times the channel's chain without its FIR slot, split into real and
     // imaginary parts; the other channels' sum per point.
+    // The steered part is kept in panels of a block of points for the SIMD
+    // sums, real parts then imaginary parts per channel, with zero rows after
+    // the m_steerPoints points up to m_steerRows, a whole number of blocks.
     bool m_prepared = false;
-    arma::mat m_steerRe;
-    arma::mat m_steerIm;
+    arma::uword m_steerPoints = 0;
+    arma::uword m_steerRows = 0;
+    arma::uword m_steerCols = 0;
+    std::vector<double> m_steerPanels;
     arma::vec m_fixedRe;
     arma::vec m_fixedIm;
 

@@ -1,0 +1,369 @@
+#include "pxl/scenario/beamsteeringlanes.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+// Every width does the same operations on each element (no multiply and add
+// contracted) and keeps the same eight partial sums, so all give the same
+// bits. The helpers pass vectors by value and are always inlined (GCC's note
+// on the vector ABI is off for this file).
+
+namespace Pxl {
+namespace Mom {
+
+namespace {
+
+// A lane set: the vector types of one width.
+struct BeamLanes4
+{
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long I __attribute__((vector_size(32)));
+    typedef unsigned long long U __attribute__((vector_size(32)));
+    static constexpr std::size_t width = 4;
+};
+
+#define BEAM_LANES_INLINE inline __attribute__((always_inline))
+#define BEAM_LANES_LAMBDA __attribute__((always_inline))
+
+// The number of partial sums, whatever the width.
+constexpr std::size_t beamPartials = 8;
+constexpr double beamTiny = 2.2250738585072014e-308;
+// 10 log10(p) = (10 / ln 10) ln(p).
+constexpr double beamDbPerNeper = 4.3429448190325175;
+
+template <typename L>
+BEAM_LANES_INLINE typename L::V beamSplat(double x)
+{
+    typename L::V v;
+    for (std::size_t l = 0; l < L::width; ++l)
+        v[l] = x;
+    return v;
+}
+
+template <typename L>
+BEAM_LANES_INLINE typename L::V beamLoad(const double *p)
+{
+    typename L::V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Block b of n values, a short last block padded with pad.
+template <typename L>
+BEAM_LANES_INLINE typename L::V beamBlock(const double *p, std::size_t b, std::size_t n, double pad)
+{
+    const std::size_t at = b * L::width;
+    if (at + L::width <= n)
+        return beamLoad<L>(p + at);
+    double copy[L::width];
+    for (std::size_t l = 0; l < L::width; ++l)
+        copy[l] = pad;
+    std::memcpy(copy, p + at, (n - at) * sizeof(double));
+    return beamLoad<L>(copy);
+}
+
+// Which lanes of block b hold one of the n values.
+template <typename L>
+BEAM_LANES_INLINE typename L::I beamValid(std::size_t b, std::size_t n)
+{
+    typename L::I index, left;
+    for (std::size_t l = 0; l < L::width; ++l) {
+        index[l] = (long long)l;
+        left[l] = (long long)(n - b * L::width);
+    }
+    return index < left;
+}
+
+template <typename L>
+BEAM_LANES_INLINE void beamStoreBlock(double *p, std::size_t b, std::size_t n, const typename L::V &v)
+{
+    const std::size_t at = b * L::width;
+    if (at + L::width <= n) {
+        std::memcpy(p + at, &v, sizeof v);
+        return;
+    }
+    double copy[L::width];
+    std::memcpy(copy, &v, sizeof v);
+    for (std::size_t i = at; i < n; ++i)
+        p[i] = copy[i - at];
+}
+
+// Whether any lane of a mask is set.
+template <typename L>
+BEAM_LANES_INLINE bool beamAnyLane(const typename L::I &m)
+{
+    long long any = 0;
+    for (std::size_t l = 0; l < L::width; ++l)
+        any |= m[l];
+    return any != 0;
+}
+
+// The lanes that beamLog leaves to the C library.
+template <typename L>
+BEAM_LANES_INLINE typename L::I beamUnusual(const typename L::V &x)
+{
+    return ~((x >= DBL_MIN) & (x <= DBL_MAX));
+}
+
+// The level of one power, for the lanes beamLog leaves aside.
+double beamLevelAside(double p)
+{
+    return beamDbPerNeper * std::log(p + beamTiny);
+}
+
+// Adds block b into the partial sums: even blocks into the first vector and
+// odd ones into the second, so element i lands in partial sum i mod 8.
+template <typename L>
+BEAM_LANES_INLINE void beamAccumulate(typename L::V (&sums)[beamPartials / L::width], std::size_t b,
+                                      const typename L::V &v)
+{
+    if constexpr (beamPartials / L::width == 1)
+        sums[0] += v;
+    else
+        sums[b & 1] += v;
+}
+
+// The eight partial sums joined in a fixed order.
+template <typename L>
+BEAM_LANES_INLINE double beamJoin(const typename L::V (&sums)[beamPartials / L::width])
+{
+    double p[beamPartials];
+    std::memcpy(p, sums, sizeof p);
+    return ((p[0] + p[4]) + (p[1] + p[5])) + ((p[2] + p[6]) + (p[3] + p[7]));
+}
+
+// Runs step over blocks 0 .. blocks-1, two at a time with four lanes so that
+// the partial sums stay in registers.
+template <typename L, typename Step>
+BEAM_LANES_INLINE void beamBlocks(std::size_t blocks, Step step)
+{
+    std::size_t b = 0;
+    if constexpr (L::width == 4) {
+        for (; b + 2 <= blocks; b += 2) {
+            step(b);
+            step(b + 1);
+        }
+    }
+    for (; b < blocks; ++b)
+        step(b);
+}
+
+// The natural logarithm of positive normal numbers: x = 2^k m with m in
+// [sqrt(2)/2, sqrt(2)), f = m - 1, s = f / (2 + f) and the minimax series of
+// log((1 + s) / (1 - s)) in s^2 (the kernel of the classic fdlibm log, both
+// of its forms chosen lane by lane). Lanes that beamUnusual marks are left
+// to the caller.
+template <typename L>
+BEAM_LANES_INLINE typename L::V beamLog(const typename L::V &x)
+{
+    using V = typename L::V;
+    using I = typename L::I;
+    using U = typename L::U;
+    constexpr double ln2Hi = 6.93147180369123816490e-01;
+    constexpr double ln2Lo = 1.90821492927058770002e-10;
+    constexpr double lg1 = 6.666666666666735130e-01;
+    constexpr double lg2 = 3.999999999940941908e-01;
+    constexpr double lg3 = 2.857142874366239149e-01;
+    constexpr double lg4 = 2.222219843214978396e-01;
+    constexpr double lg5 = 1.818357216161805012e-01;
+    constexpr double lg6 = 1.531383769920937332e-01;
+    constexpr double lg7 = 1.479819860511658591e-01;
+
+    const U bits = (U)x;
+    const U high = bits >> 32;
+    const U hx = high & 0x000fffffULL;
+    const U i = (hx + 0x95f64ULL) & 0x100000ULL;
+    // The mantissa as m in [sqrt(2)/2, sqrt(2)), and the exponent to go with it.
+    const U mBits = ((hx | (i ^ 0x3ff00000ULL)) << 32) | (bits & 0xffffffffULL);
+    const V f = (V)mBits - 1.0;
+    // The biased exponent as a double: its integer placed in the mantissa of 2^52.
+    const U e = (high >> 20) + (i >> 20);
+    const V dk = ((V)(e | 0x4330000000000000ULL) - 4503599627370496.0) - 1023.0;
+
+    const V s = f / (2.0 + f);
+    const V z = s * s;
+    const V w = z * z;
+    const V t1 = w * (lg2 + w * (lg4 + w * lg6));
+    const V t2 = z * (lg1 + w * (lg3 + w * (lg5 + w * lg7)));
+    const V r = t2 + t1;
+    const V hfsq = 0.5 * f * f;
+    const V withSquare = dk * ln2Hi - ((hfsq - (s * (hfsq + r) + dk * ln2Lo)) - f);
+    const V plain = dk * ln2Hi - ((s * (f - r) - dk * ln2Lo) - f);
+    const I h = (I)hx;
+    const I square = (h >= 0x6147aLL) & (h <= 0x6b851LL);
+    return square ? withSquare : plain;
+}
+
+template <typename L>
+BEAM_LANES_INLINE void beamLevelsIn(const double *powers, std::size_t n, double *levels)
+{
+    using I = typename L::I;
+    const std::size_t blocks = (n + L::width - 1) / L::width;
+    I unusual = {};
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const typename L::V x = beamBlock<L>(powers, b, n, 0.0) + beamTiny;
+        unusual |= beamUnusual<L>(x);
+        beamStoreBlock<L>(levels, b, n, beamDbPerNeper * beamLog<L>(x));
+    }
+    if (beamAnyLane<L>(unusual)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = powers[i] + beamTiny;
+            if (!(x >= DBL_MIN && x <= DBL_MAX))
+                levels[i] = beamLevelAside(powers[i]);
+        }
+    }
+}
+
+template <typename L>
+BEAM_LANES_INLINE double beamDotIn(const double *a, const double *c, std::size_t n)
+{
+    using V = typename L::V;
+    V sums[beamPartials / L::width] = {};
+    beamBlocks<L>((n + L::width - 1) / L::width, [&](std::size_t b) BEAM_LANES_LAMBDA {
+        V x = beamBlock<L>(a, b, n, 0.0);
+        if (c)
+            x *= beamBlock<L>(c, b, n, 0.0);
+        beamAccumulate<L>(sums, b, x);
+    });
+    return beamJoin<L>(sums);
+}
+
+template <typename L>
+BEAM_LANES_INLINE BeamSoundSums beamSoundSumsIn(const double *powers, const double *targets, std::size_t n,
+                                                double *levels)
+{
+    using V = typename L::V;
+    BeamSoundSums out;
+    if (n == 0)
+        return out;
+    const std::size_t blocks = (n + L::width - 1) / L::width;
+    const V zero = beamSplat<L>(0.0);
+    V powerSums[beamPartials / L::width] = {};
+    V levelSums[beamPartials / L::width] = {};
+    typename L::I unusual = {};
+    beamBlocks<L>(blocks, [&](std::size_t b) BEAM_LANES_LAMBDA {
+        const V p = beamBlock<L>(powers, b, n, 0.0);
+        const V x = p + beamTiny;
+        const V level = beamDbPerNeper * beamLog<L>(x);
+        unusual |= beamUnusual<L>(x);
+        beamStoreBlock<L>(levels, b, n, level);
+        beamAccumulate<L>(powerSums, b, p);
+        beamAccumulate<L>(levelSums, b, beamValid<L>(b, n) ? level : zero);
+    });
+    out.powerSum = beamJoin<L>(powerSums);
+    if (beamAnyLane<L>(unusual)) {
+        // Powers out of the lanes' range (not finite): their levels from the
+        // C library, and the level sum again over the mended levels.
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = powers[i] + beamTiny;
+            if (!(x >= DBL_MIN && x <= DBL_MAX))
+                levels[i] = beamLevelAside(powers[i]);
+        }
+        for (V &sum : levelSums)
+            sum = zero;
+        beamBlocks<L>(blocks, [&](std::size_t b) BEAM_LANES_LAMBDA {
+            beamAccumulate<L>(levelSums, b, beamValid<L>(b, n) ? beamBlock<L>(levels, b, n, 0.0) : zero);
+        });
+    }
+    out.levelMean = beamJoin<L>(levelSums) / double(n);
+    const double mean = out.levelMean;
+    V squares[beamPartials / L::width] = {};
+    beamBlocks<L>(blocks, [&](std::size_t b) BEAM_LANES_LAMBDA {
+        const V d = beamBlock<L>(levels, b, n, 0.0) - mean - beamBlock<L>(targets, b, n, 0.0);
+        beamAccumulate<L>(squares, b, beamValid<L>(b, n) ? d * d : zero);
+    });
+    out.squareMean = beamJoin<L>(squares) / double(n);
+    return out;
+}
+
+// The forms: four lanes in the plain build (pairs of SSE2 registers) and
+// with AVX2. (Eight lanes with AVX-512 measured slower: GCC splits the
+// comparisons of generic 512-bit vectors into scalars.)
+#define BEAM_LANES_FORMS(suffix, attributes, L)                                                                       \
+    attributes void beamLevels##suffix(const double *powers, std::size_t n, double *levels)                          \
+    {                                                                                                                \
+        beamLevelsIn<L>(powers, n, levels);                                                                          \
+    }                                                                                                                \
+    attributes double beamDot##suffix(const double *a, const double *c, std::size_t n)                               \
+    {                                                                                                                \
+        return beamDotIn<L>(a, c, n);                                                                                \
+    }                                                                                                                \
+    attributes BeamSoundSums beamSoundSums##suffix(const double *powers, const double *targets, std::size_t n,       \
+                                                   double *levels)                                                   \
+    {                                                                                                                \
+        return beamSoundSumsIn<L>(powers, targets, n, levels);                                                       \
+    }
+
+BEAM_LANES_FORMS(Plain, , BeamLanes4)
+BEAM_LANES_FORMS(Avx2, __attribute__((target("avx2"))), BeamLanes4)
+
+#undef BEAM_LANES_FORMS
+
+struct BeamLaneForm
+{
+    int width;
+    void (*levels)(const double *, std::size_t, double *);
+    double (*dot)(const double *, const double *, std::size_t);
+    BeamSoundSums (*soundSums)(const double *, const double *, std::size_t, double *);
+};
+
+const BeamLaneForm beamForms[] = {{2, &beamLevelsPlain, &beamDotPlain, &beamSoundSumsPlain},
+                                  {4, &beamLevelsAvx2, &beamDotAvx2, &beamSoundSumsAvx2}};
+
+int beamFormCount()
+{
+    static const int count = __builtin_cpu_supports("avx2") ? 2 : 1;
+    return count;
+}
+
+// The widest form this processor runs, or the one of the given width.
+const BeamLaneForm &beamForm(int width = 0)
+{
+    for (int f = 0; f < beamFormCount(); ++f) {
+        if (beamForms[f].width == width)
+            return beamForms[f];
+    }
+    return beamForms[beamFormCount() - 1];
+}
+
+} // namespace
+
+void beamLevelsDb(const double *powers, std::size_t n, double *levels)
+{
+    beamForm().levels(powers, n, levels);
+}
+
+double beamLaneSum(const double *values, std::size_t n)
+{
+    return beamForm().dot(values, nullptr, n);
+}
+
+double beamLaneDot(const double *a, const double *b, std::size_t n)
+{
+    return beamForm().dot(a, b, n);
+}
+
+BeamSoundSums beamSoundSums(const double *powers, const double *targets, std::size_t n, double *levels)
+{
+    return beamForm().soundSums(powers, targets, n, levels);
+}
+
+std::vector<int> beamLaneWidths()
+{
+    std::vector<int> widths;
+    for (int f = 0; f < beamFormCount(); ++f)
+        widths.push_back(beamForms[f].width);
+    return widths;
+}
+
+BeamSoundSums beamSoundSumsInWidth(int width, const double *powers, const double *targets, std::size_t n,
+                                   double *levels)
+{
+    return beamForm(width).soundSums(powers, targets, n, levels);
+}
+
+} // namespace Mom
+} // namespace Pxl
