@@ -319,14 +319,21 @@ int beamFormCount()
     return count;
 }
 
-// The widest form this processor runs, or the one of the given width.
-const BeamLaneForm &beamForm(int width = 0)
+// The widest form this processor runs (chosen once), or the one of the
+// given width.
+const BeamLaneForm &beamForm()
+{
+    static const BeamLaneForm &widest = beamForms[beamFormCount() - 1];
+    return widest;
+}
+
+const BeamLaneForm &beamForm(int width)
 {
     for (int f = 0; f < beamFormCount(); ++f) {
         if (beamForms[f].width == width)
             return beamForms[f];
     }
-    return beamForms[beamFormCount() - 1];
+    return beamForm();
 }
 
 } // namespace

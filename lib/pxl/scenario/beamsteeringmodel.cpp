@@ -257,12 +257,11 @@ std::vector<Pxa::MultiGainDelayPhaseFilterPtr> buildBeamFilters(const arma::vec 
     return filters;
 }
 
-double penalty(const arma::vec &x, const OptimizerParams &params)
+namespace {
+
+// The penalty of x with its beams' amplitudes worked out already.
+double momPenalty(const arma::vec &x, const ParameterLayout &layout, const std::vector<double> &amplitudes)
 {
-    const ParameterLayout layout(params);
-    momCheckLength(x, layout);
-    std::vector<double> amplitudes, phases;
-    momAmplitudes(x, layout, amplitudes, phases);
     double sum = 0.0;
     for (int b = 0; b < layout.beams; ++b) {
         // Each term adds only its whole part: the running sum is truncated
@@ -284,6 +283,17 @@ double penalty(const arma::vec &x, const OptimizerParams &params)
         sum += momPow10(amplitudes[size_t(b)]);
     }
     return sum;
+}
+
+} // namespace
+
+double penalty(const arma::vec &x, const OptimizerParams &params)
+{
+    const ParameterLayout layout(params);
+    momCheckLength(x, layout);
+    std::vector<double> amplitudes, phases;
+    momAmplitudes(x, layout, amplitudes, phases);
+    return momPenalty(x, layout, amplitudes);
 }
 
 double silenceTerm(double s)
@@ -460,7 +470,7 @@ double BeamObjective::global(const arma::vec &x)
             m_responses(u) += std::complex<double>(gain * cosines[u], gain * sines[u]);
         }
     }
-    return m_context.scoreResponses(m_responses).total + penalty(x, m_params);
+    return m_context.scoreResponses(m_responses).total + momPenalty(x, m_layout, amplitudes);
 }
 
 void BeamObjective::setStart(const arma::vec &x0, bool inertia)
