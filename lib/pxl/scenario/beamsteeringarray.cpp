@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/scenario/beamsteeringlanes.h"
 #include "pxl/scenario/channelwriteout.h"
 
 namespace Pxl {
@@ -18,157 +17,6 @@ namespace {
 Pxa::Point arrayScaled(const Pxa::Point &p, double f)
 {
     return {p.x * f, p.y * f, p.z * f};
-}
-
-// The powers |fixed_j + sum_k A_jk w_k|^2 of prepared points, w as (re, im)
-// pairs. A is stored in panels of arraySteeringBlock points: per panel, per
-// channel, the block's real parts, then its imaginary parts, so that the
-// sums read one stream. n is a whole number of panels: the points are padded
-// with zero rows, so that every point goes through the same wide path,
-// wherever it sits (no scalar tail).
-struct ArraySteeringSums
-{
-    const double *panels;
-    const double *fixedRe;
-    const double *fixedIm;
-    const double *weights;
-    arma::uword n;
-    arma::uword steered;
-    double *powers;
-};
-
-constexpr arma::uword arraySteeringBlock = 16;
-
-// Where channel k's real parts of point j's panel start; the imaginary
-// parts follow one block later.
-inline arma::uword arrayPanelOffset(arma::uword j, arma::uword k, arma::uword steered)
-{
-    return ((j / arraySteeringBlock) * steered + k) * 2 * arraySteeringBlock;
-}
-
-// Without fused multiply-add: two vectors of points at a time, their sums
-// kept in registers over the channels.
-template <typename Lanes>
-inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
-{
-    constexpr arma::uword w = sizeof(Lanes) / sizeof(double);
-    for (arma::uword j = 0; j + 2 * w <= s.n; j += 2 * w) {
-        Lanes sr0, si0, sr1, si1;
-        std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
-        std::memcpy(&si0, s.fixedIm + j, sizeof si0);
-        std::memcpy(&sr1, s.fixedRe + j + w, sizeof sr1);
-        std::memcpy(&si1, s.fixedIm + j + w, sizeof si1);
-        const double *panel = s.panels + arrayPanelOffset(j, 0, s.steered) + j % arraySteeringBlock;
-        for (arma::uword k = 0; k < s.steered; ++k) {
-            const double *re = panel + k * 2 * arraySteeringBlock;
-            const double *im = re + arraySteeringBlock;
-            Lanes ar0, ai0, ar1, ai1;
-            std::memcpy(&ar0, re, sizeof ar0);
-            std::memcpy(&ai0, im, sizeof ai0);
-            std::memcpy(&ar1, re + w, sizeof ar1);
-            std::memcpy(&ai1, im + w, sizeof ai1);
-            const double wr = s.weights[2 * k];
-            const double wi = s.weights[2 * k + 1];
-            sr0 += ar0 * wr - ai0 * wi;
-            si0 += ar0 * wi + ai0 * wr;
-            sr1 += ar1 * wr - ai1 * wi;
-            si1 += ar1 * wi + ai1 * wr;
-        }
-        const Lanes p0 = sr0 * sr0 + si0 * si0;
-        const Lanes p1 = sr1 * sr1 + si1 * si1;
-        std::memcpy(s.powers + j, &p0, sizeof p0);
-        std::memcpy(s.powers + j + w, &p1, sizeof p1);
-    }
-}
-
-typedef double ArrayLanes2 __attribute__((vector_size(16)));
-typedef double ArrayLanes4 __attribute__((vector_size(32)));
-
-void arraySteeringPowersNarrow(const ArraySteeringSums &s)
-{
-    arraySteeringPowersIn<ArrayLanes2>(s);
-}
-
-// AVX without FMA: no contraction, the same results as the narrow form.
-__attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringSums &s)
-{
-    arraySteeringPowersIn<ArrayLanes4>(s);
-}
-
-// With fused multiply-add: two vectors of points at a time, the products
-// of the weight's real and imaginary parts in sums of their own (eight
-// independent chains keep both FMA units busy), joined at the end. Every
-// point takes the same steps.
-#define ARRAY_STEERING_FMA_BODY(V, w, load, store, set, zero, fmadd, fnmadd, add, mul)                               \
-    for (arma::uword j = 0; j + 2 * (w) <= s.n; j += 2 * (w)) {                                                      \
-        V sr0 = load(s.fixedRe + j), si0 = load(s.fixedIm + j);                                                      \
-        V sr1 = load(s.fixedRe + j + (w)), si1 = load(s.fixedIm + j + (w));                                          \
-        V tr0 = zero(), ti0 = zero(), tr1 = zero(), ti1 = zero();                                                    \
-        /* The panel after this one is fetched while this one is summed. */                                         \
-        const double *panel = s.panels + arrayPanelOffset(j, 0, s.steered) + j % arraySteeringBlock;                 \
-        for (arma::uword k = 0; k < s.steered; ++k) {                                                                \
-            const double *re = panel + k * 2 * arraySteeringBlock;                                                   \
-            const double *im = re + arraySteeringBlock;                                                              \
-            const char *next = (const char *)(re + s.steered * 2 * arraySteeringBlock);                              \
-            _mm_prefetch(next, _MM_HINT_T0);                                                                         \
-            _mm_prefetch(next + 64, _MM_HINT_T0);                                                                    \
-            _mm_prefetch(next + 128, _MM_HINT_T0);                                                                   \
-            _mm_prefetch(next + 192, _MM_HINT_T0);                                                                   \
-            const V ar0 = load(re), ai0 = load(im), ar1 = load(re + (w)), ai1 = load(im + (w));                      \
-            const V wr = set(s.weights[2 * k]);                                                                      \
-            const V wi = set(s.weights[2 * k + 1]);                                                                  \
-            sr0 = fmadd(ar0, wr, sr0);                                                                               \
-            tr0 = fnmadd(ai0, wi, tr0);                                                                              \
-            si0 = fmadd(ar0, wi, si0);                                                                               \
-            ti0 = fmadd(ai0, wr, ti0);                                                                               \
-            sr1 = fmadd(ar1, wr, sr1);                                                                               \
-            tr1 = fnmadd(ai1, wi, tr1);                                                                              \
-            si1 = fmadd(ar1, wi, si1);                                                                               \
-            ti1 = fmadd(ai1, wr, ti1);                                                                               \
-        }                                                                                                            \
-        sr0 = add(sr0, tr0);                                                                                         \
-        si0 = add(si0, ti0);                                                                                         \
-        sr1 = add(sr1, tr1);                                                                                         \
-        si1 = add(si1, ti1);                                                                                         \
-        store(s.powers + j, fmadd(sr0, sr0, mul(si0, si0)));                                                         \
-        store(s.powers + j + (w), fmadd(sr1, sr1, mul(si1, si1)));                                                   \
-    }
-
-__attribute__((target("avx2,fma"))) void arraySteeringPowersFma4(const ArraySteeringSums &s)
-{
-    ARRAY_STEERING_FMA_BODY(__m256d, 4, _mm256_loadu_pd, _mm256_storeu_pd, _mm256_set1_pd, _mm256_setzero_pd,
-                            _mm256_fmadd_pd, _mm256_fnmadd_pd, _mm256_add_pd, _mm256_mul_pd)
-}
-
-__attribute__((target("avx512f"))) void arraySteeringPowersFma8(const ArraySteeringSums &s)
-{
-    ARRAY_STEERING_FMA_BODY(__m512d, 8, _mm512_loadu_pd, _mm512_storeu_pd, _mm512_set1_pd, _mm512_setzero_pd,
-                            _mm512_fmadd_pd, _mm512_fnmadd_pd, _mm512_add_pd, _mm512_mul_pd)
-}
-
-#undef ARRAY_STEERING_FMA_BODY
-
-// The widest form this processor runs, chosen once: every call in a process
-// takes the same path.
-using ArraySteeringKernel = void (*)(const ArraySteeringSums &);
-
-ArraySteeringKernel arraySteeringKernel()
-{
-    static const ArraySteeringKernel kernel = [] {
-        if (__builtin_cpu_supports("avx512f"))
-            return &arraySteeringPowersFma8;
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return &arraySteeringPowersFma4;
-        if (__builtin_cpu_supports("avx"))
-            return &arraySteeringPowersWide;
-        return &arraySteeringPowersNarrow;
-    }();
-    return kernel;
-}
-
-arma::uword arrayPaddedRows(arma::uword n)
-{
-    return (n + arraySteeringBlock - 1) / arraySteeringBlock * arraySteeringBlock;
 }
 
 } // namespace
@@ -528,7 +376,7 @@ void BeamsteeringArray::splitTransfer()
     const arma::uword n = m_transfer.n_rows;
     const int steered = activeChannelCount();
     // Zero rows up to a whole block: they give powers of 0 that are dropped.
-    const arma::uword rows = arrayPaddedRows(n);
+    const arma::uword rows = Mom::beamSteeringRows(n);
     m_steerPoints = n;
     m_steerRows = rows;
     m_steerCols = arma::uword(steered);
@@ -567,9 +415,9 @@ void BeamsteeringArray::splitTransfer()
         }
         for (arma::uword j = 0; j < n; ++j) {
             const std::complex<double> h = m_transfer(j, col) * rest;
-            const arma::uword at = arrayPanelOffset(j, k, m_steerCols) + j % arraySteeringBlock;
+            const std::size_t at = Mom::beamSteeringOffset(j, k, m_steerCols);
             m_steerPanels[at] = h.real();
-            m_steerPanels[at + arraySteeringBlock] = h.imag();
+            m_steerPanels[at + Mom::beamSteeringBlock] = h.imag();
         }
         ++k;
     }
@@ -598,9 +446,9 @@ void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<
         scratch[2 * k] = w.real();
         scratch[2 * k + 1] = w.imag();
     }
-    const ArraySteeringSums sums{m_steerPanels.data(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
-                                 rows,                 steered,           powers.data()};
-    arraySteeringKernel()(sums);
+    const Mom::BeamSteeringSums sums{m_steerPanels.data(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
+                                     rows,                 steered,           powers.data()};
+    Mom::beamSteeringPowers(sums);
     powers.resize(m_steerPoints);
 }
 

@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
+
+#include <immintrin.h>
 
 // Every width does the same operations on each element (no multiply and add
 // contracted) and keeps the same eight partial sums, so all give the same
@@ -336,6 +339,141 @@ const BeamLaneForm &beamForm(int width)
     return beamForm();
 }
 
+// The steering sums: every point goes through the same wide path wherever
+// it sits (the rows are whole panels, no scalar tail).
+using ArraySteeringSums = BeamSteeringSums;
+constexpr std::size_t arraySteeringBlock = beamSteeringBlock;
+
+// Where channel k's real parts of point j's panel start.
+inline std::size_t arrayPanelOffset(std::size_t j, std::size_t k, std::size_t steered)
+{
+    return ((j / arraySteeringBlock) * steered + k) * 2 * arraySteeringBlock;
+}
+
+// Without fused multiply-add: two vectors of points at a time, their sums
+// kept in registers over the channels.
+template <typename Lanes>
+inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
+{
+    constexpr std::size_t w = sizeof(Lanes) / sizeof(double);
+    for (std::size_t j = 0; j + 2 * w <= s.rows; j += 2 * w) {
+        Lanes sr0, si0, sr1, si1;
+        std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
+        std::memcpy(&si0, s.fixedIm + j, sizeof si0);
+        std::memcpy(&sr1, s.fixedRe + j + w, sizeof sr1);
+        std::memcpy(&si1, s.fixedIm + j + w, sizeof si1);
+        const double *panel = s.panels + arrayPanelOffset(j, 0, s.steered) + j % arraySteeringBlock;
+        for (std::size_t k = 0; k < s.steered; ++k) {
+            const double *re = panel + k * 2 * arraySteeringBlock;
+            const double *im = re + arraySteeringBlock;
+            Lanes ar0, ai0, ar1, ai1;
+            std::memcpy(&ar0, re, sizeof ar0);
+            std::memcpy(&ai0, im, sizeof ai0);
+            std::memcpy(&ar1, re + w, sizeof ar1);
+            std::memcpy(&ai1, im + w, sizeof ai1);
+            const double wr = s.weights[2 * k];
+            const double wi = s.weights[2 * k + 1];
+            sr0 += ar0 * wr - ai0 * wi;
+            si0 += ar0 * wi + ai0 * wr;
+            sr1 += ar1 * wr - ai1 * wi;
+            si1 += ar1 * wi + ai1 * wr;
+        }
+        const Lanes p0 = sr0 * sr0 + si0 * si0;
+        const Lanes p1 = sr1 * sr1 + si1 * si1;
+        std::memcpy(s.powers + j, &p0, sizeof p0);
+        std::memcpy(s.powers + j + w, &p1, sizeof p1);
+    }
+}
+
+typedef double ArrayLanes2 __attribute__((vector_size(16)));
+typedef double ArrayLanes4 __attribute__((vector_size(32)));
+
+void arraySteeringPowersNarrow(const ArraySteeringSums &s)
+{
+    arraySteeringPowersIn<ArrayLanes2>(s);
+}
+
+// AVX without FMA: no contraction, the same results as the narrow form.
+__attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringSums &s)
+{
+    arraySteeringPowersIn<ArrayLanes4>(s);
+}
+
+// With fused multiply-add: two vectors of points at a time, the products
+// of the weight's real and imaginary parts in sums of their own (eight
+// independent chains keep both FMA units busy), joined at the end. Every
+// point takes the same steps.
+#define ARRAY_STEERING_FMA_BODY(V, w, load, store, set, zero, fmadd, fnmadd, add, mul)                               \
+    for (std::size_t j = 0; j + 2 * (w) <= s.rows; j += 2 * (w)) {                                                      \
+        V sr0 = load(s.fixedRe + j), si0 = load(s.fixedIm + j);                                                      \
+        V sr1 = load(s.fixedRe + j + (w)), si1 = load(s.fixedIm + j + (w));                                          \
+        V tr0 = zero(), ti0 = zero(), tr1 = zero(), ti1 = zero();                                                    \
+        /* The panel after this one is fetched while this one is summed. */                                         \
+        const double *panel = s.panels + arrayPanelOffset(j, 0, s.steered) + j % arraySteeringBlock;                 \
+        for (std::size_t k = 0; k < s.steered; ++k) {                                                                \
+            const double *re = panel + k * 2 * arraySteeringBlock;                                                   \
+            const double *im = re + arraySteeringBlock;                                                              \
+            const char *next = (const char *)(re + s.steered * 2 * arraySteeringBlock);                              \
+            _mm_prefetch(next, _MM_HINT_T0);                                                                         \
+            _mm_prefetch(next + 64, _MM_HINT_T0);                                                                    \
+            _mm_prefetch(next + 128, _MM_HINT_T0);                                                                   \
+            _mm_prefetch(next + 192, _MM_HINT_T0);                                                                   \
+            const V ar0 = load(re), ai0 = load(im), ar1 = load(re + (w)), ai1 = load(im + (w));                      \
+            const V wr = set(s.weights[2 * k]);                                                                      \
+            const V wi = set(s.weights[2 * k + 1]);                                                                  \
+            sr0 = fmadd(ar0, wr, sr0);                                                                               \
+            tr0 = fnmadd(ai0, wi, tr0);                                                                              \
+            si0 = fmadd(ar0, wi, si0);                                                                               \
+            ti0 = fmadd(ai0, wr, ti0);                                                                               \
+            sr1 = fmadd(ar1, wr, sr1);                                                                               \
+            tr1 = fnmadd(ai1, wi, tr1);                                                                              \
+            si1 = fmadd(ar1, wi, si1);                                                                               \
+            ti1 = fmadd(ai1, wr, ti1);                                                                               \
+        }                                                                                                            \
+        sr0 = add(sr0, tr0);                                                                                         \
+        si0 = add(si0, ti0);                                                                                         \
+        sr1 = add(sr1, tr1);                                                                                         \
+        si1 = add(si1, ti1);                                                                                         \
+        store(s.powers + j, fmadd(sr0, sr0, mul(si0, si0)));                                                         \
+        store(s.powers + j + (w), fmadd(sr1, sr1, mul(si1, si1)));                                                   \
+    }
+
+__attribute__((target("avx2,fma"))) void arraySteeringPowersFma4(const ArraySteeringSums &s)
+{
+    ARRAY_STEERING_FMA_BODY(__m256d, 4, _mm256_loadu_pd, _mm256_storeu_pd, _mm256_set1_pd, _mm256_setzero_pd,
+                            _mm256_fmadd_pd, _mm256_fnmadd_pd, _mm256_add_pd, _mm256_mul_pd)
+}
+
+__attribute__((target("avx512f"))) void arraySteeringPowersFma8(const ArraySteeringSums &s)
+{
+    ARRAY_STEERING_FMA_BODY(__m512d, 8, _mm512_loadu_pd, _mm512_storeu_pd, _mm512_set1_pd, _mm512_setzero_pd,
+                            _mm512_fmadd_pd, _mm512_fnmadd_pd, _mm512_add_pd, _mm512_mul_pd)
+}
+
+#undef ARRAY_STEERING_FMA_BODY
+
+struct ArraySteeringForm
+{
+    const char *name;
+    void (*kernel)(const ArraySteeringSums &);
+};
+
+// The forms this processor runs, narrowest first.
+const std::vector<ArraySteeringForm> &arraySteeringForms()
+{
+    static const std::vector<ArraySteeringForm> forms = [] {
+        std::vector<ArraySteeringForm> f{{"sse2", &arraySteeringPowersNarrow}};
+        if (__builtin_cpu_supports("avx"))
+            f.push_back({"avx", &arraySteeringPowersWide});
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            f.push_back({"avx2-fma", &arraySteeringPowersFma4});
+        if (__builtin_cpu_supports("avx512f"))
+            f.push_back({"avx512", &arraySteeringPowersFma8});
+        return f;
+    }();
+    return forms;
+}
+
 } // namespace
 
 void beamLevelsDb(const double *powers, std::size_t n, double *levels)
@@ -370,6 +508,32 @@ BeamSoundSums beamSoundSumsInWidth(int width, const double *powers, const double
                                    double *levels)
 {
     return beamForm(width).soundSums(powers, targets, n, levels);
+}
+
+void beamSteeringPowers(const BeamSteeringSums &sums)
+{
+    // The widest form, chosen once: every call in a process takes the same path.
+    static const ArraySteeringForm widest = arraySteeringForms().back();
+    widest.kernel(sums);
+}
+
+std::vector<std::string> beamSteeringForms()
+{
+    std::vector<std::string> names;
+    for (const ArraySteeringForm &f : arraySteeringForms())
+        names.push_back(f.name);
+    return names;
+}
+
+void beamSteeringPowersInForm(const std::string &form, const BeamSteeringSums &sums)
+{
+    for (const ArraySteeringForm &f : arraySteeringForms()) {
+        if (form == f.name) {
+            f.kernel(sums);
+            return;
+        }
+    }
+    beamSteeringPowers(sums);
 }
 
 } // namespace Mom

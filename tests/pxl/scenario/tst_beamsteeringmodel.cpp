@@ -14,6 +14,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -160,6 +161,7 @@ private slots:
     void scoreAgreesWithThePlainEvaluation_data();
     void scoreAgreesWithThePlainEvaluation();
     void everyPositionAndWidthGivesTheSameBits();
+    void everySteeringFormAgreesWithPlainSums();
 };
 
 void TestBeamsteeringModel::layout_data()
@@ -684,6 +686,85 @@ void TestBeamsteeringModel::everyPositionAndWidthGivesTheSameBits()
     QCOMPARE(moved.size(), n);
     for (size_t i = 0; i < n; ++i)
         QVERIFY2(sameBits(moved[i], whole[(i + 13) % n]), qPrintable(QString::number(i)));
+}
+
+void TestBeamsteeringModel::everySteeringFormAgreesWithPlainSums()
+{
+    // 37 points (three panels, the last padded) of 5 steered channels with a
+    // fixed part, in every form the processor runs: within 1e-13 relative of
+    // the sums in long double (no point near a null), the forms without
+    // fused multiply-add bit for bit alike, and each point's power the same
+    // bits when the points are prepared in another order.
+    const size_t n = 37, steered = 5;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<std::complex<double>> a(n * steered), fixed(n), w(steered);
+    for (auto &v : a)
+        v = {unit(random), unit(random)};
+    for (size_t j = 0; j < n; ++j)
+        fixed[j] = {6.0 + unit(random), unit(random)};
+    for (auto &v : w)
+        v = {0.5 + 0.5 * unit(random), 0.5 * unit(random)};
+    auto prepare = [&](const std::vector<size_t> &order, std::vector<double> &panels, std::vector<double> &re,
+                       std::vector<double> &im) {
+        const size_t rows = Pxl::Mom::beamSteeringRows(order.size());
+        panels.assign(rows * steered * 2, 0.0);
+        re.assign(rows, 0.0);
+        im.assign(rows, 0.0);
+        for (size_t j = 0; j < order.size(); ++j) {
+            for (size_t k = 0; k < steered; ++k) {
+                const size_t at = Pxl::Mom::beamSteeringOffset(j, k, steered);
+                panels[at] = a[order[j] * steered + k].real();
+                panels[at + Pxl::Mom::beamSteeringBlock] = a[order[j] * steered + k].imag();
+            }
+            re[j] = fixed[order[j]].real();
+            im[j] = fixed[order[j]].imag();
+        }
+        return rows;
+    };
+    std::vector<double> weights;
+    for (const auto &v : w) {
+        weights.push_back(v.real());
+        weights.push_back(v.imag());
+    }
+    std::vector<size_t> straight(n), shuffled(n);
+    for (size_t j = 0; j < n; ++j) {
+        straight[j] = j;
+        shuffled[j] = (j * 10 + 3) % n;
+    }
+    const std::vector<std::string> forms = Pxl::Mom::beamSteeringForms();
+    QVERIFY(!forms.empty() && forms.front() == "sse2");
+    std::vector<double> plainForm;
+    for (const std::string &form : forms) {
+        std::vector<double> panels, re, im;
+        std::vector<double> powers(prepare(straight, panels, re, im), -1.0);
+        Pxl::Mom::beamSteeringPowersInForm(
+            form, {panels.data(), re.data(), im.data(), weights.data(), powers.size(), steered, powers.data()});
+        for (size_t j = n; j < powers.size(); ++j)
+            QCOMPARE(powers[j], 0.0);
+        for (size_t j = 0; j < n; ++j) {
+            std::complex<long double> sum(fixed[j].real(), fixed[j].imag());
+            for (size_t k = 0; k < steered; ++k)
+                sum += std::complex<long double>(a[j * steered + k].real(), a[j * steered + k].imag()) *
+                       std::complex<long double>(w[k].real(), w[k].imag());
+            const double exact = double(std::norm(sum));
+            QVERIFY2(std::abs(powers[j] - exact) <= 1e-13 * exact,
+                     qPrintable(QStringLiteral("%1 %2: %3 vs %4").arg(form.c_str()).arg(j).arg(powers[j]).arg(exact)));
+        }
+        std::vector<double> moved(prepare(shuffled, panels, re, im));
+        Pxl::Mom::beamSteeringPowersInForm(
+            form, {panels.data(), re.data(), im.data(), weights.data(), moved.size(), steered, moved.data()});
+        for (size_t j = 0; j < n; ++j)
+            QVERIFY2(sameBits(moved[j], powers[shuffled[j]]), qPrintable(QStringLiteral("%1 %2").arg(form.c_str()).arg(j)));
+        if (form == "sse2")
+            plainForm = powers;
+        if (form == "avx")
+            QVERIFY(std::memcmp(powers.data(), plainForm.data(), n * sizeof(double)) == 0);
+    }
+    QStringList names;
+    for (const std::string &form : forms)
+        names << QString::fromStdString(form);
+    qInfo() << "steering forms checked:" << names;
 }
 
 HALCYRA_TEST_MAIN(TestBeamsteeringModel)
