@@ -433,7 +433,7 @@ std::vector<double> BeamsteeringArray::steeringPowers(const arma::cx_vec &weight
 }
 
 void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers,
-                                       std::vector<double> &scratch) const
+                                       std::vector<double> &scratch, bool backwards) const
 {
     const arma::uword rows = m_steerRows;
     // Channels beyond the weights count as silent.
@@ -447,7 +447,8 @@ void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<
         scratch[2 * k + 1] = w.imag();
     }
     const Mom::BeamSteeringSums sums{m_steerPanels.data(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
-                                     rows,                 steered,           powers.data()};
+                                     rows,                 steered,           powers.data(),
+                                     backwards};
     Mom::beamSteeringPowers(sums);
     powers.resize(m_steerPoints);
 }

@@ -98,7 +98,10 @@ public:
     std::vector<double> steeringPowers(const arma::cx_vec &weights) const;
     // The same into powers, with scratch as working space (no allocation
     // once both have grown).
-    void steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers, std::vector<double> &scratch) const;
+    // backwards: the points' panels from the last to the first (the same
+    // powers; a backward pass after a forward one starts in the cache).
+    void steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers, std::vector<double> &scratch,
+                        bool backwards = false) const;
     // One filter per steered channel, in order, into the channels' FIR slots.
     void setChannelFilters(const std::vector<Pxa::FilterPtr> &filters);
     // One stack per channel entry, in order, as the channels' whole processing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -356,7 +357,8 @@ template <typename Lanes>
 inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
 {
     constexpr std::size_t w = sizeof(Lanes) / sizeof(double);
-    for (std::size_t j = 0; j + 2 * w <= s.rows; j += 2 * w) {
+    for (std::size_t t = 0; t + 2 * w <= s.rows; t += 2 * w) {
+        const std::size_t j = s.backwards ? s.rows - 2 * w - t : t;
         Lanes sr0, si0, sr1, si1;
         std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
         std::memcpy(&si0, s.fixedIm + j, sizeof si0);
@@ -399,12 +401,22 @@ __attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringS
     arraySteeringPowersIn<ArrayLanes4>(s);
 }
 
+// The same place in the panel processed next (prefetching it never faults,
+// even beyond the ends).
+inline const char *arrayNeighbourPanel(const double *re, const ArraySteeringSums &s)
+{
+    const std::uintptr_t step = s.steered * 2 * arraySteeringBlock * sizeof(double);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(re);
+    return reinterpret_cast<const char *>(s.backwards ? at - step : at + step);
+}
+
 // With fused multiply-add: two vectors of points at a time, the products
 // of the weight's real and imaginary parts in sums of their own (eight
 // independent chains keep both FMA units busy), joined at the end. Every
 // point takes the same steps.
 #define ARRAY_STEERING_FMA_BODY(V, w, load, store, set, zero, fmadd, fnmadd, add, mul)                               \
-    for (std::size_t j = 0; j + 2 * (w) <= s.rows; j += 2 * (w)) {                                                      \
+    for (std::size_t t = 0; t + 2 * (w) <= s.rows; t += 2 * (w)) {                                                      \
+        const std::size_t j = s.backwards ? s.rows - 2 * (w) - t : t;                                                \
         V sr0 = load(s.fixedRe + j), si0 = load(s.fixedIm + j);                                                      \
         V sr1 = load(s.fixedRe + j + (w)), si1 = load(s.fixedIm + j + (w));                                          \
         V tr0 = zero(), ti0 = zero(), tr1 = zero(), ti1 = zero();                                                    \
@@ -413,7 +425,7 @@ __attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringS
         for (std::size_t k = 0; k < s.steered; ++k) {                                                                \
             const double *re = panel + k * 2 * arraySteeringBlock;                                                   \
             const double *im = re + arraySteeringBlock;                                                              \
-            const char *next = (const char *)(re + s.steered * 2 * arraySteeringBlock);                              \
+            const char *next = arrayNeighbourPanel(re, s);                                                           \
             _mm_prefetch(next, _MM_HINT_T0);                                                                         \
             _mm_prefetch(next + 64, _MM_HINT_T0);                                                                    \
             _mm_prefetch(next + 128, _MM_HINT_T0);                                                                   \

@@ -62,6 +62,10 @@ struct BeamSteeringSums
     std::size_t rows;
     std::size_t steered;
     double *powers;
+    // The panels from the last to the first: the same powers (each point's
+    // sum is its own), but a pass after a forward pass finds the panels it
+    // starts with still in the cache.
+    bool backwards = false;
 };
 
 // n points padded to whole panels.

@@ -385,11 +385,18 @@ OptimizerScore RatingContext::scoreResponses(const arma::cx_vec &responses) cons
     if (m_sound.empty())
         return {};
     thread_local std::vector<double> sound, silence, scratch;
-    m_soundArray->steeringPowers(responses, sound, scratch);
-    if (m_silenceArray)
-        m_silenceArray->steeringPowers(responses, silence, scratch);
-    else
+    // Every other call walks the prepared transfers backwards, silence
+    // first: it starts with what the call before left in the cache. The
+    // powers are the same either way.
+    thread_local bool backwards = false;
+    backwards = !backwards;
+    if (backwards && m_silenceArray)
+        m_silenceArray->steeringPowers(responses, silence, scratch, true);
+    m_soundArray->steeringPowers(responses, sound, scratch, backwards);
+    if (!m_silenceArray)
         silence.clear();
+    else if (!backwards)
+        m_silenceArray->steeringPowers(responses, silence, scratch, false);
     return scorePowers(sound, silence);
 }
 
