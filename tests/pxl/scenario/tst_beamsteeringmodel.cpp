@@ -694,7 +694,7 @@ void TestBeamsteeringModel::everySteeringFormAgreesWithPlainSums()
     // fixed part, in every form the processor runs: within 1e-13 relative of
     // the sums in long double (no point near a null), the forms without
     // fused multiply-add bit for bit alike, and each point's power the same
-    // bits when the points are prepared in another order.
+    // bits backwards and when the points are prepared in another order.
     const size_t n = 37, steered = 5;
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -751,6 +751,13 @@ void TestBeamsteeringModel::everySteeringFormAgreesWithPlainSums()
             QVERIFY2(std::abs(powers[j] - exact) <= 1e-13 * exact,
                      qPrintable(QStringLiteral("%1 %2: %3 vs %4").arg(form.c_str()).arg(j).arg(powers[j]).arg(exact)));
         }
+        // Backwards over the panels: the same bits.
+        std::vector<double> back(powers.size(), -1.0);
+        Pxl::Mom::BeamSteeringSums backwards{panels.data(), re.data(), im.data(), weights.data(),
+                                             back.size(),   steered,   back.data()};
+        backwards.backwards = true;
+        Pxl::Mom::beamSteeringPowersInForm(form, backwards);
+        QVERIFY2(std::memcmp(back.data(), powers.data(), back.size() * sizeof(double)) == 0, form.c_str());
         std::vector<double> moved(prepare(shuffled, panels, re, im));
         Pxl::Mom::beamSteeringPowersInForm(
             form, {panels.data(), re.data(), im.data(), weights.data(), moved.size(), steered, moved.data()});
