@@ -24,9 +24,15 @@ namespace {
 struct BeamLanes4
 {
     typedef double V __attribute__((vector_size(32)));
-    typedef long long I __attribute__((vector_size(32)));
     typedef unsigned long long U __attribute__((vector_size(32)));
     static constexpr std::size_t width = 4;
+};
+
+struct BeamLanes8
+{
+    typedef double V __attribute__((vector_size(64)));
+    typedef unsigned long long U __attribute__((vector_size(64)));
+    static constexpr std::size_t width = 8;
 };
 
 #define BEAM_LANES_INLINE inline __attribute__((always_inline))
@@ -37,15 +43,6 @@ constexpr std::size_t beamPartials = 8;
 constexpr double beamTiny = 2.2250738585072014e-308;
 // 10 log10(p) = (10 / ln 10) ln(p).
 constexpr double beamDbPerNeper = 4.3429448190325175;
-
-template <typename L>
-BEAM_LANES_INLINE typename L::V beamSplat(double x)
-{
-    typename L::V v;
-    for (std::size_t l = 0; l < L::width; ++l)
-        v[l] = x;
-    return v;
-}
 
 template <typename L>
 BEAM_LANES_INLINE typename L::V beamLoad(const double *p)
@@ -69,16 +66,32 @@ BEAM_LANES_INLINE typename L::V beamBlock(const double *p, std::size_t b, std::s
     return beamLoad<L>(copy);
 }
 
+// The masks are worked out with integer arithmetic, not comparisons: GCC
+// splits comparisons of generic 512-bit vectors into scalars.
+
+// All ones in the lanes whose top bit is set, zero elsewhere.
+template <typename L>
+BEAM_LANES_INLINE typename L::U beamTopBitMask(const typename L::U &v)
+{
+    return typename L::U{} - (v >> 63);
+}
+
+// v where the mask is all ones, +0 where it is zero.
+template <typename L>
+BEAM_LANES_INLINE typename L::V beamKeep(const typename L::V &v, const typename L::U &mask)
+{
+    return (typename L::V)((typename L::U)v & mask);
+}
+
 // Which lanes of block b hold one of the n values.
 template <typename L>
-BEAM_LANES_INLINE typename L::I beamValid(std::size_t b, std::size_t n)
+BEAM_LANES_INLINE typename L::U beamValid(std::size_t b, std::size_t n)
 {
-    typename L::I index, left;
-    for (std::size_t l = 0; l < L::width; ++l) {
-        index[l] = (long long)l;
-        left[l] = (long long)(n - b * L::width);
-    }
-    return index < left;
+    typename L::U index;
+    for (std::size_t l = 0; l < L::width; ++l)
+        index[l] = l;
+    // index - left < 0: the top bit of the difference.
+    return beamTopBitMask<L>(index - (unsigned long long)(n - b * L::width));
 }
 
 template <typename L>
@@ -95,21 +108,25 @@ BEAM_LANES_INLINE void beamStoreBlock(double *p, std::size_t b, std::size_t n, c
         p[i] = copy[i - at];
 }
 
-// Whether any lane of a mask is set.
+// Whether any lane has its top bit set.
 template <typename L>
-BEAM_LANES_INLINE bool beamAnyLane(const typename L::I &m)
+BEAM_LANES_INLINE bool beamAnyTopBit(const typename L::U &m)
 {
-    long long any = 0;
+    unsigned long long any = 0;
     for (std::size_t l = 0; l < L::width; ++l)
         any |= m[l];
-    return any != 0;
+    return (any >> 63) != 0;
 }
 
-// The lanes that beamLog leaves to the C library.
+// The top bit set in the lanes that beamLog leaves to the C library: those
+// whose sign and exponent field e is not in [1, 0x7fe] (zero, subnormal,
+// negative, infinite, not a number). With u = e - 1 (wrapping), that is
+// u >= 0x7fe: u + 2^63 - 0x7fe reaches the top bit, or u itself has it.
 template <typename L>
-BEAM_LANES_INLINE typename L::I beamUnusual(const typename L::V &x)
+BEAM_LANES_INLINE typename L::U beamUnusual(const typename L::V &x)
 {
-    return ~((x >= DBL_MIN) & (x <= DBL_MAX));
+    const typename L::U u = ((typename L::U)x >> 52) - 1ULL;
+    return (u + (0x8000000000000000ULL - 0x7feULL)) | u;
 }
 
 // The level of one power, for the lanes beamLog leaves aside.
@@ -118,41 +135,53 @@ double beamLevelAside(double p)
     return beamDbPerNeper * std::log(p + beamTiny);
 }
 
-// Adds block b into the partial sums: even blocks into the first vector and
-// odd ones into the second, so element i lands in partial sum i mod 8.
+// The eight partial sums: element i lands in partial sum i mod 8. With
+// four lanes the even blocks go into one vector and the odd ones into the
+// other; with eight lanes all into one.
 template <typename L>
-BEAM_LANES_INLINE void beamAccumulate(typename L::V (&sums)[beamPartials / L::width], std::size_t b,
-                                      const typename L::V &v)
+struct BeamPartials
 {
-    if constexpr (beamPartials / L::width == 1)
-        sums[0] += v;
-    else
-        sums[b & 1] += v;
-}
+    typename L::V even{};
+    typename L::V odd{};
 
-// The eight partial sums joined in a fixed order.
-template <typename L>
-BEAM_LANES_INLINE double beamJoin(const typename L::V (&sums)[beamPartials / L::width])
-{
-    double p[beamPartials];
-    std::memcpy(p, sums, sizeof p);
-    return ((p[0] + p[4]) + (p[1] + p[5])) + ((p[2] + p[6]) + (p[3] + p[7]));
-}
+    template <int Parity>
+    BEAM_LANES_INLINE void add(const typename L::V &v)
+    {
+        if constexpr (L::width == 4 && Parity == 1)
+            odd += v;
+        else
+            even += v;
+    }
 
-// Runs step over blocks 0 .. blocks-1, two at a time with four lanes so that
-// the partial sums stay in registers.
+    // Joined in a fixed order.
+    BEAM_LANES_INLINE double join() const
+    {
+        double p[beamPartials];
+        std::memcpy(p, &even, sizeof even);
+        if constexpr (L::width == 4)
+            std::memcpy(p + 4, &odd, sizeof odd);
+        return ((p[0] + p[4]) + (p[1] + p[5])) + ((p[2] + p[6]) + (p[3] + p[7]));
+    }
+};
+
+using BeamEven = std::integral_constant<int, 0>;
+using BeamOdd = std::integral_constant<int, 1>;
+
+// Runs step(b, parity) over blocks 0 .. blocks-1, with four lanes two at a
+// time, so that the partial sums stay in registers.
 template <typename L, typename Step>
 BEAM_LANES_INLINE void beamBlocks(std::size_t blocks, Step step)
 {
     std::size_t b = 0;
     if constexpr (L::width == 4) {
         for (; b + 2 <= blocks; b += 2) {
-            step(b);
-            step(b + 1);
+            step(b, BeamEven());
+            step(b + 1, BeamOdd());
         }
     }
+    // An even block with four lanes.
     for (; b < blocks; ++b)
-        step(b);
+        step(b, BeamEven());
 }
 
 // The natural logarithm of positive normal numbers: x = 2^k m with m in
@@ -164,7 +193,6 @@ template <typename L>
 BEAM_LANES_INLINE typename L::V beamLog(const typename L::V &x)
 {
     using V = typename L::V;
-    using I = typename L::I;
     using U = typename L::U;
     constexpr double ln2Hi = 6.93147180369123816490e-01;
     constexpr double ln2Lo = 1.90821492927058770002e-10;
@@ -196,23 +224,23 @@ BEAM_LANES_INLINE typename L::V beamLog(const typename L::V &x)
     const V hfsq = 0.5 * f * f;
     const V withSquare = dk * ln2Hi - ((hfsq - (s * (hfsq + r) + dk * ln2Lo)) - f);
     const V plain = dk * ln2Hi - ((s * (f - r) - dk * ln2Lo) - f);
-    const I h = (I)hx;
-    const I square = (h >= 0x6147aLL) & (h <= 0x6b851LL);
-    return square ? withSquare : plain;
+    // The form with the square for hx in [0x6147a, 0x6b851]: outside it one
+    // of the two differences goes below zero.
+    const U outside = beamTopBitMask<L>((hx - 0x6147aULL) | (0x6b851ULL - hx));
+    return (V)(((U)plain & outside) | ((U)withSquare & ~outside));
 }
 
 template <typename L>
 BEAM_LANES_INLINE void beamLevelsIn(const double *powers, std::size_t n, double *levels)
 {
-    using I = typename L::I;
     const std::size_t blocks = (n + L::width - 1) / L::width;
-    I unusual = {};
+    typename L::U unusual = {};
     for (std::size_t b = 0; b < blocks; ++b) {
         const typename L::V x = beamBlock<L>(powers, b, n, 0.0) + beamTiny;
         unusual |= beamUnusual<L>(x);
         beamStoreBlock<L>(levels, b, n, beamDbPerNeper * beamLog<L>(x));
     }
-    if (beamAnyLane<L>(unusual)) {
+    if (beamAnyTopBit<L>(unusual)) {
         for (std::size_t i = 0; i < n; ++i) {
             const double x = powers[i] + beamTiny;
             if (!(x >= DBL_MIN && x <= DBL_MAX))
@@ -225,14 +253,14 @@ template <typename L>
 BEAM_LANES_INLINE double beamDotIn(const double *a, const double *c, std::size_t n)
 {
     using V = typename L::V;
-    V sums[beamPartials / L::width] = {};
-    beamBlocks<L>((n + L::width - 1) / L::width, [&](std::size_t b) BEAM_LANES_LAMBDA {
+    BeamPartials<L> sums;
+    beamBlocks<L>((n + L::width - 1) / L::width, [&](std::size_t b, auto parity) BEAM_LANES_LAMBDA {
         V x = beamBlock<L>(a, b, n, 0.0);
         if (c)
             x *= beamBlock<L>(c, b, n, 0.0);
-        beamAccumulate<L>(sums, b, x);
+        sums.template add<decltype(parity)::value>(x);
     });
-    return beamJoin<L>(sums);
+    return sums.join();
 }
 
 template <typename L>
@@ -244,21 +272,19 @@ BEAM_LANES_INLINE BeamSoundSums beamSoundSumsIn(const double *powers, const doub
     if (n == 0)
         return out;
     const std::size_t blocks = (n + L::width - 1) / L::width;
-    const V zero = beamSplat<L>(0.0);
-    V powerSums[beamPartials / L::width] = {};
-    V levelSums[beamPartials / L::width] = {};
-    typename L::I unusual = {};
-    beamBlocks<L>(blocks, [&](std::size_t b) BEAM_LANES_LAMBDA {
+    BeamPartials<L> powerSums, levelSums;
+    typename L::U unusual = {};
+    beamBlocks<L>(blocks, [&](std::size_t b, auto parity) BEAM_LANES_LAMBDA {
         const V p = beamBlock<L>(powers, b, n, 0.0);
         const V x = p + beamTiny;
         const V level = beamDbPerNeper * beamLog<L>(x);
         unusual |= beamUnusual<L>(x);
         beamStoreBlock<L>(levels, b, n, level);
-        beamAccumulate<L>(powerSums, b, p);
-        beamAccumulate<L>(levelSums, b, beamValid<L>(b, n) ? level : zero);
+        powerSums.template add<decltype(parity)::value>(p);
+        levelSums.template add<decltype(parity)::value>(beamKeep<L>(level, beamValid<L>(b, n)));
     });
-    out.powerSum = beamJoin<L>(powerSums);
-    if (beamAnyLane<L>(unusual)) {
+    out.powerSum = powerSums.join();
+    if (beamAnyTopBit<L>(unusual)) {
         // Powers out of the lanes' range (not finite): their levels from the
         // C library, and the level sum again over the mended levels.
         for (std::size_t i = 0; i < n; ++i) {
@@ -266,26 +292,25 @@ BEAM_LANES_INLINE BeamSoundSums beamSoundSumsIn(const double *powers, const doub
             if (!(x >= DBL_MIN && x <= DBL_MAX))
                 levels[i] = beamLevelAside(powers[i]);
         }
-        for (V &sum : levelSums)
-            sum = zero;
-        beamBlocks<L>(blocks, [&](std::size_t b) BEAM_LANES_LAMBDA {
-            beamAccumulate<L>(levelSums, b, beamValid<L>(b, n) ? beamBlock<L>(levels, b, n, 0.0) : zero);
+        levelSums = BeamPartials<L>();
+        beamBlocks<L>(blocks, [&](std::size_t b, auto parity) BEAM_LANES_LAMBDA {
+            levelSums.template add<decltype(parity)::value>(
+                beamKeep<L>(beamBlock<L>(levels, b, n, 0.0), beamValid<L>(b, n)));
         });
     }
-    out.levelMean = beamJoin<L>(levelSums) / double(n);
+    out.levelMean = levelSums.join() / double(n);
     const double mean = out.levelMean;
-    V squares[beamPartials / L::width] = {};
-    beamBlocks<L>(blocks, [&](std::size_t b) BEAM_LANES_LAMBDA {
+    BeamPartials<L> squares;
+    beamBlocks<L>(blocks, [&](std::size_t b, auto parity) BEAM_LANES_LAMBDA {
         const V d = beamBlock<L>(levels, b, n, 0.0) - mean - beamBlock<L>(targets, b, n, 0.0);
-        beamAccumulate<L>(squares, b, beamValid<L>(b, n) ? d * d : zero);
+        squares.template add<decltype(parity)::value>(beamKeep<L>(d * d, beamValid<L>(b, n)));
     });
-    out.squareMean = beamJoin<L>(squares) / double(n);
+    out.squareMean = squares.join() / double(n);
     return out;
 }
 
-// The forms: four lanes in the plain build (pairs of SSE2 registers) and
-// with AVX2. (Eight lanes with AVX-512 measured slower: GCC splits the
-// comparisons of generic 512-bit vectors into scalars.)
+// The forms: four lanes in the plain build (pairs of SSE2 registers), four
+// with AVX2 and eight with AVX-512.
 #define BEAM_LANES_FORMS(suffix, attributes, L)                                                                       \
     attributes void beamLevels##suffix(const double *powers, std::size_t n, double *levels)                          \
     {                                                                                                                \
@@ -303,6 +328,7 @@ BEAM_LANES_INLINE BeamSoundSums beamSoundSumsIn(const double *powers, const doub
 
 BEAM_LANES_FORMS(Plain, , BeamLanes4)
 BEAM_LANES_FORMS(Avx2, __attribute__((target("avx2"))), BeamLanes4)
+BEAM_LANES_FORMS(Avx512, __attribute__((target("avx512f"))), BeamLanes8)
 
 #undef BEAM_LANES_FORMS
 
@@ -315,11 +341,12 @@ struct BeamLaneForm
 };
 
 const BeamLaneForm beamForms[] = {{2, &beamLevelsPlain, &beamDotPlain, &beamSoundSumsPlain},
-                                  {4, &beamLevelsAvx2, &beamDotAvx2, &beamSoundSumsAvx2}};
+                                  {4, &beamLevelsAvx2, &beamDotAvx2, &beamSoundSumsAvx2},
+                                  {8, &beamLevelsAvx512, &beamDotAvx512, &beamSoundSumsAvx512}};
 
 int beamFormCount()
 {
-    static const int count = __builtin_cpu_supports("avx2") ? 2 : 1;
+    static const int count = __builtin_cpu_supports("avx512f") ? 3 : __builtin_cpu_supports("avx2") ? 2 : 1;
     return count;
 }
 

@@ -37,8 +37,9 @@ struct BeamSoundSums
 };
 BeamSoundSums beamSoundSums(const double *powers, const double *targets, std::size_t n, double *levels);
 
-// The register widths this processor runs the lanes in (2: SSE2, 4: AVX2),
-// and the sums in a chosen one, for tests that all agree.
+// The register widths this processor runs the levels and sums in (2: SSE2,
+// 4: AVX2, 8: AVX-512), and the sums in a chosen one, for tests that all
+// agree.
 std::vector<int> beamLaneWidths();
 BeamSoundSums beamSoundSumsInWidth(int width, const double *powers, const double *targets, std::size_t n,
                                    double *levels);
