@@ -202,31 +202,75 @@ void BM_BeamDefaultRunOneBeamPopulation300_WallTime(benchmark::State &state)
 }
 BENCHMARK(BM_BeamDefaultRunOneBeamPopulation300_WallTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// The machine's load over the last minute, from /proc/loadavg (0 where
+// there is none).
+double optLoadAverage()
+{
+    double load = 0.0;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0.0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// One run's wall time and its thread's CPU time, and when it started
+// (seconds after the batch started).
+struct OptRunTimes
+{
+    double start = 0.0;
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+void optPrintRuns(const char *label, const std::vector<OptRunTimes> &times)
+{
+    std::printf("  %s:", label);
+    for (const OptRunTimes &t : times)
+        std::printf(" %.0f/%.0f", 1e3 * t.wall, 1e3 * t.cpu);
+    std::printf(" ms (wall/CPU)\n");
+}
+
 void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
 {
     for (auto _ : state) {
         std::vector<std::vector<double>> sequential(8), parallel(8);
+        std::vector<OptRunTimes> seqTimes(8), parTimes(8);
+        const double loadBefore = optLoadAverage();
         // The runs differ in length; at once they take at least as long as
         // the longest, which bounds the throughput at sum / longest.
         double longest = 0.0;
         const double cpu0 = optProcessSeconds();
         const double tSeq = optWall([&] {
-            for (int i = 0; i < 8; ++i)
-                longest = std::max(longest, optWall([&] { sequential[size_t(i)] = optFilterValues(optRun(i)); }));
+            for (int i = 0; i < 8; ++i) {
+                const double c0 = threadSeconds();
+                seqTimes[size_t(i)].wall = optWall([&] { sequential[size_t(i)] = optFilterValues(optRun(i)); });
+                seqTimes[size_t(i)].cpu = threadSeconds() - c0;
+                longest = std::max(longest, seqTimes[size_t(i)].wall);
+            }
         });
         const double cpu1 = optProcessSeconds();
         // One pool task per run, as the job starts them.
+        const auto batchStart = std::chrono::steady_clock::now();
         const double tPar = optWall([&] {
             QVector<QFuture<void>> runs;
             for (int i = 0; i < 8; ++i)
-                runs.push_back(QtConcurrent::run([&parallel, i] { parallel[size_t(i)] = optFilterValues(optRun(i)); }));
+                runs.push_back(QtConcurrent::run([&parallel, &parTimes, batchStart, i] {
+                    OptRunTimes &t = parTimes[size_t(i)];
+                    t.start = std::chrono::duration<double>(std::chrono::steady_clock::now() - batchStart).count();
+                    const double c0 = threadSeconds();
+                    t.wall = optWall([&] { parallel[size_t(i)] = optFilterValues(optRun(i)); });
+                    t.cpu = threadSeconds() - c0;
+                }));
             for (QFuture<void> &run : runs)
                 run.waitForFinished();
         });
         // CPU time of the runs at once against one after another: what they
         // cost each other (shared memory, locks); on a shared machine the
         // wall-clock ratio also shows how many cores the process was given.
-        const double cpuRatio = (optProcessSeconds() - cpu1) / (cpu1 - cpu0);
+        const double cpuPar = optProcessSeconds() - cpu1;
+        const double cpuRatio = cpuPar / (cpu1 - cpu0);
         state.SetIterationTime(tPar);
         const bool same = sequential == parallel;
         state.counters["throughput_ratio"] = tSeq / tPar;
@@ -238,6 +282,27 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
                     "results %s\n",
                     tSeq, tPar, QThreadPool::globalInstance()->maxThreadCount(), tSeq / tPar, longest,
                     tSeq / longest, cpuRatio, same ? "identical" : "DIFFERENT");
+        // Where the time went: each run's wall and CPU time one after another
+        // and at once (a run whose wall time exceeds its CPU time waited for
+        // a core), the cores the batch had on average, the latest start and
+        // the machine's load.
+        double latestStart = 0.0, longestCpu = 0.0, parLongest = 0.0;
+        for (const OptRunTimes &t : parTimes) {
+            latestStart = std::max(latestStart, t.start);
+            longestCpu = std::max(longestCpu, t.cpu);
+            parLongest = std::max(parLongest, t.wall);
+        }
+        optPrintRuns("one after another", seqTimes);
+        optPrintRuns("at once", parTimes);
+        // With a core of its own for every run throughout, the batch would
+        // take its longest CPU time: the throughput the runs allow on this
+        // machine when nothing else competes for its cores.
+        std::printf("  at once: %.1f cores busy on average, latest start %.2f ms, longest run %.0f ms wall (%.0f ms "
+                    "CPU): with a core each %.1fx; load average %.1f before, %.1f after\n",
+                    cpuPar / tPar, 1e3 * latestStart, 1e3 * parLongest, 1e3 * longestCpu, tSeq / longestCpu,
+                    loadBefore, optLoadAverage());
+        state.counters["cores_busy_at_once"] = cpuPar / tPar;
+        state.counters["with_a_core_each"] = tSeq / longestCpu;
         if (!same)
             state.SkipWithError("parallel runs differ from sequential ones");
     }

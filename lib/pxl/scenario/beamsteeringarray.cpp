@@ -7,6 +7,7 @@
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/scenario/beamsteeringlanes.h"
 #include "pxl/scenario/channelwriteout.h"
 
 namespace Pxl {
@@ -16,79 +17,6 @@ namespace {
 Pxa::Point arrayScaled(const Pxa::Point &p, double f)
 {
     return {p.x * f, p.y * f, p.z * f};
-}
-
-// The powers |fixed_j + sum_k A_jk w_k|^2 of prepared points: A by columns
-// of n points (real and imaginary parts apart), w as (re, im) pairs.
-struct ArraySteeringSums
-{
-    const double *re;
-    const double *im;
-    const double *fixedRe;
-    const double *fixedIm;
-    const double *weights;
-    arma::uword n;
-    arma::uword steered;
-    double *powers;
-};
-
-// Two vectors of points at a time, their sums kept in registers over the
-// channels. Each lane does the same operations in the same order as the
-// scalar tail, so every vector width gives the same bits.
-template <typename Lanes>
-inline __attribute__((always_inline)) void arraySteeringPowersIn(const ArraySteeringSums &s)
-{
-    constexpr arma::uword w = sizeof(Lanes) / sizeof(double);
-    arma::uword j = 0;
-    for (; j + 2 * w <= s.n; j += 2 * w) {
-        Lanes sr0, si0, sr1, si1;
-        std::memcpy(&sr0, s.fixedRe + j, sizeof sr0);
-        std::memcpy(&si0, s.fixedIm + j, sizeof si0);
-        std::memcpy(&sr1, s.fixedRe + j + w, sizeof sr1);
-        std::memcpy(&si1, s.fixedIm + j + w, sizeof si1);
-        for (arma::uword k = 0; k < s.steered; ++k) {
-            Lanes ar0, ai0, ar1, ai1;
-            std::memcpy(&ar0, s.re + k * s.n + j, sizeof ar0);
-            std::memcpy(&ai0, s.im + k * s.n + j, sizeof ai0);
-            std::memcpy(&ar1, s.re + k * s.n + j + w, sizeof ar1);
-            std::memcpy(&ai1, s.im + k * s.n + j + w, sizeof ai1);
-            const double wr = s.weights[2 * k];
-            const double wi = s.weights[2 * k + 1];
-            sr0 += ar0 * wr - ai0 * wi;
-            si0 += ar0 * wi + ai0 * wr;
-            sr1 += ar1 * wr - ai1 * wi;
-            si1 += ar1 * wi + ai1 * wr;
-        }
-        const Lanes p0 = sr0 * sr0 + si0 * si0;
-        const Lanes p1 = sr1 * sr1 + si1 * si1;
-        std::memcpy(s.powers + j, &p0, sizeof p0);
-        std::memcpy(s.powers + j + w, &p1, sizeof p1);
-    }
-    for (; j < s.n; ++j) {
-        double sr = s.fixedRe[j];
-        double si = s.fixedIm[j];
-        for (arma::uword k = 0; k < s.steered; ++k) {
-            const double ar = s.re[k * s.n + j];
-            const double ai = s.im[k * s.n + j];
-            sr += ar * s.weights[2 * k] - ai * s.weights[2 * k + 1];
-            si += ar * s.weights[2 * k + 1] + ai * s.weights[2 * k];
-        }
-        s.powers[j] = sr * sr + si * si;
-    }
-}
-
-typedef double ArrayLanes2 __attribute__((vector_size(16)));
-typedef double ArrayLanes4 __attribute__((vector_size(32)));
-
-void arraySteeringPowersNarrow(const ArraySteeringSums &s)
-{
-    arraySteeringPowersIn<ArrayLanes2>(s);
-}
-
-// AVX without FMA: no contraction, the same results as the narrow form.
-__attribute__((target("avx"))) void arraySteeringPowersWide(const ArraySteeringSums &s)
-{
-    arraySteeringPowersIn<ArrayLanes4>(s);
 }
 
 } // namespace
@@ -107,7 +35,8 @@ BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vec
 
 BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
     : m_speaker(other.m_speaker), m_builtStacks(other.m_builtStacks), m_transfer(other.m_transfer), m_omega(other.m_omega),
-      m_prepared(other.m_prepared), m_steerRe(other.m_steerRe), m_steerIm(other.m_steerIm),
+      m_prepared(other.m_prepared), m_steerPoints(other.m_steerPoints), m_steerRows(other.m_steerRows),
+      m_steerCols(other.m_steerCols), m_steerPanels(other.m_steerPanels),
       m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm)
 {
     m_dsp.internal() = other.m_dsp.internal();
@@ -446,10 +375,14 @@ void BeamsteeringArray::splitTransfer()
 {
     const arma::uword n = m_transfer.n_rows;
     const int steered = activeChannelCount();
-    m_steerRe.zeros(n, arma::uword(steered));
-    m_steerIm.zeros(n, arma::uword(steered));
-    m_fixedRe.zeros(n);
-    m_fixedIm.zeros(n);
+    // Zero rows up to a whole block: they give powers of 0 that are dropped.
+    const arma::uword rows = Mom::beamSteeringRows(n);
+    m_steerPoints = n;
+    m_steerRows = rows;
+    m_steerCols = arma::uword(steered);
+    m_steerPanels.assign(rows * m_steerCols * 2, 0.0);
+    m_fixedRe.zeros(rows);
+    m_fixedIm.zeros(rows);
     const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
     arma::uword k = 0;
     for (int i = 0; i < channelCount(); ++i) {
@@ -482,8 +415,9 @@ void BeamsteeringArray::splitTransfer()
         }
         for (arma::uword j = 0; j < n; ++j) {
             const std::complex<double> h = m_transfer(j, col) * rest;
-            m_steerRe(j, k) = h.real();
-            m_steerIm(j, k) = h.imag();
+            const std::size_t at = Mom::beamSteeringOffset(j, k, m_steerCols);
+            m_steerPanels[at] = h.real();
+            m_steerPanels[at + Mom::beamSteeringBlock] = h.imag();
         }
         ++k;
     }
@@ -499,23 +433,24 @@ std::vector<double> BeamsteeringArray::steeringPowers(const arma::cx_vec &weight
 }
 
 void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers,
-                                       std::vector<double> &scratch) const
+                                       std::vector<double> &scratch, bool backwards) const
 {
-    const arma::uword n = m_steerRe.n_rows;
-    const arma::uword steered = std::min<arma::uword>(m_steerRe.n_cols, weights.n_elem);
-    powers.resize(n);
+    const arma::uword rows = m_steerRows;
+    // Channels beyond the weights count as silent.
+    const arma::uword given = std::min<arma::uword>(m_steerCols, weights.n_elem);
+    const arma::uword steered = m_steerCols;
+    powers.resize(rows);
     scratch.resize(steered * 2);
     for (arma::uword k = 0; k < steered; ++k) {
-        scratch[2 * k] = weights(k).real();
-        scratch[2 * k + 1] = weights(k).imag();
+        const std::complex<double> w = k < given ? weights(k) : std::complex<double>();
+        scratch[2 * k] = w.real();
+        scratch[2 * k + 1] = w.imag();
     }
-    const ArraySteeringSums sums{m_steerRe.memptr(), m_steerIm.memptr(), m_fixedRe.memptr(), m_fixedIm.memptr(),
-                                 scratch.data(),     n,                  steered,           powers.data()};
-    static const bool wide = __builtin_cpu_supports("avx");
-    if (wide)
-        arraySteeringPowersWide(sums);
-    else
-        arraySteeringPowersNarrow(sums);
+    const Mom::BeamSteeringSums sums{m_steerPanels.data(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
+                                     rows,                 steered,           powers.data(),
+                                     backwards};
+    Mom::beamSteeringPowers(sums);
+    powers.resize(m_steerPoints);
 }
 
 void BeamsteeringArray::setChannelFilters(const std::vector<Pxa::FilterPtr> &filters)

@@ -98,7 +98,10 @@ public:
     std::vector<double> steeringPowers(const arma::cx_vec &weights) const;
     // The same into powers, with scratch as working space (no allocation
     // once both have grown).
-    void steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers, std::vector<double> &scratch) const;
+    // backwards: the points' panels from the last to the first (the same
+    // powers; a backward pass after a forward one starts in the cache).
+    void steeringPowers(const arma::cx_vec &weights, std::vector<double> &powers, std::vector<double> &scratch,
+                        bool backwards = false) const;
     // One filter per steered channel, in order, into the channels' FIR slots.
     void setChannelFilters(const std::vector<Pxa::FilterPtr> &filters);
     // One stack per channel entry, in order, as the channels' whole processing.
@@ -149,9 +152,14 @@ private:
     // From prepare: per steered channel (column) and point (row) the transfer
     // times the channel's chain without its FIR slot, split into real and
     // imaginary parts; the other channels' sum per point.
+    // The steered part is kept in panels of a block of points for the SIMD
+    // sums, real parts then imaginary parts per channel, with zero rows after
+    // the m_steerPoints points up to m_steerRows, a whole number of blocks.
     bool m_prepared = false;
-    arma::mat m_steerRe;
-    arma::mat m_steerIm;
+    arma::uword m_steerPoints = 0;
+    arma::uword m_steerRows = 0;
+    arma::uword m_steerCols = 0;
+    std::vector<double> m_steerPanels;
     arma::vec m_fixedRe;
     arma::vec m_fixedIm;
 

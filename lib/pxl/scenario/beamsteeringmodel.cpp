@@ -1,8 +1,12 @@
 #include "pxl/scenario/beamsteeringmodel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+
+#include "pxa/acoustics/pistonwaves.h"
+#include "pxl/scenario/beamsteeringlanes.h"
 
 namespace Pxl {
 namespace Mom {
@@ -149,7 +153,9 @@ std::vector<double> channelCoordinates(const BeamsteeringArray &array)
     return z;
 }
 
-double legendreLeadingCoefficient(int k)
+namespace {
+
+double momLeadingCoefficient(int k)
 {
     double binomial = 1.0;
     for (int i = 1; i <= k; ++i)
@@ -159,6 +165,28 @@ double legendreLeadingCoefficient(int k)
     if (!std::isfinite(lambda) || lambda <= 0.0)
         throw BeamModelError(QStringLiteral("binomial coefficient C(%1, %2) out of range").arg(2 * k).arg(k));
     return lambda;
+}
+
+// The coefficients of the orders a beam may have, worked out once.
+constexpr int momTabledOrders = 64;
+const std::array<double, momTabledOrders + 1> &momLeadingCoefficients()
+{
+    static const std::array<double, momTabledOrders + 1> table = [] {
+        std::array<double, momTabledOrders + 1> t{};
+        for (int k = 0; k <= momTabledOrders; ++k)
+            t[size_t(k)] = momLeadingCoefficient(k);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+double legendreLeadingCoefficient(int k)
+{
+    if (k >= 0 && k <= momTabledOrders)
+        return momLeadingCoefficients()[size_t(k)];
+    return momLeadingCoefficient(k);
 }
 
 double delayProfileBasis(int k, double xi)
@@ -229,12 +257,11 @@ std::vector<Pxa::MultiGainDelayPhaseFilterPtr> buildBeamFilters(const arma::vec 
     return filters;
 }
 
-double penalty(const arma::vec &x, const OptimizerParams &params)
+namespace {
+
+// The penalty of x with its beams' amplitudes worked out already.
+double momPenalty(const arma::vec &x, const ParameterLayout &layout, const std::vector<double> &amplitudes)
 {
-    const ParameterLayout layout(params);
-    momCheckLength(x, layout);
-    std::vector<double> amplitudes, phases;
-    momAmplitudes(x, layout, amplitudes, phases);
     double sum = 0.0;
     for (int b = 0; b < layout.beams; ++b) {
         // Each term adds only its whole part: the running sum is truncated
@@ -256,6 +283,17 @@ double penalty(const arma::vec &x, const OptimizerParams &params)
         sum += momPow10(amplitudes[size_t(b)]);
     }
     return sum;
+}
+
+} // namespace
+
+double penalty(const arma::vec &x, const OptimizerParams &params)
+{
+    const ParameterLayout layout(params);
+    momCheckLength(x, layout);
+    std::vector<double> amplitudes, phases;
+    momAmplitudes(x, layout, amplitudes, phases);
+    return momPenalty(x, layout, amplitudes);
 }
 
 double silenceTerm(double s)
@@ -302,6 +340,8 @@ RatingContext::RatingContext(const OptimizerAreas &areas, double frequency, cons
     m_targets.reserve(m_sound.size());
     for (const SoundSample &s : m_sound)
         m_targets.push_back(s.target);
+    for (const SilenceSample &s : m_silence)
+        m_silenceWeights.push_back(s.weight);
 
     // The reference levels, with the channel filters as they are.
     m_soundArray = array.clone();
@@ -345,11 +385,18 @@ OptimizerScore RatingContext::scoreResponses(const arma::cx_vec &responses) cons
     if (m_sound.empty())
         return {};
     thread_local std::vector<double> sound, silence, scratch;
-    m_soundArray->steeringPowers(responses, sound, scratch);
-    if (m_silenceArray)
-        m_silenceArray->steeringPowers(responses, silence, scratch);
-    else
+    // Every other call walks the prepared transfers backwards, silence
+    // first: it starts with what the call before left in the cache. The
+    // powers are the same either way.
+    thread_local bool backwards = false;
+    backwards = !backwards;
+    if (backwards && m_silenceArray)
+        m_silenceArray->steeringPowers(responses, silence, scratch, true);
+    m_soundArray->steeringPowers(responses, sound, scratch, backwards);
+    if (!m_silenceArray)
         silence.clear();
+    else if (!backwards)
+        m_silenceArray->steeringPowers(responses, silence, scratch, false);
     return scorePowers(sound, silence);
 }
 
@@ -370,32 +417,18 @@ OptimizerScore RatingContext::scorePowers(const std::vector<double> &sound, cons
     const size_t n = sound.size();
     if (n == 0)
         return score;
-    double sum = 0.0;
-    for (double p : sound)
-        sum += p;
-    score.loudness = m_loudnessReference - momLevel(sum / double(n));
     if (m_targets.size() != n)
         throw BeamModelError(QStringLiteral("subtraction"));
-    // Levels through the natural logarithm: 10 log10(p) = (10 / ln 10) ln(p).
-    constexpr double dbPerNeper = 4.3429448190325175;
+    // The sums in SIMD lanes: they differ from in-order sums by rounding only
+    // and give the same bits on every run.
     thread_local std::vector<double> levels;
     levels.resize(n);
-    double levelSum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        levels[i] = dbPerNeper * std::log(sound[i] + momTiny);
-        levelSum += levels[i];
-    }
-    const double levelMean = levelSum / double(n);
-    double squares = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double d = levels[i] - levelMean - m_targets[i];
-        squares += d * d;
-    }
-    score.uniformity = squares / double(n);
+    const BeamSoundSums sums = beamSoundSums(sound.data(), m_targets.data(), n, levels.data());
+    score.loudness = m_loudnessReference - momLevel(sums.powerSum / double(n));
+    score.uniformity = sums.squareMean;
     if (!silence.empty()) {
-        double weighted = 0.0;
-        for (size_t j = 0; j < silence.size() && j < m_silence.size(); ++j)
-            weighted += m_silence[j].weight * silence[j];
+        const double weighted =
+            beamLaneDot(m_silenceWeights.data(), silence.data(), std::min(silence.size(), m_silenceWeights.size()));
         const double s = momLevel(weighted / double(silence.size())) - m_silenceReference;
         score.silence = silenceTerm(s);
     }
@@ -426,18 +459,25 @@ double BeamObjective::global(const arma::vec &x)
     momAmplitudes(x, m_layout, amplitudes, phases);
     const double omega = 2.0 * M_PI * m_context.frequency();
     const arma::uword channels = m_basis.n_rows;
-    // The same sums as the filters of buildBeamFilters give, beam by beam.
+    // The same sums as the filters of buildBeamFilters give, beam by beam,
+    // with the sines and cosines in SIMD lanes.
+    thread_local std::vector<double> angles, sines, cosines;
+    angles.resize(channels);
+    sines.resize(channels);
+    cosines.resize(channels);
     m_responses.zeros();
     for (int b = 0; b < m_layout.beams; ++b) {
+        for (arma::uword u = 0; u < channels; ++u)
+            angles[u] = phases[size_t(b)] - omega * momDelay(x, m_layout, m_basis, b, u);
+        Pxa::pistonSinCosLanes(angles.data(), channels, sines.data(), cosines.data());
         for (arma::uword u = 0; u < channels; ++u) {
-            const double delay = momDelay(x, m_layout, m_basis, b, u);
             const double gain = m_layout.gauss || m_layout.fixedGauss
                                     ? momGain(x, m_layout, amplitudes[size_t(b)], b, m_xi[size_t(u)])
                                     : amplitudes[size_t(b)];
-            m_responses(u) += std::polar(gain, phases[size_t(b)] - omega * delay);
+            m_responses(u) += std::complex<double>(gain * cosines[u], gain * sines[u]);
         }
     }
-    return m_context.scoreResponses(m_responses).total + penalty(x, m_params);
+    return m_context.scoreResponses(m_responses).total + momPenalty(x, m_layout, amplitudes);
 }
 
 void BeamObjective::setStart(const arma::vec &x0, bool inertia)

@@ -167,6 +167,7 @@ private:
     std::vector<SoundSample> m_sound;
     std::vector<SilenceSample> m_silence;
     std::vector<double> m_targets;
+    std::vector<double> m_silenceWeights;
     BeamsteeringArrayPtr m_soundArray;
     BeamsteeringArrayPtr m_silenceArray;
     double m_loudnessReference = 0.0;

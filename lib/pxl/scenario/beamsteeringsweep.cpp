@@ -163,6 +163,9 @@ std::vector<Pxa::MultiGainDelayPhaseFilterPtr> optimiseStep(StepContext &context
     const std::vector<double> xi = channelCoordinates(*input.array);
     const OptimizerParams working = workingParams(full);
     RatingContext rating(input.areas, context.frequency, full, *input.array);
+    // The step is rated against the areas' own targets whatever it was
+    // optimised towards.
+    const std::vector<double> areaTargets = rating.targets();
     if (!context.target.empty())
         rating.setTargets(context.target);
     const bool inertia = !context.x.empty() && full.inertiaWeighting > 0.0;
@@ -194,9 +197,9 @@ std::vector<Pxa::MultiGainDelayPhaseFilterPtr> optimiseStep(StepContext &context
             context.x = refine(context.x);
     }
 
-    const RatingContext finalRating(input.areas, context.frequency, full, *input.array);
+    rating.setTargets(areaTargets);
     std::vector<Pxa::MultiGainDelayPhaseFilterPtr> filters = buildBeamFilters(context.x, full, xi);
-    context.score = finalRating.score(filters);
+    context.score = rating.score(filters);
     return filters;
 }
 

@@ -31,6 +31,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.h
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringlanes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beamsteeringlanes.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringbandlevel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringbandlevel.h
   ${CMAKE_CURRENT_LIST_DIR}/beamrelativespl.cpp
@@ -157,3 +159,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presetprovidera2o.h
 )
+# The beam score's lanes: no multiply and add contracted (every vector width
+# gives the same bits), no precompiled header; GCC's note on the vector ABI of
+# always-inlined helpers is off.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/beamsteeringlanes.cpp PROPERTIES
+  COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)
