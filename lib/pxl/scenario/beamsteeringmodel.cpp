@@ -469,7 +469,8 @@ double BeamObjective::global(const arma::vec &x)
     for (int b = 0; b < m_layout.beams; ++b) {
         for (arma::uword u = 0; u < channels; ++u)
             angles[u] = phases[size_t(b)] - omega * momDelay(x, m_layout, m_basis, b, u);
-        Pxa::pistonSinCosLanes(angles.data(), channels, sines.data(), cosines.data());
+        // Width 0: the widest lanes this processor runs.
+        Pxa::pistonSinCosLanes(0, angles.data(), channels, sines.data(), cosines.data());
         for (arma::uword u = 0; u < channels; ++u) {
             const double gain = m_layout.gauss || m_layout.fixedGauss
                                     ? momGain(x, m_layout, amplitudes[size_t(b)], b, m_xi[size_t(u)])
