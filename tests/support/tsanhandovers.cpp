@@ -87,7 +87,11 @@ void retainTask(QRunnable *task)
     ++owned.count[task];
 }
 
-void releaseTask(QRunnable *task)
+// Drops one start; the task is deleted after the last start that ran (or was
+// cleared from the queue), never for a start that did not happen.
+enum class Start { Made, NotMade };
+
+void releaseTask(QRunnable *task, Start start)
 {
     OwnedStarts &owned = ownedStarts();
     bool last = false;
@@ -99,7 +103,7 @@ void releaseTask(QRunnable *task)
             last = true;
         }
     }
-    if (last)
+    if (last && start == Start::Made)
         delete task;
 }
 
@@ -115,7 +119,7 @@ public:
     ~HandOver() override
     {
         if (m_ownsTask)
-            releaseTask(m_task);
+            releaseTask(m_task, Start::Made);
     }
 
     // The wrapper's own reads (its fields, the task's autoDelete flag and
@@ -131,13 +135,23 @@ public:
         __tsan_release(this);
     }
 
+    // The pool refused the start: the task stays with the caller.
+    void refused()
+    {
+        if (m_ownsTask)
+            releaseTask(m_task, Start::NotMade);
+        m_ownsTask = false;
+    }
+
+    QRunnable *task() const { return m_task; }
+
     HALCYRA_TSAN_UNCHECKED void run() override
     {
         __tsan_acquire(this);
         m_task->run();
         if (m_ownsTask) {
             m_ownsTask = false;
-            releaseTask(m_task);
+            releaseTask(m_task, Start::Made);
         }
         __tsan_release(m_pool);
     }
@@ -163,7 +177,8 @@ PendingHandOvers &pendingHandOvers()
     return *pending;
 }
 
-HandOver *handOverFor(QRunnable *task)
+// The wrapper for a start of the task; named tells whether a future named it.
+HandOver *handOverFor(QRunnable *task, bool *named = nullptr)
 {
     PendingHandOvers &pending = pendingHandOvers();
     {
@@ -172,10 +187,23 @@ HandOver *handOverFor(QRunnable *task)
         if (it != pending.byTask.end()) {
             HandOver *handOver = it->second;
             pending.byTask.erase(it);
+            if (named)
+                *named = true;
             return handOver;
         }
     }
+    if (named)
+        *named = false;
     return new HandOver(task);
+}
+
+// A refused start leaves a future's wrapper waiting for the next start, as
+// the future still names it.
+void keepPending(HandOver *handOver)
+{
+    PendingHandOvers &pending = pendingHandOvers();
+    std::lock_guard<std::mutex> locker(pending.lock);
+    pending.byTask.emplace(handOver->task(), handOver);
 }
 
 void *futureKey(const QFutureInterfaceBase *future)
@@ -204,12 +232,17 @@ bool QThreadPool::tryStart(QRunnable *runnable)
     QT_REAL(bool (*)(QThreadPool *, QRunnable *), "_ZN11QThreadPool8tryStartEP9QRunnable");
     if (!runnable)
         return real(this, runnable);
-    HandOver *handOver = handOverFor(runnable);
+    bool named = false;
+    HandOver *handOver = handOverFor(runnable, &named);
     handOver->started(this);
     if (real(this, handOver))
         return true;
     // Not started: the task stays with the caller, as with Qt's own tryStart.
-    delete handOver;
+    handOver->refused();
+    if (named)
+        keepPending(handOver);
+    else
+        delete handOver;
     return false;
 }
 

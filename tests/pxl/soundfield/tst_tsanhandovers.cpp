@@ -242,6 +242,25 @@ void TestTsanHandOvers::childHandOvers()
     QVERIFY(pool.waitForDone(60000));
     QCOMPARE(guarded, 800);
 
+    // A start the pool refuses leaves the task with the caller.
+    {
+        QThreadPool single;
+        single.setMaxThreadCount(1);
+        std::atomic<bool> go{false};
+        single.start([&go] {
+            while (!go.load())
+                std::this_thread::yield();
+        });
+        int ranHere = 0;
+        QRunnable *refused = QRunnable::create([&ranHere] { ++ranHere; });
+        QVERIFY(!single.tryStart(refused));
+        refused->run();
+        delete refused;
+        QCOMPARE(ranHere, 1);
+        go.store(true);
+        QVERIFY(single.waitForDone(60000));
+    }
+
     // A mapped reduction: the reduce step runs on pool threads under the
     // kernel's mutex.
     QVector<int> values(500);
