@@ -35,6 +35,12 @@
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
 
+// ThreadSanitizer's runtime annotations (the dynamic-annotations interface).
+extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +113,8 @@ void releaseTask(QRunnable *task, Start start)
         delete task;
 }
 
+void endEngineBookkeeping();
+
 // Carries one start of a task through the pool. The wrapper always belongs to
 // the pool (Qt deletes it after its run, or when the pool is cleared). The
 // task's own ownership is settled at the end of its run, before the pool's
@@ -149,6 +157,7 @@ public:
     {
         __tsan_acquire(this);
         m_task->run();
+        endEngineBookkeeping();
         if (m_ownsTask) {
             m_ownsTask = false;
             releaseTask(m_task, Start::Made);
@@ -401,22 +410,62 @@ bool QFutureWatcherBase::event(QEvent *event)
 
 // --- QtConcurrent's engines ------------------------------------------------
 
-// A map, filter or reduction runs one engine on several pool threads; the
-// thread that leaves last (counted by a barrier inside libQt5Concurrent that
-// nothing outside can reach) finishes the reduction and deletes the engine.
-// Each engine thread asks isCanceled() before taking each block of work, and
-// its last question comes after its last block; so the engine's threads meet
-// here, each handing over what it did and taking over what the others did.
-// This orders blocks of one engine that ran one after the other, which the
-// engine's reduce mutex and result reports already order in Qt; blocks that
-// run at the same time stay unordered and are checked against each other.
+// A map, filter or reduction runs one engine on several pool threads. Each
+// engine thread asks isCanceled() before each block of work, then reserves
+// the block and calls waitForResume() just before the program's map function
+// runs. When no work is left it leaves the loop, passes a barrier inside
+// libQt5Concurrent (its atomics are invisible and its functions not
+// exported), and the thread that passes it last finishes the reduction and
+// deletes the engine. The sanitizer cannot see that barrier, so what the
+// engine does between isCanceled() and waitForResume(), and after its last
+// isCanceled(), is left unchecked: that is the engine's own bookkeeping and,
+// in the finishing thread, the final reduction and the engine's deletion.
+// The program's map and reduce functions inside blocks stay checked.
+namespace {
+
+thread_local int engineBookkeeping = 0;
+
+void beginEngineBookkeeping()
+{
+    if (engineBookkeeping++ == 0) {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+}
+
+void endEngineBookkeeping()
+{
+    if (engineBookkeeping > 0) {
+        engineBookkeeping = 0;
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+}
+
+} // namespace
+
 bool QtConcurrent::ThreadEngineBase::isCanceled()
 {
     QT_REAL(bool (*)(QtConcurrent::ThreadEngineBase *), "_ZN12QtConcurrent16ThreadEngineBase10isCanceledEv");
-    __tsan_release(this);
     const bool canceled = real(this);
-    __tsan_acquire(this);
+    beginEngineBookkeeping();
     return canceled;
+}
+
+void QtConcurrent::ThreadEngineBase::waitForResume()
+{
+    QT_REAL(void (*)(QtConcurrent::ThreadEngineBase *), "_ZN12QtConcurrent16ThreadEngineBase13waitForResumeEv");
+    endEngineBookkeeping();
+    real(this);
+}
+
+// A blocking map runs the engine in the calling thread as well, which also
+// finishes it.
+void QtConcurrent::ThreadEngineBase::startBlocking()
+{
+    QT_REAL(void (*)(QtConcurrent::ThreadEngineBase *), "_ZN12QtConcurrent16ThreadEngineBase13startBlockingEv");
+    real(this);
+    endEngineBookkeeping();
 }
 
 // --- QMutex and QWaitCondition --------------------------------------------

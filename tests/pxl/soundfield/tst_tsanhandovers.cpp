@@ -78,6 +78,7 @@ private slots:
     // The children; they skip unless started by the case above.
     void childPlainInt();
     void childPlainIntInMap();
+    void childPlainIntInBlockingMap();
     void childPlainIntAfterStart();
     void childAtomicInt();
     void childHandOvers();
@@ -89,6 +90,7 @@ void TestTsanHandOvers::poolWorkUnderTheSanitizer_data()
     QTest::addColumn<bool>("racy");
     QTest::newRow("two tasks write a plain int") << "childPlainInt" << true;
     QTest::newRow("a map writes a plain int") << "childPlainIntInMap" << true;
+    QTest::newRow("a blocking map writes a plain int") << "childPlainIntInBlockingMap" << true;
     QTest::newRow("a task and its starter write a plain int") << "childPlainIntAfterStart" << true;
     QTest::newRow("two tasks write an atomic int") << "childAtomicInt" << false;
     QTest::newRow("data handed over through Qt") << "childHandOvers" << false;
@@ -155,6 +157,21 @@ void TestTsanHandOvers::childPlainIntInMap()
         bumpPlainCounter(&counter);
     });
     mapped.waitForFinished();
+    QVERIFY(counter > 0);
+}
+
+void TestTsanHandOvers::childPlainIntInBlockingMap()
+{
+    if (!inChild())
+        QSKIP("runs as a child of poolWorkUnderTheSanitizer");
+    QVERIFY(QThreadPool::globalInstance()->maxThreadCount() >= 2);
+    int counter = 0;
+    std::atomic<int> arrived{0};
+    QVector<int> items(2);
+    QtConcurrent::blockingMap(items, [&](int &) {
+        meet(arrived);
+        bumpPlainCounter(&counter);
+    });
     QVERIFY(counter > 0);
 }
 
@@ -267,6 +284,7 @@ void TestTsanHandOvers::childHandOvers()
     std::iota(values.begin(), values.end(), 1);
     const QFuture<qint64> reduced = QtConcurrent::mappedReduced(values, twice, addUp);
     QCOMPARE(reduced.result(), qint64(500 * 501));
+    QCOMPARE(QtConcurrent::blockingMappedReduced(values, twice, addUp), qint64(500 * 501));
 
     // A task running while the caller holds a copy of its input.
     QVector<double> shared(1000, 1.0);
