@@ -114,6 +114,7 @@ void releaseTask(QRunnable *task, Start start)
 }
 
 void endEngineBookkeeping();
+void acquireFinishedEngine();
 
 // Carries one start of a task through the pool. The wrapper always belongs to
 // the pool (Qt deletes it after its run, or when the pool is cleared). The
@@ -309,6 +310,7 @@ void QFutureInterfaceBase::setRunnable(QRunnable *runnable)
 void QFutureInterfaceBase::reportFinished()
 {
     QT_REAL(void (*)(QFutureInterfaceBase *), "_ZN20QFutureInterfaceBase14reportFinishedEv");
+    acquireFinishedEngine();
     __tsan_release(futureKey(this));
     real(this);
 }
@@ -330,6 +332,7 @@ void QFutureInterfaceBase::cancel()
 void QFutureInterfaceBase::reportResultsReady(int beginIndex, int endIndex)
 {
     QT_REAL(void (*)(QFutureInterfaceBase *, int, int), "_ZN20QFutureInterfaceBase18reportResultsReadyEii");
+    acquireFinishedEngine();
     __tsan_release(futureKey(this));
     real(this, beginIndex, endIndex);
 }
@@ -420,13 +423,21 @@ bool QFutureWatcherBase::event(QEvent *event)
 // engine does between isCanceled() and waitForResume(), and after its last
 // isCanceled(), is left unchecked: that is the engine's own bookkeeping and,
 // in the finishing thread, the final reduction and the engine's deletion.
-// The program's map and reduce functions inside blocks stay checked.
+// The program's map and reduce functions inside blocks stay checked. What the
+// engine's threads did still has to reach whoever takes the result: each
+// thread releases on the engine at every isCanceled() (its last one comes
+// after its last block), and the finishing thread, which reports the end
+// only after the barrier, takes all of that over before it hands anything
+// on (a result, the end, a mutex), as does the caller of a blocking map when
+// it returns.
 namespace {
 
 thread_local int engineBookkeeping = 0;
+thread_local const void *bookkeepingEngine = nullptr;
 
-void beginEngineBookkeeping()
+void beginEngineBookkeeping(const void *engine)
 {
+    bookkeepingEngine = engine;
     if (engineBookkeeping++ == 0) {
         AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
         AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
@@ -435,6 +446,7 @@ void beginEngineBookkeeping()
 
 void endEngineBookkeeping()
 {
+    bookkeepingEngine = nullptr;
     if (engineBookkeeping > 0) {
         engineBookkeeping = 0;
         AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
@@ -442,13 +454,22 @@ void endEngineBookkeeping()
     }
 }
 
+// The end of an engine is reported by the thread that passed its barrier
+// last, after all others have made their last release on the engine.
+void acquireFinishedEngine()
+{
+    if (engineBookkeeping > 0 && bookkeepingEngine)
+        __tsan_acquire(const_cast<void *>(bookkeepingEngine));
+}
+
 } // namespace
 
 bool QtConcurrent::ThreadEngineBase::isCanceled()
 {
     QT_REAL(bool (*)(QtConcurrent::ThreadEngineBase *), "_ZN12QtConcurrent16ThreadEngineBase10isCanceledEv");
+    __tsan_release(this);
     const bool canceled = real(this);
-    beginEngineBookkeeping();
+    beginEngineBookkeeping(this);
     return canceled;
 }
 
@@ -465,6 +486,7 @@ void QtConcurrent::ThreadEngineBase::startBlocking()
 {
     QT_REAL(void (*)(QtConcurrent::ThreadEngineBase *), "_ZN12QtConcurrent16ThreadEngineBase13startBlockingEv");
     real(this);
+    __tsan_acquire(this);
     endEngineBookkeeping();
 }
 
@@ -489,6 +511,7 @@ bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 void QMutex::unlock() noexcept
 {
     QT_REAL(void (*)(QMutex *), "_ZN6QMutex6unlockEv");
+    acquireFinishedEngine();
     __tsan_release(this);
     real(this);
 }
@@ -512,6 +535,7 @@ bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 void QBasicMutex::unlockInternal() noexcept
 {
     QT_REAL(void (*)(QBasicMutex *), "_ZN11QBasicMutex14unlockInternalEv");
+    acquireFinishedEngine();
     __tsan_release(this);
     real(this);
 }
