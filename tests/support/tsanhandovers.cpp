@@ -14,7 +14,7 @@
 // over, acquire after taking over) and calls Qt's own function, found with
 // dlsym(RTLD_NEXT). Calls inside libQt5Core itself stay bound to Qt's own
 // functions; what Qt does there with its own memory is left to the
-// suppression file (called_from_lib entries for the Qt libraries).
+// sanitizer option ignore_noninstrumented_modules (see tsan.supp).
 //
 // Keys: a pool task is keyed on the wrapper that carries it, the end of all
 // tasks of a pool on the pool, and a future on its shared state's mutex

@@ -104,7 +104,7 @@ void TestTsanHandOvers::poolWorkUnderTheSanitizer()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
     env.insert(QStringLiteral("TSAN_OPTIONS"),
-               QStringLiteral("halt_on_error=1 exitcode=%1 suppressions=%2")
+               QStringLiteral("halt_on_error=1 exitcode=%1 ignore_noninstrumented_modules=1 suppressions=%2")
                    .arg(reportExitCode)
                    .arg(QStringLiteral(HALCYRA_TSAN_SUPPRESSIONS)));
     QProcess process;
