@@ -3,8 +3,9 @@
 // The system's Qt is not built with the sanitizer, so the sanitizer cannot
 // see how Qt hands work and data from one thread to another: a task queued on
 // a QThreadPool is taken by a pool thread under Qt's own futex-based mutex, a
-// future's state and results are published under that mutex as well, and a
-// QMutex locked through QMutexLocker is locked inside libQt5Core. Without
+// future's state and results are published under that mutex as well, an
+// event posted to an object waits in a queue guarded by it, and a QMutex
+// locked through QMutexLocker is locked inside libQt5Core. Without
 // help every such hand-over shows as a race, and a suppression broad enough
 // to silence them would hide the program's own races too.
 //
@@ -23,6 +24,7 @@
 // inline fast path tests, so the sanitizer's own view of that atomic and the
 // annotations here meet on one address.
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFutureInterfaceBase>
 #include <QFutureWatcher>
@@ -408,6 +410,56 @@ bool QFutureWatcherBase::event(QEvent *event)
     QT_REAL(bool (*)(QFutureWatcherBase *, QEvent *), "_ZN18QFutureWatcherBase5eventEP6QEvent");
     if (event->type() == QEvent::FutureCallOut)
         __tsan_acquire(futureKey(&futureInterface()));
+    return real(this, event);
+}
+
+// --- Posted events and queued calls ---------------------------------------
+
+// An event or a queued call posted to an object is delivered in the object's
+// thread, ordered by Qt's post queue inside libQt5Core. The poster releases
+// on the receiver; delivery acquires it in QObject::event, which the program's
+// QObject classes reach through their own vtables and Qt's widget classes
+// through the library's exported call. (A class whose event() handles an
+// event without passing it on to QObject::event is not covered, nor are
+// queued signals, which Qt posts from inside libQt5Core.)
+void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
+{
+    QT_REAL(void (*)(QObject *, QEvent *, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    if (receiver)
+        __tsan_release(receiver);
+    real(receiver, event, priority);
+}
+
+bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *slot, Qt::ConnectionType type,
+                                   void *ret)
+{
+    QT_REAL(bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *),
+            "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    if (object)
+        __tsan_release(object);
+    return real(object, slot, type, ret);
+}
+
+bool QMetaObject::invokeMethod(QObject *obj, const char *member, Qt::ConnectionType type,
+                               QGenericReturnArgument ret, QGenericArgument val0, QGenericArgument val1,
+                               QGenericArgument val2, QGenericArgument val3, QGenericArgument val4,
+                               QGenericArgument val5, QGenericArgument val6, QGenericArgument val7,
+                               QGenericArgument val8, QGenericArgument val9)
+{
+    using Fn = bool (*)(QObject *, const char *, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
+                        QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
+                        QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument);
+    QT_REAL(Fn, "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument"
+                "16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
+    if (obj)
+        __tsan_release(obj);
+    return real(obj, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
+}
+
+bool QObject::event(QEvent *event)
+{
+    QT_REAL(bool (*)(QObject *, QEvent *), "_ZN7QObject5eventEP6QEvent");
+    __tsan_acquire(this);
     return real(this, event);
 }
 

@@ -5,7 +5,7 @@
 // tasks, two calls of a map function, or a task and the thread that started
 // it writing one plain int at once must be reported; the same with an atomic
 // must not, and plain data handed over through the pool, futures, a watcher,
-// a mapped reduction and a QMutex must not either.
+// a queued call, reductions and a QMutex must not either.
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
@@ -242,6 +242,21 @@ void TestTsanHandOvers::childHandOvers()
     watcher.setFuture(QtConcurrent::run([&watched] { watched = 3; }));
     QVERIFY(finished.wait(60000));
     QCOMPARE(watched, 3);
+
+    // A call queued from a task to an object of the test's thread.
+    {
+        struct Receiver : QObject
+        {
+        } receiver;
+        int posted = 0;
+        bool seen = false;
+        QFuture<void> poster = QtConcurrent::run([&receiver, &posted, &seen] {
+            posted = 5;
+            QMetaObject::invokeMethod(&receiver, [&posted, &seen] { seen = posted == 5; }, Qt::QueuedConnection);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
+        poster.waitForFinished();
+    }
 
     // Tasks that meet on a QMutex, locked through QMutexLocker as the program does.
     QThreadPool pool;
