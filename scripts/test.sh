@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then builds
+# the simulation's tests with ThreadSanitizer and runs them (scripts/tsan.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh"
 build="${HALCYRA_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest -j "$(nproc)" --output-on-failure --timeout 300
+(cd "$build" && ctest -j "$(nproc)" --output-on-failure --timeout 300)
+bash "$root/scripts/tsan.sh"
