@@ -34,6 +34,7 @@
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "flatmeasurements.h"
+#include "parallelceiling.h"
 
 namespace {
 
@@ -128,6 +129,9 @@ void BM_SignalFlowRebuildToAllFirsVsSerialDesigns(benchmark::State &state)
     state.counters["serial_ms"] = benchmark::Counter(serial * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["speedup"] = parallel > 0.0 ? serial / parallel : 0.0;
     state.counters["goal"] = 0.75 * std::min(BenchOutputs, cores);
+    // The machine's own ceiling for six tasks of one design's length.
+    state.counters["machine_ceiling"] =
+        parallelCeiling(BenchOutputs, serial / (double(BenchOutputs) * double(state.iterations())));
 }
 BENCHMARK(BM_SignalFlowRebuildToAllFirsVsSerialDesigns)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,7 @@
 
 #include "pxl/scenario/beamsteeringsweep.h"
 #include "support/beamarrayrig.h"
+#include "parallelceiling.h"
 #include "threadtime.h"
 
 namespace {
@@ -324,9 +325,14 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
     }
     if (sumPar > 0.0) {
         state.counters["throughput_ratio_all_batches"] = sumSeq / sumPar;
+        // The machine's own ceiling for eight tasks of the runs' mean length.
+        const double ceiling = parallelCeiling(8, sumSeq / (8.0 * double(state.iterations())));
+        state.counters["machine_ceiling"] = ceiling;
         std::printf("Eight MOM runs over %d batches: %.2f s one after another, %.2f s at once: %.1fx throughput "
-                    "(goal 6x); results %s\n",
-                    int(state.iterations()), sumSeq, sumPar, sumSeq / sumPar, allSame ? "identical" : "DIFFERENT");
+                    "(goal 6x); results %s; eight arithmetic loops of the same length reach %.1fx on this "
+                    "machine now\n",
+                    int(state.iterations()), sumSeq, sumPar, sumSeq / sumPar, allSame ? "identical" : "DIFFERENT",
+                    ceiling);
     }
 }
 BENCHMARK(BM_BeamEightDefaultRuns_ParallelAgainstSequential)
