@@ -162,10 +162,12 @@ void FirCurveCalculator::compute()
     }
 
     Pxa::FirDesignParameters params = Pxa::firDesignParametersFromTreeItem(firNode);
-    const Pxa::SampledResponse measured = m_source->spectrum();
+    // The measured spectrum's values are worked out by the design job, on the
+    // pool, so that the designs of a rebuild do not wait for one another here.
+    const DeferredSpectrumPtr measured = m_source->deferredSpectrum();
     params.targetDelay = std::max(0.0, std::min(double(params.taps) / fs, params.targetDelay - m_preFirDelay.seconds));
     if (params.equalizeMeasurement)
-        params.targetDelay += measured.grid.delayMs / 1000.0;
+        params.targetDelay += measured->grid().delayMs / 1000.0;
     std::shared_ptr<const Pxa::ChannelCrossoverTarget> target = crossoverTargetFor(m_preset, lastIndexOf(m_channelAddress));
     std::shared_ptr<std::atomic<bool>> dropped = m_dropped;
     m_watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [measured, params, target, grid, dropped]() {
@@ -176,8 +178,9 @@ void FirCurveCalculator::compute()
             return outcome;
         }
         try {
+            const Pxa::SampledResponse &spectrum = measured->record();
             outcome.filter = std::shared_ptr<Pxa::FirFilter>(
-                Pxa::designCrossoverFir(measured.values, measured.grid, params, *target, grid).release());
+                Pxa::designCrossoverFir(spectrum.values, spectrum.grid, params, *target, grid).release());
         } catch (const Pxa::Exception &e) {
             outcome.error = e.message();
         } catch (const std::exception &e) {
