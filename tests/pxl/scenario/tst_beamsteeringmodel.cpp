@@ -136,6 +136,16 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Two sound areas in front of a line array and two silence areas, one near
+// its foot and one behind and above it.
+void addTwoSoundAndTwoSilenceAreas(Pxl::Mom::OptimizerAreas &areas)
+{
+    areas.soundAreas.push_back({{8, 0, 1.2}, {25, 0, 2.0}, 0.0, 4.0});
+    areas.soundAreas.push_back({{27, 0, 3.0}, {35, 0, 5.0}, -1.0, 1.0});
+    areas.silenceAreas.push_back({{2, 0, 0}, {7, 0, 1.0}, 1.0});
+    areas.silenceAreas.push_back({{-5, 0, 8}, {-1, 0, 9}, 0.5});
+}
+
 } // namespace
 
 class TestBeamsteeringModel : public QObject
@@ -366,10 +376,7 @@ void TestBeamsteeringModel::scoreMatchesTheNumpyModel()
     p.order = beams == 3 ? 4 : p.order;
     const Pxl::BeamsteeringArrayPtr array = HalcyraTest::makeLineArray(6, 0.12, 5.0);
     Pxl::Mom::OptimizerAreas areas;
-    areas.soundAreas.push_back({{8, 0, 1.2}, {25, 0, 2.0}, 0.0, 4.0});
-    areas.soundAreas.push_back({{27, 0, 3.0}, {35, 0, 5.0}, -1.0, 1.0});
-    areas.silenceAreas.push_back({{2, 0, 0}, {7, 0, 1.0}, 1.0});
-    areas.silenceAreas.push_back({{-5, 0, 8}, {-1, 0, 9}, 0.5});
+    addTwoSoundAndTwoSilenceAreas(areas);
     const Pxl::Mom::RatingContext context(areas, frequency, p, *array);
     const std::vector<double> xi = Pxl::Mom::channelCoordinates(*array);
     const arma::vec xv(std::vector<double>(x.begin(), x.end()));
@@ -572,10 +579,7 @@ void TestBeamsteeringModel::scoreAgreesWithThePlainEvaluation()
         areas.silenceAreas.push_back({{-26.0, 0.0, 12.0}, {-1.0, 0.0, 12.0}, 1.0});
     } else {
         array = HalcyraTest::makeLineArray(channels, 0.13, 5.0);
-        areas.soundAreas.push_back({{8, 0, 1.2}, {25, 0, 2.0}, 0.0, 4.0});
-        areas.soundAreas.push_back({{27, 0, 3.0}, {35, 0, 5.0}, -1.0, 1.0});
-        areas.silenceAreas.push_back({{2, 0, 0}, {7, 0, 1.0}, 1.0});
-        areas.silenceAreas.push_back({{-5, 0, 8}, {-1, 0, 9}, 0.5});
+        addTwoSoundAndTwoSilenceAreas(areas);
     }
     const Pxl::Mom::RatingContext context(areas, frequency, p, *array);
     const std::vector<double> xi = Pxl::Mom::channelCoordinates(*array);
