@@ -35,16 +35,9 @@
 #include "pxl/registry/dcruniversal.h"
 #include "flatmeasurements.h"
 #include "parallelceiling.h"
+#include "threadtime.h"
 
 namespace {
-
-// Processor time of all threads of this process, in seconds.
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 constexpr int BenchOutputs = 6;
 constexpr int BenchInputs = 4;
@@ -171,7 +164,7 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
         gain = -gain;
         QElapsedTimer timer;
         timer.start();
-        const double cpuStart = processCpuSeconds();
+        const double cpuStart = processSeconds();
         rig.preset->setValue(Pxa::TIAddr{"device", "output", 0, "eq", 0, "gain"}, 3.0 * gain);
         computeAll();
         // What a plot draws: each curve at the plot frequencies.
@@ -186,7 +179,7 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
         }
         benchmark::DoNotOptimize(plotted);
         const double c = timer.nsecsElapsed() * 1e-9;
-        curvesCpu += processCpuSeconds() - cpuStart;
+        curvesCpu += processSeconds() - cpuStart;
         curves += c;
         state.SetIterationTime(c);
 
@@ -209,10 +202,10 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
         // Not part of the edit, and after the anchor so as not to disturb it:
         // the three acoustic curves on their analysis grids, worked out when
         // first read (by the plots, exports and designs).
-        const double gridStart = processCpuSeconds();
+        const double gridStart = processSeconds();
         for (const Pxl::FullCurveId &id : ids.mid(1))
             benchmark::DoNotOptimize(sim.spectrum(id).values.n_elem);
-        gridCpu += processCpuSeconds() - gridStart;
+        gridCpu += processSeconds() - gridStart;
     }
     state.counters["direct_us"] = benchmark::Counter(direct * 1e6, benchmark::Counter::kAvgIterations);
     // Wall time includes the recompute timer's 1 ms per dependency level, an

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
 #include <cstdio>
 
 #include "pxl/scenario/beamsteeringsweep.h"
@@ -177,15 +176,6 @@ Pxl::Mom::OptimizerResult optRun(int variant)
                                         std::make_shared<std::atomic<double>>(0.0))();
 }
 
-// The process's CPU time (all threads, user and system).
-double optProcessSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 double optWall(const std::function<void()> &f)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -255,7 +245,7 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
         // The runs differ in length; at once they take at least as long as
         // the longest, which bounds the throughput at sum / longest.
         double longest = 0.0;
-        const double cpu0 = optProcessSeconds();
+        const double cpu0 = processSeconds();
         const double tSeq = optWall([&] {
             for (int i = 0; i < 8; ++i) {
                 const double c0 = threadSeconds();
@@ -264,7 +254,7 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
                 longest = std::max(longest, seqTimes[size_t(i)].wall);
             }
         });
-        const double cpu1 = optProcessSeconds();
+        const double cpu1 = processSeconds();
         // One pool task per run, as the job starts them.
         const auto batchStart = std::chrono::steady_clock::now();
         const double tPar = optWall([&] {
@@ -283,7 +273,7 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
         // CPU time of the runs at once against one after another: what they
         // cost each other (shared memory, locks); on a shared machine the
         // wall-clock ratio also shows how many cores the process was given.
-        const double cpuPar = optProcessSeconds() - cpu1;
+        const double cpuPar = processSeconds() - cpu1;
         const double cpuRatio = cpuPar / (cpu1 - cpu0);
         state.SetIterationTime(tPar);
         const bool same = sequential == parallel;

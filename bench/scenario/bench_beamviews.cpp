@@ -29,6 +29,7 @@
 #include "pxl/scenario/beamrelativespl.h"
 #include "pxl/scenario/beamsteeringarray.h"
 #include "support/beamarrayrig.h"
+#include "threadtime.h"
 
 namespace {
 
@@ -169,15 +170,6 @@ double largestDifference(const Values &ours, const std::vector<double> &theirs)
             worst = std::max(worst, std::abs(ours[int(i)] - theirs[i]));
     }
     return worst;
-}
-
-// CPU seconds of all the process's threads: on a loaded machine the wall
-// clock also counts the time the pool's threads waited for a core.
-double processSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 template<class Run>

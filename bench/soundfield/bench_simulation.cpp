@@ -131,15 +131,6 @@ double simNumpyNs(const Pxa::FractionalOctaveBands &band, const QVector<Pxa::Poi
     return QJsonDocument::fromJson(proc.readAllStandardOutput()).object().value("ns").toDouble();
 }
 
-// CPU seconds of all the process's threads: beside the wall clock, what the
-// pool's threads used while a shared machine let them run.
-double simProcessSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &state)
 {
     const Pxa::AudioSystem system = simSystem();
@@ -166,7 +157,7 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     double wall = 0.0;
     double cpu = 0.0;
     for (auto _ : state) {
-        const double p0 = simProcessSeconds();
+        const double p0 = processSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         auto form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, band);
         QFuture<double> map = Pxl::mapSplValues(form, points);
@@ -175,7 +166,7 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(last);
         wall = std::chrono::duration<double>(t1 - t0).count();
-        cpu = simProcessSeconds() - p0;
+        cpu = processSeconds() - p0;
         state.SetIterationTime(wall);
     }
     const double elements = double(kSimPistons) * double(band.frequencies.size()) * double(points.size());
