@@ -37,6 +37,7 @@
 #include <thread>
 
 #include "threadtime.h"
+#include "benchmain.h"
 
 namespace {
 
@@ -274,11 +275,4 @@ BENCHMARK(BM_FmaPeakOneCore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+HALCYRA_BENCH_MAIN()

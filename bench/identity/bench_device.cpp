@@ -9,6 +9,7 @@
 #include "pxa/limits/modellimits.h"
 #include "pxa/json/jsonfile.h"
 #include "pxa/tree/tiaddr.h"
+#include "benchmain.h"
 
 namespace {
 
@@ -85,10 +86,4 @@ BENCHMARK(BM_ModelLimitsLoadEmbeddedFile);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+HALCYRA_BENCH_MAIN()

@@ -22,6 +22,7 @@
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxl/scenario/beamsteeringarray.h"
 #include "threadtime.h"
+#include "benchmain.h"
 
 namespace {
 
@@ -196,11 +197,4 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+HALCYRA_BENCH_MAIN()

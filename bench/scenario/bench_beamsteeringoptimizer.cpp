@@ -24,6 +24,7 @@
 #include "support/beamarrayrig.h"
 #include "parallelceiling.h"
 #include "threadtime.h"
+#include "benchmain.h"
 
 namespace {
 
@@ -332,11 +333,4 @@ BENCHMARK(BM_BeamEightDefaultRuns_ParallelAgainstSequential)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+HALCYRA_BENCH_MAIN()

@@ -30,6 +30,7 @@
 #include "pxl/scenario/beamsteeringarray.h"
 #include "support/beamarrayrig.h"
 #include "threadtime.h"
+#include "benchmain.h"
 
 namespace {
 
@@ -226,11 +227,4 @@ BENCHMARK(BM_BeamSideViewMap16Channels512Taps150x50PointsTwelfthOctave)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+HALCYRA_BENCH_MAIN()

@@ -4,6 +4,7 @@
 
 #include "pxa/tree/tiaddr.h"
 #include "pxa/tree/tiba.h"
+#include "benchmain.h"
 
 // Reading the configuration files and building default trees is measured in
 // bench/fax; this benchmark covers the address operations only.
@@ -30,10 +31,4 @@ static void BM_PatternListMatch(benchmark::State &state)
 }
 BENCHMARK(BM_PatternListMatch);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+HALCYRA_BENCH_MAIN()
