@@ -35,6 +35,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/synctexts.h"
 #include "pxl/userpresets/pup.h"
+#include "scenario/editors/speakergrouppages.h"
 #include "scenario/editors/widgetmodelconnector.h"
 #include "scenario/views/scenariologcategories.h"
 
@@ -155,14 +156,7 @@ DeviceAudioControls::DeviceAudioControls(WidgetModelConnector *connector, QWidge
     m_typeDisplay = new QLineEdit(ampWidget);
     m_typeDisplay->setObjectName(QStringLiteral("typeDisplay"));
     grid->addWidget(m_typeDisplay, 0, 0, 1, 2);
-    m_gainBox = new CautiousDoubleSpinBox(ampWidget);
-    m_gainBox->setObjectName(QStringLiteral("dspGainBox"));
-    m_gainBox->setMinimumWidth(200);
-    m_gainBox->setMaximumWidth(300);
-    m_gainBox->setDecimals(1);
-    m_gainBox->setRange(-80.0, 20.0);
-    m_gainBox->setSingleStep(0.1);
-    m_gainBox->setSuffix(QStringLiteral(" dB"));
+    m_gainBox = SpeakerGroupPages::masterGainBox(ampWidget);
     auto *gainLabel = new QLabel(tr("Master Gain"), ampWidget);
     gainLabel->setObjectName(QStringLiteral("label"));
     grid->addWidget(gainLabel, 1, 0);

@@ -230,12 +230,10 @@ void SpeakerGroupEditorSpeaker::setSpeakerGroup(QObject *object)
         return;
     Pxl::SpeakerGroupObject *group = m_group;
     if (group) {
-        connect(group, &Pxl::SpeakerGroupObject::memberChanged, this,
-                [this](Pxl::LoudspeakerSystemObject *, const QString &key) {
-                    if (key == QLatin1String("calc.n_components_wo_baseframe")
-                        || key == QLatin1String("calc.base_setup") || key == QLatin1String("ls.pos_z"))
-                        updateUi();
-                });
+        SpeakerGroupPages::onMemberChanges(this, group,
+                                           {QStringLiteral("calc.n_components_wo_baseframe"),
+                                            QStringLiteral("calc.base_setup"), QStringLiteral("ls.pos_z")},
+                                           [this] { updateUi(); });
         connect(group, &Pxl::AbstractPersistentObject::somethingChanged, this, [this](const QString &key) {
             static const QString members = QStringLiteral("calc.mbrs.");
             const QString rest = key.startsWith(members) ? key.mid(members.size()) : QString();

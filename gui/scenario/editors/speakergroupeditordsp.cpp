@@ -77,14 +77,7 @@ SpeakerGroupEditorDsp::SpeakerGroupEditorDsp(Pxl::ScenarioDbManager *scenario, Q
     m_gainStack = new QStackedWidget(this);
     m_gainStack->setObjectName(QStringLiteral("gainStack"));
     QWidget *pageGainBox = groupDspPage(m_gainStack, QStringLiteral("pageGainBox"));
-    m_gainBox = new CautiousDoubleSpinBox(pageGainBox);
-    m_gainBox->setObjectName(QStringLiteral("dspGainBox"));
-    m_gainBox->setMinimumWidth(200);
-    m_gainBox->setMaximumWidth(300);
-    m_gainBox->setDecimals(1);
-    m_gainBox->setRange(-80.0, 20.0);
-    m_gainBox->setSingleStep(0.1);
-    m_gainBox->setSuffix(QStringLiteral(" dB"));
+    m_gainBox = SpeakerGroupPages::masterGainBox(pageGainBox);
     pageGainBox->layout()->addWidget(m_gainBox);
     QWidget *pageGainSync = groupDspPage(m_gainStack, QStringLiteral("pageGainSync"));
     QPushButton *syncGain = groupDspButton(pageGainSync, QStringLiteral("syncGainButton"), tr("Sync Group Gains..."));
@@ -172,11 +165,7 @@ void SpeakerGroupEditorDsp::setSpeakerGroup(QObject *object)
         return;
     Pxl::SpeakerGroupObject *group = m_group;
     if (group) {
-        connect(group, &Pxl::SpeakerGroupObject::memberChanged, this,
-                [this](Pxl::LoudspeakerSystemObject *, const QString &key) {
-                    if (key == QLatin1String("dsp.user_preset"))
-                        updateUi();
-                });
+        SpeakerGroupPages::onMemberChanges(this, group, {QStringLiteral("dsp.user_preset")}, [this] { updateUi(); });
         connect(group, &Pxl::AbstractPersistentObject::somethingChanged, this, &SpeakerGroupEditorDsp::updateUi);
         m_eqModel->setPreset(group->groupPreset(), Pxa::inputAddress(0));
     } else {

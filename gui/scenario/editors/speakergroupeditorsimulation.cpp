@@ -115,12 +115,10 @@ void SpeakerGroupEditorSimulation::setSpeakerGroup(QObject *object)
     Pxl::SpeakerGroupObject *group = m_group;
     m_connector->setObject(group, QString());
     if (group) {
-        connect(group, &Pxl::SpeakerGroupObject::memberChanged, this,
-                [this](Pxl::LoudspeakerSystemObject *, const QString &key) {
-                    if (key == QLatin1String("ls.is_mute") || key == QLatin1String("ls.is_solo")
-                        || key == QLatin1String("ls.auto_eq_id"))
-                        updateUi();
-                });
+        SpeakerGroupPages::onMemberChanges(
+            this, group,
+            {QStringLiteral("ls.is_mute"), QStringLiteral("ls.is_solo"), QStringLiteral("ls.auto_eq_id")},
+            [this] { updateUi(); });
         connect(group, &Pxl::AbstractPersistentObject::somethingChanged, this,
                 &SpeakerGroupEditorSimulation::updateUi);
     }

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include "common/styleparams/globalstyleparams.h"
+#include "common/inputs/cautiousdoublespinbox.h"
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/speakergroupobject.h"
 #include "scenario/editors/speakergroupsyncparamdialog.h"
@@ -64,6 +65,29 @@ bool rebind(QObject *page, QPointer<Pxl::SpeakerGroupObject> &current, QObject *
         QObject::disconnect(group, nullptr, page, nullptr);
     current = group;
     return true;
+}
+
+void onMemberChanges(QObject *page, Pxl::SpeakerGroupObject *group, const QStringList &keys,
+                     std::function<void()> update)
+{
+    QObject::connect(group, &Pxl::SpeakerGroupObject::memberChanged, page,
+                     [keys, update = std::move(update)](Pxl::LoudspeakerSystemObject *, const QString &key) {
+                         if (keys.contains(key))
+                             update();
+                     });
+}
+
+CautiousDoubleSpinBox *masterGainBox(QWidget *parent)
+{
+    auto *box = new CautiousDoubleSpinBox(parent);
+    box->setObjectName(QStringLiteral("dspGainBox"));
+    box->setMinimumWidth(200);
+    box->setMaximumWidth(300);
+    box->setDecimals(1);
+    box->setRange(-80.0, 20.0);
+    box->setSingleStep(0.1);
+    box->setSuffix(QStringLiteral(" dB"));
+    return box;
 }
 
 void setStyleIcon(QWidget *button, const QString &name)

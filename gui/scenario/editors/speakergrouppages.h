@@ -2,7 +2,11 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+
+class CautiousDoubleSpinBox;
 class QDoubleSpinBox;
 class QObject;
 class QStackedWidget;
@@ -36,6 +40,15 @@ Pxl::AutoEqObject *commonAutoEq(Pxl::SpeakerGroupObject *group, Pxl::ScenarioAut
 // else, which counts as none): the page's connections to both are dropped.
 // False, with nothing changed, when the page already shows that group.
 bool rebind(QObject *page, QPointer<Pxl::SpeakerGroupObject> &current, QObject *object);
+
+// Calls update, in the page's thread and while the page lives, whenever a
+// member of the group changes one of keys.
+void onMemberChanges(QObject *page, Pxl::SpeakerGroupObject *group, const QStringList &keys,
+                     std::function<void()> update);
+
+// The master gain box (-80 to 20 dB in steps of 0.1), as amplifiers and
+// speaker groups show it.
+CautiousDoubleSpinBox *masterGainBox(QWidget *parent);
 
 // The icon "basic-link32" of the sync buttons, made once.
 void setLinkIcon(QWidget *button);

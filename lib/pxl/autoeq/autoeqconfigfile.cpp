@@ -48,26 +48,10 @@ struct AutoEqConfigRecord
 {
     Pxa::AutoEqConfig config;
 
-    template <class Archive>
-    void save(Archive &ar, std::uint32_t /*version*/) const
-    {
-        std::vector<AutoEqBandEntry> bands;
-        for (const auto &band : config.biquads)
-            bands.push_back(AutoEqBandEntry{AutoEqBandRecord{band.first}, band.second});
-        ar(cereal::make_nvp("lowCutOffFilterChar", config.lowCutOffFilterChar),
-           cereal::make_nvp("lowCutOffFreq", config.lowCutOffFreq),
-           cereal::make_nvp("lowCutOffOrder", config.lowCutOffOrder),
-           cereal::make_nvp("highCutOffFilterChar", config.highCutOffFilterChar),
-           cereal::make_nvp("highCutOffFreq", config.highCutOffFreq),
-           cereal::make_nvp("highCutOffOrder", config.highCutOffOrder),
-           cereal::make_nvp("slopeDbOctave", config.slopeDbOctave),
-           cereal::make_nvp("logSmoothBWOctFraction", config.logSmoothBWOctFraction),
-           cereal::make_nvp("maxBoost_dB", config.maxBoost_dB), cereal::make_nvp("nTaps", config.nTaps),
-           cereal::make_nvp("biquads", bands));
-    }
-
-    template <class Archive>
-    void load(Archive &ar, std::uint32_t /*version*/)
+    // The settings before the band list, in the file's order (Config is the
+    // configuration, const for writing).
+    template <class Archive, class Config>
+    static void settings(Archive &ar, Config &config)
     {
         ar(cereal::make_nvp("lowCutOffFilterChar", config.lowCutOffFilterChar),
            cereal::make_nvp("lowCutOffFreq", config.lowCutOffFreq),
@@ -78,6 +62,22 @@ struct AutoEqConfigRecord
            cereal::make_nvp("slopeDbOctave", config.slopeDbOctave),
            cereal::make_nvp("logSmoothBWOctFraction", config.logSmoothBWOctFraction),
            cereal::make_nvp("maxBoost_dB", config.maxBoost_dB), cereal::make_nvp("nTaps", config.nTaps));
+    }
+
+    template <class Archive>
+    void save(Archive &ar, std::uint32_t /*version*/) const
+    {
+        std::vector<AutoEqBandEntry> bands;
+        for (const auto &band : config.biquads)
+            bands.push_back(AutoEqBandEntry{AutoEqBandRecord{band.first}, band.second});
+        settings(ar, config);
+        ar(cereal::make_nvp("biquads", bands));
+    }
+
+    template <class Archive>
+    void load(Archive &ar, std::uint32_t /*version*/)
+    {
+        settings(ar, config);
         // The band count is checked before any band is read.
         ar.setNextName("biquads");
         ar.startNode();
