@@ -17,7 +17,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "support/riggingspeakerlibrary.h"
-#include "support/scenariofiles.h"
+#include "support/scenariofilerig.h"
 
 namespace HalcyraTest {
 
@@ -49,34 +49,12 @@ inline QStringList splayAreaRows(int id, const QString &name, double x, double y
             QStringLiteral("INSERT INTO listener_object_geometry VALUES (%1, 0, %2, %3, 0);").arg(id).arg(depth).arg(width)};
 }
 
-class AutoSplayRig
+class AutoSplayRig : public ScenarioFileRig<RiggingSpeakerLibrary>
 {
 public:
-    AutoSplayRig()
-    {
-        m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
-        m_before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
-        m_configuration = std::make_unique<Pxl::ScenarioConfiguration>(m_registry.get(), QString(), QString());
-        Pxl::ScenarioConfiguration::Libraries libraries;
-        libraries.speakerLibraryModel = &m_library;
-        m_configuration->setLibraries(libraries);
-    }
-    ~AutoSplayRig()
-    {
-        m_manager.reset();
-        m_configuration.reset();
-        Pxl::ScenarioModelRegistry::setMakers(m_before);
-    }
-    AutoSplayRig(const AutoSplayRig &) = delete;
-    AutoSplayRig &operator=(const AutoSplayRig &) = delete;
-
     // Opens a scenario of the rows; the array, or null when it did not open.
     Pxl::LoudspeakerSystemObject *open(const QStringList &rows)
     {
-        m_manager.reset();
-        const QString path = m_folder.filePath(QStringLiteral("splay.db"));
-        QFile::remove(path);
-        QString error;
         const QStringList all = QStringList{QStringLiteral("DELETE FROM routing;"),
                                             QStringLiteral("DELETE FROM line_array_component;"),
                                             QStringLiteral("DELETE FROM device_loudspeaker_system;"),
@@ -86,32 +64,14 @@ public:
                                             QStringLiteral("DELETE FROM listener_object_geometry;"),
                                             QStringLiteral("DELETE FROM listener_object;")}
             + rows;
-        if (!ScenarioFiles::makeScenarioFile(path, 17, all, &error)) {
-            qWarning().noquote() << error;
+        if (!openRows(QStringLiteral("splay.db"), all))
             return nullptr;
-        }
-        m_manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
-        if (!m_manager || m_manager->loadState() != Pxl::ScenarioDbManager::Ready)
-            return nullptr;
-        Pxl::DevicesModel *devices = m_manager->devicesModel();
-        return qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
+        return deviceOf<Pxl::LoudspeakerSystemObject>(5);
     }
-    Pxl::ScenarioDbManager *manager() const { return m_manager.get(); }
     Pxl::ListenerObjectsModel *listeners() const
     {
-        return m_manager ? qobject_cast<Pxl::ListenerObjectsModel *>(m_manager->listenerObjectsModel()) : nullptr;
+        return manager() ? qobject_cast<Pxl::ListenerObjectsModel *>(manager()->listenerObjectsModel()) : nullptr;
     }
-
-    // The library the scenario reads; tests may add to it before open().
-    RiggingSpeakerLibrary &library() { return m_library; }
-
-private:
-    RiggingSpeakerLibrary m_library;
-    QTemporaryDir m_folder;
-    std::unique_ptr<Pxl::DCRUniversal> m_registry;
-    std::unique_ptr<Pxl::ScenarioConfiguration> m_configuration;
-    Pxl::ScenarioModelRegistry::Makers m_before;
-    Pxl::ScenarioDbManager::Handle m_manager;
 };
 
 } // namespace HalcyraTest

@@ -76,41 +76,22 @@ inline QStringList groupArrayRows(int id, double x, double z, double phi, const 
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/speakergroupobject.h"
 #include "support/beamfakelibrary.h"
-#include "support/scenariofiles.h"
+#include "support/scenariofilerig.h"
 
 namespace HalcyraTest {
 
 // The group (device 7) of the beam systems S4, S5, S6 of the beam test
 // library with input gains 0, -3 and -6 dB, and the passive system S8 (a
 // member when asked).
-class BeamGroupRig
+class BeamGroupRig : public ScenarioFileRig<BeamFakeLibrary>
 {
 public:
-    BeamGroupRig()
-    {
-        m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
-        m_before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
-        m_configuration = std::make_unique<Pxl::ScenarioConfiguration>(m_registry.get(), QString(), QString());
-        Pxl::ScenarioConfiguration::Libraries libraries;
-        libraries.speakerLibraryModel = &m_library;
-        m_configuration->setLibraries(libraries);
-    }
-    ~BeamGroupRig()
-    {
-        m_manager.reset();
-        m_configuration.reset();
-        Pxl::ScenarioModelRegistry::setMakers(m_before);
-    }
-    BeamGroupRig(const BeamGroupRig &) = delete;
-    BeamGroupRig &operator=(const BeamGroupRig &) = delete;
-
     static Pxa::TIAddr gainAddress() { return Pxa::inputAddress(0).child(QStringLiteral("gain")); }
 
     // The group, or null when the scenario did not open.
     Pxl::SpeakerGroupObject *open(bool withPassiveMember, const QStringList &extra = {})
     {
-        m_manager.reset();
-        std::unique_ptr<Pxa::DPreset> preset(m_registry->createPreset(252));
+        std::unique_ptr<Pxa::DPreset> preset(registry()->createPreset(252));
         preset->deviceItem()->setChildCount(QStringLiteral("output"), 2);
         const QByteArray xml = Pxl::encodeStoredPresetXml(*preset);
         QStringList rows{QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM line_array_component;"),
@@ -121,18 +102,9 @@ public:
         for (int id : {4, 5, 6})
             rows << groupMemberRows(id, true, xml);
         rows << groupMemberRows(8, false, xml, withPassiveMember) << extra;
-        const QString path = m_folder.filePath(QStringLiteral("group.db"));
-        QFile::remove(path);
-        QString error;
-        if (!ScenarioFiles::makeScenarioFile(path, 17, rows, &error)) {
-            qWarning().noquote() << error;
+        if (!openRows(QStringLiteral("group.db"), rows))
             return nullptr;
-        }
-        m_manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
-        if (!m_manager || m_manager->loadState() != Pxl::ScenarioDbManager::Ready)
-            return nullptr;
-        Pxl::DevicesModel *devices = m_manager->devicesModel();
-        auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(devices->deviceObjectAt(devices->rowOfId(7)));
+        auto *group = deviceOf<Pxl::SpeakerGroupObject>(7);
         if (!group)
             return nullptr;
         const double gains[] = {0.0, -3.0, -6.0};
@@ -141,21 +113,8 @@ public:
         return group;
     }
 
-    Pxl::LoudspeakerSystemObject *system(int id) const
-    {
-        Pxl::DevicesModel *devices = m_manager->devicesModel();
-        return qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
-    }
+    Pxl::LoudspeakerSystemObject *system(int id) const { return deviceOf<Pxl::LoudspeakerSystemObject>(id); }
     double gainOf(int id) const { return system(id)->activePreset()->value(gainAddress()).toDouble(); }
-    Pxl::ScenarioDbManager *manager() const { return m_manager.get(); }
-
-private:
-    BeamFakeLibrary m_library;
-    QTemporaryDir m_folder;
-    std::unique_ptr<Pxl::DCRUniversal> m_registry;
-    std::unique_ptr<Pxl::ScenarioConfiguration> m_configuration;
-    Pxl::ScenarioModelRegistry::Makers m_before;
-    Pxl::ScenarioDbManager::Handle m_manager;
 };
 
 } // namespace HalcyraTest
