@@ -38,6 +38,7 @@
 
 #include "threadtime.h"
 #include "benchmain.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -134,19 +135,14 @@ const ModelResult &numpyModel()
             omegas.append(w);
         const QJsonObject input{{"radius", kRadius}, {"temperature", 20.0}, {"humidity", 50.0},
                                 {"omegas", omegas}, {"pistons", pistons}, {"points", points}};
-        QProcess proc;
-        proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ACOUSTICS_BENCH_DIR "/spl_model.py")});
-        if (!proc.waitForStarted(10000)) {
-            r.error = proc.errorString();
+        const HalcyraTest::PythonOracleOutput run =
+            HalcyraTest::runPythonOracle(QStringLiteral(ACOUSTICS_BENCH_DIR "/spl_model.py"),
+                                         QJsonDocument(input), {}, 600000);
+        if (!run.error.isEmpty()) {
+            r.error = run.error;
             return r;
         }
-        proc.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-        proc.closeWriteChannel();
-        if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
-            r.error = QString::fromUtf8(proc.readAllStandardError());
-            return r;
-        }
-        const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        const QJsonObject out = run.json.object();
         r.ns = out.value("ns").toDouble();
         const QJsonArray levels = out.value("levels").toArray();
         for (int i = 0; i < levels.size(); ++i) {

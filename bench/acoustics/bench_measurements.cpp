@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -45,12 +46,12 @@ Pxa::FractionalOctaveBands benchFileBands()
 
 double scipyMicrosecondsPerDirection()
 {
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ACOUSTICS_BENCH_DIR "/measurement_anchor.py"), QString::number(benchDirections)});
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0)
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(ACOUSTICS_BENCH_DIR "/measurement_anchor.py"),
+                                     QJsonDocument(), {QString::number(benchDirections)}, 600000);
+    if (!run.error.isEmpty())
         return 0.0;
-    return QJsonDocument::fromJson(proc.readAllStandardOutput()).object()["us_per_direction"].toDouble();
+    return run.json.object()["us_per_direction"].toDouble();
 }
 
 void BM_DatBalloonSampleBands241At10000Directions(benchmark::State &state)

@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -76,17 +77,14 @@ double numpyModelSeconds(const arma::cx_fvec &measurement, bool optimizer, arma:
         values.append(QJsonArray{double(v.real()), double(v.imag())});
     const QJsonObject request{{"taps", 1024}, {"delay", 0.010}, {"fraction", 12.0}, {"spl", 94.0},
                               {"optimizer", optimizer}, {"repeat", optimizer ? 2 : 10}, {"measurement", values}};
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BENCH_DSP_DIR "/crossover_fir_model.py")});
-    if (!proc.waitForStarted(10000))
-        return 0.0;
-    proc.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
-        std::fprintf(stderr, "NumPy model failed: %s\n", proc.readAllStandardError().constData());
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(BENCH_DSP_DIR "/crossover_fir_model.py"),
+                                     QJsonDocument(request), {}, 600000);
+    if (!run.error.isEmpty()) {
+        std::fprintf(stderr, "NumPy model failed: %s\n", qPrintable(run.error));
         return 0.0;
     }
-    const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+    const QJsonObject out = run.json.object();
     const QJsonArray taps = out.value("taps").toArray();
     modelTaps.set_size(arma::uword(taps.size()));
     for (int i = 0; i < taps.size(); ++i)

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ QString writeTextCurveFile(const QTemporaryDir &dir)
 
 double numpyMillisecondsPerLoad(const QString &path)
 {
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(TEXTCURVE_BENCH_DIR "/textcurve_anchor.py"), path, QStringLiteral("5")});
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0)
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(TEXTCURVE_BENCH_DIR "/textcurve_anchor.py"),
+                                     QJsonDocument(), {path, QStringLiteral("5")}, 600000);
+    if (!run.error.isEmpty())
         return 0.0;
-    return QJsonDocument::fromJson(proc.readAllStandardOutput()).object()["ms_per_load"].toDouble();
+    return run.json.object()["ms_per_load"].toDouble();
 }
 
 // A column change evaluates the lines split and converted before; a change of

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -20,11 +21,12 @@ namespace {
 // could not run: the ratio is then missing, the benchmark still runs).
 double scipyMicroseconds(const QStringList &arguments)
 {
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(BENCH_OPTIM_DIR "/scipy_anchors.py")} + arguments);
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0)
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(BENCH_OPTIM_DIR "/scipy_anchors.py"),
+                                     QJsonDocument(), arguments, 600000);
+    if (!run.error.isEmpty())
         return 0.0;
-    return QJsonDocument::fromJson(proc.readAllStandardOutput()).object()["us_per_evaluation"].toDouble();
+    return run.json.object()["us_per_evaluation"].toDouble();
 }
 
 void setAnchor(benchmark::State &state, double ownMicroseconds, double scipyUs)

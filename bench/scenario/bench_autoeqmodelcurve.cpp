@@ -12,17 +12,18 @@
 
 #include "pxl/scenario/autoeqobject.h"
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
 double autoEqNumpyMsPerCurve()
 {
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(AUTOEQ_BENCH_DIR "/autoeq_model_anchor.py"), QStringLiteral("50")});
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0)
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(AUTOEQ_BENCH_DIR "/autoeq_model_anchor.py"),
+                                     QJsonDocument(), {QStringLiteral("50")}, 600000);
+    if (!run.error.isEmpty())
         return 0.0;
-    return QJsonDocument::fromJson(proc.readAllStandardOutput()).object()["ms_per_curve"].toDouble();
+    return run.json.object()["ms_per_curve"].toDouble();
 }
 
 void BM_AutoEqModelCurve8193PointsThirdOctave(benchmark::State &state)

@@ -23,6 +23,7 @@
 #include "pxl/scenario/beamsteeringarray.h"
 #include "threadtime.h"
 #include "benchmain.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -91,19 +92,14 @@ const BeamModel &beamModel()
             frequencies.append(f);
         const QJsonObject input{{"radius", kBeamRadius}, {"c", s.c},          {"frequencies", frequencies},
                                 {"pistons", pistons},    {"points", points}, {"check", kBeamCheckPoints}};
-        QProcess proc;
-        proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BEAM_BENCH_DIR "/beam_transfer_model.py")});
-        if (!proc.waitForStarted(10000)) {
-            m.error = proc.errorString();
+        const HalcyraTest::PythonOracleOutput run =
+            HalcyraTest::runPythonOracle(QStringLiteral(BEAM_BENCH_DIR "/beam_transfer_model.py"),
+                                         QJsonDocument(input), {}, 600000);
+        if (!run.error.isEmpty()) {
+            m.error = run.error;
             return m;
         }
-        proc.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-        proc.closeWriteChannel();
-        if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
-            m.error = QString::fromUtf8(proc.readAllStandardError());
-            return m;
-        }
-        const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        const QJsonObject out = run.json.object();
         m.ns = out.value("ns").toDouble();
         Pxl::BeamsteeringArrayPtr copy = s.array->clone();
         copy->computeTransfer(s.frequencies.front(),

@@ -25,6 +25,7 @@
 #include "parallelceiling.h"
 #include "threadtime.h"
 #include "benchmain.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -109,19 +110,14 @@ ScoreScene &scoreScene()
                              {"volumeWeighting", s.input.params.volumeWeighting},
                              {"silenceWeighting", s.input.params.silenceWeighting},
                              {"repeat", 2000}};
-        QProcess proc;
-        proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BEAM_BENCH_DIR "/beam_score_anchor.py")});
-        if (!proc.waitForStarted(10000)) {
-            s.error = proc.errorString();
+        const HalcyraTest::PythonOracleOutput run =
+            HalcyraTest::runPythonOracle(QStringLiteral(BEAM_BENCH_DIR "/beam_score_anchor.py"),
+                                         QJsonDocument(in), {}, 600000);
+        if (!run.error.isEmpty()) {
+            s.error = run.error;
             return s;
         }
-        proc.write(QJsonDocument(in).toJson(QJsonDocument::Compact));
-        proc.closeWriteChannel();
-        if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
-            s.error = QString::fromUtf8(proc.readAllStandardError());
-            return s;
-        }
-        const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        const QJsonObject out = run.json.object();
         s.numpyNs = out.value("ns").toDouble();
         s.numpyTotal = out.value("total").toDouble();
         return s;

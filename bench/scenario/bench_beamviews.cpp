@@ -31,6 +31,7 @@
 #include "support/beamarrayrig.h"
 #include "threadtime.h"
 #include "benchmain.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -91,19 +92,13 @@ ViewModel runModel(const QJsonObject &task)
     input["c"] = s.array->speaker().radiators().front()->environment()->speedOfSound();
     input["pistons"] = pistons;
     input["taps"] = taps;
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BEAM_VIEWS_MODEL)});
-    if (!proc.waitForStarted(10000)) {
-        m.error = proc.errorString();
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(BEAM_VIEWS_MODEL), QJsonDocument(input), {}, 600000);
+    if (!run.error.isEmpty()) {
+        m.error = run.error;
         return m;
     }
-    proc.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
-        m.error = QString::fromUtf8(proc.readAllStandardError());
-        return m;
-    }
-    const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+    const QJsonObject out = run.json.object();
     m.seconds = out.value("seconds").toDouble();
     for (const QJsonValue &v : out.value("values").toArray())
         m.values.push_back(v.toDouble());

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -56,15 +57,11 @@ QPair<double, int> numpyMicroseconds(const QVector<Pxl::AreaShape> &areas)
         json.append(QJsonObject{{"shape", int(s.shape)}, {"px", s.p.x()}, {"py", s.p.y()}, {"z0", s.z0},
                                 {"phi", s.phi}, {"a", s.a}, {"b", s.b}, {"rise", s.rise}, {"c", s.c}});
     const QJsonObject request{{"density", benchDensity}, {"areas", json}, {"mode", "time"}, {"repeats", 5}};
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LISTENER_SAMPLES_SCRIPT)});
-    if (!proc.waitForStarted(10000))
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(LISTENER_SAMPLES_SCRIPT), QJsonDocument(request), {}, 600000);
+    if (!run.error.isEmpty())
         return {0.0, 0};
-    proc.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0)
-        return {0.0, 0};
-    const QJsonObject out = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+    const QJsonObject out = run.json.object();
     return {out["us"].toDouble(), out["count"].toInt()};
 }
 

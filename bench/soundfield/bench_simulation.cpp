@@ -54,6 +54,7 @@
 #include "support/dspdefinitionfiles.h"
 #include "support/scenariofiles.h"
 #include "threadtime.h"
+#include "support/pythonoracle.h"
 
 namespace {
 
@@ -116,19 +117,13 @@ double simNumpyNs(const Pxa::FractionalOctaveBands &band, const QVector<Pxa::Poi
         omegas.append(w);
     const QJsonObject input{{"radius", 0.04}, {"temperature", 20.0}, {"humidity", 50.0},
                             {"omegas", omegas}, {"pistons", pistons}, {"points", where}};
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SPL_MODEL_SCRIPT)});
-    if (!proc.waitForStarted(10000)) {
-        *error = proc.errorString();
+    const HalcyraTest::PythonOracleOutput run =
+        HalcyraTest::runPythonOracle(QStringLiteral(SPL_MODEL_SCRIPT), QJsonDocument(input), {}, 600000);
+    if (!run.error.isEmpty()) {
+        *error = run.error;
         return 0.0;
     }
-    proc.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(600000) || proc.exitCode() != 0) {
-        *error = QString::fromUtf8(proc.readAllStandardError());
-        return 0.0;
-    }
-    return QJsonDocument::fromJson(proc.readAllStandardOutput()).object().value("ns").toDouble();
+    return run.json.object().value("ns").toDouble();
 }
 
 void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &state)
