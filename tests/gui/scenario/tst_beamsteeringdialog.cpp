@@ -194,6 +194,15 @@ BeamsteeringDialog::ArrayBuilder lineArrays(bool withBeamFilters = true, bool no
     };
 }
 
+// Shows the dialog for the system over arrays of the line rig; false when
+// its array was not ready in time.
+bool showOnLineArrays(BeamsteeringDialog &dialog, Pxl::BeamLoudspeakerSystemObject *system)
+{
+    dialog.setArrayBuilder(lineArrays());
+    dialog.showFor(system);
+    return QTest::qWaitFor([&dialog] { return dialog.isArrayReady(); }, 5000);
+}
+
 template <typename T>
 T *child(QWidget *parent, const char *name)
 {
@@ -428,9 +437,7 @@ private slots:
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         BeamsteeringDialog dialog(rig.manager.get());
-        dialog.setArrayBuilder(lineArrays());
-        dialog.showFor(rig.system);
-        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
         const auto before = dialog.array()->channelStacks();
         QSignalSpy cancelled(dialog.optimizer(), &Pxl::BeamsteeringAlgoMom::computationCancelled);
         QTest::mouseClick(child<QPushButton>(&dialog, "runOptimizerButton"), Qt::LeftButton);
@@ -544,9 +551,7 @@ private slots:
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         BeamsteeringDialog dialog(rig.manager.get());
-        dialog.setArrayBuilder(lineArrays());
-        dialog.showFor(rig.system);
-        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
         // Both areas Sound, "-6dB per distance doubling".
         chooseEntry(child<QComboBox>(&dialog, "splDistributionBox"), QStringLiteral("-6dB per distance doubling"));
         const Pxl::Mom::OptimizerAreas &areas = dialog.optimizer()->input().areas;
@@ -689,9 +694,7 @@ private slots:
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         BeamsteeringDialog dialog(rig.manager.get());
-        dialog.setArrayBuilder(lineArrays());
-        dialog.showFor(rig.system);
-        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
         setRole(dialog, rig.farId, silenceArea ? Pxl::Mom::Silence : Pxl::Mom::Ignore);
         chooseEntry(child<QComboBox>(&dialog, "qualityBox"), preset);
         if (muteCeiling)
@@ -720,9 +723,7 @@ private slots:
         plain.preset()->setValue(algorithmVersionAddress, 5);
         plain.preset()->setValue(Pxa::TIAddr{"device", "beam-blob"}, Pxl::Mom::beamBlobToBase64(stored));
         BeamsteeringDialog dialog(plain.manager.get());
-        dialog.setArrayBuilder(lineArrays());
-        dialog.showFor(plain.system);
-        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(showOnLineArrays(dialog, plain.system));
         auto *slider = child<QSlider>(&dialog, "contrastSlider");
         QCOMPARE(slider->value(), 2);
         QVERIFY(slider->isEnabled());
@@ -781,9 +782,7 @@ private slots:
         rig.preset()->setValue(algorithmVersionAddress, 5);
         rig.preset()->setValue(Pxa::TIAddr{"device", "beam-blob"}, Pxl::Mom::beamBlobToBase64(blob));
         BeamsteeringDialog dialog(rig.manager.get());
-        dialog.setArrayBuilder(lineArrays());
-        dialog.showFor(rig.system);
-        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
         QCOMPARE(child<QComboBox>(&dialog, "qualityBox")->currentText(), QStringLiteral("Custom..."));
         QVERIFY(child<QWidget>(&dialog, "advancedGroup")->isVisible());
         auto *slider = child<QSlider>(&dialog, "contrastSlider");
@@ -809,9 +808,7 @@ private slots:
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         BeamsteeringDialog dialog(rig.manager.get());
-        dialog.setArrayBuilder(lineArrays());
-        dialog.showFor(rig.system);
-        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
         dialog.showFor(nullptr);
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.beamSystem());
