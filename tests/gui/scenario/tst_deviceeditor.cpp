@@ -173,6 +173,17 @@ QPushButton *channelDeleteButton(DeviceEditor &editor, const Pxa::TIAddr &channe
     return nullptr;
 }
 
+// The second-generation amplifier "Left" (device 4) of the scenario, tied to
+// the simulated device and holding the preset as its stored state.
+QStringList leftAmplifierRows(Pxa::MockDevice *device, const Pxa::DPreset &preset)
+{
+    return {QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, user_preset) "
+                           "VALUES (104, 176, 4, 1, %1, X'%2');")
+                .arg(device->uniqueId())
+                .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(preset).toHex())),
+            QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")};
+}
+
 } // namespace
 
 class TestDeviceEditor : public QObject
@@ -632,11 +643,7 @@ private slots:
         std::unique_ptr<Pxa::DPreset> bare = rig.runningPreset();
         bare->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
         simulated->setLivePreset(*bare);
-        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
-                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
-                              .arg(device->uniqueId())
-                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*bare).toHex())),
-                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        QVERIFY(rig.open(leftAmplifierRows(device, *bare)));
         Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
         Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
         QVERIFY(amp);
@@ -676,11 +683,7 @@ private slots:
         std::unique_ptr<Pxa::DPreset> routed = rig.runningPreset();
         Pxl::assignOutputsToInput(*routed, 0, {0, 1}, false);
         simulated->setLivePreset(*routed);
-        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
-                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
-                              .arg(device->uniqueId())
-                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*routed).toHex())),
-                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        QVERIFY(rig.open(leftAmplifierRows(device, *routed)));
         Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
         Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
         QVERIFY(amp);
@@ -731,11 +734,7 @@ private slots:
         const bool rate = edit == QLatin1String("rate");
         Pxa::DPreset &stored = rate ? *bare : *routed;
         simulated->setLivePreset(rate ? *routed : *bare);
-        QVERIFY(rig.open({QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, "
-                                         "user_preset) VALUES (104, 176, 4, 1, %1, X'%2');")
-                              .arg(device->uniqueId())
-                              .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(stored).toHex())),
-                          QStringLiteral("INSERT INTO device VALUES (4, 4, 'Left', 104);")}));
+        QVERIFY(rig.open(leftAmplifierRows(device, stored)));
         Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
         Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
         QVERIFY(amp);
