@@ -153,9 +153,16 @@ const AudioSystem::DSP &AudioSystem::dspOfOutput(const Output &output) const
 void AudioSystem::traceInput(SerialFilter &chain, const Input &input, const InputVisitor &inputVisitor,
                              const OutputVisitor &outputVisitor) const
 {
+    std::vector<Output> path;
+    traceInput(chain, input, inputVisitor, outputVisitor, path);
+}
+
+void AudioSystem::traceInput(SerialFilter &chain, const Input &input, const InputVisitor &inputVisitor,
+                             const OutputVisitor &outputVisitor, std::vector<Output> &path) const
+{
     const auto it = m_connections.find(input);
     if (it != m_connections.end())
-        traceOutput(chain, it->second, inputVisitor, outputVisitor);
+        traceOutput(chain, it->second, inputVisitor, outputVisitor, path);
     if (input.kind == kSpeakerPort) {
         const Speaker &speaker = speakerOf(input);
         if (speaker.gain() != 1.0)
@@ -166,20 +173,77 @@ void AudioSystem::traceInput(SerialFilter &chain, const Input &input, const Inpu
 }
 
 void AudioSystem::traceOutput(SerialFilter &chain, const Output &output, const InputVisitor &inputVisitor,
-                              const OutputVisitor &outputVisitor) const
+                              const OutputVisitor &outputVisitor, std::vector<Output> &path) const
 {
+    // The outputs on the way down from the traced input: meeting one again
+    // means its signal is fed back into itself.
+    if (std::find(path.begin(), path.end(), output) != path.end())
+        throwInconsistency("Routing loop");
     const DSP::Internal &dsp = dspOfOutput(output).internal();
     chain.append(dsp.outputFilters.at(output.index));
     auto parallel = std::make_shared<ParallelFilter>(FrequencyGrid::standard());
+    path.push_back(output);
     for (uint32_t u : dsp.routing.at(output.index)) {
         auto serial = std::make_shared<SerialFilter>(FrequencyGrid::standard());
-        traceInput(*serial, Input{kDspPort, output.owner, u}, inputVisitor, outputVisitor);
+        traceInput(*serial, Input{kDspPort, output.owner, u}, inputVisitor, outputVisitor, path);
         serial->append(dsp.inputFilters.at(u));
         parallel->append(serial);
     }
+    path.pop_back();
     chain.append(parallel);
     if (outputVisitor)
         outputVisitor(output, chain);
+}
+
+void AudioSystem::checkForLoops() const
+{
+    // Depth-first over the outputs (an output depends on the outputs that
+    // feed the DSP inputs mixed into it); grey outputs are on the current path.
+    enum class Mark { Open, Done };
+    std::map<std::pair<const void *, uint32_t>, Mark> marks;
+    struct Frame
+    {
+        Output output;
+        std::vector<Output> next;
+        std::size_t at = 0;
+    };
+    const auto feeders = [this](const Output &o) {
+        std::vector<Output> next;
+        const DSP *dsp = findDsp(o.owner);
+        if (!dsp || o.index >= dsp->internal().routing.size())
+            return next;
+        for (uint32_t u : dsp->internal().routing[o.index]) {
+            const auto it = m_connections.find(Input{kDspPort, o.owner, u});
+            if (it != m_connections.end())
+                next.push_back(it->second);
+        }
+        return next;
+    };
+    for (const auto &connection : m_connections) {
+        const Output &start = connection.second;
+        if (marks.count({start.owner, start.index}))
+            continue;
+        std::vector<Frame> stack;
+        marks[{start.owner, start.index}] = Mark::Open;
+        stack.push_back({start, feeders(start), 0});
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            if (top.at == top.next.size()) {
+                marks[{top.output.owner, top.output.index}] = Mark::Done;
+                stack.pop_back();
+                continue;
+            }
+            const Output next = top.next[top.at++];
+            const auto mark = marks.find({next.owner, next.index});
+            if (mark != marks.end()) {
+                if (mark->second == Mark::Open)
+                    throwInconsistency("Routing loop");
+                continue;
+            }
+            marks[{next.owner, next.index}] = Mark::Open;
+            stack.push_back({next, feeders(next), 0});
+        }
+    }
 }
 
 std::shared_ptr<SerialFilter> AudioSystem::chainFilter(const Input &input, bool includeExcitation) const

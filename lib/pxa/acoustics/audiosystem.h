@@ -169,8 +169,13 @@ public:
     double dspInputHeadroom(const Input &input, const SerialFilter &chain) const;
 
     // The upstream walk from an input to the sources, appending to the chain.
+    // A routing loop (an output that feeds, through any number of DSPs, an
+    // input mixed into itself) throws AudioSystemInconsistency.
     void traceInput(SerialFilter &chain, const Input &input, const InputVisitor &inputVisitor,
                     const OutputVisitor &outputVisitor) const;
+    // Throws AudioSystemInconsistency when the connections and the DSPs'
+    // routing close a loop anywhere in the system.
+    void checkForLoops() const;
 
     // Sound pressure level (dB re 20 uPa) of a mean squared pressure, floored
     // at the smallest normal double instead of minus infinity.
@@ -188,8 +193,10 @@ private:
 
     const DSP &dspOfOutput(const Output &output) const;
     const DSP *findDsp(const void *owner) const;
+    void traceInput(SerialFilter &chain, const Input &input, const InputVisitor &inputVisitor,
+                    const OutputVisitor &outputVisitor, std::vector<Output> &path) const;
     void traceOutput(SerialFilter &chain, const Output &output, const InputVisitor &inputVisitor,
-                     const OutputVisitor &outputVisitor) const;
+                     const OutputVisitor &outputVisitor, std::vector<Output> &path) const;
     // The pressure of speaker input i's radiator, the radiator's own filter applied.
     Pressures radiatorPressure(const Speaker &speaker, uint32_t i, const std::vector<double> &omegas,
                                const Point &point) const;

@@ -5,10 +5,14 @@
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/portids.h"
 #include "pxl/scenario/routingobject.h"
 
 #include <QCoreApplication>
+#include <QMultiHash>
+#include <QSet>
 #include <QSqlQuery>
+#include <QVector>
 
 namespace Pxl {
 
@@ -115,12 +119,24 @@ bool RoutingModel::setData(const QModelIndex &index, const QVariant &value, int 
     RoutingObject *routing = index.isValid() ? routingAt(index.row()) : nullptr;
     if (!routing || role != Qt::EditRole)
         return false;
+    const QString port = value.toString();
     if (index.column() == 4) {
-        routing->setValue(QStringLiteral("in_port_id"), value);
+        // An in-port of the row's device that its out-port may feed.
+        DeviceObject *device = routing->inDevice();
+        if (!device || !device->inputPorts().contains(port)
+            || !isRoutingCompatible(inputClassOfPortId(port), portKind(routing->outPortId()))) {
+            qCDebug(lcScenario) << "Refusing in-port" << port << "for routing" << routing->id();
+            return false;
+        }
+        routing->setValue(QStringLiteral("in_port_id"), port);
         return true;
     }
     if (index.column() == 2) {
-        routing->setValue(QStringLiteral("out_port_id"), value);
+        if (!routing->compatibleOutPorts(routing->outDevice()).contains(port)) {
+            qCDebug(lcScenario) << "Refusing out-port" << port << "for routing" << routing->id();
+            return false;
+        }
+        routing->setValue(QStringLiteral("out_port_id"), port);
         return true;
     }
     return false;
@@ -159,6 +175,11 @@ void RoutingModel::connectPorts(DeviceObject *outDevice, const QString &outPortI
 void RoutingModel::insertRouting(int outDeviceId, const QString &outPortId, int inDeviceId, const QString &inPortId,
                                  const QString &connectionType)
 {
+    if (!isRoutingCompatible(inputClassOfPortId(inPortId), portKind(outPortId)))
+        throw Pxa::DbTransactionFailed(QStringLiteral("Output %1 cannot feed input %2").arg(outPortId, inPortId));
+    if (closesLoop(outDeviceId, inDeviceId))
+        throw Pxa::DbTransactionFailed(
+            QStringLiteral("Routing device %1 to device %2 closes a loop").arg(outDeviceId).arg(inDeviceId));
     QSqlQuery query(database());
     query.prepare(QStringLiteral("\n\t\t\t\t  INSERT INTO routing(out_device_id, out_port_id,\n\t\t\t\t\t\t\t\t\t  "
                                  "in_device_id, in_port_id, connection_type)\n\t\t\t\t  VALUES (?, ?, ?, ?, ?);\n\t"));
@@ -168,6 +189,34 @@ void RoutingModel::insertRouting(int outDeviceId, const QString &outPortId, int 
     query.addBindValue(inPortId);
     query.addBindValue(connectionType);
     execQueryOrThrow(query);
+}
+
+bool RoutingModel::closesLoop(int outDeviceId, int inDeviceId)
+{
+    if (outDeviceId == inDeviceId)
+        return true;
+    // Is the new row's out-device reachable from its in-device already? The
+    // stored rows, not the model's, so that rows of the running transaction count.
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT out_device_id, in_device_id FROM routing;"));
+    execQueryOrThrow(query);
+    QMultiHash<int, int> feeds;
+    while (query.next())
+        feeds.insert(query.value(0).toInt(), query.value(1).toInt());
+    QSet<int> seen{inDeviceId};
+    QVector<int> open{inDeviceId};
+    while (!open.isEmpty()) {
+        const int device = open.takeLast();
+        for (auto it = feeds.constFind(device); it != feeds.cend() && it.key() == device; ++it) {
+            if (it.value() == outDeviceId)
+                return true;
+            if (!seen.contains(it.value())) {
+                seen.insert(it.value());
+                open.append(it.value());
+            }
+        }
+    }
+    return false;
 }
 
 void RoutingModel::insertHilevelRouting(int outDeviceId, const QString &outPortId, int inDeviceId,

@@ -35,6 +35,8 @@ public:
                       const QString &inPortId);
     // The statements on the scenario database, inside the caller's
     // transaction; they throw Pxa::DbTransactionFailed and do not reload.
+    // A row whose out-port cannot feed its in-port, or that closes a loop
+    // through the routed devices, is refused the same way.
     void insertRouting(int outDeviceId, const QString &outPortId, int inDeviceId, const QString &inPortId,
                        const QString &connectionType);
     void insertHilevelRouting(int outDeviceId, const QString &outPortId, int inDeviceId, const QString &inPortId);
@@ -50,6 +52,10 @@ protected:
     AbstractPersistentObject *createObject(const QSqlRecord &row) override;
 
 private:
+    // True when a row from the out-device to the in-device would feed a
+    // device's signal back into itself.
+    bool closesLoop(int outDeviceId, int inDeviceId);
+
     DevicesModel *m_devices;
 };
 

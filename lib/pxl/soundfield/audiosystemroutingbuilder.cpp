@@ -260,6 +260,9 @@ QVector<int> AudioSystemRoutingBuilder::routeConnections()
         for (const QPair<Input, Output> &pair : connectionsOf(row, sourceOfInput))
             m_result.audioSystem.connect(pair.second, pair.first);
     }
+    // A DSP output fed back into its own inputs has no response: refuse the
+    // model before anything walks it.
+    m_result.audioSystem.checkForLoops();
     return {};
 }
 

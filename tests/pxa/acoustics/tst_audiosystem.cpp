@@ -242,6 +242,74 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(other.chainFilter(s.input(0), false), std::out_of_range);
     }
 
+    // A DSP output fed back into its own input, directly or through a second
+    // DSP, is an inconsistency of the walk and of the loop check, not an
+    // endless recursion; a diamond (one output feeding two paths) is no loop.
+    void routingLoops_data()
+    {
+        QTest::addColumn<int>("dspsInLoop");
+        QTest::newRow("self-loop") << 1;
+        QTest::newRow("two-DSP loop") << 2;
+        QTest::newRow("three-DSP loop") << 3;
+    }
+
+    void routingLoops()
+    {
+        QFETCH(int, dspsInLoop);
+        AudioSystem system;
+        const AudioSystem::Speaker s = onePistonSpeaker(1.0);
+        system.addSpeaker(s);
+        std::vector<AudioSystem::DSP> dsps;
+        for (int i = 0; i < dspsInLoop; ++i) {
+            dsps.push_back(oneChannelDsp());
+            system.addDsp(dsps.back());
+        }
+        // dsp[i] output 0 feeds dsp[i+1] input 0; the last one feeds the first.
+        for (int i = 0; i < dspsInLoop; ++i)
+            system.connect(dsps[std::size_t(i)].output(0), dsps[std::size_t((i + 1) % dspsInLoop)].input(0));
+        system.connect(dsps[0].output(0), s.input(0));
+        const QString loop = QStringLiteral("AudioSystemInconsistency:Routing loop");
+        auto text = [](const std::function<void()> &f) {
+            try {
+                f();
+            } catch (const AudioSystemInconsistency &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        QCOMPARE(text([&] { system.checkForLoops(); }), loop);
+        QCOMPARE(text([&] { system.chainFilter(s.input(0), true); }), loop);
+        QCOMPARE(text([&] { system.limitingLevel(s.input(0)); }), loop);
+        QCOMPARE(text([&] { system.powerSpectrumAt({100.0}, Point{1, 0, 0}); }), loop);
+    }
+
+    void diamondIsNoLoop()
+    {
+        AudioSystem system;
+        const AudioSystem::Speaker s = onePistonSpeaker();
+        AudioSystem::DSP mixer;
+        mixer.internal().inputFilters = {gainFilter(1.0), gainFilter(1.0)};
+        mixer.internal().outputFilters = {gainFilter(1.0)};
+        mixer.internal().routing = {{0, 1}};
+        mixer.internal().limiters = {{}};
+        AudioSystem::DSP splitter;
+        splitter.internal().inputFilters = {gainFilter(1.0)};
+        splitter.internal().outputFilters = {gainFilter(0.5), gainFilter(0.25)};
+        splitter.internal().routing = {{0}, {0}};
+        splitter.internal().limiters = {{}, {}};
+        const AudioSystem::DSP source = oneChannelDsp(1.0);
+        system.addSpeaker(s);
+        system.addDsp(mixer);
+        system.addDsp(splitter);
+        system.addDsp(source);
+        system.connect(source.output(0), splitter.input(0));
+        system.connect(splitter.output(0), mixer.input(0));
+        system.connect(splitter.output(1), mixer.input(1));
+        system.connect(mixer.output(0), s.input(0));
+        system.checkForLoops();
+        QVERIFY(std::abs(system.chainFilter(s.input(0), false)->response(100.0) - cd(0.75, 0)) < 1e-15);
+    }
+
     // The walk through two DSPs in series and a mixing DSP, and replaceDsp.
     void walkAndReplace()
     {

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include "pxa/core/crc32.h"
+#include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/image/presetvalues.h"
 #include "pxa/tree/tiaddr.h"
@@ -169,6 +170,7 @@ private slots:
     void routingCheck();
     void componentRoutingOfThreeLeavesThirty();
     void changingTheSourceDeviceTakesACompatiblePort();
+    void routingRefusesLoopsAndIncompatiblePorts();
     void amplifier2OutputSources_data();
     void amplifier2OutputSources();
     void amplifier2WritesOneUserPresetPerBurst();
@@ -572,6 +574,41 @@ void TestScenarioDevices::changingTheSourceDeviceTakesACompatiblePort()
     QVERIFY(m_manager->writePendingValues());
     QCOMPARE(scalar(QStringLiteral("SELECT out_device_id || ' ' || out_port_id FROM routing;")).toString(),
              QStringLiteral("5 amp.0"));
+}
+
+void TestScenarioDevices::routingRefusesLoopsAndIncompatiblePorts()
+{
+    QVERIFY(openWorking({QStringLiteral("INSERT INTO device VALUES (4, 9, 'Four', NULL);"),
+                         QStringLiteral("INSERT INTO device VALUES (5, 9, 'Five', NULL);"),
+                         QStringLiteral("INSERT INTO routing VALUES (1, 1, 'vm.direct', 4, 'component.0', 0);")}));
+    auto *routing = qobject_cast<Pxl::RoutingModel *>(m_manager->routingModel());
+    QVERIFY(routing);
+    const auto refusal = [&](int out, const QString &outPort, int in, const QString &inPort) {
+        try {
+            routing->insertHilevelRouting(out, outPort, in, inPort);
+        } catch (const Pxa::DbTransactionFailed &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    QCOMPARE(refusal(4, QStringLiteral("vm.direct"), 4, QStringLiteral("component.3")),
+             QStringLiteral("DB transaction failed: Routing device 4 to device 4 closes a loop"));
+    QCOMPARE(refusal(4, QStringLiteral("vm.direct"), 1, QStringLiteral("system")),
+             QStringLiteral("DB transaction failed: Routing device 4 to device 1 closes a loop"));
+    QCOMPARE(refusal(1, QStringLiteral("amp.0"), 5, QStringLiteral("hwi.3")),
+             QStringLiteral("DB transaction failed: Output amp.0 cannot feed input hwi.3"));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM routing;")).toInt(), 1);
+    QCOMPARE(refusal(1, QStringLiteral("vm.direct"), 5, QStringLiteral("component.0")), QString());
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM routing;")).toInt(), 2);
+
+    // The editor's ports: only the devices' own, and only a pair that fits.
+    const QModelIndex outPort = routing->index(0, 2), inPort = routing->index(0, 4);
+    QVERIFY(!routing->setData(inPort, QStringLiteral("component.9")));
+    QVERIFY(!routing->setData(outPort, QStringLiteral("amp.0")));
+    QCOMPARE(routing->routingAt(0)->inPortId(), QStringLiteral("component.0"));
+    QCOMPARE(routing->routingAt(0)->outPortId(), QStringLiteral("vm.direct"));
+    QVERIFY(routing->setData(inPort, QStringLiteral("component.3")));
+    QCOMPARE(routing->routingAt(0)->inPortId(), QStringLiteral("component.3"));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/radiatorenvironment.h"
+#include "pxa/core/exception.h"
 #include "pxa/dsp/excitationspectrum.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxl/acoustics/channeldspmodel.h"
@@ -98,6 +99,8 @@ private slots:
     void everythingIsAddedWithoutRows();
     void beamChannelsFromTheBottomUp();
     void passiveSystemsWithDifferentSourcesOnOneInputAreRefused();
+    void routingLoopsAreInconsistencies_data();
+    void routingLoopsAreInconsistencies();
     void amplifierPortIds_data();
     void amplifierPortIds();
     void matrixOutputsByInputClass();
@@ -190,6 +193,37 @@ void TestAudioSystemRouting::passiveSystemsWithDifferentSourcesOnOneInputAreRefu
     const Builder::ExtendedSystem built = agreeing.build(nullptr, {});
     QVERIFY(built.conflictingSystems.isEmpty());
     QCOMPARE(built.audioSystem.connections().size(), std::size_t(1));
+}
+
+void TestAudioSystemRouting::routingLoopsAreInconsistencies_data()
+{
+    QTest::addColumn<bool>("twoDsps");
+    QTest::newRow("an amplifier's output into its own input") << false;
+    QTest::newRow("two amplifiers feeding each other") << true;
+}
+
+void TestAudioSystemRouting::routingLoopsAreInconsistencies()
+{
+    QFETCH(bool, twoDsps);
+    // Amplifier 20 (and 21) with one analog input (id 3); system 7 hangs off 20.
+    Pxl::RoutingSnapshot snapshot;
+    snapshot.amplifiers.insert(20, {QStringLiteral("Amp"), {3}, 0});
+    snapshot.amplifiers.insert(21, {QStringLiteral("Amp 2"), {3}, 0});
+    snapshot.systems.insert(7, Pxl::LoudspeakerSystemRecord());
+    snapshot.rows = {routingRow(20, 0, 7, QStringLiteral("component.0"))};
+    if (twoDsps)
+        snapshot.rows << routingRow(20, 0, 21, QStringLiteral("hwi.3")) << routingRow(21, 0, 20, QStringLiteral("hwi.3"));
+    else
+        snapshot.rows << routingRow(20, 0, 20, QStringLiteral("hwi.3"));
+    Builder builder(snapshot, {{7, routingSpeaker(1, 1.0)}}, {{20, routingDsp(1, 1)}, {21, routingDsp(1, 1)}},
+                    routingSource(1));
+    QString error;
+    try {
+        builder.build(nullptr, {});
+    } catch (const Pxa::AudioSystemInconsistency &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(error, QStringLiteral("AudioSystemInconsistency:Routing loop"));
 }
 
 void TestAudioSystemRouting::amplifierPortIds_data()

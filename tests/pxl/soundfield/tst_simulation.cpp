@@ -100,6 +100,8 @@ private slots:
     void componentsThatBuildNoSpeaker();
     void mutedSystemsGetNoSpeaker();
     void amplifierWithUserSettingsIsModelled();
+    void routingLoopIsTheBuildError_data();
+    void routingLoopIsTheBuildError();
     void mapLevelsMatchTheNumpyModel();
     void bandSpectrumMatchesTheNumpyModel();
     void arrivalTimeIsTravelPlusLatency();
@@ -535,6 +537,58 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
     QVERIFY(enableAndWait());
     QVERIFY(m_rig->simulation()->lastBuildError().isEmpty());
     QCOMPARE(int(m_rig->simulation()->currentSystem().audioSystem.dsps().size()), 2);
+}
+
+void TestSimulation::routingLoopIsTheBuildError_data()
+{
+    QTest::addColumn<bool>("twoAmplifiers");
+    QTest::newRow("an amplifier's output into its own inputs") << false;
+    QTest::newRow("two amplifiers feeding each other") << true;
+}
+
+void TestSimulation::routingLoopIsTheBuildError()
+{
+    QFETCH(bool, twoAmplifiers);
+    // Amplifiers of an installed definition; the system hangs off amplifier
+    // 4, whose output 0 feeds every hardware input of amplifier 4 (or 6,
+    // whose output 0 feeds every input of 4 again).
+    HalcyraTest::DspDefinitionSpec spec;
+    const QString definitionPath = m_rig->folderPath(QStringLiteral("type141.ddd"));
+    QString error;
+    QVERIFY2(HalcyraTest::writeDspDefinition(*m_rig->registry(), definitionPath, spec, &error), qPrintable(error));
+    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_rig->registry(), definitionPath);
+    QVERIFY(definition && definition->presetModel());
+    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
+    std::unique_ptr<Pxa::DPreset> user(m_rig->registry()->createPreset(6501));
+    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
+    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
+    m_rig->dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+    const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    const QString routing = QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
+                                           "connection_type) VALUES (%1, 'amp.0', %2, '%3', 0);");
+    for (int amplifier : twoAmplifiers ? QVector<int>{4, 6} : QVector<int>{4})
+        rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (%1, "
+                               "141, 4, 7, X'%2');")
+                    .arg(amplifier - 1)
+                    .arg(stored)
+             << QStringLiteral("INSERT INTO device VALUES (%1, 0, 'Amp%1', %2);").arg(amplifier).arg(amplifier - 1);
+    rows << routing.arg(4).arg(5).arg(QStringLiteral("component.0"));
+    const int feeder = twoAmplifiers ? 6 : 4;
+    for (int id = 0; id <= 25; ++id) {
+        rows << routing.arg(feeder).arg(4).arg(QStringLiteral("hwi.%1").arg(id));
+        if (twoAmplifiers)
+            rows << routing.arg(4).arg(6).arg(QStringLiteral("hwi.%1").arg(id));
+    }
+    QVERIFY(m_rig->open(rows));
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    QTest::ignoreMessage(QtCriticalMsg, "Building the audio system failed: AudioSystemInconsistency:Routing loop");
+    simulation->setSimulationEnabled(true);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("AudioSystemInconsistency:Routing loop"));
+    QCOMPARE(simulation->lastBuildError(), QStringLiteral("AudioSystemInconsistency:Routing loop"));
+    QVERIFY(simulation->currentSystem().speakers.isEmpty());
 }
 
 namespace {
