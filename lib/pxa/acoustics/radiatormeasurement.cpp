@@ -96,11 +96,30 @@ void checkMeasurementStep(int stepDeg, int rangeDeg, const char *what)
                                       + " degrees does not divide " + std::to_string(rangeDeg) + " degrees");
 }
 
-MeasuredSpectrum readMeasuredSpectrum(const SpkStreamGetter &getter, int azimuthDeg, int polarDeg, float voltage,
+void checkMeasurementVoltage(double voltage, const std::string &name)
+{
+    const float asRead = float(voltage);
+    if (!(voltage > 0.0) || !std::isfinite(voltage) || !(asRead > 0.0f) || !std::isfinite(asRead)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", voltage);
+        throwMeasurementInconsistency(name + " is measured at " + text + " V (a positive voltage is needed)");
+    }
+}
+
+void checkMeasurementValues(const float *values, size_t count, const std::string &name)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            throwMeasurementInconsistency(name + " holds values that are not finite numbers");
+    }
+}
+
+MeasuredSpectrum readMeasuredSpectrum(const SpkStreamGetter &getter, int azimuthDeg, int polarDeg, double voltage,
                                       uint32_t expectedPoints, const std::string &differingCount,
                                       uint64_t fileCount)
 {
     const std::string name = measurementSpkFileName(azimuthDeg, polarDeg);
+    checkMeasurementVoltage(voltage, name);
     SpkReader reader(getter(azimuthDeg, polarDeg));
     MeasuredSpectrum out;
     out.points = reader.grid().pointCount;
@@ -120,8 +139,11 @@ MeasuredSpectrum readMeasuredSpectrum(const SpkStreamGetter &getter, int azimuth
     for (uint32_t k = 0; k < out.points; ++k) {
         const std::complex<float> x = values[k];
         out.phases[k] = std::atan2(x.imag(), x.real());
-        out.magnitudes[k] = std::abs(x) / voltage;
+        out.magnitudes[k] = std::abs(x) / float(voltage);
     }
+    // A finite but huge value overflows the magnitude; both are refused.
+    checkMeasurementValues(out.magnitudes.data(), out.magnitudes.size(), name);
+    checkMeasurementValues(out.phases.data(), out.phases.size(), name);
     return out;
 }
 

@@ -81,6 +81,12 @@ void unwrapAcrossAngles(std::vector<std::vector<float>> &rows);
 
 // Checks a step in whole degrees against the range it must divide.
 void checkMeasurementStep(int stepDeg, int rangeDeg, const char *what);
+// The voltage a measurement was taken at must be a positive finite number
+// (also as the float the readers divide by); name is the measurement's file.
+void checkMeasurementVoltage(double voltage, const std::string &name);
+// Every value of a measurement must be finite: one NaN would silence every
+// speaker it is summed with.
+void checkMeasurementValues(const float *values, size_t count, const std::string &name);
 
 // One direction's spectrum read through a getter: its first channel as
 // magnitudes over the voltage and phases, with the checks of the readers.
@@ -95,7 +101,7 @@ struct MeasuredSpectrum
 // expectedPoints 0 accepts any count (the first file); a file with another
 // count throws differingCount. fileCount is the number of files the
 // measurement reads, checked against maxTotalBytes.
-MeasuredSpectrum readMeasuredSpectrum(const SpkStreamGetter &getter, int azimuthDeg, int polarDeg, float voltage,
+MeasuredSpectrum readMeasuredSpectrum(const SpkStreamGetter &getter, int azimuthDeg, int polarDeg, double voltage,
                                       uint32_t expectedPoints, const std::string &differingCount,
                                       uint64_t fileCount);
 

@@ -13,7 +13,7 @@ RadiatorMeasurement2D::RadiatorMeasurement2D(const SpkStreamGetter &getter, int 
     const std::string differing = "Failed reading spk-files: Expecting the same number of samples in each file!";
     std::vector<std::vector<float>> phases;
     for (int polar = 0; polar < m_polars; ++polar) {
-        MeasuredSpectrum s = readMeasuredSpectrum(getter, azimuthDeg, polar * polarStepDeg, float(voltage), m_points,
+        MeasuredSpectrum s = readMeasuredSpectrum(getter, azimuthDeg, polar * polarStepDeg, voltage, m_points,
                                                   differing, uint64_t(m_polars));
         if (m_points == 0) {
             m_points = s.points;

@@ -23,7 +23,7 @@ RadiatorMeasurementBalloon::RadiatorMeasurementBalloon(MeasurementSymmetry symme
         std::vector<std::vector<float>> rowPhases;
         rowPhases.reserve(size_t(m_polars));
         for (int polar = 0; polar < m_polars; ++polar) {
-            MeasuredSpectrum s = readMeasuredSpectrum(getter, fileAzimuth, polar * polarStepDeg, float(voltage),
+            MeasuredSpectrum s = readMeasuredSpectrum(getter, fileAzimuth, polar * polarStepDeg, voltage,
                                                       m_points, differing, files);
             if (m_points == 0) {
                 m_points = s.points;

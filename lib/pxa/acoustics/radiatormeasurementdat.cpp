@@ -36,6 +36,9 @@ RadiatorMeasurementDat::RadiatorMeasurementDat(MeasurementSymmetry symmetry, std
     const std::string name = fileName.empty() ? std::string("dat file") : fileName;
     checkMeasurementStep(azimuthStepDeg, m_range.span(), "Azimuth");
     checkMeasurementStep(polarStepDeg, 180, "Polar");
+    checkMeasurementVoltage(voltage, name);
+    if (!std::isfinite(delayOffset))
+        throwMeasurementInconsistency(name + " has a delay offset that is not a finite number");
     m_bandCount = m_bands.frequencies.size();
     if (m_bandCount < 2 || m_bandCount > size_t(maxBands))
         throwMeasurementInconsistency(name + " has " + std::to_string(m_bandCount) + " bands (2 to "
@@ -89,9 +92,13 @@ RadiatorMeasurementDat::RadiatorMeasurementDat(MeasurementSymmetry symmetry, std
         m_phases[i] = qFromLittleEndian(m_phases[i]);
     }
 #endif
+    checkMeasurementValues(m_magnitudes.data(), storedValues, name);
+    checkMeasurementValues(m_phases.data(), storedValues, name);
     const float fileVoltage = float(voltage);
     for (size_t i = 0; i < storedValues; ++i)
         m_magnitudes[i] /= fileVoltage;
+    // A tiny voltage can still overflow a magnitude.
+    checkMeasurementValues(m_magnitudes.data(), storedValues, name);
     if (delayOffset != 0.0) {
         std::vector<double> shift(m_bandCount);
         for (size_t b = 0; b < m_bandCount; ++b)

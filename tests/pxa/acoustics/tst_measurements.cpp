@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace Pxa;
@@ -265,6 +266,22 @@ void TestMeasurements::readerFailures_data()
         << 9 << "measurement: MeasurementInconsistency:horn.dat has 1001 bands (2 to 1000 are read)";
     QTest::newRow("dat step not dividing")
         << 10 << "measurement: MeasurementInconsistency:Azimuth step of 7 degrees does not divide 360 degrees";
+    QTest::newRow("balloon, a NaN value")
+        << 11 << "measurement: MeasurementInconsistency:V045H090.spk holds values that are not finite numbers";
+    QTest::newRow("2-D, an infinite value")
+        << 12 << "measurement: MeasurementInconsistency:V000H180.spk holds values that are not finite numbers";
+    QTest::newRow("balloon, voltage 0")
+        << 13 << "measurement: MeasurementInconsistency:V000H000.spk is measured at 0 V (a positive voltage is needed)";
+    QTest::newRow("2-D, voltage NaN")
+        << 14 << "measurement: MeasurementInconsistency:V000H000.spk is measured at nan V (a positive voltage is needed)";
+    QTest::newRow("dat, a NaN magnitude")
+        << 15 << "measurement: MeasurementInconsistency:horn.dat holds values that are not finite numbers";
+    QTest::newRow("dat, an infinite phase")
+        << 16 << "measurement: MeasurementInconsistency:horn.dat holds values that are not finite numbers";
+    QTest::newRow("dat, negative voltage")
+        << 17 << "measurement: MeasurementInconsistency:horn.dat is measured at -1 V (a positive voltage is needed)";
+    QTest::newRow("balloon, a voltage beyond float")
+        << 18 << "measurement: MeasurementInconsistency:V000H000.spk is measured at 1e+300 V (a positive voltage is needed)";
 }
 
 void TestMeasurements::readerFailures()
@@ -330,6 +347,48 @@ void TestMeasurements::readerFailures()
             RadiatorMeasurementDat(MeasurementSymmetry::Full, std::make_unique<std::istringstream>(dat), 7, 90, 1.0,
                                    bands, 0.0, "horn.dat");
         };
+        break;
+    case 11:
+    case 12: {
+        arma::cx_fvec values(4, arma::fill::ones);
+        values[2] = reader == 11 ? std::complex<float>(std::nanf(""), 0.0f)
+                                 : std::complex<float>(0.0f, std::numeric_limits<float>::infinity());
+        if (reader == 11) {
+            files.files[{45, 90}] = HalcyraTest::measurementSpkBytes(values, 48000.0);
+            read = [&] { RadiatorMeasurementBalloon(MeasurementSymmetry::Quarter, files.getter(), 45, 90, 1.0); };
+        } else {
+            files.files[{0, 180}] = HalcyraTest::measurementSpkBytes(values, 48000.0);
+            read = [&] { RadiatorMeasurement2D(files.getter(), 0, 90, 1.0); };
+        }
+        break;
+    }
+    case 13:
+        read = [&] { RadiatorMeasurementBalloon(MeasurementSymmetry::Quarter, files.getter(), 45, 90, 0.0); };
+        break;
+    case 14:
+        read = [&] { RadiatorMeasurement2D(files.getter(), 0, 90, std::nan("")); };
+        break;
+    case 15:
+    case 16: {
+        const float bad = reader == 15 ? std::nanf("") : -std::numeric_limits<float>::infinity();
+        const std::string broken = HalcyraTest::datFileBytes(
+            quarter, 45, 90, 2,
+            [reader, bad](int a, int p, int b) { return reader == 15 && a == 45 && p == 90 && b == 1 ? bad : 1.0f; },
+            [reader, bad](int a, int p, int b) { return reader == 16 && a == 0 && p == 0 && b == 0 ? bad : 0.0f; });
+        read = [broken, bands] {
+            RadiatorMeasurementDat(MeasurementSymmetry::Quarter, std::make_unique<std::istringstream>(broken), 45, 90,
+                                   1.0, bands, 0.0, "horn.dat");
+        };
+        break;
+    }
+    case 17:
+        read = [&] {
+            RadiatorMeasurementDat(MeasurementSymmetry::Quarter, std::make_unique<std::istringstream>(dat), 45, 90,
+                                   -1.0, bands, 0.0, "horn.dat");
+        };
+        break;
+    case 18:
+        read = [&] { RadiatorMeasurementBalloon(MeasurementSymmetry::Quarter, files.getter(), 45, 90, 1e300); };
         break;
     }
     QCOMPARE(measurementFailure(read), failure);
