@@ -25,7 +25,10 @@
 inline QByteArray importSpkBytes(int channels, quint32 points, double rate)
 {
     std::ostringstream out(std::ios::out | std::ios::binary);
-    Pxa::SpkWriter writer(out, Pxa::SpectrumGrid::withPoints(rate, points), channels);
+    // The header holds the count and the rate only: files of fewer than two
+    // points (which no grid describes) can be written too.
+    const Pxa::SpectrumGrid grid{rate, points, points > 1 ? rate * M_PI / double(points - 1) : 0.0, 0.0};
+    Pxa::SpkWriter writer(out, grid, channels);
     for (int c = 0; c < channels; ++c) {
         arma::cx_fvec values(points);
         for (quint32 k = 0; k < points; ++k)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace Pxa {
 
@@ -22,10 +23,13 @@ struct FrequencyGrid
         return FrequencyGrid{fs, 8193u, fs * M_PI / 8192.0, 0.0};
     }
 
-    // pointCount points from 0 Hz to half of fs. The step divides by pointCount - 1
-    // in unsigned 32-bit arithmetic, so a grid of 0 points keeps a tiny finite step.
+    // pointCount points from 0 Hz to half of fs. A grid has at least two
+    // points (its step divides by pointCount - 1): fewer throw
+    // std::invalid_argument, so readers refuse such files before they get here.
     static FrequencyGrid withPoints(double fs, uint32_t pointCount)
     {
+        if (pointCount < 2u)
+            throw std::invalid_argument("A frequency grid needs at least two points");
         const uint32_t intervals = pointCount - 1u;
         return FrequencyGrid{fs, pointCount, fs * M_PI / double(intervals), 0.0};
     }

@@ -36,7 +36,7 @@ MlssaReader::MlssaReader(const QString &path) : m_file(std::make_unique<QFile>(p
         throw MlssaReadError("Wrong IdentificationTag.");
     const float resolution = mlssaFloatAt(header + 4);
     const qint32 count = qFromLittleEndian<qint32>(header + 8);
-    if (!std::isfinite(resolution) || !(resolution > 0.0f) || count <= 0
+    if (!std::isfinite(resolution) || !(resolution > 0.0f) || count < 2
         || quint32(count) > SpkReader::maxPointCount)
         throw MlssaReadError("Failed to read MLSSA FRQ header.");
     const qint64 span = 2000 * qint64(count) - 2000;

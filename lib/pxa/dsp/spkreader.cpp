@@ -57,7 +57,8 @@ SpkReader::SpkReader(std::unique_ptr<std::istream> stream) : m_stream(std::move(
     const quint64 rateBits = qFromLittleEndian<quint64>(header + 4);
     double rate;
     std::memcpy(&rate, &rateBits, sizeof rate);
-    if (n > maxPointCount || !std::isfinite(rate) || !(rate > 0.0))
+    // A spectrum of fewer than two points has no frequency step.
+    if (n < 2 || n > maxPointCount || !std::isfinite(rate) || !(rate > 0.0))
         throw SpkReadError(spkHeaderError);
     m_grid = SpectrumGrid::withPoints(rate, n);
     m_channelCount = uint8_t(header[14]);

@@ -79,6 +79,10 @@ void TestFilters::standardGrid()
     QCOMPARE(g96.pointCount, 8193u);
     QCOMPARE(g96.frequencyAt(8192), 48000.0);
     QCOMPARE(FrequencyGrid::withPoints(48000.0, 8193).angularStep, g.angularStep);
+    QCOMPARE(FrequencyGrid::withPoints(48000.0, 2).angularStep, 48000.0 * M_PI);
+    // Fewer than two points have no step.
+    QVERIFY_EXCEPTION_THROWN(FrequencyGrid::withPoints(48000.0, 1), std::invalid_argument);
+    QVERIFY_EXCEPTION_THROWN(FrequencyGrid::withPoints(48000.0, 0), std::invalid_argument);
     // The default filter grid is the standard one.
     QCOMPARE(MuteFilter().grid().angularStep, g.angularStep);
 }

@@ -158,8 +158,8 @@ void TestMeasurementReaders::readsFiles_data()
         << "frq" << frqFileBytes(-17186, 0.5f, 4, {1000.0f, 2000.0f, 3000.0f}) << QString() << 3000.0 << 4
         << ReaderValues{{1000.0f * 0.001f, 2000.0f * 0.001f}, {3000.0f * 0.001f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}};
     QTest::newRow("frq half a float at the end is 0")
-        << "frq" << frqFileBytes(-17186, 1.0f, 1, {5000.0f}).append("\x01\x02", 2) << QString() << 0.0 << 1
-        << ReaderValues{{5000.0f * 0.001f, 0.0f}};
+        << "frq" << frqFileBytes(-17186, 1.0f, 2, {5000.0f, 6000.0f}).append("\x01\x02", 2) << QString()
+        << 2000.0 << 2 << ReaderValues{{5000.0f * 0.001f, 6000.0f * 0.001f}, {0.0f, 0.0f}};
     const QString frqHeader = QStringLiteral("Failed to read MLSSA FRQ header.");
     QTest::newRow("frq wrong tag") << "frq" << frqFileBytes(-17185, 0.01f, 2, {}) << "Wrong IdentificationTag."
                                    << 0.0 << 0 << ReaderValues();
@@ -177,6 +177,8 @@ void TestMeasurementReaders::readsFiles_data()
                                              << 0 << ReaderValues();
     QTest::newRow("frq count 0") << "frq" << frqFileBytes(-17186, 0.01f, 0, {}) << frqHeader << 0.0 << 0
                                  << ReaderValues();
+    QTest::newRow("frq count 1: no frequency step") << "frq" << frqFileBytes(-17186, 1.0f, 1, {5000.0f}) << frqHeader
+                                                   << 0.0 << 0 << ReaderValues();
     QTest::newRow("frq count negative") << "frq" << frqFileBytes(-17186, 0.01f, -3, {}) << frqHeader << 0.0 << 0
                                         << ReaderValues();
 

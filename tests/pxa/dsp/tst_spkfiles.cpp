@@ -119,9 +119,6 @@ void TestSpkFiles::readsHandBuiltChannels()
     // 10,000,000 points are accepted by the header (no channel read).
     SpkReader big(spkStream(spkHeaderBytes(10000000, 48000.0, 0)));
     QCOMPARE(big.grid().pointCount, 10000000u);
-    // No points: an empty spectrum.
-    SpkReader none(spkStream(spkHeaderBytes(0, 48000.0, 1)));
-    QCOMPARE(none.readChannel().n_elem, arma::uword(0));
 }
 
 void TestSpkFiles::refusesBadInput_data()
@@ -139,6 +136,11 @@ void TestSpkFiles::refusesBadInput_data()
     QTest::newRow("rate infinite") << spkHeaderBytes(4, HUGE_VAL, 1) << 0 << header;
     QTest::newRow("rate 0") << spkHeaderBytes(4, 0.0, 1) << 0 << header;
     QTest::newRow("rate negative") << spkHeaderBytes(4, -48000.0, 1) << 0 << header;
+    // A spectrum needs two points for its frequency step.
+    QTest::newRow("no points") << spkHeaderBytes(0, 48000.0, 1) << 0 << header;
+    QByteArray single = spkHeaderBytes(1, 48000.0, 1);
+    appendSpkFloats(single, {1, 0});
+    QTest::newRow("one point") << single << 0 << header;
 
     QByteArray cut = spkHeaderBytes(4, 48000.0, 1);
     appendSpkFloats(cut, {1, 2, 3, 4, 5, 6, 7});
