@@ -162,6 +162,7 @@ void LoudspeakerSystemObject::refreshComponents()
         qCWarning(lcScenario).noquote() << "Failed reading the components of" << name();
     }
     m_componentsLoaded = true;
+    repairLoadedMountAngles();
 }
 
 LoudspeakerComponentObject *LoudspeakerSystemObject::addComponentObject(const QSqlRecord &row)
@@ -210,6 +211,37 @@ bool LoudspeakerSystemObject::hasDeviceUniqueId()
     return uniqueId().has_value();
 }
 
+namespace {
+
+// The allowed angle nearest to angle (a tie takes the lower); an angle that
+// is not a number takes the lowest.
+double snappedMountAngle(double angle, const std::vector<double> &allowed)
+{
+    const size_t n = allowed.size();
+    if (std::isnan(angle))
+        return allowed[0];
+    size_t i = 1;
+    while (i < n && !(allowed[i] > angle))
+        ++i;
+    if (i == n)
+        return allowed[n - 1];
+    return std::abs(allowed[i] - angle) < std::abs(angle - allowed[i - 1]) ? allowed[i] : allowed[i - 1];
+}
+
+} // namespace
+
+std::vector<double> LoudspeakerSystemObject::allowedMountAngles(int index)
+{
+    LoudspeakerComponentObject *component = componentAt(index);
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const std::optional<ComponentGeometry> upper =
+        library ? library->componentGeometry(componentAt(index - 1)->componentType()) : std::nullopt;
+    if (!upper)
+        return {};
+    const QString frame = componentAt(0)->componentType();
+    return upper->connection(component->componentType(), frame).allowedAngles;
+}
+
 double LoudspeakerSystemObject::setComponentMountAngle(double angle, int index)
 {
     LoudspeakerComponentObject *component = componentAt(index);
@@ -217,28 +249,35 @@ double LoudspeakerSystemObject::setComponentMountAngle(double angle, int index)
         component->setValue(QStringLiteral("mount_angle"), angle);
         return angle;
     }
-    std::vector<double> allowed;
-    ScenarioSpeakerLibrary *library = speakerLibrary();
-    const std::optional<ComponentGeometry> upper =
-        library ? library->componentGeometry(componentAt(index - 1)->componentType()) : std::nullopt;
-    if (upper) {
-        const QString frame = componentAt(0)->componentType();
-        allowed = upper->connection(component->componentType(), frame).allowedAngles;
-    }
-    double result = angle;
+    const std::vector<double> allowed = allowedMountAngles(index);
     // A link without allowed angles takes the angle as asked.
-    if (!allowed.empty()) {
-        const size_t n = allowed.size();
-        size_t i = 1;
-        while (i < n && !(allowed[i] > angle))
-            ++i;
-        if (i == n)
-            result = allowed[n - 1];
-        else
-            result = std::abs(allowed[i] - angle) < std::abs(angle - allowed[i - 1]) ? allowed[i] : allowed[i - 1];
-    }
+    const double result = allowed.empty() ? angle : snappedMountAngle(angle, allowed);
     component->setValue(QStringLiteral("mount_angle"), result);
     return result;
+}
+
+void LoudspeakerSystemObject::repairLoadedMountAngles()
+{
+    for (int k = 0; k < m_components.size(); ++k) {
+        LoudspeakerComponentObject *component = m_components[k];
+        const double angle = component->mountAngle();
+        const std::vector<double> allowed = k > 0 ? allowedMountAngles(k) : std::vector<double>();
+        double repaired = angle;
+        if (!allowed.empty()) {
+            if (std::find(allowed.begin(), allowed.end(), angle) == allowed.end())
+                repaired = snappedMountAngle(angle, allowed);
+        } else if (!std::isfinite(angle)) {
+            repaired = 0.0;
+        }
+        if (repaired == angle)
+            continue;
+        qCWarning(lcScenario).noquote() << QStringLiteral("Mount angle %1 of component %2 of %3 is not allowed; %4 is used")
+                                               .arg(angle)
+                                               .arg(k + 1)
+                                               .arg(name())
+                                               .arg(repaired);
+        component->setMountAngleQuietly(repaired);
+    }
 }
 
 void LoudspeakerSystemObject::reloadRouting()

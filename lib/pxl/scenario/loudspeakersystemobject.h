@@ -193,6 +193,12 @@ private:
     // The automatic branch of the pin-point choice, announced.
     void chooseNearestPinpoint();
     QVector3D centreOfGravityWith(const QVector<Pxa::Placement> &outlines, int start);
+    // The allowed mount angles of component index (> 0) below the one above;
+    // empty when their link names none.
+    std::vector<double> allowedMountAngles(int index);
+    // Mount angles read from the file pass the editor's rules: finite, and
+    // one of the allowed angles of their link (snapped, logged and written back).
+    void repairLoadedMountAngles();
     // The working load of every link checked; answers the overloaded links.
     QVector<int> overloadedLinks();
 

@@ -382,7 +382,9 @@ QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
         found.append({1, tr("Working load per pin exceeded at component %1.<br/>Additional rigging hardware required")
                              .arg(numbers.join(QStringLiteral(", ")))});
     }
-    if (!frame.pinPoints.isEmpty() && !self->isManualPinpoint() && m_pinpointDistance > 0.1f)
+    // A distance that is not a number (a centre of gravity that cannot be
+    // placed) is out of range too.
+    if (!frame.pinPoints.isEmpty() && !self->isManualPinpoint() && !(m_pinpointDistance <= 0.1f))
         found.append({1, tr("Gravity centre out of pinpoint range<br/>Additional flying hardware required")});
     return found;
 }

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -126,6 +127,8 @@ private slots:
     void automaticPinpoint();
     void manualPinpointTurnsTheArray();
     void pinpointOutsideTheFrame();
+    void mountAnglesFromTheFileAreChecked();
+    void centreThatCannotBePlacedIsOutOfRange();
     void typeChangeWalksDownTheArray();
     void typeChangeWithNothingAllowedBelow();
     void baseFrameThatCannotHoldTheArray();
@@ -347,6 +350,48 @@ void TestLineArrayRigging::pinpointOutsideTheFrame()
     QTest::ignoreMessage(QtWarningMsg, "Pinpoint 7 of Left is not a pin point of its frame");
     QCOMPARE(rig->pinpointDelta(), 0.0);
     QCOMPARE(rig->pinpointPosition(), QVector3D());
+}
+
+void TestLineArrayRigging::mountAnglesFromTheFileAreChecked()
+{
+    // SQLite reads 9e999 as infinity. The frame takes any finite angle; the
+    // others snap to what their link allows, as the editor does.
+    QStringList rows = rigArrayRows(5, {"RG.frame", "RG.top", "RG.top", "RG.mid"});
+    rows << QStringLiteral("UPDATE line_array_component SET mount_angle = 9e999 WHERE id = 50;")
+         << QStringLiteral("UPDATE line_array_component SET mount_angle = -9e999 WHERE id = 51;")
+         << QStringLiteral("UPDATE line_array_component SET mount_angle = 3.1 WHERE id = 52;")
+         << QStringLiteral("UPDATE line_array_component SET mount_angle = 5 WHERE id = 53;");
+    QTest::ignoreMessage(QtWarningMsg, "Mount angle inf of component 1 of Left is not allowed; 0 is used");
+    QTest::ignoreMessage(QtWarningMsg, "Mount angle -inf of component 2 of Left is not allowed; 0 is used");
+    QTest::ignoreMessage(QtWarningMsg, "Mount angle 3.1 of component 3 of Left is not allowed; 4 is used");
+    Pxl::LoudspeakerSystemObject *rig = open(rows);
+    QVERIFY(rig);
+    QCOMPARE(rig->componentCount(), 4);
+    QVector<double> angles;
+    for (int i = 0; i < rig->componentCount(); ++i)
+        angles << rig->componentAt(i)->mountAngle();
+    QCOMPARE(angles, (QVector<double>{0.0, 0.0, 4.0, 5.0}));
+    const QVector3D centre = rig->centreOfGravity(0);
+    QVERIFY(std::isfinite(centre.x()) && std::isfinite(centre.z()));
+    QVERIFY(m_manager->writePendingValues());
+    QCOMPARE(scalarText(QStringLiteral("SELECT group_concat(mount_angle, ' ') FROM (SELECT mount_angle FROM "
+                                       "line_array_component WHERE device_id = 5 ORDER BY id);")),
+             QStringLiteral("0.0 0.0 4.0 5.0"));
+}
+
+void TestLineArrayRigging::centreThatCannotBePlacedIsOutOfRange()
+{
+    // Within reach of the middle pin, until the frame turns by an infinite
+    // angle: the centre of gravity is then no number and its distance to any
+    // pin neither, which is no reason to stay silent.
+    Pxl::LoudspeakerSystemObject *rig = open(rigArrayRows(5, {"RG.frame", "RG.mid"}));
+    QVERIFY(rig);
+    rig->selectAutomaticPinpoint();
+    QVERIFY(!rigWarningTexts(rig->warnings()).contains(kGravityWarning));
+    rig->setComponentMountAngle(std::numeric_limits<double>::infinity(), 0);
+    rig->selectAutomaticPinpoint();
+    QVERIFY(std::isnan(rig->pinpointDistance()));
+    QVERIFY(rigWarningTexts(rig->warnings()).contains(kGravityWarning));
 }
 
 void TestLineArrayRigging::typeChangeWalksDownTheArray()
