@@ -1,6 +1,7 @@
 #include "designer/plots/plotgroup.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QMultiMap>
 #include <QVBoxLayout>
 
@@ -19,6 +20,9 @@
 #include "pxl/db/dbmanager.h"
 
 #include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <tuple>
 
 using Pxl::FullCurveId;
 
@@ -96,9 +100,19 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     grid->setContentsMargins(9, 0, 0, 0);
     grid->addWidget(m_control, 0, 0);
     grid->addWidget(m_picker, 1, 0);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("curveErrorLabel"));
+    // Error texts come from files and computations: never rich text.
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    // One line per failed curve, all of them shown in full height; a line
+    // wider than the plots is cut, and whole in the tool tip.
+    m_errorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    m_errorLabel->setStyleSheet(QStringLiteral("QLabel {color: rgb(200, 40, 30);}"));
+    m_errorLabel->hide();
     auto *plots = new QVBoxLayout;
     plots->setContentsMargins(0, 0, 0, 0);
     plots->addWidget(m_accordion);
+    plots->addWidget(m_errorLabel);
     grid->addLayout(plots, 0, 1, -1, 1);
 
     for (QwtPlot *plot : {static_cast<QwtPlot *>(m_eqPlot), static_cast<QwtPlot *>(m_phasePlot),
@@ -398,8 +412,32 @@ void PlotGroup::setBusy(bool busy)
         setEnabled(!busy);
 }
 
+void PlotGroup::updateErrorTexts()
+{
+    QStringList lines;
+    QList<FullCurveId> shown = m_shownCurves.values();
+    std::sort(shown.begin(), shown.end(), [](const FullCurveId &a, const FullCurveId &b) {
+        return std::make_tuple(a.side(), a.index(), a.type()) < std::make_tuple(b.side(), b.index(), b.type());
+    });
+    for (const FullCurveId &id : qAsConst(shown)) {
+        if (id.type() == FullCurveId::Extra || !m_simulation || !m_simulation->hasCurve(id)
+            || !m_simulation->isCurveComplete(id))
+            continue;
+        const QString error = m_simulation->curveErrorText(id);
+        if (error.isEmpty())
+            continue;
+        const QString channel = id.side() == FullCurveId::OutputSide ? tr("Out %1").arg(id.index() + 1)
+                                                                      : tr("In %1").arg(id.index() + 1);
+        lines << tr("%1 of %2 cannot be drawn: %3").arg(id.displayName(), channel, error);
+    }
+    m_errorLabel->setText(lines.join(QLatin1Char('\n')));
+    m_errorLabel->setToolTip(m_errorLabel->text());
+    m_errorLabel->setVisible(!lines.isEmpty());
+}
+
 void PlotGroup::finishIfComplete(FinishStep step)
 {
+    updateErrorTexts();
     if (!allShownCurvesComplete())
         return;
     const bool wasBusy = m_busyState;

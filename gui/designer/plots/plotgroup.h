@@ -10,6 +10,7 @@
 #include "pxl/deviceinfo/delayunits.h"
 
 class AccordeonWidget;
+class QLabel;
 class EqPlot;
 class ExtendedBusyAnimation;
 class ExtraCurvePicker;
@@ -64,6 +65,9 @@ public:
     FirCoeffPlot *firPlot() const { return m_firPlot; }
     ExtendedBusyAnimation *busyOverlay() const { return m_busy; }
     AccordeonWidget *accordion() const { return m_accordion; }
+    // Why shown curves could not be drawn, one line per failed curve; hidden
+    // while none failed.
+    QLabel *errorLabel() const { return m_errorLabel; }
 
 public slots:
     void reloadSettings();
@@ -91,6 +95,7 @@ private:
     // or a step of a change of the shown set (rebuild, show state, refresh).
     enum class FinishStep { Result, Change };
     void finishIfComplete(FinishStep step = FinishStep::Change);
+    void updateErrorTexts();
     // The outputs of the input that the plots can show, in routing order.
     QList<int> plottedOutputsOf(int input) const;
 
@@ -103,6 +108,7 @@ private:
     FirCoeffPlot *m_firPlot;
     ExtendedBusyAnimation *m_busy;
     AccordeonWidget *m_accordion;
+    QLabel *m_errorLabel;
     QList<Pxl::FullCurveId> m_allIds;
     QSet<Pxl::FullCurveId> m_shownCurves;
     bool m_busyState = false;

@@ -8,6 +8,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Pxl {
 
 CurveCalculator::CurveCalculator() = default;
@@ -151,8 +154,10 @@ CurveCalculatorBase::CurveCalculatorBase(int type, int side, int index, Pxa::DPr
     m_recomputeTimer->setInterval(1);
     connect(m_recomputeTimer, &QTimer::timeout, this, &CurveCalculatorBase::onTimer, Qt::DirectConnection);
     enterState<CCInvalid>();
-    if (preset)
+    if (preset) {
         connect(preset, &Pxa::DPreset::valueChanged, this, &CurveCalculatorBase::onPresetValueChanged);
+        connect(preset, &Pxa::DPreset::structureChanged, this, &CurveCalculatorBase::onPresetStructureChanged);
+    }
 }
 
 CurveCalculatorBase::~CurveCalculatorBase() = default;
@@ -215,7 +220,29 @@ void CurveCalculatorBase::onDependencyCompleted()
 
 void CurveCalculatorBase::notifyCompleted()
 {
+    // A result that is not finite has failed: it would plot as nothing and
+    // turn every sum it joins into NaN.
+    if (m_errorText.isEmpty() && !m_retired && m_state->status() == Busy && !hasFiniteResult()) {
+        failComputation(tr("The result is not a finite number"));
+        return;
+    }
     m_state->notifyCompleted();
+}
+
+bool CurveCalculatorBase::hasFiniteResult() const
+{
+    const auto finite = [](const std::complex<double> &v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); };
+    const CurvePoints points = curve();
+    if (!std::all_of(points.response.cbegin(), points.response.cend(), finite))
+        return false;
+    // Spectra worked out only when first read are judged by their readers.
+    const DeferredSpectrumPtr record = deferredSpectrum();
+    if (!record || !record->isEvaluated())
+        return true;
+    const arma::cx_fvec &values = record->record().values;
+    return std::all_of(values.cbegin(), values.cend(), [](const std::complex<float> &v) {
+        return std::isfinite(v.real()) && std::isfinite(v.imag());
+    });
 }
 
 void CurveCalculatorBase::failComputation(const QString &text)
@@ -239,6 +266,32 @@ void CurveCalculatorBase::onPresetValueChanged(const Pxa::TIAddr &changedAddress
         if (!changedAddress.startsWith(watched))
             continue;
         if (isRelevantChange(changedAddress))
+            m_state->relevantChange();
+        return;
+    }
+}
+
+void CurveCalculatorBase::onPresetStructureChanged(const Pxa::TIAddr &parent, Pxa::ChangeType,
+                                                   const Pxa::TIAddr &child)
+{
+    if (m_retired)
+        return;
+    // The children of parent with the child's tag (all of them for index -1)
+    // were added, removed or replaced.
+    const bool tagged = !child.isEmpty();
+    const Pxa::TIAddr::Part changed = tagged ? child.at(0) : Pxa::TIAddr::Part();
+    for (const Pxa::TIAddr &watched : qAsConst(watchedAddresses)) {
+        // Inside a watched subtree, or replacing the watched item or one of
+        // its ancestors.
+        bool touches = parent.startsWith(watched);
+        if (!touches && watched.size() > parent.size() && watched.startsWith(parent)) {
+            const Pxa::TIAddr::Part &below = watched.at(parent.size());
+            touches = !tagged || (below.tag == changed.tag && (changed.index < 0 || changed.index == below.index));
+        }
+        if (!touches)
+            continue;
+        const Pxa::TIAddr address = tagged ? parent.child(changed.tag, changed.index < 0 ? 0 : changed.index) : parent;
+        if (isRelevantChange(address))
             m_state->relevantChange();
         return;
     }
@@ -292,6 +345,14 @@ void CurveCalculatorBase::runCompute()
     // A failed computation must not reach the event loop nor leave the
     // calculator computing for ever: it completes with an empty result.
     m_errorText.clear();
+    // A curve computed from a failed one fails with its error.
+    for (const CurveCalculatorPtr &dependency : qAsConst(dependencies)) {
+        const QString failed = dependency->errorText();
+        if (!failed.isEmpty()) {
+            failComputation(failed);
+            return;
+        }
+    }
     try {
         compute();
     } catch (const Pxa::Exception &e) {

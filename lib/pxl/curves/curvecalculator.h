@@ -2,6 +2,7 @@
 
 #include "pxa/dsp/frequencygrid.h"
 #include "pxa/dsp/sampledresponse.h"
+#include "pxa/tree/changetype.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/fullcurveid.h"
 #include "pxl/curves/deferredspectrum.h"
@@ -162,12 +163,18 @@ private:
     template<typename State>
     void enterState();
     void onPresetValueChanged(const Pxa::TIAddr &changedAddress);
+    // Children added, removed or replaced below parent (child: their tag and
+    // index, -1 for all of the tag) count as a change of what they replace.
+    void onPresetStructureChanged(const Pxa::TIAddr &parent, Pxa::ChangeType type, const Pxa::TIAddr &child);
     void onTimer();
     void requestDependencies();
     void startTimer();
     void runCompute();
     void onDependencyInvalidated();
     void onDependencyCompleted();
+    // False when the plotted curve, or a spectrum already worked out, holds a
+    // value that is not finite.
+    bool hasFiniteResult() const;
 
     std::unique_ptr<InternalState> m_state;
     FullCurveId m_curveId;

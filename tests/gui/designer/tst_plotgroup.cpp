@@ -102,6 +102,7 @@ private slots:
     void inputWithoutOutputsListsItsCurvesOnly();
     void outputHeadersAreEscaped();
     void lastResultEndsTheBusyStateInItsTurn();
+    void curvesThatFailedShowTheirError();
     void screenshots();
 };
 
@@ -382,6 +383,49 @@ void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
     QCOMPARE(completed.count(), 1);
     amplitudeProbe.detach();
     delayProbe.detach();
+}
+
+// A bell of quality 0 and +1e6 dB on output 0 has no finite response: the
+// output's curves and the input's total fail, and the group says so below
+// the plots instead of drawing nothing without a word.
+void TestPlotGroup::curvesThatFailedShowTheirError()
+{
+    DesignerPlotRig rig;
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    group.resize(1100, 800);
+    group.show();
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(group.errorLabel()->isHidden());
+
+    // Values beyond the editors' ranges, as a loaded preset may hold them.
+    const Pxa::TIAddr out0{"device", "output", 0};
+    completed.clear();
+    rig.preset->setChildCount(out0, QStringLiteral("eq"), 1);
+    Pxa::TreeItem *eq = rig.preset->item(Pxa::TIAddr{out0, "eq", 0});
+    eq->setChildValue("active", true);
+    eq->setChildValue("frequency", 1000.0);
+    eq->setChildValue("quality", 0.0);
+    eq->setChildValue("gain", 1e6);
+    QVERIFY(groupWaitIdle(group, completed));
+    groupClick(group, FullCurveId(FullCurveId::Iir, 1, 0));
+    completed.clear();
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(group.errorLabel()->isVisible());
+    QCOMPARE(group.errorLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(group.errorLabel()->text(),
+             QStringLiteral("Total of In 1 cannot be drawn: The result is not a finite number\n"
+                            "IIR + Ch. EQ of Out 1 cannot be drawn: The result is not a finite number"));
+    // Every line whole.
+    QTRY_VERIFY(group.errorLabel()->height() >= group.errorLabel()->sizeHint().height());
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_failed_curves");
+
+    // A finite bell again: the text goes.
+    completed.clear();
+    eq->setChildValue("quality", 1.0);
+    eq->setChildValue("gain", 6.0);
+    QVERIFY(groupWaitIdle(group, completed));
+    QTRY_VERIFY(group.errorLabel()->isHidden());
 }
 
 void TestPlotGroup::screenshots()

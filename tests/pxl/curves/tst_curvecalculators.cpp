@@ -82,6 +82,22 @@ private:
     Pxa::SampledResponse m_record;
 };
 
+// A calculator whose computation fails with a text.
+class FailingSpectrum : public Pxl::CurveCalculatorBase
+{
+public:
+    explicit FailingSpectrum(const QString &text) : CurveCalculatorBase(FullCurveId::Iir, 1, 0, nullptr), m_text(text)
+    {
+    }
+    QList<Pxl::CurveResultKind> resultKinds() const override { return {Pxl::CurveResultKind::Spectrum}; }
+
+protected:
+    void compute() override { failComputation(m_text); }
+
+private:
+    QString m_text;
+};
+
 // The spectrum at each frequency, interpolated linearly between its grid points.
 QVector<cd> curvesLerp(const Pxa::SampledResponse &s, const QVector<double> &frequencies)
 {
@@ -125,8 +141,12 @@ private slots:
     void measurementAndScale_data();
     void measurementAndScale();
     void sumAddsDelayedOutputs();
+    void failuresReachTheTotals_data();
+    void failuresReachTheTotals();
+    void eqThatIsNoNumberFailsItsCurves();
     void iirModesSplitSpecialEqs();
     void iirCurveMatchesScipy();
+    void replacedEqListIsRecomputed();
     void storedTapsMatchNumpy();
     void filterNodesEqualTheFiltersOwnResponses();
     void plottedCurvesFollowTheGridSpectra();
@@ -268,6 +288,71 @@ void TestCurveCalculators::sumAddsDelayedOutputs()
     }
 }
 
+void TestCurveCalculators::failuresReachTheTotals_data()
+{
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a source that failed") << true << QStringLiteral("Linkwitz-Riley order 3 is not supported");
+    QTest::newRow("a source whose result is no number") << false << QStringLiteral("The result is not a finite number");
+}
+
+void TestCurveCalculators::failuresReachTheTotals()
+{
+    // The sum of two outputs and the input total over it: one output failing
+    // fails both with its error instead of summing it as silence.
+    QFETCH(bool, failed);
+    QFETCH(QString, error);
+    Pxa::SampledResponse flat;
+    flat.grid = Pxa::FrequencyGrid::standard();
+    flat.values.set_size(8193);
+    flat.values.fill(cf(1.0f, 0.0f));
+    Pxa::SampledResponse broken = flat;
+    broken.values[100] = cf(std::nanf(""), 0.0f);
+    auto good = Pxl::makeCurveCalculator<FixedSpectrum>(flat);
+    Pxl::CurveCalculatorPtr bad;
+    if (failed)
+        bad = Pxl::makeCurveCalculator<FailingSpectrum>(error);
+    else
+        bad = Pxl::makeCurveCalculator<FixedSpectrum>(broken);
+    auto preset = m_presets.make(6500);
+    auto sum = Pxl::makeCurveCalculator<Pxl::SumCurveCalculator>(QList<Pxl::CurveCalculatorPtr>{good, bad},
+                                                                 preset.get(), 0);
+    auto total = Pxl::makeCurveCalculator<Pxl::TotalCurveCalculator>(sum, preset.get(),
+                                                                     Pxa::TIAddr{"device", "input", 0});
+    QSignalSpy completed(total.get(), &Pxl::CurveCalculator::resultCompleted);
+    if (!failed)
+        QTest::ignoreMessage(QtWarningMsg, "FullCurveId(Net, Output, 0) failed: The result is not a finite number");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("FullCurveId(Sum, Input, 0) failed: %1").arg(error)));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("FullCurveId(Net, Input, 0) failed: %1").arg(error)));
+    if (failed)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("FullCurveId(Iir, Output, 0) failed: %1").arg(error)));
+    total->requestRecompute();
+    QVERIFY(completed.wait(2000));
+    QCOMPARE(total->status(), Pxl::CurveCalculator::Complete);
+    QCOMPARE(bad->errorText(), error);
+    QCOMPARE(sum->errorText(), error);
+    QCOMPARE(total->errorText(), error);
+    QVERIFY(good->errorText().isEmpty());
+}
+
+void TestCurveCalculators::eqThatIsNoNumberFailsItsCurves()
+{
+    // A bell of quality 0 and +1e6 dB has no finite response: its IIR curve
+    // and every total it reaches fail instead of plotting NaN.
+    auto preset = m_presets.make(6500);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr out0{"device", "output", 0};
+    curvesAddEqs(*preset, out0, 1);
+    preset->item(Pxa::TIAddr{out0, "eq", 0})->setChildValue("quality", 0.0);
+    preset->item(Pxa::TIAddr{out0, "eq", 0})->setChildValue("gain", 1e6);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId iir(FullCurveId::Iir, 1, 0), total(FullCurveId::Net, 0, 0);
+    QVERIFY(curvesCompute(sim, iir) && curvesCompute(sim, total));
+    QCOMPARE(sim.errorText(iir), QStringLiteral("The result is not a finite number"));
+    QCOMPARE(sim.errorText(total), QStringLiteral("The result is not a finite number"));
+}
+
 void TestCurveCalculators::iirModesSplitSpecialEqs()
 {
     auto preset = m_presets.make(6500);
@@ -328,6 +413,37 @@ void TestCurveCalculators::iirCurveMatchesScipy()
         QVERIFY2(std::abs(points.response[k] - r) <= 1e-9 * std::max(1.0, std::abs(r)),
                  qPrintable(QString::number(points.frequencies[k])));
     }
+}
+
+void TestCurveCalculators::replacedEqListIsRecomputed()
+{
+    // What "Copy EQ to..." does: output 0's EQ list replaced by output 1's,
+    // one +9 dB bell; only the structure of output 0 changes, no value.
+    auto preset = m_presets.make(6500);
+    preset->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"), 2);
+    curvesBypassFirs(*preset);
+    const Pxa::TIAddr out0{"device", "output", 0}, out1{"device", "output", 1};
+    preset->setChildCount(out0, QStringLiteral("eq"), 0);
+    curvesAddEqs(*preset, out1, 1);
+    preset->item(Pxa::TIAddr{out1, "eq", 0})->setChildValue("gain", 9.0);
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const FullCurveId iir(FullCurveId::Iir, 1, 0);
+    QVERIFY(curvesCompute(sim, iir));
+    for (const cd &v : sim.curve(iir).response)
+        QCOMPARE(v, cd(1.0, 0.0));
+
+    curvesOutput(*preset, 0)->replaceChildren(QStringLiteral("eq"), curvesOutput(*preset, 1)->children("eq"));
+    QTRY_VERIFY(!sim.isComplete(iir));
+    QVERIFY(curvesCompute(sim, iir));
+    const auto bell = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{out0, "eq", 0}), 48000.0);
+    const Pxl::CurvePoints points = sim.curve(iir);
+    double peak = 0.0;
+    for (int k = 0; k < points.frequencies.size(); ++k) {
+        QVERIFY(std::abs(points.response[k] - bell->response(2 * M_PI * points.frequencies[k])) < 1e-12);
+        peak = std::max(peak, std::abs(points.response[k]));
+    }
+    QVERIFY(20.0 * std::log10(peak) > 8.9);
 }
 
 void TestCurveCalculators::storedTapsMatchNumpy()
