@@ -124,8 +124,13 @@ QByteArray Mv7FirXmlExporter::buildDocument(const Pxa::DPreset &preset, const Cu
                                      .arg(peak));
         gain[o] = float(20.0 * std::log10(peak));
         float p = 0.0f;
-        for (float c : Pxa::floatVectorOf(output->childValue(QStringLiteral("fir"))))
+        for (float c : Pxa::floatVectorOf(output->childValue(QStringLiteral("fir")))) {
+            // One such tap would make every channel's scale 0 and its gain infinite.
+            if (!std::isfinite(c))
+                throw Mv7ExportError(
+                    mv7Tr("The FIR of output %1 holds a coefficient that is not a finite number.").arg(o + 1));
             p = std::max(p, std::abs(c));
+        }
         peakCoefficient[o] = p;
     }
     if (!mapped.empty()) {

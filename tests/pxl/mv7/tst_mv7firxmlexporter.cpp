@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using Pxl::Mv7FirXmlExporter;
 
 namespace {
@@ -162,6 +165,10 @@ void TestMv7FirXmlExporter::refusals_data()
     QTest::newRow("no RMS limiter") << "rmslimiter" << "Output 2 has no RMS limiter, which the MV7 export needs.";
     QTest::newRow("no peak limiter") << "peaklimiter" << "Output 2 has no peak limiter, which the MV7 export needs.";
     QTest::newRow("flat curve") << "peak" << "The FIR curve of output 1 has no passband (its peak is 0).";
+    QTest::newRow("a tap that is no number")
+        << "nantap" << "The FIR of output 2 holds a coefficient that is not a finite number.";
+    QTest::newRow("an infinite tap")
+        << "inftap" << "The FIR of output 2 holds a coefficient that is not a finite number.";
     QTest::newRow("unwritable folder") << "folder" << "";
 }
 
@@ -190,6 +197,10 @@ void TestMv7FirXmlExporter::refusals()
         delete limiter;
     } else if (fault == "peak") {
         peaks = [](int o) { return o == 0 ? 0.0 : 4.0; };
+    } else if (fault == "nantap" || fault == "inftap") {
+        const float bad = fault == "nantap" ? std::nanf("") : std::numeric_limits<float>::infinity();
+        preset = mv7Preset(m_presets, {{1.0f}, {0.5f, bad, 1.0f}});
+        mv7SetMapping(*preset, {0, 1, -1, -1});
     } else {
         path = dir.filePath(QStringLiteral("missing-folder/mv7.xml"));
         message = QStringLiteral("The file %1 could not be opened for writing: ").arg(path);
