@@ -692,7 +692,8 @@ bool ApplyAutoEqWidget::applyAutoEq()
             const int taps = channel.device ? Pxl::firTapsForDeviceType(channel.device->deviceTypeId()) : 0;
             const Pxa::FirFilter *fir = taps > 0 ? firForTaps(taps) : nullptr;
             Pxa::TreeItem *item = preset ? preset->findItem(channel.address.child(QStringLiteral("fir"), 0)) : nullptr;
-            if (!fir || !item) {
+            // A design that is not finite is skipped like a missing one.
+            if (!fir || !item || !fir->taps().is_finite()) {
                 qCWarning(lcAutoEqGui).noquote()
                     << "No input FIR written to" << (channel.device ? channel.device->name() : QString())
                     << channel.address.toString();

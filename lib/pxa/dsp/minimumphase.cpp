@@ -46,6 +46,13 @@ arma::fvec spectrumToTaps(const arma::cx_vec &spectrum, const SpectrumGrid &grid
 
 arma::fvec minimumPhaseTaps(const arma::vec &magnitudes, const SpectrumGrid &grid, arma::uword tapCount)
 {
+    // A silent curve has no logarithm to work from (its median would be
+    // -inf and the normalisation 0 / 0), and a curve that is not finite
+    // designs noise.
+    if (!magnitudes.is_finite() || arma::any(magnitudes < 0.0))
+        throw std::invalid_argument("minimumPhaseTaps: the magnitudes are not finite non-negative numbers");
+    if (!arma::any(magnitudes > 0.0))
+        throw std::invalid_argument("minimumPhaseTaps: the magnitude is zero everywhere");
     arma::vec logs = arma::log(mirrorHalfSpectrum(magnitudes));
     const double median = arma::median(logs);
     logs = arma::clamp(logs, median - 10.0, median + 10.0);
@@ -53,7 +60,10 @@ arma::fvec minimumPhaseTaps(const arma::vec &magnitudes, const SpectrumGrid &gri
     arma::cx_vec spectrum(a.n_elem);
     for (arma::uword i = 0; i < a.n_elem; ++i)
         spectrum[i] = std::polar(std::exp(a[i].real()), a[i].imag());
-    return spectrumToTaps(spectrum, grid, fallingHalfTukey(tapCount, 0.5), NormalisationBand{750.0, 1500.0});
+    arma::fvec taps = spectrumToTaps(spectrum, grid, fallingHalfTukey(tapCount, 0.5), NormalisationBand{750.0, 1500.0});
+    if (!taps.is_finite())
+        throw std::domain_error("minimumPhaseTaps: the design gives taps that are not finite");
+    return taps;
 }
 
 FirFilterPtr makeMinimumPhaseFir(const arma::vec &magnitudes, const SpectrumGrid &designGrid, arma::uword tapCount,

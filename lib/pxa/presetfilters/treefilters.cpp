@@ -192,6 +192,9 @@ void writeFirTapsToItem(const FirFilter *fir, TreeItem *node)
     // A one-tap filter is the unit impulse an empty node reads as.
     if (fir && fir->taps().n_elem > 1) {
         const arma::fvec &t = fir->taps();
+        // A tap that is not a number would reach the device as noise.
+        if (!t.is_finite())
+            throw std::invalid_argument("writeFirTapsToItem: the FIR holds taps that are not finite");
         taps.reserve(int(t.n_elem));
         for (arma::uword i = t.n_elem; i > 0; --i)
             taps.append(t[i - 1]);

@@ -46,6 +46,8 @@ void writeIirToItem(const IirFilter &iir, TreeItem *node);
 // A FIR filter from the taps the node holds (last tap first) on the grid,
 // zeroDelay passed on; a one-tap unit impulse when the node holds none.
 FirFilterPtr firFilterFromTreeItem(const TreeItem *node, const SpectrumGrid &grid, bool zeroDelay);
+// Throws std::invalid_argument, leaving the node as it was, for taps that are
+// not finite.
 void writeFirTapsToItem(const FirFilter *fir, TreeItem *node);
 
 // Edge i of a crossover node (0 high-pass, 1 low-pass).

@@ -324,7 +324,13 @@ void PresetManager::storeComputedFirs(Pxa::DPreset *preset)
         const Pxa::FirFilter *fir = m_signalFlow->outputFir(i);
         if (!fir)
             continue;
-        Pxa::writeFirTapsToItem(fir, preset->item(firAddress));
+        try {
+            Pxa::writeFirTapsToItem(fir, preset->item(firAddress));
+        } catch (const std::invalid_argument &e) {
+            // The stored taps stay as they were.
+            qCCritical(Pxl::lcDesigner).noquote() << "The FIR of output" << i + 1 << "is not stored:" << e.what();
+            continue;
+        }
         preset->setValue(algorithm, 3);
     }
 }

@@ -149,6 +149,27 @@ void TestMinimumPhase::refusals()
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Mat::operator(): index out of bounds"));
     }
     QVERIFY_EXCEPTION_THROWN(minimumPhaseTaps(arma::vec(), SpectrumGrid::standard(), 4), std::invalid_argument);
+    // A silent curve (a subsystem whose speakers are all muted) and curves
+    // that are not finite have no minimum-phase design.
+    const auto refusal = [](const arma::vec &m) {
+        try {
+            minimumPhaseTaps(m, SpectrumGrid::standard(), 512);
+        } catch (const std::invalid_argument &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    QCOMPARE(refusal(arma::vec(8193, arma::fill::zeros)),
+             QStringLiteral("minimumPhaseTaps: the magnitude is zero everywhere"));
+    arma::vec broken(8193, arma::fill::ones);
+    broken[10] = std::nan("");
+    QCOMPARE(refusal(broken), QStringLiteral("minimumPhaseTaps: the magnitudes are not finite non-negative numbers"));
+    broken[10] = HUGE_VAL;
+    QCOMPARE(refusal(broken), QStringLiteral("minimumPhaseTaps: the magnitudes are not finite non-negative numbers"));
+    // Zero only where the normalisation band lies: the clip keeps it finite.
+    arma::vec gap(8193, arma::fill::ones);
+    gap.subvec(256, 512).zeros();
+    QVERIFY(minimumPhaseTaps(gap, SpectrumGrid::standard(), 512).is_finite());
 }
 
 HALCYRA_TEST_MAIN(TestMinimumPhase)

@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace Pxa;
 
 class TestFirTapsWriter : public QObject
@@ -16,6 +19,8 @@ class TestFirTapsWriter : public QObject
 
 private slots:
     void writesTapsReversed();
+    void refusesTapsThatAreNoNumbers_data();
+    void refusesTapsThatAreNoNumbers();
 };
 
 void TestFirTapsWriter::writesTapsReversed()
@@ -32,6 +37,25 @@ void TestFirTapsWriter::writesTapsReversed()
     writeFirTapsToItem(makeFirFilter(arma::fvec(), SpectrumGrid::standard(), true).get(), &item);
     QCOMPARE(floatVectorOf(item.value()), FloatVector());
     QVERIFY_EXCEPTION_THROWN(writeFirTapsToItem(fir.get(), nullptr), std::invalid_argument);
+}
+
+void TestFirTapsWriter::refusesTapsThatAreNoNumbers_data()
+{
+    QTest::addColumn<float>("tap");
+    QTest::newRow("NaN") << std::nanf("");
+    QTest::newRow("+inf") << std::numeric_limits<float>::infinity();
+    QTest::newRow("-inf") << -std::numeric_limits<float>::infinity();
+}
+
+void TestFirTapsWriter::refusesTapsThatAreNoNumbers()
+{
+    QFETCH(float, tap);
+    TreeItemDescription desc("coefficients", "coefficients", floatVectorTypeId());
+    TreeItem item(&desc, true);
+    item.setValue(QVariant::fromValue(FloatVector{0.5f, 1.0f}));
+    const FirFilterPtr fir = makeFirFilter(arma::fvec{1.0f, tap, 0.25f}, SpectrumGrid::standard(), true);
+    QVERIFY_EXCEPTION_THROWN(writeFirTapsToItem(fir.get(), &item), std::invalid_argument);
+    QCOMPARE(floatVectorOf(item.value()), (FloatVector{0.5f, 1.0f}));
 }
 
 HALCYRA_TEST_MAIN(TestFirTapsWriter)
