@@ -33,17 +33,24 @@ void showImportFailure(QWidget *parent, const QString &text, const QString &path
     PxaGui::Prompter::critical(parent, QObject::tr("Import Error"), text.arg(path));
 }
 
-// A spectrum the designer can use: at least two points on a finite grid.
-bool isUsableSpectrum(const Pxa::SampledResponse &response)
+// Why a spectrum is of no use to the designer, empty when it is: it needs at
+// least two points on a finite grid, every value finite. Every format is
+// judged by this one check.
+QString spectrumRefusal(const Pxa::SampledResponse &response)
 {
     const Pxa::SpectrumGrid &grid = response.grid;
-    return response.values.n_elem >= 2 && grid.pointCount == response.values.n_elem
-           && std::isfinite(grid.sampleRate) && grid.sampleRate > 0.0 && std::isfinite(grid.angularStep)
-           && grid.angularStep > 0.0;
+    if (response.values.n_elem < 2 || grid.pointCount != response.values.n_elem || !std::isfinite(grid.sampleRate)
+        || !(grid.sampleRate > 0.0) || !std::isfinite(grid.angularStep) || !(grid.angularStep > 0.0))
+        return QStringLiteral("%1 points at %2 Hz are no usable spectrum")
+            .arg(response.values.n_elem)
+            .arg(grid.sampleRate);
+    if (!response.values.is_finite())
+        return QStringLiteral("the spectrum holds values that are not finite numbers");
+    return QString();
 }
 
-// An SPK file that is too large or whose grid is unusable; the list reads
-// and judges everything else.
+// An SPK file that is too large or whose first channel is no usable
+// spectrum; the list reads and judges everything else.
 QString spkFileRefusal(const QString &path)
 {
     QFile file(path);
@@ -51,12 +58,16 @@ QString spkFileRefusal(const QString &path)
         return QString(); // the list reports it
     if (file.size() > maxSpkFileSize)
         return QStringLiteral("the file is larger than %1 bytes").arg(maxSpkFileSize);
-    const QByteArray header = file.read(Pxa::SpkReader::headerSize);
     try {
-        Pxa::SpkReader reader(Pxl::byteArrayToIStream(header));
-        const Pxa::SpectrumGrid &grid = reader.grid();
-        if (grid.pointCount < 2 || !std::isfinite(grid.angularStep))
-            return QStringLiteral("%1 points are too few").arg(grid.pointCount);
+        Pxa::SpkReader reader(Pxl::byteArrayToIStream(file.readAll()));
+        Pxa::SampledResponse response;
+        response.grid = reader.grid();
+        for (int channel = 0; channel < reader.channelCount(); ++channel) {
+            response.values = reader.readChannel();
+            const QString refusal = spectrumRefusal(response);
+            if (!refusal.isEmpty())
+                return refusal;
+        }
     } catch (const Pxa::SpkReadError &) {
         // The list logs the reader's error itself.
     }
@@ -121,10 +132,7 @@ int importReaderMeasurement(const ReaderFormat &format, const QString &path, Pxl
         qCDebug(PxaGui::lcMeasurements).noquote()
             << format.importingText << response.grid.pointCount << "samples," << "sample rate:"
             << response.grid.sampleRate << "values read:" << valuesRead;
-        if (!isUsableSpectrum(response))
-            error = QStringLiteral("%1 points at %2 Hz are no usable spectrum")
-                        .arg(response.values.n_elem)
-                        .arg(response.grid.sampleRate);
+        error = spectrumRefusal(response);
     } catch (const std::exception &e) {
         // The reader's own error, or any other failure of reading such as an
         // allocation: the file could not be read either way.
@@ -137,7 +145,12 @@ int importReaderMeasurement(const ReaderFormat &format, const QString &path, Pxl
         showImportFailure(parent, format.failureBox, path);
         return -1;
     }
-    return list->addMeasurement(name, response);
+    const int row = list->addMeasurement(name, response);
+    if (row < 0) {
+        qCWarning(PxaGui::lcMeasurements).noquote() << format.failedText << "the measurement could not be stored";
+        showImportFailure(parent, format.failureBox, path);
+    }
+    return row;
 }
 
 int importTextMeasurement(const QString &path, Pxl::MeasurementListModel *list, QWidget *parent)
@@ -164,13 +177,19 @@ int importTextMeasurement(const QString &path, Pxl::MeasurementListModel *list, 
             << "Import of" << path << "failed. This should've been caught by TextFileCurveImportDialog before!";
         return -1;
     }
-    if (!isUsableSpectrum(response)) {
-        qCWarning(PxaGui::lcMeasurements).noquote() << "Importing text file failed:" << response.values.n_elem
-                                                    << "points at" << response.grid.sampleRate << "Hz";
+    const QString refusal = spectrumRefusal(response);
+    if (!refusal.isEmpty()) {
+        qCWarning(PxaGui::lcMeasurements).noquote() << "Importing text file failed:" << refusal;
         showImportFailure(parent, failure, path);
         return -1;
     }
-    return list->addMeasurement(name, response);
+    const int row = list->addMeasurement(name, response);
+    if (row < 0) {
+        // The dialog said "Ready for import": a store that fails is no cancel.
+        qCWarning(PxaGui::lcMeasurements).noquote() << "Importing text file failed: the measurement could not be stored";
+        showImportFailure(parent, failure, path);
+    }
+    return row;
 }
 
 int importMeasurementFile(const QString &path, Pxl::MeasurementListModel *list, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "pxl/measurement/textfilecurveimporter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pxl/measurement/cappedtextfile.h"
@@ -292,6 +293,14 @@ void TextFileCurveImporter::evaluate()
     }
     m_model->setSplitRows(m_split, firstBodyLine, shownRows);
     emit footerChanged(footer);
+    // "nan", "inf" and numbers beyond the range of a double read as numbers
+    // but are none that a curve can hold.
+    for (const std::vector<double> &column : columns) {
+        if (!std::all_of(column.cbegin(), column.cend(), [](double v) { return std::isfinite(v); })) {
+            m_status = NonNumericData;
+            return;
+        }
+    }
 
     const std::vector<double> &f = columns[0];
     const qint64 n = qint64(f.size());
@@ -335,6 +344,12 @@ void TextFileCurveImporter::evaluate()
     default:
         // An unknown column mode gives nothing to import.
         m_status = ColumnsNotIdentified;
+        return;
+    }
+    // A value that is finite in the file can still overflow the stored
+    // single precision (1e308) or the level's conversion.
+    if (!values.is_finite()) {
+        m_status = NonNumericData;
         return;
     }
     m_result.values = std::move(values);

@@ -8,10 +8,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "common/dialogs/importmeasurementfiles.h"
@@ -54,6 +59,9 @@ private slots:
     void failuresShowTheirBox_data();
     void failuresShowTheirBox();
     void textCurveThroughItsDialog();
+    void textCurveOfNumbersThatAreNoneCannotBeConfirmed();
+    void failedStoreShowsTheBox_data();
+    void failedStoreShowsTheBox();
     void cancelAndRememberedFolder();
     void nonLatinFolder();
 
@@ -174,6 +182,25 @@ void TestMeasurementImport::failuresShowTheirBox_data()
     QTest::newRow("text missing") << "missing.txt" << QByteArray()
                                   << QStringLiteral("The file %1 could not be read.") << qint64(0);
     QTest::newRow("name like markup") << "<b>bold<i>.frq" << frqFileBytes(1, 0.01f, 4, {}) << mlssa << qint64(0);
+    // Samples that are no numbers, and a step of 0, in every format.
+    QVector<float> frqValues;
+    for (int i = 0; i < 17; ++i)
+        frqValues << 1000.0f << (i == 5 ? std::nanf("") : -500.0f);
+    QTest::newRow("MLSSA NaN sample") << "nan.frq" << frqFileBytes(-17186, 0.01f, 17, frqValues) << mlssa << qint64(0);
+    QVector<float> re(17, 1.0f);
+    re[3] = std::numeric_limits<float>::infinity();
+    QTest::newRow("CLIO infinite sample") << "inf.mls" << mlsFileBytes(32, 48000, re, QVector<float>(17, 0.5f)) << clio
+                                          << qint64(0);
+    QByteArray nanSpk = importSpkBytes(1, 8193, 48000.0);
+    const float nan = std::nanf("");
+    std::memcpy(nanSpk.data() + 256 + 4 * 4000, &nan, sizeof nan);
+    QTest::newRow("SPK NaN sample") << "nan.spk" << nanSpk << spk << qint64(0);
+    QByteArray secondChannel = importSpkBytes(2, 1025, 44100.0);
+    std::memcpy(secondChannel.data() + 256 + 8 * 1025 + 4 * 1025 + 4 * 7, &nan, sizeof nan);
+    QTest::newRow("SPK NaN in the second channel") << "nan2.spk" << secondChannel << spk << qint64(0);
+    // The smallest double as the rate: a step of 0.
+    QTest::newRow("SPK angular step 0") << "step0.spk" << importSpkBytes(1, 8193, 4.9406564584124654e-324) << spk
+                                        << qint64(0);
 }
 
 void TestMeasurementImport::failuresShowTheirBox()
@@ -230,6 +257,60 @@ void TestMeasurementImport::textCurveThroughItsDialog()
     QCOMPARE(list->voltage(id), 2.83);
     QCOMPARE(int(list->measurement(id).grid.pointCount), 1025);
     QCOMPARE(QSettings().value(QStringLiteral("measurementPath")).toString(), path);
+}
+
+// "nan" and "inf" read as numbers, yet the dialog does not offer them for
+// import: OK stays off and nothing is stored.
+void TestMeasurementImport::textCurveOfNumbersThatAreNoneCannotBeConfirmed()
+{
+    Pxl::MeasurementListModel *list = m_rig->database->measurementModel();
+    const int before = list->rowCount();
+    const QString path =
+        write(QStringLiteral("nan.txt"), importTextCurve(1025).replace("\n46.875,1.0,", "\n46.875,nan,"));
+    QString title;
+    answerTextCurveDialog(this, QDialogButtonBox::Ok, &title, QStringLiteral("measurementimport_nan"));
+    QCOMPARE(importFile(path), -1);
+    QCOMPARE(title, QStringLiteral("button disabled"));
+    QVERIFY((*m_prompter)->boxes.isEmpty());
+    QCOMPARE(list->rowCount(), before);
+}
+
+// A measurement the project refuses to store is reported as a failure, not
+// taken for a cancel.
+void TestMeasurementImport::failedStoreShowsTheBox_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("box");
+    QVector<float> frqValues;
+    for (int i = 0; i < 17; ++i)
+        frqValues << 1000.0f * float(i) << -500.0f;
+    QTest::newRow("text") << "curve.txt" << importTextCurve(1025) << QStringLiteral("The file %1 could not be read.");
+    QTest::newRow("MLSSA") << "woofer.frq" << frqFileBytes(-17186, 0.01f, 17, frqValues)
+                           << QStringLiteral("The MLSSA file %1 could not be read.");
+}
+
+void TestMeasurementImport::failedStoreShowsTheBox()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, box);
+    Pxl::MeasurementListModel *list = m_rig->database->measurementModel();
+    const int before = list->rowCount();
+    QSqlQuery refuse(m_rig->database->database());
+    QVERIFY2(refuse.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_measurements BEFORE INSERT ON measurements "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;")),
+             qPrintable(refuse.lastError().text()));
+    const QString path = write(fileName, bytes);
+    QString title;
+    if (fileName.endsWith(QLatin1String(".txt")))
+        answerTextCurveDialog(this, QDialogButtonBox::Ok, &title, QStringLiteral("measurementimport_refused"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Importing .*could not be stored$")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to store measurement.*refused by the test")));
+    QCOMPARE(importFile(path), -1);
+    QCOMPARE((*m_prompter)->boxes.size(), 1);
+    QCOMPARE((*m_prompter)->boxes.first().shownText(), box.arg(path));
+    QCOMPARE(list->rowCount(), before);
 }
 
 // The dialog starts in the documents folder, then at the last file imported;

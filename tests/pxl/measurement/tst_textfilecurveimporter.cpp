@@ -78,6 +78,17 @@ void TestTextFileCurveImporter::evaluates_data()
     QTest::newRow("uneven steps") << QByteArray("0,1,0\n5,1,0\n") + curveLines(1025, 24000).mid(12)
                                   << int(TextFileCurveImporter::NonLinearFrequencies) << -1.0;
     QTest::newRow("empty lines only") << QByteArray("\n\n\n") << int(TextFileCurveImporter::ColumnsNotIdentified) << -1.0;
+    // Read as numbers by the locale, but none a curve can hold.
+    const QByteArray lines = curveLines(1025, 24000);
+    QVERIFY(lines.contains("\n46.875,1,0\n"));
+    const auto withLine = [&lines](const QByteArray &line) {
+        return QByteArray(lines).replace("\n46.875,1,0\n", "\n" + line);
+    };
+    QTest::newRow("nan") << withLine("46.875,nan,0\n") << int(TextFileCurveImporter::NonNumericData) << -1.0;
+    QTest::newRow("inf") << withLine("46.875,1,inf\n") << int(TextFileCurveImporter::NonNumericData) << -1.0;
+    QTest::newRow("-inf frequency") << withLine("-inf,1,0\n") << int(TextFileCurveImporter::NonNumericData) << -1.0;
+    QTest::newRow("1e308, beyond single precision")
+        << withLine("46.875,1e308,0\n") << int(TextFileCurveImporter::NonNumericData) << -1.0;
 }
 
 void TestTextFileCurveImporter::evaluates()
