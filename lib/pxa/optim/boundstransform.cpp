@@ -87,11 +87,13 @@ arma::vec fromUnbounded(const arma::vec &z, const std::vector<int> &kinds, const
     for (arma::uword i = 0; i < z.n_elem; ++i) {
         const double y = z[i];
         switch (kinds[i]) {
+        // The open side is open: +inf (lower bound only) and -inf (upper
+        // bound only) stay infinite; -inf and +inf reach the bound.
         case LowerBoundOnly:
-            x[i] = std::isfinite(y) ? lower[i] + boundsEpsilon + std::exp(y) : lower[i] + boundsEpsilon;
+            x[i] = std::isnan(y) ? lower[i] + boundsEpsilon : lower[i] + boundsEpsilon + std::exp(y);
             break;
         case UpperBoundOnly:
-            x[i] = std::isfinite(y) ? upper[i] - boundsEpsilon - std::exp(-y) : upper[i] - boundsEpsilon;
+            x[i] = std::isnan(y) ? upper[i] - boundsEpsilon : upper[i] - boundsEpsilon - std::exp(-y);
             break;
         case BothBounds: {
             const double l = lower[i];

@@ -167,9 +167,11 @@ void TestRandomAndBounds::edgeValues_data()
     QTest::newRow("both, 0: the middle") << 4 << 0.0 << (l + kEps + (u - kEps)) / 2.0;
     QTest::newRow("lower, finite") << 2 << 0.0 << l + kEps + 1.0;
     QTest::newRow("lower, -inf") << 2 << -kInf << l + kEps;
+    QTest::newRow("lower, +inf: the open side") << 2 << kInf << kInf;
     QTest::newRow("lower, not a number") << 2 << kNaN << l + kEps;
     QTest::newRow("upper, finite") << 3 << 0.0 << u - kEps - 1.0;
     QTest::newRow("upper, +inf") << 3 << kInf << u - kEps;
+    QTest::newRow("upper, -inf: the open side") << 3 << -kInf << -kInf;
     QTest::newRow("upper, not a number") << 3 << kNaN << u - kEps;
 }
 
