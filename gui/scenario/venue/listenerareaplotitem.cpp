@@ -17,6 +17,7 @@
 #include "pxl/scenario/listenerareaobject.h"
 #include "scenario/venue/venuelabels.h"
 #include "scenario/venue/venuesimulation.h"
+#include <qwt_text.h>
 
 namespace {
 
@@ -113,7 +114,7 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
     m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 120));
     m_mapItem = std::make_unique<InternalItem>(this);
     if (m_area)
-        m_direction->setTitle(m_area->valueAt(2).toString());
+        m_direction->setTitle(QwtText(m_area->valueAt(2).toString(), QwtText::PlainText));
     const int handleCount = m_area ? m_area->handlePoints().size() : 0;
     for (int i = 0; i < handleCount; ++i) {
         m_handles.push_back(std::make_unique<QwtPlotMarker>());

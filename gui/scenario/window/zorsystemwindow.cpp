@@ -55,6 +55,7 @@
 #include "scenario/window/scenariowindowlogcategories.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "scenario/window/systemreport.h"
+#include <qwt_text.h>
 
 namespace {
 
@@ -478,7 +479,7 @@ void ZorSystemWindow::updateSpectrumCurves()
     if (eq != m_spectrum->model() || (!eq && m_spectrum->isActive()))
         m_spectrum->setModel(eq);
     if (source && source->currentEqTitle)
-        m_spectrum->mainCurve()->setTitle(source->currentEqTitle());
+        m_spectrum->mainCurve()->setTitle(QwtText(source->currentEqTitle(), QwtText::PlainText));
     m_spectrum->setFirFilter(deviceTab && m_deviceEditor.currentFir ? m_deviceEditor.currentFir()
                                                                     : std::shared_ptr<Pxa::Filter>());
     m_spectrum->replot();
