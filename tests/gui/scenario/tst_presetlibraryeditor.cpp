@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextBlock>
@@ -25,6 +26,8 @@
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/libraries/localpresetlibraryglobalmodel.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "scenario/views/readonlylibexaminedialog.h"
+#include "scenario/views/readonlylibuploaddialog.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/devicespecobject.h"
@@ -151,6 +154,7 @@ private slots:
     void renameInPlace();
     void presetsDroppedFromADevice();
     void refusedDownloadShowsTheDeviceNameAsText();
+    void readOnlyLibButtonsOpenTheirDialogs();
 
 private:
     std::unique_ptr<PresetLibraryFixture> libraryScenario();
@@ -461,6 +465,46 @@ void TestPresetLibraryEditor::refusedDownloadShowsTheDeviceNameAsText()
              QStringLiteral("The preset cannot be copied to this scenario, as the configuration of the source device "
                             "could not be determined unambiguously. It may be needed to identify the source device "
                             "in this scenario."));
+}
+
+// The "Read-only Device Lib" buttons open the read-only library's upload
+// and examine dialogs, window-modal on the editor, over the scenario's
+// presets; closing one deletes it.
+void TestPresetLibraryEditor::readOnlyLibButtonsOpenTheirDialogs()
+{
+    const auto scenario = libraryScenario();
+    QVERIFY(scenario);
+    PresetLibraryEditor editor(scenario->manager.get(), nullptr);
+    editor.resize(402, 475);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // The group is kept hidden in the scenario tool; shown here to reach it.
+    auto *group = editor.findChild<QWidget *>(QStringLiteral("readOnlyGroup"));
+    QVERIFY(group);
+    group->show();
+    auto *upload = editor.findChild<QPushButton *>(QStringLiteral("readOnlyUploadButton"));
+    auto *examine = editor.findChild<QPushButton *>(QStringLiteral("readOnlyExamineButton"));
+    QVERIFY(upload && examine && upload->isEnabled() && examine->isEnabled());
+
+    QTest::mouseClick(upload, Qt::LeftButton);
+    auto *uploadDialog = editor.findChild<ReadOnlyLibUploadDialog *>();
+    QVERIFY(uploadDialog);
+    QTRY_VERIFY(uploadDialog->isVisible());
+    QCOMPARE(uploadDialog->windowModality(), Qt::WindowModal);
+    SAVE_SCREENSHOT(uploadDialog, QStringLiteral("presetlibraryeditor_readonly_upload"));
+    QPointer<ReadOnlyLibUploadDialog> uploadGuard(uploadDialog);
+    uploadDialog->close();
+    QTRY_VERIFY(!uploadGuard);
+
+    QTest::mouseClick(examine, Qt::LeftButton);
+    auto *examineDialog = editor.findChild<ReadOnlyLibExamineDialog *>();
+    QVERIFY(examineDialog);
+    QTRY_VERIFY(examineDialog->isVisible());
+    QCOMPARE(examineDialog->windowModality(), Qt::WindowModal);
+    SAVE_SCREENSHOT(examineDialog, QStringLiteral("presetlibraryeditor_readonly_examine"));
+    QPointer<ReadOnlyLibExamineDialog> examineGuard(examineDialog);
+    examineDialog->close();
+    QTRY_VERIFY(!examineGuard);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPresetLibraryEditor)
