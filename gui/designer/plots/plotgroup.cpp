@@ -100,6 +100,9 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     plots->setContentsMargins(0, 0, 0, 0);
     plots->addWidget(m_accordion);
     grid->addLayout(plots, 0, 1, -1, 1);
+    // The curve panel keeps its own width; the plots take the rest.
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
 
     for (QwtPlot *plot : {static_cast<QwtPlot *>(m_eqPlot), static_cast<QwtPlot *>(m_phasePlot),
                           static_cast<QwtPlot *>(m_groupDelayPlot)})
