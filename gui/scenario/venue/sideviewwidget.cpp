@@ -436,7 +436,7 @@ QVector<QVector3D> SideViewWidget::rasterPoints(const SidePlane &plane, const Ra
 
 void SideViewWidget::computeMap()
 {
-    if (!m_simulation)
+    if (!m_simulation || !m_simulation->isSimulationEnabled())
         return;
     // The layout travels with its computation and is applied with its
     // results, so a computation still running never stretches old values
