@@ -278,13 +278,23 @@ private:
     QFont m_font;
 };
 
+// Adds what is cut in the shown window (texts, plots narrower than plotWidth
+// unscaled pixels, and the caller's own findings) to faults, each once.
+inline void collect(QWidget *window, int plotWidth, QStringList *faults, const QStringList &more = {})
+{
+    settle(window);
+    for (const QString &fault : cutTexts(window) + narrowPlots(window, plotWidth) + more) {
+        if (!faults->contains(fault))
+            faults->append(fault);
+    }
+}
+
 } // namespace LabelFit
 
-// Fails the test with the list of cut texts and narrow plots of a shown
-// window (plots narrower than plotWidth unscaled pixels).
-#define VERIFY_TEXTS_WHOLE(window, plotWidth)                                                                          \
+// Fails the test when faults holds anything, each fault in the log.
+#define VERIFY_NOTHING_CUT(faults)                                                                                     \
     do {                                                                                                               \
-        LabelFit::settle(window);                                                                                      \
-        const QStringList faults_ = LabelFit::cutTexts(window) + LabelFit::narrowPlots(window, plotWidth);             \
-        QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));                                      \
+        for (const QString &fault_ : (faults))                                                                         \
+            qWarning().noquote() << "Not whole:" << fault_;                                                            \
+        QVERIFY2((faults).isEmpty(), qPrintable(QStringLiteral("%1 texts or plots cut").arg((faults).size())));       \
     } while (false)

@@ -587,23 +587,17 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
             continue;
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
         QCOMPARE(tabs->currentIndex(), i);
-        LabelFit::settle(window);
-        QStringList found = LabelFit::cutTexts(window) + LabelFit::narrowPlots(window, 220);
         // The response plots read their frequency axes.
+        QStringList narrow;
         for (const char *name : {"amplitudePlot", "groupDelayPlot"}) {
             auto *plot = window->findChild<QwtPlot *>(QLatin1String(name));
             if (plot && plot->canvas()->width() < PxaGui::px(400))
-                found << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
+                narrow << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
         }
-        for (const QString &fault : qAsConst(found)) {
-            if (!faults.contains(fault))
-                faults << fault;
-        }
+        LabelFit::collect(window, 220, &faults, narrow);
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
     }
-    for (const QString &fault : qAsConst(faults))
-        qWarning().noquote() << "Not whole:" << fault;
-    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts or plots cut").arg(faults.size())));
+    VERIFY_NOTHING_CUT(faults);
 }
 
 // A new project's amplitude axis holds the level of its default preset's

@@ -919,16 +919,10 @@ private slots:
         for (const int device : {4, id}) {
             editor->selectObject(editorDevice(rig, device));
             editor->toolBox()->setCurrentIndex(0);
-            LabelFit::settle(&column);
-            for (const QString &fault : LabelFit::cutTexts(&column) + LabelFit::narrowPlots(&column, 200)) {
-                if (!faults.contains(fault))
-                    faults << fault;
-            }
+            LabelFit::collect(&column, 200, &faults);
             SAVE_SCREENSHOT(&column, QStringLiteral("deviceeditor-audio-%1-device%2").arg(tag).arg(device));
         }
-        for (const QString &fault : qAsConst(faults))
-            qWarning().noquote() << "Not whole:" << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts or plots cut").arg(faults.size())));
+        VERIFY_NOTHING_CUT(faults);
     }
 };
 

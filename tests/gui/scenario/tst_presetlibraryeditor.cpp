@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -486,25 +487,24 @@ void TestPresetLibraryEditor::readOnlyLibButtonsOpenTheirDialogs()
     auto *examine = editor.findChild<QPushButton *>(QStringLiteral("readOnlyExamineButton"));
     QVERIFY(upload && examine && upload->isEnabled() && examine->isEnabled());
 
-    QTest::mouseClick(upload, Qt::LeftButton);
-    auto *uploadDialog = editor.findChild<ReadOnlyLibUploadDialog *>();
-    QVERIFY(uploadDialog);
-    QTRY_VERIFY(uploadDialog->isVisible());
-    QCOMPARE(uploadDialog->windowModality(), Qt::WindowModal);
-    SAVE_SCREENSHOT(uploadDialog, QStringLiteral("presetlibraryeditor_readonly_upload"));
-    QPointer<ReadOnlyLibUploadDialog> uploadGuard(uploadDialog);
-    uploadDialog->close();
-    QTRY_VERIFY(!uploadGuard);
-
-    QTest::mouseClick(examine, Qt::LeftButton);
-    auto *examineDialog = editor.findChild<ReadOnlyLibExamineDialog *>();
-    QVERIFY(examineDialog);
-    QTRY_VERIFY(examineDialog->isVisible());
-    QCOMPARE(examineDialog->windowModality(), Qt::WindowModal);
-    SAVE_SCREENSHOT(examineDialog, QStringLiteral("presetlibraryeditor_readonly_examine"));
-    QPointer<ReadOnlyLibExamineDialog> examineGuard(examineDialog);
-    examineDialog->close();
-    QTRY_VERIFY(!examineGuard);
+    // Each button opens its dialog window-modal; closing deletes it.
+    const auto opens = [&editor](QPushButton *button, const QMetaObject &kind, const QString &shot) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QDialog *dialog = nullptr;
+        for (QDialog *child : editor.findChildren<QDialog *>()) {
+            if (child->metaObject() == &kind)
+                dialog = child;
+        }
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        SAVE_SCREENSHOT(dialog, shot);
+        QPointer<QDialog> guard(dialog);
+        dialog->close();
+        QTRY_VERIFY(!guard);
+    };
+    opens(upload, ReadOnlyLibUploadDialog::staticMetaObject, QStringLiteral("presetlibraryeditor_readonly_upload"));
+    opens(examine, ReadOnlyLibExamineDialog::staticMetaObject, QStringLiteral("presetlibraryeditor_readonly_examine"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPresetLibraryEditor)

@@ -944,20 +944,17 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
     QStringList faults;
     const auto collect = [&](const QString &shot) {
         LabelFit::settle(&window);
-        QStringList found = LabelFit::cutTexts(&window) + LabelFit::narrowPlots(&window, 200);
         // The plot control lies inside the top view's canvas.
+        QStringList outside;
         QWidget *canvas = window.topView()->canvas();
         for (auto *control : canvas->findChildren<TopViewPlotControl *>()) {
             if (control->isVisible() && control->geometry().right() >= canvas->width())
-                found << QStringLiteral("TopViewPlotControl reaches %1 px in a canvas of %2 px (%3)")
-                             .arg(control->geometry().right() + 1)
-                             .arg(canvas->width())
-                             .arg(shot);
+                outside << QStringLiteral("TopViewPlotControl reaches %1 px in a canvas of %2 px (%3)")
+                               .arg(control->geometry().right() + 1)
+                               .arg(canvas->width())
+                               .arg(shot);
         }
-        for (const QString &fault : qAsConst(found)) {
-            if (!faults.contains(fault))
-                faults << fault;
-        }
+        LabelFit::collect(&window, 200, &faults, outside);
         SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_default_%1_%2").arg(tag, shot));
     };
     QTabWidget *tabs = window.editorTabs();
@@ -975,9 +972,7 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
         editor->toolBox()->setCurrentIndex(page);
         collect(QStringLiteral("device_page%1").arg(page));
     }
-    for (const QString &fault : qAsConst(faults))
-        qWarning().noquote() << "Not whole:" << fault;
-    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts or plots cut").arg(faults.size())));
+    VERIFY_NOTHING_CUT(faults);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
