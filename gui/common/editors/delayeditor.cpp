@@ -14,7 +14,8 @@ CautiousDoubleSpinBox *makeReadOut(QWidget *parent, const char *name, int decima
 {
     auto *box = new CautiousDoubleSpinBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Never narrower than its text: a read-out cut short misleads.
+    box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     box->setReadOnly(true);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setKeyboardTracking(false);
@@ -38,7 +39,6 @@ DelayEditor::DelayEditor(QWidget *parent) : AbstractPresetValueEditor(parent)
     m_samples = new CautiousSpinBox(this);
     m_samples->setObjectName(QStringLiteral("delaySamplesBox"));
     m_samples->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    m_samples->setMinimumWidth(70);
     m_samples->setKeyboardTracking(false);
     m_samples->setSingleStep(2);
     m_samples->setSuffix(QStringLiteral(" smp"));

@@ -6,6 +6,7 @@
 #include <qwt_plot_grid.h>
 #include <qwt_plot_layout.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 CurvePlot::CurvePlot(QWidget *parent, const QString &xTitle, const QString &yTitle)
     : QwtPlot(parent), m_grid(new QwtPlotGrid)
@@ -33,7 +34,7 @@ CurvePlotCurve *CurvePlot::addCurve(const QPen &pen, const QString &title)
     curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
     curve->setLegendAttribute(QwtPlotCurve::LegendShowLine, true);
     if (!title.isEmpty())
-        curve->setTitle(title);
+        curve->setTitle(QwtText(title, QwtText::PlainText));
     curve->show();
     return curve;
 }

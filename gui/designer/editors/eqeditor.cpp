@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <numeric>
 #include <exception>
 
 namespace {
@@ -100,8 +101,9 @@ EqEditor::EqEditor(QWidget *parent) : QWidget(parent)
     m_table->viewport()->installEventFilter(this);
     layout->addWidget(m_table);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    m_buttonRow = buttons;
     m_addButton = new QPushButton(QIcon(QStringLiteral(":/resources/mono/plus32.png")), tr("Add EQ"), this);
     m_addButton->setObjectName(QStringLiteral("addEqButton"));
     m_copyButton = new QPushButton(QIcon(QStringLiteral(":/resources/mono/col-03151b/glitter32.png")),
@@ -203,12 +205,37 @@ void EqEditor::applyColumnProportions()
 {
     const int width = m_table->viewport()->width();
     QHeaderView *header = m_table->horizontalHeader();
-    const int columns = m_table->model() ? m_table->model()->columnCount() : 0;
+    QAbstractItemModel *model = m_table->model();
+    const int columns = model ? model->columnCount() : 0;
+    // Each column its share of the width (to the nearest pixel, halves up),
+    // but never narrower than its header's text; what that takes comes from
+    // the columns that have more than their text needs.
+    QVector<int> sections;
+    QVector<int> minima;
     for (int i = 0; i < m_proportions.size() && i < columns; ++i) {
-        if (header->isSectionHidden(i))
-            continue;
-        // To the nearest pixel, halves up.
-        header->resizeSection(i, int(std::floor(width * m_proportions.at(i) + 0.5)));
+        const QString title = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int minimum = title.isEmpty() ? 0 : header->fontMetrics().horizontalAdvance(title) + 12;
+        const int share = header->isSectionHidden(i) ? 0 : int(std::floor(width * m_proportions.at(i) + 0.5));
+        minima.append(header->isSectionHidden(i) ? 0 : minimum);
+        sections.append(std::max(share, minima.last()));
+    }
+    int excess = std::accumulate(sections.begin(), sections.end(), 0) - width;
+    int spare = 0;
+    for (int i = 0; i < sections.size(); ++i)
+        spare += sections[i] - minima[i];
+    if (excess > 0 && spare > 0) {
+        const double cut = std::min(1.0, double(excess) / spare);
+        for (int i = 0; i < sections.size(); ++i)
+            sections[i] -= int(std::ceil((sections[i] - minima[i]) * cut));
+    }
+    for (int i = 0; i < sections.size(); ++i) {
+        if (!header->isSectionHidden(i))
+            header->resizeSection(i, sections[i]);
+    }
+    // The buttons side by side while they fit, else one above the other.
+    if (m_buttonRow) {
+        const int row = m_addButton->sizeHint().width() + m_copyButton->sizeHint().width() + m_buttonRow->spacing();
+        m_buttonRow->setDirection(row > m_table->width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     }
 }
 

@@ -8,6 +8,7 @@
 
 class AbstractTreeTableModel;
 class EqGui;
+class QBoxLayout;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -80,4 +81,5 @@ private:
     QTableView *m_table = nullptr;
     QPushButton *m_addButton = nullptr;
     QPushButton *m_copyButton = nullptr;
+    QBoxLayout *m_buttonRow = nullptr;
 };

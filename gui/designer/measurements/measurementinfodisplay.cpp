@@ -58,18 +58,19 @@ MeasurementInfoDisplay::MeasurementInfoDisplay(Pxl::MeasurementListModel *measur
     m_voltage->setValue(1.0);
     m_voltage->setSuffix(QStringLiteral(" V"));
 
-    grid->addWidget(m_statusIcon, 0, 0, 3, 1, Qt::AlignCenter);
+    // One fact per row, so that the display fits the designer's narrow pages.
+    grid->addWidget(m_statusIcon, 0, 0, 5, 1, Qt::AlignCenter);
     grid->addWidget(new QLabel(tr("Sampling Rate:"), this), 0, 1);
     grid->addWidget(m_samplingRate, 0, 2);
-    grid->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3, 2, 1);
-    grid->addWidget(new QLabel(tr("Samples:"), this), 0, 4);
-    grid->addWidget(m_samples, 0, 5);
-    grid->addWidget(new QLabel(tr("Impulse Start:"), this), 1, 1);
-    grid->addWidget(m_impulseStart, 1, 2);
-    grid->addWidget(new QLabel(tr("Impulse Centre:"), this), 1, 4);
-    grid->addWidget(m_offset, 1, 5);
-    grid->addWidget(new QLabel(tr("Voltage:"), this), 2, 1);
-    grid->addWidget(m_voltage, 2, 2);
+    grid->addWidget(new QLabel(tr("Samples:"), this), 1, 1);
+    grid->addWidget(m_samples, 1, 2);
+    grid->addWidget(new QLabel(tr("Impulse Start:"), this), 2, 1);
+    grid->addWidget(m_impulseStart, 2, 2);
+    grid->addWidget(new QLabel(tr("Impulse Centre:"), this), 3, 1);
+    grid->addWidget(m_offset, 3, 2);
+    grid->addWidget(new QLabel(tr("Voltage:"), this), 4, 1);
+    grid->addWidget(m_voltage, 4, 2);
+    grid->setColumnStretch(2, 1);
     setStatus(QLatin1String(blockIconPath), QString());
 
     connect(m_voltage, qOverload<double>(&QDoubleSpinBox::valueChanged), this,

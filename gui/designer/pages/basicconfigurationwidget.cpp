@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -178,15 +179,20 @@ QWidget *BasicConfigurationWidget::headerWidget()
     grid->addWidget(m_samplingRate, 0, 1, 1, 3);
     auto *distanceLabel = new QLabel(tr("Measurement Dist."), general);
     distanceLabel->setToolTip(tr("Measurement Microphone Distance"));
-    grid->addWidget(distanceLabel, 1, 0);
-    grid->addWidget(m_distanceMetres, 1, 1);
-    grid->addWidget(m_distanceFeet, 1, 2);
-    grid->addWidget(m_distanceMs, 1, 3);
-    grid->addWidget(m_autoPreDelay, 2, 0, 1, 4);
+    // The label above its three boxes: side by side they do not fit the page.
+    grid->addWidget(distanceLabel, 1, 0, 1, 4);
+    auto *distances = new QHBoxLayout;
+    distances->addWidget(m_distanceMetres);
+    distances->addWidget(m_distanceFeet);
+    distances->addWidget(m_distanceMs);
+    grid->addLayout(distances, 2, 0, 1, 4);
+    grid->addWidget(m_autoPreDelay, 3, 0, 1, 4);
 
     auto *meta = new QGroupBox(tr("Preset Metadata"), general);
     meta->setObjectName(QStringLiteral("presetMetadataBox"));
     auto *form = new QFormLayout(meta);
+    // A label above its field where the two do not fit the page side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const auto lineEdit = [meta](const char *name, QValidator *validator) {
         auto *edit = new PxaGui::LineEdit(meta);
         edit->setObjectName(QLatin1String(name));
@@ -226,7 +232,7 @@ QWidget *BasicConfigurationWidget::headerWidget()
     form->addRow(tr("HF Limit (nominal)"), hfLimit);
     form->addRow(tr("Latency (nominal)"), m_latency);
     form->addRow(tr("Description"), description);
-    grid->addWidget(meta, 3, 0, 1, 4);
+    grid->addWidget(meta, 4, 0, 1, 4);
 
     UiPresetConnector *c = m_connector;
     c->connectWidget(m_distanceMetres, Pxa::TIAddr{"measurement-mic-distance"});
@@ -313,8 +319,9 @@ void BasicConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex
     controls.preFirDelay = new DelayEditor(section);
     controls.preFirDelay->setObjectName(QStringLiteral("preFirDelayEditor%1").arg(i));
     controls.preFirDelay->setUnitBoxesReadOnly(true);
-    grid->addWidget(delayLabel, 2, 0);
-    grid->addWidget(controls.preFirDelay, 2, 1, 1, 2);
+    // The label above the editor's four boxes, which need the whole row.
+    grid->addWidget(delayLabel, 2, 0, 1, 3);
+    grid->addWidget(controls.preFirDelay, 3, 0, 1, 3);
     const Pxa::TIAddr firActive = basicOutputAddr(i, "crossover-fir").child(QStringLiteral("active"));
     const UiPresetConnector::StateFunction delayRule = [firActive](const BasicProxy &p) {
         const bool active = p.value(firActive).toBool();
@@ -328,12 +335,14 @@ void BasicConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex
     auto *channelMeta = new QGroupBox(tr("Channel Metadata"), section);
     channelMeta->setObjectName(QStringLiteral("channelMetadataBox%1").arg(i));
     auto *metaForm = new QFormLayout(channelMeta);
+    // A label above its field where the two do not fit the page side by side.
+    metaForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
     auto *category = new CautiousComboBox(channelMeta);
     category->setObjectName(QStringLiteral("channelCategoryCombo%1").arg(i));
     for (int code = 1; code <= 11; ++code)
         category->addItem(channelCategoryText(code), code);
     metaForm->addRow(tr("Channel Category"), category);
-    grid->addWidget(channelMeta, 3, 0, 1, 3);
+    grid->addWidget(channelMeta, 4, 0, 1, 3);
     const Pxa::TIAddr categoryAddr =
         basicOutputAddr(i, "speaker-channel-meta").child(QStringLiteral("speaker-channel-category"));
     UiPresetConnector::setUseData(category);
@@ -360,7 +369,7 @@ void BasicConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex
     controls.channelEq->setUp(workingPreset(), controls.channelEqModel, tr("EQ"), Pxl::outputAddr(i), true);
     controls.channelEq->setColumnProportions({0.09, 0.3, 0.22, 0.15, 0.15, 0.09});
     eqLayout->addWidget(controls.channelEq);
-    grid->addWidget(controls.channelEqBox, 4, 0, 1, 3);
+    grid->addWidget(controls.channelEqBox, 5, 0, 1, 3);
     connect(controls.channelEqModel, &EqTableModel::eqEffectivelyChanged, this, [this, i]() { onChannelEqChanged(i); });
 
     connect(add, &QPushButton::clicked, this, &BasicConfigurationWidget::importMeasurement);

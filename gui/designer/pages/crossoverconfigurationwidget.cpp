@@ -249,6 +249,8 @@ QWidget *CrossoverConfigurationWidget::headerWidget()
     typeRow->addWidget(m_measurementWarning);
     layout->addLayout(typeRow);
     auto *form = new QFormLayout;
+    // A label above its field where the two do not fit the page side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(m_splLabel, xoverPageRow(m_splBox, m_splLock));
     form->addRow(m_latencyLabel, xoverPageRow(m_latencyBox, m_latencyLock));
     layout->addLayout(form);

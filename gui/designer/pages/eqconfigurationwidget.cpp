@@ -91,6 +91,8 @@ QWidget *EqConfigurationWidget::headerWidget()
         layout->addWidget(masterBox);
 
         auto *form = new QFormLayout;
+        // A label above its field where the two do not fit the page side by side.
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
         CautiousDoubleSpinBox *gain = eqPageGainBox(QStringLiteral("inputGainBox%1").arg(j), input.page);
         auto *delay = new DelayEditor(input.page);
         delay->setObjectName(QStringLiteral("inputDelayEditor%1").arg(j));
@@ -140,6 +142,8 @@ void EqConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex)
     layout->addWidget(mute);
 
     auto *form = new QFormLayout;
+    // A label above its field where the two do not fit the page side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     CautiousDoubleSpinBox *gain = eqPageGainBox(QStringLiteral("outputGainBox%1").arg(i), section);
     auto *delay = new DelayEditor(section);
     delay->setObjectName(QStringLiteral("outputDelayEditor%1").arg(i));

@@ -92,6 +92,8 @@ QWidget *InputConfigurationWidget::headerWidget()
     auto *box = new QGroupBox(tr("Input Gains"), this);
     box->setObjectName(QStringLiteral("inputGainsBox"));
     auto *form = new QFormLayout(box);
+    // A label above its field where the two do not fit the page side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     CautiousDoubleSpinBox *analog = inputPageGainBox(QStringLiteral("analogGainBox"), tr(" dB"), box);
     CautiousDoubleSpinBox *aes = inputPageGainBox(QStringLiteral("aesGainBox"), tr(" dBFS"), box);
     CautiousDoubleSpinBox *dante = inputPageGainBox(QStringLiteral("danteGainBox"), tr(" dBFS"), box);
@@ -125,6 +127,8 @@ QWidget *InputConfigurationWidget::footerWidget()
     auto *box = new QGroupBox(tr("Fallbacks"), this);
     box->setObjectName(QStringLiteral("fallbacksBox"));
     auto *form = new QFormLayout(box);
+    // A label above its field where the two do not fit the page side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     auto *toAes = new QCheckBox(box);
     toAes->setObjectName(QStringLiteral("fallbackToAesCheck"));
     auto *toAesLabel = new QLabel(tr("Use AES as fallback for Ultimo"), box);
@@ -154,6 +158,8 @@ void InputConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex
 {
     const int i = outputIndex;
     auto *form = new QFormLayout(section);
+    // A label above its field where the two do not fit the page side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     auto *combo = new CautiousComboBox(section);
     combo->setObjectName(QStringLiteral("fromInputCombo%1").arg(i));
     auto *special = new QCheckBox(section);

@@ -114,6 +114,9 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     plots->addWidget(m_accordion);
     plots->addWidget(m_errorLabel);
     grid->addLayout(plots, 0, 1, -1, 1);
+    // The curve panel keeps its own width; the plots take the rest.
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
 
     for (QwtPlot *plot : {static_cast<QwtPlot *>(m_eqPlot), static_cast<QwtPlot *>(m_phasePlot),
                           static_cast<QwtPlot *>(m_groupDelayPlot)})

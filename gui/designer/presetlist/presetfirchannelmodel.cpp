@@ -71,6 +71,6 @@ QString PresetFirChannelModel::channelText(int row) const
     const QString label = Pxl::outputChannelLabel(*m_preset, row);
     const PresetFirChannel channel = presetFirChannelOf(*m_preset, row);
     if (channel.active)
-        return tr("%1\n%2 (%3 Taps)").arg(label, firAlgorithmText(channel.algorithm)).arg(channel.taps);
+        return tr("%1\n%2 (%3 Taps)").arg(label, firAlgorithmText(channel.algorithm), QString::number(channel.taps));
     return tr("%1\n(No FIR)").arg(label);
 }

@@ -116,6 +116,9 @@ PresetOverviewWidget::PresetOverviewWidget(PresetManager *presetManager, Pxl::Pr
 
     auto *form = new QFormLayout(m_modelUi);
     form->setContentsMargins(0, 0, 0, 0);
+    // Each label above its field: beside it, the narrow column would show
+    // only the end of the model id ("0x04:0084:0007") and of the vendor.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     form->addRow(m_vendorLabel, m_vendorComboBox);
     form->addRow(m_idLabel, m_modelIdSpinBox);
     form->addRow(m_modelLabel, m_modelNameEdit);

@@ -260,9 +260,7 @@ int ProjectManagementUI::loadProjectFile(const QString &path)
         error = tr("The selected project file \"%1\" stems from a newer version of this software and cannot be opened "
                    "by this version.<ul><li>File version of \"%1\": %2</li><li>File version supported by this "
                    "software: %3</li></ul>")
-                    .arg(shownPath)
-                    .arg(summary.fileVersion)
-                    .arg(ProjectFileVersion);
+                    .arg(shownPath, QString::number(summary.fileVersion), QString::number(ProjectFileVersion));
         break;
     default:
         error = tr("Sorry, but the selected project file \"%1\" is not in a format that I can understand.").arg(path);

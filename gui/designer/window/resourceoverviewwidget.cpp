@@ -78,6 +78,16 @@ ResourceOverviewWidget::ResourceOverviewWidget(PresetManager *presetManager, QWi
     grid->addWidget(m_biquadsBar, 3, 1);
     grid->addWidget(m_inputsLabel, 4, 0);
     grid->addWidget(m_inputsBar, 4, 1);
+    // In the narrow left column the labels keep their text; the bars, whose
+    // hint is wider than their "used / total", give way.
+    for (QWidget *bar : {static_cast<QWidget *>(m_delayBar), static_cast<QWidget *>(m_firTapsBar),
+                         static_cast<QWidget *>(m_biquadsBar), static_cast<QWidget *>(m_inputsBar)})
+        bar->setMinimumWidth(bar->fontMetrics().horizontalAdvance(QStringLiteral("0 / 0000")));
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        if (QLayoutItem *item = grid->itemAtPosition(row, 0))
+            item->widget()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    grid->setColumnStretch(1, 1);
 
     Pxa::DPreset *preset = presetManager->workingPreset();
     connect(preset, &Pxa::DPreset::valueChanged, this, &ResourceOverviewWidget::onValueChanged);

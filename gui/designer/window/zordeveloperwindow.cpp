@@ -159,6 +159,10 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     m_presetStatus->setMaximumWidth(px(210));
     m_leftColumn->setMaximumWidth(px(210));
     m_pageTabs->setFixedWidth(px(410));
+    // Narrower tabs than the style's, so that the five page titles fit the
+    // fixed width without scroll buttons.
+    m_pageTabs->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: %1px %2px; }").arg(px(4)).arg(px(5)));
     m_mainLayout->addWidget(m_leftColumn);
     m_mainLayout->addWidget(m_pageTabs);
     m_mainLayout->addWidget(m_plotGroup);
@@ -215,6 +219,9 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     setMinimumSize(px(1024), px(690));
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint);
     setAcceptDrops(true);
+    // Room for the three columns with response plots wide enough to read
+    // their frequency axes; within a 1920 x 1080 screen at 125 % scale.
+    resize(px(DefaultWidth), px(DefaultHeight));
     updateUiStructure();
     // What the window's parts adjusted while they were made (the first device
     // type of a new project, the vendor of a type without models) is no edit

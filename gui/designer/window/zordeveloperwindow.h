@@ -50,6 +50,9 @@ class ZorDeveloperWindow : public QMainWindow
 public:
     // Runs a dialog modally and returns its result; tests replace it.
     using DialogRunner = std::function<int(QDialog *dialog)>;
+    // The size the window opens with, in unscaled pixels.
+    static constexpr int DefaultWidth = 1380;
+    static constexpr int DefaultHeight = 740;
 
     // dataFolder holds the start-up marker and the rescue folder; empty for
     // the per-user local application data.

@@ -17,6 +17,7 @@
 #include "pxl/scenario/synchronizer.h"
 #include "scenario/analysis/delayalignmentmodel.h"
 #include "scenario/venue/plotitemlabel.h"
+#include <qwt_text.h>
 
 namespace {
 
@@ -83,13 +84,13 @@ protected:
     DelayAlignmentBar *createItem(Pxl::LoudspeakerSystemObject *source) override
     {
         auto *bar = new DelayAlignmentBar(m_plot);
-        bar->shape->setTitle(source->name());
+        bar->shape->setTitle(QwtText(source->name(), QwtText::PlainText));
         return bar;
     }
 
     void updateItem(Pxl::LoudspeakerSystemObject *source, DelayAlignmentBar *bar) override
     {
-        bar->shape->setTitle(source->name());
+        bar->shape->setTitle(QwtText(source->name(), QwtText::PlainText));
         DelayAlignmentModel *model = m_plot->model();
         if (!model)
             return;

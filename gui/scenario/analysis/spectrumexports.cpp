@@ -196,9 +196,8 @@ bool exportPositionSpk(QWidget *parent, const QVector<Curve> &complete)
                           if (selection.curves.size() > kMaxSpkChannels) {
                               *refusal = spectrumExportTr("The file \"%1\" was not written: an SPK file holds at "
                                                           "most %2 curves, %3 are complete.")
-                                             .arg(path)
-                                             .arg(kMaxSpkChannels)
-                                             .arg(selection.curves.size());
+                                             .arg(path, QString::number(kMaxSpkChannels),
+                                                  QString::number(selection.curves.size()));
                               return false;
                           }
                           *bytes = positionSpkBytes(selection.curves);

@@ -471,6 +471,7 @@ void BeamsteeringDialog::updateSamplePoints()
     m_parametersChanged = true;
     if (m_resultState == InSync)
         setResultState(OutOfSync);
+    updateRunHint();
 }
 
 void BeamsteeringDialog::onRunMom()
@@ -522,6 +523,29 @@ void BeamsteeringDialog::onOptimizerStateChanged()
     m_resetBeamButton->setEnabled(idle);
     m_recomputeFirButton->setEnabled(s == Pxl::BeamsteeringAlgoMom::Done);
     updateApplyButtons();
+    updateRunHint();
+}
+
+void BeamsteeringDialog::updateRunHint()
+{
+    QString hint;
+    if (m_optimizer->state() == Pxl::BeamsteeringAlgoMom::NoInput) {
+        const Pxl::Mom::OptimizerInput &input = m_optimizer->input();
+        if (!m_system)
+            hint = tr("No beam-steering system is chosen.");
+        else if (!input.array)
+            hint = tr("The beam-steering array of this system could not be built.");
+        else if (input.areas.soundAreas.empty() && m_inSightModel->areas().isEmpty())
+            hint = tr("No audience area is in sight of the system: turn it towards an area to run MOM.");
+        else if (input.areas.soundAreas.empty())
+            hint = tr("No area is set to Sound: set at least one area in sight to Sound to run MOM.");
+        else
+            hint = tr("MOM cannot run: %1").arg(Pxl::BeamsteeringAlgoMom::inputProblem(input));
+    }
+    m_runHint->setText(hint);
+    m_runHint->setVisible(!hint.isEmpty());
+    m_runOptimizerButton->setToolTip(hint);
+    m_resetBeamButton->setToolTip(hint);
 }
 
 QPair<QString, double> BeamsteeringDialog::progressText(double p, int goStrategy)
@@ -641,9 +665,8 @@ bool BeamsteeringDialog::applyToScenario()
         // Writing would stop half-way through the channels.
         PxaGui::Prompter::critical(this, tr("Apply to Scenario"),
                                    tr("The preset of %1 has %2 outputs for %3 channels; nothing was written.")
-                                       .arg(m_system->name())
-                                       .arg(outputs)
-                                       .arg(m_array->channelCount()));
+                                       .arg(m_system->name(), QString::number(outputs),
+                                            QString::number(m_array->channelCount())));
         return false;
     }
     try {

@@ -145,6 +145,8 @@ private:
     void setResultState(ResultState state);
     void updateStateIndicator();
     void updateApplyButtons();
+    // What keeps "Run MOM" and "Reset Beam" disabled, said under them.
+    void updateRunHint();
     void updateTitle();
     void updateOutOfPlaneMessage();
     void restoreFromBlob();
@@ -208,6 +210,7 @@ private:
     QPushButton *m_resetBeamButton = nullptr;
     QPushButton *m_runOptimizerButton = nullptr;
     QPushButton *m_advancedButton = nullptr;
+    QLabel *m_runHint = nullptr;
     QPushButton *m_recomputeFirButton = nullptr;
     QPushButton *m_analyserButton = nullptr;
     QPushButton *m_applyButton = nullptr;

@@ -166,11 +166,18 @@ QWidget *BeamsteeringDialog::buildMomSettings()
     m_runOptimizerButton->setAutoDefault(false);
     PxaGui::setBoolStyleProperty(m_runOptimizerButton, "important", true);
     grid->addWidget(m_runOptimizerButton, 4, 1, 1, 3);
+    m_runHint = new QLabel(group);
+    m_runHint->setObjectName(QStringLiteral("runHintLabel"));
+    m_runHint->setTextFormat(Qt::PlainText);
+    m_runHint->setWordWrap(true);
+    PxaGui::setBoolStyleProperty(m_runHint, "isAlert", true);
+    m_runHint->hide();
+    grid->addWidget(m_runHint, 5, 0, 1, 4);
     m_advancedButton = new QPushButton(settingsIcon(QStringLiteral("article32")), tr("Advanced"), group);
     m_advancedButton->setObjectName(QStringLiteral("advancedButton"));
     m_advancedButton->setCheckable(true);
     m_advancedButton->setAutoDefault(false);
-    grid->addWidget(m_advancedButton, 5, 0, 1, 4);
+    grid->addWidget(m_advancedButton, 6, 0, 1, 4);
     return group;
 }
 

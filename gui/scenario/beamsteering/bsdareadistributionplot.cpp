@@ -27,6 +27,7 @@
 #include "pxl/scenario/synchronizer.h"
 #include "scenario/beamsteering/areadistributionplotcontrol.h"
 #include "scenario/beamsteering/audienceinsightofspeakermodel.h"
+#include <qwt_text.h>
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
     {
         if (m_plot->m_active && m_plot->m_array && !m_plot->m_selected) {
             curve->setVisible(true);
-            curve->setTitle(area->name());
+            curve->setTitle(QwtText(area->name(), QwtText::PlainText));
             curve->setPen(areaCurvePen(area, false));
         } else {
             curve->setVisible(false);

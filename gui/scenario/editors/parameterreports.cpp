@@ -120,7 +120,7 @@ QString childReport(const Pxa::TreeItem *item, const QString &tag, const Paramet
     QString text;
     const QList<const Pxa::TreeItem *> children = activeChildren(item, tag);
     for (int i = 0; i < children.size(); ++i) {
-        text += QStringLiteral("<h4>%1 #%2</h4>").arg(tag).arg(i + 1);
+        text += QStringLiteral("<h4>%1 #%2</h4>").arg(tag.toHtmlEscaped(), QString::number(i + 1));
         text += parameterReport(children[i], uncheckedParameters(names));
     }
     return text;

@@ -24,10 +24,14 @@
 #include "pxl/scenario/devicespecobject.h"
 #include "pxl/scenario/filtermodelpresetsearch.h"
 #include "pxl/scenario/presetobject.h"
+#include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariopresetsmodel.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "scenario/editors/inerttextbrowser.h"
+#include "scenario/views/connecteddevicesoverview.h"
+#include "scenario/views/readonlylibexaminedialog.h"
+#include "scenario/views/readonlylibuploaddialog.h"
 
 namespace {
 
@@ -105,6 +109,12 @@ PresetLibraryEditor::PresetLibraryEditor(Pxl::ScenarioDbManager *scenario,
     readOnlyLayout->addWidget(m_readOnlyExamine);
     layout->addWidget(m_readOnlyGroup);
     m_readOnlyGroup->hide();
+    m_devices = new ConnectedDevicesOverview(connectedDevices, this);
+    const bool readOnlyLib = qobject_cast<Pxl::PresetsSystemModel *>(presets) != nullptr;
+    m_readOnlyUpload->setEnabled(readOnlyLib);
+    m_readOnlyExamine->setEnabled(readOnlyLib);
+    connect(m_readOnlyUpload, &QPushButton::clicked, this, &PresetLibraryEditor::openReadOnlyLibUpload);
+    connect(m_readOnlyExamine, &QPushButton::clicked, this, &PresetLibraryEditor::openReadOnlyLibExamine);
 
     m_busy = new ExtendedBusyAnimation(QStringLiteral("://styled-busy.gif"), this);
 
@@ -130,6 +140,34 @@ PresetLibraryEditor::PresetLibraryEditor(Pxl::ScenarioDbManager *scenario,
 }
 
 PresetLibraryEditor::~PresetLibraryEditor() = default;
+
+namespace {
+
+// Window-modal on the editor, deleted when closed.
+void openOn(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+} // namespace
+
+void PresetLibraryEditor::openReadOnlyLibUpload()
+{
+    auto *presets = m_scenario ? qobject_cast<Pxl::PresetsSystemModel *>(m_scenario->presetsModel()) : nullptr;
+    if (!presets)
+        return;
+    openOn(new ReadOnlyLibUploadDialog(presets, m_devices, m_scenario->scenario(), this));
+}
+
+void PresetLibraryEditor::openReadOnlyLibExamine()
+{
+    auto *presets = m_scenario ? qobject_cast<Pxl::PresetsSystemModel *>(m_scenario->presetsModel()) : nullptr;
+    if (!presets)
+        return;
+    openOn(new ReadOnlyLibExamineDialog(presets, m_devices, this));
+}
 
 bool PresetLibraryEditor::isBusy() const
 {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ConnectedDevicesOverview;
 class ExtendedBusyAnimation;
 class InertTextBrowser;
 class QGroupBox;
@@ -48,6 +49,10 @@ private:
     void renamePreset(const Pxl::PresetObject *preset);
     void onDownloadFailed(const QString &report);
     void onSourceIdentificationFailed();
+    // The read-only device library's dialogs, over the scenario's presets and
+    // the found devices.
+    void openReadOnlyLibUpload();
+    void openReadOnlyLibExamine();
 
     QPointer<Pxl::ScenarioDbManager> m_scenario;
     QPointer<Pxl::SystemConnectedDevicesModel> m_connected;
@@ -61,5 +66,6 @@ private:
     QGroupBox *m_readOnlyGroup;
     QPushButton *m_readOnlyUpload;
     QPushButton *m_readOnlyExamine;
+    ConnectedDevicesOverview *m_devices;
     ExtendedBusyAnimation *m_busy;
 };

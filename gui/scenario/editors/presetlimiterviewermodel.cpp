@@ -120,9 +120,8 @@ void PresetLimiterViewerModel::buildRows()
         }
         Row row;
         row.routing = QStringLiteral("SC #%1: %2 (%3)<br/>DSP #%4")
-                          .arg(record.componentRow + 1)
-                          .arg(componentName.toHtmlEscaped(), elementName.toHtmlEscaped())
-                          .arg(i + 1);
+                          .arg(QString::number(record.componentRow + 1), componentName.toHtmlEscaped(),
+                               elementName.toHtmlEscaped(), QString::number(i + 1));
 
         const Pxl::SpeakerComponentDescription::Limiter *limiter = channel.limiter.get();
         QVector<ParameterCheck> checks{{QLatin1String("extgain"), channel.ampGain, true},

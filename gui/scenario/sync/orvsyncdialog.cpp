@@ -89,8 +89,10 @@ void OrvSyncDialog::updateControls()
     if (!mapped)
         return;
     const Pxl::Orv::SyncState state = mapped->state();
-    if (state == Pxl::Orv::Unmapped || state == Pxl::Orv::Inconsistent)
+    if (reportUnsyncable(state)) {
+        m_refetchButton->setEnabled(false);
         return;
+    }
     const bool ready = state == Pxl::Orv::ReadyToSync;
     m_okayButton->setEnabled(ready || state == Pxl::Orv::InSync);
     m_frame->setEnabled(ready);

@@ -577,7 +577,7 @@ void OrvSyncWidget::reportUploadFailure(const QString &deviceName, Pxa::Abstract
     QString text = tr("<h3>Failed Uploading Preset to \"%1\":</h3>").arg(escaped);
     switch (reason) {
     case Pxa::AbstractRequest::Rejected:
-        text += tr("<p>Request was rejected by \"%1\" (error code %2)</p>").arg(escaped).arg(errorCode);
+        text += tr("<p>Request was rejected by \"%1\" (error code %2)</p>").arg(escaped, QString::number(errorCode));
         break;
     case Pxa::AbstractRequest::TimedOut:
         text += tr("<p>Request to \"%1\" timed out</p>").arg(escaped);

@@ -88,6 +88,14 @@ SyncDirectionDialog::SyncDirectionDialog(Pxl::AbstractMappedDevice *mapped, bool
     m_grid->addLayout(devHead, 0, 4);
     hostLayout->addWidget(m_frame);
 
+    m_notReadyLabel = new QLabel(this);
+    m_notReadyLabel->setObjectName(QStringLiteral("notReadyLabel"));
+    m_notReadyLabel->setTextFormat(Qt::PlainText);
+    m_notReadyLabel->setWordWrap(true);
+    PxaGui::setBoolStyleProperty(m_notReadyLabel, "isAlert", true);
+    m_notReadyLabel->hide();
+    layout->insertWidget(0, m_notReadyLabel);
+
     m_buttonRow = new QWidget(gridHost);
     auto *buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -153,8 +161,12 @@ SyncDirectionDialog::Row *SyncDirectionDialog::addRow(const QString &prefix, con
 
 void SyncDirectionDialog::finishSetUp()
 {
-    if (m_mapped)
+    if (m_mapped) {
         connect(m_mapped, &Pxl::AbstractMappedDevice::stateChanged, this, &SyncDirectionDialog::onStateChanged);
+        connect(m_mapped, &QObject::destroyed, this, [this] {
+            showNotReady(tr("The device is no longer mapped to this object: nothing can be synchronised."));
+        });
+    }
     showDeviceState();
     updateControls();
 }
@@ -226,7 +238,7 @@ void SyncDirectionDialog::updateControls()
     if (!m_mapped)
         return;
     const Pxl::Orv::SyncState state = m_mapped->state();
-    if (state == Pxl::Orv::Unmapped || state == Pxl::Orv::Inconsistent)
+    if (reportUnsyncable(state))
         return;
     const bool ready = state == Pxl::Orv::ReadyToSync;
     m_okayButton->setEnabled(ready || state == Pxl::Orv::InSync);
@@ -237,6 +249,33 @@ void SyncDirectionDialog::updateControls()
     }
     m_busy->setBusy(state == Pxl::Orv::FetchingState);
     updatePerformSync();
+}
+
+bool SyncDirectionDialog::reportUnsyncable(Pxl::Orv::SyncState state)
+{
+    if (state == Pxl::Orv::Unmapped) {
+        showNotReady(tr("The device was detached from this object: nothing can be synchronised."));
+        return true;
+    }
+    if (state == Pxl::Orv::Inconsistent) {
+        showNotReady(tr("The device no longer matches this object (inconsistent): nothing can be synchronised."));
+        return true;
+    }
+    m_notReadyLabel->hide();
+    return false;
+}
+
+void SyncDirectionDialog::showNotReady(const QString &reason)
+{
+    m_okayButton->setEnabled(false);
+    m_frame->setEnabled(false);
+    if (m_syncToButton) {
+        m_syncToButton->setEnabled(false);
+        m_syncFromButton->setEnabled(false);
+    }
+    m_busy->setBusy(false);
+    m_notReadyLabel->setText(reason);
+    m_notReadyLabel->show();
 }
 
 QVector<bool> SyncDirectionDialog::gridChoices() const

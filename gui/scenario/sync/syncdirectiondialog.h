@@ -66,6 +66,10 @@ protected:
     void makeUndecided(Row *row);
     void updateSyncArrow(Row *row);
     void updatePerformSync();
+    // True when the device was detached or went inconsistent: Perform Sync,
+    // the simple page's buttons and the rows are then disabled and a line
+    // says why; false (the line hidden) otherwise.
+    bool reportUnsyncable(Pxl::Orv::SyncState state);
 
     virtual void showDeviceState() = 0;
     virtual void updateControls();
@@ -91,6 +95,8 @@ protected:
     QPushButton *m_okayButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QWidget *m_buttonRow = nullptr;
+    // Why nothing can be synchronised any more; hidden while the device can be.
+    QLabel *m_notReadyLabel = nullptr;
     ExtendedBusyAnimation *m_busy = nullptr;
     // The rows in item order (name, audio, ...), as the kind lists them.
     QVector<Row *> m_rows;
@@ -98,6 +104,9 @@ protected:
 
 private:
     void onStateChanged(Pxl::Orv::SyncState state);
+    // The device was detached, went inconsistent or its mapping is gone:
+    // every action and row is disabled and the line says why.
+    void showNotReady(const QString &reason);
     void syncEverything(bool fromDevice);
 
     QPointer<Pxl::AbstractMappedDevice> m_mapped;

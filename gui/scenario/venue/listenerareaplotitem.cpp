@@ -17,6 +17,7 @@
 #include "pxl/scenario/listenerareaobject.h"
 #include "scenario/venue/venuelabels.h"
 #include "scenario/venue/venuesimulation.h"
+#include <qwt_text.h>
 
 namespace {
 
@@ -67,7 +68,7 @@ public:
         const double ky = sy == 0.0 ? 0.0 : (yMap.p2() - yMap.p1()) / sy;
         const QTransform toPixels(kx, 0, 0, ky, xMap.p1() - xMap.s1() * kx, yMap.p1() - yMap.s1() * ky);
         const QPainterPath pixels = toPixels.map(path);
-        if (mapEnabled) {
+        if (mapEnabled && hasMap) {
             painter->save();
             const QPolygon polygon = pixels.toFillPolygon().toPolygon();
             painter->setClipRegion(QRegion(polygon, Qt::OddEvenFill), Qt::ReplaceClip);
@@ -94,6 +95,8 @@ public:
 
     QwtPlotSpectrogram m_spectrogram{QString()};
     bool mapEnabled = true;
+    // A computed map is in the raster (its first zeros are none).
+    bool hasMap = false;
 
 private:
     ListenerAreaPlotItem *m_owner;
@@ -113,7 +116,7 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
     m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 120));
     m_mapItem = std::make_unique<InternalItem>(this);
     if (m_area)
-        m_direction->setTitle(m_area->valueAt(2).toString());
+        m_direction->setTitle(QwtText(m_area->valueAt(2).toString(), QwtText::PlainText));
     const int handleCount = m_area ? m_area->handlePoints().size() : 0;
     for (int i = 0; i < handleCount; ++i) {
         m_handles.push_back(std::make_unique<QwtPlotMarker>());
@@ -312,6 +315,7 @@ void ListenerAreaPlotItem::applyMapResult()
         return;
     m_raster->setValueMatrix(values, m_columns);
     m_mapItem->m_spectrogram.invalidateCache();
+    m_mapItem->hasMap = true;
     plot()->replot();
 }
 
@@ -319,6 +323,13 @@ void ListenerAreaPlotItem::scheduleMapUpdate()
 {
     m_watcher.cancel();
     m_mapItem->mapEnabled = m_area && m_area->isComputed();
+    // With the simulation off the area has no map: outline only, as before
+    // any map was computed, never the scale's lowest colour.
+    if (!m_simulation || !m_simulation->isSimulationEnabled()) {
+        m_timer.stop();
+        m_mapItem->hasMap = false;
+        return;
+    }
     if (m_mapItem->mapEnabled)
         m_timer.start();
 }

@@ -15,6 +15,7 @@
 #include "scenario/venue/spectrumcurvehost.h"
 #include "scenario/venue/venuesimulation.h"
 #include "scenario/views/scenariologcategories.h"
+#include <qwt_text.h>
 
 QVector<QPointF> bandEdgePoints(Pxa::Din::BandType bandType, const QVector<QPointF> &points)
 {
@@ -108,7 +109,7 @@ void ListenerCurve::recalculate()
     if (!simulation)
         return;
     m_curve->setPen(dimmedPen(basePen()));
-    m_curve->setTitle(m_listener->valueAt(2).toString());
+    m_curve->setTitle(QwtText(m_listener->valueAt(2).toString(), QwtText::PlainText));
     const bool bands = m_plot->isBandMode();
     const Pxa::Din::BandType type = m_plot->bandType();
     QFuture<QVector<QPointF>> future;

@@ -10,6 +10,7 @@
 #include "scenario/venue/semitransparentpixmapsymbol.h"
 #include "scenario/venue/venuelabels.h"
 #include "scenario/venue/venuepixmaps.h"
+#include <qwt_text.h>
 
 PositionPlotItem::PositionPlotItem(QObject *position, bool showLine, QwtPlot *view)
     : ScenarioPlotItem(view)
@@ -57,7 +58,7 @@ void PositionPlotItem::update()
     m_opacity = g.opacity;
     updateSymbol();
     updateDecorations();
-    m_marker->setTitle(m_position->name());
+    m_marker->setTitle(QwtText(m_position->name(), QwtText::PlainText));
     if (m_showLine)
         m_line->setSamples(QVector<QPointF>{g.directionLine.p1(), g.directionLine.p2()});
     m_marker->setValue(g.position);

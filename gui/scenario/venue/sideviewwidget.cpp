@@ -127,6 +127,9 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
                                                              : new QwtLinearColorMap);
     m_spectrogram->setData(m_raster);
     m_spectrogram->setCachePolicy(QwtPlotRasterItem::PaintCache);
+    // No map until one is computed: the raster's zeros would read as a
+    // computed map in the scale's lowest colour.
+    m_spectrogram->setVisible(false);
     m_raster->setResampleMode(QwtMatrixRasterData::BilinearInterpolation);
     m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 110));
     setMouseTracking(true);
@@ -433,7 +436,7 @@ QVector<QVector3D> SideViewWidget::rasterPoints(const SidePlane &plane, const Ra
 
 void SideViewWidget::computeMap()
 {
-    if (!m_simulation)
+    if (!m_simulation || !m_simulation->isSimulationEnabled())
         return;
     // The layout travels with its computation and is applied with its
     // results, so a computation still running never stretches old values
@@ -457,6 +460,7 @@ void SideViewWidget::applyMapResult()
     m_raster->setInterval(Qt::YAxis, QwtInterval(0.0, layout.extent.height()));
     m_raster->setValueMatrix(QVector<double>(results.begin(), results.end()), layout.columns);
     m_spectrogram->invalidateCache();
+    m_spectrogram->setVisible(true);
     m_appliedLayout = layout;
     replot();
 }
@@ -470,6 +474,16 @@ void SideViewWidget::scheduleReplot()
 void SideViewWidget::scheduleMapUpdate()
 {
     m_watcher.cancel();
+    // With the simulation off there is no map: the plane is drawn as before
+    // any map was computed.
+    if (!m_simulation || !m_simulation->isSimulationEnabled()) {
+        m_timer.stop();
+        if (m_spectrogram->isVisible()) {
+            m_spectrogram->setVisible(false);
+            scheduleReplot();
+        }
+        return;
+    }
     m_timer.start();
 }
 

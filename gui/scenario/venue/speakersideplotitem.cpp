@@ -11,12 +11,13 @@
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/systemgeometry.h"
+#include <qwt_text.h>
 
 SpeakerSidePlotItem::SpeakerSidePlotItem(QObject *system)
     : m_system(qobject_cast<Pxl::RiggableDeviceObject *>(system))
 {
     if (m_system)
-        setTitle(m_system->name());
+        setTitle(QwtText(m_system->name(), QwtText::PlainText));
     setZ(50);
     rebuild();
     if (auto *speaker = qobject_cast<Pxl::LoudspeakerSystemObject *>(system)) {

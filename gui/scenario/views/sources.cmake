@@ -13,6 +13,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/readonlylibexaminedialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readonlylibuploaddialog.h
   ${CMAKE_CURRENT_LIST_DIR}/readonlylibuploaddialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connecteddevicesoverview.h
+  ${CMAKE_CURRENT_LIST_DIR}/connecteddevicesoverview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/systemsetuplistmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/systemsetuplistmodel.cpp
 )

@@ -55,6 +55,7 @@
 #include "scenario/window/scenariowindowlogcategories.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "scenario/window/systemreport.h"
+#include <qwt_text.h>
 
 namespace {
 
@@ -153,6 +154,10 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_topView->setMinimumSize(PxaGui::px(200), PxaGui::px(200));
     m_leftTabs->setMinimumWidth(PxaGui::px(288));
     m_leftTabs->setMaximumWidth(PxaGui::px(400));
+    // Narrower tabs than the style's, so that the editors' titles fit the
+    // widest left column without scroll buttons.
+    m_leftTabs->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: %1px %2px; }").arg(PxaGui::px(4)).arg(PxaGui::px(7)));
 
     // Both views colour levels alike.
     connect(m_topView, &TopViewWidget::splLimitsChanged, m_sideView, &SideViewWidget::setSplRange);
@@ -190,10 +195,12 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     if (m_spectrum)
         m_spectrum->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
 
-    resize(1024, 768);
-    plotSplitter->setSizes({200, 460});
-    rightSplitter->setSizes({400, 368});
-    m_centralSplitter->setSizes({352, 672});
+    // Room for the editors at their widest, the rigging plot and the top
+    // view with its whole plot control; within a 1920 x 1080 screen at 125 %.
+    resize(PxaGui::px(DefaultWidth), PxaGui::px(DefaultHeight));
+    plotSplitter->setSizes({PxaGui::px(260), PxaGui::px(DefaultWidth - 400 - 260)});
+    rightSplitter->setSizes({PxaGui::px(440), PxaGui::px(DefaultHeight - 440)});
+    m_centralSplitter->setSizes({PxaGui::px(400), PxaGui::px(DefaultWidth - 400)});
 
     m_busy = new ExtendedBusyAnimation(QStringLiteral("://styled-busy.gif"), m_topView);
     m_busy->setObjectName(QStringLiteral("busyAnimation"));
@@ -478,7 +485,7 @@ void ZorSystemWindow::updateSpectrumCurves()
     if (eq != m_spectrum->model() || (!eq && m_spectrum->isActive()))
         m_spectrum->setModel(eq);
     if (source && source->currentEqTitle)
-        m_spectrum->mainCurve()->setTitle(source->currentEqTitle());
+        m_spectrum->mainCurve()->setTitle(QwtText(source->currentEqTitle(), QwtText::PlainText));
     m_spectrum->setFirFilter(deviceTab && m_deviceEditor.currentFir ? m_deviceEditor.currentFir()
                                                                     : std::shared_ptr<Pxa::Filter>());
     m_spectrum->replot();

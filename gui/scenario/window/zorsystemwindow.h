@@ -36,6 +36,9 @@ class ZorSystemWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The size the window opens with, in unscaled pixels.
+    static constexpr int DefaultWidth = 1380;
+    static constexpr int DefaultHeight = 740;
     ZorSystemWindow(const ScenarioWindowServices &services,
                     const ScenarioWindowParts &parts = ScenarioWindowParts::placeholders(),
                     QWidget *parent = nullptr);

@@ -194,9 +194,7 @@ void CusConDefinition::checkConnectionAddress(const TIAddr &address)
             throw IllegalCusConValue(QStringLiteral("Tag %1 of connection address %2 has no id").arg(part.tag, text));
         if (part.index < 0 || part.index > MaxAddressIndex)
             throw IllegalCusConValue(QStringLiteral("Index %1 in connection address %2, more than %3 fit")
-                                         .arg(part.index)
-                                         .arg(text)
-                                         .arg(MaxAddressIndex));
+                                         .arg(QString::number(part.index), text, QString::number(MaxAddressIndex)));
     }
 }
 

@@ -45,10 +45,8 @@ bool Device::isOnline() const
 QString Device::toString() const
 {
     return QStringLiteral("\"%1\" (uid=0x%2, dti=0x%3, fw=%4)")
-        .arg(displayName())
-        .arg(uniqueId(), 0, 16)
-        .arg(deviceTypeId(), 0, 16)
-        .arg(firmwareVersion().toString());
+        .arg(displayName(), QString::number(uniqueId(), 16), QString::number(deviceTypeId(), 16),
+             firmwareVersion().toString());
 }
 
 DeviceTypeId Device::deviceTypeId() const

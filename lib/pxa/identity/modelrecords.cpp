@@ -100,7 +100,7 @@ QString modelSummary(const QVector<QByteArray> &elements)
         if (modelNameOf(elements, i) != name)
             return {};
     }
-    return QStringLiteral("%1 (x%2)").arg(name).arg(elements.size());
+    return QStringLiteral("%1 (x%2)").arg(name, QString::number(elements.size()));
 }
 
 QString formatDeviceIdentity(uint vendor, uint deviceTypeId, uint modelId)

@@ -103,9 +103,7 @@ TftpServer::TftpServer(const QString &filePath, const QHostAddress &address, con
     const qint64 size = file.size();
     if (size > MaxFileSize) {
         qCWarning(lcLink).noquote() << QStringLiteral("File too large for TFTP: %1 (%2 bytes, at most %3)")
-                                           .arg(filePath)
-                                           .arg(size)
-                                           .arg(MaxFileSize);
+                                           .arg(filePath, QString::number(size), QString::number(MaxFileSize));
         return;
     }
     m_data = file.readAll();

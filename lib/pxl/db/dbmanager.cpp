@@ -162,8 +162,10 @@ std::unique_ptr<DbManager> DbManager::createWorkingProject(DCRUniversal *reposit
     try {
         QSqlQuery query(manager->m_database);
         if (isTableEmpty(query, QStringLiteral("project_settings"))) {
+            // The amplitude axis of a new project spans 70 to 130 dB, so that
+            // the curves of a default preset (about 120 dB) lie inside it.
             query.prepare(QStringLiteral(
-                "INSERT INTO project_settings VALUES (1, ?, 0, 60, 120, 0, 10, '', 0, ?, ?, 0, 1, 0);"));
+                "INSERT INTO project_settings VALUES (1, ?, 0, 70, 130, 0, 10, '', 0, ?, ?, 0, 1, 0);"));
             query.addBindValue(CurrentFileVersion);
             query.addBindValue(QString(QLatin1String("")));
             query.addBindValue(255);

@@ -224,9 +224,8 @@ void LoudspeakerSystemObject::applyRiggingSummary(const RiggingSummary &summary)
     const int count = std::min(componentCount(), int(summary.components.size()));
     if (count != summary.components.size() || count != componentCount())
         qCWarning(lcScenario).noquote() << QStringLiteral("Rigging of %1 takes %2 of %3 components of the summary")
-                                               .arg(name())
-                                               .arg(count)
-                                               .arg(summary.components.size());
+                                               .arg(name(), QString::number(count),
+                                                    QString::number(summary.components.size()));
     for (int i = 0; i < count; ++i) {
         const ComponentSetting &setting = summary.components[i];
         LoudspeakerComponentObject *component = componentAt(i);
@@ -267,8 +266,7 @@ void LoudspeakerSystemObject::onComponentTypeChanged(LoudspeakerComponentObject 
             if (below.isEmpty())
                 qCWarning(lcScenario).noquote() << QStringLiteral("No component type may hang below %1 in %2; "
                                                                   "component %3 kept")
-                                                       .arg(component->componentType(), name())
-                                                       .arg(k + 1);
+                                                       .arg(component->componentType(), name(), QString::number(k + 1));
             else
                 lower->setValue(QStringLiteral("component_type"), below.first());
         }

@@ -11,6 +11,7 @@
 #include <qwt_point_mapper.h>
 #include <qwt_scale_engine.h>
 #include <qwt_scale_widget.h>
+#include <qwt_transform.h>
 
 #include "common/indicators/clickableicon.h"
 #include "common/plots/axisadjuster.h"
@@ -85,6 +86,7 @@ private slots:
     void initTestCase() { qRegisterMetaType<QwtPlotItem *>(); }
     void frequencyLabels_data();
     void frequencyLabels();
+    void narrowAxisDropsTheLastLabel();
     void fixedScaleDivisions_data();
     void fixedScaleDivisions();
     void scaleDivisionUpTo_data();
@@ -129,6 +131,26 @@ void TestCurvePlots::frequencyLabels()
     QFETCH(QString, label);
     PxaGui::FrequencyScaleDraw draw;
     QCOMPARE(draw.label(value).text(), label);
+}
+
+// On a narrow audio axis the 20k label gives way to 10k instead of running
+// into it; a wide axis shows both.
+void TestCurvePlots::narrowAxisDropsTheLastLabel()
+{
+    for (const int width : {120, 900}) {
+        PxaGui::FrequencyScaleDraw draw;
+        draw.setScaleDiv(audioFrequencyScaleDiv());
+        draw.setTransformation(new QwtLogTransform);
+        draw.move(0, 0);
+        draw.setLength(width);
+        QFont font;
+        font.setPixelSize(12);
+        QVERIFY(!draw.dropsLabel(10000, font));
+        QVERIFY(!draw.dropsLabel(20, font));
+        QCOMPARE(draw.dropsLabel(20000, font), width < 500);
+        // The text stays for the axis's layout.
+        QCOMPARE(draw.label(20000).text(), QStringLiteral("20k"));
+    }
 }
 
 void TestCurvePlots::fixedScaleDivisions_data()

@@ -12,6 +12,11 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+
+#include "designer/plots/eqplot.h"
+
 #include "designer/mv7/exportmv7groupbox.h"
 #include "designer/plots/plotgroup.h"
 #include "designer/signalflow/signalflowwindow.h"
@@ -28,6 +33,7 @@
 #include "pxl/rules/outputlayout.h"
 #include "common/utils/uiscaler.h"
 #include "support/designerwindowrig.h"
+#include "support/labelfit.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -61,6 +67,9 @@ private slots:
     void presetExports_data();
     void presetExports();
     void failedProjectImageIsReported();
+    void defaultSizeShowsEveryTextWhole_data();
+    void defaultSizeShowsEveryTextWhole();
+    void newProjectCurvesLieInsideTheAmplitudeAxis();
 };
 
 void TestDesignerWindow::initTestCase()
@@ -547,6 +556,65 @@ void TestDesignerWindow::failedProjectImageIsReported()
     QCOMPARE(prompter->boxes.first().text,
              QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
     QVERIFY(!QSettings().contains(QStringLiteral("binaryPath")));
+}
+
+// At its default size, at 100 % and at 125 % scale, every page shows its
+// labels, boxes, tabs and headers whole, and each response plot is wide
+// enough to read its frequency axis.
+void TestDesignerWindow::defaultSizeShowsEveryTextWhole_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100%") << 1.0;
+    QTest::newRow("125%") << 1.25;
+}
+
+void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
+{
+    QFETCH(double, scale);
+    LabelFit::ScaleGuard scaled(scale);
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Wide enough for the three columns, and within a 1920 x 1080 screen.
+    QVERIFY2(window->width() >= PxaGui::px(1380), qPrintable(QString::number(window->width())));
+    QVERIFY(window->width() <= 1920 && window->height() <= 1040);
+    QTabWidget *tabs = window->pageTabs();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
+    QStringList faults;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabEnabled(i))
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        QCOMPARE(tabs->currentIndex(), i);
+        // The response plots read their frequency axes.
+        QStringList narrow;
+        for (const char *name : {"amplitudePlot", "groupDelayPlot"}) {
+            auto *plot = window->findChild<QwtPlot *>(QLatin1String(name));
+            if (plot && plot->canvas()->width() < PxaGui::px(400))
+                narrow << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
+        }
+        LabelFit::collect(window, 220, &faults, narrow);
+        SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
+    }
+    VERIFY_NOTHING_CUT(faults);
+}
+
+// A new project's amplitude axis holds the level of its default preset's
+// "Total" (about 120 dB) inside the plot, not on its top frame.
+void TestDesignerWindow::newProjectCurvesLieInsideTheAmplitudeAxis()
+{
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QwtInterval axis = window->plotGroup()->amplitudePlot()->axisInterval(QwtPlot::yLeft);
+    QVERIFY2(axis.minValue() <= 110.0 && axis.maxValue() >= 125.0,
+             qPrintable(QStringLiteral("%1 .. %2 dB").arg(axis.minValue()).arg(axis.maxValue())));
+    // The gain axis stays centred on 0 dB and as tall as the SPL axis.
+    const QwtInterval gain = window->plotGroup()->amplitudePlot()->axisInterval(QwtPlot::yRight);
+    QCOMPARE(gain.maxValue() - gain.minValue(), axis.maxValue() - axis.minValue());
+    QCOMPARE(gain.maxValue(), -gain.minValue());
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerWindow)

@@ -258,19 +258,31 @@ void TestEqEditor::columnsKeepTheirProportions()
     editor.setColumnProportions({0.08, 0.23, 0.23, 0.16, 0.11, 0.19});
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    // Resized so that the table's viewport is 500 pixels wide.
+    // Resized so that the table's viewport is 800 pixels wide: every share
+    // holds its header.
     const int frame = editor.table()->width() - editor.table()->viewport()->width();
     const int outside = editor.width() - editor.table()->width();
-    editor.resize(500 + frame + outside, 420);
-    QTRY_COMPARE(editor.table()->viewport()->width(), 500);
-    QCOMPARE(editor.table()->columnWidth(1), 115);
-    QCOMPARE(editor.table()->columnWidth(0), 40);
-    QCOMPARE(editor.table()->columnWidth(3), 80);
+    editor.resize(800 + frame + outside, 420);
+    QTRY_COMPARE(editor.table()->viewport()->width(), 800);
+    QCOMPARE(editor.table()->columnWidth(1), 184);
+    QCOMPARE(editor.table()->columnWidth(0), 64);
+    QCOMPARE(editor.table()->columnWidth(3), 128);
     settleForScreenshot(&editor);
-    SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_columns_500"));
-    // Half pixels round up: 0.071 of 500 is 35.5.
-    editor.setColumnProportions({0.071, 0.23, 0.23, 0.16, 0.11, 0.19});
+    SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_columns_800"));
+    // Half pixels round up: 0.044375 of 800 is 35.5.
+    editor.setColumnProportions({0.044375, 0.23, 0.23, 0.16, 0.11, 0.19});
     QCOMPARE(editor.table()->columnWidth(0), 36);
+
+    // Narrow: a share too small for its header gets the header's width,
+    // taken from the columns with room to spare.
+    editor.resize(300 + frame + outside, 420);
+    QTRY_COMPARE(editor.table()->viewport()->width(), 300);
+    QHeaderView *header = editor.table()->horizontalHeader();
+    for (int column = 0; column < editor.columnProportions().size(); ++column) {
+        const QString title = model.headerData(column, Qt::Horizontal).toString();
+        if (!title.isEmpty())
+            QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+    }
 }
 
 void TestEqEditor::filterTableFollowsTheChannelsSpecialFlag()
@@ -289,11 +301,15 @@ void TestEqEditor::filterTableFollowsTheChannelsSpecialFlag()
     QVERIFY(editor.table()->isColumnHidden(5));
     QCOMPARE(editor.columnProportions(), (QList<double>{0.08, 0.28, 0.24, 0.2, 0.12, 0, 0.08}));
 
+    // Wide enough for every share to hold its header.
+    editor.resize(1200, 420);
     preset->setValue(special, true);
     QVERIFY(!editor.table()->isColumnHidden(5));
     QCOMPARE(editor.columnProportions(), (QList<double>{0.08, 0.23, 0.23, 0.16, 0.11, 0.11, 0.08}));
+    QTRY_VERIFY(editor.table()->viewport()->width() > 1100);
     const int width = editor.table()->viewport()->width();
-    QCOMPARE(editor.table()->columnWidth(1), int(std::floor(width * 0.23 + 0.5)));
+    // Its share, less the pixels a header too wide for its own share takes.
+    QVERIFY(std::abs(editor.table()->columnWidth(1) - int(std::floor(width * 0.23 + 0.5))) <= 3);
     settleForScreenshot(&editor);
     SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_filters_special"));
 }

@@ -282,8 +282,8 @@ void TestResponsePlots::axisEditsAreStoredOnce()
     Pxl::ProjectSettings *settings = rig.database->projectSettings();
     EqPlot plot(settings);
     plot.loadRange();
-    QCOMPARE(plot.axisInterval(QwtPlot::yLeft).minValue(), 60.0);
-    QCOMPARE(plot.axisInterval(QwtPlot::yLeft).maxValue(), 120.0);
+    QCOMPARE(plot.axisInterval(QwtPlot::yLeft).minValue(), 70.0);
+    QCOMPARE(plot.axisInterval(QwtPlot::yLeft).maxValue(), 130.0);
     QSignalSpy written(settings, &Pxa::SqlSingeltonTable::somethingChanged);
     // Three quick edits of the axis boxes.
     plot.axisAdjuster()->showEditors(true);

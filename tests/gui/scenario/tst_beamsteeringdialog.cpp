@@ -643,6 +643,69 @@ private slots:
         QCOMPARE(rig.system->storedFilterState(), int(Pxl::DeviceObject::Off));
     }
 
+    // A preset with fewer outputs than the array has channels refuses the
+    // write and names the system as it is called, "%2" in its name included.
+    void tooFewOutputsNamesTheSystem()
+    {
+        BeamDialogRig rig([](Pxa::DPreset &preset) {
+            preset.deviceItem()->setChildCount(QStringLiteral("output"), 4);
+            preset.setValue(algorithmIdAddress, 3);
+            preset.setValue(algorithmVersionAddress, 5);
+            preset.setValue(Pxa::TIAddr{"device", "beam-blob"}, Pxl::Mom::beamBlobToBase64(Pxl::Mom::BeamBlob()));
+        });
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        rig.system->setValue(QStringLiteral("name"), QStringLiteral("Beam %2 %3"));
+        RecordingPrompterGuard prompter;
+        BeamsteeringDialog dialog(rig.manager.get());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
+        setRole(dialog, rig.nearId, Pxl::Mom::Sound);
+        QCOMPARE(dialog.resultState(), BeamsteeringDialog::Off);
+        QVERIFY(child<QPushButton>(&dialog, "applyButton")->isEnabled());
+        const QByteArray bytes = rig.presetBytes();
+        QVERIFY(!dialog.applyToScenario());
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.first().text,
+                 QStringLiteral("The preset of Beam %2 %3 has 4 outputs for 8 channels; nothing was written."));
+        QCOMPARE(rig.presetBytes(), bytes);
+    }
+
+    // "Run MOM" and "Reset Beam" disabled: the dialog says why, under them
+    // and in their tool tips, and the line goes once the input is complete.
+    void disabledRunSaysWhatIsMissing()
+    {
+        BeamDialogRig rig;
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        BeamsteeringDialog dialog(rig.manager.get());
+        QVERIFY(showOnLineArrays(dialog, rig.system));
+        auto *run = child<QPushButton>(&dialog, "runOptimizerButton");
+        auto *reset = child<QPushButton>(&dialog, "resetBeamButton");
+        auto *hint = child<QLabel>(&dialog, "runHintLabel");
+        QVERIFY(run->isEnabled() && !hint->isVisible());
+        QVERIFY(run->toolTip().isEmpty());
+
+        setRole(dialog, rig.nearId, Pxl::Mom::Ignore);
+        setRole(dialog, rig.farId, Pxl::Mom::Silence);
+        const QString noSound = QStringLiteral("No area is set to Sound: set at least one area in sight to Sound to run MOM.");
+        QVERIFY(!run->isEnabled() && !reset->isEnabled());
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), noSound);
+        QCOMPARE(run->toolTip(), noSound);
+        QCOMPARE(reset->toolTip(), noSound);
+        SAVE_SCREENSHOT(&dialog, QStringLiteral("beamsteering_dialog_no_sound_area"));
+
+        setRole(dialog, rig.nearId, Pxl::Mom::Sound);
+        QVERIFY(run->isEnabled() && !hint->isVisible());
+        QVERIFY(run->toolTip().isEmpty());
+
+        // Facing away from every area: none in sight.
+        rig.system->setValue(QStringLiteral("ls.dir_phi"), 180.0);
+        QTRY_VERIFY(dialog.isArrayReady());
+        QVERIFY(!run->isEnabled());
+        QCOMPARE(hint->text(),
+                 QStringLiteral("No audience area is in sight of the system: turn it towards an area to run MOM."));
+        SAVE_SCREENSHOT(&dialog, QStringLiteral("beamsteering_dialog_no_area_in_sight"));
+    }
+
     void progressTexts_data()
     {
         QTest::addColumn<double>("progress");

@@ -14,6 +14,7 @@
 #include <qwt_color_map.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include <algorithm>
 #include <cmath>
@@ -326,7 +327,8 @@ private slots:
         Pxl::ListenerAreaObject *near =
             scene.venue.addRectangle(QPointF(5, 0), 0.0, 12.0, 8.0, 1.0, QStringLiteral("Stalls"));
         Pxl::ListenerAreaObject *far =
-            scene.venue.addRectangle(QPointF(25, 0), 0.0, 10.0, 8.0, 3.0, QStringLiteral("Balcony"));
+            scene.venue.addRectangle(QPointF(25, 0), 0.0, 10.0, 8.0, 3.0,
+                                     QStringLiteral("<b>Balcony</b><img src=\"file:///etc/hosts\">"));
         QVERIFY(near && far);
         scene.aim();
         const std::shared_ptr<HalcyraTest::CountingFilter> counter = HalcyraTest::installCountingFilter(*scene.array);
@@ -350,6 +352,8 @@ private slots:
             GappedQwtPlotCurve *curve = plot->areaCurve(area);
             QVERIFY(curve && curve->isVisible() && curve->dataSize() > 0);
             QCOMPARE(curve->title().text(), area->name());
+            // Names are drawn as typed, markup included.
+            QVERIFY(curve->title() == QwtText(area->name(), QwtText::PlainText));
             top = std::max(top, largestY(curve));
         }
         QCOMPARE(top, 0.0);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include "common/indicators/ledindicator.h"
 #include "common/models/eqtablemodel.h"
@@ -51,6 +52,8 @@
 #include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
+#include "support/labelfit.h"
+#include "common/style/applicationstyle.h"
 #include "support/widgettestmain.h"
 #include "pxl/mapping/mappingrig.h"
 
@@ -880,6 +883,46 @@ private slots:
         QCOMPARE(editorShows(editor, "beamGroup"), beam);
         SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-category-")
                                      + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+
+    // In the scenario tool's left column at its default width, at 100 % and
+    // 125 % scale, the amplifiers' "Audio Control" pages show their texts
+    // whole.
+    void audioPagesFitTheLeftColumn_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("125%") << 1.25;
+    }
+    void audioPagesFitTheLeftColumn()
+    {
+        QFETCH(double, scale);
+        LabelFit::ScaleGuard scaled(scale);
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(editorScenarioRows()));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^setActiveBasePreset failed")));
+        const int id = rig.manager()->devicesModel()->addAmplifier(0x0104, 0, 0x0001, 0x21, QStringLiteral("Old amp"),
+                                                                   Pxa::PresetInfoList::Index(1, true, 0));
+        QVERIFY(id > 1);
+        QWidget column;
+        column.setStyleSheet(loadApplicationStyle(&column));
+        auto *layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *editor = new DeviceEditor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false, &column);
+        layout->addWidget(editor);
+        column.resize(PxaGui::px(400), PxaGui::px(700));
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
+        QStringList faults;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot access DDD for.*Old amp")));
+        for (const int device : {4, id}) {
+            editor->selectObject(editorDevice(rig, device));
+            editor->toolBox()->setCurrentIndex(0);
+            LabelFit::collect(&column, 200, &faults);
+            SAVE_SCREENSHOT(&column, QStringLiteral("deviceeditor-audio-%1-device%2").arg(tag).arg(device));
+        }
+        VERIFY_NOTHING_CUT(faults);
     }
 };
 

@@ -95,6 +95,8 @@ private slots:
     void controlsByState();
     void masterGainRow();
     void speakerDialogAlone();
+    void deviceGoneWhileOpen_data();
+    void deviceGoneWhileOpen();
 };
 
 void TestOrvSyncDialog::initTestCase()
@@ -229,6 +231,50 @@ void TestOrvSyncDialog::speakerDialogAlone()
     QTRY_COMPARE_WITH_TIMEOUT(r.speaker->state(), Pxl::Orv::InSync, 10000);
     QCOMPARE(r.manager->livePreset()->value(changed).toDouble(), edited);
     QCOMPARE(r.system.applied, 0);
+}
+
+// Detached (as the sync strip's "Detach" does) or inconsistent while the
+// dialog is open: "Perform Sync", the rows and the re-fetch are disabled and
+// a line says why; the dialog stays open.
+void TestOrvSyncDialog::deviceGoneWhileOpen_data()
+{
+    QTest::addColumn<bool>("detach");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("detached") << true
+                              << QStringLiteral("The device was detached from this object: nothing can be synchronised.");
+    QTest::newRow("inconsistent")
+        << false << QStringLiteral("The device no longer matches this object (inconsistent): nothing can be synchronised.");
+}
+
+void TestOrvSyncDialog::deviceGoneWhileOpen()
+{
+    QFETCH(bool, detach);
+    QFETCH(QString, reason);
+    Amp1DialogRig r;
+    QVERIFY(r.ready);
+    OrvSyncDialog dialog(r.mapped);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    r.mapped->setState(Pxl::Orv::ReadyToSync);
+    auto *perform = dialog.findChild<QPushButton *>(QStringLiteral("okayButton"));
+    auto *frame = dialog.findChild<QWidget *>(QStringLiteral("directionSelectionFrame"));
+    auto *line = dialog.findChild<QLabel *>(QStringLiteral("notReadyLabel"));
+    QVERIFY(perform->isEnabled() && frame->isEnabled());
+    QVERIFY(!line->isVisible());
+
+    if (detach)
+        r.object->setValue(QStringLiteral("dsp.unique_id"), QVariant());
+    else
+        r.mapped->setState(Pxl::Orv::Inconsistent);
+    QTRY_VERIFY(!perform->isEnabled());
+    QVERIFY(!frame->isEnabled());
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("refetchButton"))->isEnabled());
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), reason);
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncdialog_gone_%1").arg(QTest::currentDataTag()));
+    // Enter presses no disabled "Perform Sync": nothing is called done.
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(dialog.result() != QDialog::Accepted);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncDialog)

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextBlock>
@@ -25,6 +27,8 @@
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/libraries/localpresetlibraryglobalmodel.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
+#include "scenario/views/readonlylibexaminedialog.h"
+#include "scenario/views/readonlylibuploaddialog.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/devicespecobject.h"
@@ -151,6 +155,7 @@ private slots:
     void renameInPlace();
     void presetsDroppedFromADevice();
     void refusedDownloadShowsTheDeviceNameAsText();
+    void readOnlyLibButtonsOpenTheirDialogs();
 
 private:
     std::unique_ptr<PresetLibraryFixture> libraryScenario();
@@ -461,6 +466,45 @@ void TestPresetLibraryEditor::refusedDownloadShowsTheDeviceNameAsText()
              QStringLiteral("The preset cannot be copied to this scenario, as the configuration of the source device "
                             "could not be determined unambiguously. It may be needed to identify the source device "
                             "in this scenario."));
+}
+
+// The "Read-only Device Lib" buttons open the read-only library's upload
+// and examine dialogs, window-modal on the editor, over the scenario's
+// presets; closing one deletes it.
+void TestPresetLibraryEditor::readOnlyLibButtonsOpenTheirDialogs()
+{
+    const auto scenario = libraryScenario();
+    QVERIFY(scenario);
+    PresetLibraryEditor editor(scenario->manager.get(), nullptr);
+    editor.resize(402, 475);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // The group is kept hidden in the scenario tool; shown here to reach it.
+    auto *group = editor.findChild<QWidget *>(QStringLiteral("readOnlyGroup"));
+    QVERIFY(group);
+    group->show();
+    auto *upload = editor.findChild<QPushButton *>(QStringLiteral("readOnlyUploadButton"));
+    auto *examine = editor.findChild<QPushButton *>(QStringLiteral("readOnlyExamineButton"));
+    QVERIFY(upload && examine && upload->isEnabled() && examine->isEnabled());
+
+    // Each button opens its dialog window-modal; closing deletes it.
+    const auto opens = [&editor](QPushButton *button, const QMetaObject &kind, const QString &shot) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QDialog *dialog = nullptr;
+        for (QDialog *child : editor.findChildren<QDialog *>()) {
+            if (child->metaObject() == &kind)
+                dialog = child;
+        }
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        SAVE_SCREENSHOT(dialog, shot);
+        QPointer<QDialog> guard(dialog);
+        dialog->close();
+        QTRY_VERIFY(!guard);
+    };
+    opens(upload, ReadOnlyLibUploadDialog::staticMetaObject, QStringLiteral("presetlibraryeditor_readonly_upload"));
+    opens(examine, ReadOnlyLibExamineDialog::staticMetaObject, QStringLiteral("presetlibraryeditor_readonly_examine"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPresetLibraryEditor)

@@ -74,6 +74,7 @@ private slots:
     void splRange();
     void exportThroughMenu();
     void eqCurveAndLegendHover();
+    void markupNameIsPlainInTheLegend();
 
 private:
     void engageBand()
@@ -289,6 +290,25 @@ void TestSpectrumPlot::eqCurveAndLegendHover()
     }
     m_spectrum->setModel(nullptr);
     QVERIFY(!m_spectrum->mainCurve()->isVisible());
+}
+
+// A listener's name is shown as it was typed: markup in it is neither drawn
+// bold nor does it load a local image into the legend.
+void TestSpectrumPlot::markupNameIsPlainInTheLegend()
+{
+    const QString markup = QStringLiteral("<b>Gallery</b><img src=\"file:///etc/hosts\">");
+    QVERIFY(m_scene->addPosition(QVector3D(30, 0, 8.0f), 0.0, markup));
+    engageBand();
+    QTRY_VERIFY(m_spectrum->listenerCurves().size() == 3 && allShown());
+    ListenerCurve *gallery = nullptr;
+    for (ListenerCurve *curve : m_spectrum->listenerCurves()) {
+        if (curve->curve()->title().text() == markup)
+            gallery = curve;
+    }
+    QVERIFY(gallery);
+    // Plain text: the markup is drawn as typed.
+    QVERIFY(gallery->curve()->title() == QwtText(markup, QwtText::PlainText));
+    SAVE_SCREENSHOT(m_spectrum.get(), QStringLiteral("spectrum_markup_listener_name"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestSpectrumPlot)

@@ -24,6 +24,8 @@
 #include "scenario/venue/sideviewmodes.h"
 #include "scenario/venue/sideviewplotcontrol.h"
 #include "scenario/venue/sideviewwidget.h"
+#include <qwt_plot_item.h>
+
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "venuerig.h"
@@ -73,6 +75,32 @@ private slots:
         qRegisterMetaType<Pxl::ListenerObject *>();
     }
 
+    // With the simulation off the plane has no map: nothing is computed and
+    // nothing is drawn in the colour scale (its lowest colour would read as
+    // a computed level); switched on, the map comes; off again, it goes.
+    void noMapWhileTheSimulationIsOff()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        SideWindow side(venue);
+        const auto spectrogram = [&side]() -> QwtPlotItem * {
+            const QwtPlotItemList items = side.view->itemList(QwtPlotItem::Rtti_PlotSpectrogram);
+            return items.isEmpty() ? nullptr : items.first();
+        };
+        QVERIFY(spectrogram());
+        QCoreApplication::processEvents();
+        QCOMPARE(venue.simulation.splRequests, 0);
+        QVERIFY(!spectrogram()->isVisible());
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_simulation_off"));
+
+        venue.simulation.setSimulationEnabled(true);
+        QTRY_VERIFY(spectrogram()->isVisible());
+        QVERIFY(venue.simulation.splRequests > 0);
+        venue.simulation.setSimulationEnabled(false);
+        QVERIFY(!spectrogram()->isVisible());
+    }
+
     void rasterSizes_data()
     {
         QTest::addColumn<QSizeF>("extent");
@@ -100,6 +128,7 @@ private slots:
         Venue venue;
         QVERIFY(venue.ok());
         venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.enabled = true;
         venue.simulation.source = QVector3D(4.0f, 2.0f, 3.0f);
         SideWindow side(venue);
         QCOMPARE(side.view->planeExtent(), QSizeF(30, 10));
@@ -322,6 +351,7 @@ private slots:
         Venue venue;
         QVERIFY(venue.ok());
         venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
         auto side = std::make_unique<SideWindow>(venue);
         QTRY_VERIFY(venue.simulation.splRequests >= 1);
         const int last = venue.simulation.held.size() - 1;
@@ -343,6 +373,7 @@ private slots:
         venue.addPosition(QVector3D(0, 0, 0), 0.0, "Low");
         Pxl::ListenerPosition *tall = venue.addPosition(QVector3D(0, 0, 20), 0.0, "Tall");
         venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
         SideWindow side(venue);
         QTRY_VERIFY(venue.simulation.splRequests >= 1);
         const int first = venue.simulation.held.size() - 1;

@@ -167,6 +167,39 @@ private slots:
         QVERIFY(withMap.pixel(middle) != withoutMap.pixel(middle));
     }
 
+    // With the simulation off an area is drawn as before any map exists
+    // (outline only), never in the colour scale; switched on, its map comes.
+    void noAreaMapWhileTheSimulationIsOff()
+    {
+        Venue venue;
+        QVERIFY2(venue.ok(), qPrintable(venue.rig.error));
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.source = QVector3D(-5.0f, 3.0f, 1.5f);
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(2, 0), 0.0, 12.0, 8.0, 0.0, "Floor");
+        QVERIFY(area);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        const QPoint middle = canvasPoint(top.view, area->centre() + QPointF(1.0, 0.0));
+        top.view->replot();
+        const QImage off = top.view->canvas()->grab().toImage();
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_simulation_off"));
+        QCOMPARE(venue.simulation.splRequests, 0);
+        // As an area without a computed map is drawn.
+        area->setValue(QStringLiteral("is_computed"), false);
+        top.view->replot();
+        QCOMPARE(top.view->canvas()->grab().toImage().pixel(middle), off.pixel(middle));
+        area->setValue(QStringLiteral("is_computed"), true);
+
+        venue.simulation.setSimulationEnabled(true);
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        top.view->replot();
+        QVERIFY(top.view->canvas()->grab().toImage().pixel(middle) != off.pixel(middle));
+        venue.simulation.setSimulationEnabled(false);
+        top.view->replot();
+        QCOMPARE(top.view->canvas()->grab().toImage().pixel(middle), off.pixel(middle));
+    }
+
     // A burst of changes starts one computation after the last; the result
     // of a cancelled computation never reaches the raster.
     void burstsCoalesceAndCancelledResultsAreDropped()

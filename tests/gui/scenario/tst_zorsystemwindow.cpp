@@ -57,6 +57,9 @@
 #include <QStackedWidget>
 #include "../../pxl/mapping/mappingrig.h"
 #include "support/screenshots.h"
+#include "support/labelfit.h"
+#include "common/style/applicationstyle.h"
+#include "scenario/venue/topviewplotcontrol.h"
 #include "support/widgettestmain.h"
 #include "speakergrouprig.h"
 #include "support/autosplayrig.h"
@@ -151,6 +154,8 @@ private slots:
     void rescuePoints();
     void loudspeakerEditorsInTheWindow();
     void syncStripOfTheShownDevice();
+    void defaultSizeShowsEveryTextWhole_data();
+    void defaultSizeShowsEveryTextWhole();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -204,7 +209,7 @@ void TestZorSystemWindow::layoutAndMenus()
     QCOMPARE(zswTabs(window.plotTabs()), (QStringList{"Side View", "Spectrum", "Delay Alignment"}));
     QVERIFY(!window.saveProjectAction()->isEnabled());
     QVERIFY(window.acceptDrops());
-    QCOMPARE(window.size(), QSize(1024, 768));
+    QCOMPARE(window.size(), PxaGui::UiScaler::size(QSize(ZorSystemWindow::DefaultWidth, ZorSystemWindow::DefaultHeight)));
 
     QMenu *file = zswMenu(window, QStringLiteral("&File"));
     QVERIFY(file);
@@ -905,6 +910,69 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     QVERIFY(!tied->uniqueId());
     QCOMPARE(stateText(), QStringLiteral("Not Identified"));
     QVERIFY(!child("presetSelectorStack")->isVisible());
+}
+
+// The window as the program shows it (its style, the standard editors, a
+// loudspeaker system on the "Device" tab with its rigging plot) at its
+// default size, at 100 % and 125 % scale: every tab and page shows its texts
+// whole, the left tab bar needs no scroll buttons, the top view's plot
+// control fits the view and the plots keep a minimum width.
+void TestZorSystemWindow::defaultSizeShowsEveryTextWhole_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100%") << 1.0;
+    QTest::newRow("125%") << 1.25;
+}
+
+void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
+{
+    QFETCH(double, scale);
+    LabelFit::ScaleGuard scaled(scale);
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
+    QVERIFY(system);
+    ScenarioWindowServices s;
+    s.scenario = rig.manager();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    window.setStyleSheet(loadApplicationStyle(&window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.width() <= 1920 && window.height() <= 1040);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
+    QStringList faults;
+    const auto collect = [&](const QString &shot) {
+        LabelFit::settle(&window);
+        // The plot control lies inside the top view's canvas.
+        QStringList outside;
+        QWidget *canvas = window.topView()->canvas();
+        for (auto *control : canvas->findChildren<TopViewPlotControl *>()) {
+            if (control->isVisible() && control->geometry().right() >= canvas->width())
+                outside << QStringLiteral("TopViewPlotControl reaches %1 px in a canvas of %2 px (%3)")
+                               .arg(control->geometry().right() + 1)
+                               .arg(canvas->width())
+                               .arg(shot);
+        }
+        LabelFit::collect(&window, 200, &faults, outside);
+        SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_default_%1_%2").arg(tag, shot));
+    };
+    QTabWidget *tabs = window.editorTabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        collect(QStringLiteral("tab%1").arg(i));
+    }
+    // The system on the "Device" tab, with the rigging plot beside the top
+    // view, each page of its editor in turn.
+    emit window.sideView()->deviceDoubleClicked(system);
+    QVERIFY(!window.riggingPlot()->isHidden());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    for (int page = 0; page < editor->toolBox()->count(); ++page) {
+        editor->toolBox()->setCurrentIndex(page);
+        collect(QStringLiteral("device_page%1").arg(page));
+    }
+    VERIFY_NOTHING_CUT(faults);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)

@@ -1,0 +1,300 @@
+#pragma once
+
+// Checks of what a shown window draws: no text of a label, button, group box
+// title, tab, table header or spin box is cut (wider than the space its
+// widget has on screen, clipped by the widgets around it, as in a scroll
+// area's viewport) and every plot canvas has a minimum width. The window
+// tests run them on the windows whose screenshots they save, at the
+// window's default size and at 125 % scale (LabelFit::ScaleGuard).
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+#include <QtTest/QtTest>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+
+#include "common/utils/uiscaler.h"
+
+namespace LabelFit {
+
+// The width of the widget's span that its ancestors up to the window let be
+// seen (a scroll area's viewport cuts what lies beyond it).
+inline int visibleWidth(const QWidget *widget)
+{
+    QRect span(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        const QRect area(w->mapTo(widget->window(), QPoint(0, 0)), w->size());
+        span.setLeft(std::max(span.left(), area.left()));
+        span.setRight(std::min(span.right(), area.right()));
+        if (w->isWindow())
+            break;
+    }
+    return std::max(0, span.width());
+}
+
+inline QString plainOf(const QString &text)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('&'));
+    return plain;
+}
+
+inline int textWidth(const QFontMetrics &metrics, const QString &text, bool rich, const QFont &font)
+{
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        return int(std::ceil(document.idealWidth()));
+    }
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+inline QString describe(const QWidget *widget, const QString &text, int needed, int has)
+{
+    return QStringLiteral("%1 \"%2\" \"%3\": needs %4 px, has %5 px")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text,
+             QString::number(needed), QString::number(has));
+}
+
+inline void checkLabel(const QLabel *label, QStringList *cut)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->pixmap() || label->movie())
+        return;
+    const QRect contents = label->contentsRect();
+    const int frame = label->width() - contents.width();
+    const int margin = 2 * label->margin() + std::max(0, label->indent());
+    const int has = visibleWidth(label) - frame - margin;
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (label->wordWrap()) {
+        // Wraps within its width; cut when its lines need more height.
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height() + 1)
+            cut->append(QStringLiteral("%1 (wrapped, needs %2 px of height, has %3 px)")
+                            .arg(describe(label, text, needed, label->height()), QString::number(needed),
+                                 QString::number(label->height())));
+        return;
+    }
+    const int needed = textWidth(label->fontMetrics(), text, rich, label->font());
+    if (needed > has)
+        cut->append(describe(label, text, needed, has));
+}
+
+inline void checkButton(const QAbstractButton *button, QStringList *cut)
+{
+    const QString text = plainOf(button->text());
+    if (text.isEmpty())
+        return;
+    int needed = button->fontMetrics().horizontalAdvance(text) + 6;
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
+        const QStyle::PixelMetric indicator =
+            qobject_cast<const QCheckBox *>(button) ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth;
+        needed += button->style()->pixelMetric(indicator, nullptr, button)
+                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+    }
+    const int has = visibleWidth(button);
+    if (needed > has)
+        cut->append(describe(button, text, needed, has));
+}
+
+inline void checkGroupBox(const QGroupBox *box, QStringList *cut)
+{
+    const QString title = plainOf(box->title());
+    if (title.isEmpty())
+        return;
+    const int needed = box->fontMetrics().horizontalAdvance(title) + (box->isCheckable() ? 24 : 8);
+    const int has = visibleWidth(box);
+    if (needed > has)
+        cut->append(describe(box, title, needed, has));
+}
+
+inline void checkSpinBox(const QAbstractSpinBox *box, QStringList *cut)
+{
+    const QLineEdit *edit = box->findChild<QLineEdit *>();
+    if (!edit || box->text().isEmpty())
+        return;
+    const int needed = edit->fontMetrics().horizontalAdvance(box->text()) + 4;
+    const int has = std::min(edit->contentsRect().width(), visibleWidth(edit));
+    if (needed > has)
+        cut->append(describe(box, box->text(), needed, has));
+}
+
+inline void checkTabBar(const QTabBar *bar, QStringList *cut)
+{
+    const bool vertical = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast
+                          || bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        const QRect rect = bar->tabRect(i);
+        // The text and a little room on either side (an elided tab has less).
+        const int needed = bar->fontMetrics().horizontalAdvance(plainOf(bar->tabText(i))) + 8
+                           + (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width());
+        const int has = vertical ? rect.height() : rect.width();
+        if (needed > has)
+            cut->append(describe(bar, bar->tabText(i), needed, has));
+        // A tab beyond the bar's end sits behind its scroll buttons.
+        const int end = vertical ? rect.bottom() : rect.right();
+        const int barEnd = vertical ? bar->height() : bar->width();
+        if (rect.left() < 0 || rect.top() < 0 || end >= barEnd)
+            cut->append(describe(bar, bar->tabText(i) + QStringLiteral(" (behind scroll buttons)"), end + 1, barEnd));
+    }
+    for (const QToolButton *scroll : bar->findChildren<QToolButton *>()) {
+        if (scroll->isVisible()) {
+            cut->append(QStringLiteral("QTabBar \"%1\": shows scroll buttons").arg(bar->objectName()));
+            break;
+        }
+    }
+}
+
+inline void checkHeader(const QHeaderView *header, QStringList *cut)
+{
+    const QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal)
+        return;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const int needed = header->fontMetrics().horizontalAdvance(text) + 6;
+        const int has = header->sectionSize(section);
+        if (needed > has)
+            cut->append(describe(header, text, needed, has));
+    }
+}
+
+// Every visible text of the window that is cut, described; empty when all
+// are whole.
+inline QStringList cutTexts(const QWidget *window)
+{
+    QStringList cut;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisible() || widget->width() <= 0)
+            continue;
+        if (auto *label = qobject_cast<const QLabel *>(widget))
+            checkLabel(label, &cut);
+        else if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+            checkButton(button, &cut);
+        else if (auto *box = qobject_cast<const QGroupBox *>(widget))
+            checkGroupBox(box, &cut);
+        else if (auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+            checkSpinBox(spin, &cut);
+        else if (auto *bar = qobject_cast<const QTabBar *>(widget))
+            checkTabBar(bar, &cut);
+        else if (auto *header = qobject_cast<const QHeaderView *>(widget))
+            checkHeader(header, &cut);
+    }
+    return cut;
+}
+
+// Every visible plot whose canvas is narrower than minimumWidth pixels
+// (scaled like the program's own lengths).
+inline QStringList narrowPlots(const QWidget *window, int minimumWidth)
+{
+    QStringList narrow;
+    const int wanted = PxaGui::UiScaler::px(minimumWidth);
+    for (const QwtPlot *plot : window->findChildren<QwtPlot *>()) {
+        if (!plot->isVisible() || !plot->canvas())
+            continue;
+        const int has = std::min(plot->canvas()->width(), visibleWidth(plot->canvas()));
+        if (has < wanted)
+            narrow.append(QStringLiteral("%1 \"%2\": canvas %3 px wide, wants %4 px")
+                              .arg(QString::fromLatin1(plot->metaObject()->className()), plot->objectName(),
+                                   QString::number(has), QString::number(wanted)));
+    }
+    return narrow;
+}
+
+// Lays the window out (posted layout requests and resizes) before a check.
+inline void settle(QWidget *window)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    window->grab();
+}
+
+// For one test: the screen of a user at 100 % (1.0) or 125 % (1.25) scale,
+// as the program meets it with high-DPI scaling off: the desktop's 9 pt
+// interface font drawn with the screen's pixels, and the program's lengths
+// following scale and font (PxaGui::UiScaler's rule for a logical DPI of
+// 96 × scale). Restored when it ends.
+class ScaleGuard
+{
+public:
+    explicit ScaleGuard(double scale)
+        : m_factor(PxaGui::UiScaler::scaleFactor())
+        , m_font(QApplication::font())
+    {
+        QFont font = m_font;
+        const double points = 9.0;
+        font.setPointSizeF(points * scale);
+        QApplication::setFont(font);
+        PxaGui::UiScaler::setScaleFactor(scale * std::min(points, 10.0) / 8.25);
+    }
+    ~ScaleGuard()
+    {
+        PxaGui::UiScaler::setScaleFactor(m_factor);
+        QApplication::setFont(m_font);
+    }
+    ScaleGuard(const ScaleGuard &) = delete;
+    ScaleGuard &operator=(const ScaleGuard &) = delete;
+
+private:
+    double m_factor;
+    QFont m_font;
+};
+
+// Adds what is cut in the shown window (texts, plots narrower than plotWidth
+// unscaled pixels, and the caller's own findings) to faults, each once.
+inline void collect(QWidget *window, int plotWidth, QStringList *faults, const QStringList &more = {})
+{
+    settle(window);
+    for (const QString &fault : cutTexts(window) + narrowPlots(window, plotWidth) + more) {
+        if (!faults->contains(fault))
+            faults->append(fault);
+    }
+}
+
+} // namespace LabelFit
+
+// Fails the test when faults holds anything, each fault in the log.
+#define VERIFY_NOTHING_CUT(faults)                                                                                     \
+    do {                                                                                                               \
+        for (const QString &fault_ : (faults))                                                                         \
+            qWarning().noquote() << "Not whole:" << fault_;                                                            \
+        QVERIFY2((faults).isEmpty(), qPrintable(QStringLiteral("%1 texts or plots cut").arg((faults).size())));       \
+    } while (false)
