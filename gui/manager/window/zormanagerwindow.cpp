@@ -439,6 +439,13 @@ void ZorManagerWindow::createPresetManager()
     connect(presets, &QAbstractItemModel::rowsInserted, this, &ZorManagerWindow::updateDesignerSummary);
     connect(presets, &QAbstractItemModel::rowsRemoved, this, &ZorManagerWindow::updateDesignerSummary);
     connect(presets, &QAbstractItemModel::modelReset, this, &ZorManagerWindow::updateDesignerSummary);
+    // The summary names the model: a new model name shows at once.
+    if (Pxl::ProjectSettings *projectSettings = m_designerProject->projectSettings()) {
+        connect(projectSettings, &Pxa::SqlSingeltonTable::somethingChanged, this, [this](const QString &key) {
+            if (key == QLatin1String("model_name"))
+                updateDesignerSummary();
+        });
+    }
     connect(m_presetManager, &PresetManager::deviceTypeChanged, this, [this](Pxa::DeviceTypeId type) {
         m_overviewModel->setProjectDeviceType(type);
         updateDesignerSummary();

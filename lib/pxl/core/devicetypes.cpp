@@ -109,6 +109,11 @@ int userPresetKindForType(int dti)
     return 3;
 }
 
+bool isLoudspeakerSystemDspType(int dti)
+{
+    return isRqType(dti) || dti == 273;
+}
+
 int firTapsForDeviceType(int dti)
 {
     return (isRqType(dti) || dti == 273) ? 1024 : 0;

@@ -20,6 +20,9 @@ bool isZorAmpType(int deviceTypeId);
 bool isZorFamilyType(int deviceTypeId);
 int userPresetKindForType(int deviceTypeId);
 int firTapsForDeviceType(int deviceTypeId);
+// Whether a loudspeaker system with a processor of its own (system categories
+// 3 and 4) may carry a DSP of this type: 257, 1025 and 273.
+bool isLoudspeakerSystemDspType(int deviceTypeId);
 double filterStackOffsetForDeviceType(int deviceTypeId);
 
 // The name registered for the type; empty for a type without a name.

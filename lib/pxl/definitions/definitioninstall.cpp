@@ -9,7 +9,7 @@
 
 namespace Pxl {
 
-bool installFileCopy(const QString &source, const QString &target)
+bool installFileCopy(const QString &source, const QString &target, const std::function<bool(const QString &)> &accept)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -33,6 +33,8 @@ bool installFileCopy(const QString &source, const QString &target)
     if (in.error() != QFileDevice::NoError || !out.flush())
         return false;
     out.close();
+    if (accept && !accept(out.fileName()))
+        return false;
     if (!syncFileToDisk(out.fileName()) || !replaceFileAtomically(out.fileName(), target)) {
         qCWarning(lcDefinitions).noquote() << "Cannot replace" << target;
         return false;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/identity/deviceidentity.h"
@@ -91,6 +93,30 @@ QVector<quint16> setupModelIds(const QVector<ClusterSetupElement> &elements, con
             modelIds.append(dsp.modelId);
     }
     return modelIds;
+}
+
+std::vector<SpeakerComponentDescription::DspDefinition> systemDspDefinitions(const PresetDeviceSpec &spec,
+                                                                             const SpeakerLibrary &library)
+{
+    std::vector<SpeakerComponentDescription::DspDefinition> dsps;
+    if (spec.components.isEmpty())
+        return dsps;
+    const SpeakerSystemDescription system = library.speakerSystems().value(spec.systemType);
+    QVector<PresetDeviceSpec::Component> components = spec.components;
+    if ((system.category == 0 || system.category == 3) && system.flyingRoutedFromBottom) {
+        // A type that is no frame counts as a frame of category 0.
+        const auto frame = library.frames().constFind(components.first().componentType);
+        const int frameCategory = frame == library.frames().constEnd() ? 0 : frame->category();
+        if (frameCategory == 0)
+            std::reverse(components.begin(), components.end());
+    }
+    for (const PresetDeviceSpec::Component &entry : components) {
+        if (const SpeakerComponentDescription *component = library.component(entry.componentType)) {
+            for (const SpeakerComponentDescription::DspDefinition &dsp : component->dspDefinitions())
+                dsps.push_back(dsp);
+        }
+    }
+    return dsps;
 }
 
 PresetDeviceSpec amplifierDeviceSpec(const Pxa::DeviceIdentity &identity)

@@ -8,6 +8,7 @@
 
 #include "pxl/definitions/speakersystemdescription.h"
 #include "pxl/scenario/presetdevicespec.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxa {
 class Device;
@@ -17,7 +18,6 @@ class DeviceIdentity;
 namespace Pxl {
 
 class DsdPresetLibFacade;
-class SpeakerComponentDescription;
 class SpeakerLibrary;
 struct ClusterSetupElement;
 
@@ -46,6 +46,13 @@ std::vector<PresetDeviceSpec> setupDeviceSpecs(const QVector<quint16> &modelIds,
 // The model id of every DSP definition of every element's component, in
 // order; a component the library does not know adds none.
 QVector<quint16> setupModelIds(const QVector<ClusterSetupElement> &elements, const SpeakerLibrary &library);
+// The DSP settings ("dsps") of the components of a loudspeaker-system
+// profile, in the order the system is routed: a system flown and routed from
+// the bottom (categories 0 and 3) whose first component is no frame of
+// category 1 takes its components bottom up. A system or component type the
+// library does not hold contributes none.
+std::vector<SpeakerComponentDescription::DspDefinition> systemDspDefinitions(const PresetDeviceSpec &spec,
+                                                                             const SpeakerLibrary &library);
 // The profile of an amplifier of that identity (category 0).
 PresetDeviceSpec amplifierDeviceSpec(const Pxa::DeviceIdentity &identity);
 // The first system (in id order) that uses the component in one of its

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QRegularExpression>
+#include <QSqlRecord>
 
 #include <stdexcept>
 
@@ -71,7 +72,8 @@ QString dspModelIdText(const ProjectSettings *settings)
 
 bool isDspModelIdText(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^0x[0-9a-fA-F]{2}:[0-9a-fA-F]{4}:[0-9a-fA-F]{4}$"));
+    // \z: a "$" would also match before a final line break.
+    static const QRegularExpression form(QStringLiteral("\\A0x[0-9a-fA-F]{2}:[0-9a-fA-F]{4}:[0-9a-fA-F]{4}\\z"));
     return form.match(text).hasMatch();
 }
 
@@ -97,6 +99,13 @@ void DspLibrary::addDefinition(const QString &path, Entries &into) const
     std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
     if (!db || db->fileState() != 0) {
         qCWarning(lcDefinitions).noquote() << "Can't add" << path << ": state =" << (db ? db->fileState() : 4);
+        return;
+    }
+    // The built-in folder is also the demo folder: a designer project there
+    // carries no signature at all and is no definition.
+    if (&into == &m_builtIns
+        && !db->database().record(QStringLiteral("project_settings")).contains(QStringLiteral("ddd_signature"))) {
+        qCDebug(lcDefinitions).noquote() << "Not a DSP definition, not listed:" << path;
         return;
     }
     // A file dropped into the folder by hand is never used unchecked.
@@ -357,7 +366,19 @@ bool DspLibrary::importDefinition(const QString &sourcePath, const QString &mode
         // No database may hold the file open while it is replaced.
         m_installed.clear();
     }
-    const bool ok = installFileCopy(sourcePath, target);
+    // The copy itself is checked: what is renamed into place is what passed.
+    const auto acceptCopy = [this, &sourcePath, &modelIdText](const QString &copy) {
+        const ImportCheck check = checkImport(copy);
+        const bool installable = check.state == New || check.state == NewerRevision
+            || check.state == OlderRevision || check.state == SameRevision;
+        if (installable && check.modelIdText == modelIdText)
+            return true;
+        qCWarning(lcDefinitions).noquote() << "Refusing to install" << sourcePath << ": state" << int(check.state)
+                                           << ", model id" << check.modelIdText << "where" << modelIdText
+                                           << "was asked for";
+        return false;
+    };
+    const bool ok = installFileCopy(sourcePath, target, acceptCopy);
     qCDebug(lcDefinitions).noquote() << "copy to:" << target << "success:" << (ok ? "true" : "false");
     rescanInstalled();
     endResetModel();

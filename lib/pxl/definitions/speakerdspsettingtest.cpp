@@ -1,11 +1,8 @@
 #include "pxl/definitions/speakerdspsettingtest.h"
 
-#include <memory>
-
 #include "pxa/core/exception.h"
-#include "pxa/preset/dpreset.h"
 #include "pxl/definitions/speakerlibrary.h"
-#include "pxl/registry/dcruniversal.h"
+#include "pxl/definitions/systempreset.h"
 
 namespace Pxl {
 
@@ -13,10 +10,9 @@ void testSpeakerDspSetting(const SpeakerDspSettingTestInput &input)
 {
     if (!input.library || !input.setting)
         return;
-    // The preset is only prepared: the tree of its type must be buildable.
-    if (input.registry && input.registry->presetDescriptionForPti(input.presetTypeId)) {
-        const std::unique_ptr<Pxa::DPreset> preset(input.registry->createPreset(input.presetTypeId));
-        Q_UNUSED(preset)
+    if (input.registry) {
+        buildSystemPreset(*input.setting, *input.registry, *input.library, input.filtersetId, input.presetTypeId);
+        return;
     }
     for (const SpeakerComponentDescription::DspChannel &channel : input.setting->channels) {
         if (!input.library->dspFilterStack(input.dsdId, channel.filter, input.filtersetId))

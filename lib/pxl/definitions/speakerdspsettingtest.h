@@ -27,11 +27,12 @@ struct SpeakerDspSettingTestInput
 // Throws what building a preset from the setting would throw.
 using SpeakerDspSettingTest = std::function<void(const SpeakerDspSettingTestInput &)>;
 
-// The test the program runs until the write-out of a system preset exists:
-// it prepares a preset of the type (with a registry) and resolves every
-// channel's filter in the filter set. A reference the filter set cannot
-// resolve throws Pxa::ConfigurationError "Referenced filter %1 is undefined
-// in %2 for filterset %3"; errors of the preset tree pass through.
+// The test the program runs: builds, and throws away, the system preset the
+// setting would write (buildSystemPreset) with the registry. A reference the
+// filter set cannot resolve throws Pxa::ConfigurationError "Referenced filter
+// %1 is undefined in %2 for filterset %3"; errors of the preset tree pass
+// through. Without a registry no preset can be made and only the references
+// are resolved.
 void testSpeakerDspSetting(const SpeakerDspSettingTestInput &input);
 
 } // namespace Pxl

@@ -281,6 +281,13 @@ bool SpeakerLibraryModel::isSubComponent(const QString &componentType) const
     return component && component->isSub();
 }
 
+QMetaObject::Connection SpeakerLibraryModel::connectDefinitionReplaced(QObject *context,
+                                                                     std::function<void(const QString &)> receiver)
+{
+    return connect(this, &SpeakerLibraryModel::dsdChanged, context,
+                   [receiver = std::move(receiver)](const DsdId::Dsd &id) { receiver(id.str()); });
+}
+
 ScenarioSpeakerLibrary::FrameInfo SpeakerLibraryModel::frameInfo(const QString &frameId) const
 {
     const auto frame = m_library->frames().constFind(frameId);

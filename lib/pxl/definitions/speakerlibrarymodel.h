@@ -89,6 +89,8 @@ public:
 
     // What a scenario asks of the installed definitions.
     QFuture<ScenarioSpeakerLibrary::VerifyResult> verifyFile(const QString &path) override;
+    QMetaObject::Connection connectDefinitionReplaced(QObject *context,
+                                                      std::function<void(const QString &)> receiver) override;
     InstalledIds installedIds() const override;
     Entry installedEntry(const QString &dsdId) const override;
     ComponentInfo componentInfo(const QString &componentType) const override;
@@ -115,6 +117,7 @@ public:
     QStringList componentTypesBelow(const QString &systemType, const QString &frameId,
                                     const QString &upperType) const override;
     QFuture<Pxa::CompositeRadiator> buildRadiator(const QString &componentType, int filterSetting) const override;
+    QVector<SystemDsp> systemDsps(const PresetDeviceSpec &spec) const override;
     DspSystemInfo dspSystemInfo(const QString &systemType) const override;
     SetupFilterInfo setupFilterInfo(const QString &systemType, const QString &setupId) const override;
     QString filtersetForComponents(const QString &systemType, const QStringList &componentTypes) const override;

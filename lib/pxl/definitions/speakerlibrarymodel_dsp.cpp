@@ -5,10 +5,19 @@
 
 #include <QHash>
 
+#include "pxl/definitions/devicespecs.h"
 #include "pxl/definitions/properspeakerlibrary.h"
 #include "pxl/definitions/speakersystemdescription.h"
 
 namespace Pxl {
+
+QVector<ScenarioSpeakerLibrary::SystemDsp> SpeakerLibraryModel::systemDsps(const PresetDeviceSpec &spec) const
+{
+    QVector<SystemDsp> dsps;
+    for (const SpeakerComponentDescription::DspDefinition &dsp : systemDspDefinitions(spec, *m_library))
+        dsps.append({dsp.modelId, int(dsp.channels.size()), dsp.adcInDbu});
+    return dsps;
+}
 
 ScenarioSpeakerLibrary::DspSystemInfo SpeakerLibraryModel::dspSystemInfo(const QString &systemType) const
 {

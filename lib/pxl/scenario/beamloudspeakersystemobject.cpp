@@ -75,8 +75,26 @@ BeamLoudspeakerSystemObject::BeamLoudspeakerSystemObject(AbstractPersistentObjec
                                                          const QSqlRecord &row)
     : LoudspeakerSystemObject(model, row)
 {
-    if (dspId() >= 0)
+    if (dspId() < 0)
+        return;
+    // A stored preset that does not fit marks this system alone: the rest of
+    // the scenario still loads.
+    try {
         initPreset();
+    } catch (const ScenarioDataInconsistency &e) {
+        m_presetFailure = e.message();
+        qCWarning(lcScenario).noquote() << "Preset of" << name() << "not read:" << m_presetFailure;
+    }
+}
+
+QList<DeviceObject::Warning> BeamLoudspeakerSystemObject::warnings() const
+{
+    QList<Warning> found = LoudspeakerSystemObject::warnings();
+    // The text is the program's own, with the system's name in it.
+    if (!m_presetFailure.isEmpty())
+        found.append({2, tr("The stored preset of this Speaker System cannot be read:<br/>%1")
+                             .arg(m_presetFailure.toHtmlEscaped())});
+    return found;
 }
 
 BeamLoudspeakerSystemObject::~BeamLoudspeakerSystemObject() = default;

@@ -132,6 +132,8 @@ public:
     void reloadRouting() override;
     bool isConfigurationConsistent() override;
     void commitPendingEdits() override;
+    // Those of a loudspeaker system, and a stored preset that could not be read.
+    QList<Warning> warnings() const override;
 
 protected:
     void beforeValueSet(const QString &key, const QVariant &value) override;
@@ -154,6 +156,8 @@ private:
     QTimer *m_writeTimer = nullptr;
     QSharedPointer<RqBin::PresetContext> m_context;
     bool m_presetDsdCompatible = true;
+    // Why the stored preset was not read; empty when it was (or there is none).
+    QString m_presetFailure;
 };
 
 // The record the configuration id is made of: the system's place, setup and

@@ -32,6 +32,9 @@ namespace Pxl {
 DevicesModel::DevicesModel(ScenarioDbManager *owner) : AbstractPersistentObjectsModel(owner)
 {
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { m_resetting = true; });
+    // A replaced speaker definition reaches the beam-steering systems.
+    if (ScenarioSpeakerLibrary *library = speakerLibrary())
+        library->connectDefinitionReplaced(this, [this](const QString &dsdId) { onDsdChanged(dsdId); });
 }
 
 int DevicesModel::columnCount(const QModelIndex &parent) const
@@ -464,9 +467,13 @@ bool DevicesModel::isConsistent()
     }
     if (!virtualMatrixFound)
         return false;
+    // A loudspeaker system that does not fit its definition is one object:
+    // it carries a warning of its own, and the rest of the scenario stays
+    // readable.
     for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
         if (!system->isConsistent())
-            return false;
+            qCWarning(lcScenario).noquote() << "Loudspeaker system" << system->name() << "(" << system->id()
+                                            << ") does not fit its speaker definition";
     }
     return true;
 }

@@ -133,7 +133,8 @@ public:
     virtual bool hasUnknownDeviceModels() { return hasAmplifierWithoutDefinition(); }
     virtual bool hasUnknownSpeakerSystems() { return usesUndefinedDefinitions(); }
     // False when two devices share one DSP row or when the device with id 1
-    // is missing or is not the virtual matrix.
+    // is missing or is not the virtual matrix. A loudspeaker system that does
+    // not fit its definition is logged and shows its own warning instead.
     virtual bool isConsistent();
     virtual bool areAmplifiersValid() { return arePresetsValid(); }
     virtual bool wouldSpeakerUpdateBreakScenario(const ScenarioSpeakerLibrary::Entry &entry)

@@ -193,6 +193,13 @@ int DevicesModel::addLoudspeakerSystem(const QString &systemType, const QString 
         qCCritical(lcScenario).noquote() << "Failed to add Speaker System:" << systemType << "is not defined";
         return -1;
     }
+    // The scenario's check refuses a system whose own processor is of a type
+    // no loudspeaker system carries: such a system is never stored.
+    if ((system.category == 3 || system.category == 4) && !isLoudspeakerSystemDspType(system.dspTypeId)) {
+        qCCritical(lcScenario).noquote() << "Failed to add Speaker System:" << systemType << "has the DSP type"
+                                         << system.dspTypeId << "that no loudspeaker system carries";
+        return -1;
+    }
     ScenarioAutoEqsModel *autoEqs = owner() ? owner()->autoEqsModel() : nullptr;
     const int autoEqId = autoEqs ? autoEqs->idAt(0) : -1;
     return addObject(

@@ -1,5 +1,6 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 
+#include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -502,7 +503,7 @@ bool LoudspeakerSystemObject::isConsistent()
     if (category == 3 || category == 4) {
         const int type = deviceTypeId();
         const int filter = storedFilterState();
-        if (dspId() < 0 || (type != 257 && type != 1025 && type != 273) || filter < -1 || filter > 3)
+        if (dspId() < 0 || !isLoudspeakerSystemDspType(type) || filter < -1 || filter > 3)
             return false;
     }
     switch (category) {

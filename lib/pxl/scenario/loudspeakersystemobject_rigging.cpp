@@ -351,6 +351,9 @@ QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
                             "Subsystem.<br/>Simulation will fail.")});
     // The checks read the components, which are loaded on demand.
     auto *self = const_cast<LoudspeakerSystemObject *>(this);
+    if (!self->isConsistent())
+        found.append({2, tr("The stored Speaker System does not fit its speaker definition.<br/>Remove it and add "
+                            "it again.")});
     const int category = self->systemCategory();
     if ((category != 0 && category != 3) || self->componentCount() == 0)
         return found;

@@ -20,8 +20,11 @@
 #include "pxl/speakers/speakercomponentdescription.h"
 
 #include <QMap>
+#include <QMetaObject>
+#include <QObject>
 
 #include <array>
+#include <functional>
 
 namespace Pxl {
 
@@ -72,6 +75,18 @@ public:
 
     // Verifies a speaker definition file on the global thread pool.
     virtual QFuture<VerifyResult> verifyFile(const QString &path) = 0;
+
+    // Calls the receiver in the context's thread with the id of every
+    // installed definition that a new file of the same id replaced, for as
+    // long as the context lives. A library that cannot replace definitions
+    // makes no connection.
+    virtual QMetaObject::Connection connectDefinitionReplaced(QObject *context,
+                                                              std::function<void(const QString &)> receiver)
+    {
+        Q_UNUSED(context)
+        Q_UNUSED(receiver)
+        return {};
+    }
 
     // What the scenario's objects ask of the installed definitions. A library
     // that cannot answer knows nothing: no ids, no DSPs, no presets.

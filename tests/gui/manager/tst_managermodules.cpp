@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <QTextBrowser>
+#include "pxl/db/projectsettings.h"
 #include "pxl/designer/presetmanager.h"
 #include "common/modules/abstractcontrollerwindow.h"
 #include "pxl/acoustics/excitationspectra.h"
@@ -214,6 +215,7 @@ private slots:
     void scenarioStateOpensAtStart();
     void scenarioStateThatCannotBeOpenedIsSetAside();
     void scenarioSummaryFollowsTheScenario();
+    void designerSummaryFollowsTheModelName();
     void scenarioToolUnavailableWhenNoStateCanBeMade();
     void definitionFolderThatCannotBeMadeIsAStartFailure_data();
     void definitionFolderThatCannotBeMadeIsAStartFailure();
@@ -620,6 +622,34 @@ void TestManagerModules::scenarioStateThatCannotBeOpenedIsSetAside()
     QCOMPARE(points.size(), 1);
     QVERIFY(points.first().isSymLink());
     QCOMPARE(points.first().symLinkTarget(), target);
+}
+
+// A new model name of the designer's working project shows at once in the
+// designer summary, as text; other settings leave the summary as it is.
+void TestManagerModules::designerSummaryFollowsTheModelName()
+{
+    RecordingPrompterGuard prompter;
+    ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
+    services.dataFolder = m_data->path();
+    services.openDesignerProject = true;
+    m_window = std::make_unique<ZorManagerWindow>(services);
+    QVERIFY(m_window->presetManager());
+    // A project of a device type, as the designer makes it.
+    m_window->presetManager()->switchDeviceType(132);
+    QCOMPARE(m_window->presetManager()->deviceTypeId(), 132);
+    Pxl::ProjectSettings *settings = m_window->designerProject()->projectSettings();
+    QVERIFY(settings);
+    auto *summary = m_window->findChild<QTextBrowser *>(QStringLiteral("developerSummary"));
+    QVERIFY(summary);
+    QVERIFY(settings->setValue(QStringLiteral("model_name"), QStringLiteral("<i>Stage</i> & Fill")));
+    QTRY_VERIFY2(summary->toPlainText().startsWith(QStringLiteral("<i>Stage</i> & Fill")),
+                 qPrintable(summary->toPlainText()));
+    const QString shown = summary->toPlainText();
+    QVERIFY(settings->setValue(QStringLiteral("revision"), 9));
+    QCOMPARE(summary->toPlainText(), shown);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_designer_model_renamed"));
 }
 
 // A new name of the working scenario shows at once, as text.

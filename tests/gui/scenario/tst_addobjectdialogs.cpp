@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
+#include "common/models/devicestatusmodel.h"
 #include "common/prompt/prompter.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/definitions/dsdid.h"
@@ -24,6 +26,7 @@
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenarioconfiguration.h"
@@ -32,6 +35,8 @@
 #include "pxl/upload/genericreset.h"
 #include "scenario/editors/addconnecteddevicesdialog.h"
 #include "scenario/editors/addspeakersystemdialog.h"
+#include "scenario/window/rescuepointhelper.h"
+#include "scenario/window/systemprojectmanagementui.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/hysdfiles.h"
 #include "support/recordingprompter.h"
@@ -58,13 +63,15 @@ struct AddDialogScenario
         Pxl::ScenarioModelRegistry::setMakers(before);
     }
 
-    bool open()
+    // The further edits come after those that leave the virtual matrix alone.
+    bool open(const QStringList &further = {})
     {
         const QString path = folder.filePath(QStringLiteral("working.db"));
-        const QStringList edits{QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM line_array_component;"),
+        QStringList edits{QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM line_array_component;"),
                                 QStringLiteral("DELETE FROM device_loudspeaker_system;"),
                                 QStringLiteral("DELETE FROM device_group_devices;"),
                                 QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;")};
+        edits += further;
         if (!ScenarioFiles::makeScenarioFile(path, 17, edits, &error))
             return false;
         scenario = Pxl::ScenarioDbManager::openStateDatabase(*configuration, path);
@@ -117,11 +124,22 @@ private slots:
     void failedAdditionShowsItsBox();
     void newSystemNames_data();
     void newSystemNames();
+    void systemWithItsOwnProcessorPassesTheScenarioCheck();
+    void systemTheCheckWouldRefuseIsNotAdded();
+    void inconsistentSystemIsMarkedAndTheRestOpens();
+    void replacedDefinitionReachesTheScenarioSystems();
 
 private:
     // The demo definition installed for the user, with a plain system (category
-    // 2) beside its systems of their own processor, the line renamed.
-    std::unique_ptr<Pxl::SpeakerLibraryModel> installedLibrary(Pxl::DCRUniversal *registry);
+    // 2) beside its systems of their own processor, the line renamed. The
+    // change edits the document before it is written.
+    std::unique_ptr<Pxl::SpeakerLibraryModel>
+    installedLibrary(Pxl::DCRUniversal *registry, const std::function<void(QJsonObject &)> &change = {});
+    // Installs the library in the scenario's configuration and opens it.
+    bool openWithLibrary(AddDialogScenario &s, Pxl::SpeakerLibraryModel *library);
+    // Chooses the system in the dialog and presses Ok.
+    static void addThroughDialog(AddSpeakerSystemDialog &dialog, Pxl::SpeakerLibraryModel *library,
+                                 const QString &idSuffix);
 
     std::unique_ptr<QTemporaryDir> m_home;
 };
@@ -146,7 +164,8 @@ void TestAddObjectDialogs::cleanup()
     m_home.reset();
 }
 
-std::unique_ptr<Pxl::SpeakerLibraryModel> TestAddObjectDialogs::installedLibrary(Pxl::DCRUniversal *registry)
+std::unique_ptr<Pxl::SpeakerLibraryModel>
+TestAddObjectDialogs::installedLibrary(Pxl::DCRUniversal *registry, const std::function<void(QJsonObject &)> &change)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString vendor = m_home->filePath(QStringLiteral("vendor"));
@@ -166,6 +185,8 @@ std::unique_ptr<Pxl::SpeakerLibraryModel> TestAddObjectDialogs::installedLibrary
     plain.remove(QStringLiteral("filterset_ids"));
     systems.append(plain);
     document.insert(QStringLiteral("speaker_systems"), systems);
+    if (change)
+        change(document);
     const QString file = base + QStringLiteral("/speaker_library/") + document.value(QStringLiteral("dsd_id")).toString();
     if (!HalcyraTest::writeDemoHysd(file, document))
         return nullptr;
@@ -361,6 +382,243 @@ void TestAddObjectDialogs::newSystemNames()
     QCOMPARE(made, expected);
     if (category == 3 && name.size() == 40)
         QCOMPARE(made.size(), 31);
+}
+
+bool TestAddObjectDialogs::openWithLibrary(AddDialogScenario &s, Pxl::SpeakerLibraryModel *library)
+{
+    Pxl::ScenarioConfiguration::Libraries libraries;
+    libraries.speakerLibraryModel = library;
+    libraries.speakerDefinitions = library;
+    s.configuration->setLibraries(libraries);
+    // Without the fixture's listeners (its area is unfinished) and its preset
+    // of a system no definition installs, so that the scenario check answers
+    // for the loudspeaker systems alone.
+    return s.open({QStringLiteral("DELETE FROM preset WHERE id <> 1;"),
+                   QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
+                   QStringLiteral("DELETE FROM listener_object_average;"),
+                   QStringLiteral("DELETE FROM listener_object_geometry;"),
+                   QStringLiteral("DELETE FROM listener_object;")});
+}
+
+void TestAddObjectDialogs::addThroughDialog(AddSpeakerSystemDialog &dialog, Pxl::SpeakerLibraryModel *library,
+                                            const QString &idSuffix)
+{
+    int row = -1;
+    for (int r = 0; r < library->rowCount(); ++r) {
+        if (library->systemAt(r).systemId.endsWith(idSuffix))
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    QListView *list = dialog.systemLibraryList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(library->index(row)).center());
+    QVERIFY(okButtonOf(&dialog)->isEnabled());
+    QTest::mouseClick(okButtonOf(&dialog), Qt::LeftButton);
+}
+
+// A system with a processor of its own, added from its definition through the
+// dialog, is one that the scenario's own check accepts: the state stays
+// readable, and so does a file saved from it.
+void TestAddObjectDialogs::systemWithItsOwnProcessorPassesTheScenarioCheck()
+{
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    QVERIFY(library);
+    QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
+    auto *prompter = new RecordingPrompter;
+    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+
+    AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("addspeakersystemdialog_cluster"));
+    addThroughDialog(dialog, library.get(), QStringLiteral(".cluster"));
+    QCOMPARE(prompter->boxes.size(), 0);
+    QCOMPARE(s.deviceNames().filter(QStringLiteral("Cluster")), QStringList{QStringLiteral("My Cluster")});
+
+    const QList<Pxl::LoudspeakerSystemObject *> systems = s.scenario->devicesModel()->loudspeakerSystems();
+    QCOMPARE(systems.size(), 1);
+    QCOMPARE(systems.first()->systemCategory(), 4);
+    QVERIFY(systems.first()->isConsistent());
+    QCOMPARE(int(s.scenario->checkScenario()), int(Pxl::FileState::Ok));
+    const QString saved = s.folder.filePath(QStringLiteral("cluster.hyp"));
+    QVERIFY(s.scenario->saveTo(saved));
+    const Pxl::ScenarioDbManager::Handle file = s.scenario->openReadOnly(saved);
+    QVERIFY(file);
+    QCOMPARE(int(file->checkScenario()), int(Pxl::FileState::Ok));
+}
+
+// A definition installed before its systems were checked (here a cluster on
+// the DSP type of a second-generation amplifier) cannot put a system into the
+// scenario that its check would refuse: the addition is refused with its box.
+void TestAddObjectDialogs::systemTheCheckWouldRefuseIsNotAdded()
+{
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library =
+        installedLibrary(s.registry.get(), [](QJsonObject &document) {
+            QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+            for (int i = 0; i < systems.size(); ++i) {
+                QJsonObject system = systems.at(i).toObject();
+                if (system.contains(QStringLiteral("dsp_type_id")))
+                    system.insert(QStringLiteral("dsp_type_id"), 176);
+                systems.replace(i, system);
+            }
+            document.insert(QStringLiteral("speaker_systems"), systems);
+        });
+    QVERIFY(library);
+    QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
+    auto *prompter = new RecordingPrompter;
+    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+
+    AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList before = s.deviceNames();
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("addspeakersystemdialog_refused_type"));
+    QTest::ignoreMessage(QtCriticalMsg, "Failed to add Speaker System: kv.demo.cluster has the DSP type 176 that no "
+                                        "loudspeaker system carries");
+    addThroughDialog(dialog, library.get(), QStringLiteral(".cluster"));
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Failed to add Speaker System..."));
+    QCOMPARE(s.deviceNames(), before);
+    QCOMPARE(int(s.scenario->checkScenario()), int(Pxl::FileState::Ok));
+}
+
+// One loudspeaker system whose stored rows do not fit its definition (its
+// processor of a type no system carries) is marked where the scenario's device
+// list shows warnings; the file still opens through the Open flow with every
+// other object, and the same state kept as a rescue point is readable and
+// restored by this version.
+void TestAddObjectDialogs::inconsistentSystemIsMarkedAndTheRestOpens()
+{
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    QVERIFY(library);
+    QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
+    Pxl::DevicesModel *devices = s.scenario->devicesModel();
+    QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.cluster"), QStringLiteral("Left")) > 0);
+    QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.cluster"), QStringLiteral("Right")) > 0);
+    QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.plain"), QStringLiteral("Fill")) > 0);
+    s.scenario->scenario()->setValue(QStringLiteral("name"), QStringLiteral("Hall"));
+    const QString saved = s.folder.filePath(QStringLiteral("hall.hyp"));
+    QVERIFY(s.scenario->saveTo(saved));
+    s.scenario->clearProject();
+    const QString spoil = ScenarioFiles::shell(
+        saved,
+        QStringLiteral("UPDATE dsp SET device_type_id = 176 WHERE id = (SELECT dsp_id FROM device WHERE name = "
+                       "'Left'); SELECT changes();"),
+        false);
+    QCOMPARE(spoil.trimmed(), QStringLiteral("1"));
+    const QString rescuePoint = s.folder.filePath(QStringLiteral("orv-2026-12-16T01_02_03"));
+    QVERIFY(QFile::copy(saved, rescuePoint));
+
+    auto *prompter = new RecordingPrompter;
+    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+    QWidget window;
+    SystemProjectManagementUI projects(s.scenario.get(), &window);
+    const auto loaded = [&]() {
+        QStringList names;
+        for (Pxl::LoudspeakerSystemObject *system : s.scenario->devicesModel()->loudspeakerSystems())
+            names << system->name();
+        names.sort();
+        return names;
+    };
+    const auto markedRows = [&]() {
+        Pxl::DeviceStatusModel status(s.scenario->devicesModel());
+        QStringList marked;
+        for (int row = 0; row < status.rowCount(); ++row) {
+            if (status.index(row, Pxl::DeviceStatusModel::StatusColumn).data(Qt::DecorationRole).isValid())
+                marked << s.scenario->devicesModel()->deviceObjectAt(row)->name();
+        }
+        return marked;
+    };
+    const auto markOf = [&](const QString &name) {
+        QStringList texts;
+        for (Pxl::DeviceObject *device : s.scenario->devicesModel()->deviceObjects()) {
+            if (device->name() == name) {
+                for (const Pxl::DeviceObject::Warning &warning : device->warnings())
+                    texts << warning.second;
+            }
+        }
+        return texts;
+    };
+    const QString mark =
+        QStringLiteral("The stored Speaker System does not fit its speaker definition.<br/>Remove it and add it again.");
+
+    projects.openProjectFile(saved, false);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QCOMPARE(projects.projectName(), QStringLiteral("hall"));
+    QCOMPARE(loaded(), (QStringList{QStringLiteral("Fill"), QStringLiteral("Left"), QStringLiteral("Right")}));
+    QCOMPARE(markedRows(), QStringList{QStringLiteral("Left")});
+    // Its processor's type does not fit, nor does the preset stored for it.
+    const QStringList leftMarks = markOf(QStringLiteral("Left"));
+    QCOMPARE(leftMarks.size(), 2);
+    QCOMPARE(leftMarks.first(), mark);
+    QVERIFY2(leftMarks.last().startsWith(QStringLiteral("The stored preset of this Speaker System cannot be read")),
+             qPrintable(leftMarks.last()));
+    QVERIFY(markOf(QStringLiteral("Right")).isEmpty());
+    QVERIFY(Pxl::ScenarioDbManager::isUsableState(s.scenario->checkScenario()));
+
+    // The same state as a rescue point: understood, named, and restored
+    // over an empty scenario (whose changes the user discards).
+    s.scenario->clearProject();
+    QVERIFY(loaded().isEmpty());
+    prompter->answers = {QMessageBox::Discard};
+    RescuePointHelper rescue(s.scenario.get(), &projects, &window);
+    const RescuePointsModel::Helper::Inspection inspection = rescue.inspect(rescuePoint);
+    QCOMPARE(inspection.state, int(RescuePointsModel::Understood));
+    QCOMPARE(inspection.name, QStringLiteral("Hall"));
+    rescue.restore(rescuePoint);
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Save current project?"));
+    QCOMPARE(loaded(), (QStringList{QStringLiteral("Fill"), QStringLiteral("Left"), QStringLiteral("Right")}));
+    QCOMPARE(markedRows(), QStringList{QStringLiteral("Left")});
+}
+
+// A new file of an installed definition reaches the systems of the open
+// scenario: a beam-steering system whose stored filters the new definition
+// would write differently no longer fits it.
+void TestAddObjectDialogs::replacedDefinitionReachesTheScenarioSystems()
+{
+    AddDialogScenario s;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    QVERIFY(library);
+    QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
+    const int id = s.scenario->devicesModel()->addLoudspeakerSystem(QStringLiteral("kv.demo.cluster"),
+                                                                    QStringLiteral("Main"));
+    QVERIFY(id > 0);
+    auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(
+        s.scenario->devicesModel()->deviceObjectAt(s.scenario->devicesModel()->rowOfId(id)));
+    QVERIFY(beam);
+    QVERIFY(beam->isPresetDsdCompatible());
+    QSignalSpy fits(beam, &Pxl::BeamLoudspeakerSystemObject::presetDsdCompatibilityChanged);
+
+    // Version 4 of the definition has the cluster's setup select another
+    // filter set than the one the system's preset was written with.
+    QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+    document.insert(QStringLiteral("version"), 4);
+    QJsonArray filtersets = document.value(QStringLiteral("filtersets")).toArray();
+    QJsonObject alternative = filtersets.at(0).toObject();
+    alternative.insert(QStringLiteral("filterset_id"), QStringLiteral("~.alt"));
+    alternative.insert(QStringLiteral("name"), QStringLiteral("Alternative"));
+    filtersets.append(alternative);
+    document.insert(QStringLiteral("filtersets"), filtersets);
+    QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+    QJsonObject cluster = systems.at(1).toObject();
+    QJsonArray setups = cluster.value(QStringLiteral("setups")).toArray();
+    QJsonObject pair = setups.at(0).toObject();
+    pair.insert(QStringLiteral("filterset"), QStringLiteral("~.alt"));
+    setups.replace(0, pair);
+    cluster.insert(QStringLiteral("setups"), setups);
+    cluster.insert(QStringLiteral("filterset_ids"), QJsonArray{QStringLiteral("~.std"), QStringLiteral("~.alt")});
+    systems.replace(1, cluster);
+    document.insert(QStringLiteral("speaker_systems"), systems);
+    const QString newer = s.folder.filePath(QStringLiteral("kv.demo-v4.hysd"));
+    QVERIFY(HalcyraTest::writeDemoHysd(newer, document));
+    QVERIFY(library->importDsd(newer, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    QTRY_COMPARE(fits.count(), 1);
+    QCOMPARE(fits.first().first().toBool(), false);
+    QVERIFY(!beam->isPresetDsdCompatible());
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestAddObjectDialogs)

@@ -20,6 +20,7 @@
 #include "support/dspdefinitionfiles.h"
 #include "support/filesystemfaults.h"
 #include "support/logcapture.h"
+#include "support/scenariofiles.h"
 #include "support/testmain.h"
 
 Q_DECLARE_METATYPE(HalcyraTest::DspDefinitionSpec)
@@ -94,6 +95,9 @@ private slots:
     void onlyModelIdTextsNameFiles_data();
     void onlyModelIdTextsNameFiles();
     void definitionsInUseCannotBeUninstalled();
+    void importChecksTheCopyItInstalls_data();
+    void importChecksTheCopyItInstalls();
+    void demoProjectBesideTheDefinitionsIsNoDefinition();
     void folderThatCannotBeMadeStopsTheStart();
 
 private:
@@ -423,6 +427,8 @@ void TestDspLibrary::onlyModelIdTextsNameFiles_data()
     QTest::newRow("short digits") << "0x4:8d:7" << false;
     QTest::newRow("one digit more") << "0x04:008d:00071" << false;
     QTest::newRow("not hexadecimal") << "0x04:008d:000g" << false;
+    // "$" would match before the line break: a file no scan lists.
+    QTest::newRow("final line break") << "0x04:008d:0007\n" << false;
     QTest::newRow("link out of the folder") << kDspFixtureText << true;
 }
 
@@ -448,6 +454,69 @@ void TestDspLibrary::onlyModelIdTextsNameFiles()
     QCOMPARE(HalcyraTest::filesBelow(m_dir->path()), before);
     QVERIFY(victim.open(QIODevice::ReadOnly));
     QCOMPARE(victim.readAll(), QByteArray("keep"));
+}
+
+void TestDspLibrary::importChecksTheCopyItInstalls_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("unsigned definition") << "unsigned";
+    QTest::newRow("definition of another model") << "other model";
+    QTest::newRow("definition without vendor") << "no vendor";
+    QTest::newRow("not a database") << "text";
+}
+
+// What is renamed into place is the checked copy: a file that is no signed
+// definition of the model asked for never replaces the installed one, and
+// nothing of it is left in the folder.
+void TestDspLibrary::importChecksTheCopyItInstalls()
+{
+    QFETCH(QString, source);
+    const auto library = makeLibrary();
+    QVERIFY(library->importDefinition(writeDefinition(m_sources + "/old.ddd"), kDspFixtureText));
+    QString path = m_sources + "/new.ddd";
+    DspDefinitionSpec spec;
+    spec.revision = 4;
+    if (source == "unsigned")
+        spec.breakSignature = true;
+    if (source == "other model")
+        spec.modelId = 8;
+    if (source == "no vendor")
+        spec.vendor = 255;
+    if (source == "text") {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        QVERIFY(text.write("PK\x03\x04 a speaker archive, not a definition") > 0);
+        text.close();
+    } else {
+        QVERIFY(!writeDefinition(path, spec).isEmpty());
+    }
+
+    LogCapture log;
+    QVERIFY(!library->importDefinition(path, kDspFixtureText));
+    QVERIFY2(!log.lines().filter("warning: Refusing to install " + path).isEmpty(), qPrintable(log.lines().join('\n')));
+    QCOMPARE(HalcyraTest::filesBelow(m_installed), QStringList{kDspFixtureFile});
+    QCOMPARE(dspLibraryModelIdTexts(*library), QStringList{kDspFixtureText});
+    QCOMPARE(library->projectSettings(0)->revision(), 3);
+}
+
+// The demo project that the program ships beside its built-in definitions is
+// a designer project, not a definition: it is passed over without a warning.
+// A definition there whose signature fails still warns.
+void TestDspLibrary::demoProjectBesideTheDefinitionsIsNoDefinition()
+{
+    QFile script(qEnvironmentVariable("HALCYRA_SOURCE_DIR") + "/resources/demo/demo-projects/demo-line.sql");
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QString demo = m_builtIn + "/demo-line.zorp";
+    QCOMPARE(ScenarioFiles::shell(demo, QString::fromUtf8(script.readAll()), false), QString());
+    DspDefinitionSpec broken;
+    broken.breakSignature = true;
+    QVERIFY(!writeDefinition(m_builtIn + "/broken.ddd", broken).isEmpty());
+
+    LogCapture log;
+    const auto library = makeLibrary();
+    QCOMPARE(library->rowCount(), 0);
+    QCOMPARE(log.lines().filter(QRegularExpression("^(warning|critical): ")),
+             QStringList{"warning: Skipping DSP definition with invalid signature: " + m_builtIn + "/broken.ddd"});
 }
 
 // A definition that a device of the loaded scenario uses stays; with no

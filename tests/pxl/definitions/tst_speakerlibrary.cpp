@@ -163,8 +163,8 @@ void TestSpeakerLibrary::builtArchiveReadsBack()
     QCOMPARE(cluster.filtersetIds, QStringList{"kv.demo.std"});
     QVERIFY(cluster.hasFilterSelection());
     QVERIFY(!line.hasFilterSelection());
-    QVERIFY(library.hasSystemFor(Pxa::VendorId(4), 176));
-    QVERIFY(!library.hasSystemFor(Pxa::VendorId(5), 176));
+    QVERIFY(library.hasSystemFor(Pxa::VendorId(4), 273));
+    QVERIFY(!library.hasSystemFor(Pxa::VendorId(5), 273));
 
     const auto limiter = library.limiter("kv.demo", "lim");
     QVERIFY(limiter);
@@ -495,13 +495,13 @@ void TestSpeakerLibrary::systemsAreFoundByVendorAndType_data()
     QTest::addColumn<int>("vendor");
     QTest::addColumn<int>("dspType");
     QTest::addColumn<bool>("found");
-    QTest::newRow("first vendor, its type") << 4 << 176 << true;
+    QTest::newRow("first vendor, its type") << 4 << 273 << true;
     QTest::newRow("first vendor, the other's type") << 4 << 141 << false;
     QTest::newRow("second vendor, its first type") << 5 << 141 << true;
     QTest::newRow("second vendor, its second type") << 5 << 178 << true;
-    QTest::newRow("second vendor, the first's type") << 5 << 176 << false;
-    QTest::newRow("vendor of a failed load") << 6 << 176 << false;
-    QTest::newRow("vendor without definitions") << 7 << 176 << false;
+    QTest::newRow("second vendor, the first's type") << 5 << 273 << false;
+    QTest::newRow("vendor of a failed load") << 6 << 273 << false;
+    QTest::newRow("vendor without definitions") << 7 << 273 << false;
 }
 
 // Two definitions of two vendors, the second with systems of two types, and a
@@ -526,7 +526,7 @@ void TestSpeakerLibrary::systemsAreFoundByVendorAndType()
     SpeakerLibrary library;
     library.loadDsd(write("vendor4.hysd", demoDocument()));
     library.loadDsd(write("vendor5.hysd", otherDefinition("kv.other", 5, {141, 178})));
-    QJsonObject broken = otherDefinition("kv.broken", 6, {176, 176});
+    QJsonObject broken = otherDefinition("kv.broken", 6, {273, 273});
     broken.insert("xov_preset_lib", 3);
     QVERIFY(!libraryFailure([&] { library.loadDsd(write("vendor6.hysd", broken)); }).isEmpty());
     QCOMPARE(library.hasSystemFor(Pxa::VendorId(quint8(vendor)), dspType), found);

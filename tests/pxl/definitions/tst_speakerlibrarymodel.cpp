@@ -75,6 +75,8 @@ private slots:
     void idsThatNameNoFileOfTheFolder();
     void configurationMakesTheLibrariesOnce();
     void answersWhatAScenarioAsks();
+    void systemDspsFollowTheComponents_data();
+    void systemDspsFollowTheComponents();
     void folderThatCannotBeMadeStopsTheStart_data();
     void folderThatCannotBeMadeStopsTheStart();
 
@@ -388,6 +390,78 @@ void TestSpeakerLibraryModel::idsThatNameNoFileOfTheFolder()
 }
 
 // The demo definition as the scenario's objects read it.
+void TestSpeakerLibraryModel::systemDspsFollowTheComponents_data()
+{
+    QTest::addColumn<QString>("systemType");
+    QTest::addColumn<QStringList>("components");
+    QTest::addColumn<bool>("flownFromBottom");
+    QTest::addColumn<QVector<int>>("modelIds");
+    QTest::addColumn<QVector<int>>("channels");
+    const QStringList pair{"kv.demo.box", "kv.demo.box2"};
+    QTest::newRow("cluster setup") << "kv.demo.cluster" << QStringList{"kv.demo.box", "kv.demo.box"} << false
+                                   << QVector<int>{7, 7} << QVector<int>{1, 1};
+    QTest::newRow("line below its frame") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair << false
+                                          << QVector<int>{7, 8, 8} << QVector<int>{1, 1, 2};
+    // Routed from the bottom: the order is turned unless a frame of category 1 heads it.
+    QTest::newRow("flown, frame on top") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair << true
+                                         << QVector<int>{7, 8, 8} << QVector<int>{1, 1, 2};
+    QTest::newRow("flown, no frame") << "kv.demo.line" << pair << true << QVector<int>{8, 8, 7}
+                                     << QVector<int>{1, 2, 1};
+    QTest::newRow("unknown component") << "kv.demo.cluster" << QStringList{"kv.demo.none", "kv.demo.box"} << false
+                                       << QVector<int>{7} << QVector<int>{1};
+    QTest::newRow("no components") << "kv.demo.cluster" << QStringList() << false << QVector<int>() << QVector<int>();
+}
+
+// The DSPs of an installed system are its components' DSP settings: they give
+// a loudspeaker system's identity its model ids and its preset's outputs.
+void TestSpeakerLibraryModel::systemDspsFollowTheComponents()
+{
+    QFETCH(QString, systemType);
+    QFETCH(QStringList, components);
+    QFETCH(bool, flownFromBottom);
+    QFETCH(QVector<int>, modelIds);
+    QFETCH(QVector<int>, channels);
+    // A second cabinet with two DSP settings (model 8), the second of two channels.
+    const QJsonObject document = speakerModelDocument("kv.demo", [flownFromBottom](QJsonObject &d) {
+        QJsonArray components = d.value("speaker_components").toArray();
+        QJsonObject box2 = components.at(0).toObject();
+        box2.insert("component_id", "~.box2");
+        QJsonArray dsps = box2.value("dsps").toArray();
+        QJsonObject dsp = dsps.at(0).toObject();
+        dsp.insert("model_id", 8);
+        dsps.replace(0, dsp);
+        QJsonArray twoChannels = dsp.value("channels").toArray();
+        twoChannels.append(twoChannels.at(0));
+        dsp.insert("channels", twoChannels);
+        dsps.append(dsp);
+        box2.insert("dsps", dsps);
+        components.append(box2);
+        d.insert("speaker_components", components);
+        QJsonArray systems = d.value("speaker_systems").toArray();
+        QJsonObject line = systems.at(0).toObject();
+        line.insert("component_ids", QJsonArray{"~.box", "~.box2"});
+        line.insert("is_flying_routed_from_bottom", flownFromBottom);
+        systems.replace(0, line);
+        d.insert("speaker_systems", systems);
+    });
+    QVERIFY(!write(m_builtIn + "/kv.demo", document).isEmpty());
+    const auto model = makeModel();
+    PresetDeviceSpec spec;
+    spec.category = 1;
+    spec.systemType = systemType;
+    for (const QString &type : components)
+        spec.components.append({type, 0.0});
+    QVector<int> gotModels;
+    QVector<int> gotChannels;
+    const ScenarioSpeakerLibrary &library = *model;
+    for (const ScenarioSpeakerLibrary::SystemDsp &dsp : library.systemDsps(spec)) {
+        gotModels << dsp.modelId;
+        gotChannels << dsp.channelCount;
+    }
+    QCOMPARE(gotModels, modelIds);
+    QCOMPARE(gotChannels, channels);
+}
+
 void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
 {
     QVERIFY(!write(m_builtIn + "/kv.demo", speakerModelDocument("kv.demo")).isEmpty());
@@ -431,7 +505,7 @@ void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
     QCOMPARE(line.systemId, QStringLiteral("kv.demo.line"));
     QCOMPARE(line.name, QStringLiteral("Line"));
     QCOMPARE(line.category, 3);
-    QCOMPARE(line.dspTypeId, 176);
+    QCOMPARE(line.dspTypeId, 273);
     QCOMPARE(line.vendorId, 4);
     QCOMPARE(line.defaultComponents, 4);
     QCOMPARE(line.availableComponentIds, QStringList{"kv.demo.box"});
@@ -459,15 +533,15 @@ void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
 
     // Systems with a DSP of their own, by vendor and DSP type; profiles only
     // for the setups whose components give the identity's model ids.
-    QVERIFY(library.hasSystemWithDsp(4, 176));
-    QVERIFY(!library.hasSystemWithDsp(5, 176));
+    QVERIFY(library.hasSystemWithDsp(4, 273));
+    QVERIFY(!library.hasSystemWithDsp(5, 273));
     QVERIFY(!library.hasSystemWithDsp(4, 177));
-    const QVector<PresetDeviceSpec> specs = library.deviceSpecsFor(Pxa::DeviceIdentity(4, 176, {7, 7}));
+    const QVector<PresetDeviceSpec> specs = library.deviceSpecsFor(Pxa::DeviceIdentity(4, 273, {7, 7}));
     QCOMPARE(specs.size(), 1);
     QCOMPARE(specs.first().systemType, QStringLiteral("kv.demo.cluster"));
     QCOMPARE(specs.first().clusterSetup, QStringLiteral("pair"));
-    QVERIFY(library.deviceSpecsFor(Pxa::DeviceIdentity(4, 176, {7})).isEmpty());
-    QVERIFY(library.deviceSpecsFor(Pxa::DeviceIdentity(5, 176, {7, 7})).isEmpty());
+    QVERIFY(library.deviceSpecsFor(Pxa::DeviceIdentity(4, 273, {7})).isEmpty());
+    QVERIFY(library.deviceSpecsFor(Pxa::DeviceIdentity(5, 273, {7, 7})).isEmpty());
 }
 
 void TestSpeakerLibraryModel::configurationMakesTheLibrariesOnce()

@@ -146,6 +146,17 @@ QString TestSpeakerVerification::makeCase(const QString &name)
                                                              {"name", "Standard"},
                                                              {"filtermap", QJsonObject{{"hf", "nothere"}}}}});
     }
+    if (name == "systems on an amplifier's DSP type") {
+        // The preset of a second-generation amplifier has no place for the
+        // channels' FIR filters: the write-out of the preset refuses them.
+        changeVerifiedSystems(document, [](QJsonArray &systems) {
+            for (int i = 0; i < systems.size(); ++i) {
+                QJsonObject system = systems.at(i).toObject();
+                system.insert("dsp_type_id", 176);
+                systems.replace(i, system);
+            }
+        });
+    }
     if (name == "tree error")
         m_dspTest = [](const SpeakerDspSettingTestInput &) { throw Pxa::IllegalItemData(QVariant(7), "nGain"); };
     if (name == "out of memory")
@@ -185,6 +196,8 @@ void TestSpeakerVerification::verificationStates_data()
     QTest::newRow("unresolved filter") << int(Orv::Unreadable) << true << none
                                        << "debug: While building preset: ConfigurationError: Couldn't parse \"filter\": "
                                           "Referenced filter $hf is undefined in kv.fresh for filterset kv.fresh.std";
+    QTest::newRow("systems on an amplifier's DSP type")
+        << int(Orv::Incompatible) << true << none << "debug: DSP filter definition incompatible:";
     QTest::newRow("tree error") << int(Orv::Incompatible) << true << none
                                 << "debug: DSP filter definition incompatible:";
     QTest::newRow("out of memory") << int(Orv::Unreadable) << true << none << "warning: Verifying";

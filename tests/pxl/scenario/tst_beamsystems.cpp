@@ -79,8 +79,8 @@ private slots:
     void filtersetFollowsTheRules();
     void presetNameEditsAreNoAudioChange();
     void evaluationGeometryOfAreas();
-    void unusableBeamPresetsStopTheLoad_data();
-    void unusableBeamPresetsStopTheLoad();
+    void unusableBeamPresetsMarkTheirSystem_data();
+    void unusableBeamPresetsMarkTheirSystem();
     void beamArrayOfTheSystem();
     void beamSystemIsItsOwnDspInTheModel();
 
@@ -595,7 +595,7 @@ void TestBeamSystems::evaluationGeometryOfAreas()
         QCOMPARE(segment.weight, 1.0);
 }
 
-void TestBeamSystems::unusableBeamPresetsStopTheLoad_data()
+void TestBeamSystems::unusableBeamPresetsMarkTheirSystem_data()
 {
     QTest::addColumn<QString>("presetXml");
     QTest::addColumn<QString>("message");
@@ -603,18 +603,30 @@ void TestBeamSystems::unusableBeamPresetsStopTheLoad_data()
     QTest::newRow("wrong type") << "type257" << "Unexpected Preset Type 252 in Beam";
 }
 
-void TestBeamSystems::unusableBeamPresetsStopTheLoad()
+// A stored preset that cannot be used marks its system with a warning that
+// says why; the scenario loads with the system and without a beam preset.
+void TestBeamSystems::unusableBeamPresetsMarkTheirSystem()
 {
     QFETCH(QString, presetXml);
     QFETCH(QString, message);
     const bool wrongType = presetXml == QLatin1String("type257");
     const QString xml = wrongType ? QString() : presetXml;
     QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("Failed to make project db: Found inconsistent project data: ")
+                         qPrintable(QStringLiteral("Preset of Beam not read: Found inconsistent project data: ")
                                     + message));
-    QVERIFY(!open(wrongType ? QStringList{QStringLiteral("UPDATE dsp SET device_type_id=257;")} : QStringList(), 0,
-                  xml));
-    QVERIFY(m_manager);
+    Pxl::BeamLoudspeakerSystemObject *system =
+        open(wrongType ? QStringList{QStringLiteral("UPDATE dsp SET device_type_id=257;")} : QStringList(), 0, xml);
+    QVERIFY(system);
+    QVERIFY(!system->beamPreset());
+    QStringList texts;
+    for (const Pxl::DeviceObject::Warning &warning : system->warnings()) {
+        if (warning.first == 2)
+            texts << warning.second;
+    }
+    QVERIFY2(texts.contains(QStringLiteral("The stored preset of this Speaker System cannot be read:<br/>Found "
+                                           "inconsistent project data: ")
+                            + message),
+             qPrintable(texts.join('\n')));
 }
 
 HALCYRA_GUI_TEST_MAIN(TestBeamSystems)
