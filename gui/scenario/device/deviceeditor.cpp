@@ -39,6 +39,7 @@
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/beamsteeringarray.h"
+#include "pxa/deviceinterface/device.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filtermodelnovirtualmatrix.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -59,6 +60,7 @@
 #include "scenario/device/filtersetselectormodel.h"
 #include "scenario/device/speakergroupeditorspeaker.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "scenario/sync/orvdevicepresetlibrarywidget.h"
 #include "scenario/editors/riggingsubeditor.h"
 #include "scenario/editors/singlespeakereditor.h"
 #include "scenario/editors/speakergroupeditordsp.h"
@@ -150,6 +152,12 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
 
     buildAudioPage();
     m_pagePreset = makePage(QStringLiteral("pagePreset"), "preset", 6);
+    m_presetLibrary = new OrvDevicePresetLibraryWidget(m_pagePreset);
+    m_presetLibrary->setObjectName(QStringLiteral("presetLibWidget"));
+    m_pagePreset->layout()->addWidget(m_presetLibrary);
+    m_presetLibrary->setupLibraries(manager->devicesModel()->presetsModel(), mapper);
+    connect(m_presetLibrary, &OrvDevicePresetLibraryWidget::deviceDoctorRequested, this,
+            &DeviceEditor::deviceDoctorRequested);
     buildSpeakerPage();
     buildSimulationPage();
     m_pageRouting = makePage(QStringLiteral("pageRouting"), "route", 6);
@@ -459,6 +467,7 @@ void DeviceEditor::showObject(Pxl::DeviceObject *object)
                     &DeviceEditor::deviceMayBeDisplayedInPlotChanged);
     }
     m_audio->setObject(object);
+    m_presetLibrary->setDevice(object);
     updateLayout();
     updateHeadroom();
     if (m_syncWidget)
@@ -541,13 +550,6 @@ void DeviceEditor::setSpectrum(EqGui *spectrum)
         if (EqTableModel *model = currentEqModel())
             model->setHighlightedRow(row);
     });
-}
-
-void DeviceEditor::setAddChannelWizardOpener(
-    const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener)
-{
-    m_dspEditor->setSpeakerPresetWizardOpener(opener);
-    m_audio->setAddChannelOpener(opener);
 }
 
 std::shared_ptr<Pxa::Filter> DeviceEditor::currentFir() const

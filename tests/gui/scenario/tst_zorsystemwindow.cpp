@@ -61,6 +61,10 @@
 #include "speakergrouprig.h"
 #include "support/autosplayrig.h"
 #include "systemwindowrig.h"
+#include "venuerig.h"
+#include "scenario/editors/objecteditorheader.h"
+#include "scenario/venue/topviewmodes.h"
+#include "scenario/venue/loudspeakerplotitem.h"
 
 using SystemWindowRig::Rig;
 
@@ -151,6 +155,7 @@ private slots:
     void rescuePoints();
     void loudspeakerEditorsInTheWindow();
     void syncStripOfTheShownDevice();
+    void speakerGroupsInTheTopView();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -905,6 +910,72 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     QVERIFY(!tied->uniqueId());
     QCOMPARE(stateText(), QStringLiteral("Not Identified"));
     QVERIFY(!child("presetSelectorStack")->isVisible());
+}
+
+
+// Shift over the top view of the window: a click on a loudspeaker system
+// makes the scenario's speaker group with it, which the device editor then
+// shows (without rename or removal) and the view rings; a band adds the
+// other system.
+void TestZorSystemWindow::speakerGroupsInTheTopView()
+{
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;")};
+    rows << HalcyraTest::groupArrayRows(5, -2, 8, 0, types, false)
+         << HalcyraTest::groupArrayRows(6, 2, 8, 0, types, false);
+    QVERIFY(rig.open(rows));
+    Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+    QVERIFY(devices->speakerGroups().isEmpty());
+    auto *left = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
+    auto *right = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(6)));
+    QVERIFY(left && right);
+    ScenarioWindowServices s;
+    s.scenario = rig.manager();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TopViewWidget *view = window.topView();
+    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) {
+        const QVector3D at = system->position();
+        return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
+    };
+
+    VenueRig::hoverOver(view);
+    QTest::keyPress(&window, Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(view->mode()->mode(), Pxl::Orv::SelectMode);
+    const QPoint at = pixelOf(left);
+    VenueRig::moveTo(view, at);
+    VenueRig::press(view, at, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::release(view, at, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(devices->speakerGroups().size(), 1);
+    Pxl::SpeakerGroupObject *group = devices->speakerGroups().first();
+    QCOMPARE(group->members(), QVector<Pxl::LoudspeakerSystemObject *>{left});
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group));
+    QVERIFY(!editor->header()->findChild<QPushButton *>(QStringLiteral("editButton"))->isEnabled());
+    QVERIFY(!editor->header()->findChild<QPushButton *>(QStringLiteral("removeButton"))->isEnabled());
+    QCOMPARE(view->editedObject(), static_cast<QObject *>(group));
+    QVERIFY(view->speakerItem(left)->isGroupMarkerVisible());
+    QVERIFY(!view->speakerItem(right)->isGroupMarkerVisible());
+
+    // A band around the right system adds it.
+    const QPoint from = pixelOf(right) + QPoint(-20, -20);
+    const QPoint to = pixelOf(right) + QPoint(20, 20);
+    VenueRig::moveTo(view, from);
+    VenueRig::press(view, from, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::moveTo(view, (from + to) / 2, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::moveTo(view, to, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::release(view, to, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(group->members(), (QVector<Pxl::LoudspeakerSystemObject *>{left, right}));
+    QTRY_VERIFY(view->speakerItem(right)->isGroupMarkerVisible());
+    QTest::keyRelease(&window, Qt::Key_Shift, Qt::NoModifier);
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_speaker_group_selection"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
