@@ -7,6 +7,7 @@
 #include "common/core/logcategories.h"
 #include "common/dialogs/promptuploaddialogs.h"
 #include "common/prompt/prompter.h"
+#include "controller/actions/speakerpresetupload.h"
 #include "controller/finder/xoverpresetfinderdevice.h"
 #include "controller/wizard/confirmdeletexoversdialog.h"
 #include "pxa/deviceinterface/device.h"
@@ -276,22 +277,13 @@ void AddChannelWizardDirect::dropPresets(const QMimeData *data)
 
 void AddChannelWizardDirect::uploadPresetFromLibrary(const QString &dsdId, int presetIndex)
 {
-    Pxl::SpeakerLibrary *library = m_presetLibraryFacade ? m_presetLibraryFacade->presetLibrary() : nullptr;
-    const QSharedPointer<Pxl::AbstractPresetDb> store = library ? library->presetStore(dsdId) : nullptr;
-    Pxa::Device *device = m_syncManager ? m_syncManager->device() : nullptr;
-    qCInfo(PxaGui::lcController).noquote() << "Uploading to" << m_deviceName << ":"
-                                           << QStringLiteral("DsdId(%1)").arg(dsdId) << presetIndex;
-    if (!store || !device) {
-        qCWarning(PxaGui::lcController).noquote()
-            << "The speaker preset" << presetIndex << "of" << dsdId << "is in no library this wizard reaches";
-        return;
-    }
-    // The wizard closes on Finish: the upload's questions and reports go
-    // to the window it was opened over.
-    Pxl::ProjectDeviceUploader::uploadPresets(store, device, {presetIndex},
-                                              std::make_shared<PxaGui::PromptUploadDialogs>(),
-                                              parentWidget() ? static_cast<QObject *>(parentWidget())
-                                                             : static_cast<QObject *>(device));
+    // The wizard closes on Finish: the upload's questions and reports go to
+    // the window it was opened over.
+    QObject *window = parentWidget();
+    if (!window && m_syncManager)
+        window = m_syncManager->device();
+    uploadSpeakerPresetFromLibrary(m_presetLibraryFacade ? m_presetLibraryFacade->presetLibrary() : nullptr, dsdId,
+                                   presetIndex, m_syncManager ? m_syncManager->device() : nullptr, window);
 }
 
 } // namespace TarnixCon
