@@ -888,6 +888,18 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     strip->parentWidget()->layout()->invalidate();
     strip->parentWidget()->layout()->activate();
 
+    // "Manage User Presets..." of the strip's menu asks the window (and so
+    // the manager) for the user-preset manager of the live device.
+    QSignalSpy manage(&window, &ZorSystemWindow::upmRequestedForDevice);
+    QAction *manageAction = nullptr;
+    for (QAction *action : strip->findChildren<QAction *>())
+        if (action->text() == QLatin1String("Manage User Presets..."))
+            manageAction = action;
+    QVERIFY(manageAction && manageAction->isEnabled());
+    manageAction->trigger();
+    QCOMPARE(manage.count(), 1);
+    QCOMPARE(manage.first().first().value<Pxa::Device *>(), static_cast<Pxa::Device *>(amp));
+
     // Another device, tied to nothing: the strip follows it.
     emit window.sideView()->deviceDoubleClicked(spare);
     QCOMPARE(editor->currentObject(), spare);
