@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBox>
 #include <QVBoxLayout>
 
@@ -462,9 +463,16 @@ void DeviceEditor::showObject(Pxl::DeviceObject *object)
                 connect(beam, &Pxl::LoudspeakerSystemObject::somethingChangedOnComponent, this,
                         &DeviceEditor::updateDspList);
         }
-        if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object))
+        if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object)) {
             connect(group, &Pxl::SpeakerGroupObject::mayBeDisplayedInPlotChanged, this,
                     &DeviceEditor::deviceMayBeDisplayedInPlotChanged);
+        } else {
+            // The selection group is fixed (the header offers no remove): it lives while it is shown
+            // and goes as soon as another device is. Posted, so that the removal does not run inside
+            // the signal that changed the shown object.
+            Pxl::DevicesModel *devices = m_manager->devicesModel();
+            QTimer::singleShot(0, devices, [devices] { devices->dropSelection(); });
+        }
     }
     m_audio->setObject(object);
     m_presetLibrary->setDevice(object);

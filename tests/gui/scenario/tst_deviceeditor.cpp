@@ -60,6 +60,7 @@
 #include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
+#include "support/selectiongroup.h"
 #include "support/widgettestmain.h"
 #include "pxl/mapping/mappingrig.h"
 
@@ -390,8 +391,8 @@ private slots:
                                           QStringLiteral("INSERT INTO device_group_devices VALUES (7, 5);")},
                                          category);
         Pxl::DeviceObject *beam = rig.device(5);
-        Pxl::DeviceObject *group = rig.device(7);
-        QVERIFY(beam && group);
+        const QPointer<Pxl::DeviceObject> stored = rig.device(7);
+        QVERIFY(beam && stored);
         DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -420,11 +421,15 @@ private slots:
                         QStringLiteral("deviceeditor-beam-system-category-%1-state-%2").arg(category).arg(storedState));
 
         // The system can be renamed and removed; the group, the top view's
-        // selection, can be neither.
+        // selection, can be neither. Showing the system dropped the stored
+        // group; the selection is made again.
         auto *rename = editor.header()->findChild<QPushButton *>(QStringLiteral("editButton"));
         auto *remove = editor.header()->findChild<QPushButton *>(QStringLiteral("removeButton"));
         QVERIFY(rename && remove);
         QVERIFY(rename->isEnabled() && remove->isEnabled());
+        Pxl::DeviceObject *group = HalcyraTest::selectAgain(
+            rig.manager()->devicesModel(), stored, {qobject_cast<Pxl::LoudspeakerSystemObject *>(beam)});
+        QVERIFY(group);
         editor.selectObject(group);
         QCOMPARE(editor.currentObject(), group);
         QVERIFY(!editor.cloneAction()->isEnabled());
