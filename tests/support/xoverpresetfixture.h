@@ -11,7 +11,10 @@
 #include "pxa/presetlist/xoverpresetinfolist.h"
 #include "pxl/db/abstractpresetdb.h"
 #include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/libraries/xoverpresetindex.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/routing/xoverpresetinfofrompreset.h"
 #include "pxl/rules/presetaddresses.h"
 
 // Crossover preset entries and lists written inline, and a preset store in
@@ -105,4 +108,21 @@ inline std::unique_ptr<Pxa::DPreset> crossoverPreset(const Pxl::DCRUniversal &re
         preset->item(Pxl::outputAddr(o).child("speaker-channel-meta").child("speaker-channel-category"))
             ->setValue(categories.at(o));
     return preset;
+}
+
+// A speaker definition of a library, with the id, whose crossover presets
+// stand at the store rows 0, 1, ... in the order given.
+inline Pxl::SpeakerLibrary::Definition crossoverDefinition(const QString &id,
+                                                           std::vector<std::unique_ptr<Pxa::DPreset>> presets)
+{
+    auto store = QSharedPointer<MemoryPresetDb>::create(QStringLiteral("Library model"));
+    Pxl::SpeakerLibrary::Definition definition;
+    definition.id = id;
+    for (int row = 0; row < int(presets.size()); ++row) {
+        definition.xoverPresetInfoList.add(Pxl::xoverPresetInfoFromPreset(*presets[row], storeRow(row)));
+        store->put(row, std::move(presets[row]));
+    }
+    definition.xoverPresetIndex = QSharedPointer<Pxl::XoverPresetIndex>::create();
+    definition.presetStore = store;
+    return definition;
 }

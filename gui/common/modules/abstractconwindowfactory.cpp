@@ -1,5 +1,6 @@
 #include "common/modules/abstractconwindowfactory.h"
 
+#include "pxl/definitions/dsdddfacade.h"
 #include "pxl/sync/presetprovider.h"
 
 AbstractConWindowFactory::~AbstractConWindowFactory() = default;
@@ -26,6 +27,12 @@ QWidget *AbstractConWindowFactory::createInputSettingsDialog(std::unique_ptr<Pxl
 
 QWidget *AbstractConWindowFactory::createOutputSettingsDialog(std::unique_ptr<Pxl::PresetProvider>,
                                                               const Pxa::XoverPresetInfoProvider &, QWidget *)
+{
+    return nullptr;
+}
+
+QWidget *AbstractConWindowFactory::createAddChannelWizard(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &,
+                                                          QSharedPointer<Pxl::DsdDddFacade>, QWidget *)
 {
     return nullptr;
 }

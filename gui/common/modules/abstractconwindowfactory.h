@@ -14,6 +14,7 @@ class QWidget;
 
 namespace Pxa {
 class Device;
+class TIAddr;
 class XoverPresetInfoProvider;
 } // namespace Pxa
 
@@ -71,6 +72,12 @@ public:
     // speaker presets that the preset's channels refer to.
     virtual QWidget *createOutputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider,
                                                 const Pxa::XoverPresetInfoProvider &speakerPresets, QWidget *parent);
+    // The add-channel wizard over the provider's preset, browsing the speaker
+    // presets of speakerPresets: a new channel when channel is empty, else
+    // another speaker preset for that channel ("Set Speaker on ..."). Opened
+    // window-modal over the parent; it deletes itself on close.
+    virtual QWidget *createAddChannelWizard(std::unique_ptr<Pxl::PresetProvider> provider, const Pxa::TIAddr &channel,
+                                            QSharedPointer<Pxl::DsdDddFacade> speakerPresets, QWidget *parent);
 
     // The preset-library upload (a library file the user picks) and update
     // (the library the program carries) of one device.

@@ -14,6 +14,7 @@
 #include "common/models/logicalchannelmimedata.h"
 #include "common/prompt/prompter.h"
 #include "pxl/sync/devicexoverpresets.h"
+#include "controller/actions/speakerpresetupload.h"
 #include "controller/actions/trivialpresetprovider.h"
 #include "controller/channelfiles/logicalchannelpastedialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
@@ -324,9 +325,18 @@ void ActionManager::applySettingsFrom(const QString &title, const Pxa::DPreset &
 Pxa::TIAddr ActionManager::arrangeSpeakerPreset(const Pxa::DPreset &sourcePreset, const Pxa::TIAddr &sourceAddress,
                                                 Pxa::DPreset &clone, const Pxa::TIAddr &target)
 {
-    // A speaker preset held only in the local library would have to be
-    // stored on the device first; this program has no request that stores a
-    // crossover preset, so the channel refers to it as it is.
+    // A speaker preset held only in the local library goes onto the device
+    // first; the upload runs on its own.
+    if (xoverPresetListModel && syncManager) {
+        const Pxa::TreeItem *ref =
+            sourcePreset.findItem(sourceAddress.child(QStringLiteral("speaker-preset-ref")));
+        const Pxl::XoverPresetListModel::LibrarySource library =
+            ref ? xoverPresetListModel->librarySource(Pxl::speakerPresetKey(ref))
+                : Pxl::XoverPresetListModel::LibrarySource();
+        if (library.found)
+            uploadSpeakerPresetFromLibrary(presetLibrary, library.definitionId, library.presetIndex,
+                                           syncManager->device(), parentWidget.data());
+    }
     if (Pxl::copySpeakerPreset(sourcePreset, sourceAddress, clone, target, speakerPresets())) {
         const QVector<int> order = Pxl::orderInputsByOutputs(clone);
         const int k = order.indexOf(channelIndex(target));

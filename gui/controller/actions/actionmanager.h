@@ -102,8 +102,8 @@ private:
 
     Pxl::DCRUniversal *deviceConfigRepo;
     QPointer<Pxl::XoverPresetListModel> xoverPresetListModel;
-    // Where a speaker preset held only in the local library would be uploaded
-    // from; such uploads are not made (see arrangeSpeakerPreset).
+    // Where a speaker preset held only in the local library is uploaded from
+    // when a channel takes it (see arrangeSpeakerPreset).
     Pxl::SpeakerLibrary *presetLibrary;
     QPointer<Pxl::SyncManagerAmp2> syncManager;
     QPointer<Pxa::DPreset> preset;

@@ -10,6 +10,7 @@
 #include "controller/inputsettings/inputsettingsdialog.h"
 #include "controller/outputs/outputsettingsdialog.h"
 #include "controller/window/controllerwindow.h"
+#include "controller/wizard/addchannelwizardorv.h"
 #include "controller/wizard/dddbrowser.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/cuscon/manager.h"
@@ -133,6 +134,22 @@ QWidget *KlConWindowFactory::createOutputSettingsDialog(std::unique_ptr<Pxl::Pre
 {
     return openDialog(
         new TarnixCon::OutputSettingsDialog(std::move(provider), speakerPresets, Pxa::TIAddr(), parent));
+}
+
+QWidget *KlConWindowFactory::createAddChannelWizard(std::unique_ptr<Pxl::PresetProvider> provider,
+                                                    const Pxa::TIAddr &channel,
+                                                    QSharedPointer<Pxl::DsdDddFacade> speakerPresets, QWidget *parent)
+{
+    TarnixCon::ChannelSource source = TarnixCon::ChannelSources::NewChannel{};
+    if (!channel.isEmpty())
+        source = TarnixCon::ChannelSources::ExistingChannel{channel};
+    auto *wizard = new TarnixCon::AddChannelWizardOrv(std::move(provider), source, speakerPresets, parent);
+    if (!wizard->finder()) {
+        qCWarning(lcController) << "createAddChannelWizard: no preset or no speaker presets to set up a channel with";
+        delete wizard;
+        return nullptr;
+    }
+    return openDialog(wizard);
 }
 
 QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpload(Pxa::Device *device, QWidget *parent)

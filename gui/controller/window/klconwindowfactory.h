@@ -25,8 +25,8 @@ class MockDeviceDialog;
 
 // The controller module as the manager window sees it: controller windows
 // for second-generation amplifiers (device type 176), their firmware and
-// preset-library checks, the input and output settings dialogs and the
-// demo-device dialog. Made once by the manager window, its parent.
+// preset-library checks, the input and output settings dialogs, the scenario
+// tool's add-channel wizard and the demo-device dialog. Made once by the manager window, its parent.
 class KlConWindowFactory : public QObject, public AbstractConWindowFactory
 {
     Q_OBJECT
@@ -51,6 +51,8 @@ public:
     QWidget *createInputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider, QWidget *parent) override;
     QWidget *createOutputSettingsDialog(std::unique_ptr<Pxl::PresetProvider> provider,
                                         const Pxa::XoverPresetInfoProvider &speakerPresets, QWidget *parent) override;
+    QWidget *createAddChannelWizard(std::unique_ptr<Pxl::PresetProvider> provider, const Pxa::TIAddr &channel,
+                                    QSharedPointer<Pxl::DsdDddFacade> speakerPresets, QWidget *parent) override;
     QWidget *openPresetLibSingleDeviceUpload(Pxa::Device *device, QWidget *parent) override;
     QWidget *openPresetLibSingleDeviceUpdate(Pxa::Device *device, QWidget *parent) override;
     QWidget *createDddBrowser(QSharedPointer<Pxl::DsdDddFacade> facade, QWidget *parent) override;

@@ -1,6 +1,10 @@
 #include "controller/wizard/addchannelwizardbase.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/core/logcategories.h"
@@ -13,6 +17,7 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/treeitem.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/sync/presetprovider.h"
 
@@ -26,6 +31,14 @@ const char *const CopiedValues[] = {"name",     "colour",    "gain",           "
 
 // The input type "Off".
 constexpr int addChannelWizardBaseInputTypeOff = 16;
+
+// The local path of the one file a drop carries; empty for anything else.
+QString addChannelWizardDroppedFile(const QMimeData *data)
+{
+    if (!data || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return QString();
+    return data->urls().first().toLocalFile();
+}
 
 QPushButton *accentButton(const QString &text, QWidget *parent)
 {
@@ -46,6 +59,7 @@ AddChannelWizardBase::AddChannelWizardBase(std::unique_ptr<Pxl::PresetProvider> 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setWizardStyle(QWizard::ClassicStyle);
+    setAcceptDrops(true);
     if (m_xoverPresetListModel)
         connect(m_xoverPresetListModel, &QAbstractItemModel::modelReset, this, &QWizard::restart);
 }
@@ -176,15 +190,56 @@ void AddChannelWizardBase::accept()
     }
 
     if (library.found)
-        // Uploading a speaker preset from a local library is not available
-        // here; the channel names it all the same.
-        qCWarning(PxaGui::lcController).noquote()
-            << "Speaker preset of the new channel is held only in the local library" << library.definitionId
-            << library.presetIndex;
+        uploadPresetFromLibrary(library.definitionId, library.presetIndex);
 
     target->copyFrom(*m_workingPreset, false);
     m_presetProvider->commitPreset();
     QDialog::accept();
+}
+
+bool AddChannelWizardBase::acceptsPresetDrops() const
+{
+    return false;
+}
+
+bool AddChannelWizardBase::canOpenFile(const QString &) const
+{
+    return false;
+}
+
+void AddChannelWizardBase::openFile(const QString &) {}
+
+void AddChannelWizardBase::dropPresets(const QMimeData *) {}
+
+void AddChannelWizardBase::uploadPresetFromLibrary(const QString &, int) {}
+
+void AddChannelWizardBase::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const QString file = addChannelWizardDroppedFile(data);
+    if ((acceptsPresetDrops() && qobject_cast<const Pxl::XoverPresetMimeData *>(data))
+        || (!file.isEmpty() && canOpenFile(file)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void AddChannelWizardBase::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (qobject_cast<const Pxl::XoverPresetMimeData *>(data)) {
+        event->acceptProposedAction();
+        dropPresets(data);
+        return;
+    }
+    const QString file = addChannelWizardDroppedFile(data);
+    if (!file.isEmpty()) {
+        event->acceptProposedAction();
+        openFile(file);
+        return;
+    }
+    qCWarning(PxaGui::lcController) << "Unexpected drop event" << event;
+    event->ignore();
 }
 
 void AddChannelWizardBase::setBusy(bool busy, const QString &text)

@@ -10,6 +10,7 @@
 #include "pxl/libraries/xoverpresetlistmodel.h"
 
 class ExtendedBusyAnimation;
+class QMimeData;
 
 namespace Pxa {
 class DPreset;
@@ -45,6 +46,22 @@ public:
     void accept() override;
 
 protected:
+    // What a variant does with drops, pastes and speaker presets held only in
+    // a local library; by default nothing is taken and nothing uploaded.
+    // Whether dropped crossover presets are taken.
+    virtual bool acceptsPresetDrops() const;
+    // Whether a dropped file (a local path) is taken.
+    virtual bool canOpenFile(const QString &path) const;
+    virtual void openFile(const QString &path);
+    // Dropped or pasted crossover presets (Pxl::XoverPresetMimeData).
+    virtual void dropPresets(const QMimeData *data);
+    // The channel names a speaker preset that only the local library holds:
+    // the preset of that definition's store row.
+    virtual void uploadPresetFromLibrary(const QString &dsdId, int presetIndex);
+
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
     // The provider is owned; the list model belongs to the caller and must
     // outlive the wizard.
     AddChannelWizardBase(std::unique_ptr<Pxl::PresetProvider> presetProvider,

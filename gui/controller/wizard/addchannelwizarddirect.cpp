@@ -1,16 +1,23 @@
 #include "controller/wizard/addchannelwizarddirect.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "common/core/logcategories.h"
 #include "common/dialogs/promptuploaddialogs.h"
 #include "common/prompt/prompter.h"
+#include "controller/actions/speakerpresetupload.h"
 #include "controller/finder/xoverpresetfinderdevice.h"
 #include "controller/wizard/confirmdeletexoversdialog.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/db/projectsettings.h"
 #include "pxl/definitions/dsdddfacade.h"
+#include "pxl/definitions/speakerlibasdbmanager.h"
+#include "pxl/definitions/speakerlibrary.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
 #include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/routing/channelrouting.h"
@@ -19,6 +26,18 @@
 #include "pxl/upload/projectdeviceuploader.h"
 
 namespace TarnixCon {
+
+namespace {
+
+const char *const addChannelDddSuffix = "ddd";
+const char *const addChannelDsdSuffix = "hysd";
+// The newest DDD file version this software reads, and the file state of a
+// newer file.
+constexpr int addChannelDddVersion = 8;
+constexpr int addChannelNewerFileState = 5;
+constexpr int addChannelAmp2Type = 176;
+
+} // namespace
 
 AddChannelWizardDirect::AddChannelWizardDirect(Pxl::SyncManagerAmp2 *syncManager, const ChannelSource &source,
                                                const QSharedPointer<Pxl::DsdDddFacade> &presetLibraryFacade,
@@ -43,11 +62,8 @@ AddChannelWizardDirect::AddChannelWizardDirect(Pxl::SyncManagerAmp2 *syncManager
     connect(this, &QDialog::finished, this, [this]() { m_closing = true; });
     connect(m_finder, &XoverPresetFinderDevice::deleteRequested, this, &AddChannelWizardDirect::deleteDevicePresets);
     // Presets pasted onto the device go into its crossover library.
-    connect(m_finder, &XoverPresetFinderDevice::uploadRequested, this, [this](const Pxl::XoverPresetMimeData *data) {
-        if (data && m_syncManager && m_syncManager->device())
-            Pxl::ProjectDeviceUploader::uploadPresets(data->store(), m_syncManager->device(), data->rows(),
-                                                      std::make_shared<PxaGui::PromptUploadDialogs>(), this);
-    });
+    connect(m_finder, &XoverPresetFinderDevice::uploadRequested, this,
+            [this](const Pxl::XoverPresetMimeData *data) { dropPresets(data); });
     if (syncManager) {
         connect(syncManager, &Pxl::AbstractSyncManager::linkStateChanged, this, &AddChannelWizardDirect::checkLink);
         connect(syncManager, &QObject::destroyed, this, &AddChannelWizardDirect::closeForLostDevice);
@@ -152,6 +168,122 @@ void AddChannelWizardDirect::erasePresets(const QVector<Pxa::XoverPresetInfoList
                                                  tr("Not all of the selected presets could be deleted."),
                                                  QMessageBox::Close, QMessageBox::Close);
         });
+}
+
+bool AddChannelWizardDirect::acceptsPresetDrops() const
+{
+    return true;
+}
+
+bool AddChannelWizardDirect::canOpenFile(const QString &path) const
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String(addChannelDddSuffix) || suffix == QLatin1String(addChannelDsdSuffix);
+}
+
+void AddChannelWizardDirect::openFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QSharedPointer<Pxl::AbstractPresetDb> store =
+        path.endsWith(QLatin1String(addChannelDsdSuffix), Qt::CaseInsensitive) ? openSpeakerDefinitionFile(path)
+                                                                               : openDddFile(path);
+    if (!store || !m_syncManager || !m_syncManager->device())
+        return;
+    // The presets of a definition are crossover presets of this device's
+    // library; the uploader asks its own questions.
+    Pxl::ProjectDeviceUploader::uploadPresetLibrary(store, m_syncManager->device(),
+                                                    std::make_shared<PxaGui::PromptUploadDialogs>(), this);
+}
+
+QSharedPointer<Pxl::AbstractPresetDb> AddChannelWizardDirect::openDddFile(const QString &path)
+{
+    const QString kind = QString::fromLatin1(addChannelDddSuffix).toUpper();
+    std::unique_ptr<Pxl::DbManager> database = Pxl::DbManager::openReadOnly(m_deviceConfigRepo, path);
+    const int state = database ? database->fileState() : 4;
+    if (state == addChannelNewerFileState) {
+        // Rich text: the file's name is escaped.
+        PxaGui::Prompter::instance().message(
+            this, QMessageBox::Critical, tr("%1 Too New for this Software").arg(kind),
+            tr("<p>This %6 cannot be read by this software version:</p><ul><li>%6 version of \"%1\": %2</li>"
+               "<li>%6 version supported by this software: %3</li></ul><p>Please update %4 %5 in order to open "
+               "it.</p>")
+                .arg(QFileInfo(path).fileName().toHtmlEscaped(), QString::number(database->fileVersion()),
+                     QString::number(addChannelDddVersion), QCoreApplication::organizationName().toHtmlEscaped(),
+                     QCoreApplication::applicationName().toHtmlEscaped(), kind),
+            QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
+        return {};
+    }
+    if (state != 0) {
+        qCDebug(PxaGui::lcController).noquote() << "Tried to upload invalid DDD, fnam=" << path << ", fileState"
+                                                << state;
+        PxaGui::Prompter::critical(this, tr("%1 Unreadable").arg(kind),
+                                   tr("The selected %1 cannot be used by this software.").arg(kind));
+        return {};
+    }
+    // As the manager's DDD upload: a definition whose signature fails does
+    // not reach a device.
+    if (!database->isSignatureValid()) {
+        qCDebug(PxaGui::lcController).noquote() << "Blocked upload: corrupt signature in" << path;
+        PxaGui::Prompter::critical(this, tr("%1 Corrupt").arg(kind),
+                                   tr("The signature of the %1 file could not be verified.").arg(kind));
+        return {};
+    }
+    if (!checkLibraryCompatible(*database))
+        return {};
+    return QSharedPointer<Pxl::AbstractPresetDb>(database.release());
+}
+
+QSharedPointer<Pxl::AbstractPresetDb> AddChannelWizardDirect::openSpeakerDefinitionFile(const QString &path)
+{
+    std::unique_ptr<Pxl::SpeakerLibAsDbManager> store;
+    try {
+        store = Pxl::SpeakerLibAsDbManager::fromFile(m_deviceConfigRepo, path);
+    } catch (const std::exception &e) {
+        qCDebug(PxaGui::lcController).noquote() << "Reading the presets of" << path << "failed:" << e.what();
+    }
+    if (!store) {
+        PxaGui::Prompter::critical(
+            this, tr("No Speaker Presets in %1").arg(QString::fromLatin1(addChannelDsdSuffix).toUpper()),
+            tr("The file %1 does not contain speaker presets.").arg(path));
+        return {};
+    }
+    if (!checkLibraryCompatible(*store))
+        return {};
+    return QSharedPointer<Pxl::AbstractPresetDb>(store.release());
+}
+
+bool AddChannelWizardDirect::checkLibraryCompatible(const Pxl::AbstractPresetDb &store)
+{
+    const Pxl::ProjectSettings *settings = store.projectSettings();
+    const int deviceType = settings ? settings->deviceTypeId() : store.deviceTypeId();
+    if (deviceType == addChannelAmp2Type)
+        return true;
+    qCDebug(PxaGui::lcController).noquote()
+        << "Tried to open incompatible SpeakerLib in TarnixCon:" << store.modelName() << ", vid"
+        << (settings ? settings->vendorId() : -1) << ", dti" << deviceType;
+    PxaGui::Prompter::critical(this, tr("Speaker Library Unsupported"),
+                               tr("This Speaker Library is not suitable for this kind of device."));
+    return false;
+}
+
+void AddChannelWizardDirect::dropPresets(const QMimeData *data)
+{
+    const auto *presets = qobject_cast<const Pxl::XoverPresetMimeData *>(data);
+    if (presets && m_syncManager && m_syncManager->device())
+        Pxl::ProjectDeviceUploader::uploadPresets(presets->store(), m_syncManager->device(), presets->rows(),
+                                                  std::make_shared<PxaGui::PromptUploadDialogs>(), this);
+}
+
+void AddChannelWizardDirect::uploadPresetFromLibrary(const QString &dsdId, int presetIndex)
+{
+    // The wizard closes on Finish: the upload's questions and reports go to
+    // the window it was opened over.
+    QObject *window = parentWidget();
+    if (!window && m_syncManager)
+        window = m_syncManager->device();
+    uploadSpeakerPresetFromLibrary(m_presetLibraryFacade ? m_presetLibraryFacade->presetLibrary() : nullptr, dsdId,
+                                   presetIndex, m_syncManager ? m_syncManager->device() : nullptr, window);
 }
 
 } // namespace TarnixCon

@@ -10,6 +10,8 @@ target_sources(halcyra_gui_controller PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/addchannelwizardbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/addchannelwizarddirect.h
   ${CMAKE_CURRENT_LIST_DIR}/addchannelwizarddirect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/addchannelwizardorv.h
+  ${CMAKE_CURRENT_LIST_DIR}/addchannelwizardorv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dddbrowser.h
   ${CMAKE_CURRENT_LIST_DIR}/dddbrowser.cpp
 )

@@ -194,6 +194,12 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     connect(presetManager, &PresetManager::deviceTypeChanged, this, &ZorDeveloperWindow::updateUiStructure);
     connect(presetManager, &PresetManager::deviceTypeChanged, this, &ZorDeveloperWindow::updateVirtualOutputActions);
     connect(presetManager, &PresetManager::workingPresetAddrChanged, this, &ZorDeveloperWindow::updateUiStructure);
+    // The edits stay in the working preset; the user must know that the
+    // project does not hold them. Shown after the write has ended.
+    connect(
+        presetManager, &PresetManager::workingPresetWriteFailed, this,
+        [this](const QString &message) { PxaGui::Prompter::critical(this, tr("Preset Not Saved"), message); },
+        Qt::QueuedConnection);
     connect(m_curveWriter, &Pxl::CurveWriter::savingCurves, m_glassOverlay, &ZorDevGlassOverlay::showComputingFir);
     connect(m_curveWriter, &Pxl::CurveWriter::finishedSavingCurves, m_glassOverlay, &ZorDevGlassOverlay::hideBusy);
     connect(m_signalFlowWindow, &SignalFlowWindow::activeComponentChanged, this,

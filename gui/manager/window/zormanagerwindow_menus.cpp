@@ -94,7 +94,8 @@ void ZorManagerWindow::createMenus()
     });
     installDsd->setVisible(m_dsdManagerWindow != nullptr);
     manageDsd->setVisible(m_dsdManagerWindow != nullptr);
-    // The DSP definitions are installed through the scenario tool only.
+    // The DSP-definition manager is made but not offered: its two entries
+    // stay hidden here, and the scenario tool has no entry for it either.
     installDdd->setVisible(false);
     manageDdd->setVisible(false);
     fileMenu->addSeparator()->setVisible(m_dsdManagerWindow != nullptr);

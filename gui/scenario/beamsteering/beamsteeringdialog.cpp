@@ -231,9 +231,10 @@ QWidget *BeamsteeringDialog::buildAreaSettings()
     return group;
 }
 
-// The tabs' views. Stand-ins until the side view, the SPL distribution and the
-// directivity plot join: each tab holds an empty page of the view's object
-// name, and the dialog's notices to the views go nowhere.
+// The tabs' views: the side view with its SPL map, the SPL distribution over
+// the audience areas in sight and the directivity plot; the dialog's notices
+// (a new array, virtual areas, new filters, the distribution tab shown) reach
+// them through m_views.
 void BeamsteeringDialog::installViews()
 {
     auto *side = new BeamsteeringSideView(m_tabWidget);

@@ -430,9 +430,12 @@ void DeviceAudioControls::closeWithObject(QWidget *dialog)
 void DeviceAudioControls::openAddChannel()
 {
     std::unique_ptr<Pxl::PresetProvider> provider = makeProvider();
-    if (!provider || !m_addChannelOpener)
+    if (!provider || !m_factory)
         return;
-    closeWithObject(m_addChannelOpener(std::move(provider), Pxa::TIAddr(), m_editor));
+    QSharedPointer<Pxl::DsdDddFacade> library;
+    if (m_configuration)
+        library = m_configuration->builtInLibFacade();
+    closeWithObject(m_factory->createAddChannelWizard(std::move(provider), Pxa::TIAddr(), library, m_editor));
 }
 
 void DeviceAudioControls::openInputs()

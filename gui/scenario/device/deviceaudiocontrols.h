@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 
 #include "pxa/tree/tiaddr.h"
@@ -43,11 +42,6 @@ class DeviceAudioControls : public QObject
 {
     Q_OBJECT
 public:
-    // Opens a dialog over a preset provider that it takes over (the
-    // add-channel wizard); returns the dialog or null.
-    using ProviderDialogOpener = std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider> provider,
-                                                         const Pxa::TIAddr &channel, QWidget *parent)>;
-
     // The sampling-rate codes the selector offers, in order.
     static const QList<int> &offeredSampleRateCodes();
     // "48 kHz" ... ; "?" for 0; "Unsupported (<code>)" otherwise.
@@ -72,7 +66,6 @@ public:
     // None is owned; each may be null.
     void setContext(Pxl::DeviceMapper *mapper, Pxl::ScenarioConfiguration *configuration,
                     AbstractConWindowFactory *factory);
-    void setAddChannelOpener(const ProviderDialogOpener &opener) { m_addChannelOpener = opener; }
 
     // A new shown object: follows its key and preset changes and updates the
     // FIR curve source.
@@ -120,7 +113,6 @@ private:
     QPointer<Pxl::DeviceMapper> m_mapper;
     Pxl::ScenarioConfiguration *m_configuration = nullptr;
     AbstractConWindowFactory *m_factory = nullptr;
-    ProviderDialogOpener m_addChannelOpener;
     QPointer<Pxl::DeviceObject> m_object;
     QPointer<Pxa::DPreset> m_preset;
     QMetaObject::Connection m_objectConnection;

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBox>
 #include <QVBoxLayout>
 
@@ -39,6 +40,7 @@
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/beamsteeringarray.h"
+#include "pxa/deviceinterface/device.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filtermodelnovirtualmatrix.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
@@ -59,6 +61,7 @@
 #include "scenario/device/filtersetselectormodel.h"
 #include "scenario/device/speakergroupeditorspeaker.h"
 #include "scenario/editors/objecteditorheader.h"
+#include "scenario/sync/orvdevicepresetlibrarywidget.h"
 #include "scenario/editors/riggingsubeditor.h"
 #include "scenario/editors/singlespeakereditor.h"
 #include "scenario/editors/speakergroupeditordsp.h"
@@ -150,6 +153,12 @@ DeviceEditor::DeviceEditor(Pxl::ScenarioDbManager *manager, Pxl::DeviceMapper *m
 
     buildAudioPage();
     m_pagePreset = makePage(QStringLiteral("pagePreset"), "preset", 6);
+    m_presetLibrary = new OrvDevicePresetLibraryWidget(m_pagePreset);
+    m_presetLibrary->setObjectName(QStringLiteral("presetLibWidget"));
+    m_pagePreset->layout()->addWidget(m_presetLibrary);
+    m_presetLibrary->setupLibraries(manager->devicesModel()->presetsModel(), mapper);
+    connect(m_presetLibrary, &OrvDevicePresetLibraryWidget::deviceDoctorRequested, this,
+            &DeviceEditor::deviceDoctorRequested);
     buildSpeakerPage();
     buildSimulationPage();
     m_pageRouting = makePage(QStringLiteral("pageRouting"), "route", 6);
@@ -454,11 +463,19 @@ void DeviceEditor::showObject(Pxl::DeviceObject *object)
                 connect(beam, &Pxl::LoudspeakerSystemObject::somethingChangedOnComponent, this,
                         &DeviceEditor::updateDspList);
         }
-        if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object))
+        if (auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(object)) {
             connect(group, &Pxl::SpeakerGroupObject::mayBeDisplayedInPlotChanged, this,
                     &DeviceEditor::deviceMayBeDisplayedInPlotChanged);
+        } else {
+            // The selection group is fixed (the header offers no remove): it lives while it is shown
+            // and goes as soon as another device is. Posted, so that the removal does not run inside
+            // the signal that changed the shown object.
+            Pxl::DevicesModel *devices = m_manager->devicesModel();
+            QTimer::singleShot(0, devices, [devices] { devices->dropSelection(); });
+        }
     }
     m_audio->setObject(object);
+    m_presetLibrary->setDevice(object);
     updateLayout();
     updateHeadroom();
     if (m_syncWidget)
@@ -541,13 +558,6 @@ void DeviceEditor::setSpectrum(EqGui *spectrum)
         if (EqTableModel *model = currentEqModel())
             model->setHighlightedRow(row);
     });
-}
-
-void DeviceEditor::setAddChannelWizardOpener(
-    const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener)
-{
-    m_dspEditor->setSpeakerPresetWizardOpener(opener);
-    m_audio->setAddChannelOpener(opener);
 }
 
 std::shared_ptr<Pxa::Filter> DeviceEditor::currentFir() const

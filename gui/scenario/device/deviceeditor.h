@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "pxa/tree/tiaddr.h"
@@ -24,6 +23,7 @@ class EqTableModel;
 class FiltersetSelectorModel;
 class HtmlDelegate;
 class ObjectEditorHeader;
+class OrvDevicePresetLibraryWidget;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -43,8 +43,9 @@ class SystemSetupListModel;
 class WidgetModelConnector;
 
 namespace Pxa {
+class Device;
 class Filter;
-}
+} // namespace Pxa
 
 namespace Pxl {
 class AutoEqObject;
@@ -64,8 +65,8 @@ class SpeakerGroupObject;
 // renames, adds, clones and removes them, a tool box with the pages that
 // apply to the shown device's kind, and the device's warnings.
 //
-// The sync widget and the device preset library are made elsewhere; their
-// places stay empty until they are handed in (setSyncWidget) or built.
+// The sync widget is made elsewhere; its place stays empty until it is
+// handed in (setSyncWidget).
 class DeviceEditor : public QWidget
 {
     Q_OBJECT
@@ -115,11 +116,6 @@ public:
     void setSpectrum(EqGui *spectrum);
     // The simulation whose headroom the "Simulation" page shows. Not owned.
     void setSimulation(Pxl::Simulation *simulation);
-    // The add-channel wizard of a second-generation amplifier: "Add
-    // Channel..." opens it with an empty channel, a channel's speaker-preset
-    // row with that channel.
-    void setAddChannelWizardOpener(
-        const std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider>, const Pxa::TIAddr &, QWidget *)> &opener);
     // The FIR filter of the shown device's first input; null without one.
     std::shared_ptr<Pxa::Filter> currentFir() const;
     DeviceAudioControls *audioControls() const { return m_audio; }
@@ -127,6 +123,7 @@ public:
     QToolBox *toolBox() const { return m_toolBox; }
     ObjectEditorHeader *header() const { return m_header; }
     DspPresetEditor *dspPresetEditor() const { return m_dspEditor; }
+    OrvDevicePresetLibraryWidget *presetLibraryWidget() const { return m_presetLibrary; }
     DeviceDspGlassOverlay *conflictOverlay() const { return m_overlay; }
     QAction *cloneAction() const { return m_clone; }
     RiggingSubEditor *riggingSubEditor() const { return m_riggingSubEditor; }
@@ -151,6 +148,10 @@ signals:
     void deviceMayBeDisplayedInPlotChanged();
     void autoEqDialogRequested(Pxl::AutoEqObject *object);
     void beamSteeringRequested(Pxl::DeviceObject *object);
+    // The sync widget or the preset library asked for the device doctor or
+    // the user-preset manager of the live device.
+    void deviceDoctorRequested(Pxa::Device *device);
+    void upmRequestedForDevice(Pxa::Device *device);
 
 private:
     void buildAudioPage();
@@ -206,8 +207,10 @@ private:
     QList<QMetaObject::Connection> m_spectrumConnections;
     QPointer<Pxl::Simulation> m_simulation;
     DeviceDspGlassOverlay *m_overlay = nullptr;
-    // "Preset Library" and the group pages: places of widgets made elsewhere.
+    // "Preset Library".
     QWidget *m_pagePreset = nullptr;
+    OrvDevicePresetLibraryWidget *m_presetLibrary = nullptr;
+    // The group pages: places of widgets made elsewhere.
     QWidget *m_groupAudio = nullptr;
     QWidget *m_groupSpeaker = nullptr;
     QWidget *m_groupSimulation = nullptr;

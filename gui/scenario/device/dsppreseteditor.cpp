@@ -11,6 +11,7 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "common/modules/abstractconwindowfactory.h"
 #include "common/editors/colourbutton.h"
 #include "common/editors/delay192editor.h"
 #include "common/editors/delayeditor.h"
@@ -595,9 +596,9 @@ std::unique_ptr<Pxl::PresetProvider> DspPresetEditor::makeProvider() const
 void DspPresetEditor::openSpeakerPresetWizard(const Pxa::TIAddr &channel)
 {
     std::unique_ptr<Pxl::PresetProvider> provider = makeProvider();
-    if (!provider || !m_wizardOpener)
+    if (!provider || !m_factory)
         return;
-    QWidget *wizard = m_wizardOpener(std::move(provider), channel, this);
+    QWidget *wizard = m_factory->createAddChannelWizard(std::move(provider), channel, m_speakerPresets, this);
     if (wizard && m_object)
         connect(m_object, &QObject::destroyed, wizard, &QWidget::close);
 }

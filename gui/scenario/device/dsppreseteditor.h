@@ -7,7 +7,6 @@
 #include <QVector>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "pxa/tree/tiaddr.h"
@@ -46,12 +45,6 @@ class DspPresetEditor : public QWidget
 {
     Q_OBJECT
 public:
-    // Opens the wizard that sets a channel's speaker preset over the provider
-    // (which it takes over), window-modal over the parent, without blocking;
-    // returns the wizard or null.
-    using SpeakerPresetWizardOpener = std::function<QWidget *(std::unique_ptr<Pxl::PresetProvider> provider,
-                                                              const Pxa::TIAddr &channel, QWidget *parent)>;
-
     struct MuteButtons
     {
         QPointer<QPushButton> inputMute;
@@ -62,11 +55,10 @@ public:
     ~DspPresetEditor() override;
 
     // Once, before any device is set; none of them is owned and each may be
-    // null. The wizard opener stands for the controller factory's
-    // add-channel wizard.
+    // null. A channel's speaker preset is chosen in the factory's add-channel
+    // wizard over the speaker presets.
     void setContext(AbstractConWindowFactory *factory, Pxl::DeviceMapper *mapper,
                     QSharedPointer<Pxl::DsdDddFacade> speakerPresets, Pxa::SqlSingeltonTable *scenario);
-    void setSpeakerPresetWizardOpener(const SpeakerPresetWizardOpener &opener) { m_wizardOpener = opener; }
 
     void setObject(Pxl::DeviceObject *object);
     void setPreset(Pxa::DPreset *preset);
@@ -115,7 +107,6 @@ private:
     QPointer<Pxl::DeviceMapper> m_mapper;
     QSharedPointer<Pxl::DsdDddFacade> m_speakerPresets;
     QPointer<Pxa::SqlSingeltonTable> m_scenario;
-    SpeakerPresetWizardOpener m_wizardOpener;
     QPointer<Pxl::DeviceObject> m_object;
     QPointer<Pxa::DPreset> m_preset;
     UiPresetConnector *m_connector = nullptr;

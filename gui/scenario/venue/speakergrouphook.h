@@ -11,7 +11,9 @@ class LoudspeakerSystemObject;
 
 // What the top view needs of speaker groups: whether an object is one, its
 // members, and the group that holds the user's selection (made on demand).
-// The views draw without groups while no hook is given.
+// The scenario tool's window gives the top view the scenario's groups
+// (ScenarioSpeakerGroups); a view without a hook draws no groups and its
+// select mode collects nothing.
 class SpeakerGroupHook
 {
 public:

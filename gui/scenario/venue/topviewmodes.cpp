@@ -1,6 +1,7 @@
 #include "scenario/venue/topviewmodes.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
@@ -234,6 +235,11 @@ void TopViewModeSelect::mouseReleaseEvent(QMouseEvent *)
     SpeakerGroupHook *hook = view()->speakerGroupHook();
     if (!hook)
         return;
+    // The system being edited is read before the group is made: the window's
+    // editor shows a newly made group at once, which then becomes the edited
+    // object.
+    const QPointer<Pxl::LoudspeakerSystemObject> edited =
+        qobject_cast<Pxl::LoudspeakerSystemObject *>(view()->editedObject());
     Pxl::DeviceObject *group = hook->selectionGroup(true);
     if (!group)
         return;
@@ -241,10 +247,8 @@ void TopViewModeSelect::mouseReleaseEvent(QMouseEvent *)
         hook->removeMember(group, released);
     else
         hook->addMember(group, released);
-    if (auto *edited = qobject_cast<Pxl::LoudspeakerSystemObject *>(view()->editedObject())) {
-        if (!hook->members(group).contains(edited))
-            hook->addMember(group, edited);
-    }
+    if (edited && !hook->members(group).contains(edited))
+        hook->addMember(group, edited);
     if (!hook->members(group).isEmpty())
         emit view()->deviceSelected(group);
 }

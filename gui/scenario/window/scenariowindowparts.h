@@ -107,9 +107,9 @@ struct ScenarioWindowParts
     // The tab "Preset Lib", after the editors.
     std::function<QWidget *(const Context &, QWidget *parent)> presetLibraryEditor;
 
-    // Stand-ins until the real editors and dialogs join: titled empty pages
-    // and dialogs; the connected-devices dialog lists the connected devices
-    // in its table "devicesTable".
+    // Titled empty pages and dialogs, for tests of the window's own frame;
+    // the connected-devices dialog lists the connected devices in its table
+    // "devicesTable".
     static ScenarioWindowParts placeholders();
     // The scenario tool's own editors and dialogs.
     static ScenarioWindowParts standard();

@@ -26,6 +26,7 @@
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/soundfield/simulation.h"
 #include "common/models/eqtablemodel.h"
+#include "pxa/deviceinterface/device.h"
 #include "pxa/dsp/filter.h"
 
 ScenarioWindowParts ScenarioWindowParts::standard()
@@ -106,6 +107,8 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         auto *strip = new OrvSyncWidget(page);
         strip->setup(services->connectedDevices);
         page->setSyncWidget(strip);
+        QObject::connect(strip, &OrvSyncWidget::deviceDoctorRequested, page, &DeviceEditor::deviceDoctorRequested);
+        QObject::connect(strip, &OrvSyncWidget::upmRequestedForDevice, page, &DeviceEditor::upmRequestedForDevice);
         const QPointer<OrvSyncWidget> guardedStrip(strip);
         const auto changed = context.shownObjectChanged;
         QObject::connect(page, &DeviceEditor::showingObject, page, [guardedStrip, changed](Pxl::DeviceObject *object) {

@@ -39,6 +39,7 @@
 #include "scenario/analysis/simulationalignment.h"
 #include "scenario/analysis/spectrum.h"
 #include "common/plots/curveplotcurve.h"
+#include "pxa/deviceinterface/device.h"
 #include "pxa/dsp/filter.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/speakergroupobject.h"
@@ -48,6 +49,7 @@
 #include "scenario/editors/routingeditor.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/device/deviceexports.h"
+#include "scenario/venue/scenariospeakergroups.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/topviewwidget.h"
@@ -93,6 +95,12 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     m_venue = new SimulationVenue(simulation, this);
     m_topView = new TopViewWidget(scenario, m_venue, this);
     m_topView->setObjectName(QStringLiteral("topView"));
+    // Shift-click and Shift-drag in the top view collect loudspeaker
+    // systems into the scenario's speaker group.
+    if (scenario) {
+        m_speakerGroups = std::make_unique<ScenarioSpeakerGroups>(scenario->devicesModel());
+        m_topView->setSpeakerGroupHook(m_speakerGroups.get());
+    }
     m_sideView = new SideViewWidget(scenario, m_venue, this);
     m_sideView->setObjectName(QStringLiteral("sideView"));
     createAnalysisViews();
@@ -137,6 +145,11 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_leftTabs->addTab(m_listenerEditor.widget, tr("Audience"));
     if (m_deviceEditor.widget)
         m_leftTabs->addTab(m_deviceEditor.widget, tr("Device"));
+    // The device doctor and the user-preset manager are the manager window's.
+    if (auto *devices = qobject_cast<DeviceEditor *>(m_deviceEditor.widget)) {
+        connect(devices, &DeviceEditor::deviceDoctorRequested, this, &ZorSystemWindow::deviceDoctorRequested);
+        connect(devices, &DeviceEditor::upmRequestedForDevice, this, &ZorSystemWindow::upmRequestedForDevice);
+    }
     buildRiggingAndRouting(scenario);
     placeAutoEqEditor(parts, context);
     if (QWidget *library = parts.presetLibraryEditor ? parts.presetLibraryEditor(context, this) : nullptr)
@@ -239,6 +252,7 @@ void ZorSystemWindow::placeAutoEqEditor(const ScenarioWindowParts &parts, const 
 ZorSystemWindow::~ZorSystemWindow()
 {
     qCDebug(lcScenarioWindow) << "Destroying ORV";
+    m_topView->setSpeakerGroupHook(nullptr);
 }
 
 void ZorSystemWindow::createActions()

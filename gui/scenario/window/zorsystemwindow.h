@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 #include "scenario/window/scenariowindowparts.h"
 
 class DelayAlignmentAnalyser;
@@ -16,6 +18,7 @@ class QSplitter;
 class QTabWidget;
 class RiggingPlot;
 class RoutingEditor;
+class ScenarioSpeakerGroups;
 class SideViewWidget;
 class SimulationAlignment;
 class SimulationVenue;
@@ -115,6 +118,9 @@ private:
     QTabWidget *m_leftTabs = nullptr;
     QTabWidget *m_bottomTabs = nullptr;
     SimulationVenue *m_venue = nullptr;
+    // The top view's speaker groups; the view is given them and lets go of
+    // them when the window goes.
+    std::unique_ptr<ScenarioSpeakerGroups> m_speakerGroups;
     TopViewWidget *m_topView = nullptr;
     SideViewWidget *m_sideView = nullptr;
     RiggingPlot *m_riggingPlot = nullptr;

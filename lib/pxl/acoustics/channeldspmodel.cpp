@@ -23,14 +23,6 @@ namespace {
 // Full-scale level of a digital input, dBu.
 constexpr double channelDigitalInputLevelDbu = 2.218487487657987;
 
-// Whether an input id is of the digital class (ids 7 to 15 and 23 to 25). The
-// scenario's input-class table will hold this rule; until it exists it lives
-// here.
-bool channelInputIsDigital(int inputId)
-{
-    return (inputId >= 7 && inputId <= 15) || (inputId >= 23 && inputId <= 25);
-}
-
 bool channelChildIsTrue(const Pxa::TreeItem *item, const char *tag)
 {
     return Pxa::propertyAsBool(item, QString::fromLatin1(tag), false);
@@ -112,7 +104,7 @@ ChannelFilterStackPtr buildChannelFilters(const Pxa::DPreset &preset, const Pxa:
     if (item->hasChild(QStringLiteral("maxv"))) {
         double inputLevel = preset.value(Pxa::TIAddr{"context", "adc-in-dbu"}).toDouble();
         if (item->hasChild(QStringLiteral("inputtype"))
-            && channelInputIsDigital(combinedUserInputId(inputTypeOf(item), userInput)))
+            && inputClassForInputType(combinedUserInputId(inputTypeOf(item), userInput)) == DigitalInput)
             inputLevel = channelDigitalInputLevelDbu;
         stack->setOutputLevelDbu(amplifierMaxLevelDbu(preset, address));
         stack->setInputLevelDbu(inputLevel);
@@ -165,7 +157,7 @@ ChannelFilterStackPtr buildCombinedOutputFilters(const Pxa::DPreset &speakerPres
                                                              Pxa::sampleRateOf(&speakerPreset), true);
     const Pxa::TreeItem *input = amplifierPreset.item(inputAddrOfOutput(amplifierPreset, amplifierOutputAddress));
     double inputLevel = amplifierPreset.value(Pxa::TIAddr{"context", "adc-in-dbu"}).toDouble();
-    if (input->hasChild(QStringLiteral("inputtype")) && channelInputIsDigital(inputTypeOf(input)))
+    if (input->hasChild(QStringLiteral("inputtype")) && inputClassForInputType(inputTypeOf(input)) == DigitalInput)
         inputLevel = channelDigitalInputLevelDbu;
     const Pxa::TIAddr ampChannel = ampChannelContextAddr(amplifierPreset, amplifierOutputAddress);
     stack->setOutputLevelDbu(amplifierPreset.value(ampChannel.child(QStringLiteral("dac-out-dbu"))).toDouble());

@@ -164,4 +164,13 @@ int combinedUserInputId(int inputTypeId, int kind)
     return inputTypeId;
 }
 
+int inputClassForInputType(int inputTypeCode)
+{
+    if ((inputTypeCode >= 3 && inputTypeCode <= 6) || (inputTypeCode >= 20 && inputTypeCode <= 22))
+        return AnalogInput;
+    if ((inputTypeCode >= 7 && inputTypeCode <= 15) || (inputTypeCode >= 23 && inputTypeCode <= 25))
+        return DigitalInput;
+    return UndeterminedInput;
+}
+
 } // namespace Pxl

@@ -43,4 +43,13 @@ QString deviceInputText(const Pxa::Device *device);
 // id with another kind logs a warning and gives 16 (Off).
 int combinedUserInputId(int inputTypeId, int kind);
 
+// The classes of inputs: analog and digital input types, the input of a
+// loudspeaker system's component (fed by an amplifier output) and inputs whose
+// class cannot be told.
+enum InputClass { AnalogInput = 0, ComponentInput = 1, DigitalInput = 2, UndeterminedInput = 3 };
+// The class of an input type: analog for 3 to 6 and 20 to 22, digital for 7
+// to 15 and 23 to 25, undetermined for every other id (the device-setting
+// inputs before combinedUserInputId, and "Off").
+int inputClassForInputType(int inputTypeCode);
+
 } // namespace Pxl

@@ -69,15 +69,6 @@ QString matrixDirectOutputId()
     return QStringLiteral("vm.direct");
 }
 
-int inputClassForInputType(int inputTypeCode)
-{
-    if ((inputTypeCode >= 3 && inputTypeCode <= 6) || (inputTypeCode >= 20 && inputTypeCode <= 22))
-        return AnalogInput;
-    if ((inputTypeCode >= 7 && inputTypeCode <= 15) || (inputTypeCode >= 23 && inputTypeCode <= 25))
-        return DigitalInput;
-    return UndeterminedInput;
-}
-
 int inputClassOfPortId(const QString &inputPortId)
 {
     if (inputPortId.section(QLatin1Char('.'), 0, 0) == QLatin1String("component"))

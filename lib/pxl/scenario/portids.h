@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "pxl/deviceinfo/inputsourcenames.h"
+
 // The textual ids of the routing ports of a scenario, their display names,
 // the classes of inputs and the kinds of outputs, and which output may feed
 // which input. Port ids are dot-separated, with decimal numbers:
@@ -12,8 +14,6 @@
 // "hwo.<n>", "amp.<n>" and "vm.direct".
 namespace Pxl {
 
-// Input classes.
-enum InputClass { AnalogInput = 0, ComponentInput = 1, DigitalInput = 2, UndeterminedInput = 3 };
 // Output port kinds.
 enum OutputPortKind { AmplifierOrHardwareOutput = 0, MatrixDirectOutput = 1, OtherOutput = 2 };
 
@@ -24,7 +24,9 @@ QString hardwareOutputId(int n);
 QString amplifierOutputId(int n);
 QString matrixDirectOutputId();
 
-int inputClassForInputType(int inputTypeCode);
+// The class of an input port: ComponentInput for "component..." ports, the
+// class of the input type for "hwi.<code>" (inputClassForInputType),
+// undetermined otherwise.
 int inputClassOfPortId(const QString &inputPortId);
 int portKind(const QString &outputPortId);
 bool isRoutingCompatible(int inputClass, int outputKind);

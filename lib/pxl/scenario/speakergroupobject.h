@@ -61,6 +61,9 @@ public:
     ~SpeakerGroupObject() override;
 
     bool isVirtual() const override { return true; }
+    // The group is the selection of the top view: the user neither renames
+    // nor removes it.
+    bool isFixed() const override { return true; }
     QIcon icon() override;
     bool isPhysicalDevice() override { return false; }
     QString systemKeyPrefix() override { return QStringLiteral("calc.mbrs."); }

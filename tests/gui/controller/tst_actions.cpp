@@ -18,6 +18,13 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/libraries/xoverpresetindex.h"
+#include "pxl/sync/syncmanageramp2.h"
+#include "pxl/upload/xoverpresethelpers.h"
+#include "pxa/devices/presetlistsynceramp2.h"
+#include "support/crossoverddd.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
@@ -194,6 +201,7 @@ private slots:
     void channelFileAddsANewChannel();
     void tooFewOutputsForANewChannel();
     void arrangementCancelledChangesNothing();
+    void libraryOnlySpeakerPresetIsUploaded();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -722,6 +730,57 @@ void TestActions::arrangementCancelledChangesNothing()
     QCOMPARE(answer.titles, (QStringList{"Paste Settings...", "Please Arrange Outputs..."}));
     QCOMPARE(refsOf(*rig.live), refsOf(*before));
     QCOMPARE(channelValues(*rig.live, 2), channelValues(*before, 2));
+}
+
+
+// A channel file whose speaker preset only the local library holds: the
+// preset goes onto the device as the channel is added, and the channel names
+// it.
+void TestActions::libraryOnlySpeakerPresetIsUploaded()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString ddd = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("tops"), 176, 4,
+                                                       {QStringLiteral("p1")});
+    QVERIFY(!ddd.isEmpty());
+    std::shared_ptr<Pxl::DbManager> database(Pxl::DbManager::openReadOnly(m_registry.get(), ddd));
+    QVERIFY(database && database->presetModel());
+    Pxl::SpeakerLibrary::Definition definition;
+    definition.id = QStringLiteral("kv.tops");
+    definition.xoverPresetInfoList = Pxl::xoverPresetInfoListFromModel(*database->presetModel());
+    definition.xoverPresetIndex = QSharedPointer<Pxl::XoverPresetIndex>::create();
+    definition.presetStore =
+        QSharedPointer<Pxl::AbstractPresetDb>(database.get(), [database](Pxl::AbstractPresetDb *) {});
+    Pxl::SpeakerLibrary library;
+    library.installDefinition(definition);
+
+    // Main on outputs A and B; C and D free.
+    SimulatedAmp2 rig(m_registry.get(), [](Pxa::DPreset &p) {
+        mainSubFill()(p);
+        route(p, {0, 0, 255, 255}, {0, 1, 0, 0});
+    });
+    QVERIFY(rig.inStep());
+    rig.manager->addCategoryDemand({Pxl::AbstractSyncManager::XoverPresetList});
+    const std::unique_ptr<Pxl::XoverPresetListModel> speakers = knownSpeakers();
+    speakers->setPresetInfoLists({{definition.id, definition.xoverPresetInfoList}});
+    QWidget window;
+    ActionManager actions(rig.manager.get(), m_registry.get(), speakers.get(), &library, &window);
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    prompter->fileAnswer = folder.filePath(QStringLiteral("top.hych"));
+    const Key top{QStringLiteral("p1"), QStringLiteral("top"), QStringLiteral("kv.line.a")};
+    std::unique_ptr<Pxa::DPreset> source(rig.live->clone());
+    Pxl::setSpeakerPresetRef(*source, Pxa::inputAddress(2).child("speaker-preset-ref"), top);
+    QVERIFY(saveChannelPreset(&window, *source, Pxa::inputAddress(2), *m_registry));
+    LoadedChannelPreset loaded = actions.loadChannelPresetFile();
+    QVERIFY(loaded.preset);
+
+    const TIAddr added = actions.addChannelFromPreset(*loaded.preset);
+    QVERIFY(!added.isEmpty());
+    QCOMPARE(Pxl::speakerPresetKey(rig.live->item(added.child("speaker-preset-ref"))), top);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.manager->syncer()->xoverPresetInfoList().findInfo(top).presetId,
+                              QStringLiteral("p1"), 10000);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestActions)

@@ -1,4 +1,11 @@
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QAction>
 #include <QPointer>
 #include <QLabel>
@@ -22,11 +29,18 @@
 #include "controller/finder/xoverpresetfinderfile.h"
 #include "controller/finder/xoverpresetfinderlib.h"
 #include "controller/wizard/addchannelwizarddirect.h"
+#include "controller/wizard/addchannelwizardorv.h"
 #include "controller/wizard/confirmdeletexoversdialog.h"
 #include "controller/wizard/dddbrowser.h"
 #include "controller/wizard/wizardpagepreset.h"
 #include "controller/wizard/wizardpagerouting.h"
 #include "pxa/preset/dpreset.h"
+#include "pxl/db/dbmanager.h"
+#include "pxl/libraries/xoverpresetindex.h"
+#include "pxl/libraries/xoverpresetmimedata.h"
+#include "pxl/sync/presetprovidersma2.h"
+#include "pxl/upload/xoverpresethelpers.h"
+#include "support/crossoverddd.h"
 #include "pxa/presetlist/xoverpresetinfoprovider.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/request/submitpresetrequest.h"
@@ -275,6 +289,12 @@ private slots:
     void finishReachesAnEmulatedDevice();
     void browserOverALiveAmplifier();
     void browserOverTheLocalLibrary();
+    void dragsTheWizardTakes_data();
+    void dragsTheWizardTakes();
+    void droppedFilesAndPresetsReachTheDevice();
+    void unusableDroppedFilesAreRefused_data();
+    void unusableDroppedFilesAreRefused();
+    void libraryPresetIsUploadedOnFinish();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -793,6 +813,218 @@ void TestWizard::browserOverTheLocalLibrary()
     QCOMPARE(browser.windowTitle(), QStringLiteral("Local Library - Speaker Preset Browser"));
     QVERIFY(qobject_cast<XoverPresetFinderLib *>(browser.finder()));
     QVERIFY(!browser.findChild<QLabel *>(QStringLiteral("copyHintLabel")));
+}
+
+
+namespace {
+
+// A drag or a drop of the data over the middle of the wizard, as a user makes
+// it; true when the wizard took it.
+bool dragEnter(QWidget *wizard, QMimeData *data)
+{
+    QDragEnterEvent event(wizard->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wizard, &event);
+    return event.isAccepted();
+}
+
+bool drop(QWidget *wizard, QMimeData *data)
+{
+    if (!dragEnter(wizard, data))
+        return false;
+    QDropEvent event(wizard->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wizard, &event);
+    return event.isAccepted();
+}
+
+QMimeData *fileDrop(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+void TestWizard::dragsTheWizardTakes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("scenario");
+    QTest::newRow("crossover presets") << "presets" << true << false;
+    QTest::newRow("one DDD") << "a.ddd" << true << false;
+    QTest::newRow("one speaker definition in capitals") << "b.HYSD" << true << false;
+    QTest::newRow("two DDDs") << "c.ddd d.ddd" << false << false;
+    QTest::newRow("another suffix") << "e.zorp" << false << false;
+    QTest::newRow("text") << "text" << false << false;
+}
+
+// The live amplifier's wizard takes crossover presets and one DDD or speaker
+// definition file; the scenario's wizard takes nothing.
+void TestWizard::dragsTheWizardTakes()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, direct);
+    QFETCH(bool, scenario);
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    AddChannelWizardDirect live(rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get());
+    AddChannelWizardOrv modelled(std::make_unique<Pxl::PresetProviderSma2>(rig.amp.manager.get()),
+                                 ChannelSources::NewChannel{}, rig.facade);
+    QVERIFY(modelled.finder());
+    const auto data = [&kind]() -> std::unique_ptr<QMimeData> {
+        if (kind == QLatin1String("presets"))
+            return std::make_unique<Pxl::XoverPresetMimeData>(QSharedPointer<MemoryPresetDb>::create(),
+                                                              QVector<int>{0});
+        if (kind == QLatin1String("text")) {
+            auto text = std::make_unique<QMimeData>();
+            text->setText(QStringLiteral("K2"));
+            return text;
+        }
+        QStringList paths;
+        for (const QString &name : kind.split(QLatin1Char(' ')))
+            paths << QDir::temp().filePath(name);
+        return std::unique_ptr<QMimeData>(fileDrop(paths));
+    };
+    QCOMPARE(dragEnter(&live, data().get()), direct);
+    QCOMPARE(dragEnter(&modelled, data().get()), scenario);
+}
+
+// A dropped DDD and dropped crossover presets go into the amplifier's
+// crossover library; the wizard stays open on its page.
+void TestWizard::droppedFilesAndPresetsReachTheDevice()
+{
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    QTemporaryDir folder;
+    const QString ddd = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("tops"), 176, 4,
+                                                       {QStringLiteral("p1"), QStringLiteral("p2")});
+    QVERIFY(!ddd.isEmpty());
+    const QString more = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("more"), 176, 4,
+                                                        {QStringLiteral("p3"), QStringLiteral("p4")});
+    QVERIFY(!more.isEmpty());
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    QWidget window;
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get(), &window));
+    window.show();
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+
+    const std::unique_ptr<QMimeData> file(fileDrop({ddd}));
+    QVERIFY(drop(wizard, file.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.devicePresetCount(), 4, 10000);
+
+    // Presets copied from another definition: only the one pasted goes in.
+    const QSharedPointer<Pxl::AbstractPresetDb> store(Pxl::DbManager::openReadOnly(m_registry.get(), more).release());
+    QVERIFY(store);
+    const std::unique_ptr<QMimeData> presets(new Pxl::XoverPresetMimeData(store, {1}));
+    QVERIFY(drop(wizard, presets.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.devicePresetCount(), 5, 10000);
+    const Pxa::XoverPresetInfoList list = rig.amp.manager->syncer()->xoverPresetInfoList();
+    QCOMPARE(list.findInfo(Key{QStringLiteral("p4"), QStringLiteral("top"), QStringLiteral("kv.line.a")}).presetId,
+             QStringLiteral("p4"));
+    QVERIFY(list.findInfo(Key{QStringLiteral("p3"), QStringLiteral("top"), QStringLiteral("kv.line.a")})
+                .presetId.isEmpty());
+    QVERIFY(wizard && wizard->isVisible());
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+void TestWizard::unusableDroppedFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("DDD of another device type") << "other.ddd" << "Speaker Library Unsupported"
+                                                << "This Speaker Library is not suitable for this kind of device.";
+    QTest::newRow("unreadable DDD") << "broken.ddd" << "DDD Unreadable"
+                                    << "The selected DDD cannot be used by this software.";
+    QTest::newRow("speaker definition without presets") << "broken.hysd" << "No Speaker Presets in HYSD"
+                                                        << "The file %1 does not contain speaker presets.";
+}
+
+// A dropped file that holds no presets for this amplifier is refused with a
+// box; nothing reaches the device.
+void TestWizard::unusableDroppedFilesAreRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    RecordingPrompterGuard prompter;
+    QTemporaryDir folder;
+    QString path = QDir(folder.path()).filePath(file);
+    if (file == QLatin1String("other.ddd")) {
+        path = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("other"), 177, 4,
+                                              {QStringLiteral("p1")});
+    } else {
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a definition");
+    }
+    QVERIFY(QFileInfo::exists(path));
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get()));
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    const std::unique_ptr<QMimeData> data(fileDrop({path}));
+    QVERIFY(drop(wizard, data.get()));
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, title);
+    QCOMPARE(prompter->boxes.first().text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
+    QCOMPARE(rig.devicePresetCount(), 2);
+    QVERIFY(wizard && wizard->isVisible());
+    delete wizard.data();
+}
+
+// A speaker preset chosen from the local library, which the amplifier does
+// not hold, is uploaded with the channel: afterwards the device holds it and
+// the channel names it.
+void TestWizard::libraryPresetIsUploadedOnFinish()
+{
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    QTemporaryDir folder;
+    const QString ddd = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("tops"), 176, 4,
+                                                       {QStringLiteral("p1"), QStringLiteral("p2")});
+    QVERIFY(!ddd.isEmpty());
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    std::shared_ptr<Pxl::DbManager> database(Pxl::DbManager::openReadOnly(m_registry.get(), ddd));
+    QVERIFY(database && database->presetModel());
+    Pxl::SpeakerLibrary::Definition definition;
+    definition.id = QStringLiteral("kv.tops");
+    definition.xoverPresetInfoList = Pxl::xoverPresetInfoListFromModel(*database->presetModel());
+    definition.xoverPresetIndex = QSharedPointer<Pxl::XoverPresetIndex>::create();
+    definition.presetStore = QSharedPointer<Pxl::AbstractPresetDb>(database.get(), [database](Pxl::AbstractPresetDb *) {});
+    rig.library.installDefinition(definition);
+    rig.facade = Pxl::makeSma2Facade(rig.amp.manager.get(), &rig.library);
+    QTRY_VERIFY(rig.facade->xoverPresetListModel()->rowCount() == 2);
+
+    QWidget window;
+    window.show();
+    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
+        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get(), &window));
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    XoverPresetFinder *finder = wizard->finder();
+    QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line kv.line.a")));
+    QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker top")));
+    QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset p2")));
+    SAVE_SCREENSHOT(wizard.data(), QStringLiteral("wizard_librarypreset"));
+    clickButton(wizard, QWizard::NextButton);
+    clickButton(wizard, QWizard::FinishButton);
+    QTRY_VERIFY(wizard.isNull());
+
+    const Key p2{QStringLiteral("p2"), QStringLiteral("top"), QStringLiteral("kv.line.a")};
+    QCOMPARE(Pxl::speakerPresetKey(rig.amp.live->item(Pxa::inputAddress(1).child("speaker-preset-ref"))), p2);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.devicePresetCount(), 3, 10000);
+    QCOMPARE(rig.amp.manager->syncer()->xoverPresetInfoList().findInfo(p2).presetId, QStringLiteral("p2"));
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestWizard)

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private slots:
     void hardwareVersionQuestion_data();
     void hardwareVersionQuestion();
     void glassOverlayCoversWhileSaving();
+    void failedPresetWriteIsShown();
     void startupMarkerGoesWithTheFirstCurves();
     void viewActionsShowAndHide();
     void signalFlowFollowsPagesBothWays();
@@ -615,6 +617,45 @@ void TestDesignerWindow::newProjectCurvesLieInsideTheAmplitudeAxis()
     const QwtInterval gain = window->plotGroup()->amplitudePlot()->axisInterval(QwtPlot::yRight);
     QCOMPARE(gain.maxValue() - gain.minValue(), axis.maxValue() - axis.minValue());
     QCOMPARE(gain.maxValue(), -gain.minValue());
+}
+
+
+// The project refuses the write of the working preset: the window says that
+// the edits are not stored, and they stay in the working preset.
+void TestDesignerWindow::failedPresetWriteIsShown()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QString path = rig.filePath(QStringLiteral("Stage Left.zorp"));
+    prompter->fileAnswer = path;
+    window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QTRY_VERIFY(window->saveAction()->isEnabled());
+    QVERIFY(rig.manager->workingPresetAddr().second >= 0);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+
+    QSqlQuery query(rig.database->database());
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON presets BEGIN "
+                                      "SELECT RAISE(ABORT, 'disk full'); END")));
+    const Pxa::TIAddr name{"device", "name"};
+    rig.manager->workingPreset()->setValue(name, QStringLiteral("Edited"));
+    QTRY_VERIFY(rig.manager->isWorkingPresetDirty());
+    window->saveAction()->trigger();
+    const auto titles = [&prompter] {
+        QStringList list;
+        for (const RecordingPrompter::Box &box : qAsConst(prompter->boxes))
+            list << box.title;
+        return list;
+    };
+    QTRY_VERIFY2(titles().contains(QStringLiteral("Preset Not Saved")), qPrintable(prompter->describeBoxes()));
+    const RecordingPrompter::Box box = prompter->boxes.at(titles().indexOf(QStringLiteral("Preset Not Saved")));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains(QStringLiteral("disk full")) && box.text.endsWith(QStringLiteral("Your changes are kept.")),
+             qPrintable(box.text));
+    QVERIFY(rig.manager->isWorkingPresetDirty());
+    QCOMPARE(rig.manager->workingPreset()->value(name).toString(), QStringLiteral("Edited"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerWindow)

@@ -28,6 +28,7 @@
 #include "pxa/identity/modelrecords.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
+#include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/devices/mockcommunicator.h"
 #include "pxl/core/metatypes.h"
@@ -46,12 +47,21 @@
 #include "scenario/editors/objecteditorheader.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "pxl/sync/presetprovider.h"
+#include "pxl/definitions/dsdddfacadebuiltinlib.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
+#include "controller/finder/xoverpresetfinderlib.h"
+#include "controller/window/klconwindowfactory.h"
+#include "controller/wizard/addchannelwizardorv.h"
+#include "controller/wizard/wizardpagerouting.h"
+#include "scenario/sync/orvdevicepresetlibrarywidget.h"
+#include "support/finderclicks.h"
+#include "support/xoverpresetfixture.h"
 #include "support/autosplayrig.h"
 #include "support/hysdfiles.h"
 #include "support/recordingprompter.h"
 #include "support/beamscenariorig.h"
 #include "support/screenshots.h"
+#include "support/selectiongroup.h"
 #include "support/labelfit.h"
 #include "common/style/applicationstyle.h"
 #include "support/widgettestmain.h"
@@ -144,6 +154,12 @@ public:
     {
         return open(std::move(provider), parent, QStringLiteral("inputs"));
     }
+    QWidget *createAddChannelWizard(std::unique_ptr<Pxl::PresetProvider> provider, const Pxa::TIAddr &channel,
+                                    QSharedPointer<Pxl::DsdDddFacade>, QWidget *parent) override
+    {
+        channels << channel;
+        return open(std::move(provider), parent, QStringLiteral("addChannel"));
+    }
     QWidget *open(std::unique_ptr<Pxl::PresetProvider> provider, QWidget *parent, const QString &name)
     {
         auto *dialog = new QDialog(parent);
@@ -158,6 +174,7 @@ public:
     std::vector<std::unique_ptr<Pxl::PresetProvider>> providers;
     QList<Pxa::DPreset *> presets;
     QList<QPointer<QDialog>> dialogs;
+    QList<Pxa::TIAddr> channels;
 };
 
 bool editorWaitState(Pxl::DeviceMapper &mapper, Pxl::DeviceObject *object, Pxl::Orv::SyncState state)
@@ -377,8 +394,8 @@ private slots:
                                           QStringLiteral("INSERT INTO device_group_devices VALUES (7, 5);")},
                                          category);
         Pxl::DeviceObject *beam = rig.device(5);
-        Pxl::DeviceObject *group = rig.device(7);
-        QVERIFY(beam && group);
+        const QPointer<Pxl::DeviceObject> stored = rig.device(7);
+        QVERIFY(beam && stored);
         DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -406,9 +423,21 @@ private slots:
         SAVE_SCREENSHOT(&editor,
                         QStringLiteral("deviceeditor-beam-system-category-%1-state-%2").arg(category).arg(storedState));
 
+        // The system can be renamed and removed; the group, the top view's
+        // selection, can be neither. Showing the system dropped the stored
+        // group; the selection is made again.
+        auto *rename = editor.header()->findChild<QPushButton *>(QStringLiteral("editButton"));
+        auto *remove = editor.header()->findChild<QPushButton *>(QStringLiteral("removeButton"));
+        QVERIFY(rename && remove);
+        QVERIFY(rename->isEnabled() && remove->isEnabled());
+        Pxl::DeviceObject *group = HalcyraTest::selectAgain(
+            rig.manager()->devicesModel(), stored, {qobject_cast<Pxl::LoudspeakerSystemObject *>(beam)});
+        QVERIFY(group);
         editor.selectObject(group);
         QCOMPARE(editor.currentObject(), group);
         QVERIFY(!editor.cloneAction()->isEnabled());
+        QVERIFY(!rename->isEnabled());
+        QVERIFY(!remove->isEnabled());
         QCOMPARE(editorPages(editor), (QStringList{"Audio Control", "Speaker", "Simulation"}));
         // The group's own "Audio Control" took the place of the system's.
         QCOMPARE(editor.toolBox()->currentWidget()->property("tag").toString(), QStringLiteral("audio"));
@@ -477,13 +506,6 @@ private slots:
         QVERIFY(rig.open(editorScenarioRows()));
         EditorDialogFactory factory;
         DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, &factory, {}, false);
-        QList<Pxa::TIAddr> channels;
-        editor.setAddChannelWizardOpener(
-            [&factory, &channels](std::unique_ptr<Pxl::PresetProvider> provider, const Pxa::TIAddr &channel,
-                                  QWidget *parent) {
-                channels << channel;
-                return factory.open(std::move(provider), parent, QStringLiteral("addChannel"));
-            });
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         Pxl::DeviceObject *amp = editorDevice(rig, 4);
@@ -499,8 +521,8 @@ private slots:
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(factory.dialogs.size(), 2);
         QCOMPARE(factory.presets, (QList<Pxa::DPreset *>{amp->activePreset(), amp->activePreset()}));
-        QCOMPARE(channels.size(), 1);
-        QVERIFY(channels.first().isEmpty());
+        QCOMPARE(factory.channels.size(), 1);
+        QVERIFY(factory.channels.first().isEmpty());
         for (const QPointer<QDialog> &dialog : qAsConst(factory.dialogs))
             QVERIFY(dialog && dialog->isVisible());
 
@@ -671,6 +693,116 @@ private slots:
         auto *link = qobject_cast<Pxl::SyncManagerAmp2 *>(mapper.syncManagerFor(amp));
         QVERIFY(link && link->livePreset());
         QCOMPARE(Pxa::sampleRateOf(link->livePreset()), 96000.0);
+    }
+
+    // The scenario's add-channel wizard as the program opens it, through the
+    // controller module's factory over the built-in speaker library: "Add
+    // Channel..." sets up a new channel, the channel's "Speaker Preset"
+    // button gives it another preset. Both write the amplifier's preset.
+    void addChannelWizardFromBothButtons()
+    {
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        Pxl::SpeakerLibrary library;
+        std::vector<std::unique_ptr<Pxa::DPreset>> presets;
+        presets.push_back(crossoverPreset(*rig.registry, QStringLiteral("kv"), QStringLiteral("Top"),
+                                          QStringLiteral("Wide")));
+        presets.push_back(crossoverPreset(*rig.registry, QStringLiteral("kv"), QStringLiteral("Top"),
+                                          QStringLiteral("Narrow")));
+        library.installDefinition(crossoverDefinition(QStringLiteral("kv.top"), std::move(presets)));
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.builtInLibFacade = Pxl::makeBuiltInLibFacade(&library);
+        rig.configuration->setLibraries(libraries);
+        QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), 0)));
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        // No channel yet: every output is free.
+        amp->activePreset()->setChildCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("input"), 0);
+        KlConWindowFactory factory(rig.registry.get(), nullptr, nullptr, nullptr, rig.manager.get(), nullptr, nullptr);
+        DeviceEditor editor(rig.scenario.get(), nullptr, rig.configuration.get(), nullptr, &factory, {}, false);
+        editor.resize(420, 900);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+
+        auto *add = editor.findChild<QPushButton *>(QStringLiteral("addChannelButton"));
+        QVERIFY(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QPointer<TarnixCon::AddChannelWizardOrv> wizard = editor.findChild<TarnixCon::AddChannelWizardOrv *>();
+        QVERIFY(wizard && wizard->isVisible());
+        QCOMPARE(wizard->windowTitle(), QStringLiteral("Add Channel..."));
+        QCOMPARE(wizard->button(QWizard::FinishButton)->text(), QStringLiteral("Create Channel"));
+        QCOMPARE(wizard->windowModality(), Qt::WindowModal);
+        QVERIFY(wizard->testAttribute(Qt::WA_DeleteOnClose));
+        TarnixCon::XoverPresetFinder *finder = wizard->finder();
+        QVERIFY(HalcyraTest::clickFinderEntry(finder->ui().listProdLine, QStringLiteral("Line kv")));
+        QVERIFY(HalcyraTest::clickFinderEntry(finder->ui().listSpeaker, QStringLiteral("Speaker Top")));
+        QVERIFY(HalcyraTest::clickFinderEntry(finder->ui().listPreset, QStringLiteral("Preset Wide")));
+        SAVE_SCREENSHOT(wizard.data(), QStringLiteral("deviceeditor-addchannelwizard"));
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        QCOMPARE(wizard->currentPage(), wizard->routingPage());
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        QTRY_VERIFY(wizard.isNull());
+
+        const Pxa::DPreset *preset = amp->activePreset();
+        const Pxa::TIAddr channel = Pxa::inputAddress(0);
+        QCOMPARE(Pxl::inputCount(*preset), 1);
+        const Pxa::XoverPresetInfoList::Key wide{QStringLiteral("Wide"), QStringLiteral("Top"), QStringLiteral("kv")};
+        QCOMPARE(Pxl::speakerPresetKey(preset->item(channel.child(QStringLiteral("speaker-preset-ref")))), wide);
+        const QString name = preset->value(channel.child(QStringLiteral("name"))).toString();
+
+        // The channel's page names its speaker preset; its button opens the
+        // wizard for that channel.
+        QPushButton *speakerPreset = nullptr;
+        QTRY_VERIFY((speakerPreset = editor.dspPresetEditor()->findChild<QPushButton *>(
+                         QStringLiteral("speakerPresetButton"))) != nullptr);
+        QTest::mouseClick(speakerPreset, Qt::LeftButton);
+        wizard = editor.findChild<TarnixCon::AddChannelWizardOrv *>();
+        QVERIFY(wizard && wizard->isVisible());
+        QCOMPARE(wizard->windowTitle(), QStringLiteral("Set Speaker on \"%1\"...").arg(name));
+        QCOMPARE(wizard->button(QWizard::FinishButton)->text(), QStringLiteral("Finish"));
+        finder = wizard->finder();
+        QVERIFY(HalcyraTest::clickFinderEntry(finder->ui().listProdLine, QStringLiteral("Line kv")));
+        QVERIFY(HalcyraTest::clickFinderEntry(finder->ui().listSpeaker, QStringLiteral("Speaker Top")));
+        QVERIFY(HalcyraTest::clickFinderEntry(finder->ui().listPreset, QStringLiteral("Preset Narrow")));
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        SAVE_SCREENSHOT(wizard.data(), QStringLiteral("deviceeditor-setspeakerwizard"));
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        QTRY_VERIFY(wizard.isNull());
+        preset = amp->activePreset();
+        QCOMPARE(Pxl::inputCount(*preset), 1);
+        const Pxa::XoverPresetInfoList::Key narrow{QStringLiteral("Narrow"), QStringLiteral("Top"),
+                                                   QStringLiteral("kv")};
+        QCOMPARE(Pxl::speakerPresetKey(preset->item(channel.child(QStringLiteral("speaker-preset-ref")))), narrow);
+    }
+
+    // The "Preset Library" page holds the device preset library: without a
+    // mapped device only the local library, with its new-preset button.
+    void presetLibraryPage()
+    {
+        Pxl::registerMetaTypes();
+        MappingRig rig;
+        QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), 0)));
+        Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+        Pxl::Amplifier2Object *amp = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+        QVERIFY(amp);
+        DeviceEditor editor(rig.scenario.get(), &mapper, rig.configuration.get(), nullptr, nullptr, {}, false);
+        editor.resize(420, 800);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.selectObject(amp);
+        QCOMPARE(editorPages(editor), (QStringList{"Audio Control", "Preset Library"}));
+        editor.toolBox()->setCurrentIndex(1);
+        auto *library = editor.findChild<OrvDevicePresetLibraryWidget *>(QStringLiteral("presetLibWidget"));
+        QVERIFY(library);
+        QCOMPARE(library->parentWidget()->objectName(), QStringLiteral("pagePreset"));
+        QTRY_VERIFY(library->isVisible());
+        QCOMPARE(library->mode(), 3);
+        QVERIFY(!library->findChild<QWidget *>(QStringLiteral("groupDevice"))->isVisible());
+        auto *save = library->findChild<QPushButton *>(QStringLiteral("newPresetButton"));
+        QVERIFY(save && save->isVisible());
+        QCOMPARE(save->text(), QStringLiteral("Save UI State to Local Preset"));
+        SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-presetlibrary"));
     }
 
     // With the simulated amplifier mapped and in sync, deleting a channel

@@ -26,6 +26,7 @@
 #include "speakergrouprig.h"
 #include "support/autosplayrig.h"
 #include "support/screenshots.h"
+#include "support/selectiongroup.h"
 #include "support/widgettestmain.h"
 
 namespace {
@@ -59,13 +60,18 @@ private slots:
     void groupPagesAndMemberList()
     {
         HalcyraTest::BeamGroupRig rig;
-        Pxl::SpeakerGroupObject *group = rig.open(false);
-        QVERIFY(group);
+        const QPointer<Pxl::DeviceObject> stored = rig.open(false);
+        QVERIFY(stored);
         DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
         editor.resize(420, 820);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        // The editor opened on S4, which dropped the stored group: the
+        // selection is made again.
         QSignalSpy plotChanges(&editor, &DeviceEditor::deviceMayBeDisplayedInPlotChanged);
+        Pxl::SpeakerGroupObject *group =
+            HalcyraTest::selectAgain(rig.manager()->devicesModel(), stored, {rig.system(4), rig.system(5), rig.system(6)});
+        QVERIFY(group);
         editor.selectObject(group);
         QCOMPARE(editor.currentObject(), static_cast<Pxl::DeviceObject *>(group));
         QCOMPARE(groupEditorPages(editor), (QStringList{"Audio Control", "Speaker", "Simulation"}));
@@ -98,10 +104,15 @@ private slots:
             QVERIFY(group->removeMember(rig.system(id)));
         QCOMPARE(groupEditorPages(editor), (QStringList{"Speaker", "Simulation"}));
 
-        // Another kind of device lets go of the group.
+        // Another kind of device lets go of the group, and the group, the
+        // top view's selection, leaves the scenario.
+        const QPointer<Pxl::SpeakerGroupObject> selection = group;
         editor.selectObject(rig.system(4));
         QVERIFY(editor.groupMemberList()->isHidden());
         QVERIFY(!editor.groupAudioEditor()->speakerGroup());
+        QVERIFY2(selection, "the group goes by a posted call, not inside the change of the shown object");
+        QTRY_VERIFY(selection.isNull());
+        QVERIFY(rig.manager()->devicesModel()->speakerGroups().isEmpty());
     }
 
     // The audio page's link to the members' subsystems opens the group's

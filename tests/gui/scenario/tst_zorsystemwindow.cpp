@@ -60,10 +60,15 @@
 #include "support/labelfit.h"
 #include "common/style/applicationstyle.h"
 #include "scenario/venue/topviewplotcontrol.h"
+#include "support/selectiongroup.h"
 #include "support/widgettestmain.h"
 #include "speakergrouprig.h"
 #include "support/autosplayrig.h"
 #include "systemwindowrig.h"
+#include "venuerig.h"
+#include "scenario/editors/objecteditorheader.h"
+#include "scenario/venue/topviewmodes.h"
+#include "scenario/venue/loudspeakerplotitem.h"
 
 using SystemWindowRig::Rig;
 
@@ -154,6 +159,8 @@ private slots:
     void rescuePoints();
     void loudspeakerEditorsInTheWindow();
     void syncStripOfTheShownDevice();
+    void speakerGroupsInTheTopView();
+    void selectionGroupGoesWithAnotherDevice();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
 
@@ -775,8 +782,8 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
     Pxl::LoudspeakerSystemObject *left = rig.open(rows);
     QVERIFY(left);
     Pxl::DevicesModel *devices = rig.manager()->devicesModel();
-    auto *group = qobject_cast<Pxl::SpeakerGroupObject *>(devices->deviceObjectAt(devices->rowOfId(7)));
-    QVERIFY(group && group->isRiggingAvailable());
+    const QPointer<Pxl::DeviceObject> stored = devices->deviceObjectAt(devices->rowOfId(7));
+    QVERIFY(qobject_cast<Pxl::SpeakerGroupObject *>(stored));
     ScenarioWindowServices s;
     s.scenario = rig.manager();
     s.managerTitle = QStringLiteral("KL Halcyra");
@@ -788,6 +795,11 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.riggingPlot()->isHidden());
+    // The device editor opened on the left system, which dropped the stored
+    // group: the selection is made again.
+    Pxl::SpeakerGroupObject *group = HalcyraTest::selectAgain(
+        devices, stored, {left, qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(6)))});
+    QVERIFY(group && group->isRiggingAvailable());
 
     emit window.sideView()->deviceDoubleClicked(group);
     QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group));
@@ -888,6 +900,18 @@ void TestZorSystemWindow::syncStripOfTheShownDevice()
     strip->parentWidget()->layout()->invalidate();
     strip->parentWidget()->layout()->activate();
 
+    // "Manage User Presets..." of the strip's menu asks the window (and so
+    // the manager) for the user-preset manager of the live device.
+    QSignalSpy manage(&window, &ZorSystemWindow::upmRequestedForDevice);
+    QAction *manageAction = nullptr;
+    for (QAction *action : strip->findChildren<QAction *>())
+        if (action->text() == QLatin1String("Manage User Presets..."))
+            manageAction = action;
+    QVERIFY(manageAction && manageAction->isEnabled());
+    manageAction->trigger();
+    QCOMPARE(manage.count(), 1);
+    QCOMPARE(manage.first().first().value<Pxa::Device *>(), static_cast<Pxa::Device *>(amp));
+
     // Another device, tied to nothing: the strip follows it.
     emit window.sideView()->deviceDoubleClicked(spare);
     QCOMPARE(editor->currentObject(), spare);
@@ -973,6 +997,201 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
         collect(QStringLiteral("device_page%1").arg(page));
     }
     VERIFY_NOTHING_CUT(faults);
+}
+
+
+// Shift over the top view of the window: a click on a loudspeaker system
+// makes the scenario's speaker group with it, which the device editor then
+// shows (without rename or removal) and the view rings; a band adds the
+// other system.
+void TestZorSystemWindow::speakerGroupsInTheTopView()
+{
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;")};
+    rows << HalcyraTest::groupArrayRows(5, -2, 8, 0, types, false)
+         << HalcyraTest::groupArrayRows(6, 2, 8, 0, types, false);
+    QVERIFY(rig.open(rows));
+    Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+    QVERIFY(devices->speakerGroups().isEmpty());
+    auto *left = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
+    auto *right = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(6)));
+    QVERIFY(left && right);
+    ScenarioWindowServices s;
+    s.scenario = rig.manager();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TopViewWidget *view = window.topView();
+    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) {
+        const QVector3D at = system->position();
+        return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
+    };
+
+    VenueRig::hoverOver(view);
+    QTest::keyPress(&window, Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(view->mode()->mode(), Pxl::Orv::SelectMode);
+    const QPoint at = pixelOf(left);
+    VenueRig::moveTo(view, at);
+    VenueRig::press(view, at, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::release(view, at, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(devices->speakerGroups().size(), 1);
+    Pxl::SpeakerGroupObject *group = devices->speakerGroups().first();
+    QCOMPARE(group->members(), QVector<Pxl::LoudspeakerSystemObject *>{left});
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group));
+    QVERIFY(!editor->header()->findChild<QPushButton *>(QStringLiteral("editButton"))->isEnabled());
+    QVERIFY(!editor->header()->findChild<QPushButton *>(QStringLiteral("removeButton"))->isEnabled());
+    QCOMPARE(view->editedObject(), static_cast<QObject *>(group));
+    QVERIFY(view->speakerItem(left)->isGroupMarkerVisible());
+    QVERIFY(!view->speakerItem(right)->isGroupMarkerVisible());
+
+    // A band around the right system adds it.
+    const QPoint from = pixelOf(right) + QPoint(-20, -20);
+    const QPoint to = pixelOf(right) + QPoint(20, 20);
+    VenueRig::moveTo(view, from);
+    VenueRig::press(view, from, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::moveTo(view, (from + to) / 2, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::moveTo(view, to, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::release(view, to, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(group->members(), (QVector<Pxl::LoudspeakerSystemObject *>{left, right}));
+    QTRY_VERIFY(view->speakerItem(right)->isGroupMarkerVisible());
+    QTest::keyRelease(&window, Qt::Key_Shift, Qt::NoModifier);
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_speaker_group_selection"));
+}
+
+// The scenario's speaker group is the top view's selection and cannot be
+// removed in its editor: it goes when the user shows another device, by a
+// double click in the view or through the editor's selector, and neither view
+// draws it any more. A system shown in the editor joins the group that a
+// Shift-click then makes.
+void TestZorSystemWindow::selectionGroupGoesWithAnotherDevice()
+{
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;")};
+    rows << HalcyraTest::groupArrayRows(5, -2, 8, 0, types, false) << HalcyraTest::groupArrayRows(6, 0, 8, 0, types, false)
+         << HalcyraTest::groupArrayRows(8, 2, 8, 0, types, false);
+    QVERIFY(rig.open(rows));
+    Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+    const auto systemOf = [devices](int id) {
+        return qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+    };
+    Pxl::LoudspeakerSystemObject *left = systemOf(5);
+    Pxl::LoudspeakerSystemObject *middle = systemOf(6);
+    Pxl::LoudspeakerSystemObject *right = systemOf(8);
+    QVERIFY(left && middle && right);
+    ScenarioWindowServices s;
+    s.scenario = rig.manager();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TopViewWidget *view = window.topView();
+    SideViewWidget *side = window.sideView();
+    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) {
+        const QVector3D at = system->position();
+        return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
+    };
+    const auto doubleClick = [view, &pixelOf](Pxl::LoudspeakerSystemObject *system) {
+        const QPoint at = pixelOf(system);
+        VenueRig::moveTo(view, at);
+        VenueRig::press(view, at);
+        VenueRig::release(view, at);
+        VenueRig::mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        VenueRig::release(view, at);
+    };
+    const auto shiftClick = [view, &pixelOf](Pxl::LoudspeakerSystemObject *system) {
+        const QPoint at = pixelOf(system);
+        VenueRig::moveTo(view, at, Qt::NoButton, Qt::ShiftModifier);
+        VenueRig::press(view, at, Qt::LeftButton, Qt::ShiftModifier);
+        VenueRig::release(view, at, Qt::LeftButton, Qt::ShiftModifier);
+    };
+    const auto ringed = [view, left, middle, right] {
+        QVector<bool> rings;
+        for (Pxl::LoudspeakerSystemObject *system : {left, middle, right})
+            rings << view->speakerItem(system)->isGroupMarkerVisible();
+        return rings;
+    };
+    const auto selectorTexts = [editor] {
+        QStringList texts;
+        QComboBox *selector = editor->header()->objectSelector();
+        for (int row = 0; row < selector->count(); ++row)
+            texts << selector->itemText(row);
+        return texts;
+    };
+    VenueRig::hoverOver(view);
+
+    // The left system in the editor, then Shift-clicks on the middle one and
+    // the right one: all three in the group, which the editor shows and the
+    // view rings.
+    doubleClick(left);
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(left));
+    QCOMPARE(view->editedObject(), static_cast<QObject *>(left));
+    QTest::keyPress(&window, Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(view->mode()->mode(), Pxl::Orv::SelectMode);
+    shiftClick(middle);
+    shiftClick(right);
+    QTest::keyRelease(&window, Qt::Key_Shift, Qt::NoModifier);
+    QCOMPARE(devices->speakerGroups().size(), 1);
+    QPointer<Pxl::SpeakerGroupObject> group = devices->speakerGroups().first();
+    QCOMPARE(group->members(), (QVector<Pxl::LoudspeakerSystemObject *>{middle, left, right}));
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group.data()));
+    QCOMPARE(view->editedObject(), static_cast<QObject *>(group.data()));
+    QCOMPARE(ringed(), (QVector<bool>{true, true, true}));
+    QVERIFY(selectorTexts().contains(QStringLiteral("Selection")));
+    QVERIFY(!editor->header()->findChild<QPushButton *>(QStringLiteral("removeButton"))->isEnabled());
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_selection_group_made"));
+
+    // A double click on the right system shows it: the group leaves the
+    // scenario and the selector, and no ring is left in the view.
+    doubleClick(right);
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(right));
+    QTRY_VERIFY(group.isNull());
+    QVERIFY(devices->speakerGroups().isEmpty());
+    QVERIFY(!selectorTexts().contains(QStringLiteral("Selection")));
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(right));
+    QCOMPARE(view->editedObject(), static_cast<QObject *>(right));
+    QCOMPARE(side->editedObject(), static_cast<Pxl::AbstractPersistentObject *>(right));
+    QCOMPARE(ringed(), (QVector<bool>{false, false, false}));
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_selection_group_dropped"));
+
+    // A new selection, made with a band over the left and middle systems
+    // (the right one is edited and joins only on a click), goes when another
+    // device is picked in the editor's selector.
+    const QPoint from = pixelOf(left) + QPoint(-20, -20);
+    const QPoint to = pixelOf(middle) + QPoint(20, 20);
+    QTest::keyPress(&window, Qt::Key_Shift, Qt::ShiftModifier);
+    VenueRig::moveTo(view, from, Qt::NoButton, Qt::ShiftModifier);
+    VenueRig::press(view, from, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::moveTo(view, (from + to) / 2, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::moveTo(view, to, Qt::LeftButton, Qt::ShiftModifier);
+    VenueRig::release(view, to, Qt::LeftButton, Qt::ShiftModifier);
+    QTest::keyRelease(&window, Qt::Key_Shift, Qt::NoModifier);
+    QCOMPARE(devices->speakerGroups().size(), 1);
+    group = devices->speakerGroups().first();
+    QCOMPARE(group->members(), (QVector<Pxl::LoudspeakerSystemObject *>{left, middle}));
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(group.data()));
+    QTRY_COMPARE(ringed(), (QVector<bool>{true, true, false}));
+    QComboBox *selector = editor->header()->objectSelector();
+    QCOMPARE(selector->currentText(), QStringLiteral("Selection"));
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Up);
+    QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(right));
+    QTRY_VERIFY(group.isNull());
+    QVERIFY(devices->speakerGroups().isEmpty());
+    QCOMPARE(view->editedObject(), static_cast<QObject *>(right));
+    QCOMPARE(ringed(), (QVector<bool>{false, false, false}));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)

@@ -1,0 +1,26 @@
+#include "controller/wizard/addchannelwizardorv.h"
+
+#include "controller/finder/xoverpresetfinderlib.h"
+#include "pxl/definitions/dsdddfacade.h"
+#include "pxl/sync/presetprovider.h"
+
+namespace TarnixCon {
+
+AddChannelWizardOrv::AddChannelWizardOrv(std::unique_ptr<Pxl::PresetProvider> presetProvider,
+                                         const ChannelSource &source,
+                                         const QSharedPointer<Pxl::DsdDddFacade> &presetLibraryFacade,
+                                         QWidget *parent)
+    : AddChannelWizardBase(std::move(presetProvider),
+                           presetLibraryFacade ? presetLibraryFacade->xoverPresetListModel() : nullptr, parent)
+    , m_presetLibraryFacade(presetLibraryFacade)
+{
+    if (!presetLibraryFacade)
+        return;
+    m_finder = new XoverPresetFinderLib(presetLibraryFacade, this);
+    if (!setupPages(m_finder, source))
+        m_finder = nullptr;
+}
+
+AddChannelWizardOrv::~AddChannelWizardOrv() = default;
+
+} // namespace TarnixCon
