@@ -32,7 +32,7 @@ constexpr int bsaMockDeviceModelKind = 4;
 constexpr int EntriesPerGroup = 225;
 constexpr int PositionsPerEncoder = 15;
 
-quint8 bsaMockDeviceAllowedCrtBits(int type)
+quint8 crtBits(int type)
 {
     switch (type) {
     case 1: case 2: case 7: return 0x01;
@@ -61,12 +61,7 @@ float nextCycleValue()
 
 BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : Pxa::MockDevice(registry->binaryConverter(),
-                      registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
-    , m_registry(registry)
-    , m_uniqueId(uniqueId)
-    , m_deviceData(deviceData)
-    , m_liveMode(this, [this]() { emitMonitoring(); })
+    : SimulatedDevice(deviceData, registry, uniqueId, false, parent)
 {
     const Pxa::PresetDescription *description =
         registry->presetDescriptionForDeviceType(int(deviceData.deviceTypeId()));
@@ -86,17 +81,12 @@ BsaMockDevice::~BsaMockDevice() = default;
 void BsaMockDevice::setLivePreset(const Pxa::DPreset &preset)
 {
     m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
+    livePresetFromImage();
 }
 
-Pxa::MockDevice::Answer BsaMockDevice::handleMockCommand(const Pxa::DeviceCommand &command)
+quint8 BsaMockDevice::allowedCrtBits(int type, bool) const
 {
-    qCDebug(lcDevices).noquote() << "BsaMockDevice received command"
-                                 << (command.header ? command.header->toString() : QString());
-    const int type = command.header ? command.header->type() : 0;
-    MockCommand c(command, m_uniqueId, bsaMockDeviceAllowedCrtBits(type), false);
-    dispatch(c);
-    return {c.response, c.responseBlock};
+    return crtBits(type);
 }
 
 void BsaMockDevice::dispatch(MockCommand &c)
@@ -112,45 +102,27 @@ void BsaMockDevice::dispatch(MockCommand &c)
                 continue;
             }
             item->setBinaryValue(qFromLittleEndian<qint32>(payload.constData() + at + 12));
-            m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*m_livePreset);
+            storeLiveImage();
         }
         m_liveModified = true;
         break;
     }
     case 2:
         if (c.isRead()) {
-            c.responseBlock = QByteArray(2, '\0') + QByteArray(m_deviceData.firstEntry(), Pxa::DeviceData::EntrySize)
-                + m_extensions.value(0);
+            c.responseBlock = deviceDataBlock();
         } else {
             const QByteArray &payload = c.payload();
-            if (payload.size() > 0 && (quint8(payload.at(0)) & 1)) {
+            if (payload.size() > 0 && (quint8(payload.at(0)) & 1))
                 applyExtensionRecords(payload.mid(2));
-            } else {
-                qCDebug(lcDevices).noquote() << "Mock -> device data";
-                if (payload.size() < 2 + Pxa::DeviceData::EntrySize)
-                    MockCommand::refuse(MockCommand::BadRequest);
-                Pxa::DeviceData data;
-                data.append(payload.mid(2, Pxa::DeviceData::EntrySize));
-                m_deviceData = data;
-            }
+            else
+                writeDeviceDataEntry(payload);
             rebuildPresetList();
             emit deviceDataChanged(this);
         }
         break;
     case 3:
         if (c.isRead()) {
-            const bool extended = c.crt1() & 0x01;
-            const bool versioned = c.crt1() & 0x02;
-            const int active = m_presetList.announcedValue();
-            QByteArray data;
-            data += char((extended ? 0x10 : 0) | (versioned ? 0x40 : 0));
-            data += '\0';
-            data += char(active < 0 ? 255 : active & 0xFF);
-            data += '\0';
-            if (versioned)
-                data += QByteArray("\x04", 1) + char(m_brand) + QByteArray(2, '\0');
-            data += extended ? m_presetList.toExtendedRecords() : m_presetList.toBasicRecords();
-            c.responseBlock = data;
+            c.responseBlock = presetListAnswer(c, m_brand);
         } else {
             setEncoderTable(c);
         }
@@ -181,8 +153,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
     case 6: {
         const Index index(c.bodyByte(2), c.bodyByte(0) & 1, c.bodyByte(3));
         if (c.isRead()) {
-            const auto it = m_images.find(index);
-            c.responseBlock = it == m_images.end() ? QByteArray() : it->second;
+            c.responseBlock = storedImage(index);
         } else {
             m_images[index] = c.block();
             rebuildPresetList();
@@ -209,11 +180,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
 
 void BsaMockDevice::applyExtensionRecords(const QByteArray &records)
 {
-    if (const auto model = MockExtensionRecords::lastRecord(records, bsaMockDeviceModelKind, 50)) {
-        qCDebug(lcDevices).noquote() << "Mock -> modelName:" << QString::fromLatin1(model->mid(2, 24).constData())
-                                     << "modelId:" << qFromLittleEndian<quint16>(model->constData() + 26);
-        MockExtensionRecords::replace(m_extensions[0], *model);
-    }
+    applyModelRecord(records, bsaMockDeviceModelKind);
     if (const auto input = MockExtensionRecords::lastRecord(records, InputSelectionKind, 66)) {
         qCDebug(lcDevices).noquote() << "Mock input select prio 0 inputtype ->" << quint8(input->at(6));
         MockExtensionRecords::replace(m_extensions[0], *input);
@@ -283,12 +250,7 @@ void BsaMockDevice::notifyActivePreset(const Index &index)
 
 void BsaMockDevice::activatePreset()
 {
-    const Index active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-    const auto it = m_images.find(active);
-    if (it == m_images.end())
-        MockCommand::refuse(MockCommand::UnknownResource);
-    m_images[MockCommand::liveIndex()] = it->second;
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
+    copyToLive(presetListSyncer->activeIdx().value_or(MockCommand::liveIndex()));
 }
 
 void BsaMockDevice::rebuildPresetList()
@@ -318,22 +280,10 @@ void BsaMockDevice::rebuildPresetList()
         } catch (const Pxa::Exception &e) {
             qCWarning(lcDevices).noquote() << "Stored preset image cannot be read:" << e.message();
         }
-        QByteArray entry;
-        Pxa::ByteWriter(&entry)
-            .u8(flags)
-            .u8(stored.first.bank)
-            .u8(stored.first.index)
-            .u8(0)
-            .u8(0)
-            .u32(quint32(stored.second.size()))
-            .bytes(name.left(23).leftJustified(23, '\0'));
-        records += entry;
+        records += extendedRecord(flags, stored.first, stored.second.size(), name);
         ++count;
     }
-    Pxa::PresetInfoList list;
-    Pxa::ByteReader r(records);
-    list.appendExtendedRecords(r, count, -1);
-    m_presetList = list;
+    setPresetList(records, count, true);
 }
 
 void BsaMockDevice::emitMonitoring()

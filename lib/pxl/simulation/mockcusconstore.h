@@ -28,6 +28,9 @@ public:
     const Map &entries() const { return m_entries; }
     Map &entries() { return m_entries; }
     Entry *find(const QByteArray &name);
+    // Removes the named controller and gives it back; an unknown name is
+    // refused with UnknownResource.
+    Entry take(const QByteArray &name);
     void clear() { m_entries.clear(); }
 
     // Block data of the list read: 02 00 00 00, then per controller its list

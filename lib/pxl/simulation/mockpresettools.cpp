@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pxa/converter/binaryconverter.h"
+#include "pxa/cuscon/cuscontypes.h"
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
@@ -54,6 +55,15 @@ QByteArray MockPresetTools::presetName(const Pxa::BinaryConverter &converter, co
         qCWarning(lcDevices).noquote() << "Stored preset image cannot be read:" << e.message();
         return QByteArray();
     }
+}
+
+void MockPresetTools::addGain(Pxa::TreeItem *item, const QVariant &gain)
+{
+    const auto value = gain.value<CusConGainValue>();
+    if (Pxa::TreeItem *g = item->findChild(QStringLiteral("gain")))
+        g->setValue(g->value().toDouble() + value.second);
+    if (Pxa::TreeItem *m = item->findChild(QStringLiteral("mute")))
+        m->setValue(m->value().toBool() || value.first);
 }
 
 double MockPresetTools::gainFactor(const Pxa::TreeItem *output)

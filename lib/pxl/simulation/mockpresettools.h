@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace Pxa {
@@ -28,6 +29,9 @@ public:
     // The "device"/"name" text of an image, Latin-1; empty (with a warning)
     // when the image cannot be decoded.
     static QByteArray presetName(const Pxa::BinaryConverter &converter, const QByteArray &image);
+    // Adds a custom controller's gain (mute flag, dB) to the item's "gain"
+    // and "mute" children, where it has them.
+    static void addGain(Pxa::TreeItem *item, const QVariant &gain);
     // The linear factor of a gain in dB, 0 when muted.
     static double gainFactor(const Pxa::TreeItem *output);
     // The level byte of a monitoring record: the integer part of 50 x level +

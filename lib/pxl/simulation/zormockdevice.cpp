@@ -29,7 +29,7 @@ constexpr int zorMockDeviceEffectKind = 5;
 constexpr int zorMockDeviceEffectLength = 66;
 constexpr int UserValuePresetType = 6501;
 
-quint8 zorMockDeviceAllowedCrtBits(int type)
+quint8 crtBits(int type)
 {
     switch (type) {
     case 1: case 2: case 4: case 5: case 6: return 0x01;
@@ -68,12 +68,7 @@ float nextLevel()
 
 ZorMockDevice::ZorMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : Pxa::MockDevice(registry->binaryConverter(),
-                      registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
-    , m_registry(registry)
-    , m_uniqueId(uniqueId)
-    , m_deviceData(deviceData)
-    , m_liveMode(this, [this]() { emitMonitoring(); })
+    : SimulatedDevice(deviceData, registry, uniqueId, false, parent)
 {
     m_extensions.append(zorMockDeviceInitialExtensions());
     rebuildPresetList();
@@ -108,22 +103,9 @@ bool ZorMockDevice::addPreset(const Pxa::DPreset &preset)
     return addPresetImage(binaryConverter->binaryFromPreset(preset), false);
 }
 
-void ZorMockDevice::livePresetFromImage()
+quint8 ZorMockDevice::allowedCrtBits(int type, bool) const
 {
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
-}
-
-void ZorMockDevice::storeLiveImage()
-{
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*m_livePreset);
-}
-
-Pxa::MockDevice::Answer ZorMockDevice::handleMockCommand(const Pxa::DeviceCommand &command)
-{
-    const int type = command.header ? command.header->type() : 0;
-    MockCommand c(command, m_uniqueId, zorMockDeviceAllowedCrtBits(type), false);
-    dispatch(c);
-    return {c.response, c.responseBlock};
+    return crtBits(type);
 }
 
 void ZorMockDevice::dispatch(MockCommand &c)
@@ -136,8 +118,7 @@ void ZorMockDevice::dispatch(MockCommand &c)
         break;
     case 2:
         if (c.isRead())
-            c.responseBlock = QByteArray(2, '\0') + QByteArray(m_deviceData.firstEntry(), Pxa::DeviceData::EntrySize)
-                + m_extensions.value(0);
+            c.responseBlock = deviceDataBlock();
         else
             writeDeviceData(c.payload());
         break;
@@ -195,8 +176,7 @@ void ZorMockDevice::dispatch(MockCommand &c)
         const quint8 slot = c.bodyByte(2);
         const Index index(slot, slot != 255 && (c.bodyByte(0) & 1), c.bodyByte(3));
         if (c.isRead()) {
-            const auto it = m_images.find(index);
-            c.responseBlock = it == m_images.end() ? QByteArray() : it->second;
+            c.responseBlock = storedImage(index);
         } else {
             m_images[index] = c.block();
             rebuildPresetList();
@@ -263,14 +243,11 @@ void ZorMockDevice::activatePreset()
                                      << "with user preset" << u->value(TIAddr{"device", "name"}).toString();
         Pup::applyToBasePreset(*u, *b);
         m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*b);
+        livePresetFromImage();
     } else {
-        const auto it = m_images.find(m_active);
-        if (it == m_images.end())
-            MockCommand::refuse(MockCommand::UnknownResource);
+        copyToLive(m_active);
         m_base = m_active;
-        m_images[MockCommand::liveIndex()] = it->second;
     }
-    livePresetFromImage();
     refreshCusConEffect();
 }
 
@@ -302,10 +279,7 @@ void ZorMockDevice::rebuildPresetList()
         records += entry;
         ++count;
     }
-    Pxa::PresetInfoList list;
-    Pxa::ByteReader r(records);
-    list.appendBasicRecords(r, count, -1, false);
-    m_presetList = list;
+    setPresetList(records, count, false);
 }
 
 void ZorMockDevice::resetToDefaults()
@@ -334,14 +308,9 @@ void ZorMockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Pxa::
                 continue;
             TreeItem *item = preset.item(connection.address);
             switch (control.type) {
-            case Pxa::Gain: {
-                const auto gain = value.value<CusConGainValue>();
-                if (TreeItem *g = item->findChild(QStringLiteral("gain")))
-                    g->setValue(g->value().toDouble() + gain.second);
-                if (TreeItem *m = item->findChild(QStringLiteral("mute")))
-                    m->setValue(m->value().toBool() || gain.first);
+            case Pxa::Gain:
+                MockPresetTools::addGain(item, value);
                 break;
-            }
             case Pxa::Delay: {
                 const int step = value.toInt() / 4;
                 if (TreeItem *d = item->findChild(QStringLiteral("delay")))
@@ -404,12 +373,7 @@ void ZorMockDevice::refreshCusConEffect()
 void ZorMockDevice::writeDeviceData(const QByteArray &payload)
 {
     if (payload.isEmpty() || !(quint8(payload.at(0)) & 1)) {
-        qCDebug(lcDevices).noquote() << "Mock -> device data";
-        if (payload.size() < 2 + Pxa::DeviceData::EntrySize)
-            MockCommand::refuse(MockCommand::BadRequest);
-        Pxa::DeviceData data;
-        data.append(payload.mid(2, Pxa::DeviceData::EntrySize));
-        m_deviceData = data;
+        writeDeviceDataEntry(payload);
     } else {
         const QByteArray records = payload.mid(2);
         if (const auto input = MockExtensionRecords::lastRecord(records, 1, 4)) {
@@ -492,12 +456,7 @@ void ZorMockDevice::setCusConValue(const QByteArray &payload)
 
 void ZorMockDevice::removeCusCon(const QByteArray &name)
 {
-    auto it = m_cusCons.entries().find(name);
-    if (it == m_cusCons.entries().end())
-        MockCommand::refuse(MockCommand::UnknownResource);
-    const MockCusConStore::Entry entry = it->second;
-    m_cusCons.entries().erase(it);
-    applyCusConValues(entry, *m_livePreset);
+    applyCusConValues(m_cusCons.take(name), *m_livePreset);
     storeLiveImage();
     refreshCusConEffect();
 }
