@@ -22,16 +22,6 @@
 
 namespace Pxl {
 
-namespace {
-
-const Pxa::TIAddr &syncManagerSpeakerNameAddress()
-{
-    static const Pxa::TIAddr address{"device", "name"};
-    return address;
-}
-
-} // namespace
-
 QByteArray SyncManagerSpeaker::userInputEntry(const QVector<QByteArray> &entries)
 {
     QByteArray entry(UserInputEntrySize, '\0');
@@ -45,10 +35,8 @@ QByteArray SyncManagerSpeaker::userInputEntry(const QVector<QByteArray> &entries
 }
 
 SyncManagerSpeaker::SyncManagerSpeaker(Pxa::DPreset *preset, Pxa::Device *device, QObject *parent)
-    : SyncManagerBase(device, parent)
-    , m_device(device)
+    : PresetSyncManager(preset, device, parent)
     , m_syncer(device ? device->presetListSyncer : nullptr)
-    , m_livePreset(preset)
     , m_identity(Pxa::deviceIdentityOf(device))
 {
     if (preset)
@@ -67,19 +55,10 @@ SyncManagerSpeaker::SyncManagerSpeaker(Pxa::DPreset *preset, Pxa::Device *device
 
 SyncManagerSpeaker::~SyncManagerSpeaker()
 {
-    for (QPointer<Pxa::AbstractRequest> *request :
-         {&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_presetSubmitRequest, &m_resyncRequest,
-          &m_recallRequest, &m_presetListRequest}) {
-        if (*request)
-            (*request)->disconnect(this);
-    }
+    disconnectRequests({&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_presetSubmitRequest,
+                        &m_resyncRequest, &m_recallRequest, &m_presetListRequest});
     finishWaiters(m_resyncWaiters, false);
     finishWaiters(m_submitWaiters, false);
-}
-
-const Pxa::PresetDescription *SyncManagerSpeaker::presetDescription() const
-{
-    return m_livePreset ? m_livePreset->description() : nullptr;
 }
 
 QVector<int> SyncManagerSpeaker::syncCategories() const
@@ -87,45 +66,10 @@ QVector<int> SyncManagerSpeaker::syncCategories() const
     return {Connection, DeviceData, PresetList, Preset, Monitoring};
 }
 
-QString SyncManagerSpeaker::newUserPresetName() const
-{
-    return Pup::defaultUserPresetName();
-}
-
-void SyncManagerSpeaker::dropPresetRequests()
-{
-    const bool hadResync = m_resyncRequest;
-    const bool hadSubmit = m_presetSubmitRequest;
-    dropRequest(m_presetSubmitRequest);
-    dropRequest(m_resyncRequest);
-    // Whoever waited for a replaced request learns that it did not succeed.
-    if (hadResync)
-        finishWaiters(m_resyncWaiters, false);
-    if (hadSubmit)
-        finishWaiters(m_submitWaiters, false);
-}
-
-void SyncManagerSpeaker::finishWaiters(QVector<Callbacks> &waiters, bool succeeded)
-{
-    const QVector<Callbacks> taken = std::exchange(waiters, {});
-    for (const Callbacks &c : taken) {
-        const bool ok = succeeded && (!c.followPresetState || categorySyncState(Preset) == InSync);
-        runSyncCallback(ok ? c.onSuccess : c.onFailure);
-    }
-}
-
 void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<void()> onFailure)
 {
-    if (m_resyncRequest && !m_resyncRequest->isFinished()) {
-        qCDebug(lcSync).noquote() << "resyncPreset is ongoing in state" << requestStateName(m_resyncRequest);
-        m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), true});
+    if (waitForRunningPresetRequest(onSuccess, onFailure))
         return;
-    }
-    if (m_presetSubmitRequest && !m_presetSubmitRequest->isFinished()) {
-        qCDebug(lcSync).noquote() << "presetSubmit is ongoing in state" << requestStateName(m_presetSubmitRequest);
-        m_submitWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-        return;
-    }
     Pxa::RetrievePresetRequest *request = nullptr;
     try {
         if (!m_syncer || !m_livePreset)
@@ -146,12 +90,7 @@ void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<v
     connect(request, &Pxa::AbstractRequest::failed, this,
             [this, request](Pxa::AbstractRequest::FailureReason reason) {
                 m_resyncRequest.clear();
-                const Pxa::DeviceErrorCode error = request->errorCode();
-                qCDebug(lcSync).noquote() << "Failed resync, reason:" << int(reason) << error.toString();
-                const bool unreadable = (reason == Pxa::AbstractRequest::Rejected
-                                         && error.code == Pxa::DeviceErrorCode::UnknownResource)
-                    || reason == Pxa::AbstractRequest::ApplicationError;
-                setCategorySyncState(Preset, unreadable ? Unreadable : OutOfSync);
+                setCategorySyncState(Preset, readFailureIsUnreadable(request, reason) ? Unreadable : OutOfSync);
                 finishWaiters(m_resyncWaiters, false);
             });
     trackRequestProgress(request, 1.0);
@@ -171,7 +110,7 @@ void SyncManagerSpeaker::onResyncFinished(Pxa::AbstractRequest *request)
         disconnect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
         m_livePreset->copyFrom(*read->preset(), false);
         connect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
-        const int expected = m_device ? globalPresetTypeIdForDeviceType(int(m_device->deviceTypeId())) : -1;
+        const int expected = expectedPresetTypeId();
         if (m_livePreset->presetTypeId() == expected) {
             setCategorySyncState(Preset, InSync);
             succeeded = true;
@@ -189,7 +128,7 @@ void SyncManagerSpeaker::onResyncFinished(Pxa::AbstractRequest *request)
 
 void SyncManagerSpeaker::onPresetValueChanged(const Pxa::TIAddr &address)
 {
-    if (address == syncManagerSpeakerNameAddress())
+    if (address == nameAddress())
         return;
     setCategorySyncState(Preset, OutOfSync);
 }
@@ -243,7 +182,7 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     try {
         if (!m_syncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(syncManagerSpeakerNameAddress(), name);
+        m_livePreset->setValue(nameAddress(), name);
         request = m_syncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");
@@ -282,54 +221,18 @@ Pxa::AbstractRequest *SyncManagerSpeaker::submitUserPreset(Pxa::DPreset *userPre
 
 Pxa::AbstractRequest *SyncManagerSpeaker::submitPreset(const QVector<QByteArray> &images, const Index &hint)
 {
-    setCategorySyncState(PresetList, Syncing);
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        Pxa::AbstractRequest *request = m_syncer->submitPresetImage(images, hint);
-        if (request)
-            trackRequestProgress(request, 1.0);
-        return request;
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting a preset failed:" << e.what();
-        setCategorySyncState(PresetList, OutOfSync);
-        return nullptr;
-    }
+    return submitPresetThrough(m_syncer, PresetList, images, hint);
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::recallPreset(const Index &index)
 {
-    setCategorySyncState(Preset, Syncing);
-    Pxa::SimpleCommandRequest *request = nullptr;
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        request = m_syncer->recallPreset(index, 0);
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Recalling a preset failed:" << e.what();
-    }
-    if (!request) {
-        setCategorySyncState(Preset, OutOfSync);
-        return nullptr;
-    }
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(Preset, OutOfSync); });
-    return request;
+    return recallPresetThrough(m_syncer, index);
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::setUserInput(int input)
 {
     qCDebug(lcSync) << "A speaker takes no one-byte user input" << input;
     return nullptr;
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra,
-                                                             bool rawOnly)
-{
-    if (!m_device)
-        return nullptr;
-    if (auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data()))
-        return rawOnly ? direct->submitDeviceDataBytes(extra, 255) : direct->submitDeviceData(data, 0);
-    return m_device->createSubmitDeviceDataRequest(data, extra, rawOnly, rawOnly ? 255 : 0);
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::setUserInputEntries(const QVector<QByteArray> &entries)
@@ -358,32 +261,6 @@ Pxa::AbstractRequest *SyncManagerSpeaker::setUserInputEntries(const QVector<QByt
         setCategorySyncState(DeviceData, OutOfSync);
     });
     return request;
-}
-
-void SyncManagerSpeaker::submitDeviceName(const QString &name)
-{
-    dropRequest(m_nameRequest);
-    dropRequest(m_deviceDataRequest);
-    if (!m_device)
-        return;
-    Pxa::DeviceData data = m_device->deviceData();
-    data.setName(name); // throws IllegalDeviceName
-    Pxa::AbstractRequest *request = submitDeviceDataOf(data, QByteArray(), false);
-    if (!request) {
-        setCategorySyncState(DeviceData, OutOfSync);
-        return;
-    }
-    setCategorySyncState(DeviceData, Syncing);
-    m_nameRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
-        m_nameRequest.clear();
-        settleDeviceData();
-    });
-    connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
-        m_nameRequest.clear();
-        qCDebug(lcSync).noquote() << "submitName failed:" << Pxa::AbstractRequest::failureReasonText(reason);
-        setCategorySyncState(DeviceData, OutOfSync);
-    });
 }
 
 void SyncManagerSpeaker::settleDeviceData()
@@ -443,24 +320,9 @@ void SyncManagerSpeaker::reloadPresetList()
             [this]() { setCategorySyncState(PresetList, OutOfSync); });
 }
 
-void SyncManagerSpeaker::reloadDeviceData()
+void SyncManagerSpeaker::deviceNameWritten()
 {
-    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data());
-    if (!direct) {
-        qCDebug(lcSync).noquote() << "Omitting device data reload for"
-                                  << (m_device ? m_device->displayName() : QString());
-        setCategorySyncState(DeviceData, InSync);
-        return;
-    }
-    if (categorySyncState(DeviceData) == Syncing) {
-        qCDebug(lcSync) << "Ignoring resyncDeviceData sync is ongoing:" << m_deviceDataRequest.data()
-                        << m_nameRequest.data() << m_userInputRequest.data();
-        return;
-    }
-    setCategorySyncState(DeviceData, Syncing);
-    Pxa::AbstractRequest *request = direct->retrieveDeviceData();
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(DeviceData, OutOfSync); });
-    m_deviceDataRequest = request;
+    settleDeviceData();
 }
 
 void SyncManagerSpeaker::deviceDestroyed()
