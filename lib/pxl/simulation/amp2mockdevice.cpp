@@ -78,20 +78,11 @@ std::mt19937 &monitoringGenerator()
 
 Amp2MockDevice::Amp2MockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                                QObject *parent)
-    : SimulatedDevice(deviceData, registry, uniqueId, true, parent)
+    : SimulatedDevice(deviceData, registry, uniqueId, initialExtensions(), true, parent)
 {
-    m_extensions.append(initialExtensions());
+    takeCusCons(&m_cusCons, false);
     presetListSyncer = new Pxa::PresetListSyncerAmp2(this);
     rebuildPresetList();
-}
-
-Amp2MockDevice::~Amp2MockDevice() = default;
-
-void Amp2MockDevice::setLivePreset(const Pxa::DPreset &preset)
-{
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
-    livePresetFromImage();
-    refreshCusConEffect();
 }
 
 quint8 Amp2MockDevice::allowedCrtBits(int type, bool read) const
@@ -115,12 +106,6 @@ void Amp2MockDevice::dispatch(MockCommand &c)
         else
             c.setResponseError();
         break;
-    case 2:
-        if (c.isRead())
-            c.responseBlock = deviceDataBlock();
-        else
-            writeDeviceData(c.payload());
-        break;
     case 3:
         if (c.isRead()) {
             if (c.crt0() & 0x02) {
@@ -139,14 +124,10 @@ void Amp2MockDevice::dispatch(MockCommand &c)
         }
         break;
     case 4:
-        if (c.isRead()) {
-            const auto active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-            const quint8 flags = (m_liveModified ? 0x01 : 0) | (active.up ? 0x02 : 0) | 0x08;
-            c.replaceResponsePayload(QByteArray::fromRawData("\0", 1) + char(flags) + char(active.index) + '\0'
-                                     + char(active.bank) + '\0');
-        } else {
+        if (c.isRead())
+            c.replaceResponsePayload(activePresetAnswer());
+        else
             activatePreset(c);
-        }
         break;
     case 5:
         deletePreset(Index(c.bodyByte(2), c.bodyByte(0) & 1, 0));
@@ -161,21 +142,6 @@ void Amp2MockDevice::dispatch(MockCommand &c)
         if (c.isRead())
             MockCommand::refuse(MockCommand::BadRequest);
         erase(c.crt0());
-        break;
-    case 9:
-        m_liveMode.connect(c);
-        break;
-    case 13:
-        if (c.isRead())
-            m_cusCons.answerDefinition(c, m_uniqueId, *m_registry, false);
-        else
-            m_cusCons.add(c, m_uniqueId, *m_registry, toString());
-        break;
-    case 14:
-        setCusConValue(c.payload());
-        break;
-    case 15:
-        removeCusCon(MockCommand::listEntryName(c.cusConRecordEntry()));
         break;
     case 16:
         if (c.isRead())
@@ -634,16 +600,12 @@ void Amp2MockDevice::rebuildPresetList()
 
 void Amp2MockDevice::emitMonitoring()
 {
-    if (!isOnline() || !m_livePreset)
-        return;
     std::exponential_distribution<float> distribution(4.0f);
     auto draw = [&]() { return 0.9f * distribution(monitoringGenerator()); };
     float levels[12];
     float channels[4];
-    for (float &l : levels)
-        l = draw();
-    for (float &t : channels)
-        t = draw();
+    std::generate(std::begin(levels), std::end(levels), draw);
+    std::generate(std::begin(channels), std::end(channels), draw);
     quint32 aboveNoise = 0, clipping = 0;
     for (int n = 0; n < 12; ++n) {
         if (std::abs(levels[n]) > 1e-5f)
@@ -680,12 +642,9 @@ void Amp2MockDevice::emitMonitoring()
     w.u32(0);
     w.u8(load(meanChannel)).u8(load(meanLevel)).zeros(2);
     w.f32(largestChannel > 1.0f ? 1.0f / largestChannel : 1.0f).f32(1.0f).f32(1.0f);
-    for (float l : levels)
-        w.f32(l);
-    for (float t : channels)
-        w.f32(t);
-    for (float t : channels)
-        w.f32(t > 1.0f ? 1.0f / t : 1.0f).f32(1.0f).u8(MockPresetTools::levelByte(t)).zeros(3);
+    MockPresetTools::writeLevels(w, levels, 12);
+    MockPresetTools::writeLevels(w, channels, 4);
+    MockPresetTools::writeOutputRecords(w, channels, 4);
     emit receivedMonitoringData(this, Pxa::MonitoringData(record), 0);
 }
 

@@ -16,12 +16,8 @@ class Amp2MockDevice : public SimulatedDevice
 {
     Q_OBJECT
 public:
-    Amp2MockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
-                   QObject *parent = nullptr);
-    ~Amp2MockDevice() override;
+    Amp2MockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId, QObject *parent = nullptr);
 
-    // Installs the preset (the caller keeps it) as the live preset.
-    void setLivePreset(const Pxa::DPreset &preset);
 
     // What a device holds when it leaves the factory, given before it is
     // operated: a preset stored under the Index as an upload stores it (the
@@ -41,7 +37,7 @@ private:
     void emitMonitoring() override;
     Index bodyIndex(const MockCommand &c, bool userBitZero) const;
     bool applyParameterValues(const QByteArray &payload);
-    void writeDeviceData(const QByteArray &payload);
+    void writeDeviceData(const QByteArray &payload) override;
     void applyExtensionRecords(const QByteArray &records);
     QByteArray crossoverPresetListData() const;
     void setBrandMap(const MockCommand &c);
@@ -52,12 +48,12 @@ private:
     void storePresetImage(const Index &index, const QByteArray &image);
     void erase(quint8 flags);
     void resetLivePreset();
-    void setCusConValue(const QByteArray &payload);
-    void removeCusCon(const QByteArray &name);
+    void setCusConValue(const QByteArray &payload) override;
+    void removeCusCon(const QByteArray &name) override;
     void setCusConValues(const QByteArray &name, const QByteArray &block);
     quint8 applyCusConValues(const MockCusConStore::Entry &entry, Pxa::DPreset &preset) const;
-    void refreshCusConEffect();
-    void rebuildPresetList();
+    void refreshCusConEffect() override;
+    void rebuildPresetList() override;
 
     // The order of the listed presets as last set by a reorder; presets not
     // named in it follow in Index order.

@@ -22,9 +22,6 @@
 
 namespace Pxl {
 
-using Pxa::TIAddr;
-using Pxa::TreeItem;
-
 namespace {
 
 constexpr int InputSelectionKind = 8;
@@ -32,36 +29,23 @@ constexpr int bsaMockDeviceModelKind = 4;
 constexpr int EntriesPerGroup = 225;
 constexpr int PositionsPerEncoder = 15;
 
-quint8 crtBits(int type)
-{
-    switch (type) {
-    case 1: case 2: case 7: return 0x01;
-    case 3: return 0x08 | 0x40;
-    case 4: return 0x01 | 0x04;
-    default: return 0x00;
-    }
-}
-
 quint16 zeroThreshold(const Pxa::PresetDescription *description, const QString &tag)
 {
     const Pxa::TreeItemDescription *item = description ? description->itemDescription(tag) : nullptr;
     return item ? quint16(item->binaryValueFromVariant(0.0)) : 0;
 }
 
-// The level cycle of every simulated beam-steering amplifier, with one position shared by all.
-float nextCycleValue()
-{
-    static const float cycle[] = {0.3f, 0.15f, 0.2f, 0.25f, 0.3f, 0.6f, 0.9f, 1.5f, 0.8f, 0.4f, 0.35f};
-    static quint64 position = 0;
-    position = (position + 1) % (sizeof(cycle) / sizeof(cycle[0]));
-    return cycle[position];
-}
-
 } // namespace
 
 BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : SimulatedDevice(deviceData, registry, uniqueId, false, parent)
+    : SimulatedDevice(deviceData, registry, uniqueId, initialExtensions(registry, deviceData), false, parent)
+{
+    presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
+    rebuildPresetList();
+}
+
+QByteArray BsaMockDevice::initialExtensions(const DCRUniversal *registry, const Pxa::DeviceData &deviceData)
 {
     const Pxa::PresetDescription *description =
         registry->presetDescriptionForDeviceType(int(deviceData.deviceTypeId()));
@@ -71,22 +55,17 @@ BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *re
     w.u16(zeroThreshold(description, QStringLiteral("threshold"))).u16(1).u8(3).u8(0);
     w.u16(zeroThreshold(description, QStringLiteral("fallback-threshold"))).zeros(56);
     w.u8(bsaMockDeviceModelKind).u8(50).bytes(QByteArray("Virtual Device").leftJustified(24, '\0')).u16(0xFFFF).zeros(22);
-    m_extensions.append(e);
-    presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
-    rebuildPresetList();
-}
-
-BsaMockDevice::~BsaMockDevice() = default;
-
-void BsaMockDevice::setLivePreset(const Pxa::DPreset &preset)
-{
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
-    livePresetFromImage();
+    return e;
 }
 
 quint8 BsaMockDevice::allowedCrtBits(int type, bool) const
 {
-    return crtBits(type);
+    switch (type) {
+    case 1: case 2: case 7: return 0x01;
+    case 3: return 0x08 | 0x40;
+    case 4: return 0x01 | 0x04;
+    default: return 0x00;
+    }
 }
 
 void BsaMockDevice::dispatch(MockCommand &c)
@@ -95,8 +74,8 @@ void BsaMockDevice::dispatch(MockCommand &c)
     case 1: {
         const QByteArray &payload = c.payload();
         for (qint64 at = 0; payload.size() - at >= 16; at += 16) {
-            const TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
-            TreeItem *item = m_livePreset->findItem(address);
+            const Pxa::TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
+            Pxa::TreeItem *item = m_livePreset->findItem(address);
             if (!item) {
                 qCDebug(lcDevices).noquote() << "Ignoring command for" << address.toString();
                 continue;
@@ -107,19 +86,6 @@ void BsaMockDevice::dispatch(MockCommand &c)
         m_liveModified = true;
         break;
     }
-    case 2:
-        if (c.isRead()) {
-            c.responseBlock = deviceDataBlock();
-        } else {
-            const QByteArray &payload = c.payload();
-            if (payload.size() > 0 && (quint8(payload.at(0)) & 1))
-                applyExtensionRecords(payload.mid(2));
-            else
-                writeDeviceDataEntry(payload);
-            rebuildPresetList();
-            emit deviceDataChanged(this);
-        }
-        break;
     case 3:
         if (c.isRead()) {
             c.responseBlock = presetListAnswer(c, m_brand);
@@ -129,13 +95,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
         break;
     case 4:
         if (c.isRead()) {
-            const auto active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-            const quint8 flags = (m_liveModified ? 0x01 : 0) | (active.up ? 0x02 : 0) | 0x08;
-            QByteArray payload(6, '\0');
-            payload[1] = char(flags);
-            payload[2] = char(active.index);
-            payload[4] = char(active.bank);
-            c.replaceResponsePayload(payload);
+            c.replaceResponsePayload(activePresetAnswer());
         } else {
             const Index index = (c.crt0() & 0x04) ? encoderPresetIndex()
                                                   : Index(c.bodyByte(2), c.bodyByte(1) & 0x02, 0);
@@ -150,16 +110,9 @@ void BsaMockDevice::dispatch(MockCommand &c)
         m_images.erase(Index(c.bodyByte(2), c.bodyByte(0) & 1, 0));
         rebuildPresetList();
         break;
-    case 6: {
-        const Index index(c.bodyByte(2), c.bodyByte(0) & 1, c.bodyByte(3));
-        if (c.isRead()) {
-            c.responseBlock = storedImage(index);
-        } else {
-            m_images[index] = c.block();
-            rebuildPresetList();
-        }
+    case 6:
+        imageCommand(c, Index(c.bodyByte(2), c.bodyByte(0) & 1, c.bodyByte(3)));
         break;
-    }
     case 7:
         if (c.isRead())
             MockCommand::refuse(MockCommand::BadRequest);
@@ -170,12 +123,19 @@ void BsaMockDevice::dispatch(MockCommand &c)
             rebuildPresetList();
         }
         break;
-    case 9:
-        m_liveMode.connect(c);
-        break;
     default:
         MockCommand::refuseUnsupported(c.type());
     }
+}
+
+void BsaMockDevice::writeDeviceData(const QByteArray &payload)
+{
+    if (payload.size() > 0 && (quint8(payload.at(0)) & 1))
+        applyExtensionRecords(payload.mid(2));
+    else
+        writeDeviceDataEntry(payload);
+    rebuildPresetList();
+    emit deviceDataChanged(this);
 }
 
 void BsaMockDevice::applyExtensionRecords(const QByteArray &records)
@@ -265,8 +225,8 @@ void BsaMockDevice::rebuildPresetList()
         QByteArray name;
         try {
             std::unique_ptr<Pxa::DPreset> preset(binaryConverter->presetFromBinary(stored.second));
-            name = preset->value(TIAddr{"device", "name"}).toString().toLatin1();
-            const TIAddr spec{"device", "component-spec-mini"};
+            name = preset->value(Pxa::TIAddr{"device", "name"}).toString().toLatin1();
+            const Pxa::TIAddr spec{"device", "component-spec-mini"};
             if (preset->exists(spec)) {
                 const int type = preset->value(spec.child(QStringLiteral("device-type-id"))).toInt();
                 if (type != 0) {
@@ -286,12 +246,22 @@ void BsaMockDevice::rebuildPresetList()
     setPresetList(records, count, true);
 }
 
+namespace {
+
+// The level cycle of every simulated beam-steering amplifier, with one position shared by all.
+float nextCycleValue()
+{
+    static const float cycle[] = {0.3f, 0.15f, 0.2f, 0.25f, 0.3f, 0.6f, 0.9f, 1.5f, 0.8f, 0.4f, 0.35f};
+    static quint64 position = 0;
+    return MockPresetTools::nextInCycle(cycle, position);
+}
+
+} // namespace
+
 void BsaMockDevice::emitMonitoring()
 {
-    if (!isOnline() || !m_livePreset)
-        return;
-    const QList<TreeItem *> outputs =
-        m_livePreset->itemsMatching(Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex}}));
+    const QList<Pxa::TreeItem *> outputs =
+        m_livePreset->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
     const int n = qMin(outputs.size(), 255);
     QByteArray record;
     Pxa::ByteWriter w(&record);

@@ -27,11 +27,8 @@ public:
         quint64 group = 1;
     };
 
-    BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
-                  QObject *parent = nullptr);
-    ~BsaMockDevice() override;
+    BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId, QObject *parent = nullptr);
 
-    void setLivePreset(const Pxa::DPreset &preset);
     void setEncoderPosition(quint8 first, quint8 second);
     // The simulated encoder's setting: the letter index, then the number index.
     QPair<quint8, quint8> encoderPosition() const { return {m_encoder[0], m_encoder[1]}; }
@@ -44,14 +41,17 @@ public:
     Index encoderPresetIndex() const;
 
 private:
+    // Input selection (thresholds at 0 dB) and model records.
+    static QByteArray initialExtensions(const DCRUniversal *registry, const Pxa::DeviceData &deviceData);
     quint8 allowedCrtBits(int type, bool read) const override;
     void dispatch(MockCommand &c) override;
     void emitMonitoring() override;
+    void writeDeviceData(const QByteArray &payload) override;
     void setEncoderTable(const MockCommand &c);
     void selectPresetByEncoder();
     void notifyActivePreset(const Index &index);
     void activatePreset();
-    void rebuildPresetList();
+    void rebuildPresetList() override;
 
     QVector<EncoderAssignment> m_encoderTable;
     quint8 m_brand = 255;

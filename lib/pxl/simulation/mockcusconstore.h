@@ -47,6 +47,9 @@ public:
     // the device's share as block data. Unknown names: UnknownResource.
     void answerDefinition(MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
                           bool appendEntry) const;
+    // A definition command: a read is answered, a write adds the controller.
+    void definitionCommand(MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
+                           bool appendEntry, const QString &deviceText);
     // Answers a values read with the stored values as block data.
     void answerValues(MockCommand &command, const Pxa::BinaryConverter &converter) const;
 

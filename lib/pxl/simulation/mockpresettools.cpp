@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pxa/converter/binaryconverter.h"
+#include "pxa/core/bytereader.h"
 #include "pxa/cuscon/cuscontypes.h"
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
@@ -64,6 +65,20 @@ void MockPresetTools::addGain(Pxa::TreeItem *item, const QVariant &gain)
         g->setValue(g->value().toDouble() + value.second);
     if (Pxa::TreeItem *m = item->findChild(QStringLiteral("mute")))
         m->setValue(m->value().toBool() || value.first);
+}
+
+void MockPresetTools::writeLevels(Pxa::ByteWriter &w, const float *levels, int count)
+{
+    for (int i = 0; i < count; ++i)
+        w.f32(levels[i]);
+}
+
+void MockPresetTools::writeOutputRecords(Pxa::ByteWriter &w, const float *levels, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const float u = levels[i];
+        w.f32(u > 1.0f ? 1.0f / u : 1.0f).f32(1.0f).u8(levelByte(u)).zeros(3);
+    }
 }
 
 double MockPresetTools::gainFactor(const Pxa::TreeItem *output)

@@ -9,20 +9,26 @@
 #include "pxl/core/logcategories.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockcommand.h"
+#include "pxl/simulation/mockcusconstore.h"
 #include "pxl/simulation/mockextensionrecords.h"
 
 namespace Pxl {
 
 SimulatedDevice::SimulatedDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
-                                 bool printFlags, QObject *parent)
+                                 const QByteArray &extensions, bool printFlags, QObject *parent)
     : Pxa::MockDevice(registry->binaryConverter(),
                       registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
     , m_registry(registry)
     , m_uniqueId(uniqueId)
     , m_deviceData(deviceData)
-    , m_liveMode(this, [this]() { emitMonitoring(); })
+    , m_liveMode(this,
+                 [this]() {
+                     if (isOnline() && m_livePreset)
+                         emitMonitoring();
+                 })
     , m_printFlags(printFlags)
 {
+    m_extensions.append(extensions);
 }
 
 SimulatedDevice::~SimulatedDevice() = default;
@@ -35,8 +41,70 @@ Pxa::MockDevice::Answer SimulatedDevice::handleMockCommand(const Pxa::DeviceComm
     const int type = command.header ? command.header->type() : 0;
     const bool read = command.header && command.header->flag(Pxa::BasicHeader::REQ);
     MockCommand c(command, m_uniqueId, allowedCrtBits(type, read), m_printFlags);
-    dispatch(c);
+    switch (c.type()) {
+    case 2:
+        if (c.isRead())
+            c.responseBlock = deviceDataBlock();
+        else
+            writeDeviceData(c.payload());
+        break;
+    case 9:
+        m_liveMode.connect(c);
+        break;
+    case 13:
+        if (!m_cusConStore)
+            MockCommand::refuseUnsupported(c.type());
+        m_cusConStore->definitionCommand(c, m_uniqueId, *m_registry, m_cusConAppendsEntry, toString());
+        break;
+    case 14:
+        if (!m_cusConStore)
+            MockCommand::refuseUnsupported(c.type());
+        setCusConValue(c.payload());
+        break;
+    case 15:
+        if (!m_cusConStore)
+            MockCommand::refuseUnsupported(c.type());
+        removeCusCon(MockCommand::listEntryName(c.cusConRecordEntry()));
+        break;
+    default:
+        dispatch(c);
+    }
     return {c.response, c.responseBlock};
+}
+
+void SimulatedDevice::takeCusCons(MockCusConStore *store, bool appendEntry)
+{
+    m_cusConStore = store;
+    m_cusConAppendsEntry = appendEntry;
+}
+
+void SimulatedDevice::refreshCusConEffect()
+{
+}
+
+void SimulatedDevice::setLivePreset(const Pxa::DPreset &preset)
+{
+    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
+    livePresetFromImage();
+    refreshCusConEffect();
+}
+
+void SimulatedDevice::imageCommand(MockCommand &c, const Index &index)
+{
+    if (c.isRead()) {
+        c.responseBlock = storedImage(index);
+    } else {
+        m_images[index] = c.block();
+        rebuildPresetList();
+    }
+}
+
+void SimulatedDevice::setCusConValue(const QByteArray &)
+{
+}
+
+void SimulatedDevice::removeCusCon(const QByteArray &)
+{
 }
 
 void SimulatedDevice::livePresetFromImage()
@@ -56,6 +124,17 @@ void SimulatedDevice::copyToLive(const Index &index)
         MockCommand::refuse(MockCommand::UnknownResource);
     m_images[MockCommand::liveIndex()] = it->second;
     livePresetFromImage();
+}
+
+QByteArray SimulatedDevice::activePresetAnswer() const
+{
+    const auto active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
+    const quint8 flags = (m_liveModified ? 0x01 : 0) | (active.up ? 0x02 : 0) | 0x08;
+    QByteArray payload(6, '\0');
+    payload[1] = char(flags);
+    payload[2] = char(active.index);
+    payload[4] = char(active.bank);
+    return payload;
 }
 
 QByteArray SimulatedDevice::storedImage(const Index &index) const

@@ -15,12 +15,8 @@ class ZorMockDevice : public SimulatedDevice
 {
     Q_OBJECT
 public:
-    ZorMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
-                  QObject *parent = nullptr);
-    ~ZorMockDevice() override;
+    ZorMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId, QObject *parent = nullptr);
 
-    // Installs the preset (the caller keeps it) as the live preset.
-    void setLivePreset(const Pxa::DPreset &preset);
     // Stores the image under the first free Index (i, up, 0); false (with a
     // warning) when every index of that kind is taken.
     bool addPresetImage(const QByteArray &image, bool up);
@@ -37,13 +33,13 @@ private:
     void applyParameterValues(const QByteArray &payload);
     void activatePreset();
     void notifyActivePreset();
-    void rebuildPresetList();
+    void rebuildPresetList() override;
     void resetToDefaults();
     void applyCusConValues(const MockCusConStore::Entry &entry, Pxa::DPreset &preset) const;
-    void refreshCusConEffect();
-    void writeDeviceData(const QByteArray &payload);
-    void setCusConValue(const QByteArray &payload);
-    void removeCusCon(const QByteArray &name);
+    void refreshCusConEffect() override;
+    void writeDeviceData(const QByteArray &payload) override;
+    void setCusConValue(const QByteArray &payload) override;
+    void removeCusCon(const QByteArray &name) override;
 
     Index m_active{255, false, 0};
     Index m_base{0, false, 0};
