@@ -7,6 +7,8 @@
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/request/basicrequest.h"
+#include "pxa/request/retrievepresetrequest.h"
+#include "pxa/request/submitpresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/devicetypes.h"
@@ -34,10 +36,13 @@ QString requestStateName(const Pxa::AbstractRequest *request)
     return QString::fromLatin1(QMetaEnum::fromType<Pxa::BasicRequest::State>().valueToKey(basic->state()));
 }
 
-PresetSyncManager::PresetSyncManager(Pxa::DPreset *preset, Pxa::Device *device, QObject *parent)
+PresetSyncManager::PresetSyncManager(Pxa::DPreset *preset, Pxa::Device *device, Pxa::PresetListSyncer *syncer,
+                                     const Index &userPresetPlace, QObject *parent)
     : SyncManagerBase(device, parent)
     , m_device(device)
+    , m_listSyncer(syncer)
     , m_livePreset(preset)
+    , m_userPresetPlace(userPresetPlace)
 {
 }
 
@@ -119,8 +124,9 @@ int PresetSyncManager::expectedPresetTypeId() const
     return m_device ? globalPresetTypeIdForDeviceType(int(m_device->deviceTypeId())) : -1;
 }
 
-Pxa::AbstractRequest *PresetSyncManager::recallPresetThrough(Pxa::PresetListSyncer *syncer, const Index &index)
+Pxa::AbstractRequest *PresetSyncManager::recallPreset(const Index &index)
 {
+    Pxa::PresetListSyncer *syncer = m_listSyncer;
     setCategorySyncState(Preset, Syncing);
     Pxa::SimpleCommandRequest *request = nullptr;
     try {
@@ -138,9 +144,10 @@ Pxa::AbstractRequest *PresetSyncManager::recallPresetThrough(Pxa::PresetListSync
     return request;
 }
 
-Pxa::AbstractRequest *PresetSyncManager::submitPresetThrough(Pxa::PresetListSyncer *syncer, int category,
-                                                             const QVector<QByteArray> &images, const Index &hint)
+Pxa::AbstractRequest *PresetSyncManager::submitPreset(const QVector<QByteArray> &images, const Index &hint)
 {
+    Pxa::PresetListSyncer *syncer = m_listSyncer;
+    const int category = presetImageCategory(hint);
     setCategorySyncState(category, Syncing);
     try {
         if (!syncer)
@@ -154,6 +161,82 @@ Pxa::AbstractRequest *PresetSyncManager::submitPresetThrough(Pxa::PresetListSync
         setCategorySyncState(category, OutOfSync);
         return nullptr;
     }
+}
+
+Pxa::AbstractRequest *PresetSyncManager::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
+{
+    return uploadUserPreset(m_listSyncer, userPreset, owned, m_userPresetPlace);
+}
+
+Pxa::AbstractRequest *PresetSyncManager::startPresetListRead()
+{
+    dropRequest(m_presetListRequest);
+    Pxa::AbstractRequest *request = nullptr;
+    if (m_listSyncer) {
+        setCategorySyncState(PresetList, Syncing);
+        request = m_listSyncer->retrievePresetList();
+    }
+    m_presetListRequest = request;
+    if (request)
+        connect(request, &Pxa::AbstractRequest::failed, this,
+                [this]() { setCategorySyncState(PresetList, OutOfSync); });
+    else
+        setCategorySyncState(PresetList, OutOfSync);
+    return request;
+}
+
+Pxa::SubmitPresetRequest *PresetSyncManager::uploadLivePreset(bool keepModified)
+{
+    if (!m_listSyncer || !m_livePreset)
+        throw std::runtime_error("no preset list syncer or live preset");
+    Pxa::SubmitPresetRequest *request = m_listSyncer->uploadLivePreset(m_livePreset, keepModified);
+    if (!request)
+        throw std::runtime_error("the device is gone");
+    return request;
+}
+
+void PresetSyncManager::followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,
+                                         std::function<void()> onFailure)
+{
+    m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), false});
+    m_resyncRequest = request;
+    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() { onPresetReadFinished(request); });
+    connect(request, &Pxa::AbstractRequest::failed, this,
+            [this, request](Pxa::AbstractRequest::FailureReason reason) {
+                m_resyncRequest.clear();
+                presetReadEnded(readFailureIsUnreadable(request, reason) ? ReadUnreadable : ReadFailed);
+                finishWaiters(m_resyncWaiters, false);
+            });
+    trackRequestProgress(request, 1.0);
+}
+
+void PresetSyncManager::onPresetReadFinished(Pxa::RetrievePresetRequest *read)
+{
+    m_resyncRequest.clear();
+    bool succeeded = false;
+    try {
+        if (!read->preset())
+            throw std::runtime_error("the read gave no preset");
+        if (!m_livePreset)
+            throw std::runtime_error("the live preset is gone");
+        takeOverReadPreset(*read->preset());
+        const int expected = expectedPresetTypeId();
+        if (m_livePreset->presetTypeId() == expected) {
+            presetReadEnded(TakenOver);
+            succeeded = true;
+        } else {
+            qCDebug(lcSync) << "Got Preset PTI" << m_livePreset->presetTypeId() << ", expected" << expected;
+            presetReadEnded(ReadUnreadable);
+        }
+    } catch (const std::exception &e) {
+        // A preset that cannot be taken over is one that cannot be read.
+        qCWarning(lcSync).noquote() << "Taking over the running preset failed:" << e.what();
+        presetReadEnded(TakeOverFailed);
+    }
+    // The first waiter is the caller that started the read: it learns whether
+    // the preset was taken over; later callers whether the preset is in step.
+    QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
+    finishWaiters(waiters, succeeded);
 }
 
 Pxa::AbstractRequest *PresetSyncManager::submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra,

@@ -13,6 +13,8 @@
 
 namespace Pxa {
 class DeviceData;
+class RetrievePresetRequest;
+class SubmitPresetRequest;
 class TIAddr;
 }
 
@@ -34,6 +36,9 @@ public:
     const Pxa::PresetDescription *presetDescription() const override;
     QString newUserPresetName() const override;
     void reloadDeviceData() override;
+    Pxa::AbstractRequest *recallPreset(const Index &index) override;
+    Pxa::AbstractRequest *submitPreset(const QVector<QByteArray> &images, const Index &hint) override;
+    Pxa::AbstractRequest *submitUserPreset(Pxa::DPreset *userPreset, bool owned) override;
 
     // Writes the device name; throws IllegalDeviceName, before any request
     // is made, for a name the device does not take.
@@ -56,14 +61,36 @@ protected:
         bool followPresetState = false;
     };
 
-    // The live preset stays the caller's.
-    PresetSyncManager(Pxa::DPreset *preset, Pxa::Device *device, QObject *parent);
+    // How a read of the running preset ended.
+    enum ReadOutcome { TakenOver, ReadFailed, ReadUnreadable, TakeOverFailed };
+
+    // The live preset stays the caller's; syncer: the device's preset list
+    // syncer as the manager uses it; userPresetPlace: where a user preset is stored.
+    PresetSyncManager(Pxa::DPreset *preset, Pxa::Device *device, Pxa::PresetListSyncer *syncer,
+                      const Index &userPresetPlace, QObject *parent);
 
     // The "device"/"name" address: a name edit of the live preset is no preset edit.
     static const Pxa::TIAddr &nameAddress();
 
     // Called when a name write has finished.
     virtual void deviceNameWritten() = 0;
+    // The category a preset image write to the hinted place keeps syncing.
+    virtual int presetImageCategory(const Index &hint) const = 0;
+    // The read preset becomes the live preset.
+    virtual void takeOverReadPreset(const Pxa::DPreset &read) = 0;
+    // Unreadable: the read was refused as unknown or gave a preset of
+    // another type.
+    virtual void presetReadEnded(ReadOutcome outcome) = 0;
+    // Starts a read of the preset list; a read that cannot start or fails
+    // leaves the list out of step. Null when none started.
+    Pxa::AbstractRequest *startPresetListRead();
+    // Starts writing the live preset as the running one; throws when there is
+    // no syncer or live preset, or the device is gone.
+    Pxa::SubmitPresetRequest *uploadLivePreset(bool keepModified);
+
+    // Follows a read of the running preset: the callbacks learn its outcome.
+    void followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,
+                          std::function<void()> onFailure);
 
     // Disconnects the manager from the requests that still run.
     void disconnectRequests(std::initializer_list<QPointer<Pxa::AbstractRequest> *> requests);
@@ -82,16 +109,11 @@ protected:
     // The preset type the device runs by its device type (-1 without a device).
     int expectedPresetTypeId() const;
 
-    // A recall of a stored preset; a recall that cannot start or fails
-    // leaves the preset out of step.
-    Pxa::AbstractRequest *recallPresetThrough(Pxa::PresetListSyncer *syncer, const Index &index);
-    // Writes preset images through the syncer, the category syncing meanwhile.
-    Pxa::AbstractRequest *submitPresetThrough(Pxa::PresetListSyncer *syncer, int category,
-                                              const QVector<QByteArray> &images, const Index &hint);
     // A device-data write: raw extension bytes only, or the device data.
     Pxa::AbstractRequest *submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra, bool rawOnly);
 
     QPointer<Pxa::Device> m_device;
+    QPointer<Pxa::PresetListSyncer> m_listSyncer;
     QPointer<Pxa::DPreset> m_livePreset;
     QPointer<Pxa::AbstractRequest> m_nameRequest;
     QPointer<Pxa::AbstractRequest> m_deviceDataRequest;
@@ -102,6 +124,11 @@ protected:
     bool m_awaitingRecall = false;
     QVector<Callbacks> m_resyncWaiters;
     QVector<Callbacks> m_submitWaiters;
+
+private:
+    void onPresetReadFinished(Pxa::RetrievePresetRequest *request);
+
+    Index m_userPresetPlace;
 };
 
 // Runs a caller's callback at a slot boundary: nothing it throws leaves.

@@ -27,40 +27,34 @@ namespace Pxl {
 bool readRuntimeRecord(const QByteArray &extensions, qint64 *current, qint64 *total)
 {
     const qint64 size = extensions.size();
-    const auto byteAt = [&extensions](qint64 at) { return quint8(extensions.at(int(at))); };
+    // Visits each runtime entry (type 9) up to the first empty entry, until visit gives false.
+    const auto forEachRuntimeEntry = [&extensions, size](const std::function<bool(qint64, int)> &visit) {
+        for (qint64 at = 0; at < size - 2;) {
+            const int type = quint8(extensions.at(int(at)));
+            const int length = quint8(extensions.at(int(at + 1)));
+            if (length == 0 || (type == 9 && !visit(at, length)))
+                break;
+            at += length;
+        }
+    };
     // The first runtime entry decides whether there is a usable record at all.
     bool found = false;
-    for (qint64 at = 0; at < size - 2;) {
-        const int type = byteAt(at);
-        const int length = byteAt(at + 1);
-        if (length == 0)
-            break;
-        if (type == 9) {
-            if (at + length > size)
-                return false;
-            found = true;
-            break;
-        }
-        at += length;
-    }
+    forEachRuntimeEntry([&found, size](qint64 at, int length) {
+        found = at + length <= size;
+        return false;
+    });
     if (!found)
         return false;
     // Every runtime entry that lies within the data is read in turn; the last
     // one read counts.
     QByteArray record(10, '\0');
-    for (qint64 at = 0; at < size - 2;) {
-        const int type = byteAt(at);
-        const int length = byteAt(at + 1);
-        if (length == 0)
-            break;
-        if (type == 9) {
-            if (at + length > size)
-                break;
-            record.fill('\0');
-            record.replace(0, qMin(10, length), extensions.mid(int(at), qMin(10, length)));
-        }
-        at += length;
-    }
+    forEachRuntimeEntry([&](qint64 at, int length) {
+        if (at + length > size)
+            return false;
+        record.fill('\0');
+        record.replace(0, qMin(10, length), extensions.mid(int(at), qMin(10, length)));
+        return true;
+    });
     *current = qFromLittleEndian<quint32>(record.constData() + 2);
     *total = qFromLittleEndian<quint32>(record.constData() + 6);
     return true;
@@ -68,8 +62,10 @@ bool readRuntimeRecord(const QByteArray &extensions, qint64 *current, qint64 *to
 
 SyncManagerAmp2::SyncManagerAmp2(Pxa::DPreset *preset, Pxa::Device *device, const Pxa::ModelLimits *modelLimits,
                                  QObject *parent)
-    : PresetSyncManager(preset, device, parent)
-    , m_syncer(device ? qobject_cast<Pxa::PresetListSyncerAmp2 *>(device->presetListSyncer) : nullptr)
+    : PresetSyncManager(preset, device,
+                        device ? qobject_cast<Pxa::PresetListSyncerAmp2 *>(device->presetListSyncer) : nullptr,
+                        Index(1, false, 0), parent)
+    , m_syncer(qobject_cast<Pxa::PresetListSyncerAmp2 *>(m_listSyncer.data()))
     , m_liveSyncer(new LiveSyncer(preset, device, this))
     , m_context(QSharedPointer<GlobalPresetContext>::create(modelLimits))
 {
@@ -191,54 +187,34 @@ void SyncManagerAmp2::resync(std::function<void()> onSuccess, std::function<void
         runSyncCallback(onFailure);
         return;
     }
-    m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-    m_resyncRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() { onResyncFinished(request); });
-    connect(request, &Pxa::AbstractRequest::failed, this,
-            [this, request](Pxa::AbstractRequest::FailureReason reason) { onResyncFailed(request, reason); });
-    trackRequestProgress(request, 1.0);
+    followPresetRead(request, std::move(onSuccess), std::move(onFailure));
 }
 
-void SyncManagerAmp2::onResyncFinished(Pxa::AbstractRequest *request)
+void SyncManagerAmp2::takeOverReadPreset(const Pxa::DPreset &read)
 {
-    m_resyncRequest.clear();
-    auto *read = static_cast<Pxa::RetrievePresetRequest *>(request);
-    bool succeeded = false;
-    try {
-        if (!read->preset())
-            throw std::runtime_error("the read gave no preset");
-        if (!m_livePreset)
-            throw std::runtime_error("the live preset is gone");
-        m_livePreset->copyFrom(*read->preset(), true);
-        const int expected = expectedPresetTypeId();
-        if (m_livePreset->presetTypeId() == expected) {
-            m_resyncing = false;
-            m_unreadable = false;
-            m_liveSyncer->setState(LiveSyncer::Synced);
-            succeeded = true;
-        } else {
-            qCDebug(lcSync) << "Got Preset PTI" << m_livePreset->presetTypeId() << ", expected" << expected;
-            m_resyncing = false;
-            m_unreadable = true;
-            applyPresetState();
-        }
-    } catch (const std::exception &e) {
-        // A preset that cannot be taken over is one that cannot be read.
-        qCWarning(lcSync).noquote() << "Taking over the running preset failed:" << e.what();
+    m_livePreset->copyFrom(read, true);
+}
+
+void SyncManagerAmp2::presetReadEnded(ReadOutcome outcome)
+{
+    switch (outcome) {
+    case TakenOver:
+        m_resyncing = false;
+        m_unreadable = false;
+        m_liveSyncer->setState(LiveSyncer::Synced);
+        break;
+    case TakeOverFailed:
         m_liveSyncer->setState(LiveSyncer::Off);
         endPresetResync(true);
+        break;
+    default:
+        endPresetResync(outcome == ReadUnreadable);
     }
-    // The first waiter is the caller that started the read: it learns whether
-    // the preset was taken over; later callers whether the preset is in step.
-    QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
-    finishWaiters(waiters, succeeded);
 }
 
-void SyncManagerAmp2::onResyncFailed(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason)
+int SyncManagerAmp2::presetImageCategory(const Index &hint) const
 {
-    m_resyncRequest.clear();
-    endPresetResync(readFailureIsUnreadable(request, reason));
-    finishWaiters(m_resyncWaiters, false);
+    return 2 * (hint.index ^ 1) + 1;
 }
 
 void SyncManagerAmp2::onLiveSyncStateChanged(LiveSyncer::State state, LiveSyncer::Reason reason)
@@ -407,25 +383,10 @@ void SyncManagerAmp2::storeLivePresetToActivePreset()
     }
 }
 
-Pxa::AbstractRequest *SyncManagerAmp2::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
-{
-    return uploadUserPreset(m_syncer, userPreset, owned, Index(1, false, 0));
-}
-
-Pxa::AbstractRequest *SyncManagerAmp2::submitPreset(const QVector<QByteArray> &images, const Index &hint)
-{
-    return submitPresetThrough(m_syncer, 2 * (hint.index ^ 1) + 1, images, hint);
-}
-
 Pxa::AbstractRequest *SyncManagerAmp2::setUserInput(int input)
 {
     Q_UNUSED(input)
     return nullptr;
-}
-
-Pxa::AbstractRequest *SyncManagerAmp2::recallPreset(const Index &index)
-{
-    return recallPresetThrough(m_syncer, index);
 }
 
 Pxa::AbstractRequest *SyncManagerAmp2::uploadAndActivatePreset(Pxa::DPreset *preset)
@@ -468,11 +429,7 @@ Pxa::AbstractRequest *SyncManagerAmp2::submitLivePreset()
     dropPresetRequests();
     Pxa::SubmitPresetRequest *request = nullptr;
     try {
-        if (!m_syncer || !m_livePreset)
-            throw std::runtime_error("no preset list syncer or live preset");
-        request = m_syncer->uploadLivePreset(m_livePreset, true);
-        if (!request)
-            throw std::runtime_error("the device is gone");
+        request = uploadLivePreset(true);
     } catch (const std::exception &e) {
         presetStepFailed("Submitting the running preset", e);
         return nullptr;
@@ -505,21 +462,9 @@ void SyncManagerAmp2::monitoringDemandChanged()
 
 void SyncManagerAmp2::reloadPresetList()
 {
-    dropRequest(m_presetListRequest);
-    if (!m_syncer) {
-        setCategorySyncState(PresetList, OutOfSync);
-        return;
-    }
-    setCategorySyncState(PresetList, Syncing);
-    Pxa::AbstractRequest *request = m_syncer->retrievePresetList();
-    m_presetListRequest = request;
     // The syncer reports the outcome; a read that ends before the list part
     // ran (the crossover list failed) must not leave the list syncing.
-    if (request)
-        connect(request, &Pxa::AbstractRequest::failed, this,
-                [this]() { setCategorySyncState(PresetList, OutOfSync); });
-    else
-        setCategorySyncState(PresetList, OutOfSync);
+    startPresetListRead();
 }
 
 void SyncManagerAmp2::reloadXoverPresetList()

@@ -44,10 +44,7 @@ public:
     void resync(std::function<void()> onSuccess, std::function<void()> onFailure) override;
     QVector<int> syncCategories() const override;
     Pxa::AbstractRequest *saveAsUserPreset(const QString &name) override;
-    Pxa::AbstractRequest *submitUserPreset(Pxa::DPreset *userPreset, bool owned) override;
-    Pxa::AbstractRequest *submitPreset(const QVector<QByteArray> &images, const Index &hint) override;
     Pxa::AbstractRequest *setUserInput(int input) override;
-    Pxa::AbstractRequest *recallPreset(const Index &index) override;
     void monitoringDemandChanged() override;
     void reloadPresetList() override;
     void reloadXoverPresetList() override;
@@ -81,9 +78,13 @@ signals:
 
 protected:
     void deviceDestroyed() override;
-    void deviceNameWritten() override;
 
 private:
+    void deviceNameWritten() override;
+    // Preset images go to the user or the crossover list by the hint's index.
+    int presetImageCategory(const Index &hint) const override;
+    void takeOverReadPreset(const Pxa::DPreset &read) override;
+    void presetReadEnded(ReadOutcome outcome) override;
     void onOnlineStateChanged();
     void onDeviceDataChanged();
     void onReceivedDeviceData();
@@ -92,8 +93,6 @@ private:
     void onLiveSyncStateChanged(LiveSyncer::State state, LiveSyncer::Reason reason);
 
     void applyPresetState();
-    void onResyncFinished(Pxa::AbstractRequest *request);
-    void onResyncFailed(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
     void watchPresetStore(Pxa::SubmitPresetRequest *request);
     // A step that raised: logs it and leaves the preset out of step.
     void presetStepFailed(const char *step, const std::exception &e);

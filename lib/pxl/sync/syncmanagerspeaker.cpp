@@ -35,20 +35,19 @@ QByteArray SyncManagerSpeaker::userInputEntry(const QVector<QByteArray> &entries
 }
 
 SyncManagerSpeaker::SyncManagerSpeaker(Pxa::DPreset *preset, Pxa::Device *device, QObject *parent)
-    : PresetSyncManager(preset, device, parent)
-    , m_syncer(device ? device->presetListSyncer : nullptr)
+    : PresetSyncManager(preset, device, device ? device->presetListSyncer : nullptr, Index(0, false, 0), parent)
     , m_identity(Pxa::deviceIdentityOf(device))
 {
     if (preset)
         connect(preset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
     if (device)
         connect(device, &Pxa::Device::deviceDataChanged, this, &SyncManagerSpeaker::onDeviceDataChanged);
-    if (m_syncer) {
-        connect(m_syncer, &Pxa::PresetListSyncer::activePresetChanged, this,
+    if (m_listSyncer) {
+        connect(m_listSyncer, &Pxa::PresetListSyncer::activePresetChanged, this,
                 &SyncManagerSpeaker::onActivePresetChanged);
-        connect(m_syncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
+        connect(m_listSyncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
                 [this]() { setCategorySyncState(PresetList, OutOfSync); });
-        connect(m_syncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
+        connect(m_listSyncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
                 [this]() { setCategorySyncState(PresetList, InSync); });
     }
 }
@@ -72,9 +71,9 @@ void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<v
         return;
     Pxa::RetrievePresetRequest *request = nullptr;
     try {
-        if (!m_syncer || !m_livePreset)
+        if (!m_listSyncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        request = m_syncer->retrieveLivePreset();
+        request = m_listSyncer->retrieveLivePreset();
         if (!request)
             throw std::runtime_error("the device is gone");
     } catch (const std::exception &e) {
@@ -84,46 +83,25 @@ void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<v
         return;
     }
     setCategorySyncState(Preset, Syncing);
-    m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-    m_resyncRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() { onResyncFinished(request); });
-    connect(request, &Pxa::AbstractRequest::failed, this,
-            [this, request](Pxa::AbstractRequest::FailureReason reason) {
-                m_resyncRequest.clear();
-                setCategorySyncState(Preset, readFailureIsUnreadable(request, reason) ? Unreadable : OutOfSync);
-                finishWaiters(m_resyncWaiters, false);
-            });
-    trackRequestProgress(request, 1.0);
+    followPresetRead(request, std::move(onSuccess), std::move(onFailure));
 }
 
-void SyncManagerSpeaker::onResyncFinished(Pxa::AbstractRequest *request)
+void SyncManagerSpeaker::takeOverReadPreset(const Pxa::DPreset &read)
 {
-    m_resyncRequest.clear();
-    auto *read = static_cast<Pxa::RetrievePresetRequest *>(request);
-    bool succeeded = false;
-    try {
-        if (!read->preset())
-            throw std::runtime_error("the read gave no preset");
-        if (!m_livePreset)
-            throw std::runtime_error("the live preset is gone");
-        // Taking over the read preset is no edit of the model.
-        disconnect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
-        m_livePreset->copyFrom(*read->preset(), false);
-        connect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
-        const int expected = expectedPresetTypeId();
-        if (m_livePreset->presetTypeId() == expected) {
-            setCategorySyncState(Preset, InSync);
-            succeeded = true;
-        } else {
-            qCDebug(lcSync) << "Got Preset PTI" << m_livePreset->presetTypeId() << ", expected" << expected;
-            setCategorySyncState(Preset, Unreadable);
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Taking over the running preset failed:" << e.what();
-        setCategorySyncState(Preset, Unreadable);
-    }
-    QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
-    finishWaiters(waiters, succeeded);
+    // Taking over the read preset is no edit of the model.
+    disconnect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
+    m_livePreset->copyFrom(read, false);
+    connect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
+}
+
+void SyncManagerSpeaker::presetReadEnded(ReadOutcome outcome)
+{
+    setCategorySyncState(Preset, outcome == TakenOver ? InSync : outcome == ReadFailed ? OutOfSync : Unreadable);
+}
+
+int SyncManagerSpeaker::presetImageCategory(const Index &) const
+{
+    return PresetList;
 }
 
 void SyncManagerSpeaker::onPresetValueChanged(const Pxa::TIAddr &address)
@@ -148,11 +126,7 @@ Pxa::AbstractRequest *SyncManagerSpeaker::submitLivePreset()
     dropPresetRequests();
     Pxa::SubmitPresetRequest *request = nullptr;
     try {
-        if (!m_syncer || !m_livePreset)
-            throw std::runtime_error("no preset list syncer or live preset");
-        request = m_syncer->uploadLivePreset(m_livePreset, false);
-        if (!request)
-            throw std::runtime_error("the device is gone");
+        request = uploadLivePreset(false);
     } catch (const std::exception &e) {
         qCWarning(lcSync).noquote() << "Submitting the running preset failed:" << e.what();
         setCategorySyncState(Preset, OutOfSync);
@@ -180,10 +154,10 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     setCategorySyncState(PresetList, Syncing);
     Pxa::SubmitPresetRequest *request = nullptr;
     try {
-        if (!m_syncer || !m_livePreset)
+        if (!m_listSyncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
         m_livePreset->setValue(nameAddress(), name);
-        request = m_syncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
+        request = m_listSyncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");
     } catch (const std::exception &e) {
@@ -194,11 +168,11 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     }
     m_awaitingRecall = true;
     connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() {
-        if (!m_awaitingRecall || !m_syncer)
+        if (!m_awaitingRecall || !m_listSyncer)
             return;
         m_awaitingRecall = false;
         try {
-            m_recallRequest = m_syncer->recallPreset(request->idx(), 1);
+            m_recallRequest = m_listSyncer->recallPreset(request->idx(), 1);
         } catch (const std::exception &e) {
             qCWarning(lcSync).noquote() << "Recalling the stored preset failed:" << e.what();
             setCategorySyncState(Preset, OutOfSync);
@@ -212,21 +186,6 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     });
     trackRequestProgress(request, 1.0);
     return request;
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
-{
-    return uploadUserPreset(m_syncer, userPreset, owned, Index(0, false, 0));
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::submitPreset(const QVector<QByteArray> &images, const Index &hint)
-{
-    return submitPresetThrough(m_syncer, PresetList, images, hint);
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::recallPreset(const Index &index)
-{
-    return recallPresetThrough(m_syncer, index);
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::setUserInput(int input)
@@ -303,21 +262,8 @@ void SyncManagerSpeaker::onDeviceDataChanged()
 
 void SyncManagerSpeaker::reloadPresetList()
 {
-    dropRequest(m_presetListRequest);
-    if (!m_syncer) {
-        setCategorySyncState(PresetList, OutOfSync);
-        return;
-    }
-    setCategorySyncState(PresetList, Syncing);
-    Pxa::AbstractRequest *request = m_syncer->retrievePresetList();
-    if (!request) {
-        setCategorySyncState(PresetList, OutOfSync);
-        return;
-    }
-    m_presetListRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() { setCategorySyncState(PresetList, InSync); });
-    connect(request, &Pxa::AbstractRequest::failed, this,
-            [this]() { setCategorySyncState(PresetList, OutOfSync); });
+    if (Pxa::AbstractRequest *request = startPresetListRead())
+        connect(request, &Pxa::AbstractRequest::finished, this, [this]() { setCategorySyncState(PresetList, InSync); });
 }
 
 void SyncManagerSpeaker::deviceNameWritten()

@@ -35,12 +35,9 @@ public:
     void resync(std::function<void()> onSuccess, std::function<void()> onFailure) override;
     QVector<int> syncCategories() const override;
     Pxa::AbstractRequest *saveAsUserPreset(const QString &name) override;
-    Pxa::AbstractRequest *submitUserPreset(Pxa::DPreset *userPreset, bool owned) override;
-    Pxa::AbstractRequest *submitPreset(const QVector<QByteArray> &images, const Index &hint) override;
     // The one-byte form belongs to the first-generation amplifiers; a
     // speaker takes the list form only.
     Pxa::AbstractRequest *setUserInput(int input) override;
-    Pxa::AbstractRequest *recallPreset(const Index &index) override;
     void reloadPresetList() override;
 
     // Writes the user input: the first eight entries of eight bytes each.
@@ -55,15 +52,17 @@ public:
 protected:
     void deviceDestroyed() override;
     void deviceNameWritten() override;
+    // A speaker has one preset list for every preset image.
+    int presetImageCategory(const Index &hint) const override;
+    void takeOverReadPreset(const Pxa::DPreset &read) override;
+    void presetReadEnded(ReadOutcome outcome) override;
 
 private:
     void onPresetValueChanged(const Pxa::TIAddr &address);
     void onDeviceDataChanged();
     void onActivePresetChanged();
     void settleDeviceData();
-    void onResyncFinished(Pxa::AbstractRequest *request);
 
-    QPointer<Pxa::PresetListSyncer> m_syncer;
     Pxa::DeviceIdentity m_identity;
     QPointer<Pxa::AbstractRequest> m_userInputRequest;
 };
