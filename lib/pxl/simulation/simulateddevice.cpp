@@ -5,6 +5,7 @@
 
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/core/bytereader.h"
+#include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/registry/dcruniversal.h"
