@@ -185,14 +185,20 @@ Pxa::AbstractRequest *PresetSyncManager::startPresetListRead()
     return request;
 }
 
-Pxa::SubmitPresetRequest *PresetSyncManager::uploadLivePreset(bool keepModified)
+Pxa::SubmitPresetRequest *PresetSyncManager::startLivePresetUpload(bool keepModified, QString *failure)
 {
-    if (!m_listSyncer || !m_livePreset)
-        throw std::runtime_error("no preset list syncer or live preset");
-    Pxa::SubmitPresetRequest *request = m_listSyncer->uploadLivePreset(m_livePreset, keepModified);
-    if (!request)
-        throw std::runtime_error("the device is gone");
-    return request;
+    dropPresetRequests();
+    try {
+        if (!m_listSyncer || !m_livePreset)
+            throw std::runtime_error("no preset list syncer or live preset");
+        Pxa::SubmitPresetRequest *request = m_listSyncer->uploadLivePreset(m_livePreset, keepModified);
+        if (!request)
+            throw std::runtime_error("the device is gone");
+        return request;
+    } catch (const std::exception &e) {
+        *failure = QString::fromLocal8Bit(e.what());
+        return nullptr;
+    }
 }
 
 void PresetSyncManager::followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,

@@ -84,9 +84,10 @@ protected:
     // Starts a read of the preset list; a read that cannot start or fails
     // leaves the list out of step. Null when none started.
     Pxa::AbstractRequest *startPresetListRead();
-    // Starts writing the live preset as the running one; throws when there is
-    // no syncer or live preset, or the device is gone.
-    Pxa::SubmitPresetRequest *uploadLivePreset(bool keepModified);
+    // Drops the running preset requests and starts writing the live preset
+    // as the running one; null, with the reason, when it cannot start (no
+    // syncer or live preset, the device gone, a step that raised).
+    Pxa::SubmitPresetRequest *startLivePresetUpload(bool keepModified, QString *failure);
 
     // Follows a read of the running preset: the callbacks learn its outcome.
     void followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,

@@ -426,12 +426,10 @@ Pxa::AbstractRequest *SyncManagerAmp2::uploadAndActivatePreset(Pxa::DPreset *pre
 
 Pxa::AbstractRequest *SyncManagerAmp2::submitLivePreset()
 {
-    dropPresetRequests();
-    Pxa::SubmitPresetRequest *request = nullptr;
-    try {
-        request = uploadLivePreset(true);
-    } catch (const std::exception &e) {
-        presetStepFailed("Submitting the running preset", e);
+    QString failure;
+    Pxa::SubmitPresetRequest *request = startLivePresetUpload(true, &failure);
+    if (!request) {
+        presetStepFailed("Submitting the running preset", std::runtime_error(failure.toStdString()));
         return nullptr;
     }
     beginPresetResync();

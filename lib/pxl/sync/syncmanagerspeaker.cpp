@@ -123,12 +123,10 @@ void SyncManagerSpeaker::onActivePresetChanged()
 
 Pxa::AbstractRequest *SyncManagerSpeaker::submitLivePreset()
 {
-    dropPresetRequests();
-    Pxa::SubmitPresetRequest *request = nullptr;
-    try {
-        request = uploadLivePreset(false);
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting the running preset failed:" << e.what();
+    QString failure;
+    Pxa::SubmitPresetRequest *request = startLivePresetUpload(false, &failure);
+    if (!request) {
+        qCWarning(lcSync).noquote() << "Submitting the running preset failed:" << failure;
         setCategorySyncState(Preset, OutOfSync);
         return nullptr;
     }
