@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks every #include of a project header in lib/, gui/ and app/ against the
-layer and area order written in the README's layout section.
+layer and area order written in docs/architecture.md.
 
 Quoted includes are always project headers. An angle-bracket include is one when
 its first folder is a library folder of the project (lib/pxa, lib/pxl, gui/common,
@@ -23,8 +23,8 @@ root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.pat
 
 
 def read_order():
-    """Reads 'Layer order: a < b < c' and '- lib/pxa: x < y' lines of the README."""
-    text = open(os.path.join(root, 'README.md'), encoding='utf-8').read()
+    """Reads 'Layer order: a < b < c' and '- lib/pxa: x < y' lines of docs/architecture.md."""
+    text = open(os.path.join(root, 'docs', 'architecture.md'), encoding='utf-8').read()
     layers = None
     areas = {}
     for line in text.splitlines():
@@ -35,7 +35,7 @@ def read_order():
         if m:
             areas[m.group(1)] = [a.strip(' `') for a in m.group(2).split('<')]
     if not layers:
-        sys.exit('README.md has no "Layer order:" line')
+        sys.exit('docs/architecture.md has no "Layer order:" line')
     return layers, areas
 
 

@@ -12,7 +12,7 @@ import tempfile
 
 checker = os.path.abspath(sys.argv[1])
 
-README = """# Tree
+ARCHITECTURE = """# Tree
 
 Layer order: lib/pxa < lib/pxl < gui/common < app
 
@@ -51,8 +51,9 @@ CASES = [
 
 def run_case(name, source, line, passes, text):
     with tempfile.TemporaryDirectory() as root:
-        with open(os.path.join(root, 'README.md'), 'w') as f:
-            f.write(README)
+        os.makedirs(os.path.join(root, 'docs'))
+        with open(os.path.join(root, 'docs', 'architecture.md'), 'w') as f:
+            f.write(ARCHITECTURE)
         for rel in FILES + [source]:
             os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
             with open(os.path.join(root, rel), 'w') as f:

@@ -28,6 +28,7 @@
 #include "pxl/scenario/systemgeometry.h"
 #include "scenario/venue/listenerareasideplotitem.h"
 #include "scenario/venue/mappingdata.h"
+#include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/positionsideplotitem.h"
 #include "scenario/venue/sideviewmodes.h"
@@ -247,25 +248,13 @@ ScenarioPlotItem *SideViewWidget::itemFor(QObject *object) const
 
 ScenarioPlotItem *SideViewWidget::itemAt(const QPointF &point) const
 {
-    ScenarioPlotItem *found = nullptr;
-    for (ScenarioPlotItem *item : allItems()) {
-        if (item->hitTest(point) && (!found || item->z() > found->z()))
-            found = item;
-    }
-    return found;
+    return PlotItemHover::topmostAt(allItems(), point);
 }
 
 void SideViewWidget::setHoveredItem(ScenarioPlotItem *item)
 {
-    std::shared_ptr<ScenarioPlotItem> old = m_hovered.lock();
-    if (old.get() == item)
-        return;
-    if (old)
-        old->setHovered(false);
-    std::shared_ptr<ScenarioPlotItem> next = sharedItem(item);
-    m_hovered = next;
-    if (next)
-        next->setHovered(true);
+    if (m_hovered.lock().get() != item)
+        PlotItemHover::move(m_hovered, sharedItem(item));
 }
 
 ScenarioPlotItem *SideViewWidget::hoveredItem() const
@@ -275,8 +264,7 @@ ScenarioPlotItem *SideViewWidget::hoveredItem() const
 
 QObject *SideViewWidget::hoveredObject() const
 {
-    std::shared_ptr<ScenarioPlotItem> item = m_hovered.lock();
-    return item ? item->object() : nullptr;
+    return PlotItemHover::objectOf(m_hovered);
 }
 
 void SideViewWidget::setEditedObject(Pxl::AbstractPersistentObject *object)

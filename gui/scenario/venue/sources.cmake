@@ -22,6 +22,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/positionplotitem.h
   ${CMAKE_CURRENT_LIST_DIR}/positionsideplotitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/positionsideplotitem.h
+  ${CMAKE_CURRENT_LIST_DIR}/plotitemhover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plotitemhover.h
   ${CMAKE_CURRENT_LIST_DIR}/positiontopplotitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/positiontopplotitem.h
   ${CMAKE_CURRENT_LIST_DIR}/scenarioplotitem.cpp

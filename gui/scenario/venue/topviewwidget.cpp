@@ -33,6 +33,7 @@
 #include "scenario/venue/listenerareaplotitem.h"
 #include "scenario/venue/loudspeakerplotitem.h"
 #include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/positiontopplotitem.h"
 #include "scenario/venue/speakergrouphook.h"
 #include "scenario/venue/topviewmodes.h"
@@ -219,27 +220,13 @@ std::shared_ptr<ScenarioPlotItem> TopViewWidget::sharedItem(ScenarioPlotItem *it
 
 ScenarioPlotItem *TopViewWidget::itemAt(const QPointF &point) const
 {
-    ScenarioPlotItem *found = nullptr;
-    for (ScenarioPlotItem *item : allItems()) {
-        if (!item->hitTest(point))
-            continue;
-        if (!found || item->z() > found->z())
-            found = item;
-    }
-    return found;
+    return PlotItemHover::topmostAt(allItems(), point);
 }
 
 void TopViewWidget::setHoveredItem(ScenarioPlotItem *item)
 {
-    std::shared_ptr<ScenarioPlotItem> old = m_hovered.lock();
-    if (old.get() == item)
-        return;
-    if (old)
-        old->setHovered(false);
-    std::shared_ptr<ScenarioPlotItem> next = sharedItem(item);
-    m_hovered = next;
-    if (next)
-        next->setHovered(true);
+    if (m_hovered.lock().get() != item)
+        PlotItemHover::move(m_hovered, sharedItem(item));
 }
 
 ScenarioPlotItem *TopViewWidget::hoveredItem() const
@@ -249,8 +236,7 @@ ScenarioPlotItem *TopViewWidget::hoveredItem() const
 
 QObject *TopViewWidget::hoveredObject() const
 {
-    std::shared_ptr<ScenarioPlotItem> item = m_hovered.lock();
-    return item ? item->object() : nullptr;
+    return PlotItemHover::objectOf(m_hovered);
 }
 
 LoudspeakerPlotItem *TopViewWidget::speakerItem(QObject *system) const

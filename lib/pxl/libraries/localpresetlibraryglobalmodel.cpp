@@ -27,19 +27,10 @@ constexpr int globalLibraryColumns = 3;
 
 LocalPresetLibraryGlobalModel::LocalPresetLibraryGlobalModel(ScenarioDbManager *manager,
                                                              PresetLibraryDeviceLink *link, QObject *parent)
-    : QAbstractTableModel(parent)
+    : LocalPresetLibraryTableModel(manager ? qobject_cast<PresetsSystemModel *>(manager->presetsModel()) : nullptr,
+                                   link, globalLibraryColumns, parent)
     , m_manager(manager)
-    , m_presets(manager ? qobject_cast<PresetsSystemModel *>(manager->presetsModel()) : nullptr)
-    , m_link(link)
-    , m_decorations(std::make_shared<UserPresetListDecorations>())
 {
-    m_downloads = new PresetLibraryDownloads(m_presets, this);
-    connect(m_downloads, &PresetLibraryDownloads::downloadStarted, this,
-            &LocalPresetLibraryGlobalModel::downloadStarted);
-    connect(m_downloads, &PresetLibraryDownloads::downloadFinished, this,
-            &LocalPresetLibraryGlobalModel::downloadFinished);
-    connect(m_downloads, &PresetLibraryDownloads::downloadFailed, this,
-            &LocalPresetLibraryGlobalModel::downloadFailed);
     if (m_presets) {
         connect(m_presets, &QAbstractItemModel::rowsAboutToBeInserted, this,
                 [this](const QModelIndex &, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
@@ -70,14 +61,6 @@ LocalPresetLibraryGlobalModel::LocalPresetLibraryGlobalModel(ScenarioDbManager *
 
 LocalPresetLibraryGlobalModel::~LocalPresetLibraryGlobalModel() = default;
 
-void LocalPresetLibraryGlobalModel::setDecorations(std::shared_ptr<const UserPresetListDecorations> decorations)
-{
-    beginResetModel();
-    m_decorations = decorations ? std::move(decorations) : std::make_shared<UserPresetListDecorations>();
-    rebuildRows();
-    endResetModel();
-}
-
 void LocalPresetLibraryGlobalModel::rebuildRows()
 {
     m_rows.clear();
@@ -88,54 +71,25 @@ void LocalPresetLibraryGlobalModel::rebuildRows()
 
 LocalPresetLibraryGlobalModel::Row LocalPresetLibraryGlobalModel::buildRow(int sourceRow)
 {
-    static const QMetaMethod onTriggered = staticMetaObject.method(staticMetaObject.indexOfSlot("onActionTriggered()"));
     Row row;
     row.preset = m_presets ? m_presets->presetObjectAt(sourceRow) : nullptr;
     const QString name = row.preset ? row.preset->name() : QString();
-    const struct
-    {
-        QString text;
-        const char *icon;
-    } specs[] = {{tr("Rename this Preset"), "pencil32"}, {QString(), nullptr}, {tr("Delete \"%1\"").arg(name), "minus32"}};
-    for (const auto &spec : specs) {
-        const bool separator = !spec.icon;
-        QObject *action =
-            m_decorations->createAction(spec.text, separator ? QString() : QString::fromLatin1(spec.icon), separator);
-        row.actions.append(QSharedPointer<QObject>(action, &QObject::deleteLater));
-        const int signal = action->metaObject()->indexOfSignal("triggered(bool)");
-        if (!separator && signal >= 0)
-            connect(action, action->metaObject()->method(signal), this, onTriggered);
-    }
+    row.actions = {makeAction(tr("Rename this Preset"), "pencil32"), makeAction(QString(), nullptr),
+                   makeAction(tr("Delete \"%1\"").arg(name), "minus32")};
     return row;
 }
 
-void LocalPresetLibraryGlobalModel::onActionTriggered()
+void LocalPresetLibraryGlobalModel::actionTriggered(int action, const QPointer<PresetObject> &preset)
 {
-    QObject *action = sender();
-    for (const Row &row : qAsConst(m_rows)) {
-        if (!row.preset)
-            continue;
-        if (row.actions.value(0).data() == action) {
-            emit presetRenameRequested(row.preset);
-            return;
-        }
-        if (row.actions.value(2).data() == action) {
-            // Removing the preset removes its row through the presets model.
-            QPointer<PresetObject> preset = row.preset;
-            preset->removeFromDb();
-            return;
-        }
-    }
+    if (action == 0)
+        emit presetRenameRequested(preset);
+    else if (action == 2)
+        preset->removeFromDb(); // removing the preset removes its row through the presets model
 }
 
 int LocalPresetLibraryGlobalModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows.size();
-}
-
-int LocalPresetLibraryGlobalModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : globalLibraryColumns;
 }
 
 QVariant LocalPresetLibraryGlobalModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -147,16 +101,6 @@ QVariant LocalPresetLibraryGlobalModel::headerData(int section, Qt::Orientation 
     if (section == 1)
         return tr("Type");
     return QString();
-}
-
-Qt::ItemFlags LocalPresetLibraryGlobalModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
-    if (index.column() == 0)
-        f |= Qt::ItemIsEditable;
-    return f;
 }
 
 QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role) const
@@ -173,37 +117,13 @@ QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role)
     const UserPresetListDecorations &decorations = *m_decorations;
     switch (index.column()) {
     case 0:
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-        case Qt::ToolTipRole:
-            return preset->name();
-        case Qt::ForegroundRole:
-            // Presets for which the scenario has no device are dimmed; one
-            // without a profile is shown plainly.
-            if (!spec || spec->isUsedInScenario())
-                return QVariant();
-            return decorations.weakTextColour();
-        case Qt::SizeHintRole:
-            return decorations.sizeHintData(preset->name().size());
-        case KindRole:
-            return QStringLiteral("validated");
-        default:
-            return QVariant();
-        }
+        // Presets for which the scenario has no device are dimmed; one
+        // without a profile is shown plainly.
+        return nameCellData(*preset, role, QString(),
+                            !spec || spec->isUsedInScenario() ? QVariant() : QVariant(decorations.weakTextColour()));
     case 1:
-        switch (role) {
-        case Qt::DisplayRole:
-            return spec ? spec->name() : QStringLiteral("?");
-        case Qt::ToolTipRole:
-            return spec ? spec->label() : QStringLiteral("?");
-        case Qt::TextAlignmentRole:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case Qt::ForegroundRole:
-            return decorations.weakTextColour();
-        default:
-            return QVariant();
-        }
+        return trailingCellData(role, spec ? spec->name() : QStringLiteral("?"),
+                                spec ? spec->label() : QStringLiteral("?"), -1);
     case 2:
         return decorations.menuCellData(role, KindRole, ActionsRole, row.actions);
     default:
@@ -215,27 +135,7 @@ bool LocalPresetLibraryGlobalModel::setData(const QModelIndex &index, const QVar
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
-    PresetObject *preset = m_rows.at(index.row()).preset;
-    if (!preset)
-        return false;
-    preset->setValue(QStringLiteral("name"), value);
-    return true;
-}
-
-Qt::DropActions LocalPresetLibraryGlobalModel::supportedDropActions() const
-{
-    return Qt::CopyAction;
-}
-
-QMimeData *LocalPresetLibraryGlobalModel::mimeData(const QModelIndexList &indexes) const
-{
-    QList<PresetObject *> presets;
-    for (const QModelIndex &index : indexes) {
-        PresetObject *preset = index.isValid() && index.row() < m_rows.size() ? m_rows.at(index.row()).preset : nullptr;
-        if (preset && (presets.isEmpty() || presets.last() != preset))
-            presets.append(preset);
-    }
-    return new LocalUserPresetMimeData(presets);
+    return renamePreset(index.row(), value);
 }
 
 bool LocalPresetLibraryGlobalModel::knowsIdentity(const Pxa::DeviceIdentity &identity) const
@@ -249,13 +149,9 @@ bool LocalPresetLibraryGlobalModel::knowsIdentity(const Pxa::DeviceIdentity &ide
         && m_manager->speakerLibrary()->hasSystemWithDsp(identity.vendor, identity.deviceTypeId);
 }
 
-bool LocalPresetLibraryGlobalModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
-                                                    const QModelIndex &) const
+bool LocalPresetLibraryGlobalModel::acceptsDevicePresets(const UserPresetMimeData &presets) const
 {
-    const auto *presets = qobject_cast<const UserPresetMimeData *>(data);
-    if (!presets || presets->isLocal() || action != Qt::CopyAction)
-        return false;
-    const Pxa::DeviceIdentity identity = presets->sourceDevice();
+    const Pxa::DeviceIdentity identity = presets.sourceDevice();
     return !identity.modelIds.isEmpty() && knowsIdentity(identity);
 }
 
@@ -281,29 +177,15 @@ QVector<PresetDeviceSpec> LocalPresetLibraryGlobalModel::candidateSpecs(const Us
     return {};
 }
 
-bool LocalPresetLibraryGlobalModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
-                                                 const QModelIndex &)
+bool LocalPresetLibraryGlobalModel::downloadDevicePresets(const UserPresetMimeData &presets)
 {
-    Q_UNUSED(action)
-    const auto *presets = qobject_cast<const UserPresetMimeData *>(data);
-    if (!presets)
-        return false;
-    const QVector<PresetDeviceSpec> candidates = candidateSpecs(*presets);
+    const QVector<PresetDeviceSpec> candidates = candidateSpecs(presets);
     if (candidates.size() != 1) {
         emit presetSourceIdentificationFailed();
         return true;
     }
-    m_downloads->download(presets->presetListSyncer(), presets->devicePresetIndexes(), candidates.first());
+    m_downloads->download(presets.presetListSyncer(), presets.devicePresetIndexes(), candidates.first());
     return true;
-}
-
-int LocalPresetLibraryGlobalModel::rowOfPreset(const PresetObject *preset) const
-{
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (preset && m_rows.at(r).preset == preset)
-            return r;
-    }
-    return -1;
 }
 
 } // namespace Pxl

@@ -52,16 +52,9 @@ bool LocalPresetLibraryModel::FilterModel::filterAcceptsRow(int sourceRow, const
 
 LocalPresetLibraryModel::LocalPresetLibraryModel(PresetsSystemModel *presets, PresetLibraryDeviceLink *link,
                                                  QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_presets(presets)
-    , m_link(link)
+    : LocalPresetLibraryTableModel(presets, link, localLibraryColumns, parent)
     , m_filter(new FilterModel(presets, this))
-    , m_downloads(new PresetLibraryDownloads(presets, this))
-    , m_decorations(std::make_shared<UserPresetListDecorations>())
 {
-    connect(m_downloads, &PresetLibraryDownloads::downloadStarted, this, &LocalPresetLibraryModel::downloadStarted);
-    connect(m_downloads, &PresetLibraryDownloads::downloadFinished, this, &LocalPresetLibraryModel::downloadFinished);
-    connect(m_downloads, &PresetLibraryDownloads::downloadFailed, this, &LocalPresetLibraryModel::downloadFailed);
     auto begin = [this]() { beginResetModel(); };
     auto end = [this]() {
         rebuildRows();
@@ -93,14 +86,6 @@ LocalPresetLibraryModel::LocalPresetLibraryModel(PresetsSystemModel *presets, Pr
 
 LocalPresetLibraryModel::~LocalPresetLibraryModel() = default;
 
-void LocalPresetLibraryModel::setDecorations(std::shared_ptr<const UserPresetListDecorations> decorations)
-{
-    beginResetModel();
-    m_decorations = decorations ? std::move(decorations) : std::make_shared<UserPresetListDecorations>();
-    rebuildRows();
-    endResetModel();
-}
-
 void LocalPresetLibraryModel::setDevice(DeviceObject *device)
 {
     if (device == m_device)
@@ -128,22 +113,12 @@ void LocalPresetLibraryModel::rebuildRows()
 
 LocalPresetLibraryModel::Row LocalPresetLibraryModel::buildRow(int filterRow)
 {
-    static const QMetaMethod onTriggered = staticMetaObject.method(staticMetaObject.indexOfSlot("onActionTriggered()"));
     Row row;
     const QModelIndex source = m_filter->mapToSource(m_filter->index(filterRow, 0));
     row.preset = m_presets ? m_presets->presetObjectAt(source.row()) : nullptr;
-    auto make = [&](const QString &text, const char *icon) {
-        const bool separator = !icon;
-        QObject *action =
-            m_decorations->createAction(text, separator ? QString() : QString::fromLatin1(icon), separator);
-        const int signal = action->metaObject()->indexOfSignal("triggered(bool)");
-        if (!separator && signal >= 0)
-            connect(action, action->metaObject()->method(signal), this, onTriggered);
-        return QSharedPointer<QObject>(action, &QObject::deleteLater);
-    };
-    const QSharedPointer<QObject> separator = make(QString(), nullptr);
-    row.actions = {make(QString(), "turnright32"), make(QString(), "turnright32"), separator,
-                   make(tr("Rename this Preset"), "pencil32"), separator, make(QString(), "minus32")};
+    const QSharedPointer<QObject> separator = makeAction(QString(), nullptr);
+    row.actions = {makeAction(QString(), "turnright32"), makeAction(QString(), "turnright32"), separator,
+                   makeAction(tr("Rename this Preset"), "pencil32"), separator, makeAction(QString(), "minus32")};
     if (m_device && row.preset)
         row.incompatibility = m_device->verifyPreset(row.preset->preset());
     updateRowActions(row);
@@ -197,36 +172,24 @@ void LocalPresetLibraryModel::onSourceObjectChanged(int sourceRow, const QString
     }
 }
 
-void LocalPresetLibraryModel::onActionTriggered()
+void LocalPresetLibraryModel::actionTriggered(int action, const QPointer<PresetObject> &preset)
 {
-    QObject *action = sender();
-    for (const Row &row : qAsConst(m_rows)) {
-        int found = -1;
-        for (int k = 0; k < row.actions.size(); ++k) {
-            if (row.actions.at(k).data() == action)
-                found = k;
-        }
-        if (found < 0 || !row.preset)
-            continue;
-        QPointer<PresetObject> preset = row.preset;
-        switch (found) {
-        case LoadAction:
-            loadPreset(preset);
-            break;
-        case LoadAndSyncAction:
-            loadAndSyncPreset(preset);
-            break;
-        case RenameAction:
-            emit presetRenameRequested(preset);
-            break;
-        case DeleteAction:
-            // The row goes with the presets model's removal.
-            preset->removeFromDb();
-            break;
-        default:
-            break;
-        }
-        return;
+    switch (action) {
+    case LoadAction:
+        loadPreset(preset);
+        break;
+    case LoadAndSyncAction:
+        loadAndSyncPreset(preset);
+        break;
+    case RenameAction:
+        emit presetRenameRequested(preset);
+        break;
+    case DeleteAction:
+        // The row goes with the presets model's removal.
+        preset->removeFromDb();
+        break;
+    default:
+        break;
     }
 }
 
@@ -259,21 +222,6 @@ int LocalPresetLibraryModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_rows.size() + (m_newPresetShown ? 1 : 0);
 }
 
-int LocalPresetLibraryModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : localLibraryColumns;
-}
-
-Qt::ItemFlags LocalPresetLibraryModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
-    if (index.column() == 0)
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
 QString LocalPresetLibraryModel::defaultUserPresetName()
 {
     return tr("Preset %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd HH:mm")));
@@ -303,21 +251,8 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
     const UserPresetListDecorations &decorations = *m_decorations;
     switch (index.column()) {
     case 0:
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            return preset->name();
-        case Qt::ToolTipRole:
-            return row.incompatibility.isEmpty() ? preset->name() : row.incompatibility;
-        case Qt::ForegroundRole:
-            return row.incompatibility.isEmpty() ? QVariant() : QVariant(decorations.alertTextColour());
-        case Qt::SizeHintRole:
-            return decorations.sizeHintData(preset->name().size());
-        case KindRole:
-            return QStringLiteral("validated");
-        default:
-            return QVariant();
-        }
+        return nameCellData(*preset, role, row.incompatibility,
+                            row.incompatibility.isEmpty() ? QVariant() : QVariant(decorations.alertTextColour()));
     case 1: {
         const QString base = preset->basePresetName();
         switch (role) {
@@ -336,22 +271,11 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
     case 2: {
         const bool active = m_device->localPreset() == preset;
         const bool modified = active && m_device->isPresetModified();
-        switch (role) {
-        case Qt::DisplayRole:
-            return active ? (modified ? tr("active*") : tr("active")) : QString();
-        case Qt::ToolTipRole:
-            return active ? (modified ? tr("A modified version of the preset is currently active")
-                                      : tr("Preset is currently active"))
-                          : QString();
-        case Qt::TextAlignmentRole:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case Qt::ForegroundRole:
-            return decorations.weakTextColour();
-        case Qt::SizeHintRole:
-            return decorations.sizeHintData(7);
-        default:
-            return QVariant();
-        }
+        return trailingCellData(role, active ? (modified ? tr("active*") : tr("active")) : QString(),
+                                active ? (modified ? tr("A modified version of the preset is currently active")
+                                                   : tr("Preset is currently active"))
+                                       : QString(),
+                                7);
     }
     case 3:
         return decorations.menuCellData(role, KindRole, ActionsRole, row.actions);
@@ -374,52 +298,25 @@ bool LocalPresetLibraryModel::setData(const QModelIndex &index, const QVariant &
         m_device->setValue(QStringLiteral("dsp.local_preset_id"), id);
         return true;
     }
-    PresetObject *preset = m_rows.at(index.row()).preset;
-    if (!preset)
-        return false;
-    preset->setValue(QStringLiteral("name"), value);
-    return true;
+    return renamePreset(index.row(), value);
 }
 
-Qt::DropActions LocalPresetLibraryModel::supportedDropActions() const
+bool LocalPresetLibraryModel::acceptsDevicePresets(const UserPresetMimeData &presets) const
 {
-    return Qt::CopyAction;
-}
-
-QMimeData *LocalPresetLibraryModel::mimeData(const QModelIndexList &indexes) const
-{
-    QList<PresetObject *> presets;
-    for (const QModelIndex &index : indexes) {
-        // The new-preset row holds no preset: a drag that includes it
-        // carries the preset rows only.
-        PresetObject *preset = index.isValid() && isPresetRow(index.row()) ? m_rows.at(index.row()).preset : nullptr;
-        if (preset && (presets.isEmpty() || presets.last() != preset))
-            presets.append(preset);
-    }
-    return new LocalUserPresetMimeData(presets);
-}
-
-bool LocalPresetLibraryModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
-                                              const QModelIndex &) const
-{
-    const auto *presets = qobject_cast<const UserPresetMimeData *>(data);
-    if (!presets || presets->isLocal() || action != Qt::CopyAction || !m_device)
+    if (!m_device)
         return false;
     DeviceSpecModel *specs = m_presets ? m_presets->deviceSpecModel() : nullptr;
     const Pxa::DeviceIdentity identity =
         deviceSpecIdentity(m_device->presetDeviceSpec(), specs ? specs->speakerLibrary() : nullptr);
-    return presets->sourceDevice() == identity;
+    return presets.sourceDevice() == identity;
 }
 
-bool LocalPresetLibraryModel::dropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &)
+bool LocalPresetLibraryModel::downloadDevicePresets(const UserPresetMimeData &presets)
 {
-    const auto *presets = qobject_cast<const UserPresetMimeData *>(data);
-    if (!presets)
-        return false;
     // Without a device there is no profile to store the presets under.
     if (!m_device)
         return false;
-    m_downloads->download(presets->presetListSyncer(), presets->devicePresetIndexes(), m_device->presetDeviceSpec());
+    m_downloads->download(presets.presetListSyncer(), presets.devicePresetIndexes(), m_device->presetDeviceSpec());
     return true;
 }
 
@@ -440,15 +337,6 @@ void LocalPresetLibraryModel::cancelNewPreset()
     beginRemoveRows(QModelIndex(), m_rows.size(), m_rows.size());
     m_newPresetShown = false;
     endRemoveRows();
-}
-
-int LocalPresetLibraryModel::rowOfPreset(const PresetObject *preset) const
-{
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (preset && m_rows.at(r).preset == preset)
-            return r;
-    }
-    return -1;
 }
 
 } // namespace Pxl

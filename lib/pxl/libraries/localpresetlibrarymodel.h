@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QPointer>
-#include <QSharedPointer>
 #include <QSortFilterProxyModel>
-#include <QVector>
 
-#include <memory>
-
+#include "pxl/libraries/localpresetlibrarytablemodel.h"
 #include "pxl/scenario/presetdevicespec.h"
 
 namespace Pxl {
@@ -26,7 +22,7 @@ class UserPresetListDecorations;
 // Load and Sync, Rename and Delete, an extra row that stores the device's
 // current settings as a new preset, and downloads of user presets dropped
 // from a found device of the same identity.
-class LocalPresetLibraryModel : public QAbstractTableModel
+class LocalPresetLibraryModel : public LocalPresetLibraryTableModel
 {
     Q_OBJECT
 public:
@@ -55,28 +51,18 @@ public:
     LocalPresetLibraryModel(PresetsSystemModel *presets, PresetLibraryDeviceLink *link, QObject *parent = nullptr);
     ~LocalPresetLibraryModel() override;
 
-    void setDecorations(std::shared_ptr<const UserPresetListDecorations> decorations);
     void setDevice(DeviceObject *device);
     DeviceObject *device() const { return m_device; }
     FilterModel *filterModel() const { return m_filter; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    Qt::DropActions supportedDropActions() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
-                         const QModelIndex &parent) const override;
-    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
-                      const QModelIndex &parent) override;
 
     // Shows the new-preset row and answers its name cell.
     QModelIndex beginNewPreset();
     void cancelNewPreset();
     bool isNewPresetShown() const { return m_newPresetShown; }
-    int rowOfPreset(const PresetObject *preset) const;
     // "Preset <yy-MM-dd HH:mm>" of now.
     static QString defaultUserPresetName();
 
@@ -84,24 +70,14 @@ public:
     void loadAndSyncPreset(PresetObject *preset);
 
 signals:
-    void presetRenameRequested(const Pxl::PresetObject *preset);
-    void downloadStarted(const QString &text);
-    void downloadFinished();
-    void downloadFailed(const QString &report);
     void loadingPresetFailed(const QString &name, const QString &reason);
 
-private slots:
-    void onActionTriggered();
-
 private:
-    struct Row
-    {
-        QPointer<PresetObject> preset;
-        QVector<QSharedPointer<QObject>> actions;
-        QString incompatibility;
-    };
-
-    void rebuildRows();
+    void rebuildRows() override;
+    void actionTriggered(int action, const QPointer<PresetObject> &preset) override;
+    // Presets of a device of the device's own identity, stored under its profile.
+    bool acceptsDevicePresets(const UserPresetMimeData &presets) const override;
+    bool downloadDevicePresets(const UserPresetMimeData &presets) override;
     Row buildRow(int filterRow);
     void updateRowActions(Row &row);
     void updateAllRowActions();
@@ -110,15 +86,10 @@ private:
     bool loadInto(PresetObject *preset);
     bool isPresetRow(int row) const { return row >= 0 && row < m_rows.size(); }
 
-    QPointer<PresetsSystemModel> m_presets;
-    QPointer<PresetLibraryDeviceLink> m_link;
     FilterModel *m_filter;
-    QVector<Row> m_rows;
     QPointer<DeviceObject> m_device;
     QPointer<AbstractMappedDevice> m_mapped;
-    PresetLibraryDownloads *m_downloads;
     bool m_newPresetShown = false;
-    std::shared_ptr<const UserPresetListDecorations> m_decorations;
 };
 
 } // namespace Pxl

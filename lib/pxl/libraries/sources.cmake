@@ -7,6 +7,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/localpresetlibraryglobalmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/localpresetlibrarymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/localpresetlibrarymodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/localpresetlibrarytablemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localpresetlibrarytablemodel.h
   ${CMAKE_CURRENT_LIST_DIR}/localuserpresetmimedata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/localuserpresetmimedata.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlibrarydevicelink.cpp

@@ -36,16 +36,15 @@ const Pxa::TIAddr &mappedAmpBaseIndexAddress()
 } // namespace
 
 MappedAmplifier::MappedAmplifier(AmplifierObject *object, MappedDeviceHost *host, QObject *parent)
-    : AbstractMappedDevice(object, host, parent)
+    : MappedPresetDevice(object, host, parent)
     , m_amplifier(object)
 {
-    if (Pxa::DPreset *preset = scenarioPreset()) {
-        connect(preset, &Pxa::DPreset::valueChanged, this, &MappedAmplifier::onScenarioValueChanged);
-        connect(preset, &Pxa::DPreset::presetChanged, this, &MappedAmplifier::onScenarioPresetChanged);
-    }
 }
 
-MappedAmplifier::~MappedAmplifier() = default;
+MappedAmplifier::~MappedAmplifier()
+{
+    releasePresetDemand();
+}
 
 SyncManagerAmp *MappedAmplifier::ampManager() const
 {
@@ -77,48 +76,24 @@ bool MappedAmplifier::hasPendingRequest() const
     return m_pendingPresetCheck || (m_ampManager && m_ampManager->isMasterGainWritePending());
 }
 
-bool MappedAmplifier::checkDirty(int aspect)
+bool MappedAmplifier::otherAspectAgrees(int aspect) const
 {
-    Pxa::Device *dev = device();
-    if (!m_amplifier || !dev)
+    if (!m_amplifier || !m_ampManager)
         return false;
-    switch (aspect) {
-    case NameAspect:
-        return dev->displayName() == m_amplifier->name();
-    case PresetAspect: {
-        const Pxa::DPreset *live = m_ampManager ? m_ampManager->livePreset() : nullptr;
-        const Pxa::DPreset *scenario = scenarioPreset();
-        return live && scenario && Orv::presetsEqualForSync(*scenario, *live);
-    }
-    case UserInputAspect:
-        return m_ampManager && int(m_ampManager->userInput()) == m_amplifier->userInput();
-    case MasterGainAspect:
-        return m_ampManager && !mappedAmpGainsDiffer(m_ampManager->masterGain(), m_amplifier->masterGain());
-    default:
-        return false;
-    }
+    if (aspect == UserInputAspect)
+        return int(m_ampManager->userInput()) == m_amplifier->userInput();
+    return aspect == MasterGainAspect && !mappedAmpGainsDiffer(m_ampManager->masterGain(), m_amplifier->masterGain());
 }
 
 bool MappedAmplifier::attachSyncManager(AbstractSyncManager *manager)
 {
-    auto *amp = qobject_cast<SyncManagerAmp *>(manager);
-    if (!amp)
-        return false;
-    m_ampManager = amp;
-    if (Pxa::DPreset *live = amp->livePreset())
-        m_liveConnection = connect(live, &Pxa::DPreset::valueChanged, this, &MappedAmplifier::onLiveValueChanged);
-    m_demand = SyncCategoryDemand(amp, {AbstractSyncManager::Preset});
-    return true;
+    return attachManager(manager, m_ampManager, true);
 }
 
 void MappedAmplifier::disableSync()
 {
-    if (!m_ampManager)
-        return;
-    m_demand = SyncCategoryDemand();
-    disconnect(m_liveConnection);
-    m_ampManager = nullptr;
-    m_pendingPresetCheck = false;
+    if (releaseManager(m_ampManager))
+        m_pendingPresetCheck = false;
 }
 
 void MappedAmplifier::checkStructure()
@@ -209,23 +184,24 @@ void MappedAmplifier::onActivePresetChanged()
 
 void MappedAmplifier::onDeviceDataChanged()
 {
+    MappedPresetDevice::onDeviceDataChanged();
     if (m_suppress || !isSyncingOrInSync() || !m_amplifier || !device())
         return;
-    const QString deviceName = device()->displayName();
-    if (deviceName != m_amplifier->name())
-        m_amplifier->setValue(QStringLiteral("name"), deviceName);
     if (m_ampManager && int(m_ampManager->userInput()) != m_amplifier->userInput())
         m_amplifier->setValue(QStringLiteral("dsp.user_input"), int(m_ampManager->userInput()));
     if (m_ampManager && mappedAmpGainsDiffer(m_ampManager->masterGain(), m_amplifier->masterGain()))
         m_amplifier->setValue(QStringLiteral("dsp.master_gain"), m_ampManager->masterGain());
 }
 
-void MappedAmplifier::sendName(bool fromDevice)
+Pxa::DPreset *MappedAmplifier::livePreset() const
 {
-    exchangeName(m_amplifier, fromDevice, [this](const QString &text) {
-        if (m_ampManager)
-            m_ampManager->setDeviceName(text);
-    });
+    return m_ampManager ? m_ampManager->livePreset() : nullptr;
+}
+
+void MappedAmplifier::submitDeviceName(const QString &name)
+{
+    if (m_ampManager)
+        m_ampManager->setDeviceName(name);
 }
 
 void MappedAmplifier::sendUserInput(bool fromDevice)
@@ -268,24 +244,7 @@ void MappedAmplifier::onScenarioValueChanged(const Pxa::TIAddr &address)
         switchToScenarioBasePreset();
         return;
     }
-    Pxa::DPreset *live = m_ampManager->livePreset();
-    const Pxa::DPreset *scenario = scenarioPreset();
-    if (live && scenario && live->exists(address))
-        Pxa::copyValuesByPatterns(scenario, live, Pxa::TIBA{address});
-}
-
-void MappedAmplifier::onLiveValueChanged(const Pxa::TIAddr &address)
-{
-    if (!isSyncingOrInSync() || address.isEmpty())
-        return;
-    if (address.at(0).tag != QLatin1String("device") || address.lastTag() == QLatin1String("preset-idx"))
-        return;
-    Pxa::DPreset *scenario = scenarioPreset();
-    if (!scenario || !scenario->exists(address) || !m_ampManager)
-        return;
-    m_echo = true;
-    Pxa::copyValuesByPatterns(m_ampManager->livePreset(), scenario, Pxa::TIBA{address});
-    m_echo = false;
+    copyScenarioValue(address);
 }
 
 void MappedAmplifier::onSyncerStateChanged()
@@ -294,8 +253,6 @@ void MappedAmplifier::onSyncerStateChanged()
         return;
     const AbstractSyncManager::LinkState link = m_ampManager->combinedSyncState();
     qCDebug(lcScenario).noquote() << "Syncer state changed to" << int(link) << "while we're" << int(state());
-    if (state() == Orv::Offline || state() == Orv::Unmapped)
-        return;
     if (isSyncingOrInSync()) {
         switch (link) {
         case AbstractSyncManager::InSync:
@@ -314,18 +271,7 @@ void MappedAmplifier::onSyncerStateChanged()
         }
         return;
     }
-    switch (link) {
-    case AbstractSyncManager::InSync:
-        checkStructure();
-        break;
-    case AbstractSyncManager::Syncing:
-        setState(Orv::FetchingState);
-        break;
-    case AbstractSyncManager::OutOfSync:
-    case AbstractSyncManager::Unreadable:
-        setState(Orv::SyncLost);
-        break;
-    }
+    followLinkState(link, Orv::SyncLost);
 }
 
 void MappedAmplifier::applySyncDialogResult(bool nameFromDevice, bool presetFromDevice, bool inputFromDevice,

@@ -4,8 +4,7 @@
 #include <QString>
 #include <QVector>
 
-#include "pxl/devicemanager/synccategorydemand.h"
-#include "pxl/scenario/abstractmappeddevice.h"
+#include "pxl/mapping/mappedpresetdevice.h"
 
 namespace Pxa {
 class TIAddr;
@@ -21,7 +20,7 @@ class SyncManagerAmp;
 // master gain of the device against the scenario object. Scenario edits go
 // to the device at once while the two are in step; the device's edits come
 // back into the scenario.
-class MappedAmplifier : public AbstractMappedDevice
+class MappedAmplifier : public MappedPresetDevice
 {
     Q_OBJECT
 public:
@@ -32,7 +31,6 @@ public:
 
     void sync() override;
     int aspectCount() const override { return 4; }
-    bool checkDirty(int aspect) override;
 
     // The sync dialog's decisions: each flag true lets the device's value win.
     void applySyncDialogResult(bool nameFromDevice, bool presetFromDevice, bool inputFromDevice,
@@ -50,28 +48,27 @@ protected:
     void onObjectValueChanged(const QString &key) override;
     void disableSync() override;
     bool attachSyncManager(AbstractSyncManager *manager) override;
+    // The running preset must keep the structure of its base preset.
     void evaluateSyncedState() override;
     bool hasPendingRequest() const override;
+    bool otherAspectAgrees(int aspect) const override;
+    Pxa::DPreset *livePreset() const override;
+    void submitDeviceName(const QString &name) override;
 
 private:
-    void onScenarioValueChanged(const Pxa::TIAddr &address);
-    void onLiveValueChanged(const Pxa::TIAddr &address);
+    void onScenarioValueChanged(const Pxa::TIAddr &address) override;
     // Recalls the scenario's base preset when another one runs; false (and
     // Inconsistent) when the device does not hold it.
     bool switchToScenarioBasePreset();
     void finishPresetCheck();
     void checkStructure();
-    void sendName(bool fromDevice);
     void sendUserInput(bool fromDevice);
     void sendMasterGain(bool fromDevice);
     bool managerInStep() const;
 
     bool m_pendingPresetCheck = false;
-    bool m_echo = false;
     QPointer<AmplifierObject> m_amplifier;
     QPointer<SyncManagerAmp> m_ampManager;
-    SyncCategoryDemand m_demand;
-    QMetaObject::Connection m_liveConnection;
 };
 
 } // namespace Pxl

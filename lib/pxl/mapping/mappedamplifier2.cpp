@@ -27,17 +27,16 @@ namespace Pxl {
 
 MappedAmplifier2::MappedAmplifier2(Amplifier2Object *object, ScenarioConfiguration *configuration,
                                    MappedDeviceHost *host, QObject *parent)
-    : AbstractMappedDevice(object, host, parent)
+    : MappedPresetDevice(object, host, parent)
     , m_amplifier(object)
     , m_configuration(configuration)
 {
-    if (Pxa::DPreset *preset = scenarioPreset()) {
-        connect(preset, &Pxa::DPreset::valueChanged, this, &MappedAmplifier2::onScenarioValueChanged);
-        connect(preset, &Pxa::DPreset::presetChanged, this, &MappedAmplifier2::onScenarioPresetChanged);
-    }
 }
 
-MappedAmplifier2::~MappedAmplifier2() = default;
+MappedAmplifier2::~MappedAmplifier2()
+{
+    releasePresetDemand();
+}
 
 SyncManagerAmp2 *MappedAmplifier2::amp2Manager() const
 {
@@ -68,50 +67,19 @@ bool MappedAmplifier2::presetLibraryOk() const
     return devicePresetLibraryState(device(), facade) == PresetLibraryMatches;
 }
 
-bool MappedAmplifier2::checkDirty(int aspect)
+bool MappedAmplifier2::otherAspectAgrees(int aspect) const
 {
-    Pxa::Device *dev = device();
-    if (!m_amplifier || !dev)
-        return false;
-    switch (aspect) {
-    case NameAspect:
-        return dev->displayName() == m_amplifier->name();
-    case PresetAspect: {
-        const Pxa::DPreset *live = m_amp2Manager ? m_amp2Manager->livePreset() : nullptr;
-        const Pxa::DPreset *scenario = scenarioPreset();
-        return live && scenario && Orv::presetsEqualForSync(*scenario, *live);
-    }
-    case PresetLibraryAspect:
-        return presetLibraryOk();
-    default:
-        return false;
-    }
+    return aspect == PresetLibraryAspect && m_amplifier && presetLibraryOk();
 }
 
 bool MappedAmplifier2::attachSyncManager(AbstractSyncManager *manager)
 {
-    auto *amp2 = qobject_cast<SyncManagerAmp2 *>(manager);
-    if (!amp2)
-        return false;
-    m_amp2Manager = amp2;
-    if (Pxa::DPreset *live = amp2->livePreset())
-        m_liveConnection = connect(live, &Pxa::DPreset::valueChanged, this, &MappedAmplifier2::onLiveValueChanged);
-    m_demand = SyncCategoryDemand(amp2, {AbstractSyncManager::Preset});
-    return true;
+    return attachManager(manager, m_amp2Manager, true);
 }
 
 void MappedAmplifier2::disableSync()
 {
-    if (!m_amp2Manager)
-        return;
-    disconnect(m_liveConnection);
-    m_demand = SyncCategoryDemand();
-    m_amp2Manager = nullptr;
-}
-
-void MappedAmplifier2::evaluateSyncedState()
-{
-    setState(allAspectsInSync() ? Orv::InSync : Orv::ReadyToSync);
+    releaseManager(m_amp2Manager);
 }
 
 void MappedAmplifier2::sync()
@@ -121,31 +89,6 @@ void MappedAmplifier2::sync()
         uploadScenarioPreset();
     }
     settleIfNothingSent();
-}
-
-void MappedAmplifier2::onDeviceDataChanged()
-{
-    if (m_suppress || !isSyncingOrInSync() || !m_amplifier || !device())
-        return;
-    if (device()->displayName() != m_amplifier->name())
-        m_amplifier->setValue(QStringLiteral("name"), device()->displayName());
-}
-
-void MappedAmplifier2::onActivePresetChanged()
-{
-    if (m_suppress)
-        return;
-    qCDebug(lcScenario).noquote() << "phDevActivePresetChanged:" + name();
-    if (state() == Orv::InSync)
-        evaluateSyncedState();
-}
-
-void MappedAmplifier2::sendName(bool fromDevice)
-{
-    exchangeName(m_amplifier, fromDevice, [this](const QString &text) {
-        if (m_amp2Manager)
-            m_amp2Manager->submitDeviceName(text);
-    });
 }
 
 void MappedAmplifier2::onObjectValueChanged(const QString &key)
@@ -243,25 +186,8 @@ void MappedAmplifier2::onScenarioValueChanged(const Pxa::TIAddr &address)
     if (m_suppress || m_echo || !isSyncingOrInSync() || !m_amp2Manager)
         return;
     setState(Orv::Syncing);
-    Pxa::DPreset *live = m_amp2Manager->livePreset();
-    const Pxa::DPreset *scenario = scenarioPreset();
-    if (live && scenario && live->exists(address))
-        Pxa::copyValuesByPatterns(scenario, live, Pxa::TIBA{address});
+    copyScenarioValue(address);
     settleIfNothingSent();
-}
-
-void MappedAmplifier2::onLiveValueChanged(const Pxa::TIAddr &address)
-{
-    if (!isSyncingOrInSync() || address.isEmpty() || !m_amp2Manager)
-        return;
-    if (address.at(0).tag != QLatin1String("device") || address.lastTag() == QLatin1String("preset-idx"))
-        return;
-    Pxa::DPreset *scenario = scenarioPreset();
-    if (!scenario || !scenario->exists(address))
-        return;
-    m_echo = true;
-    Pxa::copyValuesByPatterns(m_amp2Manager->livePreset(), scenario, Pxa::TIBA{address});
-    m_echo = false;
 }
 
 void MappedAmplifier2::onSyncerStateChanged()
@@ -274,23 +200,8 @@ void MappedAmplifier2::onSyncerStateChanged()
     qCDebug(lcScenario).noquote() << "Amp2Syncer state changed to"
                                   << QMetaEnum::fromType<AbstractSyncManager::LinkState>().valueToKey(link)
                                   << "while we're" << QMetaEnum::fromType<Orv::SyncState>().valueToKey(state());
-    if (state() == Orv::Offline || state() == Orv::Unmapped)
-        return;
-    switch (link) {
-    case AbstractSyncManager::InSync:
-        evaluateSyncedState();
-        break;
-    case AbstractSyncManager::Syncing:
-        if (state() != Orv::Syncing)
-            setState(Orv::FetchingState);
-        break;
-    case AbstractSyncManager::OutOfSync:
-        setState(Orv::SyncLost);
-        break;
-    case AbstractSyncManager::Unreadable:
-        setState(Orv::Inconsistent);
-        break;
-    }
+    // An amplifier whose preset cannot be read does not fit the scenario.
+    followLinkState(link, Orv::Inconsistent);
 }
 
 int MappedAmplifier2::speakerPresetState() const

@@ -3,8 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "pxl/devicemanager/synccategorydemand.h"
-#include "pxl/scenario/abstractmappeddevice.h"
+#include "pxl/mapping/mappedpresetdevice.h"
 
 namespace Pxa {
 class AbstractRequest;
@@ -22,7 +21,7 @@ class SyncManagerAmp2;
 // order, the device's preset library up to the scenario's definition, the
 // crossover presets the scenario uses and the device lacks, and the live
 // preset. While the library upload runs the state stays as it is.
-class MappedAmplifier2 : public AbstractMappedDevice
+class MappedAmplifier2 : public MappedPresetDevice
 {
     Q_OBJECT
 public:
@@ -36,7 +35,6 @@ public:
 
     void sync() override;
     int aspectCount() const override { return 3; }
-    bool checkDirty(int aspect) override;
 
     void applySyncDialogResult(bool nameFromDevice, bool presetFromDevice);
     bool presetLibraryOk() const;
@@ -50,30 +48,23 @@ public:
     Pxa::AbstractRequest *libraryUpload() const;
 
 protected:
-    void onDeviceDataChanged() override;
-    void onActivePresetChanged() override;
     void onSyncerStateChanged() override;
     void onObjectValueChanged(const QString &key) override;
     void disableSync() override;
     bool attachSyncManager(AbstractSyncManager *manager) override;
-    void evaluateSyncedState() override;
     bool hasPendingRequest() const override;
+    bool otherAspectAgrees(int aspect) const override;
 
 private:
-    void onScenarioValueChanged(const Pxa::TIAddr &address);
-    void onLiveValueChanged(const Pxa::TIAddr &address);
+    void onScenarioValueChanged(const Pxa::TIAddr &address) override;
     void uploadPresetLibraryIfNeeded();
     void uploadScenarioPreset();
-    void sendName(bool fromDevice);
     bool isLibraryUploadRunning() const;
 
-    bool m_echo = false;
     QPointer<Amplifier2Object> m_amplifier;
     QPointer<Pxa::AbstractRequest> m_libraryUpload;
     QPointer<ScenarioConfiguration> m_configuration;
     QPointer<SyncManagerAmp2> m_amp2Manager;
-    SyncCategoryDemand m_demand;
-    QMetaObject::Connection m_liveConnection;
 };
 
 } // namespace Pxl

@@ -14,68 +14,38 @@
 namespace Pxl {
 
 MappedSpeaker::MappedSpeaker(DeviceObject *system, MappedDeviceHost *host, QObject *parent)
-    : AbstractMappedDevice(system, host, parent)
+    : MappedPresetDevice(system, host, parent)
     , m_system(system)
 {
-    if (Pxa::DPreset *preset = scenarioPreset()) {
-        connect(preset, &Pxa::DPreset::presetChanged, this, &MappedSpeaker::onScenarioPresetChanged);
-        connect(preset, &Pxa::DPreset::valueChanged, this, &MappedSpeaker::onScenarioPresetChanged);
-    }
 }
 
-MappedSpeaker::~MappedSpeaker() = default;
+MappedSpeaker::~MappedSpeaker()
+{
+    releasePresetDemand();
+}
 
 SyncManagerSpeaker *MappedSpeaker::speakerManager() const
 {
     return m_speakerManager.data();
 }
 
-bool MappedSpeaker::checkDirty(int aspect)
+bool MappedSpeaker::presetComparable() const
 {
-    Pxa::Device *dev = device();
-    if (!m_system || !dev)
-        return false;
-    if (aspect == NameAspect)
-        return dev->displayName() == m_system->name();
-    if (aspect != PresetAspect || !m_speakerManager
-        || m_speakerManager->categorySyncState(AbstractSyncManager::Preset) != AbstractSyncManager::InSync)
-        return false;
-    const Pxa::DPreset *live = m_speakerManager->livePreset();
-    const Pxa::DPreset *scenario = scenarioPreset();
-    return live && scenario && Orv::presetsEqualForSync(*scenario, *live);
+    // A speaker's preset is compared only once it has been read.
+    return m_speakerManager
+        && m_speakerManager->categorySyncState(AbstractSyncManager::Preset) == AbstractSyncManager::InSync;
 }
 
 bool MappedSpeaker::attachSyncManager(AbstractSyncManager *manager)
 {
-    auto *speaker = qobject_cast<SyncManagerSpeaker *>(manager);
-    if (!speaker)
-        return false;
-    m_speakerManager = speaker;
-    m_demand = SyncCategoryDemand(speaker, {AbstractSyncManager::Preset});
-    return true;
+    // Scenario edits wait for the next sync: the live preset is not followed.
+    return attachManager(manager, m_speakerManager, false);
 }
 
 void MappedSpeaker::disableSync()
 {
     qCDebug(lcScenario) << "disableSync...";
-    if (!m_speakerManager)
-        return;
-    m_speakerManager = nullptr;
-    m_demand = SyncCategoryDemand();
-}
-
-void MappedSpeaker::evaluateSyncedState()
-{
-    setState(allAspectsInSync() ? Orv::InSync : Orv::ReadyToSync);
-}
-
-void MappedSpeaker::onActivePresetChanged()
-{
-    if (m_suppress)
-        return;
-    qCDebug(lcScenario).noquote() << "phDevActivePresetChanged:" + name();
-    if (state() == Orv::InSync)
-        evaluateSyncedState();
+    releaseManager(m_speakerManager);
 }
 
 void MappedSpeaker::sync()
@@ -87,22 +57,6 @@ void MappedSpeaker::sync()
     Suppress guard(this);
     live->copyFrom(*scenario, true);
     m_speakerManager->submitLivePreset();
-}
-
-void MappedSpeaker::onDeviceDataChanged()
-{
-    if (m_suppress || !isSyncingOrInSync() || !m_system || !device())
-        return;
-    if (device()->displayName() != m_system->name())
-        m_system->setValue(QStringLiteral("name"), device()->displayName());
-}
-
-void MappedSpeaker::sendName(bool fromDevice)
-{
-    exchangeName(m_system, fromDevice, [this](const QString &text) {
-        if (m_speakerManager)
-            m_speakerManager->submitDeviceName(text);
-    });
 }
 
 void MappedSpeaker::onObjectValueChanged(const QString &key)
@@ -124,23 +78,8 @@ void MappedSpeaker::onSyncerStateChanged()
         setState(Orv::Inconsistent);
         return;
     }
-    if (state() == Orv::Offline || state() == Orv::Unmapped)
-        return;
-    switch (link) {
-    case AbstractSyncManager::InSync:
-        evaluateSyncedState();
-        break;
-    case AbstractSyncManager::Syncing:
-        if (state() != Orv::Syncing)
-            setState(Orv::FetchingState);
-        break;
-    case AbstractSyncManager::OutOfSync:
-        setState(Orv::SyncLost);
-        break;
-    case AbstractSyncManager::Unreadable:
-        setState(Orv::ReadyToSync);
-        break;
-    }
+    // A speaker whose preset cannot be read is made to fit by the next sync.
+    followLinkState(link, Orv::ReadyToSync);
 }
 
 void MappedSpeaker::applySyncDialogResult(bool nameFromDevice, bool presetFromDevice)

@@ -2,8 +2,7 @@
 
 #include <QPointer>
 
-#include "pxl/devicemanager/synccategorydemand.h"
-#include "pxl/scenario/abstractmappeddevice.h"
+#include "pxl/mapping/mappedpresetdevice.h"
 
 namespace Pxl {
 
@@ -13,7 +12,7 @@ class SyncManagerSpeaker;
 // The mapped device of a loudspeaker system with its own DSP (a
 // beam-steering system): its name and its running preset against the
 // scenario object's. Scenario edits wait for the next sync.
-class MappedSpeaker : public AbstractMappedDevice
+class MappedSpeaker : public MappedPresetDevice
 {
     Q_OBJECT
 public:
@@ -24,7 +23,6 @@ public:
 
     void sync() override;
     int aspectCount() const override { return 2; }
-    bool checkDirty(int aspect) override;
 
     void applySyncDialogResult(bool nameFromDevice, bool presetFromDevice);
     bool isNameInSync() { return checkDirty(NameAspect); }
@@ -35,20 +33,15 @@ public:
     SyncManagerSpeaker *speakerManager() const;
 
 protected:
-    void onDeviceDataChanged() override;
-    void onActivePresetChanged() override;
     void onSyncerStateChanged() override;
     void onObjectValueChanged(const QString &key) override;
     void disableSync() override;
     bool attachSyncManager(AbstractSyncManager *manager) override;
-    void evaluateSyncedState() override;
+    bool presetComparable() const override;
 
 private:
-    void sendName(bool fromDevice);
-
     QPointer<DeviceObject> m_system;
     QPointer<SyncManagerSpeaker> m_speakerManager;
-    SyncCategoryDemand m_demand;
 };
 
 } // namespace Pxl

@@ -8,6 +8,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mappedamplifier.h
   ${CMAKE_CURRENT_LIST_DIR}/mappedamplifier2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mappedamplifier2.h
+  ${CMAKE_CURRENT_LIST_DIR}/mappedpresetdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mappedpresetdevice.h
   ${CMAKE_CURRENT_LIST_DIR}/mappedspeaker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mappedspeaker.h
   ${CMAKE_CURRENT_LIST_DIR}/mapperpresetlibrarylink.cpp

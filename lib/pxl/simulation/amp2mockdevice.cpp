@@ -37,7 +37,7 @@ constexpr int EffectKind = 5;
 constexpr int PasswordKind = 10;
 constexpr int EffectLength = 66;
 
-quint8 allowedCrtBits(int type, bool read)
+quint8 crtBits(int type, bool read)
 {
     switch (type) {
     case 1: case 2: case 5: case 6: case 16: return 0x01;
@@ -78,46 +78,16 @@ std::mt19937 &monitoringGenerator()
 
 Amp2MockDevice::Amp2MockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                                QObject *parent)
-    : Pxa::MockDevice(registry->binaryConverter(),
-                      registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
-    , m_registry(registry)
-    , m_uniqueId(uniqueId)
-    , m_deviceData(deviceData)
-    , m_liveMode(this, [this]() { emitMonitoring(); })
+    : SimulatedDevice(deviceData, registry, uniqueId, initialExtensions(), true, parent)
 {
-    m_extensions.append(initialExtensions());
+    takeCusCons(&m_cusCons, false);
     presetListSyncer = new Pxa::PresetListSyncerAmp2(this);
     rebuildPresetList();
 }
 
-Amp2MockDevice::~Amp2MockDevice() = default;
-
-void Amp2MockDevice::setLivePreset(const Pxa::DPreset &preset)
+quint8 Amp2MockDevice::allowedCrtBits(int type, bool read) const
 {
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
-    livePresetFromImage();
-    refreshCusConEffect();
-}
-
-void Amp2MockDevice::livePresetFromImage()
-{
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
-}
-
-void Amp2MockDevice::storeLiveImage()
-{
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*m_livePreset);
-}
-
-Pxa::MockDevice::Answer Amp2MockDevice::handleMockCommand(const Pxa::DeviceCommand &command)
-{
-    qCDebug(lcDevices).noquote() << "Amp2MockDevice received command"
-                                 << (command.header ? command.header->toString() : QString());
-    const int type = command.header ? command.header->type() : 0;
-    const bool read = command.header && command.header->flag(Pxa::BasicHeader::REQ);
-    MockCommand c(command, m_uniqueId, allowedCrtBits(type, read), true);
-    dispatch(c);
-    return {c.response, c.responseBlock};
+    return crtBits(type, read);
 }
 
 Amp2MockDevice::Index Amp2MockDevice::bodyIndex(const MockCommand &c, bool userBitZero) const
@@ -136,14 +106,6 @@ void Amp2MockDevice::dispatch(MockCommand &c)
         else
             c.setResponseError();
         break;
-    case 2:
-        if (c.isRead()) {
-            c.responseBlock = QByteArray(2, '\0') + QByteArray(m_deviceData.firstEntry(), Pxa::DeviceData::EntrySize)
-                + m_extensions.value(0);
-        } else {
-            writeDeviceData(c.payload());
-        }
-        break;
     case 3:
         if (c.isRead()) {
             if (c.crt0() & 0x02) {
@@ -153,7 +115,7 @@ void Amp2MockDevice::dispatch(MockCommand &c)
             } else if (c.crt0() & 0x20) {
                 c.responseBlock = crossoverPresetListData();
             } else {
-                c.responseBlock = presetListData(c);
+                c.responseBlock = presetListAnswer(c, m_brand);
             }
         } else if (c.crt0() & 0x01) {
             reorderPresets(c);
@@ -162,45 +124,24 @@ void Amp2MockDevice::dispatch(MockCommand &c)
         }
         break;
     case 4:
-        if (c.isRead()) {
-            const auto active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-            const quint8 flags = (m_liveModified ? 0x01 : 0) | (active.up ? 0x02 : 0) | 0x08;
-            c.replaceResponsePayload(QByteArray::fromRawData("\0", 1) + char(flags) + char(active.index) + '\0'
-                                     + char(active.bank) + '\0');
-        } else {
+        if (c.isRead())
+            c.replaceResponsePayload(activePresetAnswer());
+        else
             activatePreset(c);
-        }
         break;
     case 5:
         deletePreset(Index(c.bodyByte(2), c.bodyByte(0) & 1, 0));
         break;
     case 6:
-        if (c.isRead()) {
-            const auto it = m_images.find(bodyIndex(c, true));
-            c.responseBlock = it == m_images.end() ? QByteArray() : it->second;
-        } else {
+        if (c.isRead())
+            c.responseBlock = storedImage(bodyIndex(c, true));
+        else
             storePresetImage(bodyIndex(c, true), c.block());
-        }
         break;
     case 7:
         if (c.isRead())
             MockCommand::refuse(MockCommand::BadRequest);
         erase(c.crt0());
-        break;
-    case 9:
-        m_liveMode.connect(c);
-        break;
-    case 13:
-        if (c.isRead())
-            m_cusCons.answerDefinition(c, m_uniqueId, *m_registry, false);
-        else
-            m_cusCons.add(c, m_uniqueId, *m_registry, toString());
-        break;
-    case 14:
-        setCusConValue(c.payload());
-        break;
-    case 15:
-        removeCusCon(MockCommand::listEntryName(c.cusConRecordEntry()));
         break;
     case 16:
         if (c.isRead())
@@ -265,23 +206,14 @@ void Amp2MockDevice::writeDeviceData(const QByteArray &payload)
     if (payload.size() > 0 && (quint8(payload.at(0)) & 1)) {
         applyExtensionRecords(payload.mid(2));
     } else {
-        qCDebug(lcDevices).noquote() << "Mock -> device data";
-        if (payload.size() < 2 + Pxa::DeviceData::EntrySize)
-            MockCommand::refuse(MockCommand::BadRequest);
-        Pxa::DeviceData data;
-        data.append(payload.mid(2, Pxa::DeviceData::EntrySize));
-        m_deviceData = data;
+        writeDeviceDataEntry(payload);
     }
     emit deviceDataChanged(this);
 }
 
 void Amp2MockDevice::applyExtensionRecords(const QByteArray &records)
 {
-    if (const auto model = MockExtensionRecords::lastRecord(records, ModelKind, 50)) {
-        qCDebug(lcDevices).noquote() << "Mock -> modelName:" << QString::fromLatin1(model->mid(2, 24).constData())
-                                     << "modelId:" << qFromLittleEndian<quint16>(model->constData() + 26);
-        MockExtensionRecords::replace(m_extensions[0], *model);
-    }
+    applyModelRecord(records, ModelKind);
     if (const auto password = MockExtensionRecords::lastRecord(records, PasswordKind, 14)) {
         const quint8 flags = quint8(password->at(2));
         if (flags & 0x01) {
@@ -294,25 +226,6 @@ void Amp2MockDevice::applyExtensionRecords(const QByteArray &records)
         qCDebug(lcDevices).noquote() << "Mock -> setPw. flags:" << QStringLiteral("0b%1").arg(flags, 0, 2)
                                      << "pwHash:" << (m_passwordHash.isEmpty() ? "none" : "hash set");
     }
-}
-
-QByteArray Amp2MockDevice::presetListData(const MockCommand &c) const
-{
-    const bool extended = c.crt1() & 0x01;
-    const bool versioned = c.crt1() & 0x02;
-    const int active = m_presetList.announcedValue();
-    QByteArray data;
-    data += char((extended ? 0x10 : 0) | (versioned ? 0x40 : 0));
-    data += '\0';
-    data += char(active < 0 ? 255 : active & 0xFF);
-    data += '\0';
-    if (versioned) {
-        data += char(4);
-        data += char(m_brand);
-        data += QByteArray(2, '\0');
-    }
-    data += extended ? m_presetList.toExtendedRecords() : m_presetList.toBasicRecords();
-    return data;
 }
 
 QByteArray Amp2MockDevice::crossoverPresetListData() const
@@ -405,12 +318,7 @@ void Amp2MockDevice::activatePreset(const MockCommand &c)
 void Amp2MockDevice::makeActive(const Index &index, bool keepModified)
 {
     setActivePresetReferences(index, Index(0, false, 0), keepModified ? m_liveModified : false);
-    const Index active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-    const auto it = m_images.find(active);
-    if (it == m_images.end())
-        MockCommand::refuse(MockCommand::UnknownResource);
-    m_images[MockCommand::liveIndex()] = it->second;
-    livePresetFromImage();
+    copyToLive(presetListSyncer->activeIdx().value_or(MockCommand::liveIndex()));
     refreshCusConEffect();
     if (!keepModified)
         m_liveModified = false;
@@ -557,12 +465,7 @@ void Amp2MockDevice::setCusConValue(const QByteArray &payload)
 
 void Amp2MockDevice::removeCusCon(const QByteArray &name)
 {
-    auto it = m_cusCons.entries().find(name);
-    if (it == m_cusCons.entries().end())
-        MockCommand::refuse(MockCommand::UnknownResource);
-    const MockCusConStore::Entry entry = it->second;
-    m_cusCons.entries().erase(it);
-    applyCusConValues(entry, *m_livePreset);
+    applyCusConValues(m_cusCons.take(name), *m_livePreset);
     MockPresetTools::repairValues(*m_livePreset);
     storeLiveImage();
     refreshCusConEffect();
@@ -611,14 +514,9 @@ quint8 Amp2MockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Px
                 continue;
             TreeItem *item = preset.item(connection.address);
             switch (controls.at(i).type) {
-            case Pxa::Gain: {
-                const auto gain = value.value.value<CusConGainValue>();
-                if (TreeItem *g = item->findChild(QStringLiteral("gain")))
-                    g->setValue(g->value().toDouble() + gain.second);
-                if (TreeItem *m = item->findChild(QStringLiteral("mute")))
-                    m->setValue(m->value().toBool() || gain.first);
+            case Pxa::Gain:
+                MockPresetTools::addGain(item, value.value);
                 break;
-            }
             case Pxa::Delay:
                 if (TreeItem *d = item->findChild(QStringLiteral("delay192")))
                     d->setValue(d->value().toInt() + value.value.toInt());
@@ -693,31 +591,21 @@ void Amp2MockDevice::rebuildPresetList()
         const std::pair<const Index &, const QByteArray &> stored(index, *image);
         if (!stored.first.up || stored.first == MockCommand::liveIndex())
             continue;
-        QByteArray entry;
-        Pxa::ByteWriter w(&entry);
-        w.u8(1).u8(stored.first.bank).u8(stored.first.index).u8(0).u8(0).u32(quint32(stored.second.size()));
-        w.bytes(MockPresetTools::presetName(*binaryConverter, stored.second).left(23).leftJustified(23, '\0'));
-        records += entry;
+        records += extendedRecord(1, stored.first, stored.second.size(),
+                                  MockPresetTools::presetName(*binaryConverter, stored.second));
         ++count;
     }
-    Pxa::PresetInfoList list;
-    Pxa::ByteReader r(records);
-    list.appendExtendedRecords(r, count, -1);
-    m_presetList = list;
+    setPresetList(records, count, true);
 }
 
 void Amp2MockDevice::emitMonitoring()
 {
-    if (!isOnline() || !m_livePreset)
-        return;
     std::exponential_distribution<float> distribution(4.0f);
     auto draw = [&]() { return 0.9f * distribution(monitoringGenerator()); };
     float levels[12];
     float channels[4];
-    for (float &l : levels)
-        l = draw();
-    for (float &t : channels)
-        t = draw();
+    std::generate(std::begin(levels), std::end(levels), draw);
+    std::generate(std::begin(channels), std::end(channels), draw);
     quint32 aboveNoise = 0, clipping = 0;
     for (int n = 0; n < 12; ++n) {
         if (std::abs(levels[n]) > 1e-5f)
@@ -754,12 +642,9 @@ void Amp2MockDevice::emitMonitoring()
     w.u32(0);
     w.u8(load(meanChannel)).u8(load(meanLevel)).zeros(2);
     w.f32(largestChannel > 1.0f ? 1.0f / largestChannel : 1.0f).f32(1.0f).f32(1.0f);
-    for (float l : levels)
-        w.f32(l);
-    for (float t : channels)
-        w.f32(t);
-    for (float t : channels)
-        w.f32(t > 1.0f ? 1.0f / t : 1.0f).f32(1.0f).u8(MockPresetTools::levelByte(t)).zeros(3);
+    MockPresetTools::writeLevels(w, levels, 12);
+    MockPresetTools::writeLevels(w, channels, 4);
+    MockPresetTools::writeOutputRecords(w, channels, 4);
     emit receivedMonitoringData(this, Pxa::MonitoringData(record), 0);
 }
 

@@ -22,9 +22,6 @@
 
 namespace Pxl {
 
-using Pxa::TIAddr;
-using Pxa::TreeItem;
-
 namespace {
 
 constexpr int InputSelectionKind = 8;
@@ -32,41 +29,23 @@ constexpr int bsaMockDeviceModelKind = 4;
 constexpr int EntriesPerGroup = 225;
 constexpr int PositionsPerEncoder = 15;
 
-quint8 bsaMockDeviceAllowedCrtBits(int type)
-{
-    switch (type) {
-    case 1: case 2: case 7: return 0x01;
-    case 3: return 0x08 | 0x40;
-    case 4: return 0x01 | 0x04;
-    default: return 0x00;
-    }
-}
-
 quint16 zeroThreshold(const Pxa::PresetDescription *description, const QString &tag)
 {
     const Pxa::TreeItemDescription *item = description ? description->itemDescription(tag) : nullptr;
     return item ? quint16(item->binaryValueFromVariant(0.0)) : 0;
 }
 
-// The level cycle of every simulated beam-steering amplifier, with one position shared by all.
-float nextCycleValue()
-{
-    static const float cycle[] = {0.3f, 0.15f, 0.2f, 0.25f, 0.3f, 0.6f, 0.9f, 1.5f, 0.8f, 0.4f, 0.35f};
-    static quint64 position = 0;
-    position = (position + 1) % (sizeof(cycle) / sizeof(cycle[0]));
-    return cycle[position];
-}
-
 } // namespace
 
 BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : Pxa::MockDevice(registry->binaryConverter(),
-                      registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
-    , m_registry(registry)
-    , m_uniqueId(uniqueId)
-    , m_deviceData(deviceData)
-    , m_liveMode(this, [this]() { emitMonitoring(); })
+    : SimulatedDevice(deviceData, registry, uniqueId, initialExtensions(registry, deviceData), false, parent)
+{
+    presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
+    rebuildPresetList();
+}
+
+QByteArray BsaMockDevice::initialExtensions(const DCRUniversal *registry, const Pxa::DeviceData &deviceData)
 {
     const Pxa::PresetDescription *description =
         registry->presetDescriptionForDeviceType(int(deviceData.deviceTypeId()));
@@ -76,27 +55,17 @@ BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *re
     w.u16(zeroThreshold(description, QStringLiteral("threshold"))).u16(1).u8(3).u8(0);
     w.u16(zeroThreshold(description, QStringLiteral("fallback-threshold"))).zeros(56);
     w.u8(bsaMockDeviceModelKind).u8(50).bytes(QByteArray("Virtual Device").leftJustified(24, '\0')).u16(0xFFFF).zeros(22);
-    m_extensions.append(e);
-    presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
-    rebuildPresetList();
+    return e;
 }
 
-BsaMockDevice::~BsaMockDevice() = default;
-
-void BsaMockDevice::setLivePreset(const Pxa::DPreset &preset)
+quint8 BsaMockDevice::allowedCrtBits(int type, bool) const
 {
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
-}
-
-Pxa::MockDevice::Answer BsaMockDevice::handleMockCommand(const Pxa::DeviceCommand &command)
-{
-    qCDebug(lcDevices).noquote() << "BsaMockDevice received command"
-                                 << (command.header ? command.header->toString() : QString());
-    const int type = command.header ? command.header->type() : 0;
-    MockCommand c(command, m_uniqueId, bsaMockDeviceAllowedCrtBits(type), false);
-    dispatch(c);
-    return {c.response, c.responseBlock};
+    switch (type) {
+    case 1: case 2: case 7: return 0x01;
+    case 3: return 0x08 | 0x40;
+    case 4: return 0x01 | 0x04;
+    default: return 0x00;
+    }
 }
 
 void BsaMockDevice::dispatch(MockCommand &c)
@@ -105,65 +74,28 @@ void BsaMockDevice::dispatch(MockCommand &c)
     case 1: {
         const QByteArray &payload = c.payload();
         for (qint64 at = 0; payload.size() - at >= 16; at += 16) {
-            const TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
-            TreeItem *item = m_livePreset->findItem(address);
+            const Pxa::TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
+            Pxa::TreeItem *item = m_livePreset->findItem(address);
             if (!item) {
                 qCDebug(lcDevices).noquote() << "Ignoring command for" << address.toString();
                 continue;
             }
             item->setBinaryValue(qFromLittleEndian<qint32>(payload.constData() + at + 12));
-            m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*m_livePreset);
+            storeLiveImage();
         }
         m_liveModified = true;
         break;
     }
-    case 2:
-        if (c.isRead()) {
-            c.responseBlock = QByteArray(2, '\0') + QByteArray(m_deviceData.firstEntry(), Pxa::DeviceData::EntrySize)
-                + m_extensions.value(0);
-        } else {
-            const QByteArray &payload = c.payload();
-            if (payload.size() > 0 && (quint8(payload.at(0)) & 1)) {
-                applyExtensionRecords(payload.mid(2));
-            } else {
-                qCDebug(lcDevices).noquote() << "Mock -> device data";
-                if (payload.size() < 2 + Pxa::DeviceData::EntrySize)
-                    MockCommand::refuse(MockCommand::BadRequest);
-                Pxa::DeviceData data;
-                data.append(payload.mid(2, Pxa::DeviceData::EntrySize));
-                m_deviceData = data;
-            }
-            rebuildPresetList();
-            emit deviceDataChanged(this);
-        }
-        break;
     case 3:
         if (c.isRead()) {
-            const bool extended = c.crt1() & 0x01;
-            const bool versioned = c.crt1() & 0x02;
-            const int active = m_presetList.announcedValue();
-            QByteArray data;
-            data += char((extended ? 0x10 : 0) | (versioned ? 0x40 : 0));
-            data += '\0';
-            data += char(active < 0 ? 255 : active & 0xFF);
-            data += '\0';
-            if (versioned)
-                data += QByteArray("\x04", 1) + char(m_brand) + QByteArray(2, '\0');
-            data += extended ? m_presetList.toExtendedRecords() : m_presetList.toBasicRecords();
-            c.responseBlock = data;
+            c.responseBlock = presetListAnswer(c, m_brand);
         } else {
             setEncoderTable(c);
         }
         break;
     case 4:
         if (c.isRead()) {
-            const auto active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-            const quint8 flags = (m_liveModified ? 0x01 : 0) | (active.up ? 0x02 : 0) | 0x08;
-            QByteArray payload(6, '\0');
-            payload[1] = char(flags);
-            payload[2] = char(active.index);
-            payload[4] = char(active.bank);
-            c.replaceResponsePayload(payload);
+            c.replaceResponsePayload(activePresetAnswer());
         } else {
             const Index index = (c.crt0() & 0x04) ? encoderPresetIndex()
                                                   : Index(c.bodyByte(2), c.bodyByte(1) & 0x02, 0);
@@ -178,17 +110,9 @@ void BsaMockDevice::dispatch(MockCommand &c)
         m_images.erase(Index(c.bodyByte(2), c.bodyByte(0) & 1, 0));
         rebuildPresetList();
         break;
-    case 6: {
-        const Index index(c.bodyByte(2), c.bodyByte(0) & 1, c.bodyByte(3));
-        if (c.isRead()) {
-            const auto it = m_images.find(index);
-            c.responseBlock = it == m_images.end() ? QByteArray() : it->second;
-        } else {
-            m_images[index] = c.block();
-            rebuildPresetList();
-        }
+    case 6:
+        imageCommand(c, Index(c.bodyByte(2), c.bodyByte(0) & 1, c.bodyByte(3)));
         break;
-    }
     case 7:
         if (c.isRead())
             MockCommand::refuse(MockCommand::BadRequest);
@@ -199,21 +123,24 @@ void BsaMockDevice::dispatch(MockCommand &c)
             rebuildPresetList();
         }
         break;
-    case 9:
-        m_liveMode.connect(c);
-        break;
     default:
         MockCommand::refuseUnsupported(c.type());
     }
 }
 
+void BsaMockDevice::writeDeviceData(const QByteArray &payload)
+{
+    if (payload.size() > 0 && (quint8(payload.at(0)) & 1))
+        applyExtensionRecords(payload.mid(2));
+    else
+        writeDeviceDataEntry(payload);
+    rebuildPresetList();
+    emit deviceDataChanged(this);
+}
+
 void BsaMockDevice::applyExtensionRecords(const QByteArray &records)
 {
-    if (const auto model = MockExtensionRecords::lastRecord(records, bsaMockDeviceModelKind, 50)) {
-        qCDebug(lcDevices).noquote() << "Mock -> modelName:" << QString::fromLatin1(model->mid(2, 24).constData())
-                                     << "modelId:" << qFromLittleEndian<quint16>(model->constData() + 26);
-        MockExtensionRecords::replace(m_extensions[0], *model);
-    }
+    applyModelRecord(records, bsaMockDeviceModelKind);
     if (const auto input = MockExtensionRecords::lastRecord(records, InputSelectionKind, 66)) {
         qCDebug(lcDevices).noquote() << "Mock input select prio 0 inputtype ->" << quint8(input->at(6));
         MockExtensionRecords::replace(m_extensions[0], *input);
@@ -283,12 +210,7 @@ void BsaMockDevice::notifyActivePreset(const Index &index)
 
 void BsaMockDevice::activatePreset()
 {
-    const Index active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
-    const auto it = m_images.find(active);
-    if (it == m_images.end())
-        MockCommand::refuse(MockCommand::UnknownResource);
-    m_images[MockCommand::liveIndex()] = it->second;
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
+    copyToLive(presetListSyncer->activeIdx().value_or(MockCommand::liveIndex()));
 }
 
 void BsaMockDevice::rebuildPresetList()
@@ -303,8 +225,8 @@ void BsaMockDevice::rebuildPresetList()
         QByteArray name;
         try {
             std::unique_ptr<Pxa::DPreset> preset(binaryConverter->presetFromBinary(stored.second));
-            name = preset->value(TIAddr{"device", "name"}).toString().toLatin1();
-            const TIAddr spec{"device", "component-spec-mini"};
+            name = preset->value(Pxa::TIAddr{"device", "name"}).toString().toLatin1();
+            const Pxa::TIAddr spec{"device", "component-spec-mini"};
             if (preset->exists(spec)) {
                 const int type = preset->value(spec.child(QStringLiteral("device-type-id"))).toInt();
                 if (type != 0) {
@@ -318,30 +240,28 @@ void BsaMockDevice::rebuildPresetList()
         } catch (const Pxa::Exception &e) {
             qCWarning(lcDevices).noquote() << "Stored preset image cannot be read:" << e.message();
         }
-        QByteArray entry;
-        Pxa::ByteWriter(&entry)
-            .u8(flags)
-            .u8(stored.first.bank)
-            .u8(stored.first.index)
-            .u8(0)
-            .u8(0)
-            .u32(quint32(stored.second.size()))
-            .bytes(name.left(23).leftJustified(23, '\0'));
-        records += entry;
+        records += extendedRecord(flags, stored.first, stored.second.size(), name);
         ++count;
     }
-    Pxa::PresetInfoList list;
-    Pxa::ByteReader r(records);
-    list.appendExtendedRecords(r, count, -1);
-    m_presetList = list;
+    setPresetList(records, count, true);
 }
+
+namespace {
+
+// The level cycle of every simulated beam-steering amplifier, with one position shared by all.
+float nextCycleValue()
+{
+    static const float cycle[] = {0.3f, 0.15f, 0.2f, 0.25f, 0.3f, 0.6f, 0.9f, 1.5f, 0.8f, 0.4f, 0.35f};
+    static quint64 position = 0;
+    return MockPresetTools::nextInCycle(cycle, position);
+}
+
+} // namespace
 
 void BsaMockDevice::emitMonitoring()
 {
-    if (!isOnline() || !m_livePreset)
-        return;
-    const QList<TreeItem *> outputs =
-        m_livePreset->itemsMatching(Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex}}));
+    const QList<Pxa::TreeItem *> outputs =
+        m_livePreset->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
     const int n = qMin(outputs.size(), 255);
     QByteArray record;
     Pxa::ByteWriter w(&record);

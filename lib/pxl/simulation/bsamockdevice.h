@@ -1,33 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPair>
 #include <QVector>
-#include <map>
-#include <memory>
 
-#include "pxa/devices/mockdevice.h"
-#include "pxa/identity/devicedata.h"
-#include "pxa/presetlist/presetinfolist.h"
-#include "pxl/simulation/mocklivemode.h"
-
-namespace Pxa {
-class DPreset;
-}
+#include "pxl/simulation/simulateddevice.h"
 
 namespace Pxl {
-
-class DCRUniversal;
-class MockCommand;
 
 // A beam-steering amplifier (device type 273) simulated in-process: stored
 // preset images, a live preset and an encoder assignment table by which the
 // simulated encoder position selects the live preset.
-class BsaMockDevice : public Pxa::MockDevice
+class BsaMockDevice : public SimulatedDevice
 {
     Q_OBJECT
 public:
-    using Index = Pxa::PresetInfoList::Index;
-
     // One assignment of the encoder table, made from the k-th 6-byte entry
     // that the program sends. The group is kept in 64 bits: a long table
     // would overflow the device's group byte.
@@ -40,50 +27,35 @@ public:
         quint64 group = 1;
     };
 
-    BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
-                  QObject *parent = nullptr);
-    ~BsaMockDevice() override;
+    BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId, QObject *parent = nullptr);
 
-    Pxa::DeviceData deviceData() const override { return m_deviceData; }
-    QVector<QByteArray> deviceDataExtensions() const override { return m_extensions; }
-    quint32 uniqueId() const override { return m_uniqueId; }
-    Answer handleMockCommand(const Pxa::DeviceCommand &command) override;
-
-    void setLivePreset(const Pxa::DPreset &preset);
     void setEncoderPosition(quint8 first, quint8 second);
     // The simulated encoder's setting: the letter index, then the number index.
     QPair<quint8, quint8> encoderPosition() const { return {m_encoder[0], m_encoder[1]}; }
     // Applies extension records as a device-data write does.
     void applyExtensionRecords(const QByteArray &records);
 
-    const Pxa::DPreset *livePreset() const { return m_livePreset.get(); }
     const QVector<EncoderAssignment> &encoderTable() const { return m_encoderTable; }
     quint8 brandSelection() const { return m_brand; }
-    bool isLiveModified() const { return m_liveModified; }
     // The Index the encoder position selects in the device's group, (255, 0, 0) when none.
     Index encoderPresetIndex() const;
 
 private:
-    void dispatch(MockCommand &c);
+    // Input selection (thresholds at 0 dB) and model records.
+    static QByteArray initialExtensions(const DCRUniversal *registry, const Pxa::DeviceData &deviceData);
+    quint8 allowedCrtBits(int type, bool read) const override;
+    void dispatch(MockCommand &c) override;
+    void emitMonitoring() override;
+    void writeDeviceData(const QByteArray &payload) override;
     void setEncoderTable(const MockCommand &c);
     void selectPresetByEncoder();
     void notifyActivePreset(const Index &index);
     void activatePreset();
-    void rebuildPresetList();
-    void emitMonitoring();
+    void rebuildPresetList() override;
 
-    DCRUniversal *m_registry;
-    quint32 m_uniqueId;
-    Pxa::DeviceData m_deviceData;
-    QVector<QByteArray> m_extensions;
-    Pxa::PresetInfoList m_presetList;
-    std::map<Index, QByteArray> m_images;
     QVector<EncoderAssignment> m_encoderTable;
     quint8 m_brand = 255;
     quint8 m_encoder[2] = {0, 0};
-    MockLiveMode m_liveMode;
-    std::unique_ptr<Pxa::DPreset> m_livePreset;
-    bool m_liveModified = false;
 };
 
 } // namespace Pxl

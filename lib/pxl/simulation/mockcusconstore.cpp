@@ -15,6 +15,26 @@ MockCusConStore::Entry *MockCusConStore::find(const QByteArray &name)
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+void MockCusConStore::definitionCommand(MockCommand &command, quint32 uniqueId,
+                                        const Pxa::DeviceConfigRepo &registry, bool appendEntry,
+                                        const QString &deviceText)
+{
+    if (command.isRead())
+        answerDefinition(command, uniqueId, registry, appendEntry);
+    else
+        add(command, uniqueId, registry, deviceText);
+}
+
+MockCusConStore::Entry MockCusConStore::take(const QByteArray &name)
+{
+    const auto it = m_entries.find(name);
+    if (it == m_entries.end())
+        MockCommand::refuse(MockCommand::UnknownResource);
+    Entry entry = it->second;
+    m_entries.erase(it);
+    return entry;
+}
+
 QByteArray MockCusConStore::listData() const
 {
     QByteArray data("\x02\x00\x00\x00", 4);

@@ -28,6 +28,9 @@ public:
     const Map &entries() const { return m_entries; }
     Map &entries() { return m_entries; }
     Entry *find(const QByteArray &name);
+    // Removes the named controller and gives it back; an unknown name is
+    // refused with UnknownResource.
+    Entry take(const QByteArray &name);
     void clear() { m_entries.clear(); }
 
     // Block data of the list read: 02 00 00 00, then per controller its list
@@ -44,6 +47,9 @@ public:
     // the device's share as block data. Unknown names: UnknownResource.
     void answerDefinition(MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
                           bool appendEntry) const;
+    // A definition command: a read is answered, a write adds the controller.
+    void definitionCommand(MockCommand &command, quint32 uniqueId, const Pxa::DeviceConfigRepo &registry,
+                           bool appendEntry, const QString &deviceText);
     // Answers a values read with the stored values as block data.
     void answerValues(MockCommand &command, const Pxa::BinaryConverter &converter) const;
 

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "pxa/converter/binaryconverter.h"
+#include "pxa/core/bytereader.h"
+#include "pxa/cuscon/cuscontypes.h"
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
@@ -53,6 +55,29 @@ QByteArray MockPresetTools::presetName(const Pxa::BinaryConverter &converter, co
     } catch (const Pxa::Exception &e) {
         qCWarning(lcDevices).noquote() << "Stored preset image cannot be read:" << e.message();
         return QByteArray();
+    }
+}
+
+void MockPresetTools::addGain(Pxa::TreeItem *item, const QVariant &gain)
+{
+    const auto value = gain.value<CusConGainValue>();
+    if (Pxa::TreeItem *g = item->findChild(QStringLiteral("gain")))
+        g->setValue(g->value().toDouble() + value.second);
+    if (Pxa::TreeItem *m = item->findChild(QStringLiteral("mute")))
+        m->setValue(m->value().toBool() || value.first);
+}
+
+void MockPresetTools::writeLevels(Pxa::ByteWriter &w, const float *levels, int count)
+{
+    for (int i = 0; i < count; ++i)
+        w.f32(levels[i]);
+}
+
+void MockPresetTools::writeOutputRecords(Pxa::ByteWriter &w, const float *levels, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const float u = levels[i];
+        w.f32(u > 1.0f ? 1.0f / u : 1.0f).f32(1.0f).u8(levelByte(u)).zeros(3);
     }
 }
 

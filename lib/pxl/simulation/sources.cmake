@@ -21,6 +21,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mockpresettools.h
   ${CMAKE_CURRENT_LIST_DIR}/simulationerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulationerrors.h
+  ${CMAKE_CURRENT_LIST_DIR}/simulateddevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulateddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/zormockdevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormockdevice.h
 )

@@ -20,23 +20,11 @@
 
 namespace Pxl {
 
-using Pxa::TIAddr;
-using Pxa::TreeItem;
-
 namespace {
 
 constexpr int zorMockDeviceEffectKind = 5;
 constexpr int zorMockDeviceEffectLength = 66;
 constexpr int UserValuePresetType = 6501;
-
-quint8 zorMockDeviceAllowedCrtBits(int type)
-{
-    switch (type) {
-    case 1: case 2: case 4: case 5: case 6: return 0x01;
-    case 3: return 0x02;
-    default: return 0x00;
-    }
-}
 
 QByteArray zorMockDeviceInitialExtensions()
 {
@@ -60,33 +48,18 @@ float nextLevel()
                                   0.006f, 0.7f, 0.09f, 1.5f,  0.6f,  0.1f,  0.8f,   0.07f,
                                   0.05f, 0.15f, 0.015f, 0.02f, 0.003f, 0.002f, 0.014f};
     static quint64 position = 0;
-    position = (position + 1) % (sizeof(cycle) / sizeof(cycle[0]));
-    return cycle[position];
+    return MockPresetTools::nextInCycle(cycle, position);
 }
 
 } // namespace
 
 ZorMockDevice::ZorMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : Pxa::MockDevice(registry->binaryConverter(),
-                      registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
-    , m_registry(registry)
-    , m_uniqueId(uniqueId)
-    , m_deviceData(deviceData)
-    , m_liveMode(this, [this]() { emitMonitoring(); })
+    : SimulatedDevice(deviceData, registry, uniqueId, zorMockDeviceInitialExtensions(), false, parent)
 {
-    m_extensions.append(zorMockDeviceInitialExtensions());
+    takeCusCons(&m_cusCons, true);
     rebuildPresetList();
     presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
-}
-
-ZorMockDevice::~ZorMockDevice() = default;
-
-void ZorMockDevice::setLivePreset(const Pxa::DPreset &preset)
-{
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
-    livePresetFromImage();
-    refreshCusConEffect();
 }
 
 bool ZorMockDevice::addPresetImage(const QByteArray &image, bool up)
@@ -108,22 +81,13 @@ bool ZorMockDevice::addPreset(const Pxa::DPreset &preset)
     return addPresetImage(binaryConverter->binaryFromPreset(preset), false);
 }
 
-void ZorMockDevice::livePresetFromImage()
+quint8 ZorMockDevice::allowedCrtBits(int type, bool) const
 {
-    m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
-}
-
-void ZorMockDevice::storeLiveImage()
-{
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*m_livePreset);
-}
-
-Pxa::MockDevice::Answer ZorMockDevice::handleMockCommand(const Pxa::DeviceCommand &command)
-{
-    const int type = command.header ? command.header->type() : 0;
-    MockCommand c(command, m_uniqueId, zorMockDeviceAllowedCrtBits(type), false);
-    dispatch(c);
-    return {c.response, c.responseBlock};
+    switch (type) {
+    case 1: case 2: case 4: case 5: case 6: return 0x01;
+    case 3: return 0x02;
+    default: return 0x00;
+    }
 }
 
 void ZorMockDevice::dispatch(MockCommand &c)
@@ -133,13 +97,6 @@ void ZorMockDevice::dispatch(MockCommand &c)
         applyParameterValues(c.payload());
         m_liveModified = true;
         notifyActivePreset();
-        break;
-    case 2:
-        if (c.isRead())
-            c.responseBlock = QByteArray(2, '\0') + QByteArray(m_deviceData.firstEntry(), Pxa::DeviceData::EntrySize)
-                + m_extensions.value(0);
-        else
-            writeDeviceData(c.payload());
         break;
     case 3:
         if (c.isRead()) {
@@ -157,6 +114,7 @@ void ZorMockDevice::dispatch(MockCommand &c)
         break;
     case 4:
         if (c.isRead()) {
+            // A first-generation device answers with the active and the base preset, no bank.
             const quint8 flags = (m_liveModified ? 0x01 : 0) | (m_active.up ? 0x02 : 0) | 0x04;
             QByteArray payload(4, '\0');
             payload[1] = char(flags);
@@ -193,33 +151,11 @@ void ZorMockDevice::dispatch(MockCommand &c)
     }
     case 6: {
         const quint8 slot = c.bodyByte(2);
-        const Index index(slot, slot != 255 && (c.bodyByte(0) & 1), c.bodyByte(3));
-        if (c.isRead()) {
-            const auto it = m_images.find(index);
-            c.responseBlock = it == m_images.end() ? QByteArray() : it->second;
-        } else {
-            m_images[index] = c.block();
-            rebuildPresetList();
-        }
+        imageCommand(c, Index(slot, slot != 255 && (c.bodyByte(0) & 1), c.bodyByte(3)));
         break;
     }
     case 7:
         resetToDefaults();
-        break;
-    case 9:
-        m_liveMode.connect(c);
-        break;
-    case 13:
-        if (c.isRead())
-            m_cusCons.answerDefinition(c, m_uniqueId, *m_registry, true);
-        else
-            m_cusCons.add(c, m_uniqueId, *m_registry, toString());
-        break;
-    case 14:
-        setCusConValue(c.payload());
-        break;
-    case 15:
-        removeCusCon(MockCommand::listEntryName(c.cusConRecordEntry()));
         break;
     case 16:
         m_cusCons.answerValues(c, *binaryConverter);
@@ -233,9 +169,9 @@ void ZorMockDevice::applyParameterValues(const QByteArray &payload)
 {
     constexpr int recordSize = 16;
     for (qint64 at = 0; payload.size() - at >= recordSize; at += recordSize) {
-        const TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
+        const Pxa::TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
         const qint32 value = qFromLittleEndian<qint32>(payload.constData() + at + 12);
-        TreeItem *item = m_livePreset->findItem(address);
+        Pxa::TreeItem *item = m_livePreset->findItem(address);
         if (!item) {
             qCDebug(lcDevices).noquote() << "Ignoring command for" << address.toString();
             continue;
@@ -259,18 +195,15 @@ void ZorMockDevice::activatePreset()
         if (base == m_images.end())
             MockCommand::refuse(MockCommand::UnknownResource);
         std::unique_ptr<Pxa::DPreset> b(binaryConverter->presetFromBinary(base->second));
-        qCDebug(lcDevices).noquote() << "Updating base preset" << b->value(TIAddr{"device", "name"}).toString()
-                                     << "with user preset" << u->value(TIAddr{"device", "name"}).toString();
+        qCDebug(lcDevices).noquote() << "Updating base preset" << b->value(Pxa::TIAddr{"device", "name"}).toString()
+                                     << "with user preset" << u->value(Pxa::TIAddr{"device", "name"}).toString();
         Pup::applyToBasePreset(*u, *b);
         m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*b);
+        livePresetFromImage();
     } else {
-        const auto it = m_images.find(m_active);
-        if (it == m_images.end())
-            MockCommand::refuse(MockCommand::UnknownResource);
+        copyToLive(m_active);
         m_base = m_active;
-        m_images[MockCommand::liveIndex()] = it->second;
     }
-    livePresetFromImage();
     refreshCusConEffect();
 }
 
@@ -290,9 +223,9 @@ void ZorMockDevice::rebuildPresetList()
         QByteArray name;
         try {
             std::unique_ptr<Pxa::DPreset> preset(binaryConverter->presetFromBinary(stored.second));
-            name = preset->value(TIAddr{"device", "name"}).toString().toLatin1();
+            name = preset->value(Pxa::TIAddr{"device", "name"}).toString().toLatin1();
             if (stored.first.up)
-                baseIndex = quint8(preset->value(TIAddr{"device", "base", "preset-idx"}).toInt());
+                baseIndex = quint8(preset->value(Pxa::TIAddr{"device", "base", "preset-idx"}).toInt());
         } catch (const Pxa::Exception &e) {
             qCWarning(lcDevices).noquote() << "Stored preset image cannot be read:" << e.message();
         }
@@ -302,10 +235,7 @@ void ZorMockDevice::rebuildPresetList()
         records += entry;
         ++count;
     }
-    Pxa::PresetInfoList list;
-    Pxa::ByteReader r(records);
-    list.appendBasicRecords(r, count, -1, false);
-    m_presetList = list;
+    setPresetList(records, count, false);
 }
 
 void ZorMockDevice::resetToDefaults()
@@ -332,27 +262,22 @@ void ZorMockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Pxa::
         for (const Pxa::CusConConnection &connection : control.connections) {
             if (connection.deviceUniqueId != m_uniqueId || !preset.exists(connection.address))
                 continue;
-            TreeItem *item = preset.item(connection.address);
+            Pxa::TreeItem *item = preset.item(connection.address);
             switch (control.type) {
-            case Pxa::Gain: {
-                const auto gain = value.value<CusConGainValue>();
-                if (TreeItem *g = item->findChild(QStringLiteral("gain")))
-                    g->setValue(g->value().toDouble() + gain.second);
-                if (TreeItem *m = item->findChild(QStringLiteral("mute")))
-                    m->setValue(m->value().toBool() || gain.first);
+            case Pxa::Gain:
+                MockPresetTools::addGain(item, value);
                 break;
-            }
             case Pxa::Delay: {
                 const int step = value.toInt() / 4;
-                if (TreeItem *d = item->findChild(QStringLiteral("delay")))
+                if (Pxa::TreeItem *d = item->findChild(QStringLiteral("delay")))
                     d->setValue(d->value().toInt() + step);
                 if (item->xmlTag() == QLatin1String("output"))
-                    if (TreeItem *p = item->findChild(QStringLiteral("post-fir-delay")))
+                    if (Pxa::TreeItem *p = item->findChild(QStringLiteral("post-fir-delay")))
                         p->setValue(p->value().toInt() + step);
                 break;
             }
             case Pxa::Mute:
-                if (TreeItem *m = item->findChild(QStringLiteral("mute")))
+                if (Pxa::TreeItem *m = item->findChild(QStringLiteral("mute")))
                     m->setValue(m->value().toBool() || value.toInt() == Pxa::Muted);
                 break;
             default:
@@ -370,7 +295,7 @@ void ZorMockDevice::refreshCusConEffect()
     for (const auto &entry : m_cusCons.entries())
         applyCusConValues(entry.second, *copy);
     quint64 sets[6] = {};
-    const QList<TreeItem *> inputs = copy->itemsMatching(Pxa::TIBA({TIAddr{"device", "input", Pxa::AnyIndex}}));
+    const QList<Pxa::TreeItem *> inputs = copy->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "input", Pxa::AnyIndex}}));
     for (int n = 0; n < inputs.size() && n < 64; ++n) {
         const quint64 bit = quint64(1) << n;
         sets[0] |= bit;
@@ -379,12 +304,12 @@ void ZorMockDevice::refreshCusConEffect()
         if (!MockPresetTools::childValueValid(inputs.at(n), QStringLiteral("delay")))
             sets[2] |= bit;
     }
-    const QList<TreeItem *> outputs =
-        copy->itemsMatching(Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex}}));
+    const QList<Pxa::TreeItem *> outputs =
+        copy->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
     for (int n = 0; n < outputs.size() && n < 64; ++n) {
         const quint64 bit = quint64(1) << n;
         // Not every preset type marks special outputs.
-        const TreeItem *special = outputs.at(n)->findChild(QStringLiteral("is-special"));
+        const Pxa::TreeItem *special = outputs.at(n)->findChild(QStringLiteral("is-special"));
         if (special && special->value().toBool())
             sets[3] |= bit;
         if (!MockPresetTools::childValueValid(outputs.at(n), QStringLiteral("gain")))
@@ -404,12 +329,7 @@ void ZorMockDevice::refreshCusConEffect()
 void ZorMockDevice::writeDeviceData(const QByteArray &payload)
 {
     if (payload.isEmpty() || !(quint8(payload.at(0)) & 1)) {
-        qCDebug(lcDevices).noquote() << "Mock -> device data";
-        if (payload.size() < 2 + Pxa::DeviceData::EntrySize)
-            MockCommand::refuse(MockCommand::BadRequest);
-        Pxa::DeviceData data;
-        data.append(payload.mid(2, Pxa::DeviceData::EntrySize));
-        m_deviceData = data;
+        writeDeviceDataEntry(payload);
     } else {
         const QByteArray records = payload.mid(2);
         if (const auto input = MockExtensionRecords::lastRecord(records, 1, 4)) {
@@ -492,39 +412,29 @@ void ZorMockDevice::setCusConValue(const QByteArray &payload)
 
 void ZorMockDevice::removeCusCon(const QByteArray &name)
 {
-    auto it = m_cusCons.entries().find(name);
-    if (it == m_cusCons.entries().end())
-        MockCommand::refuse(MockCommand::UnknownResource);
-    const MockCusConStore::Entry entry = it->second;
-    m_cusCons.entries().erase(it);
-    applyCusConValues(entry, *m_livePreset);
+    applyCusConValues(m_cusCons.take(name), *m_livePreset);
     storeLiveImage();
     refreshCusConEffect();
 }
 
 void ZorMockDevice::emitMonitoring()
 {
-    if (!isOnline() || !m_livePreset)
-        return;
     float inputs[4];
     float outputs[6];
     for (float &l : inputs)
         l = nextLevel();
     for (float &l : outputs)
         l = nextLevel();
-    const QList<TreeItem *> outputItems =
-        m_livePreset->itemsMatching(Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex}}));
+    const QList<Pxa::TreeItem *> outputItems =
+        m_livePreset->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
     for (int n = 0; n < 6 && n < outputItems.size(); ++n)
         outputs[n] = float(outputs[n] * MockPresetTools::gainFactor(outputItems.at(n)));
     QByteArray record;
     Pxa::ByteWriter w(&record);
     w.u32(0x02060401).u16(0x0401).u16(0x0804).u32(0).zeros(8);
-    for (float l : inputs)
-        w.f32(l);
-    for (float l : outputs)
-        w.f32(l);
-    for (float u : outputs)
-        w.f32(u > 1.0f ? 1.0f / u : 1.0f).f32(1.0f).u8(MockPresetTools::levelByte(u)).zeros(3);
+    MockPresetTools::writeLevels(w, inputs, 4);
+    MockPresetTools::writeLevels(w, outputs, 6);
+    MockPresetTools::writeOutputRecords(w, outputs, 6);
     emit receivedMonitoringData(this, Pxa::MonitoringData(record), 0);
 }
 

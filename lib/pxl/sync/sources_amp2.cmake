@@ -8,6 +8,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicexoverpresets.cpp
 )
 target_sources(pxl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/presetsyncmanager.h
+  ${CMAKE_CURRENT_LIST_DIR}/presetsyncmanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncmanagerspeaker.h
   ${CMAKE_CURRENT_LIST_DIR}/syncmanagerspeaker.cpp
 )

@@ -24,72 +24,37 @@
 
 namespace Pxl {
 
-namespace {
-
-const Pxa::TIAddr &syncManagerAmp2NameAddress()
-{
-    static const Pxa::TIAddr address{"device", "name"};
-    return address;
-}
-
-} // namespace
-
-void runSyncCallback(const std::function<void()> &callback)
-{
-    if (!callback)
-        return;
-    try {
-        callback();
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "A sync callback failed:" << e.what();
-    }
-}
-
-QString requestStateName(const Pxa::AbstractRequest *request)
-{
-    const auto *basic = qobject_cast<const Pxa::BasicRequest *>(request);
-    if (!basic)
-        return QStringLiteral("(none)");
-    return QString::fromLatin1(QMetaEnum::fromType<Pxa::BasicRequest::State>().valueToKey(basic->state()));
-}
-
 bool readRuntimeRecord(const QByteArray &extensions, qint64 *current, qint64 *total)
 {
     const qint64 size = extensions.size();
-    const auto byteAt = [&extensions](qint64 at) { return quint8(extensions.at(int(at))); };
+    // Visits each runtime entry (type 9) up to the first empty entry, until visit gives false.
+    const auto forEachRuntimeEntry = [&extensions, size](const std::function<bool(qint64, int)> &visit) {
+        for (qint64 at = 0; at < size - 2;) {
+            const int type = quint8(extensions.at(int(at)));
+            const int length = quint8(extensions.at(int(at + 1)));
+            if (length == 0 || (type == 9 && !visit(at, length)))
+                break;
+            at += length;
+        }
+    };
     // The first runtime entry decides whether there is a usable record at all.
     bool found = false;
-    for (qint64 at = 0; at < size - 2;) {
-        const int type = byteAt(at);
-        const int length = byteAt(at + 1);
-        if (length == 0)
-            break;
-        if (type == 9) {
-            if (at + length > size)
-                return false;
-            found = true;
-            break;
-        }
-        at += length;
-    }
+    forEachRuntimeEntry([&found, size](qint64 at, int length) {
+        found = at + length <= size;
+        return false;
+    });
     if (!found)
         return false;
     // Every runtime entry that lies within the data is read in turn; the last
     // one read counts.
     QByteArray record(10, '\0');
-    for (qint64 at = 0; at < size - 2;) {
-        const int type = byteAt(at);
-        const int length = byteAt(at + 1);
-        if (length == 0)
-            break;
-        if (type == 9) {
-            if (at + length > size)
-                break;
-            record.fill('\0');
-            record.replace(0, qMin(10, length), extensions.mid(int(at), qMin(10, length)));
-        }
-        at += length;
-    }
+    forEachRuntimeEntry([&](qint64 at, int length) {
+        if (at + length > size)
+            return false;
+        record.fill('\0');
+        record.replace(0, qMin(10, length), extensions.mid(int(at), qMin(10, length)));
+        return true;
+    });
     *current = qFromLittleEndian<quint32>(record.constData() + 2);
     *total = qFromLittleEndian<quint32>(record.constData() + 6);
     return true;
@@ -97,10 +62,10 @@ bool readRuntimeRecord(const QByteArray &extensions, qint64 *current, qint64 *to
 
 SyncManagerAmp2::SyncManagerAmp2(Pxa::DPreset *preset, Pxa::Device *device, const Pxa::ModelLimits *modelLimits,
                                  QObject *parent)
-    : SyncManagerBase(device, parent)
-    , m_device(device)
-    , m_syncer(device ? qobject_cast<Pxa::PresetListSyncerAmp2 *>(device->presetListSyncer) : nullptr)
-    , m_livePreset(preset)
+    : PresetSyncManager(preset, device,
+                        device ? qobject_cast<Pxa::PresetListSyncerAmp2 *>(device->presetListSyncer) : nullptr,
+                        Index(1, false, 0), parent)
+    , m_syncer(qobject_cast<Pxa::PresetListSyncerAmp2 *>(m_listSyncer.data()))
     , m_liveSyncer(new LiveSyncer(preset, device, this))
     , m_context(QSharedPointer<GlobalPresetContext>::create(modelLimits))
 {
@@ -138,34 +103,20 @@ SyncManagerAmp2::~SyncManagerAmp2()
 {
     // Requests still running must not report to a manager that is gone; the
     // callers waiting for them hear of the failure.
-    for (QPointer<Pxa::AbstractRequest> *request :
-         {&m_nameRequest, &m_deviceDataRequest, &m_presetSubmitRequest, &m_resyncRequest, &m_recallRequest,
-          &m_presetListRequest}) {
-        if (*request)
-            (*request)->disconnect(this);
-    }
+    disconnectRequests({&m_nameRequest, &m_deviceDataRequest, &m_presetSubmitRequest, &m_resyncRequest,
+                        &m_recallRequest, &m_presetListRequest});
     for (const QPointer<Pxa::AbstractRequest> &request : std::as_const(m_xoverEraseRequests)) {
         if (request)
             request->disconnect(this);
     }
     m_liveSyncer->disconnect(this);
-    finishResyncWaiters(false);
-    finishSubmitWaiters(false);
-}
-
-const Pxa::PresetDescription *SyncManagerAmp2::presetDescription() const
-{
-    return m_livePreset ? m_livePreset->description() : nullptr;
+    finishWaiters(m_resyncWaiters, false);
+    finishWaiters(m_submitWaiters, false);
 }
 
 QVector<int> SyncManagerAmp2::syncCategories() const
 {
     return {Connection, DeviceData, PresetList, XoverPresetList, Preset, Monitoring};
-}
-
-QString SyncManagerAmp2::newUserPresetName() const
-{
-    return Pup::defaultUserPresetName();
 }
 
 AbstractSyncManager::LinkState SyncManagerAmp2::presetLinkState() const
@@ -212,49 +163,10 @@ void SyncManagerAmp2::presetStepFailed(const char *step, const std::exception &e
     applyPresetState();
 }
 
-void SyncManagerAmp2::dropPresetRequests()
-{
-    const bool hadResync = m_resyncRequest;
-    const bool hadSubmit = m_presetSubmitRequest;
-    dropRequest(m_presetSubmitRequest);
-    dropRequest(m_resyncRequest);
-    // Whoever waited for a replaced request learns that it did not succeed.
-    if (hadResync)
-        finishResyncWaiters(false);
-    if (hadSubmit)
-        finishSubmitWaiters(false);
-}
-
-void SyncManagerAmp2::finishResyncWaiters(bool succeeded)
-{
-    const QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
-    for (const Callbacks &c : waiters) {
-        bool ok = succeeded;
-        if (c.followPresetState)
-            ok = succeeded && categorySyncState(Preset) == InSync;
-        runSyncCallback(ok ? c.onSuccess : c.onFailure);
-    }
-}
-
-void SyncManagerAmp2::finishSubmitWaiters(bool succeeded)
-{
-    const QVector<Callbacks> waiters = std::exchange(m_submitWaiters, {});
-    for (const Callbacks &c : waiters)
-        runSyncCallback(succeeded ? c.onSuccess : c.onFailure);
-}
-
 void SyncManagerAmp2::resync(std::function<void()> onSuccess, std::function<void()> onFailure)
 {
-    if (m_resyncRequest && !m_resyncRequest->isFinished()) {
-        qCDebug(lcSync).noquote() << "resyncPreset is ongoing in state" << requestStateName(m_resyncRequest);
-        m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), true});
+    if (waitForRunningPresetRequest(onSuccess, onFailure))
         return;
-    }
-    if (m_presetSubmitRequest && !m_presetSubmitRequest->isFinished()) {
-        qCDebug(lcSync).noquote() << "presetSubmit is ongoing in state" << requestStateName(m_presetSubmitRequest);
-        m_submitWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-        return;
-    }
     if (!m_syncer || !m_livePreset) {
         qCDebug(lcSync) << "No preset list syncer or live preset to read the running preset with";
         endPresetResync(false);
@@ -275,63 +187,34 @@ void SyncManagerAmp2::resync(std::function<void()> onSuccess, std::function<void
         runSyncCallback(onFailure);
         return;
     }
-    m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-    m_resyncRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() { onResyncFinished(request); });
-    connect(request, &Pxa::AbstractRequest::failed, this,
-            [this, request](Pxa::AbstractRequest::FailureReason reason) { onResyncFailed(request, reason); });
-    trackRequestProgress(request, 1.0);
+    followPresetRead(request, std::move(onSuccess), std::move(onFailure));
 }
 
-void SyncManagerAmp2::onResyncFinished(Pxa::AbstractRequest *request)
+void SyncManagerAmp2::takeOverReadPreset(const Pxa::DPreset &read)
 {
-    m_resyncRequest.clear();
-    auto *read = static_cast<Pxa::RetrievePresetRequest *>(request);
-    bool succeeded = false;
-    try {
-        if (!read->preset())
-            throw std::runtime_error("the read gave no preset");
-        if (!m_livePreset)
-            throw std::runtime_error("the live preset is gone");
-        m_livePreset->copyFrom(*read->preset(), true);
-        const int expected = m_device ? globalPresetTypeIdForDeviceType(int(m_device->deviceTypeId())) : -1;
-        if (m_livePreset->presetTypeId() == expected) {
-            m_resyncing = false;
-            m_unreadable = false;
-            m_liveSyncer->setState(LiveSyncer::Synced);
-            succeeded = true;
-        } else {
-            qCDebug(lcSync) << "Got Preset PTI" << m_livePreset->presetTypeId() << ", expected" << expected;
-            m_resyncing = false;
-            m_unreadable = true;
-            applyPresetState();
-        }
-    } catch (const std::exception &e) {
-        // A preset that cannot be taken over is one that cannot be read.
-        qCWarning(lcSync).noquote() << "Taking over the running preset failed:" << e.what();
+    m_livePreset->copyFrom(read, true);
+}
+
+void SyncManagerAmp2::presetReadEnded(ReadOutcome outcome)
+{
+    switch (outcome) {
+    case TakenOver:
+        m_resyncing = false;
+        m_unreadable = false;
+        m_liveSyncer->setState(LiveSyncer::Synced);
+        break;
+    case TakeOverFailed:
         m_liveSyncer->setState(LiveSyncer::Off);
         endPresetResync(true);
-    }
-    // The first waiter is the caller that started the read: it learns whether
-    // the preset was taken over; later callers whether the preset is in step.
-    QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
-    for (int i = 0; i < waiters.size(); ++i) {
-        const bool ok = waiters.at(i).followPresetState ? categorySyncState(Preset) == InSync && succeeded
-                                                         : succeeded;
-        runSyncCallback(ok ? waiters.at(i).onSuccess : waiters.at(i).onFailure);
+        break;
+    default:
+        endPresetResync(outcome == ReadUnreadable);
     }
 }
 
-void SyncManagerAmp2::onResyncFailed(Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason)
+int SyncManagerAmp2::presetImageCategory(const Index &hint) const
 {
-    m_resyncRequest.clear();
-    const Pxa::DeviceErrorCode error = request->errorCode();
-    qCDebug(lcSync).noquote() << "Failed resync, reason:" << int(reason) << error.toString();
-    const bool unreadable = (reason == Pxa::AbstractRequest::Rejected
-                             && error.code == Pxa::DeviceErrorCode::UnknownResource)
-        || reason == Pxa::AbstractRequest::ApplicationError;
-    endPresetResync(unreadable);
-    finishResyncWaiters(false);
+    return 2 * (hint.index ^ 1) + 1;
 }
 
 void SyncManagerAmp2::onLiveSyncStateChanged(LiveSyncer::State state, LiveSyncer::Reason reason)
@@ -469,7 +352,7 @@ Pxa::AbstractRequest *SyncManagerAmp2::saveAsUserPreset(const QString &name)
     try {
         if (!m_syncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(syncManagerAmp2NameAddress(), name);
+        m_livePreset->setValue(nameAddress(), name);
         Pxa::SubmitPresetRequest *request = m_syncer->uploadPreset(m_livePreset, Index(1, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");
@@ -500,52 +383,10 @@ void SyncManagerAmp2::storeLivePresetToActivePreset()
     }
 }
 
-Pxa::AbstractRequest *SyncManagerAmp2::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
-{
-    return uploadUserPreset(m_syncer, userPreset, owned, Index(1, false, 0));
-}
-
-Pxa::AbstractRequest *SyncManagerAmp2::submitPreset(const QVector<QByteArray> &images, const Index &hint)
-{
-    const int category = 2 * (hint.index ^ 1) + 1;
-    setCategorySyncState(category, Syncing);
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        Pxa::AbstractRequest *request = m_syncer->submitPresetImage(images, hint);
-        if (request)
-            trackRequestProgress(request, 1.0);
-        return request;
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting a preset failed:" << e.what();
-        setCategorySyncState(category, OutOfSync);
-        return nullptr;
-    }
-}
-
 Pxa::AbstractRequest *SyncManagerAmp2::setUserInput(int input)
 {
     Q_UNUSED(input)
     return nullptr;
-}
-
-Pxa::AbstractRequest *SyncManagerAmp2::recallPreset(const Index &index)
-{
-    setCategorySyncState(Preset, Syncing);
-    Pxa::SimpleCommandRequest *request = nullptr;
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        request = m_syncer->recallPreset(index, 0);
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Recalling a preset failed:" << e.what();
-    }
-    if (!request) {
-        setCategorySyncState(Preset, OutOfSync);
-        return nullptr;
-    }
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(Preset, OutOfSync); });
-    return request;
 }
 
 Pxa::AbstractRequest *SyncManagerAmp2::uploadAndActivatePreset(Pxa::DPreset *preset)
@@ -585,16 +426,10 @@ Pxa::AbstractRequest *SyncManagerAmp2::uploadAndActivatePreset(Pxa::DPreset *pre
 
 Pxa::AbstractRequest *SyncManagerAmp2::submitLivePreset()
 {
-    dropPresetRequests();
-    Pxa::SubmitPresetRequest *request = nullptr;
-    try {
-        if (!m_syncer || !m_livePreset)
-            throw std::runtime_error("no preset list syncer or live preset");
-        request = m_syncer->uploadLivePreset(m_livePreset, true);
-        if (!request)
-            throw std::runtime_error("the device is gone");
-    } catch (const std::exception &e) {
-        presetStepFailed("Submitting the running preset", e);
+    QString failure;
+    Pxa::SubmitPresetRequest *request = startLivePresetUpload(true, &failure);
+    if (!request) {
+        presetStepFailed("Submitting the running preset", std::runtime_error(failure.toStdString()));
         return nullptr;
     }
     beginPresetResync();
@@ -603,14 +438,14 @@ Pxa::AbstractRequest *SyncManagerAmp2::submitLivePreset()
         m_resyncing = false;
         m_liveSyncer->setState(LiveSyncer::Synced);
         applyPresetState();
-        finishSubmitWaiters(true);
+        finishWaiters(m_submitWaiters, true);
     });
     connect(request, &Pxa::AbstractRequest::failed, this, [this]() {
         m_presetSubmitRequest.clear();
         m_resyncing = false;
         m_unreadable = false;
         applyPresetState();
-        finishSubmitWaiters(false);
+        finishWaiters(m_submitWaiters, false);
     });
     trackRequestProgress(request, 1.0);
     m_presetSubmitRequest = request;
@@ -625,41 +460,9 @@ void SyncManagerAmp2::monitoringDemandChanged()
 
 void SyncManagerAmp2::reloadPresetList()
 {
-    dropRequest(m_presetListRequest);
-    if (!m_syncer) {
-        setCategorySyncState(PresetList, OutOfSync);
-        return;
-    }
-    setCategorySyncState(PresetList, Syncing);
-    Pxa::AbstractRequest *request = m_syncer->retrievePresetList();
-    m_presetListRequest = request;
     // The syncer reports the outcome; a read that ends before the list part
     // ran (the crossover list failed) must not leave the list syncing.
-    if (request)
-        connect(request, &Pxa::AbstractRequest::failed, this,
-                [this]() { setCategorySyncState(PresetList, OutOfSync); });
-    else
-        setCategorySyncState(PresetList, OutOfSync);
-}
-
-void SyncManagerAmp2::reloadDeviceData()
-{
-    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data());
-    if (!direct) {
-        qCDebug(lcSync).noquote() << "Omitting device data reload for"
-                                  << (m_device ? m_device->displayName() : QString());
-        setCategorySyncState(DeviceData, InSync);
-        return;
-    }
-    if (categorySyncState(DeviceData) == Syncing) {
-        qCDebug(lcSync) << "Ignoring resyncDeviceData sync is ongoing:" << m_deviceDataRequest.data()
-                        << m_nameRequest.data();
-        return;
-    }
-    setCategorySyncState(DeviceData, Syncing);
-    Pxa::AbstractRequest *request = direct->retrieveDeviceData();
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(DeviceData, OutOfSync); });
-    m_deviceDataRequest = request;
+    startPresetListRead();
 }
 
 void SyncManagerAmp2::reloadXoverPresetList()
@@ -668,38 +471,6 @@ void SyncManagerAmp2::reloadXoverPresetList()
         m_syncer->retrieveXoverList();
     else
         setCategorySyncState(XoverPresetList, OutOfSync);
-}
-
-void SyncManagerAmp2::submitDeviceName(const QString &name)
-{
-    dropRequest(m_nameRequest);
-    dropRequest(m_deviceDataRequest);
-    if (!m_device)
-        return;
-    Pxa::DeviceData data = m_device->deviceData();
-    data.setName(name); // throws IllegalDeviceName
-    Pxa::AbstractRequest *request = nullptr;
-    if (auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data()))
-        request = direct->submitDeviceData(data, 0);
-    else
-        request = m_device->createSubmitDeviceDataRequest(data, QByteArray(), false, 0);
-    if (!request) {
-        setCategorySyncState(DeviceData, OutOfSync);
-        return;
-    }
-    setCategorySyncState(DeviceData, Syncing);
-    m_nameRequest = request;
-    // The device reads its data again after every write; what it reads shows
-    // as its deviceDataChanged, which settles the category.
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
-        m_nameRequest.clear();
-        setCategorySyncState(DeviceData, InSync);
-    });
-    connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
-        m_nameRequest.clear();
-        qCDebug(lcSync).noquote() << "submitName failed:" << Pxa::AbstractRequest::failureReasonText(reason);
-        setCategorySyncState(DeviceData, OutOfSync);
-    });
 }
 
 void SyncManagerAmp2::eraseXoverPresets(const QList<Index> &indexes, std::function<void()> onSuccess,
@@ -771,6 +542,13 @@ void SyncManagerAmp2::xoverEraseFailed(const Index &index, Pxa::AbstractRequest 
         dropRequest(other);
     setCategorySyncState(XoverPresetList, OutOfSync);
     runSyncCallback(onFailure);
+}
+
+void SyncManagerAmp2::deviceNameWritten()
+{
+    // The device reads its data again after every write; what it reads shows
+    // as its deviceDataChanged, which settles the category.
+    setCategorySyncState(DeviceData, InSync);
 }
 
 void SyncManagerAmp2::deviceDestroyed()

@@ -22,16 +22,6 @@
 
 namespace Pxl {
 
-namespace {
-
-const Pxa::TIAddr &syncManagerSpeakerNameAddress()
-{
-    static const Pxa::TIAddr address{"device", "name"};
-    return address;
-}
-
-} // namespace
-
 QByteArray SyncManagerSpeaker::userInputEntry(const QVector<QByteArray> &entries)
 {
     QByteArray entry(UserInputEntrySize, '\0');
@@ -45,41 +35,29 @@ QByteArray SyncManagerSpeaker::userInputEntry(const QVector<QByteArray> &entries
 }
 
 SyncManagerSpeaker::SyncManagerSpeaker(Pxa::DPreset *preset, Pxa::Device *device, QObject *parent)
-    : SyncManagerBase(device, parent)
-    , m_device(device)
-    , m_syncer(device ? device->presetListSyncer : nullptr)
-    , m_livePreset(preset)
+    : PresetSyncManager(preset, device, device ? device->presetListSyncer : nullptr, Index(0, false, 0), parent)
     , m_identity(Pxa::deviceIdentityOf(device))
 {
     if (preset)
         connect(preset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
     if (device)
         connect(device, &Pxa::Device::deviceDataChanged, this, &SyncManagerSpeaker::onDeviceDataChanged);
-    if (m_syncer) {
-        connect(m_syncer, &Pxa::PresetListSyncer::activePresetChanged, this,
+    if (m_listSyncer) {
+        connect(m_listSyncer, &Pxa::PresetListSyncer::activePresetChanged, this,
                 &SyncManagerSpeaker::onActivePresetChanged);
-        connect(m_syncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
+        connect(m_listSyncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
                 [this]() { setCategorySyncState(PresetList, OutOfSync); });
-        connect(m_syncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
+        connect(m_listSyncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
                 [this]() { setCategorySyncState(PresetList, InSync); });
     }
 }
 
 SyncManagerSpeaker::~SyncManagerSpeaker()
 {
-    for (QPointer<Pxa::AbstractRequest> *request :
-         {&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_presetSubmitRequest, &m_resyncRequest,
-          &m_recallRequest, &m_presetListRequest}) {
-        if (*request)
-            (*request)->disconnect(this);
-    }
+    disconnectRequests({&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_presetSubmitRequest,
+                        &m_resyncRequest, &m_recallRequest, &m_presetListRequest});
     finishWaiters(m_resyncWaiters, false);
     finishWaiters(m_submitWaiters, false);
-}
-
-const Pxa::PresetDescription *SyncManagerSpeaker::presetDescription() const
-{
-    return m_livePreset ? m_livePreset->description() : nullptr;
 }
 
 QVector<int> SyncManagerSpeaker::syncCategories() const
@@ -87,50 +65,15 @@ QVector<int> SyncManagerSpeaker::syncCategories() const
     return {Connection, DeviceData, PresetList, Preset, Monitoring};
 }
 
-QString SyncManagerSpeaker::newUserPresetName() const
-{
-    return Pup::defaultUserPresetName();
-}
-
-void SyncManagerSpeaker::dropPresetRequests()
-{
-    const bool hadResync = m_resyncRequest;
-    const bool hadSubmit = m_presetSubmitRequest;
-    dropRequest(m_presetSubmitRequest);
-    dropRequest(m_resyncRequest);
-    // Whoever waited for a replaced request learns that it did not succeed.
-    if (hadResync)
-        finishWaiters(m_resyncWaiters, false);
-    if (hadSubmit)
-        finishWaiters(m_submitWaiters, false);
-}
-
-void SyncManagerSpeaker::finishWaiters(QVector<Callbacks> &waiters, bool succeeded)
-{
-    const QVector<Callbacks> taken = std::exchange(waiters, {});
-    for (const Callbacks &c : taken) {
-        const bool ok = succeeded && (!c.followPresetState || categorySyncState(Preset) == InSync);
-        runSyncCallback(ok ? c.onSuccess : c.onFailure);
-    }
-}
-
 void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<void()> onFailure)
 {
-    if (m_resyncRequest && !m_resyncRequest->isFinished()) {
-        qCDebug(lcSync).noquote() << "resyncPreset is ongoing in state" << requestStateName(m_resyncRequest);
-        m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), true});
+    if (waitForRunningPresetRequest(onSuccess, onFailure))
         return;
-    }
-    if (m_presetSubmitRequest && !m_presetSubmitRequest->isFinished()) {
-        qCDebug(lcSync).noquote() << "presetSubmit is ongoing in state" << requestStateName(m_presetSubmitRequest);
-        m_submitWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-        return;
-    }
     Pxa::RetrievePresetRequest *request = nullptr;
     try {
-        if (!m_syncer || !m_livePreset)
+        if (!m_listSyncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        request = m_syncer->retrieveLivePreset();
+        request = m_listSyncer->retrieveLivePreset();
         if (!request)
             throw std::runtime_error("the device is gone");
     } catch (const std::exception &e) {
@@ -140,56 +83,30 @@ void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<v
         return;
     }
     setCategorySyncState(Preset, Syncing);
-    m_resyncWaiters.append({std::move(onSuccess), std::move(onFailure), false});
-    m_resyncRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() { onResyncFinished(request); });
-    connect(request, &Pxa::AbstractRequest::failed, this,
-            [this, request](Pxa::AbstractRequest::FailureReason reason) {
-                m_resyncRequest.clear();
-                const Pxa::DeviceErrorCode error = request->errorCode();
-                qCDebug(lcSync).noquote() << "Failed resync, reason:" << int(reason) << error.toString();
-                const bool unreadable = (reason == Pxa::AbstractRequest::Rejected
-                                         && error.code == Pxa::DeviceErrorCode::UnknownResource)
-                    || reason == Pxa::AbstractRequest::ApplicationError;
-                setCategorySyncState(Preset, unreadable ? Unreadable : OutOfSync);
-                finishWaiters(m_resyncWaiters, false);
-            });
-    trackRequestProgress(request, 1.0);
+    followPresetRead(request, std::move(onSuccess), std::move(onFailure));
 }
 
-void SyncManagerSpeaker::onResyncFinished(Pxa::AbstractRequest *request)
+void SyncManagerSpeaker::takeOverReadPreset(const Pxa::DPreset &read)
 {
-    m_resyncRequest.clear();
-    auto *read = static_cast<Pxa::RetrievePresetRequest *>(request);
-    bool succeeded = false;
-    try {
-        if (!read->preset())
-            throw std::runtime_error("the read gave no preset");
-        if (!m_livePreset)
-            throw std::runtime_error("the live preset is gone");
-        // Taking over the read preset is no edit of the model.
-        disconnect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
-        m_livePreset->copyFrom(*read->preset(), false);
-        connect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
-        const int expected = m_device ? globalPresetTypeIdForDeviceType(int(m_device->deviceTypeId())) : -1;
-        if (m_livePreset->presetTypeId() == expected) {
-            setCategorySyncState(Preset, InSync);
-            succeeded = true;
-        } else {
-            qCDebug(lcSync) << "Got Preset PTI" << m_livePreset->presetTypeId() << ", expected" << expected;
-            setCategorySyncState(Preset, Unreadable);
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Taking over the running preset failed:" << e.what();
-        setCategorySyncState(Preset, Unreadable);
-    }
-    QVector<Callbacks> waiters = std::exchange(m_resyncWaiters, {});
-    finishWaiters(waiters, succeeded);
+    // Taking over the read preset is no edit of the model.
+    disconnect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
+    m_livePreset->copyFrom(read, false);
+    connect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
+}
+
+void SyncManagerSpeaker::presetReadEnded(ReadOutcome outcome)
+{
+    setCategorySyncState(Preset, outcome == TakenOver ? InSync : outcome == ReadFailed ? OutOfSync : Unreadable);
+}
+
+int SyncManagerSpeaker::presetImageCategory(const Index &) const
+{
+    return PresetList;
 }
 
 void SyncManagerSpeaker::onPresetValueChanged(const Pxa::TIAddr &address)
 {
-    if (address == syncManagerSpeakerNameAddress())
+    if (address == nameAddress())
         return;
     setCategorySyncState(Preset, OutOfSync);
 }
@@ -206,16 +123,10 @@ void SyncManagerSpeaker::onActivePresetChanged()
 
 Pxa::AbstractRequest *SyncManagerSpeaker::submitLivePreset()
 {
-    dropPresetRequests();
-    Pxa::SubmitPresetRequest *request = nullptr;
-    try {
-        if (!m_syncer || !m_livePreset)
-            throw std::runtime_error("no preset list syncer or live preset");
-        request = m_syncer->uploadLivePreset(m_livePreset, false);
-        if (!request)
-            throw std::runtime_error("the device is gone");
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting the running preset failed:" << e.what();
+    QString failure;
+    Pxa::SubmitPresetRequest *request = startLivePresetUpload(false, &failure);
+    if (!request) {
+        qCWarning(lcSync).noquote() << "Submitting the running preset failed:" << failure;
         setCategorySyncState(Preset, OutOfSync);
         return nullptr;
     }
@@ -241,10 +152,10 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     setCategorySyncState(PresetList, Syncing);
     Pxa::SubmitPresetRequest *request = nullptr;
     try {
-        if (!m_syncer || !m_livePreset)
+        if (!m_listSyncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(syncManagerSpeakerNameAddress(), name);
-        request = m_syncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
+        m_livePreset->setValue(nameAddress(), name);
+        request = m_listSyncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");
     } catch (const std::exception &e) {
@@ -255,11 +166,11 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     }
     m_awaitingRecall = true;
     connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() {
-        if (!m_awaitingRecall || !m_syncer)
+        if (!m_awaitingRecall || !m_listSyncer)
             return;
         m_awaitingRecall = false;
         try {
-            m_recallRequest = m_syncer->recallPreset(request->idx(), 1);
+            m_recallRequest = m_listSyncer->recallPreset(request->idx(), 1);
         } catch (const std::exception &e) {
             qCWarning(lcSync).noquote() << "Recalling the stored preset failed:" << e.what();
             setCategorySyncState(Preset, OutOfSync);
@@ -275,61 +186,10 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     return request;
 }
 
-Pxa::AbstractRequest *SyncManagerSpeaker::submitUserPreset(Pxa::DPreset *userPreset, bool owned)
-{
-    return uploadUserPreset(m_syncer, userPreset, owned, Index(0, false, 0));
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::submitPreset(const QVector<QByteArray> &images, const Index &hint)
-{
-    setCategorySyncState(PresetList, Syncing);
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        Pxa::AbstractRequest *request = m_syncer->submitPresetImage(images, hint);
-        if (request)
-            trackRequestProgress(request, 1.0);
-        return request;
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Submitting a preset failed:" << e.what();
-        setCategorySyncState(PresetList, OutOfSync);
-        return nullptr;
-    }
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::recallPreset(const Index &index)
-{
-    setCategorySyncState(Preset, Syncing);
-    Pxa::SimpleCommandRequest *request = nullptr;
-    try {
-        if (!m_syncer)
-            throw std::runtime_error("no preset list syncer");
-        request = m_syncer->recallPreset(index, 0);
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "Recalling a preset failed:" << e.what();
-    }
-    if (!request) {
-        setCategorySyncState(Preset, OutOfSync);
-        return nullptr;
-    }
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(Preset, OutOfSync); });
-    return request;
-}
-
 Pxa::AbstractRequest *SyncManagerSpeaker::setUserInput(int input)
 {
     qCDebug(lcSync) << "A speaker takes no one-byte user input" << input;
     return nullptr;
-}
-
-Pxa::AbstractRequest *SyncManagerSpeaker::submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra,
-                                                             bool rawOnly)
-{
-    if (!m_device)
-        return nullptr;
-    if (auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data()))
-        return rawOnly ? direct->submitDeviceDataBytes(extra, 255) : direct->submitDeviceData(data, 0);
-    return m_device->createSubmitDeviceDataRequest(data, extra, rawOnly, rawOnly ? 255 : 0);
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::setUserInputEntries(const QVector<QByteArray> &entries)
@@ -358,32 +218,6 @@ Pxa::AbstractRequest *SyncManagerSpeaker::setUserInputEntries(const QVector<QByt
         setCategorySyncState(DeviceData, OutOfSync);
     });
     return request;
-}
-
-void SyncManagerSpeaker::submitDeviceName(const QString &name)
-{
-    dropRequest(m_nameRequest);
-    dropRequest(m_deviceDataRequest);
-    if (!m_device)
-        return;
-    Pxa::DeviceData data = m_device->deviceData();
-    data.setName(name); // throws IllegalDeviceName
-    Pxa::AbstractRequest *request = submitDeviceDataOf(data, QByteArray(), false);
-    if (!request) {
-        setCategorySyncState(DeviceData, OutOfSync);
-        return;
-    }
-    setCategorySyncState(DeviceData, Syncing);
-    m_nameRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
-        m_nameRequest.clear();
-        settleDeviceData();
-    });
-    connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
-        m_nameRequest.clear();
-        qCDebug(lcSync).noquote() << "submitName failed:" << Pxa::AbstractRequest::failureReasonText(reason);
-        setCategorySyncState(DeviceData, OutOfSync);
-    });
 }
 
 void SyncManagerSpeaker::settleDeviceData()
@@ -426,41 +260,13 @@ void SyncManagerSpeaker::onDeviceDataChanged()
 
 void SyncManagerSpeaker::reloadPresetList()
 {
-    dropRequest(m_presetListRequest);
-    if (!m_syncer) {
-        setCategorySyncState(PresetList, OutOfSync);
-        return;
-    }
-    setCategorySyncState(PresetList, Syncing);
-    Pxa::AbstractRequest *request = m_syncer->retrievePresetList();
-    if (!request) {
-        setCategorySyncState(PresetList, OutOfSync);
-        return;
-    }
-    m_presetListRequest = request;
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() { setCategorySyncState(PresetList, InSync); });
-    connect(request, &Pxa::AbstractRequest::failed, this,
-            [this]() { setCategorySyncState(PresetList, OutOfSync); });
+    if (Pxa::AbstractRequest *request = startPresetListRead())
+        connect(request, &Pxa::AbstractRequest::finished, this, [this]() { setCategorySyncState(PresetList, InSync); });
 }
 
-void SyncManagerSpeaker::reloadDeviceData()
+void SyncManagerSpeaker::deviceNameWritten()
 {
-    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data());
-    if (!direct) {
-        qCDebug(lcSync).noquote() << "Omitting device data reload for"
-                                  << (m_device ? m_device->displayName() : QString());
-        setCategorySyncState(DeviceData, InSync);
-        return;
-    }
-    if (categorySyncState(DeviceData) == Syncing) {
-        qCDebug(lcSync) << "Ignoring resyncDeviceData sync is ongoing:" << m_deviceDataRequest.data()
-                        << m_nameRequest.data() << m_userInputRequest.data();
-        return;
-    }
-    setCategorySyncState(DeviceData, Syncing);
-    Pxa::AbstractRequest *request = direct->retrieveDeviceData();
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() { setCategorySyncState(DeviceData, OutOfSync); });
-    m_deviceDataRequest = request;
+    settleDeviceData();
 }
 
 void SyncManagerSpeaker::deviceDestroyed()
