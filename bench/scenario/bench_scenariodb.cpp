@@ -153,7 +153,7 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
     BenchRows model(manager.get());
     model.resetFromDb();
     Pxl::PendingWrites *writes = manager->pendingWrites();
-    double own = 0.0, anchor = 0.0, longestTurn = 0.0, longestEdits = 0.0, edits = 0.0;
+    double own = 0.0, anchor = 0.0, oneRow = 0.0, longestTurn = 0.0, longestEdits = 0.0, edits = 0.0;
     int round = 0;
     int transactions = 0;
     for (auto _ : state) {
@@ -188,9 +188,21 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
         }
         db.commit();
         anchor += timer.nsecsElapsed() * 1e-9;
+
+        // What one row's transaction costs: mostly the commit's waits for the
+        // disk, which no write-back in this thread can go below.
+        timer.restart();
+        db.transaction();
+        update.addBindValue(QStringLiteral("row 1"));
+        update.addBindValue(-round * 1000.0);
+        update.addBindValue(2);
+        update.exec();
+        db.commit();
+        oneRow += timer.nsecsElapsed() * 1e-9;
     }
     const double n = double(state.iterations());
     const double longest = std::max(longestTurn, longestEdits);
+    state.counters["one_row_commit_ms"] = oneRow * 1e3 / n;
     state.counters["anchor_ms"] = anchor * 1e3 / n;
     state.counters["longest_turn_ms"] = longestTurn * 1e3;
     state.counters["x_anchor"] = longestTurn / (anchor / n);
@@ -200,9 +212,9 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
     std::printf("1000 objects edited in one burst until written: %.1f ms wall from the edit to the end of the "
                 "write-back (%d ms of it the write-back delay); edits %.1f ms, longest turn of the event loop "
                 "(the write-back) %.1f ms: longest GUI-thread block %.1f ms (goal < 16 ms: %s); the same UPDATEs "
-                "in one transaction %.1f ms: write-back %.2fx\n",
+                "in one transaction %.1f ms: write-back %.2fx; one row's transaction %.1f ms\n",
                 own * 1e3 / n, Pxl::PendingWrites::DelayMs, edits * 1e3 / n, longestTurn * 1e3, longest * 1e3,
-                longest < 0.016 ? "met" : "NOT met", anchor * 1e3 / n, longestTurn / (anchor / n));
+                longest < 0.016 ? "met" : "NOT met", anchor * 1e3 / n, longestTurn / (anchor / n), oneRow * 1e3 / n);
 }
 BENCHMARK(BM_ThousandObjectsEditedInOneBurstUntilWritten)
     ->UseManualTime()
