@@ -153,7 +153,8 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
     BenchRows model(manager.get());
     model.resetFromDb();
     Pxl::PendingWrites *writes = manager->pendingWrites();
-    double own = 0.0, anchor = 0.0, oneRow = 0.0, longestTurn = 0.0, longestEdits = 0.0, edits = 0.0;
+    double own = 0.0, anchor = 0.0, oneRow = 0.0, longestTurn = 0.0, longestTurnCpu = 0.0, longestEdits = 0.0,
+           edits = 0.0;
     int round = 0;
     int transactions = 0;
     for (auto _ : state) {
@@ -168,8 +169,10 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
         longestEdits = std::max(longestEdits, e);
         while (writes->scheduledCount() > 0) {
             const qint64 t0 = timer.nsecsElapsed();
+            const double c0 = threadSeconds();
             QCoreApplication::processEvents();
             longestTurn = std::max(longestTurn, double(timer.nsecsElapsed() - t0) * 1e-9);
+            longestTurnCpu = std::max(longestTurnCpu, threadSeconds() - c0);
         }
         const double seconds = timer.nsecsElapsed() * 1e-9;
         transactions += writes->transactionCount() - before;
@@ -203,6 +206,7 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
     const double n = double(state.iterations());
     const double longest = std::max(longestTurn, longestEdits);
     state.counters["one_row_commit_ms"] = oneRow * 1e3 / n;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpu * 1e3;
     state.counters["anchor_ms"] = anchor * 1e3 / n;
     state.counters["longest_turn_ms"] = longestTurn * 1e3;
     state.counters["x_anchor"] = longestTurn / (anchor / n);
@@ -212,9 +216,11 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
     std::printf("1000 objects edited in one burst until written: %.1f ms wall from the edit to the end of the "
                 "write-back (%d ms of it the write-back delay); edits %.1f ms, longest turn of the event loop "
                 "(the write-back) %.1f ms: longest GUI-thread block %.1f ms (goal < 16 ms: %s); the same UPDATEs "
-                "in one transaction %.1f ms: write-back %.2fx; one row's transaction %.1f ms\n",
+                "in one transaction %.1f ms: write-back %.2fx; one row's transaction %.2f ms; the most CPU time "
+                "of one turn %.1f ms (the rest of a block is the wait for a core on a loaded machine)\n",
                 own * 1e3 / n, Pxl::PendingWrites::DelayMs, edits * 1e3 / n, longestTurn * 1e3, longest * 1e3,
-                longest < 0.016 ? "met" : "NOT met", anchor * 1e3 / n, longestTurn / (anchor / n), oneRow * 1e3 / n);
+                longest < 0.016 ? "met" : "NOT met", anchor * 1e3 / n, longestTurn / (anchor / n), oneRow * 1e3 / n,
+                longestTurnCpu * 1e3);
 }
 BENCHMARK(BM_ThousandObjectsEditedInOneBurstUntilWritten)
     ->UseManualTime()
