@@ -6,7 +6,8 @@
 // cabinet (CabinetEdges edges), so every cabinet draws its outlines.
 // Each move is timed in the GUI thread's wall time from the move to the end
 // of the events it posts (the views' updates and repaints): the worst move is
-// the figure, goal one 60 Hz frame (16 ms); the mean is printed beside it, and
+// the figure, goal one 60 Hz frame (16 ms); the mean (wall and the thread's
+// CPU time, which a loaded machine does not inflate) is printed beside it, and
 // beside that the anchor, in the same run: the same 200 moves with no view
 // open (the writes and the objects' own signals).
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@
 #include "scenario/venue/topviewwidget.h"
 #include "support/riggingspeakerlibrary.h"
 #include "support/scenariofiles.h"
+#include "threadtime.h"
 
 namespace {
 
@@ -163,6 +165,7 @@ struct VenueDragTimes
 {
     double worst = 0.0; // wall seconds of the slowest move
     double wall = 0.0;  // wall seconds of all moves
+    double cpu = 0.0;   // the thread's CPU seconds of all moves
 };
 
 // 200 moves of the array, each timed from the move to the end of the events
@@ -172,6 +175,7 @@ VenueDragTimes venueBenchDrag(Pxl::LoudspeakerSystemObject *system)
     SpeakerMover mover(system, QPointF(0, 0));
     VenueDragTimes times;
     QElapsedTimer timer;
+    const double cpu0 = threadSeconds();
     for (int move = 1; move <= 200; ++move) {
         timer.start();
         mover.moveTo(QPointF(0.05 * move, 0.02 * move));
@@ -180,6 +184,7 @@ VenueDragTimes venueBenchDrag(Pxl::LoudspeakerSystemObject *system)
         times.worst = std::max(times.worst, seconds);
         times.wall += seconds;
     }
+    times.cpu = threadSeconds() - cpu0;
     mover.restore();
     QCoreApplication::processEvents();
     return times;
@@ -206,7 +211,7 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
         return;
     }
 
-    double worst = 0.0, wall = 0.0, anchorWorst = 0.0, anchor = 0.0;
+    double worst = 0.0, wall = 0.0, cpu = 0.0, anchorWorst = 0.0, anchor = 0.0;
     for (auto _ : state) {
         const VenueDragTimes views = venueBenchDrag(scenario.dragged);
         window.hide();
@@ -228,6 +233,7 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
         state.SetIterationTime(views.worst);
         worst = std::max(worst, views.worst);
         wall += views.wall;
+        cpu += views.cpu;
         anchorWorst = std::max(anchorWorst, alone.worst);
         anchor += alone.wall;
     }
@@ -235,12 +241,15 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
     state.counters["outlines"] = outlines;
     state.counters["worst_move_ms"] = worst * 1e3;
     state.counters["mean_move_ms"] = wall * 1e3 / moves;
+    state.counters["mean_move_cpu_ms"] = cpu * 1e3 / moves;
     state.counters["anchor_worst_move_ms"] = anchorWorst * 1e3;
     state.counters["anchor_mean_move_ms"] = anchor * 1e3 / moves;
     state.counters["x_anchor"] = anchor > 0.0 ? wall / anchor : 0.0;
     std::printf("Venue drag with both views, %d outlines of %d edges on the dragged array: worst move %.1f ms wall "
-                "(goal < 16 ms: %s), mean %.2f ms; without views worst %.1f ms, mean %.2f ms (%.1fx)\n",
+                "(goal < 16 ms: %s), mean %.2f ms (%.2f ms CPU time); without views worst %.1f ms, mean %.2f ms "
+                "(%.1fx)\n",
                 outlines, CabinetEdges, worst * 1e3, worst < 0.016 ? "met" : "NOT met", wall * 1e3 / moves,
+                cpu * 1e3 / moves,
                 anchorWorst * 1e3, anchor * 1e3 / moves, anchor > 0.0 ? wall / anchor : 0.0);
 }
 BENCHMARK(BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView)
