@@ -83,14 +83,26 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
 endif()
 
 # Tests share one precompiled header of their own (QtTest on top).
+# The tests' own code (test executables, their support libraries and the
+# precompiled headers they share) is compiled at -O1 in RelWithDebInfo: the
+# code under test keeps its libraries' -O2, and test code, mostly macros and
+# fixtures that run once, compiles for about a third less CPU time. Every
+# target that reuses a tests' precompiled header gets the same level as the
+# header (see halcyra_reuse_pch).
+function(halcyra_test_code_level target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
 add_library(halcyra_test_common INTERFACE)
 target_link_libraries(halcyra_test_common INTERFACE halcyra_qt_lib Qt5::Test)
 halcyra_pch_holder(halcyra_test_pch halcyra_test_common ${HALCYRA_PCH_LIB} <QtTest/QtTest>)
+halcyra_test_code_level(halcyra_test_pch)
 # Tests of the windows' layer have their own (QtTest with its widget functions).
 if(EXISTS ${PROJECT_SOURCE_DIR}/gui/common/CMakeLists.txt)
   add_library(halcyra_test_gui_common INTERFACE)
   target_link_libraries(halcyra_test_gui_common INTERFACE halcyra_test_common halcyra_qt_gui)
   halcyra_pch_holder(halcyra_test_gui_pch halcyra_test_gui_common ${HALCYRA_PCH_GUI} <QtTest/QtTest>)
+  halcyra_test_code_level(halcyra_test_gui_pch)
 endif()
 
 # Test programs are linked without debug sections in RelWithDebInfo: each
@@ -131,6 +143,9 @@ endfunction()
 # for nothing, so it goes without.
 function(halcyra_reuse_pch target holder)
   halcyra_line_tables(${target})
+  if(holder STREQUAL "halcyra_test_pch" OR holder STREQUAL "halcyra_test_gui_pch")
+    halcyra_test_code_level(${target})
+  endif()
   if(HALCYRA_PCH)
     target_precompile_headers(${target} REUSE_FROM ${holder})
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp

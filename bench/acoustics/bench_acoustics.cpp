@@ -2,20 +2,21 @@
 // broadband frequencies (1/24 octave, 20 Hz to 20 kHz) at 2000 points: the time
 // per piston, frequency and point on one thread beside a NumPy model of the same
 // physics run here with the same inputs (the anchor), the rate on all cores
-// against one thread, and the achieved floating-point rate beside the peak of an
-// FMA kernel measured in the same run.
+// against one thread beside the machine's parallel ceiling measured in the same
+// run, and the achieved floating-point rate beside the peak of fused
+// multiply-adds in the widest lanes the map uses, measured in the same run on
+// one core and on every core at once.
 //
-// Operation count of one piston, frequency and point (the documented count the
-// GFLOP/s figure uses): the piston's J1 directivity (Boost's rational
-// approximations: about 30 operations on average over the arguments of this
-// scene), the attenuation exponent (12), the exponential (about 20), sine and
-// cosine of the phase (about 40 together), the wave and drive factors (10) and
-// the complex multiply-add into the sum (8): 120 operations.
+// The operation count is the one the map's lanes really perform (see
+// MapOperations below): counted from the lane code, with the directivity's
+// data-dependent forms and the padded tail lanes taken from this scene.
 //
 // The machine is shared: other processes compete for the cores, so wall-clock
-// rates on all cores understate the scaling; the one-thread figures use the
-// thread's CPU time.
+// rates on all cores are judged against the ceiling measured in the same run;
+// the one-thread figures use the thread's CPU time.
+#include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
+#include "pxa/acoustics/pistonwaves.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/acoustics/splmap.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "parallelceiling.h"
 #include "threadtime.h"
 #include "benchmain.h"
 #include "support/pythonoracle.h"
@@ -48,7 +50,6 @@ constexpr int kPoints = 2000;
 // The NumPy model evaluates a subset of the points (the cost per element is
 // what is compared); its levels are checked against the program's.
 constexpr int kModelPoints = 100;
-constexpr double kOpsPerElement = 120.0;
 constexpr double kRadius = 0.04;
 
 struct PistonPose
@@ -154,41 +155,173 @@ const ModelResult &numpyModel()
     return result;
 }
 
-// Peak double-precision rate of one core: ten independent chains of 4-wide
-// fused multiply-adds (2 operations per lane each).
-__attribute__((target("avx2,fma"))) double fmaPeakGflops()
+// The floating-point operations one piston, frequency and point of the map
+// cost, counted from the lanes' code (lib/pxa/acoustics/pistonwaves.cpp) per
+// lane: additions, subtractions, multiplications, divisions and square roots
+// count 1, a fused multiply-add 2 (as the peak below counts it); comparisons,
+// selections, sign flips and integer and bit operations 0. A polynomial of N
+// coefficients is N - 1 fused multiply-adds.
+//   always, per lane: k a s 1; the directivity's first form on (0, 4] 30 (w^2 1,
+//   the factor around the first zero 4, P1 12, Q1 10, 2 f P / Q 3); the air's
+//   attenuation 39 (rate r 1, the exponential 37, 0.05 e 1); u strength D / r 3;
+//   the phase pi/2 - k r 2; sine and cosine 41; the real and imaginary parts 2.
+//   The second form on (4, 8], in every lane of a vector where one lane needs
+//   it: 36 (w^2 1, factor 4, P2 14, Q2 14, 3). The Hankel form above 8, likewise:
+//   101 (8 / w 1, y^2 1, QC 12, QS 12, PC 10, PS 10, sine and cosine 41, the
+//   numerator 8, the denominator with its square root 4, 2 n / d 2).
+//   Per element, the weighted sum into the speaker's pressure: 12 (the
+//   composite's scale 4, the complex product 6, the sum 2).
+// Each point and piston evaluates the frequencies in whole vectors: the tail
+// vector's padded lanes are performed too. Which vectors take the second and
+// third forms depends on k a s, so the count follows this scene's geometry
+// exactly as the lanes see it. The per-point and per-piston geometry (a few
+// tens of operations over 241 frequencies) is left out.
+// Checked against the machine code (this machine's processor counters are not
+// available to perf): GCC's 8-lane atPoints8, which inlines the lanes once,
+// holds 94 fused multiply-adds and 66 other vector additions, subtractions,
+// multiplications and divisions, 254 operations, and one scalar square root
+// in a loop over the lanes: 118 + 36 + 101 = 255. The weighted sum's 8-lane
+// loop holds 6 vector operations per 4 values: 12 each.
+constexpr double kOpsAlways = 118.0;
+constexpr double kOpsSecondForm = 36.0;
+constexpr double kOpsHankelForm = 101.0;
+constexpr double kOpsWeightedSum = 12.0;
+
+struct MapOperations
 {
-    __m256d acc[10];
-    for (int i = 0; i < 10; ++i)
+    int width = 0;
+    double perElement = 0.0;       // performed operations per piston, frequency and point
+    double secondShare = 0.0;      // share of vectors that take the second form
+    double hankelShare = 0.0;      // share of vectors that take the Hankel form
+    double paddedLaneShare = 0.0;  // padded lanes over all lanes
+};
+
+const MapOperations &mapOperations()
+{
+    static const MapOperations ops = [] {
+        MapOperations o;
+        const Scene &s = scene();
+        o.width = Pxa::pistonLaneWidths().back();
+        const Pxa::AudioSystem &system = s.band.system();
+        const double c = system.environment()->speedOfSound();
+        const std::vector<double> &omegas = s.band.bands().frequencies;
+        const std::size_t n = omegas.size();
+        const std::size_t vectorsPerRun = (n + std::size_t(o.width) - 1) / std::size_t(o.width);
+        std::vector<double> ka(vectorsPerRun * std::size_t(o.width), 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+            ka[i] = omegas[i] / c * kRadius;
+        const Pxa::AudioSystem::Speaker &speaker = system.speakers().front();
+        double vectors = 0.0, second = 0.0, hankel = 0.0;
+        for (const Pxa::Point &point : s.points) {
+            const Pxa::Point inSpeaker = speaker.placement().toLocal(point);
+            for (const Pxa::CompositeRadiatorPtr &composite : speaker.radiators()) {
+                const Pxa::Radiator &piston = *composite->radiators().front();
+                const Pxa::Point local = piston.placement().toLocal(composite->placement().toLocal(inSpeaker));
+                double r = 0.0, sine = 0.0;
+                Pxa::PistonRadiator::distanceAndSine(local, &r, &sine);
+                for (std::size_t v = 0; v < vectorsPerRun; ++v) {
+                    bool inSecond = false, inHankel = false;
+                    for (int lane = 0; lane < o.width; ++lane) {
+                        const double w = ka[v * std::size_t(o.width) + std::size_t(lane)] * sine;
+                        inSecond = inSecond || (w > 4.0 && w <= 8.0);
+                        inHankel = inHankel || w > 8.0;
+                    }
+                    vectors += 1.0;
+                    second += inSecond ? 1.0 : 0.0;
+                    hankel += inHankel ? 1.0 : 0.0;
+                }
+            }
+        }
+        const double lanes = vectors * o.width;
+        const double elements = double(s.points.size()) * double(speaker.radiators().size()) * double(n);
+        const double laneOps = lanes * kOpsAlways + o.width * (second * kOpsSecondForm + hankel * kOpsHankelForm);
+        o.perElement = laneOps / elements + kOpsWeightedSum;
+        o.secondShare = second / vectors;
+        o.hankelShare = hankel / vectors;
+        o.paddedLaneShare = 1.0 - elements / lanes;
+        return o;
+    }();
+    return ops;
+}
+
+// Peak double-precision rate: independent chains of fused multiply-adds in
+// the map's widest lanes (2 operations per lane each), sixteen of them, more
+// than the processor's multiply-add units times their latency hold in flight.
+// Each returns the operations performed; the caller times them.
+constexpr int kFmaChains = 16;
+
+__attribute__((target("avx512f,fma"))) double fmaOperations8(long rounds)
+{
+    __m512d acc[kFmaChains];
+    for (int i = 0; i < kFmaChains; ++i)
+        acc[i] = _mm512_set1_pd(1.0 + 1e-3 * i);
+    const __m512d m = _mm512_set1_pd(0.999999999);
+    const __m512d a = _mm512_set1_pd(1e-9);
+    for (long k = 0; k < rounds; ++k) {
+#pragma GCC unroll 16
+        for (int i = 0; i < kFmaChains; ++i)
+            acc[i] = _mm512_fmadd_pd(acc[i], m, a);
+    }
+    __m512d sum = acc[0];
+    for (int i = 1; i < kFmaChains; ++i)
+        sum = _mm512_add_pd(sum, acc[i]);
+    benchmark::DoNotOptimize(_mm512_reduce_add_pd(sum));
+    return double(rounds) * kFmaChains * 8 * 2;
+}
+
+__attribute__((target("avx2,fma"))) double fmaOperations4(long rounds)
+{
+    __m256d acc[kFmaChains];
+    for (int i = 0; i < kFmaChains; ++i)
         acc[i] = _mm256_set1_pd(1.0 + 1e-3 * i);
     const __m256d m = _mm256_set1_pd(0.999999999);
     const __m256d a = _mm256_set1_pd(1e-9);
-    const long rounds = 20000000;
-    const double t0 = threadSeconds();
     for (long k = 0; k < rounds; ++k) {
-        for (int i = 0; i < 10; ++i)
+#pragma GCC unroll 16
+        for (int i = 0; i < kFmaChains; ++i)
             acc[i] = _mm256_fmadd_pd(acc[i], m, a);
     }
-    const double t = threadSeconds() - t0;
-    double sink = 0.0;
-    for (int i = 0; i < 10; ++i) {
-        alignas(32) double v[4];
-        _mm256_store_pd(v, acc[i]);
-        sink += v[0] + v[1] + v[2] + v[3];
-    }
-    benchmark::DoNotOptimize(sink);
-    return double(rounds) * 10 * 4 * 2 / t * 1e-9;
+    __m256d sum = acc[0];
+    for (int i = 1; i < kFmaChains; ++i)
+        sum = _mm256_add_pd(sum, acc[i]);
+    alignas(32) double v[4];
+    _mm256_store_pd(v, sum);
+    benchmark::DoNotOptimize(v[0] + v[1] + v[2] + v[3]);
+    return double(rounds) * kFmaChains * 4 * 2;
 }
 
-double peakGflops()
+double fmaOperations(int width, long rounds)
 {
-    static const double peak = [] {
-        double best = 0.0;
-        for (int i = 0; i < 3; ++i)
-            best = std::max(best, fmaPeakGflops());
-        return best;
-    }();
-    return peak;
+    return width >= 8 ? fmaOperations8(rounds) : fmaOperations4(rounds);
+}
+
+constexpr long kPeakRounds = 10000000;
+
+// One core's peak in the map's widest lanes, in GFLOP/s of the thread's CPU
+// time.
+double onePeakGflops(int width)
+{
+    const double t0 = threadSeconds();
+    const double ops = fmaOperations(width, kPeakRounds);
+    return ops / (threadSeconds() - t0) * 1e-9;
+}
+
+// Every core at once: the operations of one chain run per thread over the
+// wall-clock time until the last one ends (what the machine gives now).
+double allCoresPeakGflops(unsigned cores, int width)
+{
+    std::vector<double> ops(cores, 0.0);
+    std::vector<std::thread> threads;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (unsigned c = 0; c < cores; ++c)
+        threads.emplace_back([&ops, c, width] { ops[c] = fmaOperations(width, kPeakRounds); });
+    for (std::thread &t : threads)
+        t.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double sum = 0.0;
+    for (double o : ops)
+        sum += o;
+    return sum / wall * 1e-9;
 }
 
 void BM_SplMap146Pistons241Bands2000Points_OneThread(benchmark::State &state)
@@ -199,8 +332,12 @@ void BM_SplMap146Pistons241Bands2000Points_OneThread(benchmark::State &state)
         state.SkipWithError(qPrintable(model.error));
         return;
     }
+    const MapOperations &ops = mapOperations();
     const double elements = double(kPistons) * kBands * kPoints;
+    // The peak is taken right before and after every map: the best of them,
+    // as the machine ran at the time.
     double seconds = 0.0;
+    double peak = onePeakGflops(ops.width);
     for (auto _ : state) {
         const double t0 = threadSeconds();
         std::vector<double> levels = Pxa::splMap(s.band, s.points);
@@ -208,29 +345,40 @@ void BM_SplMap146Pistons241Bands2000Points_OneThread(benchmark::State &state)
         benchmark::DoNotOptimize(levels.data());
         state.SetIterationTime(t);
         seconds += t;
+        peak = std::max(peak, onePeakGflops(ops.width));
     }
     const double ns = seconds * 1e9 / (elements * double(state.iterations()));
-    const double gflops = kOpsPerElement / ns;
+    const double gflops = ops.perElement / ns;
+    const double share = gflops / peak;
     state.counters["ns_per_element"] = ns;
     state.counters["numpy_ns"] = model.ns;
     state.counters["x_numpy"] = model.ns / ns;
     state.counters["numpy_max_dB_diff"] = model.largestLevelDifference;
+    state.counters["lane_width"] = ops.width;
+    state.counters["ops_per_element"] = ops.perElement;
     state.counters["gflops"] = gflops;
-    state.counters["peak_gflops"] = peakGflops();
-    state.counters["pct_of_peak"] = 100.0 * gflops / peakGflops();
+    state.counters["peak_gflops"] = peak;
+    state.counters["share_of_peak"] = share;
     std::printf("SPL map, one thread: %.2f ns per piston x frequency x point; NumPy model %.2f ns: %.1fx "
-                "(levels agree within %.2g dB); %.2f GFLOP/s of %.2f peak (%.1f %%)\n",
-                ns, model.ns, model.ns / ns, model.largestLevelDifference, gflops, peakGflops(),
-                100.0 * gflops / peakGflops());
+                "(levels agree within %.2g dB)\n",
+                ns, model.ns, model.ns / ns, model.largestLevelDifference);
+    std::printf("  %d-lane kernel, %.1f operations performed per element (second J1 form in %.1f %% of vectors, "
+                "Hankel form in %.1f %%, %.1f %% padded lanes): %.2f GFLOP/s against a one-core %d-lane FMA peak "
+                "of %.2f: %.2f of peak (goal >= 0.25: %s)\n",
+                ops.width, ops.perElement, 100.0 * ops.secondShare, 100.0 * ops.hankelShare,
+                100.0 * ops.paddedLaneShare, gflops, ops.width, peak, share, share >= 0.25 ? "met" : "NOT met");
 }
-BENCHMARK(BM_SplMap146Pistons241Bands2000Points_OneThread)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplMap146Pistons241Bands2000Points_OneThread)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// One thread against all cores in the same iteration, both in wall-clock time.
+// One thread against all cores in the same iteration, both in wall-clock time,
+// beside the machine's ceiling for as many equal tasks of the same grain and
+// the peak of fused multiply-adds on every core, both measured right after.
 void BM_SplMap146Pistons241Bands2000Points_AllCores(benchmark::State &state)
 {
     const Scene &s = scene();
+    const MapOperations &ops = mapOperations();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    double ratio = 0.0;
+    double single = 0.0, all = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<double> one = Pxa::splMap(s.band, s.points);
@@ -248,15 +396,23 @@ void BM_SplMap146Pistons241Bands2000Points_AllCores(benchmark::State &state)
         for (std::thread &t : threads)
             t.join();
         const auto t2 = std::chrono::steady_clock::now();
-        const double single = std::chrono::duration<double>(t1 - t0).count();
-        const double all = std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(all);
-        ratio = single / all;
+        single += std::chrono::duration<double>(t1 - t0).count();
+        const double a = std::chrono::duration<double>(t2 - t1).count();
+        all += a;
+        state.SetIterationTime(a);
         benchmark::DoNotOptimize(one.data());
     }
+    const double speedUp = single / all;
+    const double ceiling = parallelCeiling(int(cores), single / (double(cores) * double(state.iterations())));
+    const double elements = double(kPistons) * kBands * kPoints * double(state.iterations());
+    const double gflops = ops.perElement * elements / all * 1e-9;
+    const double peak = allCoresPeakGflops(cores, ops.width);
     state.counters["cores"] = cores;
-    state.counters["x_one_thread"] = ratio;
-    std::printf("SPL map on %u threads: %.2fx the one-thread rate (wall clock, shared machine)\n", cores, ratio);
+    state.counters["gflops"] = gflops;
+    state.counters["all_cores_peak_gflops"] = peak;
+    reportAgainstCeiling(state, "SPL map on all cores", speedUp, ceiling);
+    std::printf("  %.2f GFLOP/s on %u threads against a %d-lane FMA peak of %.2f on all cores at once: %.2f of peak\n",
+                gflops, cores, ops.width, peak, gflops / peak);
 }
 BENCHMARK(BM_SplMap146Pistons241Bands2000Points_AllCores)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -264,7 +420,8 @@ void BM_FmaPeakOneCore(benchmark::State &state)
 {
     double g = 0.0;
     for (auto _ : state)
-        g = fmaPeakGflops();
+        g = onePeakGflops(mapOperations().width);
+    state.counters["lane_width"] = mapOperations().width;
     state.counters["gflops"] = g;
 }
 BENCHMARK(BM_FmaPeakOneCore)->Iterations(3)->Unit(benchmark::kMillisecond);

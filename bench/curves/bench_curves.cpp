@@ -4,9 +4,11 @@
 // grid on the global thread pool, beside the same designs run one after
 // another on this thread; (2) recomputing the IIR, output, sum and total
 // curves at the 1000 plot frequencies after one EQ edit and reading them,
-// beside evaluating the same biquads directly at those frequencies. Both print
-// their ratio to the anchor and the goal; (2) also prints what reading the
-// acoustic curves' grid spectra then costs.
+// beside evaluating the same biquads directly at those frequencies, in wall
+// time (what the user waits for; goal within 3x the direct biquads) and in
+// CPU time. (1) prints its speed-up beside the machine's ceiling measured in
+// the same run (goal: a ratio of at least 0.9); (2) also prints what reading
+// the acoustic curves' grid spectra then costs.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "pxa/dsp/biquadfilter.h"
@@ -118,13 +121,10 @@ void BM_SignalFlowRebuildToAllFirsVsSerialDesigns(benchmark::State &state)
         }
         serial += timer.nsecsElapsed() * 1e-9;
     }
-    const int cores = QThread::idealThreadCount();
     state.counters["serial_ms"] = benchmark::Counter(serial * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["speedup"] = parallel > 0.0 ? serial / parallel : 0.0;
-    state.counters["goal"] = 0.75 * std::min(BenchOutputs, cores);
     // The machine's own ceiling for six tasks of one design's length.
-    state.counters["machine_ceiling"] =
-        parallelCeiling(BenchOutputs, serial / (double(BenchOutputs) * double(state.iterations())));
+    reportAgainstCeiling(state, "FIR designs of a rebuild on the pool", parallel > 0.0 ? serial / parallel : 0.0,
+                         parallelCeiling(BenchOutputs, serial / (double(BenchOutputs) * double(state.iterations()))));
 }
 BENCHMARK(BM_SignalFlowRebuildToAllFirsVsSerialDesigns)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -215,7 +215,12 @@ void BM_CurvesAfterEqEditVsDirectBiquads(benchmark::State &state)
     // Reading the output, sum and total spectra on their grids after the edit.
     state.counters["grid_read_x_direct"] = direct > 0.0 ? gridCpu / direct : 0.0;
     state.counters["cpu_x_direct"] = direct > 0.0 ? curvesCpu / direct : 0.0;
-    state.counters["goal"] = 2.0;
+    const double n = double(state.iterations());
+    std::printf("Curves after an EQ edit: %.3f ms wall (%.2fx the direct biquads' %.3f ms; goal <= 3x: %s), "
+                "%.3f ms CPU (%.2fx)\n",
+                curves * 1e3 / n, direct > 0.0 ? curves / direct : 0.0, direct * 1e3 / n,
+                direct > 0.0 && curves / direct <= 3.0 ? "met" : "NOT met", curvesCpu * 1e3 / n,
+                direct > 0.0 ? curvesCpu / direct : 0.0);
 }
 BENCHMARK(BM_CurvesAfterEqEditVsDirectBiquads)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 

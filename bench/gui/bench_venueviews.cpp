@@ -2,18 +2,25 @@
 // 16 cabinets moved over 200 mouse moves in a scenario of 50 arrays, 20
 // audience areas and 30 listener positions, with the top view and the side
 // view shown on the offscreen platform and a simulation that answers at once.
-// The anchor, in the same run, is the same 200 moves with no view open (the
-// writes and the objects' own signals). Timed per move in CPU time of this
-// thread; the goal is one 60 Hz frame (16 ms) per move with the views.
-// No speaker library is installed here, so the cabinets have no outlines to
-// draw: the figure covers the views' items, maps and replots.
+// The cabinets' definitions hold a wireframe of a curved-front line-array
+// cabinet (CabinetEdges edges), so every cabinet draws its outlines.
+// Each move is timed in the GUI thread's wall time from the move to the end
+// of the events it posts (the views' updates and repaints): the worst move is
+// the figure, goal one 60 Hz frame (16 ms); the mean (wall and the thread's
+// CPU time, which a loaded machine does not inflate) is printed beside it, and
+// beside that the anchor, in the same run: the same 200 moves with no view
+// open (the writes and the objects' own signals).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "gui/scenario/fakevenuesimulation.h"
@@ -26,13 +33,56 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
+#include "scenario/venue/loudspeakerplotitem.h"
 #include "scenario/venue/movers.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/topviewwidget.h"
+#include "support/riggingspeakerlibrary.h"
 #include "support/scenariofiles.h"
 #include "threadtime.h"
 
 namespace {
+
+// A line-array cabinet's wireframe as a definition holds it: 1.2 m wide, 0.36
+// m high and 0.55 m deep, its front curved in 24 segments, with the front's
+// vertical edges, the rear box and 24 grille bars.
+constexpr int CabinetSegments = 24;
+constexpr int CabinetEdges = 2 * CabinetSegments + (CabinetSegments + 1) + 2 * 4 + 4 + CabinetSegments;
+
+QByteArray cabinetWireframe()
+{
+    QStringList edges;
+    const auto point = [](double x, double y, double z) { return QStringLiteral("[%1, %2, %3]").arg(x).arg(y).arg(z); };
+    const auto edge = [&](const QString &a, const QString &b) { edges << QStringLiteral("[%1, %2]").arg(a, b); };
+    const auto front = [](int i) { return -0.6 + 1.2 * i / CabinetSegments; };
+    const auto bulge = [](double y) { return 0.08 * (1.0 - (y / 0.6) * (y / 0.6)); };
+    for (double z : {0.0, 0.36}) {
+        for (int i = 0; i < CabinetSegments; ++i) {
+            const double y0 = front(i), y1 = front(i + 1);
+            edge(point(bulge(y0), y0, z), point(bulge(y1), y1, z));
+        }
+    }
+    for (int i = 0; i <= CabinetSegments; ++i)
+        edge(point(bulge(front(i)), front(i), 0.0), point(bulge(front(i)), front(i), 0.36));
+    // The rear box: its two outlines, and the sides' edges to the front.
+    for (double z : {0.0, 0.36}) {
+        edge(point(-0.55, -0.4, z), point(-0.55, 0.4, z));
+        edge(point(-0.55, 0.4, z), point(0.0, 0.6, z));
+        edge(point(-0.55, -0.4, z), point(0.0, -0.6, z));
+        edge(point(-0.2, -0.5, z), point(-0.2, 0.5, z));
+    }
+    for (double y : {-0.4, 0.4})
+        edge(point(-0.55, y, 0.0), point(-0.55, y, 0.36));
+    for (double y : {-0.5, 0.5})
+        edge(point(-0.2, y, 0.0), point(-0.2, y, 0.36));
+    for (int i = 0; i < CabinetSegments; ++i) {
+        const double y = front(i) + 0.6 / CabinetSegments;
+        edge(point(bulge(y) + 0.005, y, 0.02), point(bulge(y) + 0.005, y, 0.34));
+    }
+    if (edges.size() != CabinetEdges)
+        qFatal("bench cabinet: %d edges", int(edges.size()));
+    return QStringLiteral(R"({"format_version": 1, "edges": [%1]})").arg(edges.join(QStringLiteral(", "))).toUtf8();
+}
 
 QStringList venueBenchRows()
 {
@@ -52,13 +102,13 @@ QStringList venueBenchRows()
         const int id = 10 + a;
         rows << QStringLiteral("INSERT INTO device VALUES (%1, 1, 'Array %2', NULL);").arg(id).arg(a)
              << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
-                               "dir_phi, gain) VALUES (%1, 'LA12', %2, %3, 8, %4, 0);")
+                               "dir_phi, gain) VALUES (%1, 'RG', %2, %3, 8, %4, 0);")
                     .arg(id)
                     .arg((a % 10) * 6.0 - 30.0)
                     .arg((a / 10) * 8.0 - 20.0)
                     .arg((a * 37) % 360);
         for (int c = 0; c < 16; ++c)
-            rows << QStringLiteral("INSERT INTO line_array_component VALUES (%1, %2, 'LA.box', 0, 0, 0);")
+            rows << QStringLiteral("INSERT INTO line_array_component VALUES (%1, %2, 'RG.mid', 0, 0, 0);")
                         .arg(component++)
                         .arg(id);
     }
@@ -67,10 +117,14 @@ QStringList venueBenchRows()
 
 struct VenueBenchScenario
 {
-    VenueBenchScenario()
+    VenueBenchScenario() : library(-1.0, 0.4, cabinetWireframe())
     {
+        library.systems[QStringLiteral("RG")].maxComponents = 16;
         registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
         configuration = std::make_unique<Pxl::ScenarioConfiguration>(registry.get(), QString(), QString());
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.speakerLibraryModel = &library;
+        configuration->setLibraries(libraries);
         before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
         const QString path = folder.filePath(QStringLiteral("venue.db"));
         QString error;
@@ -99,6 +153,7 @@ struct VenueBenchScenario
     }
 
     QTemporaryDir folder;
+    HalcyraTest::RiggingSpeakerLibrary library;
     std::unique_ptr<Pxl::DCRUniversal> registry;
     std::unique_ptr<Pxl::ScenarioConfiguration> configuration;
     Pxl::ScenarioModelRegistry::Makers before;
@@ -106,22 +161,36 @@ struct VenueBenchScenario
     Pxl::LoudspeakerSystemObject *dragged = nullptr;
 };
 
-// CPU seconds of 200 moves of the array, each followed by the events it posts.
-double venueBenchDrag(Pxl::LoudspeakerSystemObject *system)
+struct VenueDragTimes
+{
+    double worst = 0.0; // wall seconds of the slowest move
+    double wall = 0.0;  // wall seconds of all moves
+    double cpu = 0.0;   // the thread's CPU seconds of all moves
+};
+
+// 200 moves of the array, each timed from the move to the end of the events
+// it posts.
+VenueDragTimes venueBenchDrag(Pxl::LoudspeakerSystemObject *system)
 {
     SpeakerMover mover(system, QPointF(0, 0));
-    const double start = threadSeconds();
+    VenueDragTimes times;
+    QElapsedTimer timer;
+    const double cpu0 = threadSeconds();
     for (int move = 1; move <= 200; ++move) {
+        timer.start();
         mover.moveTo(QPointF(0.05 * move, 0.02 * move));
         QCoreApplication::processEvents();
+        const double seconds = timer.nsecsElapsed() * 1e-9;
+        times.worst = std::max(times.worst, seconds);
+        times.wall += seconds;
     }
-    const double seconds = threadSeconds() - start;
+    times.cpu = threadSeconds() - cpu0;
     mover.restore();
     QCoreApplication::processEvents();
-    return seconds;
+    return times;
 }
 
-void BM_VenueDragOneArray200MovesBothViewsVsNoView(benchmark::State &state)
+void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State &state)
 {
     VenueBenchScenario scenario;
     FakeVenueSimulation simulation;
@@ -135,11 +204,16 @@ void BM_VenueDragOneArray200MovesBothViewsVsNoView(benchmark::State &state)
     window.show();
     side->setEditedObject(scenario.dragged);
     QCoreApplication::processEvents();
+    const LoudspeakerPlotItem *item = top->speakerItem(scenario.dragged);
+    const int outlines = item ? item->outlineCount() : 0;
+    if (outlines == 0) {
+        state.SkipWithError("the dragged array draws no outlines");
+        return;
+    }
 
-    double withViews = 0.0;
-    double anchor = 0.0;
+    double worst = 0.0, wall = 0.0, cpu = 0.0, anchorWorst = 0.0, anchor = 0.0;
     for (auto _ : state) {
-        const double views = venueBenchDrag(scenario.dragged);
+        const VenueDragTimes views = venueBenchDrag(scenario.dragged);
         window.hide();
         // The anchor: the same moves with the views gone.
         top->setParent(nullptr);
@@ -148,7 +222,7 @@ void BM_VenueDragOneArray200MovesBothViewsVsNoView(benchmark::State &state)
         std::unique_ptr<SideViewWidget> heldSide(side);
         heldTop.reset();
         heldSide.reset();
-        const double alone = venueBenchDrag(scenario.dragged);
+        const VenueDragTimes alone = venueBenchDrag(scenario.dragged);
         top = new TopViewWidget(scenario.manager.get(), &simulation, &window);
         side = new SideViewWidget(scenario.manager.get(), &simulation, &window);
         top->setGeometry(0, 0, 800, 600);
@@ -156,17 +230,29 @@ void BM_VenueDragOneArray200MovesBothViewsVsNoView(benchmark::State &state)
         window.show();
         side->setEditedObject(scenario.dragged);
         QCoreApplication::processEvents();
-        state.SetIterationTime(views / 200.0);
-        withViews += views;
-        anchor += alone;
+        state.SetIterationTime(views.worst);
+        worst = std::max(worst, views.worst);
+        wall += views.wall;
+        cpu += views.cpu;
+        anchorWorst = std::max(anchorWorst, alone.worst);
+        anchor += alone.wall;
     }
     const double moves = 200.0 * double(state.iterations());
-    state.counters["per_move_ms"] = moves > 0 ? withViews * 1e3 / moves : 0.0;
-    state.counters["anchor_per_move_ms"] = moves > 0 ? anchor * 1e3 / moves : 0.0;
-    state.counters["x_anchor"] = anchor > 0.0 ? withViews / anchor : 0.0;
-    state.counters["goal_ms"] = 16.0;
+    state.counters["outlines"] = outlines;
+    state.counters["worst_move_ms"] = worst * 1e3;
+    state.counters["mean_move_ms"] = wall * 1e3 / moves;
+    state.counters["mean_move_cpu_ms"] = cpu * 1e3 / moves;
+    state.counters["anchor_worst_move_ms"] = anchorWorst * 1e3;
+    state.counters["anchor_mean_move_ms"] = anchor * 1e3 / moves;
+    state.counters["x_anchor"] = anchor > 0.0 ? wall / anchor : 0.0;
+    std::printf("Venue drag with both views, %d outlines of %d edges on the dragged array: worst move %.1f ms wall "
+                "(goal < 16 ms: %s), mean %.2f ms (%.2f ms CPU time); without views worst %.1f ms, mean %.2f ms "
+                "(%.1fx)\n",
+                outlines, CabinetEdges, worst * 1e3, worst < 0.016 ? "met" : "NOT met", wall * 1e3 / moves,
+                cpu * 1e3 / moves,
+                anchorWorst * 1e3, anchor * 1e3 / moves, anchor > 0.0 ? wall / anchor : 0.0);
 }
-BENCHMARK(BM_VenueDragOneArray200MovesBothViewsVsNoView)
+BENCHMARK(BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -177,6 +263,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The scenario file's scripts are read from the source tree.
+    if (qEnvironmentVariableIsEmpty("HALCYRA_SOURCE_DIR"))
+        qputenv("HALCYRA_SOURCE_DIR", VENUE_BENCH_SOURCE_DIR);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\npxa.*.info=false\n*.warning=false"));
     Pxl::registerMetaTypes();

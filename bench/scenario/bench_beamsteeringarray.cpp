@@ -2,7 +2,9 @@
 // piston, to 10,000 points at 241 frequencies, one frequency at a time as the
 // optimiser asks for it. The NumPy model of the same pistons runs in the same
 // process run and its time per element is the anchor; its transfer at the
-// first frequency is compared with the program's.
+// first frequency is compared with the program's. On all cores the speed-up
+// over one thread is printed beside the machine's ceiling measured in the
+// same run (goal: a ratio of at least 0.9).
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +13,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThreadPool>
 #include <QtConcurrent>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxl/scenario/beamsteeringarray.h"
+#include "parallelceiling.h"
 #include "threadtime.h"
 #include "benchmain.h"
 #include "support/pythonoracle.h"
@@ -158,7 +164,10 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
     ->Unit(benchmark::kMillisecond);
 
 // The frequencies shared among the pool's threads, each on its own copy as
-// the optimiser's computations are; wall-clock time per element.
+// the optimiser's computations are; wall-clock time per element. The same
+// frequencies one after another on this thread in the same iteration give
+// the speed-up, judged against the machine's ceiling for as many equal tasks
+// of the same grain measured right after.
 void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark::State &state)
 {
     const BeamScene &s = beamScene();
@@ -167,9 +176,15 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
         return;
     }
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    double seconds = 0.0;
+    double seconds = 0.0, single = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        Pxl::BeamsteeringArrayPtr one = s.array->clone();
+        for (double f : s.frequencies) {
+            one->computeTransfer(f, s.points);
+            benchmark::DoNotOptimize(one->transfer().memptr());
+        }
+        const auto t1 = std::chrono::steady_clock::now();
         QVector<int> parts(threads);
         std::iota(parts.begin(), parts.end(), 0);
         QtConcurrent::blockingMap(parts, [&](int part) {
@@ -179,12 +194,15 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
                 benchmark::DoNotOptimize(array->transfer().memptr());
             }
         });
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        single += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(t);
         seconds += t;
     }
     const double elements = double(kBeamChannels) * kBeamPoints * kBeamFrequencies;
     reportBeam(state, seconds * 1e9 / (elements * double(state.iterations())), "all cores (wall clock)");
+    reportAgainstCeiling(state, "Beam array transfer on the pool", single / seconds,
+                         parallelCeiling(threads, single / (double(threads) * double(state.iterations()))));
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()

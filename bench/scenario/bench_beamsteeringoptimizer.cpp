@@ -3,8 +3,8 @@
 // same score in the same run (goal: at least 10 times faster), and default
 // optimisation runs (one beam, population 300): the wall time of one, and
 // eight different runs at once on all cores against the same eight one after
-// another (goal: at least 6 times the throughput on 8 cores, identical
-// results).
+// another, beside the machine's ceiling for eight equal tasks measured in the
+// same run (goal: a ratio to the ceiling of at least 0.9, identical results).
 
 #include <benchmark/benchmark.h>
 
@@ -314,12 +314,9 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
         state.counters["throughput_ratio_all_batches"] = sumSeq / sumPar;
         // The machine's own ceiling for eight tasks of the runs' mean length.
         const double ceiling = parallelCeiling(8, sumSeq / (8.0 * double(state.iterations())));
-        state.counters["machine_ceiling"] = ceiling;
-        std::printf("Eight MOM runs over %d batches: %.2f s one after another, %.2f s at once: %.1fx throughput "
-                    "(goal 6x); results %s; eight arithmetic loops of the same length reach %.1fx on this "
-                    "machine now\n",
-                    int(state.iterations()), sumSeq, sumPar, sumSeq / sumPar, allSame ? "identical" : "DIFFERENT",
-                    ceiling);
+        std::printf("Eight MOM runs over %d batches: %.2f s one after another, %.2f s at once; results %s\n",
+                    int(state.iterations()), sumSeq, sumPar, allSame ? "identical" : "DIFFERENT");
+        reportAgainstCeiling(state, "Eight MOM runs on the pool", sumSeq / sumPar, ceiling);
     }
 }
 BENCHMARK(BM_BeamEightDefaultRuns_ParallelAgainstSequential)

@@ -1,22 +1,26 @@
 // The scenario database against its anchors, in the same run:
 // - reload of a 10,000-row model after one insertion beside its own SELECT
 //   over the same rows (thread CPU time);
-// - 1,000 objects edited in one burst until their values are written, beside
-//   the same UPDATEs in one transaction (thread CPU time: the 100 ms of the
-//   write-back delay are idle);
-// - saveTo of a working scenario beside the sqlite3 shell's VACUUM INTO of the
-//   same file (wall time; the shell's start is part of its time).
+// - 1,000 objects edited in one burst until their values are written: the GUI
+//   thread's wall time from the edit to the end of the write-back and its
+//   longest busy block, beside the same UPDATEs in one transaction;
+// - saveTo of a working scenario beside an in-process VACUUM INTO of the same
+//   pages with the written file flushed (wall time).
 // Each benchmark prints its ratio to the anchor ("x_anchor").
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/abstractpersistentobject.h"
@@ -136,6 +140,12 @@ void BM_ReloadTenThousandRowsAfterOneInsertion(benchmark::State &state)
 }
 BENCHMARK(BM_ReloadTenThousandRowsAfterOneInsertion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// From the edit of 1000 objects in one burst to the end of their write-back
+// (the commit and its wait for the disk), in the GUI thread's wall time: the
+// whole span (with the write-back's 100 ms delay, during which the thread is
+// free) and its longest block, the edits or one turn of the event loop (goal
+// under 16 ms), beside the same UPDATEs in one transaction in wall time. The
+// loop is turned without waiting, so that each turn's time is its work.
 void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
 {
     Pxl::ScenarioDbManager::Handle manager = benchManager(QStringLiteral("burst"), 1000);
@@ -143,25 +153,33 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
     BenchRows model(manager.get());
     model.resetFromDb();
     Pxl::PendingWrites *writes = manager->pendingWrites();
-    double own = 0.0, anchor = 0.0;
+    double own = 0.0, anchor = 0.0, oneRow = 0.0, longestTurn = 0.0, longestTurnCpu = 0.0, longestEdits = 0.0,
+           edits = 0.0;
     int round = 0;
     int transactions = 0;
-    double edits = 0.0;
     for (auto _ : state) {
         ++round;
         const int before = writes->transactionCount();
-        double start = threadSeconds();
+        QElapsedTimer timer;
+        timer.start();
         for (int row = 0; row < model.rowCount(); ++row)
             model.objectAt(row)->setValue(QStringLiteral("value"), round * 1000.0 + row);
-        edits += threadSeconds() - start;
-        while (writes->scheduledCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double seconds = threadSeconds() - start;
+        const double e = timer.nsecsElapsed() * 1e-9;
+        edits += e;
+        longestEdits = std::max(longestEdits, e);
+        while (writes->scheduledCount() > 0) {
+            const qint64 t0 = timer.nsecsElapsed();
+            const double c0 = threadSeconds();
+            QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, double(timer.nsecsElapsed() - t0) * 1e-9);
+            longestTurnCpu = std::max(longestTurnCpu, threadSeconds() - c0);
+        }
+        const double seconds = timer.nsecsElapsed() * 1e-9;
         transactions += writes->transactionCount() - before;
         own += seconds;
         state.SetIterationTime(seconds);
 
-        start = threadSeconds();
+        timer.restart();
         db.transaction();
         QSqlQuery update(db);
         update.prepare(QStringLiteral("UPDATE bench_row SET name = ?, value = ? WHERE id=?;"));
@@ -172,30 +190,72 @@ void BM_ThousandObjectsEditedInOneBurstUntilWritten(benchmark::State &state)
             update.exec();
         }
         db.commit();
-        anchor += threadSeconds() - start;
+        anchor += timer.nsecsElapsed() * 1e-9;
+
+        // What one row's transaction costs: mostly the commit's waits for the
+        // disk, which no write-back in this thread can go below.
+        timer.restart();
+        db.transaction();
+        update.addBindValue(QStringLiteral("row 1"));
+        update.addBindValue(-round * 1000.0);
+        update.addBindValue(2);
+        update.exec();
+        db.commit();
+        oneRow += timer.nsecsElapsed() * 1e-9;
     }
-    state.counters["anchor_ms"] = anchor * 1e3 / double(state.iterations());
-    state.counters["x_anchor"] = own / anchor;
-    state.counters["transactions"] = double(transactions) / double(state.iterations());
-    state.counters["edits_ms"] = edits * 1e3 / double(state.iterations());
+    const double n = double(state.iterations());
+    const double longest = std::max(longestTurn, longestEdits);
+    state.counters["one_row_commit_ms"] = oneRow * 1e3 / n;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpu * 1e3;
+    state.counters["anchor_ms"] = anchor * 1e3 / n;
+    state.counters["longest_turn_ms"] = longestTurn * 1e3;
+    state.counters["x_anchor"] = longestTurn / (anchor / n);
+    state.counters["longest_block_ms"] = longest * 1e3;
+    state.counters["transactions"] = double(transactions) / n;
+    state.counters["edits_ms"] = edits * 1e3 / n;
+    std::printf("1000 objects edited in one burst until written: %.1f ms wall from the edit to the end of the "
+                "write-back (%d ms of it the write-back delay); edits %.1f ms, longest turn of the event loop "
+                "(the write-back) %.1f ms: longest GUI-thread block %.1f ms (goal < 16 ms: %s); the same UPDATEs "
+                "in one transaction %.1f ms: write-back %.2fx; one row's transaction %.2f ms; the most CPU time "
+                "of one turn %.1f ms (the rest of a block is the wait for a core on a loaded machine)\n",
+                own * 1e3 / n, Pxl::PendingWrites::DelayMs, edits * 1e3 / n, longestTurn * 1e3, longest * 1e3,
+                longest < 0.016 ? "met" : "NOT met", anchor * 1e3 / n, longestTurn / (anchor / n), oneRow * 1e3 / n,
+                longestTurnCpu * 1e3);
 }
 BENCHMARK(BM_ThousandObjectsEditedInOneBurstUntilWritten)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-double shellVacuumIntoSeconds(const QString &source, const QString &target)
+// The anchor: VACUUM INTO by another connection of this process from a file
+// of the same pages, then the written file flushed to the disk as saveTo
+// does (a save is only kept once it is on the disk). The bare VACUUM INTO is
+// timed as well.
+struct VacuumIntoSeconds
+{
+    double vacuum = 0.0;
+    double withFlush = 0.0;
+};
+
+VacuumIntoSeconds inProcessVacuumInto(QSqlDatabase &source, const QString &target)
 {
     QFile::remove(target);
     QElapsedTimer timer;
     timer.start();
-    QProcess shell;
-    shell.start(QStringLiteral("/usr/bin/sqlite3"), {source, QStringLiteral("VACUUM INTO '%1'").arg(target)});
-    shell.waitForFinished(60000);
-    return timer.nsecsElapsed() * 1e-9;
+    QSqlQuery query(source);
+    query.prepare(QStringLiteral("VACUUM INTO ?;"));
+    query.addBindValue(target);
+    query.exec();
+    VacuumIntoSeconds t;
+    t.vacuum = timer.nsecsElapsed() * 1e-9;
+    QFile file(target);
+    if (file.open(QIODevice::ReadWrite))
+        ::fsync(file.handle());
+    t.withFlush = timer.nsecsElapsed() * 1e-9;
+    return t;
 }
 
-void BM_SaveToBesideShellVacuumInto(benchmark::State &state)
+void BM_SaveToBesideInProcessVacuumInto(benchmark::State &state)
 {
     static Pxl::ScenarioConfiguration configuration(nullptr, scenarioBenchFolder().path(),
                                                     scenarioBenchFolder().path());
@@ -227,25 +287,41 @@ void BM_SaveToBesideShellVacuumInto(benchmark::State &state)
         db.commit();
     }
     const QString target = scenarioBenchFolder().filePath(QStringLiteral("saved.scenario"));
-    // The working database is locked to its connection: the shell copies the
-    // file that saveTo wrote, which holds the same pages.
+    // The working database is locked to its connection: the anchor's own
+    // connection copies the file that saveTo wrote, which holds the same pages.
     manager->saveTo(scenarioBenchFolder().filePath(QStringLiteral("same.scenario")));
-    double own = 0.0, anchor = 0.0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        manager->saveTo(target);
-        const double seconds = timer.nsecsElapsed() * 1e-9;
-        own += seconds;
-        state.SetIterationTime(seconds);
-        anchor += shellVacuumIntoSeconds(scenarioBenchFolder().filePath(QStringLiteral("same.scenario")),
-                                         scenarioBenchFolder().filePath(QStringLiteral("shell.scenario")));
+    double own = 0.0, anchor = 0.0, vacuum = 0.0;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_vacuum_into"));
+        copy.setDatabaseName(scenarioBenchFolder().filePath(QStringLiteral("same.scenario")));
+        copy.open();
+        for (auto _ : state) {
+            QElapsedTimer timer;
+            timer.start();
+            manager->saveTo(target);
+            const double seconds = timer.nsecsElapsed() * 1e-9;
+            own += seconds;
+            state.SetIterationTime(seconds);
+            const VacuumIntoSeconds t =
+                inProcessVacuumInto(copy, scenarioBenchFolder().filePath(QStringLiteral("anchor.scenario")));
+            anchor += t.withFlush;
+            vacuum += t.vacuum;
+        }
+        copy.close();
     }
-    state.counters["anchor_ms"] = anchor * 1e3 / double(state.iterations());
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_vacuum_into"));
+    const double n = double(state.iterations());
+    state.counters["anchor_ms"] = anchor * 1e3 / n;
     state.counters["x_anchor"] = own / anchor;
+    state.counters["vacuum_only_ms"] = vacuum * 1e3 / n;
+    state.counters["x_vacuum_only"] = own / vacuum;
     state.counters["file_kB"] = double(QFile(target).size()) / 1024.0;
+    std::printf("saveTo: %.1f ms wall; in-process VACUUM INTO of the same pages and a flush %.1f ms: %.2fx (goal "
+                "<= 1.2x: %s); VACUUM INTO alone %.1f ms: %.2fx\n",
+                own * 1e3 / n, anchor * 1e3 / n, own / anchor, own / anchor <= 1.2 ? "met" : "NOT met",
+                vacuum * 1e3 / n, own / vacuum);
 }
-BENCHMARK(BM_SaveToBesideShellVacuumInto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SaveToBesideInProcessVacuumInto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

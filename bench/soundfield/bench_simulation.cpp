@@ -10,7 +10,9 @@
 // against the model ("x_numpy_per_core", goal at least 8) and the wall time
 // (goal under 2.5 s on the project's 8-core machine); beside them the CPU
 // time per element of one thread and of all the pool's threads, which a
-// shared machine's other work does not inflate.
+// shared machine's other work does not inflate, and the pool's speed-up over
+// one thread (wall clock) beside the machine's ceiling measured in the same
+// run (goal: a ratio of at least 0.9).
 //
 // (2) The part of a rebuild that runs in the GUI thread, for a scenario of 50
 // loudspeaker systems and 20 amplifiers: the copy of the scenario (wiring,
@@ -53,6 +55,7 @@
 #include "pxl/soundfield/splmapping.h"
 #include "support/dspdefinitionfiles.h"
 #include "support/scenariofiles.h"
+#include "parallelceiling.h"
 #include "threadtime.h"
 #include "support/pythonoracle.h"
 
@@ -145,9 +148,12 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
         subset.append(points[i]);
     const Pxa::PrecomputedBandAudioSystem oneForm(system, band);
     const double c0 = threadSeconds();
+    const auto w0 = std::chrono::steady_clock::now();
     const std::vector<double> subsetLevels = Pxa::splMap(oneForm, subset.constData(), subset.constData() + subset.size());
-    const double cpuNs = (threadSeconds() - c0) * 1e9 /
-                         (double(kSimPistons) * double(band.frequencies.size()) * double(subset.size()));
+    const double subsetElements = double(kSimPistons) * double(band.frequencies.size()) * double(subset.size());
+    const double oneWallNs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count() * 1e9 / subsetElements;
+    const double cpuNs = (threadSeconds() - c0) * 1e9 / subsetElements;
     benchmark::DoNotOptimize(subsetLevels.data());
     double wall = 0.0;
     double cpu = 0.0;
@@ -181,6 +187,11 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
                 "one thread in CPU time %.2f ns: %.1fx; all threads in CPU time %.2f ns: %.1fx\n",
                 threads, wall, perCoreNs, numpyNs, numpyNs / perCoreNs, cpuNs, numpyNs / cpuNs, allCoresCpuNs,
                 numpyNs / allCoresCpuNs);
+    // The pool's speed-up over one thread (both wall clock) against the
+    // machine's ceiling for one equal task per thread of the same total work.
+    const double wallNsAtOnce = wall * 1e9 / elements;
+    reportAgainstCeiling(state, "SPL map on the pool", oneWallNs / wallNsAtOnce,
+                         parallelCeiling(threads, oneWallNs * elements * 1e-9 / threads));
 }
 BENCHMARK(BM_SimulationBroadbandMap200x200Of146PistonsAllCores)
     ->UseManualTime()

@@ -4,6 +4,8 @@
 #include <QVector>
 #include <QtConcurrent>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,4 +55,22 @@ inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
         atOnce += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     return atOnce > 0.0 ? sequential / atOnce : 0.0;
+}
+
+// A pool's speed-up is judged against what the machine gives equal work of
+// the same grain at the same moment: the goal is a ratio to the ceiling of at
+// least this.
+constexpr double kCeilingRatioGoal = 0.9;
+
+// Records and prints a speed-up beside the ceiling measured in the same run
+// and their ratio, and returns the ratio.
+inline double reportAgainstCeiling(benchmark::State &state, const char *what, double speedUp, double ceiling)
+{
+    const double ratio = ceiling > 0.0 ? speedUp / ceiling : 0.0;
+    state.counters["speedup"] = speedUp;
+    state.counters["machine_ceiling"] = ceiling;
+    state.counters["ratio_to_ceiling"] = ratio;
+    std::printf("%s: %.2fx speed-up; this machine's ceiling now %.2fx; ratio %.2f (goal >= %.1f: %s)\n", what,
+                speedUp, ceiling, ratio, kCeilingRatioGoal, ratio >= kCeilingRatioGoal ? "met" : "NOT met");
+    return ratio;
 }

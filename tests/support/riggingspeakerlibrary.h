@@ -40,12 +40,16 @@ class RiggingSpeakerLibrary : public Pxl::ScenarioSpeakerLibrary
 {
 public:
     // The top-to-top link's working load limit (none when negative) and rear
-    // anchor x.
-    explicit RiggingSpeakerLibrary(double topLoadLimit = -1.0, double topRearAnchorX = 0.4)
+    // anchor x; the wireframe every part's "cab.json" holds (one edge unless
+    // given).
+    explicit RiggingSpeakerLibrary(double topLoadLimit = -1.0, double topRearAnchorX = 0.4,
+                                   const QByteArray &cabinet = QByteArray())
     {
         m_parts.archive = QStringLiteral("mem");
         m_parts.files = {{QStringLiteral("cab.json"),
-                          QByteArrayLiteral(R"({"format_version": 1, "edges": [[[0, 0, 0], [0, 0, 0.5]]]})")}};
+                          cabinet.isEmpty()
+                              ? QByteArrayLiteral(R"({"format_version": 1, "edges": [[[0, 0, 0], [0, 0, 0.5]]]})")
+                              : cabinet}};
         const QString topLink =
             topLoadLimit < 0.0
                 ? QStringLiteral(R"({"to": "RG.top", "allowed_angles": [0, 2, 4]})")

@@ -295,9 +295,11 @@ void ListenerAreaPlotItem::computeMap()
     const QwtInterval xs = m_raster->interval(Qt::XAxis);
     const QwtInterval ys = m_raster->interval(Qt::YAxis);
     const QRectF rect(xs.minValue(), ys.minValue(), xs.width(), ys.width());
-    QPointer<Pxl::ListenerAreaObject> area = m_area;
+    // The area's shape read once for all the raster's points (reading it
+    // goes through the object's values by name).
+    const Pxl::AreaShape shape = m_area->shape();
     const QVector<QVector3D> points =
-        mapPoints(rect, rasterSide, [area](const QPointF &q) { return area ? area->heightAt(q) : 0.0; });
+        mapPoints(rect, rasterSide, [&shape](const QPointF &q) { return shape.heightAt(q); });
     m_columns = rasterSide;
     const QFuture<double> future = m_simulation->splAtPoints(points);
     if (future != m_watcher.future())

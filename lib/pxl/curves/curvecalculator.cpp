@@ -151,7 +151,7 @@ CurveCalculatorBase::CurveCalculatorBase(int type, int side, int index, Pxa::DPr
     registerFullCurveIdMetaType();
     m_recomputeTimer = new QTimer(this);
     m_recomputeTimer->setSingleShot(true);
-    m_recomputeTimer->setInterval(1);
+    m_recomputeTimer->setInterval(0);
     connect(m_recomputeTimer, &QTimer::timeout, this, &CurveCalculatorBase::onTimer, Qt::DirectConnection);
     enterState<CCInvalid>();
     if (preset) {

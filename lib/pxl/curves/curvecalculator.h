@@ -107,8 +107,10 @@ std::shared_ptr<T> makeCurveCalculator(Args &&...args)
 }
 
 // The state machine shared by the calculators: a calculator recomputes only
-// when asked, after every dependency is complete, in a later turn (a 1 ms
-// single-shot timer); a relevant preset change or an invalidated dependency
+// when asked, after every dependency is complete, in a later turn (a
+// zero-time single-shot timer: after the events already queued, so that the
+// changes of one turn are computed once, without an idle wait per level of
+// curves); a relevant preset change or an invalidated dependency
 // makes a complete result invalid, and a change during a computation makes
 // the calculator compute once more before it announces a result.
 class CurveCalculatorBase : public CurveCalculator

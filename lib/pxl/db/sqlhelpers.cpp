@@ -74,7 +74,9 @@ bool saveDatabaseAs(const QSqlDatabase &database, const QString &target)
         QFile::remove(written);
         return false;
     }
-    if (!syncFileToDisk(written)) {
+    // The copy's contents reach the disk before it replaces the target; its
+    // own folder entry need not, as the rename's is synced below.
+    if (!syncDescriptor(QFile::encodeName(written), O_RDONLY)) {
         qCWarning(lcDb).noquote() << "Failed saving db: could not flush" << written;
         QFile::remove(written);
         return false;

@@ -553,15 +553,21 @@ QStringList LoudspeakerSystemObject::inputPorts()
 
 QIcon LoudspeakerSystemObject::icon()
 {
-    QIcon icon;
-    if (isEffectivelyMuted()) {
-        icon.addFile(QStringLiteral(":/systemspeaker-mute.png"));
-        icon.addFile(QStringLiteral(":/systemspeaker-mute-active.png"), QSize(), QIcon::Active, QIcon::Off);
-    } else {
-        icon.addFile(QStringLiteral(":/systemspeaker.png"));
-        icon.addFile(QStringLiteral(":/systemspeaker-active.png"), QSize(), QIcon::Active, QIcon::Off);
-    }
-    return icon;
+    // Each made once and shared: an icon made anew from its files reads them
+    // again whenever a view asks for its size (a combo box's size hint, on
+    // every layout while a system is dragged). Never destroyed, so that no
+    // pixmap outlives the application object.
+    const auto iconOf = [](const QString &normal, const QString &active) {
+        auto *icon = new QIcon;
+        icon->addFile(normal);
+        icon->addFile(active, QSize(), QIcon::Active, QIcon::Off);
+        return icon;
+    };
+    static const QIcon *const muted =
+        iconOf(QStringLiteral(":/systemspeaker-mute.png"), QStringLiteral(":/systemspeaker-mute-active.png"));
+    static const QIcon *const unmuted =
+        iconOf(QStringLiteral(":/systemspeaker.png"), QStringLiteral(":/systemspeaker-active.png"));
+    return isEffectivelyMuted() ? *muted : *unmuted;
 }
 
 void LoudspeakerSystemObject::remove()

@@ -64,7 +64,7 @@ void PendingWrites::writeDue()
         if (m_deadlines.value(object) <= limit)
             objects.append(object);
     }
-    write(objects);
+    write(objects, WriteBudgetMs);
     arm();
 }
 
@@ -87,15 +87,16 @@ void PendingWrites::arm()
 bool PendingWrites::writeAll()
 {
     const QList<AbstractPersistentObject *> all = m_order;
-    const bool written = write(all);
+    const bool written = write(all, -1);
     arm();
     return written;
 }
 
-bool PendingWrites::write(const QList<AbstractPersistentObject *> &objects)
+bool PendingWrites::write(const QList<AbstractPersistentObject *> &due, int budgetMs)
 {
-    if (objects.isEmpty())
+    if (due.isEmpty())
         return true;
+    QList<AbstractPersistentObject *> objects = due;
     if (!m_database.transaction()) {
         qCCritical(lcScenario).noquote() << "Failed saving: no transaction:" << m_database.lastError().text();
         for (AbstractPersistentObject *object : objects)
@@ -108,8 +109,17 @@ bool PendingWrites::write(const QList<AbstractPersistentObject *> &objects)
         // The objects' row statements are prepared once for all of them and
         // released before the commit.
         const PreparedStatementScope statements;
-        for (AbstractPersistentObject *object : objects)
-            object->save();
+        QElapsedTimer spent;
+        spent.start();
+        for (int i = 0; i < objects.size(); ++i) {
+            objects.at(i)->save();
+            // Past the budget the rest stay due: the timer, armed at once,
+            // writes them in the next turn of the event loop.
+            if (budgetMs >= 0 && i + 1 < objects.size() && spent.elapsed() >= budgetMs) {
+                objects.erase(objects.begin() + i + 1, objects.end());
+                break;
+            }
+        }
     } catch (const Pxa::Exception &e) {
         qCCritical(lcScenario).noquote() << e.message();
         saved = false;

@@ -17,14 +17,21 @@ class AbstractPersistentObject;
 // object due by then, or within the timer accuracy that Qt gives a 100 ms
 // timer anyway (5 ms), is written in one transaction, together with every
 // object whose earlier write failed. One transaction per row would freeze the
-// program when many objects change at once. A write that fails is rolled
-// back and leaves all its objects scheduled; they go with the next write.
+// program when many objects change at once; so would one transaction of
+// thousands: a timed write stops taking objects once it has spent
+// WriteBudgetMs, and the rest follow in the next turns of the event loop, a
+// transaction each (writeAll writes everything at once). A write that fails
+// is rolled back and leaves all its objects scheduled; they go with the next
+// write.
 class PendingWrites : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int DelayMs = 100;
     static constexpr int SlackMs = 5;
+    // Writing time after which a timed write commits and leaves the rest to
+    // the next turn: half a 60 Hz frame.
+    static constexpr int WriteBudgetMs = 8;
 
     explicit PendingWrites(const QSqlDatabase &database, QObject *parent = nullptr);
 
@@ -46,7 +53,9 @@ public:
 private:
     void writeDue();
     void arm();
-    bool write(const QList<AbstractPersistentObject *> &objects);
+    // Writes the objects in one transaction, or, with a budget (ms, >= 0),
+    // those saved until it was spent.
+    bool write(const QList<AbstractPersistentObject *> &due, int budgetMs);
 
     QSqlDatabase m_database;
     QElapsedTimer m_clock;

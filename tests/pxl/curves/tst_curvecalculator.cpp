@@ -166,7 +166,7 @@ void TestCurveCalculator::requestWhileCompleteOnlyLogs()
         a->requestRecompute();
         QCOMPARE(capture.lines(), QStringList{QStringLiteral("debug: Curve is already in state Complete")});
     }
-    QTest::qWait(20); // the 1 ms timer would have fired by now, were it started
+    QTest::qWait(20); // the recompute timer would have fired by now, were it started
     QCOMPARE(a->computations, 1);
     QCOMPARE(completed.count(), 1);
 }
