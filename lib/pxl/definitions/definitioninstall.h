@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 namespace Pxl {
@@ -9,5 +10,11 @@ namespace Pxl {
 // are flushed to disk and the file is then renamed over the target in one
 // step. False (target untouched, temporary file removed) on any failure.
 bool installFileCopy(const QString &source, const QString &target);
+
+// Removes the temporary files of installs into the folder that were killed
+// before their rename (".install-" and six characters, last written more than
+// ten minutes ago; a younger one may belong to an install still running in
+// another instance of the program). Scans of a definition folder call it.
+void removeStaleInstallFiles(const QDir &folder);
 
 } // namespace Pxl

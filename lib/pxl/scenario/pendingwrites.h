@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -17,8 +18,10 @@ class AbstractPersistentObject;
 // object due by then, or within the timer accuracy that Qt gives a 100 ms
 // timer anyway (5 ms), is written in one transaction, together with every
 // object whose earlier write failed. One transaction per row would freeze the
-// program when many objects change at once. A write that fails is rolled
-// back and leaves all its objects scheduled; they go with the next write.
+// program when many objects change at once. A write that fails is rolled back
+// and written again object by object, so that one value the database refuses
+// holds back only its own object: that object stays scheduled (it goes with
+// the next write) and refused() names it.
 class PendingWrites : public QObject
 {
     Q_OBJECT
@@ -43,10 +46,20 @@ public:
     // Number of write transactions begun (for tests and benchmarks).
     int transactionCount() const { return m_transactions; }
 
+signals:
+    // The database refused the values of an object: the text names the
+    // object and what the database said. Said once per refusal: an object
+    // that keeps failing with the later writes is named again only after it
+    // changed again.
+    void refused(const QString &text);
+
 private:
     void writeDue();
     void arm();
     bool write(const QList<AbstractPersistentObject *> &objects);
+    // One transaction for the objects; the database's reason when it fails.
+    bool writeTransaction(const QList<AbstractPersistentObject *> &objects, QString *reason);
+    void written(const QList<AbstractPersistentObject *> &objects);
 
     QSqlDatabase m_database;
     QElapsedTimer m_clock;
@@ -55,6 +68,8 @@ private:
     // Milliseconds of m_clock at which each scheduled object falls due; an
     // object whose write failed keeps its past deadline.
     QHash<const AbstractPersistentObject *, qint64> m_deadlines;
+    // Objects whose refusal was announced and that did not change since.
+    QSet<const AbstractPersistentObject *> m_refused;
     bool m_writePosted = false;
     int m_transactions = 0;
 };
