@@ -89,6 +89,9 @@ signals:
     void downloadFinished();
     void downloadFailed(const QString &report);
     void loadingPresetFailed(const QString &name, const QString &reason);
+    // Load and Sync loaded the preset into the scenario but could not sync
+    // it: no found device is mapped to the scenario device (any more).
+    void syncNotDone(const QString &name, const QString &reason);
 
 private slots:
     void onActionTriggered();
