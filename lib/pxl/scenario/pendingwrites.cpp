@@ -100,23 +100,29 @@ bool PendingWrites::write(const QList<AbstractPersistentObject *> &objects)
     if (objects.isEmpty())
         return true;
     QString reason;
-    if (writeTransaction(objects, &reason)) {
+    Outcome outcome = writeTransaction(objects, &reason);
+    if (outcome == Written) {
         written(objects);
         return true;
     }
     // Which object the database refused is not known: each is written in a
-    // transaction of its own, so that the others are not held back by it.
+    // transaction of its own, so that the others are not held back by it. A
+    // transaction that could not even begin refused nothing: all stay
+    // pending for the next write.
     bool all = true;
     for (AbstractPersistentObject *object : objects) {
         if (!m_deadlines.contains(object))
             continue;
-        if (objects.size() > 1 && writeTransaction({object}, &reason)) {
-            written({object});
-            continue;
+        if (outcome != NotBegun && objects.size() > 1) {
+            outcome = writeTransaction({object}, &reason);
+            if (outcome == Written) {
+                written({object});
+                continue;
+            }
         }
         all = false;
         m_deadlines[object] = 0;
-        if (m_refused.contains(object))
+        if (outcome == NotBegun || m_refused.contains(object))
             continue;
         m_refused.insert(object);
         emit refused(tr("The values of \"%1\" (%2 %3) could not be stored: %4")
@@ -126,12 +132,13 @@ bool PendingWrites::write(const QList<AbstractPersistentObject *> &objects)
     return all;
 }
 
-bool PendingWrites::writeTransaction(const QList<AbstractPersistentObject *> &objects, QString *reason)
+PendingWrites::Outcome PendingWrites::writeTransaction(const QList<AbstractPersistentObject *> &objects,
+                                                      QString *reason)
 {
     if (!m_database.transaction()) {
         *reason = m_database.lastError().text();
         qCCritical(lcScenario).noquote() << "Failed saving: no transaction:" << *reason;
-        return false;
+        return NotBegun;
     }
     ++m_transactions;
     bool saved = true;
@@ -154,7 +161,7 @@ bool PendingWrites::writeTransaction(const QList<AbstractPersistentObject *> &ob
     }
     if (!saved)
         m_database.rollback();
-    return saved;
+    return saved ? Written : Refused;
 }
 
 void PendingWrites::written(const QList<AbstractPersistentObject *> &objects)

@@ -57,8 +57,9 @@ private:
     void writeDue();
     void arm();
     bool write(const QList<AbstractPersistentObject *> &objects);
+    enum Outcome { Written, Refused, NotBegun };
     // One transaction for the objects; the database's reason when it fails.
-    bool writeTransaction(const QList<AbstractPersistentObject *> &objects, QString *reason);
+    Outcome writeTransaction(const QList<AbstractPersistentObject *> &objects, QString *reason);
     void written(const QList<AbstractPersistentObject *> &objects);
 
     QSqlDatabase m_database;

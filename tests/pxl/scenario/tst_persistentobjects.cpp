@@ -53,6 +53,7 @@ private slots:
     void saveIsRefusedWhileValuesCannotBeWritten();
     void failingSaveRollsBackAndTheNextFlushWritesIt();
     void refusedForeignKeyHoldsBackOnlyItsObject();
+    void writeThatCannotBeginRefusesNothing();
     void valuesTheDatabaseCannotTakeAreRefused_data();
     void valuesTheDatabaseCannotTakeAreRefused();
     void failedCommitIsRolledBackAndStaysScheduled();
@@ -394,6 +395,31 @@ void TestPersistentObjects::refusedForeignKeyHoldsBackOnlyItsObject()
     QCOMPARE(rig.scalar(QStringLiteral("SELECT name FROM item WHERE id=2")).toString(),
              QStringLiteral("renamed again"));
     QCOMPARE(refused.count(), 1);
+}
+
+// A write whose transaction cannot begin (the connection is inside another
+// one) refuses no value: everything stays pending, nobody is told of a refusal.
+void TestPersistentObjects::writeThatCannotBeginRefusesNothing()
+{
+    PersistentRig::Rig rig;
+    QVERIFY2(rig.ok, qPrintable(rig.error));
+    QVERIFY(rig.addItems({1, 2}));
+    ItemsModel model(rig.manager.get());
+    model.resetFromDb();
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("first"));
+    model.itemAt(1)->setValue(QStringLiteral("name"), QStringLiteral("second"));
+    QSqlDatabase db = rig.db();
+    QVERIFY(db.transaction());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed saving: no transaction:")));
+    QVERIFY(!rig.manager->writePendingValues());
+    QVERIFY(model.itemAt(0)->hasPendingValues() && model.itemAt(1)->hasPendingValues());
+    QCOMPARE(refused.count(), 0);
+    QVERIFY(db.rollback());
+    QVERIFY(rig.manager->writePendingValues());
+    QCOMPARE(rig.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM item ORDER BY id)"))
+                 .toString(),
+             QStringLiteral("first,second"));
 }
 
 void TestPersistentObjects::valuesTheDatabaseCannotTakeAreRefused_data()
