@@ -34,6 +34,8 @@ QIcon settingsIcon(const QString &name)
     return style ? style->icon(name) : QIcon();
 }
 
+using Ranges = Pxl::Mom::OptimizerParamRanges;
+
 QSpinBox *intField(QWidget *parent, const char *name, int minimum, int maximum, bool adaptive = false)
 {
     auto *box = new QSpinBox(parent);
@@ -193,23 +195,27 @@ QWidget *BeamsteeringDialog::buildAdvancedGroup()
 
     auto *target = new QWidget(m_toolBox);
     auto *targetForm = new QFormLayout(target);
-    m_nBeams = intField(target, "nBeamsSpinBox", 1, 10);
+    m_nBeams = intField(target, "nBeamsSpinBox", Ranges::minBeams, Ranges::maxBeams);
     m_nBeams->setValue(1);
     addRow(targetForm, tr("N Beams"), m_nBeams);
-    m_order = intField(target, "orderSpinBox", 1, 7);
+    m_order = intField(target, "orderSpinBox", Ranges::minOrder, Ranges::maxOrder);
     m_order->setValue(4);
     addRow(targetForm, tr("Order"), m_order);
-    m_volumeWeighting = doubleField(target, "volumeWeightingBox", 0.0, 10.0, 0.1, 2, false);
+    m_volumeWeighting =
+        doubleField(target, "volumeWeightingBox", Ranges::minWeighting, Ranges::maxWeighting, 0.1, 2, false);
     m_volumeWeighting->setValue(1.0);
     addRow(targetForm, tr("Loudness Weight"), m_volumeWeighting);
-    m_silenceWeighting = doubleField(target, "silenceWeightingBox", 0.0, 10.0, 0.1, 2, false);
+    m_silenceWeighting =
+        doubleField(target, "silenceWeightingBox", Ranges::minWeighting, Ranges::maxWeighting, 0.1, 2, false);
     m_silenceWeighting->setValue(0.5);
     addRow(targetForm, tr("Silence Weight"), m_silenceWeighting);
-    m_sampleSpacing = doubleField(target, "sampleSpacingBox", 0.01, 10.0, 0.0, 2, false);
+    m_sampleSpacing = doubleField(target, "sampleSpacingBox", Ranges::minSampleSpacing, Ranges::maxSampleSpacing, 0.0,
+                                  2, false);
     m_sampleSpacing->setSuffix(QStringLiteral(" m"));
     m_sampleSpacing->setValue(0.5);
     addRow(targetForm, tr("Smp Spacing (dist)"), m_sampleSpacing);
-    m_sampleSpacingMRad = doubleField(target, "sampleSpacingMRadBox", 1.0, 1000.0, 0.0, 0, false);
+    m_sampleSpacingMRad = doubleField(target, "sampleSpacingMRadBox", Ranges::minSampleSpacingMRad,
+                                      Ranges::maxSampleSpacingMRad, 0.0, 0, false);
     m_sampleSpacingMRad->setSuffix(QStringLiteral(" mrad"));
     m_sampleSpacingMRad->setValue(10.0);
     addRow(targetForm, tr("Smp Spacing (angle)"), m_sampleSpacingMRad);
@@ -217,14 +223,16 @@ QWidget *BeamsteeringDialog::buildAdvancedGroup()
     addRow(targetForm, tr("Gau\u00df Amplitude"), m_allowGauss, "smallArrayModeLabel");
     m_relPhase = checkField(target, "relPhaseBox");
     addRow(targetForm, tr("Relative Phase"), m_relPhase);
-    m_nFreqNodes = intField(target, "nFreqNodesSpinBox", 3, 200);
+    m_nFreqNodes = intField(target, "nFreqNodesSpinBox", Ranges::minFreqNodes, Ranges::maxFreqNodes);
     m_nFreqNodes->setValue(50);
     addRow(targetForm, tr("N Freq Nodes"), m_nFreqNodes);
-    m_notBelowFreq = doubleField(target, "notBelowFreqBox", 20.0, 500.0, 10.0, 0);
+    m_notBelowFreq =
+        doubleField(target, "notBelowFreqBox", Ranges::minNotBelowFreq, Ranges::maxNotBelowFreq, 10.0, 0);
     m_notBelowFreq->setSuffix(QStringLiteral(" Hz"));
     m_notBelowFreq->setValue(20.0);
     addRow(targetForm, tr("Not Below"), m_notBelowFreq);
-    m_inertiaWeighting = doubleField(target, "inertiaWeightingBox", 0.0, 1000.0, 0.0, 2);
+    m_inertiaWeighting = doubleField(target, "inertiaWeightingBox", Ranges::minInertiaWeighting,
+                                     Ranges::maxInertiaWeighting, 0.0, 2);
     addRow(targetForm, tr("Inertia Weight"), m_inertiaWeighting);
     m_legacyRef = checkField(target, "legacyRefBox");
     addRow(targetForm, tr("Use Legacy Ref"), m_legacyRef);
@@ -234,13 +242,14 @@ QWidget *BeamsteeringDialog::buildAdvancedGroup()
     auto *globalForm = new QFormLayout(global);
     m_goStrategy = listField(global, "goStrategyBox", {tr("Diff Evolution"), tr("Partikelschwarm")});
     addRow(globalForm, tr("GO Strategy"), m_goStrategy);
-    m_deParF = doubleField(global, "dEParFBox", 0.0, 1.0, 0.1, 2);
+    m_deParF = doubleField(global, "dEParFBox", Ranges::minDeParF, Ranges::maxDeParF, 0.1, 2);
     m_deParF->setValue(0.5);
     addRow(globalForm, tr("DE Par F"), m_deParF);
-    m_deInitBounds = doubleField(global, "dEInitBoundsBox", 0.0, 1.0, 0.1, 3);
+    m_deInitBounds =
+        doubleField(global, "dEInitBoundsBox", Ranges::minDeInitBounds, Ranges::maxDeInitBounds, 0.1, 3);
     m_deInitBounds->setValue(0.5);
     addRow(globalForm, tr("GO Init Bounds"), m_deInitBounds);
-    m_population = intField(global, "populationBox", 0, 1000000, true);
+    m_population = intField(global, "populationBox", Ranges::minPopulation, Ranges::maxPopulation, true);
     m_population->setValue(300);
     addRow(globalForm, tr("GO Population"), m_population);
     m_goReduced = checkField(global, "goReducedBox");

@@ -159,6 +159,13 @@ void OrvDevicePresetLibraryWidget::setupLibraries(Pxl::PresetsSystemModel *prese
                                                          .arg(name.toHtmlEscaped(), reason.toHtmlEscaped()),
                                                      QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
             });
+    connect(m_localModel, &Pxl::LocalPresetLibraryModel::syncNotDone, this,
+            [this](const QString &name, const QString &reason) {
+                PxaGui::Prompter::instance().message(this, QMessageBox::Warning, tr("Preset Not Synced"),
+                                                     tr("<h3>\"%1\" was not synced to the device:</h3> %2")
+                                                         .arg(name.toHtmlEscaped(), reason.toHtmlEscaped()),
+                                                     QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
+            });
     connect(m_localModel, &Pxl::LocalPresetLibraryModel::presetRenameRequested, this,
             &OrvDevicePresetLibraryWidget::onLocalRenameRequested);
     connect(m_localModel, &QAbstractItemModel::modelReset, this, &OrvDevicePresetLibraryWidget::updateButtons);

@@ -172,7 +172,8 @@ void ReadOnlyLibUploadDialog::onLibUploadFinished()
     m_introStack->setCurrentIndex(1);
     m_buttonStack->setCurrentIndex(1);
     m_buttonStack->setEnabled(true);
-    int failed = 0;
+    // A device that went away during its upload has no row any more.
+    int failed = m_uploadModel->lostUploadCount();
     int succeeded = 0;
     for (int row = 0; row < m_filtered->rowCount(); ++row) {
         const auto status = m_filtered->data(m_filtered->index(row, 0), Pxl::DeviceLibUploadModel::StatusRole)

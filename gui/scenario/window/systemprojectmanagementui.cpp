@@ -13,6 +13,7 @@
 #include "common/prompt/prompter.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
+#include "scenario/device/deviceexports.h"
 #include "scenario/window/scenariowindowlogcategories.h"
 
 namespace {
@@ -298,7 +299,8 @@ bool SystemProjectManagementUI::saveProjectAs()
     const QString name =
         m_scenario && m_scenario->scenario() ? m_scenario->scenario()->value(QStringLiteral("name")).toString()
                                              : QString();
-    const QString proposed = QDir(folder).absoluteFilePath(name + QLatin1Char('.') + projectSuffix());
+    // Slashes of the name are no folders of the proposal.
+    const QString proposed = DeviceExports::proposedFilePath(folder, name, QLatin1Char('.') + projectSuffix());
     const QString chosen = PxaGui::getSaveFileNameWithSuffix(m_parentWidget, tr("Save Project"), proposed,
                                                              projectFilter());
     if (chosen.isEmpty())

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPageSize>
 #include <QPainter>
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QStringList>
@@ -239,7 +240,13 @@ bool SystemReport::writePdf(const QString &path) const
     }
     html += QStringLiteral("</body></html>");
 
-    QPdfWriter writer(&file);
+    // The PDF writer does not check its writes: the document is printed into
+    // memory and written in one checked write (a disk that fills part-way
+    // gives a short count, not always an error).
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setTitle(QObject::tr("%1 %2 Report - %3")
                         .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName(), name));
     writer.setCreator(QStringLiteral("%1 %2").arg(QCoreApplication::organizationName(),
@@ -249,9 +256,8 @@ bool SystemReport::writePdf(const QString &path) const
         document.setDefaultStyleSheet(style->reportStyleSheet());
     document.setHtml(html);
     document.print(&writer);
-    // The writer has finished the document when printing ends; what it could
-    // not write shows in the file once its buffer is flushed.
-    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() == 0 || !Pxa::commitSaveFile(file)) {
+    buffer.close();
+    if (pdf.isEmpty() || file.write(pdf) != pdf.size() || !Pxa::commitSaveFile(file)) {
         qCWarning(lcScenarioWindow).noquote() << "Failed to write" << path << ":" << file.errorString();
         file.cancelWriting();
         return false;

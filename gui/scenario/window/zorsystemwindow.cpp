@@ -84,6 +84,14 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
     auto *simulation = scenario ? qobject_cast<Pxl::Simulation *>(scenario->simulation()) : nullptr;
 
     m_projectManagement = new SystemProjectManagementUI(scenario, this);
+    if (scenario) {
+        // A value the scenario could not store: the user is told which. Shown
+        // in a later turn, as refusals come from edits and write-back timers.
+        connect(
+            scenario, &Pxl::ScenarioDbManager::valueRefused, this,
+            [this](const QString &text) { PxaGui::Prompter::warning(this, tr("Value Not Stored"), text); },
+            Qt::QueuedConnection);
+    }
 
     m_centralSplitter = new QSplitter(Qt::Horizontal, this);
     m_centralSplitter->setObjectName(QStringLiteral("centralSplitter"));

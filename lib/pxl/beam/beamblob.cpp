@@ -204,6 +204,8 @@ BeamBlob beamBlobFromArchive(const QByteArray &archive)
     try {
         cereal::PortableBinaryInputArchive ar(stream);
         ar(blob);
+        // Numbers from outside: within the ranges of the fields that edit them.
+        blob.params = boundedOptimizerParams(blob.params);
     } catch (const BeamBlobUnreadable &) {
         throw;
     } catch (const std::exception &e) {

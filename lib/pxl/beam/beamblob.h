@@ -52,7 +52,9 @@ constexpr int beamBlobMaxArchiveSize = 16 * 1024 * 1024;
 QByteArray beamBlobArchive(const BeamBlob &blob);
 // Reads an archive of either byte order, starting from the reader's values;
 // older class versions leave the fields they lack at those values, newer
-// ones are read like the newest known. Throws Pxl::BeamBlobUnreadable.
+// ones are read like the newest known. The optimiser's numbers come back
+// within the dialog's ranges (boundedOptimizerParams). Throws
+// Pxl::BeamBlobUnreadable, also for a parameter that is not a finite number.
 BeamBlob beamBlobFromArchive(const QByteArray &archive);
 
 // The stored text: Base64 (with padding) of qCompress (default level) of the

@@ -1,6 +1,11 @@
 #include "pxl/beam/optimizerparams.h"
 
+#include <QString>
+
+#include <cmath>
 #include <tuple>
+
+#include "pxl/beam/beamerrors.h"
 
 namespace Pxl {
 namespace Mom {
@@ -89,6 +94,41 @@ OptimizerParams OptimizerParams::forPreset(Preset preset, int level)
 bool OptimizerParams::operator==(const OptimizerParams &other) const
 {
     return optimizerParamsFields(*this) == optimizerParamsFields(other);
+}
+
+namespace {
+
+double boundedParam(const char *name, double value, double minimum, double maximum)
+{
+    if (!std::isfinite(value))
+        throw BeamBlobUnreadable(
+            QStringLiteral("\"%1\" is %2, not a finite number").arg(QLatin1String(name)).arg(value));
+    return qBound(minimum, value, maximum);
+}
+
+} // namespace
+
+OptimizerParams boundedOptimizerParams(const OptimizerParams &params)
+{
+    using R = OptimizerParamRanges;
+    OptimizerParams p = params;
+    p.nBeams = qBound(R::minBeams, p.nBeams, R::maxBeams);
+    p.order = qBound(R::minOrder, p.order, R::maxOrder);
+    p.volumeWeighting = boundedParam("loudnessWeight", p.volumeWeighting, R::minWeighting, R::maxWeighting);
+    p.silenceWeighting = boundedParam("silenceWeight", p.silenceWeighting, R::minWeighting, R::maxWeighting);
+    p.sampleSpacing = boundedParam("sampleSpacingDist", p.sampleSpacing, R::minSampleSpacing, R::maxSampleSpacing);
+    p.sampleSpacingMRad =
+        boundedParam("sampleSpacingAngle", p.sampleSpacingMRad, R::minSampleSpacingMRad, R::maxSampleSpacingMRad);
+    p.inertiaWeighting =
+        boundedParam("inertiaWeight", p.inertiaWeighting, R::minInertiaWeighting, R::maxInertiaWeighting);
+    p.nFreqNodes = qBound(R::minFreqNodes, p.nFreqNodes, R::maxFreqNodes);
+    p.notBelowFreq = boundedParam("notBelowFreq", p.notBelowFreq, R::minNotBelowFreq, R::maxNotBelowFreq);
+    p.goStrategy = qBound(R::minGoStrategy, p.goStrategy, R::maxGoStrategy);
+    p.population = qBound(R::minPopulation, p.population, R::maxPopulation);
+    p.deParF = boundedParam("deParF", p.deParF, R::minDeParF, R::maxDeParF);
+    p.deInitBounds = boundedParam("goInitBounds", p.deInitBounds, R::minDeInitBounds, R::maxDeInitBounds);
+    p.freqInterpolation = qBound(R::minFreqInterpolation, p.freqInterpolation, R::maxFreqInterpolation);
+    return p;
 }
 
 } // namespace Mom

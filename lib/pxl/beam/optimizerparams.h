@@ -92,5 +92,31 @@ struct OptimizerParams
     bool operator!=(const OptimizerParams &other) const { return !(*this == other); }
 };
 
+// The range of each number the dialog edits (its fields take exactly these);
+// stored settings are read within them.
+struct OptimizerParamRanges
+{
+    static constexpr int minBeams = 1, maxBeams = 10;
+    static constexpr int minOrder = 1, maxOrder = 7;
+    static constexpr double minWeighting = 0.0, maxWeighting = 10.0;
+    static constexpr double minSampleSpacing = 0.01, maxSampleSpacing = 10.0;
+    static constexpr double minSampleSpacingMRad = 1.0, maxSampleSpacingMRad = 1000.0;
+    static constexpr int minFreqNodes = 3, maxFreqNodes = 200;
+    static constexpr double minNotBelowFreq = 20.0, maxNotBelowFreq = 500.0;
+    static constexpr double minInertiaWeighting = 0.0, maxInertiaWeighting = 1000.0;
+    static constexpr double minDeParF = 0.0, maxDeParF = 1.0;
+    static constexpr double minDeInitBounds = 0.0, maxDeInitBounds = 1.0;
+    static constexpr int minPopulation = 0, maxPopulation = 1000000;
+    // Differential evolution, particle swarm.
+    static constexpr int minGoStrategy = 0, maxGoStrategy = 1;
+    // Monotone cubic, barycentric rational, linear.
+    static constexpr int minFreqInterpolation = 0, maxFreqInterpolation = 2;
+};
+
+// The parameters with every number brought into its range (a count or value
+// beyond it becomes its nearest end). Throws Pxl::BeamBlobUnreadable, naming
+// the field, for a value that is not a finite number.
+OptimizerParams boundedOptimizerParams(const OptimizerParams &params);
+
 } // namespace Mom
 } // namespace Pxl

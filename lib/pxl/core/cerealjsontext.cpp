@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -105,10 +106,13 @@ std::string jsonTextForCereal(const QByteArray &document, int maxNesting)
             while (q < end && ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+' || *q == '.' || *q == 'e'
                                || *q == 'E'))
                 ++q;
-            if (isJsonNumber(p, q))
-                text += numberForParser(QByteArray::fromRawData(p, int(q - p)));
-            else
-                text.append(p, size_t(q - p));
+            // A malformed number is refused here: the parser would read a
+            // prefix of it with the same faults as above before refusing it.
+            if (!isJsonNumber(p, q))
+                throw Pxa::Exception(QStringLiteral("malformed number %1")
+                                         .arg(QString::fromLatin1(QByteArray(p, int(std::min<qptrdiff>(q - p, 40)))
+                                                                  + (q - p > 40 ? "..." : ""))));
+            text += numberForParser(QByteArray::fromRawData(p, int(q - p)));
             p = q;
             continue;
         }

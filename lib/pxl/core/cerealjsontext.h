@@ -17,8 +17,10 @@ namespace Pxl {
 // it reads exactly, and so every double written in its shortest form with an
 // exponent; every other number is therefore rewritten in that form (Qt rounds
 // correctly), still a floating-point number. A number too small for a double
-// is 0, one too large for a double is refused. Strings are copied as they are;
-// anything that is not a number is left to the parser to refuse.
+// is 0, one too large for a double is refused, and so is a number-like token
+// that is not a number ("0.000.0", "1e", "--1"): the parser would read its
+// prefix with the faults above. Strings are copied as they are; anything else
+// that is not JSON is left to the parser to refuse.
 std::string jsonTextForCereal(const QByteArray &document, int maxNesting);
 
 } // namespace Pxl

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <exception>
+#include <limits>
 
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/core/exception.h"
@@ -148,6 +149,8 @@ std::unique_ptr<DbManager> DbManager::createWorkingProject(DCRUniversal *reposit
     auto manager = std::make_unique<DbManager>(QStringLiteral("working_project"), repository, contextSource);
     QDir().mkpath(QFileInfo(path).absolutePath());
     manager->m_database.setDatabaseName(path);
+    // Projects are loaded by attaching them read-only through a URI.
+    manager->m_database.setConnectOptions(uriConnectOption());
     if (!manager->m_database.open()) {
         qCCritical(lcDb).noquote() << "Failed to open the working project" << path << ":"
                                    << manager->m_database.lastError().text();
@@ -221,9 +224,13 @@ bool DbManager::migrate()
 {
     if (!m_settings)
         return false;
-    const int version = m_settings->value(QStringLiteral("file_version")).toInt();
+    const int version = fileVersion();
     if (version >= CurrentFileVersion)
         return true;
+    if (version < -1) {
+        qCWarning(lcDb).noquote() << "Can't migrate project from file version" << version;
+        return false;
+    }
     qCDebug(lcDb).noquote() << "Migrating FileVersion" << version << "to" << CurrentFileVersion << "...";
     if (!m_database.transaction()) {
         qCWarning(lcDb).noquote() << "File upgrade failed:" << m_database.lastError().text();
@@ -303,9 +310,15 @@ int DbManager::checkFile(const QSqlDatabase &database)
         qCDebug(lcDb) << "Missing tables:" << missing;
         return NotReadable;
     }
-    int version = 0;
-    if (query.exec(QStringLiteral("SELECT file_version FROM project_settings;")) && query.next())
-        version = query.value(0).toInt();
+    qint64 version = 0;
+    if (query.exec(QStringLiteral("SELECT file_version FROM project_settings;")) && query.next()) {
+        const std::optional<qint64> stored = storedInteger(query.value(0));
+        if (!stored) {
+            qCDebug(lcDb).noquote() << "Unknown file version (not an integer)" << query.value(0).toString();
+            return NotReadable;
+        }
+        version = *stored;
+    }
     if (version > CurrentFileVersion) {
         qCDebug(lcDb) << "Unsupported file version" << version;
         return NewerVersion;
@@ -353,7 +366,12 @@ int DbManager::fileVersion() const
 {
     if (!m_settings)
         return -2;
-    return m_settings->value(QStringLiteral("file_version")).toInt();
+    // An integer value read as 64 bits; beyond int it is too new or unknown
+    // either way. Anything else is no version (-2).
+    const std::optional<qint64> version = storedInteger(m_settings->value(QStringLiteral("file_version")));
+    if (!version)
+        return -2;
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), *version, std::numeric_limits<int>::max()));
 }
 
 std::unique_ptr<DbManager> DbManager::openReadOnly(DCRUniversal *repository, const QString &path)
@@ -392,9 +410,11 @@ ProjectSummary DbManager::readProjectSummary(DCRUniversal *repository, const QSt
 bool DbManager::loadProject(const QString &path)
 {
     QSqlQuery query(m_database);
-    // The path is a bound value: any character of a file name stays part of it.
+    // Read-only: a load never writes at its source (a missing file is an
+    // error, not a new empty file). The URI is a bound value: any character
+    // of a file name stays part of it.
     query.prepare(QStringLiteral("ATTACH DATABASE ? AS loadme;"));
-    query.addBindValue(path);
+    query.addBindValue(readOnlyDatabaseUri(path));
     if (!query.exec()) {
         qCCritical(lcDb).noquote() << "Failed attach:" << dbErrorOf(query);
         return false;
@@ -427,12 +447,13 @@ bool DbManager::copyFromLoadme()
         qCWarning(lcDb).noquote() << "Failed to read file version.";
         return false;
     }
-    bool versionOk = false;
-    const int version = query.value(0).toInt(&versionOk);
-    if (!versionOk) {
+    const std::optional<qint64> storedVersion = storedInteger(query.value(0));
+    // -1 is a project of a demo version, which the upgrade takes.
+    if (!storedVersion || *storedVersion < -1) {
         qCWarning(lcDb).noquote() << "Failed to read file version.";
         return false;
     }
+    const qint64 version = *storedVersion;
     if (version > CurrentFileVersion) {
         qCCritical(lcDb).noquote() << "Attempting to load file of version" << version << ", ours is"
                                    << CurrentFileVersion;

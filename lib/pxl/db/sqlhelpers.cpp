@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QUrl>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +24,35 @@ bool isTableEmpty(QSqlQuery &query, const QString &table)
     if (!query.next())
         throw Pxa::DbSelectFailed(QStringLiteral("count(*) on \"%1\" returned no result").arg(table));
     return query.value(0).toInt() == 0;
+}
+
+std::optional<qint64> storedInteger(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(value.toULongLong());
+    default:
+        return std::nullopt;
+    }
+}
+
+QString uriConnectOption()
+{
+    return QStringLiteral("QSQLITE_OPEN_URI");
+}
+
+QString readOnlyDatabaseUri(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
 }
 
 QString uniqueSiblingName(const QString &path, const QString &suffix, const QString &numberedSuffix)
@@ -62,6 +94,23 @@ bool replaceFileAtomically(const QString &file, const QString &target)
     return true;
 }
 
+void removeStaleSiblings(const QString &target, const QString &suffix)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + suffix;
+    const QRegularExpression stale(QStringLiteral("^%1[0-9]*(-journal|-wal|-shm)?$")
+                                       .arg(QRegularExpression::escape(prefix)));
+    QDir folder = info.absoluteDir();
+    // Wildcards are not escaped in name filters: the expression decides.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !stale.match(name).hasMatch())
+            continue;
+        if (!folder.remove(name))
+            qCWarning(lcDb).noquote() << "Could not remove the leftover" << folder.filePath(name);
+    }
+}
+
 bool saveDatabaseAs(const QSqlDatabase &database, const QString &target)
 {
     const QString written = uniqueSiblingName(target, QStringLiteral("~new"), QStringLiteral("~new%1"));
@@ -86,6 +135,7 @@ bool saveDatabaseAs(const QSqlDatabase &database, const QString &target)
         QFile::remove(written);
         return false;
     }
+    removeStaleSiblings(target, QStringLiteral("~new"));
     return true;
 }
 

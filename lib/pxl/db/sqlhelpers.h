@@ -2,6 +2,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class QSqlQuery;
 
@@ -11,6 +14,19 @@ namespace Pxl {
 // Pxa::DbSelectFailed when the count cannot be read. The table name comes from
 // the program.
 bool isTableEmpty(QSqlQuery &query, const QString &table);
+
+// A stored value that must be an integer (a file version): the value read
+// as 64 bits; empty for text (even "18abc"), a fraction, NULL or a blob.
+std::optional<qint64> storedInteger(const QVariant &value);
+
+// The connect option that lets a connection ATTACH a file by a "file:" URI
+// (readOnlyDatabaseUri); set on connections that load other files.
+QString uriConnectOption();
+// The "file:" URI that opens the file read-only (mode=ro): attached by it, a
+// file that does not exist is an error instead of a new empty file, and the
+// load never writes at its source. Every character of the path stays part of
+// the name (percent-encoded). Bind it as a value.
+QString readOnlyDatabaseUri(const QString &path);
 
 // The first of path+suffix, path+numberedSuffix(1), path+numberedSuffix(2), …
 // that names no existing file.
@@ -24,11 +40,17 @@ bool syncFileToDisk(const QString &path);
 // rename failed; the file then keeps its name.
 bool replaceFileAtomically(const QString &file, const QString &target);
 
+// Removes the leftovers of earlier writes of the target that ended before
+// their rename (a killed program): the files named target+suffix, optionally
+// followed by digits, with their journals. The target itself is never touched.
+void removeStaleSiblings(const QString &target, const QString &suffix);
+
 // Writes the whole database into the target file without ever leaving a
 // half-written target: the copy goes to a free sibling ("~new", "~new1", …),
 // is flushed to disk and then renamed over the target in one step. The
-// sibling is removed when the save fails; a leftover of an earlier save is
-// never touched. The database stays open and unchanged.
+// sibling is removed when the save fails; after a successful replace the
+// siblings that earlier saves of the target left behind (killed before their
+// rename) are removed too. The database stays open and unchanged.
 bool saveDatabaseAs(const QSqlDatabase &database, const QString &target);
 
 } // namespace Pxl

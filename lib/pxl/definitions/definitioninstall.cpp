@@ -1,13 +1,37 @@
 #include "pxl/definitions/definitioninstall.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include "pxl/core/logcategories.h"
 #include "pxl/db/sqlhelpers.h"
 
 namespace Pxl {
+
+namespace {
+
+const char installFilePrefix[] = ".install-";
+constexpr qint64 staleInstallAgeSeconds = 10 * 60;
+
+} // namespace
+
+void removeStaleInstallFiles(const QDir &folder)
+{
+    static const QRegularExpression installFile(QStringLiteral("^\\.install-[A-Za-z0-9]{6}$"));
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-staleInstallAgeSeconds);
+    const QFileInfoList files =
+        folder.entryInfoList({QLatin1String(installFilePrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (!installFile.match(file.fileName()).hasMatch() || file.lastModified().toUTC() > limit)
+            continue;
+        qCDebug(lcDefinitions).noquote() << "Removing the leftover of an install" << file.absoluteFilePath();
+        if (!QFile::remove(file.absoluteFilePath()))
+            qCWarning(lcDefinitions).noquote() << "Could not remove the leftover" << file.absoluteFilePath();
+    }
+}
 
 bool installFileCopy(const QString &source, const QString &target, const std::function<bool(const QString &)> &accept)
 {
@@ -17,7 +41,8 @@ bool installFileCopy(const QString &source, const QString &target, const std::fu
         return false;
     }
     // Hidden, so that a scan of the folder never takes it for a definition.
-    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.install-XXXXXX"));
+    QTemporaryFile out(QFileInfo(target).absolutePath() + QLatin1Char('/') + QLatin1String(installFilePrefix)
+                       + QStringLiteral("XXXXXX"));
     if (!out.open()) {
         qCWarning(lcDefinitions).noquote() << "Cannot write beside" << target << ":" << out.errorString();
         return false;

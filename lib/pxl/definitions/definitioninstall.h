@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 #include <functional>
@@ -14,5 +15,11 @@ namespace Pxl {
 // removed) on any failure.
 bool installFileCopy(const QString &source, const QString &target,
                      const std::function<bool(const QString &copy)> &accept = {});
+
+// Removes the temporary files of installs into the folder that were killed
+// before their rename (".install-" and six characters, last written more than
+// ten minutes ago; a younger one may belong to an install still running in
+// another instance of the program). Scans of a definition folder call it.
+void removeStaleInstallFiles(const QDir &folder);
 
 } // namespace Pxl

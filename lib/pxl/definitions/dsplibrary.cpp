@@ -134,6 +134,7 @@ void DspLibrary::scanBuiltIns()
 void DspLibrary::rescanInstalled()
 {
     m_installed.clear();
+    removeStaleInstallFiles(m_installedFolder);
     const QFileInfoList files =
         m_installedFolder.entryInfoList({QStringLiteral("0x??_????_????")}, QDir::Files, QDir::Name);
     for (const QFileInfo &file : files)

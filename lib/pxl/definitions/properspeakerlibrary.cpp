@@ -6,6 +6,7 @@
 #include "pxa/json/jsonpathobject.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/definitions/definitionfoldererror.h"
+#include "pxl/definitions/definitioninstall.h"
 
 namespace Pxl {
 
@@ -67,6 +68,7 @@ bool ProperSpeakerLibrary::isBuiltIn(const QString &dsdId) const
 void ProperSpeakerLibrary::scan()
 {
     clear();
+    removeStaleInstallFiles(m_userFolder);
     QStringList paths = absoluteFilePaths(properLibraryFilesOf(m_userFolder));
     if (const std::optional<QDir> builtIn = builtInFolder())
         paths << absoluteFilePaths(properLibraryFilesOf(*builtIn));

@@ -270,6 +270,13 @@ bool DeviceLibUploadModel::startUpload(Pxa::Device *device)
     });
     UploadState state;
     state.preparation = request;
+    if (!m_uploads.contains(device)) {
+        // A device destroyed during its upload never answers again: the
+        // upload ends failed then. The pointer is taken now, while the
+        // object is whole, and serves only as the key.
+        const Pxa::Device *key = device;
+        connect(device, &QObject::destroyed, this, [this, key]() { onDeviceGone(key); });
+    }
     m_uploads.insert(device, state);
     request->send();
     refreshStatus(device);
@@ -401,6 +408,22 @@ void DeviceLibUploadModel::endUpload(Pxa::Device *device, bool failed)
     refreshStatus(device);
     if (device->presetListSyncer)
         device->presetListSyncer->retrievePresetList();
+    emit libUploadFinished();
+}
+
+void DeviceLibUploadModel::onDeviceGone(const Pxa::Device *device)
+{
+    const auto it = m_uploads.find(device);
+    if (it == m_uploads.end())
+        return;
+    const bool running = !it->ended;
+    // Requests that still run are the device's and are left alone: their
+    // handlers find the device gone and do nothing.
+    m_uploads.erase(it);
+    if (!running)
+        return;
+    qDebug().noquote() << "Library upload failed: the device went away";
+    ++m_lostUploads;
     emit libUploadFinished();
 }
 

@@ -61,6 +61,9 @@ public:
     // for a device without upload.
     int phaseOf(const Pxa::Device *device) const;
     bool startUpload(Pxa::Device *device);
+    // Uploads that ended failed because their device object was destroyed
+    // while they ran (its row is gone, so no row reports it).
+    int lostUploadCount() const { return m_lostUploads; }
 
 signals:
     // An upload to one device has ended.
@@ -84,6 +87,8 @@ private:
     void onPresetUploadFailed(Pxa::Device *device, Pxa::AbstractRequest::FailureReason reason);
     void uploadPresetMapping(Pxa::Device *device);
     void endUpload(Pxa::Device *device, bool failed);
+    // The device object is being destroyed: its address is only a key.
+    void onDeviceGone(const Pxa::Device *device);
     void refreshStatus(Pxa::Device *device);
     Pxa::Device *deviceAtRow(int row) const;
 
@@ -91,6 +96,7 @@ private:
     QVector<ReadOnlyLibUploadEntry> m_presets;
     quint8 m_libraryVersion = 0;
     QHash<const Pxa::Device *, UploadState> m_uploads;
+    int m_lostUploads = 0;
     std::shared_ptr<const UserPresetListDecorations> m_decorations;
 };
 

@@ -299,6 +299,7 @@ void DeviceManager::createSyncManager(Pxa::Device *device)
     // Connected after the device's own watchers (the sync manager's among
     // them) so that those have seen it go before what they belong to goes.
     connect(device, &QObject::destroyed, this, &DeviceManager::onDeviceDestroyed, Qt::UniqueConnection);
+    m_watchedDevices.insert(device, {device, qobject_cast<Pxa::DirectlyConnectedDevice *>(device)});
     m_knownDevices.insert(device);
     if (!m_syncManagers.contains(device)) {
         SyncManagerBase *manager = createFamilySyncManager(device);
@@ -316,13 +317,18 @@ void DeviceManager::createSyncManager(Pxa::Device *device)
 
 void DeviceManager::onDeviceDestroyed(QObject *object)
 {
-    // Only the QObject part is left: compare addresses, touch nothing.
-    auto *device = static_cast<Pxa::Device *>(object);
+    // Only the QObject part is left: it is looked up by that address, and the
+    // pointers taken while it was whole serve only as keys (never cast,
+    // never dereferenced).
+    const WatchedDevice watched = m_watchedDevices.take(object);
+    Pxa::Device *device = watched.device;
+    if (!device)
+        return;
     m_knownDevices.remove(device);
     for (auto it = m_devices.begin(); it != m_devices.end();)
-        it = static_cast<QObject *>(it.value()) == object ? m_devices.erase(it) : std::next(it);
+        it = it.value() == device ? m_devices.erase(it) : std::next(it);
     for (auto it = m_uninitializedDevices.begin(); it != m_uninitializedDevices.end();)
-        it = static_cast<QObject *>(it.value()) == object ? m_uninitializedDevices.erase(it) : std::next(it);
+        it = watched.direct && it.value() == watched.direct ? m_uninitializedDevices.erase(it) : std::next(it);
     delete m_retryTimers.take(device);
     m_serialPorts.remove(device);
     m_ipAddresses.remove(device);

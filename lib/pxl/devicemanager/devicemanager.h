@@ -116,6 +116,15 @@ private:
     std::vector<std::unique_ptr<SyncCategoryDemand>> m_categoryDemands;
     QMap<Pxa::Device *, QSerialPortInfo> m_serialPorts;
     QMap<Pxa::Device *, QHostAddress> m_ipAddresses;
+    // The pointers of each watched device object, taken while it was whole:
+    // when it is destroyed only its QObject part is left, so it is found by
+    // that address and never cast.
+    struct WatchedDevice
+    {
+        Pxa::Device *device = nullptr;
+        Pxa::DirectlyConnectedDevice *direct = nullptr;
+    };
+    QHash<QObject *, WatchedDevice> m_watchedDevices;
 };
 
 } // namespace Pxl

@@ -213,8 +213,18 @@ void LocalPresetLibraryModel::loadPreset(PresetObject *preset)
 
 void LocalPresetLibraryModel::loadAndSyncPreset(PresetObject *preset)
 {
-    if (loadInto(preset) && m_link && m_mapped && m_device)
-        m_link->sync(m_device);
+    // Asked now, as when the action was offered: the device may have gone
+    // since the menu was built. Loading changes the state, so it is asked first.
+    AbstractMappedDevice *mapped = m_link && m_device ? m_link->mappedDevice(m_device) : nullptr;
+    const bool canSync = mapped && mapped->syncState() == localLibraryInSync;
+    if (!loadInto(preset))
+        return;
+    if (!canSync) {
+        emit syncNotDone(preset->name(), tr("The device is not connected and in sync. The preset was loaded to the "
+                                            "scenario only; nothing was sent to the device."));
+        return;
+    }
+    m_link->sync(m_device);
 }
 
 int LocalPresetLibraryModel::rowCount(const QModelIndex &parent) const

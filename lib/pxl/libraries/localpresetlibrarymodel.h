@@ -71,6 +71,9 @@ public:
 
 signals:
     void loadingPresetFailed(const QString &name, const QString &reason);
+    // Load and Sync loaded the preset into the scenario but could not sync
+    // it: no found device is mapped to the scenario device (any more).
+    void syncNotDone(const QString &name, const QString &reason);
 
 private:
     void rebuildRows() override;

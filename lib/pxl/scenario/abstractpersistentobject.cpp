@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <cmath>
+
 namespace Pxl {
 
 namespace {
@@ -161,8 +163,34 @@ QVector<int> AbstractPersistentObject::m2mIds(const QString &relation)
     return value(QStringLiteral("m2m.") + relation).value<QVector<int>>();
 }
 
+QString AbstractPersistentObject::refusalOf(const QString &key, const QVariant &value)
+{
+    const int type = value.userType();
+    if ((type == QMetaType::Double || type == QMetaType::Float) && !std::isfinite(value.toDouble()))
+        return tr("%1 is not a number").arg(value.toDouble());
+    if (!value.isNull() || key.startsWith(persistentCalcPrefix) || key.startsWith(QLatin1String("m2m.")))
+        return QString();
+    ScenarioDbManager *manager = scenarioDbManager();
+    if (!manager || !m_model)
+        return QString();
+    const int dot = key.indexOf(QLatin1Char('.'));
+    const QString table = dot < 0 ? m_model->tableName() : key.left(dot);
+    const QString column = dot < 0 ? key : key.mid(dot + 1).section(QLatin1Char('.'), 0, 0);
+    return manager->columnRefusesNull(table, column) ? tr("the column needs a value") : QString();
+}
+
 QVariant AbstractPersistentObject::setValue(const QString &key, const QVariant &value)
 {
+    // A value the database would refuse (or store as NULL in a column that
+    // needs one) would hold back every later write-back of the object.
+    const QString refusal = refusalOf(key, value);
+    if (!refusal.isEmpty()) {
+        const QString text = tr("The value of \"%1\" of \"%2\" was refused: %3").arg(key, name(), refusal);
+        qCWarning(lcScenario).noquote() << text;
+        if (ScenarioDbManager *manager = scenarioDbManager())
+            manager->reportRefusedValue(text);
+        return this->value(key);
+    }
     beforeValueSet(key, value);
     ChangeResult result;
     if (key.startsWith(persistentCalcPrefix)) {

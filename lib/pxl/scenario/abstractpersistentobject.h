@@ -57,7 +57,10 @@ public:
     QVector<QSqlRecord> &m2mRecords(const QString &relation);
     QVector<int> m2mIds(const QString &relation);
 
-    // The one way to change a value; answers the value applied.
+    // The one way to change a value; answers the value applied. A value that
+    // is not a finite number, or null for a column that needs a value, is
+    // refused before anything is queued: the value stays, and the database
+    // manager's valueRefused() says why.
     QVariant setValue(const QString &key, const QVariant &value);
     // Changes a stored key without announcing it; answers the changed keys.
     QSet<QString> setStoredValue(const QString &key, const QVariant &value);
@@ -133,6 +136,8 @@ private:
     QVector<QSqlRecord> &cachedRelation(const QString &relation);
     // Marks the object removed and forgets its pending values (disposal).
     void markDisposed();
+    // Why the database could not take the value for the key (empty: it can).
+    QString refusalOf(const QString &key, const QVariant &value);
 
     AbstractPersistentObjectsModel *m_model = nullptr;
     QPointer<PendingWrites> m_queue;

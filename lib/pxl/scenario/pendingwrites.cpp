@@ -4,6 +4,7 @@
 #include "pxl/core/logcategories.h"
 #include "pxl/db/preparedstatementscope.h"
 #include "pxl/scenario/abstractpersistentobject.h"
+#include "pxl/scenario/abstractpersistentobjectsmodel.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -24,6 +25,7 @@ PendingWrites::PendingWrites(const QSqlDatabase &database, QObject *parent)
 
 void PendingWrites::schedule(AbstractPersistentObject *object)
 {
+    m_refused.remove(object);
     auto it = m_deadlines.find(object);
     if (it == m_deadlines.end()) {
         m_deadlines.insert(object, m_clock.elapsed() + DelayMs);
@@ -39,6 +41,7 @@ void PendingWrites::schedule(AbstractPersistentObject *object)
 
 void PendingWrites::forget(AbstractPersistentObject *object)
 {
+    m_refused.remove(object);
     if (m_deadlines.remove(object))
         m_order.removeOne(object);
 }
@@ -96,12 +99,50 @@ bool PendingWrites::write(const QList<AbstractPersistentObject *> &due, int budg
 {
     if (due.isEmpty())
         return true;
+    // With a budget the transaction may take only the first of them; the rest
+    // stay due and go with the next turn of the event loop.
     QList<AbstractPersistentObject *> objects = due;
+    QString reason;
+    Outcome outcome = writeTransaction(objects, &reason, budgetMs);
+    if (outcome == Written) {
+        written(objects);
+        return true;
+    }
+    // Which object the database refused is not known: each is written in a
+    // transaction of its own, so that the others are not held back by it. A
+    // transaction that could not even begin refused nothing: all stay
+    // pending for the next write.
+    bool all = true;
+    for (AbstractPersistentObject *object : objects) {
+        if (!m_deadlines.contains(object))
+            continue;
+        if (outcome != NotBegun && objects.size() > 1) {
+            QList<AbstractPersistentObject *> one{object};
+            outcome = writeTransaction(one, &reason, -1);
+            if (outcome == Written) {
+                written({object});
+                continue;
+            }
+        }
+        all = false;
+        m_deadlines[object] = 0;
+        if (outcome == NotBegun || m_refused.contains(object))
+            continue;
+        m_refused.insert(object);
+        emit refused(tr("The values of \"%1\" (%2 %3) could not be stored: %4")
+                         .arg(object->name(), object->model() ? object->model()->tableName() : QString(),
+                              QString::number(object->id()), reason));
+    }
+    return all;
+}
+
+PendingWrites::Outcome PendingWrites::writeTransaction(QList<AbstractPersistentObject *> &objects, QString *reason,
+                                                      int budgetMs)
+{
     if (!m_database.transaction()) {
-        qCCritical(lcScenario).noquote() << "Failed saving: no transaction:" << m_database.lastError().text();
-        for (AbstractPersistentObject *object : objects)
-            m_deadlines[object] = 0;
-        return false;
+        *reason = m_database.lastError().text();
+        qCCritical(lcScenario).noquote() << "Failed saving: no transaction:" << *reason;
+        return NotBegun;
     }
     ++m_transactions;
     bool saved = true;
@@ -122,29 +163,30 @@ bool PendingWrites::write(const QList<AbstractPersistentObject *> &due, int budg
         }
     } catch (const Pxa::Exception &e) {
         qCCritical(lcScenario).noquote() << e.message();
+        *reason = e.message();
         saved = false;
     }
     if (saved && !m_database.commit()) {
+        *reason = m_database.lastError().text();
         for (AbstractPersistentObject *object : objects)
             qCCritical(lcScenario) << "Failed saving" << object->id() << "to db!";
         saved = false;
     }
-    if (!saved) {
+    if (!saved)
         m_database.rollback();
-        for (AbstractPersistentObject *object : objects) {
-            auto it = m_deadlines.find(object);
-            if (it != m_deadlines.end())
-                it.value() = 0;
-        }
-        return false;
-    }
-    const QSet<const AbstractPersistentObject *> written(objects.cbegin(), objects.cend());
+    return saved ? Written : Refused;
+}
+
+void PendingWrites::written(const QList<AbstractPersistentObject *> &objects)
+{
+    const QSet<const AbstractPersistentObject *> done(objects.cbegin(), objects.cend());
     m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                 [&written](const AbstractPersistentObject *o) { return written.contains(o); }),
+                                 [&done](const AbstractPersistentObject *o) { return done.contains(o); }),
                   m_order.end());
-    for (const AbstractPersistentObject *object : written)
+    for (const AbstractPersistentObject *object : done) {
         m_deadlines.remove(object);
-    return true;
+        m_refused.remove(object);
+    }
 }
 
 } // namespace Pxl

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -20,9 +21,10 @@ class AbstractPersistentObject;
 // program when many objects change at once; so would one transaction of
 // thousands: a timed write stops taking objects once it has spent
 // WriteBudgetMs, and the rest follow in the next turns of the event loop, a
-// transaction each (writeAll writes everything at once). A write that fails
-// is rolled back and leaves all its objects scheduled; they go with the next
-// write.
+// transaction each (writeAll writes everything at once). A write that fails is
+// rolled back and written again object by object, so that one value the database refuses
+// holds back only its own object: that object stays scheduled (it goes with
+// the next write) and refused() names it.
 class PendingWrites : public QObject
 {
     Q_OBJECT
@@ -50,12 +52,25 @@ public:
     // Number of write transactions begun (for tests and benchmarks).
     int transactionCount() const { return m_transactions; }
 
+signals:
+    // The database refused the values of an object: the text names the
+    // object and what the database said. Said once per refusal: an object
+    // that keeps failing with the later writes is named again only after it
+    // changed again.
+    void refused(const QString &text);
+
 private:
     void writeDue();
     void arm();
     // Writes the objects in one transaction, or, with a budget (ms, >= 0),
-    // those saved until it was spent.
+    // those saved until it was spent; a refused write is retried object by
+    // object.
     bool write(const QList<AbstractPersistentObject *> &due, int budgetMs);
+    enum Outcome { Written, Refused, NotBegun };
+    // One transaction for the objects; the database's reason when it fails.
+    // With a budget, objects is cut to those that were written.
+    Outcome writeTransaction(QList<AbstractPersistentObject *> &objects, QString *reason, int budgetMs);
+    void written(const QList<AbstractPersistentObject *> &objects);
 
     QSqlDatabase m_database;
     QElapsedTimer m_clock;
@@ -64,6 +79,8 @@ private:
     // Milliseconds of m_clock at which each scheduled object falls due; an
     // object whose write failed keeps its past deadline.
     QHash<const AbstractPersistentObject *, qint64> m_deadlines;
+    // Objects whose refusal was announced and that did not change since.
+    QSet<const AbstractPersistentObject *> m_refused;
     bool m_writePosted = false;
     int m_transactions = 0;
 };

@@ -25,7 +25,9 @@
 #include <QFutureWatcher>
 #include <QMetaType>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 
 #include <exception>
@@ -141,6 +143,7 @@ ScenarioDbManager::ScenarioDbManager(const QString &connectionName, DCRUniversal
     , m_speakerLibrary(speakerLibrary)
 {
     m_pendingWrites = new PendingWrites(m_database, this);
+    connect(m_pendingWrites, &PendingWrites::refused, this, &ScenarioDbManager::valueRefused);
 }
 
 ScenarioDbManager::~ScenarioDbManager()
@@ -204,6 +207,8 @@ ScenarioDbManager::Handle ScenarioDbManager::openStateDatabase(const ScenarioCon
     manager->m_excitationSpectra = configuration.excitationSpectra();
     manager->m_mainAutoEqColour = mainAutoEqColour;
     manager->m_database.setDatabaseName(path);
+    // Files are loaded by attaching them read-only through a URI.
+    manager->m_database.setConnectOptions(uriConnectOption());
     if (!manager->m_database.open()) {
         // Not fatal: the caller sees NotOpen and treats the state as unreadable.
         qCCritical(lcScenario).noquote() << "Couldn't open application DB." << manager->m_database.lastError().text();
@@ -322,7 +327,7 @@ void ScenarioDbManager::ensureDefaultRows()
 
 int ScenarioDbManager::fileVersion() const
 {
-    return m_scenario ? m_scenario->value(QStringLiteral("file_version")).toInt() : -1;
+    return m_scenario ? ScenarioSchema::fileVersionOf(m_scenario->value(QStringLiteral("file_version"))) : -1;
 }
 
 // --- models -------------------------------------------------------------------
@@ -421,6 +426,8 @@ void ScenarioDbManager::connectModels()
 
 void ScenarioDbManager::reloadModels()
 {
+    // A migration may have changed the tables.
+    m_notNullColumns.clear();
     struct ReloadingFlag
     {
         bool &flag;
@@ -461,6 +468,33 @@ bool ScenarioDbManager::writePendingValues()
         }
     }
     return m_pendingWrites->writeAll();
+}
+
+bool ScenarioDbManager::columnRefusesNull(const QString &table, const QString &column)
+{
+    auto it = m_notNullColumns.find(table);
+    if (it == m_notNullColumns.end()) {
+        QSet<QString> columns;
+        // Table names come from the code's models; anything else is no table.
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        QSqlQuery query(m_database);
+        if (identifier.match(table).hasMatch() && query.exec(QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+            const QSqlRecord record = query.record();
+            const int nameField = record.indexOf(QStringLiteral("name"));
+            const int notNullField = record.indexOf(QStringLiteral("notnull"));
+            while (query.next()) {
+                if (query.value(notNullField).toInt() != 0)
+                    columns.insert(query.value(nameField).toString());
+            }
+        }
+        it = m_notNullColumns.insert(table, columns);
+    }
+    return it.value().contains(column);
+}
+
+void ScenarioDbManager::reportRefusedValue(const QString &text)
+{
+    emit valueRefused(text);
 }
 
 // --- clear, load, save --------------------------------------------------------
@@ -528,11 +562,14 @@ void ScenarioDbManager::copyAttachedFile()
     execQueryOrThrow(query);
     if (!query.next())
         throw Pxa::DbSelectFailed(QStringLiteral("Failed to read file version."));
-    const int version = query.value(0).toInt();
+    const int version = ScenarioSchema::fileVersionOf(query.value(0));
+    const QString stored = query.value(0).toString();
     query.finish();
+    if (version < 0)
+        throw Pxa::DbTransactionFailed(QStringLiteral("Attempting to load file of unreadable version %1").arg(stored));
     if (version > ScenarioSchema::currentFileVersion)
         throw Pxa::DbTransactionFailed(QStringLiteral("Attempting to load file of version %1, ours is %2")
-                                           .arg(version)
+                                           .arg(stored)
                                            .arg(ScenarioSchema::currentFileVersion));
     for (const ScenarioTableCopy &copy : scenarioCopyOrder) {
         if (version <= copy.aboveVersion)
@@ -556,9 +593,11 @@ bool ScenarioDbManager::loadFromFile(const QString &path)
 {
     writePendingValues();
     QSqlQuery attach(m_database);
-    // The path is a bound value: any character of a file name stays part of it.
+    // Read-only: a load never writes at its source (a missing file is an
+    // error, not a new empty file). The URI is a bound value: any character
+    // of a file name stays part of it.
     attach.prepare(QStringLiteral("ATTACH DATABASE ? AS loadme;"));
-    attach.addBindValue(path);
+    attach.addBindValue(readOnlyDatabaseUri(path));
     if (!attach.exec()) {
         qCCritical(lcScenario).noquote() << "Failed attach:" << attach.lastError().text();
         return false;

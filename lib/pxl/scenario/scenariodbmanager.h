@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -129,6 +131,12 @@ public:
     // Writes every value that waits for its write-back; true when all are in
     // the database.
     bool writePendingValues();
+    // Whether a column of a table of this database refuses NULL (NOT NULL);
+    // false for a table or column it does not have.
+    bool columnRefusesNull(const QString &table, const QString &column);
+    // Tells the listeners of valueRefused() (a persistent object refused a
+    // value before it was queued).
+    void reportRefusedValue(const QString &text);
 
     QSqlDatabase database() const { return m_database; }
     QString connectionName() const { return m_connectionName; }
@@ -165,6 +173,9 @@ signals:
     void summaryChanged();
     void modelsReloaded();
     void transitionFinished();
+    // A value was refused, before it was queued or by the database when it
+    // was written: the text names the value and why.
+    void valueRefused(const QString &text);
 
 private:
     void createModels();
@@ -195,6 +206,8 @@ private:
     bool m_reloading = false;
     LoadState m_loadState = NotReady;
     QColor m_mainAutoEqColour = QColor(Qt::white);
+    // The NOT NULL columns of each table asked about.
+    QHash<QString, QSet<QString>> m_notNullColumns;
 };
 
 } // namespace Pxl

@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QVector>
 
+#include <limits>
+
 namespace Pxl {
 namespace ScenarioSchema {
 
@@ -390,9 +392,17 @@ void ensureDefaultRows(QSqlDatabase &database, const QByteArray &virtualMatrixPr
                         mainAutoEqColour);
 }
 
+int fileVersionOf(const QVariant &stored)
+{
+    const std::optional<qint64> version = storedInteger(stored);
+    if (!version)
+        return -1;
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), *version, std::numeric_limits<int>::max()));
+}
+
 void migrate(QSqlDatabase &database, Scenario &scenario)
 {
-    const int version = scenario.value(QStringLiteral("file_version")).toInt();
+    const int version = fileVersionOf(scenario.value(QStringLiteral("file_version")));
     if (version >= currentFileVersion)
         return;
     if (version < 0) {
@@ -484,8 +494,14 @@ FileState checkFile(const QSqlDatabase &database)
     }
 
     int version = 0;
-    if (query.exec(QStringLiteral("SELECT file_version FROM scenario;")) && query.next())
-        version = query.value(0).toInt();
+    if (query.exec(QStringLiteral("SELECT file_version FROM scenario;")) && query.next()) {
+        const QVariant stored = query.value(0);
+        if (!storedInteger(stored)) {
+            qCDebug(lcScenario).noquote() << "Unsupported file version (not an integer)" << stored.toString();
+            return FileState::Unreadable;
+        }
+        version = fileVersionOf(stored);
+    }
     if (version < 0) {
         qCDebug(lcScenario) << "Unsupported file version (negative)" << version;
         return FileState::Unreadable;

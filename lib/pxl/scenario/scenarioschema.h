@@ -78,6 +78,11 @@ void ensureDefaultRows(QSqlDatabase &database, const QByteArray &virtualMatrixPr
 //   the caller treats the database as not loaded. When the transaction cannot
 //   even begin, the same exception is thrown with nothing changed.
 void migrate(QSqlDatabase &database, Scenario &scenario);
+// The file version of a stored value: an integer value read as 64 bits,
+// clamped to the range of int (a version beyond it is too new or negative
+// either way); -1 when the value is not an integer (text such as "18abc", a
+// fraction, NULL), which no version of the program can read.
+int fileVersionOf(const QVariant &stored);
 
 // True when the table has every named column (more are allowed). Runs
 // "PRAGMA table_info" on the caller's query. Logs the missing names at debug

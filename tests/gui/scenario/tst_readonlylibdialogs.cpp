@@ -12,6 +12,9 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QtTest>
+#include <QtEndian>
+
+#include <memory>
 
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicelibuploadmodel.h"
@@ -55,6 +58,7 @@ private slots:
     void initTestCase();
     void uploadThenExamine();
     void duplicatesAreNeverUploaded();
+    void deviceGoneDuringTheUploadEndsIt();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -223,6 +227,59 @@ void TestReadOnlyLibDialogs::duplicatesAreNeverUploaded()
                 ->toPlainText()
                 .startsWith(QLatin1String("Preset Lib not valid: contains duplicate assignments")));
     SAVE_SCREENSHOT(&examine, QStringLiteral("readonlylibexamine_duplicates"));
+}
+
+// The device object is destroyed while its upload runs (after its second
+// preset write, with the third unanswered): the upload ends as failed and the
+// dialog shows its report instead of waiting for ever.
+void TestReadOnlyLibDialogs::deviceGoneDuringTheUploadEndsIt()
+{
+    PresetLibraryFixture scenario(m_registry.get());
+    QVERIFY(scenario.isReady());
+    for (const char *name : {"A01", "A02", "B01", "C01"})
+        QVERIFY(scenario.addPreset(QString::fromLatin1(name), dialogsSpecM));
+    QPointer<Pxa::Device> doomed;
+    QObject receiver;
+    auto writes = std::make_shared<QAtomicInt>(0);
+    EmulatedManagerRig rig(m_registry.get(), 1, [&](int, Pxa::DeviceData &data, Emu::EmulatedDevice *d) {
+        makeEncoderAmplifier(data, d, 1);
+        serveEncoderLibrary(d);
+        // Preset writes: the third is never answered, and the device object
+        // is destroyed in the program's thread as it arrives.
+        d->setRefusalSource([writes, &doomed, &receiver](const QByteArray &command) {
+            const quint16 flags = qFromLittleEndian<quint16>(command.constData() + 2);
+            if (quint8(command.at(0)) != 0x06 || (flags & 0x04))
+                return 0;
+            if (writes->fetchAndAddOrdered(1) + 1 < 3)
+                return 0;
+            QMetaObject::invokeMethod(&receiver, [&doomed] { delete doomed.data(); }, Qt::QueuedConnection);
+            return -1;
+        });
+    });
+    QVERIFY(rig.waitForDevices(1));
+    doomed = rig.device(2);
+    FoundDevicesTable devices({rig.device(2)});
+
+    ReadOnlyLibUploadDialog dialog(scenario.presets(), &devices, scenario.manager->scenario());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *table = dialogsChild<QTableView>(&dialog, "deviceTable");
+    QCOMPARE(table->model()->rowCount(), 1);
+    dialogsClickRow(table, 0, false);
+    QTest::ignoreMessage(QtDebugMsg, "Library upload failed: the device went away");
+    QTest::mouseClick(dialogsChild<QPushButton>(&dialog, "uploadButton"), Qt::LeftButton);
+    auto *buttons = dialogsChild<QStackedWidget>(&dialog, "buttonStack");
+    QVERIFY(!buttons->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(doomed.isNull(), 20000);
+    auto *intro = dialogsChild<QStackedWidget>(&dialog, "introStack");
+    QTRY_COMPARE_WITH_TIMEOUT(intro->currentWidget()->objectName(), QStringLiteral("reportPage"), 10000);
+    QVERIFY(buttons->isEnabled());
+    QCOMPARE(buttons->currentWidget()->objectName(), QStringLiteral("closeButtonPage"));
+    QCOMPARE(dialogsChild<QLabel>(&dialog, "reportLabel")->text(),
+             QStringLiteral("<b>Upload failed on 1 of 1 devices</b>"));
+    QVERIFY(writes->loadAcquire() >= 3);
+    settleForScreenshot(&dialog);
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("readonlylibupload_devicegone"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestReadOnlyLibDialogs)

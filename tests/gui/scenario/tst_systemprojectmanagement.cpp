@@ -56,6 +56,7 @@ private slots:
     void settingsAreRestored_data();
     void settingsAreRestored();
     void flowsMoveThroughTheStateTable();
+    void saveAsProposalStaysInItsFolder();
     void saveQuestion_data();
     void saveQuestion();
     void eachCheckCodeHasItsAnswer_data();
@@ -211,6 +212,24 @@ void TestSystemProjectManagement::flowsMoveThroughTheStateTable()
     QVERIFY(!pm.isProjectDirty());
     QCOMPARE(rig.name(), QStringLiteral("My System Setup"));
     QCOMPARE(spmStored("isProjectDirty"), QStringLiteral("false"));
+}
+
+// A scenario name with path separators proposes a file in the folder, not in
+// folders named after parts of the name.
+void TestSystemProjectManagement::saveAsProposalStaysInItsFolder()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    QWidget window;
+    SystemProjectManagementUI pm(rig.scenario.get(), &window);
+    rig.rename(QStringLiteral("<b>Main</b> & Side\\Hall"));
+    rig.prompter->fileAnswer = QString();
+    QVERIFY(!pm.saveProjectAs());
+    QCOMPARE(rig.prompter->fileDialogs.size(), 1);
+    const QString folder =
+        QDir(QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath()).path();
+    QCOMPARE(rig.prompter->fileDialogs.first().directory,
+             folder + QStringLiteral("/<b>Main<_b> & Side_Hall.hyp"));
 }
 
 void TestSystemProjectManagement::saveQuestion_data()

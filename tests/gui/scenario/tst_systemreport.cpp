@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QProcess>
@@ -380,15 +381,22 @@ private slots:
 
     // A report that cannot be written shows the window's message, keeps the
     // remembered folder and leaves an existing report as it was.
+    // A disk that fills up is tried early and at points inside the report
+    // (its share of the whole report's size).
     void failedWritesAreShown_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("missing folder") << "missing folder";
-        QTest::newRow("full disk") << "full disk";
+        QTest::addColumn<double>("share");
+        QTest::newRow("missing folder") << "missing folder" << 0.0;
+        QTest::newRow("full disk at 256 bytes") << "full disk" << 0.0;
+        QTest::newRow("full disk at a sixth") << "full disk" << 1.0 / 6.0;
+        QTest::newRow("full disk at a half") << "full disk" << 0.5;
+        QTest::newRow("full disk one byte short") << "full disk" << 1.0;
     }
     void failedWritesAreShown()
     {
         QFETCH(QString, fault);
+        QFETCH(double, share);
         HalcyraTest::AutoSplayRig rig;
         QVERIFY(rig.open(reportSystemRows(5, QStringLiteral("Left"), QStringLiteral("RG"), QString(),
                                           {{"RG.frame", 0, 0, 0}, {"RG.mid", 0, 0, 0}})));
@@ -405,11 +413,21 @@ private slots:
         if (fault == QLatin1String("missing folder"))
             path = dir.filePath(QStringLiteral("missing/new.pdf"));
         prompter->fileAnswer = path;
+        rlim_t limit = 256;
+        if (share > 0.0) {
+            // The size of this report, written in full elsewhere.
+            QTemporaryDir measured;
+            const QString whole = measured.filePath(QStringLiteral("whole.pdf"));
+            QVERIFY(SystemReport(rig.manager()).writePdf(whole));
+            const qint64 size = QFileInfo(whole).size();
+            QVERIFY2(size > 20000, qPrintable(QString::number(size)));
+            limit = share < 1.0 ? rlim_t(double(size) * share) : rlim_t(size - 1);
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to (open|write) ")));
         {
             std::unique_ptr<HalcyraTest::FileSizeLimit> full;
             if (fault == QLatin1String("full disk"))
-                full = std::make_unique<HalcyraTest::FileSizeLimit>(256);
+                full = std::make_unique<HalcyraTest::FileSizeLimit>(limit);
             window.findChild<QAction *>(QStringLiteral("generateReportAction"))->trigger();
         }
         QCOMPARE(prompter->boxes.size(), 1);

@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include <limits>
+
 #include <functional>
 
 #include <qwt_plot_curve.h>
@@ -146,6 +148,7 @@ private slots:
     void layoutAndMenus_data();
     void layoutAndMenus();
     void titleFollowsTheProjectState();
+    void refusedValueIsShown();
     void ctrlSSavesTheFieldBeingEdited();
     void dropsAreJudged_data();
     void dropsAreJudged();
@@ -295,6 +298,27 @@ void TestZorSystemWindow::titleFollowsTheProjectState()
     // The saved file is the first recent project.
     QCOMPARE(window.projectManagement()->recentProjectsMenu()->actions().first()->text(),
              QStringLiteral("stage.hyp [%1]").arg(QFileInfo(rig.dir.path()).canonicalFilePath()));
+}
+
+// A value the scenario cannot store is refused, and the window says which.
+void TestZorSystemWindow::refusedValueIsShown()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ZorSystemWindow window(services(rig));
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.scenario->listenerObjectsModel());
+    QVERIFY(listeners);
+    const int id = listeners->addListenerObject(0);
+    Pxl::ListenerObject *listener = listeners->listenerObjectAt(listeners->rowOfId(id));
+    QVERIFY(listener);
+    const QString text = QStringLiteral("The value of \"pos_x\" of \"%1\" was refused: inf is not a number")
+                             .arg(listener->name());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+    listener->setValue(QStringLiteral("pos_x"), std::numeric_limits<double>::infinity());
+    QTRY_COMPARE(rig.prompter->boxes.size(), 1);
+    QCOMPARE(rig.prompter->boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(rig.prompter->boxes.first().title, QStringLiteral("Value Not Stored"));
+    QCOMPARE(rig.prompter->boxes.first().text, text);
 }
 
 // The scenario editor's name field as the real editor binds it: written when

@@ -199,6 +199,12 @@ void TestAutoEqConfigFile::refusedDocuments_data()
     QTest::newRow("nested deeply") << QByteArray(40, '[') + QByteArray(40, ']')
                                    << "nested more than 32 levels deep";
     QTest::newRow("root scalar") << QByteArray("42") << "";
+    // Refused before the parser reads a prefix of it with the faults of its
+    // full-precision conversion.
+    QTest::newRow("malformed number") << "{\"AutoEqConfig\":{\"lowCutOffFreq\":0." + QByteArray(60, '0') + ".0}}"
+                                      << "malformed number 0." + QString(38, '0') + "...";
+    QTest::newRow("exponent without digits") << replaced("\"lowCutOffFreq\": 63.5", "\"lowCutOffFreq\": 63.5e")
+                                             << "malformed number 63.5e";
 }
 
 void TestAutoEqConfigFile::refusedDocuments()

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "pxa/preset/dpreset.h"
@@ -100,9 +101,13 @@ long beamPeakResidentKiB()
     return usage.ru_maxrss;
 }
 
+// A change of stored optimiser parameters.
+using BeamParamsChange = std::function<void(Pxl::Mom::OptimizerParams &)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(BeamIdChange)
+Q_DECLARE_METATYPE(BeamParamsChange)
 
 class TestBeamBlob : public QObject
 {
@@ -218,6 +223,71 @@ private slots:
         blob.params.fixedGauss = false;
         QCOMPARE(describeBeamBlob(back), describeBeamBlob(blob));
         QVERIFY(back == blob);
+    }
+
+    // Stored parameters come back within the dialog's ranges; a value that is
+    // not a finite number makes the settings unreadable, naming the field.
+    void parametersAreReadWithinTheirRanges_data()
+    {
+        using Params = Pxl::Mom::OptimizerParams;
+        QTest::addColumn<BeamParamsChange>("stored");
+        QTest::addColumn<BeamParamsChange>("read");
+        QTest::addColumn<QString>("refusal");
+        const auto nothing = [](Params &) {};
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("order -5") << BeamParamsChange([](Params &p) { p.order = -5; })
+                                  << BeamParamsChange([](Params &p) { p.order = 1; }) << QString();
+        QTest::newRow("nBeams -3") << BeamParamsChange([](Params &p) { p.nBeams = -3; })
+                                   << BeamParamsChange([](Params &p) { p.nBeams = 1; }) << QString();
+        QTest::newRow("population 2^31-1")
+            << BeamParamsChange([](Params &p) { p.population = 2147483647; })
+            << BeamParamsChange([](Params &p) { p.population = 1000000; }) << QString();
+        QTest::newRow("nodes, strategy, interpolation")
+            << BeamParamsChange([](Params &p) {
+                   p.nFreqNodes = 100000;
+                   p.goStrategy = -1;
+                   p.freqInterpolation = 9;
+               })
+            << BeamParamsChange([](Params &p) {
+                   p.nFreqNodes = 200;
+                   p.goStrategy = 0;
+                   p.freqInterpolation = 2;
+               })
+            << QString();
+        QTest::newRow("huge spacing") << BeamParamsChange([](Params &p) { p.sampleSpacing = 1e300; })
+                                      << BeamParamsChange([](Params &p) { p.sampleSpacing = 10.0; })
+                                      << QString();
+        QTest::newRow("NaN weight") << BeamParamsChange([nan](Params &p) { p.volumeWeighting = nan; })
+                                    << BeamParamsChange(nothing)
+                                    << "\"loudnessWeight\" is nan, not a finite number";
+        QTest::newRow("infinite frequency")
+            << BeamParamsChange([inf](Params &p) { p.notBelowFreq = -inf; })
+            << BeamParamsChange(nothing) << "\"notBelowFreq\" is -inf, not a finite number";
+    }
+    void parametersAreReadWithinTheirRanges()
+    {
+        QFETCH(BeamParamsChange, stored);
+        QFETCH(BeamParamsChange, read);
+        QFETCH(QString, refusal);
+        Pxl::Mom::BeamBlob blob;
+        stored(blob.params);
+        const QByteArray archive = Pxl::Mom::beamBlobArchive(blob);
+        if (!refusal.isEmpty()) {
+            QString reason;
+            try {
+                Pxl::Mom::beamBlobFromArchive(archive);
+            } catch (const Pxl::BeamBlobUnreadable &e) {
+                reason = e.message();
+            }
+            QCOMPARE(reason, refusal);
+            return;
+        }
+        Pxl::Mom::BeamBlob expected;
+        read(expected.params);
+        const Pxl::Mom::BeamBlob back = Pxl::Mom::beamBlobFromArchive(archive);
+        QCOMPARE(describeBeamBlob(back), describeBeamBlob(expected));
+        QVERIFY(back == expected);
     }
 
     // Only the algorithms that store settings, and only versions below 6,

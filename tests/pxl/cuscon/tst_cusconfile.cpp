@@ -397,6 +397,12 @@ void TestCusConFile::deepNestingIsRefused()
     const QByteArray deep = QByteArray(1000000, '[') + QByteArray(1000000, ']');
     QTest::ignoreMessage(QtWarningMsg, "CusCon deep.hycd not readable: nested more than 32 levels deep");
     QVERIFY(!Pxl::Cus::readCusConDocument(deep, QStringLiteral("deep.hycd")).first);
+    // A malformed number is refused before the parser reads a prefix of it.
+    const QByteArray malformed = "{\"CusConDefinition\": {\"version\": 0." + QByteArray(60, '0') + ".0}}";
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("CusCon number.hycd not readable: malformed number 0.")
+                                    + QString(38, QLatin1Char('0')) + QStringLiteral("...")));
+    QVERIFY(!Pxl::Cus::readCusConDocument(malformed, QStringLiteral("number.hycd")).first);
     // Brackets inside strings do not count (a member the reader does not ask
     // for holds them: a display name has room for 32 bytes only).
     QByteArray text = readAll(m_good);

@@ -47,6 +47,7 @@ private slots:
     void settingsOfOldFiles();
     void demoDeviceTable();
     void siblingNames();
+    void staleSiblingsGoAfterASave();
     void isTableEmpty();
 
 private:
@@ -210,7 +211,12 @@ void TestProjectDatabase::fileStates_data()
         QTest::addRow("version %d", v) << ProjectFiles::versionScript(v) << 0;
     QTest::newRow("version -1") << ProjectFiles::versionScript(-1) << 1;
     QTest::newRow("version 9") << ProjectFiles::versionScript(9) << 5;
-    QTest::newRow("version -5") << QString("-5") << 2;
+    QTest::newRow("version -5") << QString("version=-5") << 2;
+    // The version is an integer value read as 64 bits.
+    QTest::newRow("version 2^32 + 8") << QString("version=4294967304") << 5;
+    QTest::newRow("version -2^32 + 8") << QString("version=-4294967288") << 2;
+    QTest::newRow("version '8abc'") << QString("version='8abc'") << 2;
+    QTest::newRow("version 8.5") << QString("version=8.5") << 2;
     QTest::newRow("no extra_measurements") << QString("noextra") << 2;
     QTest::newRow("no file") << QString() << 4;
     QTest::newRow("not a database") << QString("text") << 2;
@@ -221,13 +227,15 @@ void TestProjectDatabase::fileStates()
     QFETCH(QString, script);
     QFETCH(int, state);
     const QString path = m_dir.filePath(QStringLiteral("state%1.zorp").arg(++m_files));
-    if (script == "-5" || script == "noextra") {
+    if (script.startsWith("version=") || script == "noextra") {
         QVERIFY(ProjectFiles::makeProjectFile(path, 8));
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "states");
         db.setDatabaseName(path);
         QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(script == "-5" ? "UPDATE project_settings SET file_version = -5"
-                                                  : "DROP TABLE extra_measurements"));
+        QVERIFY(QSqlQuery(db).exec(script == "noextra"
+                                       ? QStringLiteral("DROP TABLE extra_measurements")
+                                       : QStringLiteral("UPDATE project_settings SET file_version = ")
+                                             + script.mid(8)));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("states");
@@ -388,6 +396,30 @@ void TestProjectDatabase::failedLoadKeepsTheProject()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Failed attach:"));
     QVERIFY(!project->loadProject(m_dir.filePath("no/such/folder/file.zorp")));
 
+    // A load never writes at its source: no empty file appears where none was.
+    const QString missing = m_dir.filePath("keep/missing #1?.zorp");
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Failed attach:"));
+    QVERIFY(!project->loadProject(missing));
+    QVERIFY(!QFileInfo::exists(missing));
+
+    // Versions that are no integer, or that only wrap into the known range.
+    for (const char *stored : {"4294967304", "-4294967288", "'8abc'"}) {
+        const QString odd = fixture(8, QStringLiteral("odd %1.zorp").arg(QLatin1String(stored)));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "odd");
+            db.setDatabaseName(odd);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE project_settings SET file_version = %1")
+                                           .arg(QLatin1String(stored))));
+        }
+        QSqlDatabase::removeDatabase("odd");
+        if (qstrcmp(stored, "4294967304") == 0)
+            QTest::ignoreMessage(QtCriticalMsg, "Attempting to load file of version 4294967304 , ours is 8");
+        else
+            QTest::ignoreMessage(QtWarningMsg, "Failed to read file version.");
+        QVERIFY(!project->loadProject(odd));
+    }
+
     project->reloadModels();
     QCOMPARE(project->presetModel()->rowCount(), 2);
     QCOMPARE(project->demoDevices()->value("name").toString(), QString("Fixture Demo"));
@@ -404,7 +436,8 @@ void TestProjectDatabase::saveTo()
     QVERIFY(!QFileInfo::exists(target + "~new"));
     QCOMPARE(shellValue(target, "SELECT group_concat(name) FROM presets"), QString("Second,First"));
 
-    // Onto an existing file, beside a leftover of an earlier failed save.
+    // Onto an existing file, beside a leftover of an earlier save killed
+    // before its rename.
     QFile leftover(target + "~new");
     QVERIFY(leftover.open(QIODevice::WriteOnly));
     leftover.write("earlier");
@@ -414,8 +447,8 @@ void TestProjectDatabase::saveTo()
     QCOMPARE(shellValue(target, "SELECT group_concat(name) FROM presets"), QString("First"));
     QCOMPARE(shellValue(target, "PRAGMA integrity_check"), QString("ok"));
     QVERIFY(!QFileInfo::exists(target + "~new1"));
-    QVERIFY(leftover.open(QIODevice::ReadOnly));
-    QCOMPARE(leftover.readAll(), QByteArray("earlier"));
+    // The leftover was stale: a save that replaced its target removes it.
+    QVERIFY(!leftover.exists());
 
     const ProjectSummary summary = DbManager::readProjectSummary(m_registry.get(), target);
     QCOMPARE(summary.fileState, 0);
@@ -526,6 +559,29 @@ void TestProjectDatabase::siblingNames()
     QFile(base + "~new1").open(QIODevice::WriteOnly);
     QCOMPARE(uniqueSiblingName(base, "~new", "~new%1"), base + "~new2");
     QCOMPARE(uniqueSiblingName(base, "~", "~%1"), base + "~");
+}
+
+// Saves killed before their rename leave full-size siblings; the next save
+// that replaces the target removes them (and their journals), and only them.
+void TestProjectDatabase::staleSiblingsGoAfterASave()
+{
+    const std::unique_ptr<DbManager> project =
+        DbManager::createWorkingProject(m_registry.get(), nullptr, m_dir.filePath("stale/project"));
+    QVERIFY(project->loadProject(fixture(8)));
+    const QString target = m_dir.filePath("stale/show.zorp");
+    const QStringList stale{target + "~new", target + "~new1", target + "~new1-journal", target + "~new17"};
+    const QStringList kept{target + "~newer", target + "~", m_dir.filePath("stale/other.zorp~new"), target};
+    for (const QString &path : stale + kept) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    QVERIFY(project->saveTo(target));
+    for (const QString &path : stale)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(shellValue(target, "SELECT group_concat(name) FROM presets"), QString("Second,First"));
 }
 
 void TestProjectDatabase::isTableEmpty()

@@ -67,6 +67,7 @@ private slots:
     void constructionMakesTheUserFolderOnce();
     void scanPrefersUserFilesAndSkipsDuplicates();
     void brokenUserFileNeverHidesTheBuiltIn();
+    void scanRemovesStaleInstallFiles();
     void rowsFollowTheSystemIds();
     void installReplaceAndUninstall();
     void failedImportKeepsTheInstalledDefinition_data();
@@ -188,6 +189,32 @@ void TestSpeakerLibraryModel::scanPrefersUserFilesAndSkipsDuplicates()
     QCOMPARE(lines.filter(QRegularExpression("^warning: Error in " + QRegularExpression::escape(broken) + " : ")).size(), 1);
     QVERIFY(lines.filter("hidden").isEmpty());
     QVERIFY(lines.filter("inner").isEmpty());
+}
+
+// An install killed before its rename leaves a hidden temporary file beside
+// the definitions; a scan removes it once it is old enough that no install of
+// another instance can still be writing it.
+void TestSpeakerLibraryModel::scanRemovesStaleInstallFiles()
+{
+    QVERIFY(QDir().mkpath(m_user));
+    const auto touch = [](const QString &path, int minutesAgo) {
+        QFile file(path);
+        // Flushed first: a later flush would make the file new again.
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(1000, 'x')) != 1000 || !file.flush())
+            return false;
+        return file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo),
+                                QFileDevice::FileModificationTime);
+    };
+    const QString stale = m_user + "/.install-Ab3xZ9";
+    const QString running = m_user + "/.install-Qw8rT2";
+    const QString otherName = m_user + "/.install-notours";
+    QVERIFY(touch(stale, 60));
+    QVERIFY(touch(running, 1));
+    QVERIFY(touch(otherName, 60));
+    const auto model = makeModel();
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(running));
+    QVERIFY(QFileInfo::exists(otherName));
 }
 
 // A user file of a built-in id that fails half way leaves an incomplete entry;

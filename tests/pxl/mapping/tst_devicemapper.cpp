@@ -14,7 +14,10 @@
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/mappedamplifier2.h"
 #include "pxl/mapping/mapperpresetlibrarylink.h"
+#include "pxl/libraries/localpresetlibrarymodel.h"
 #include "pxl/scenario/amplifier2object.h"
+#include "pxl/scenario/presetobject.h"
+#include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/sync/syncmanageramp2.h"
 
@@ -51,6 +54,7 @@ private slots:
     void offlineAndBackOnline();
     void presetLibraryLinkFollowsTheMapper();
     void syncBringsLibraryCrossoverPresetsAndLivePreset();
+    void loadAndSyncReachesTheDevice();
 };
 
 void TestDeviceMapper::initTestCase()
@@ -318,6 +322,59 @@ void TestDeviceMapper::syncBringsLibraryCrossoverPresetsAndLivePreset()
                  .presetId,
              QStringLiteral("p1"));
     QCOMPARE(simulated->livePreset()->value(Pxa::TIAddr{"device", "input", 0, "gain"}).toDouble(), -4.5);
+}
+
+// Load and Sync of the scenario's preset library through the real mapper
+// link: the preset's settings reach the simulated amplifier. Once the device
+// is no longer mapped, the preset is loaded only and the library says that
+// nothing was synced.
+void TestDeviceMapper::loadAndSyncReachesTheDevice()
+{
+    MappingRig rig;
+    Pxa::MockDevice *amp = rig.makeAmp2(QStringLiteral("Amp"));
+    rig.find(amp);
+    QVERIFY(rig.open(rig.amp2Rows(4, QStringLiteral("Amp"), amp->uniqueId())));
+    Pxl::DeviceMapper mapper(rig.manager.get(), rig.scenario.get(), rig.configuration.get());
+    Pxl::MapperPresetLibraryLink link(&mapper);
+    Pxl::Amplifier2Object *object = rig.scenario->devicesModel()->amplifier2Objects().value(0);
+    QVERIFY(object);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    auto *presets = qobject_cast<Pxl::PresetsSystemModel *>(rig.scenario->presetsModel());
+    QVERIFY(presets);
+    const Pxa::TIAddr gain{"device", "input", 0, "gain"};
+    const auto store = [&](const QString &name, double dB) -> Pxl::PresetObject * {
+        std::unique_ptr<Pxa::DPreset> preset(object->activePreset()->clone());
+        preset->setValue(Pxa::TIAddr::fromString(QStringLiteral("/device/name")), name);
+        preset->setValue(gain, dB);
+        const int id = presets->addPreset(*preset, object->presetDeviceSpec());
+        return id < 0 ? nullptr : presets->presetObjectAt(presets->rowOfId(id));
+    };
+    Pxl::PresetObject *hall = store(QStringLiteral("Hall"), -7.5);
+    Pxl::PresetObject *club = store(QStringLiteral("Club"), -2.0);
+    QVERIFY(hall && club);
+    Pxl::LocalPresetLibraryModel library(presets, &link);
+    library.setDevice(object);
+    QSignalSpy notDone(&library, &Pxl::LocalPresetLibraryModel::syncNotDone);
+    auto *simulated = static_cast<Pxl::Amp2MockDevice *>(amp);
+
+    library.loadAndSyncPreset(hall);
+    QCOMPARE(object->localPreset(), hall);
+    QTRY_COMPARE(simulated->livePreset()->value(gain).toDouble(), -7.5);
+    QVERIFY(mapperWaitState(mapper, object, Pxl::Orv::InSync));
+    QCOMPARE(notDone.count(), 0);
+
+    // The found device goes away; the menu's Load and Sync still runs.
+    Pxl::AbstractMappedDevice *mapped = link.mappedDevice(object);
+    QVERIFY(mapped && mapped->device() == amp);
+    rig.devices.front().reset();
+    QTRY_VERIFY(!link.mappedDevice(object) || !link.mappedDevice(object)->device());
+    library.loadAndSyncPreset(club);
+    QCOMPARE(object->localPreset(), club);
+    QCOMPARE(notDone.count(), 1);
+    QCOMPARE(notDone.at(0).at(0).toString(), QStringLiteral("Club"));
+    QCOMPARE(notDone.at(0).at(1).toString(),
+             QStringLiteral("The device is not connected and in sync. The preset was loaded to the scenario only; "
+                            "nothing was sent to the device."));
 }
 
 HALCYRA_TEST_MAIN(TestDeviceMapper)

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/scenarioerrors.h"
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/core/metatypes.h"
@@ -92,6 +94,7 @@ private slots:
     void directionsOfPositionsAndAreas();
     void computedFlagByFileVersion();
     void iconsFollowTheColour();
+    void refusedPositionHoldsBackNoLaterEdit();
 };
 
 void TestListenerObjects::init()
@@ -750,4 +753,41 @@ void TestListenerObjects::iconsFollowTheColour()
 }
 
 HALCYRA_GUI_TEST_MAIN(TestListenerObjects)
+// A position that is not a number would be stored as NULL in a column that
+// needs a value: it is refused when it is set, so a later edit of another
+// object (the auto-EQ's name) reaches the database and the saved file.
+void TestListenerObjects::refusedPositionHoldsBackNoLaterEdit()
+{
+    ListenerTestRig rig;
+    QVERIFY2(rig.ok, qPrintable(rig.error));
+    ListenerObject *listener = listenerAdd(rig, 0);
+    QVERIFY(listener);
+    QVERIFY(rig.flush());
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    const QString text = QStringLiteral("The value of \"pos_x\" of \"Position\" was refused: nan is not a number");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+    listener->setValue(QStringLiteral("pos_x"), std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), text);
+    QCOMPARE(listener->value(QStringLiteral("pos_x")).toDouble(), 0.0);
+    Pxl::AbstractPersistentObject *autoEq = rig.manager->autoEqsModel()->objectAt(0);
+    QVERIFY(autoEq);
+    autoEq->setValue(QStringLiteral("name"), QStringLiteral("Renamed System"));
+    QTRY_VERIFY(!autoEq->hasPendingValues());
+    const QString target = rig.folder.filePath(QStringLiteral("saved.scenario"));
+    QVERIFY(rig.manager->saveTo(target));
+    {
+        QSqlDatabase saved = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saved"));
+        saved.setDatabaseName(target);
+        QVERIFY(saved.open());
+        QSqlQuery query(saved);
+        QVERIFY(query.exec(QStringLiteral("SELECT name FROM auto_eq ORDER BY id LIMIT 1;")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("Renamed System"));
+        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM listener_object WHERE pos_x IS NULL;"))
+                && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("saved"));
+}
+
 #include "tst_listenerobjects.moc"

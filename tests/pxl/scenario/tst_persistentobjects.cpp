@@ -6,6 +6,8 @@
 #include <QSqlField>
 #include <QtTest>
 
+#include <cmath>
+
 #include "support/persistentrig.h"
 #include "pxl/scenario/pendingwrites.h"
 #include "support/testmain.h"
@@ -50,6 +52,10 @@ private slots:
     void saveRightAfterAnEditContainsIt();
     void saveIsRefusedWhileValuesCannotBeWritten();
     void failingSaveRollsBackAndTheNextFlushWritesIt();
+    void refusedForeignKeyHoldsBackOnlyItsObject();
+    void writeThatCannotBeginRefusesNothing();
+    void valuesTheDatabaseCannotTakeAreRefused_data();
+    void valuesTheDatabaseCannotTakeAreRefused();
     void failedCommitIsRolledBackAndStaysScheduled();
     void saveInTransaction();
     void removal_data();
@@ -324,19 +330,27 @@ void TestPersistentObjects::failingSaveRollsBackAndTheNextFlushWritesIt()
     Item *first = model.itemAt(0);
     Item *second = model.itemAt(1);
     second->failSave = true;
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    // Once in the shared transaction, once in its own.
+    QTest::ignoreMessage(QtCriticalMsg, "DB transaction failed: refused to save item 2");
     QTest::ignoreMessage(QtCriticalMsg, "DB transaction failed: refused to save item 2");
     first->setValue(QStringLiteral("name"), QStringLiteral("first"));
     second->setValue(QStringLiteral("name"), QStringLiteral("second"));
     // Both in one write, as when their timers run out together.
     QVERIFY(!rig.manager->writePendingValues());
-    QCOMPARE(second->failedSaves, 1);
-    QCOMPARE(first->saves, 1);
-    // The first object's UPDATE ran in the same transaction and went with it.
-    QCOMPARE(rig.scalar(QStringLiteral("SELECT name FROM item WHERE id=1")).toString(), QStringLiteral("item 1"));
+    QCOMPARE(second->failedSaves, 2);
+    // The shared transaction was rolled back; the first object was written
+    // again on its own, so the refused one holds back nothing else.
+    QCOMPARE(first->saves, 2);
+    QCOMPARE(rig.scalar(QStringLiteral("SELECT name FROM item WHERE id=1")).toString(), QStringLiteral("first"));
     QCOMPARE(rig.scalar(QStringLiteral("SELECT name FROM item WHERE id=2")).toString(), QStringLiteral("item 2"));
     QVERIFY(!persistentInTransaction(rig.db()));
-    QVERIFY(first->hasPendingValues());
+    QVERIFY(!first->hasPendingValues());
     QVERIFY(second->hasPendingValues());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(),
+             QStringLiteral("The values of \"second\" (item 2) could not be stored: "
+                            "DB transaction failed: refused to save item 2"));
     // The cached values stay, so the view does not jump back.
     QCOMPARE(second->value(QStringLiteral("name")).toString(), QStringLiteral("second"));
     second->failSave = false;
@@ -345,6 +359,112 @@ void TestPersistentObjects::failingSaveRollsBackAndTheNextFlushWritesIt()
     QCOMPARE(rig.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM item ORDER BY id)"))
                  .toString(),
              QStringLiteral("first,second,third"));
+}
+
+void TestPersistentObjects::refusedForeignKeyHoldsBackOnlyItsObject()
+{
+    PersistentRig::Rig rig;
+    QVERIFY2(rig.ok, qPrintable(rig.error));
+    QVERIFY(rig.addItems({1, 2}));
+    ItemsModel model(rig.manager.get());
+    model.resetFromDb();
+    Item *dangling = model.itemAt(0);
+    Item *renamed = model.itemAt(1);
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    // A deferred foreign key fails only at COMMIT: of the shared transaction,
+    // then of the dangling object's own.
+    QTest::ignoreMessage(QtCriticalMsg, "Failed saving 1 to db!");
+    QTest::ignoreMessage(QtCriticalMsg, "Failed saving 2 to db!");
+    QTest::ignoreMessage(QtCriticalMsg, "Failed saving 1 to db!");
+    dangling->setValue(QStringLiteral("ref_id"), 99);
+    renamed->setValue(QStringLiteral("name"), QStringLiteral("renamed"));
+    QVERIFY(!rig.manager->writePendingValues());
+    QCOMPARE(rig.scalar(QStringLiteral("SELECT name FROM item WHERE id=2")).toString(), QStringLiteral("renamed"));
+    QVERIFY(!renamed->hasPendingValues());
+    QVERIFY(dangling->hasPendingValues());
+    QCOMPARE(refused.count(), 1);
+    QVERIFY2(refused.at(0).at(0).toString().startsWith(QStringLiteral(
+                 "The values of \"item 1\" (item 1) could not be stored: FOREIGN KEY constraint failed")),
+             qPrintable(refused.at(0).at(0).toString()));
+    // Later writes still leave it out; its refusal is not announced again.
+    QTest::ignoreMessage(QtCriticalMsg, "Failed saving 1 to db!");
+    QTest::ignoreMessage(QtCriticalMsg, "Failed saving 2 to db!");
+    QTest::ignoreMessage(QtCriticalMsg, "Failed saving 1 to db!");
+    renamed->setValue(QStringLiteral("name"), QStringLiteral("renamed again"));
+    QVERIFY(!rig.manager->writePendingValues());
+    QCOMPARE(rig.scalar(QStringLiteral("SELECT name FROM item WHERE id=2")).toString(),
+             QStringLiteral("renamed again"));
+    QCOMPARE(refused.count(), 1);
+}
+
+// A write whose transaction cannot begin (the connection is inside another
+// one) refuses no value: everything stays pending, nobody is told of a refusal.
+void TestPersistentObjects::writeThatCannotBeginRefusesNothing()
+{
+    PersistentRig::Rig rig;
+    QVERIFY2(rig.ok, qPrintable(rig.error));
+    QVERIFY(rig.addItems({1, 2}));
+    ItemsModel model(rig.manager.get());
+    model.resetFromDb();
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("first"));
+    model.itemAt(1)->setValue(QStringLiteral("name"), QStringLiteral("second"));
+    QSqlDatabase db = rig.db();
+    QVERIFY(db.transaction());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed saving: no transaction:")));
+    QVERIFY(!rig.manager->writePendingValues());
+    QVERIFY(model.itemAt(0)->hasPendingValues() && model.itemAt(1)->hasPendingValues());
+    QCOMPARE(refused.count(), 0);
+    QVERIFY(db.rollback());
+    QVERIFY(rig.manager->writePendingValues());
+    QCOMPARE(rig.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM item ORDER BY id)"))
+                 .toString(),
+             QStringLiteral("first,second"));
+}
+
+void TestPersistentObjects::valuesTheDatabaseCannotTakeAreRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("NaN") << "pos_x" << QVariant(std::nan("")) << "nan is not a number";
+    QTest::newRow("infinity") << "pos_x" << QVariant(HUGE_VAL) << "inf is not a number";
+    QTest::newRow("computed NaN") << "calc.doubled" << QVariant(std::nan("")) << "nan is not a number";
+    QTest::newRow("null for NOT NULL") << "name" << QVariant(QVariant::String) << "the column needs a value";
+    QTest::newRow("null that may be null") << "pos_x" << QVariant(QVariant::Double) << "";
+}
+
+void TestPersistentObjects::valuesTheDatabaseCannotTakeAreRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QString, reason);
+    PersistentRig::Rig rig;
+    QVERIFY2(rig.ok, qPrintable(rig.error));
+    QVERIFY(rig.addItems({1}));
+    ItemsModel model(rig.manager.get());
+    model.resetFromDb();
+    Item *item = model.itemAt(0);
+    item->setValue(QStringLiteral("pos_x"), 2.0);
+    QVERIFY(rig.manager->writePendingValues());
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    QSignalSpy changed(item, &Pxl::AbstractPersistentObject::somethingChanged);
+    const QVariant before = item->value(key);
+    if (!reason.isEmpty()) {
+        const QString text = QStringLiteral("The value of \"%1\" of \"item 1\" was refused: %2").arg(key, reason);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+        QCOMPARE(item->setValue(key, value), before);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), text);
+        QVERIFY(!item->hasPendingValues());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(item->value(key), before);
+    } else {
+        item->setValue(key, value);
+        QVERIFY(item->hasPendingValues());
+        QVERIFY(rig.manager->writePendingValues());
+        QCOMPARE(refused.count(), 0);
+    }
 }
 
 void TestPersistentObjects::failedCommitIsRolledBackAndStaysScheduled()

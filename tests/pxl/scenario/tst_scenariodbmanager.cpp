@@ -129,6 +129,7 @@ private slots:
     void loadingVersionNineTakesDefaults();
     void failedLoadsLeaveTheWorkingDatabase_data();
     void failedLoadsLeaveTheWorkingDatabase();
+    void loadNeverWritesAtItsSource();
     void saveToWritesTheWholeScenario();
     void clearProject();
     void checkScenarioAsksTheModels_data();
@@ -350,6 +351,18 @@ void TestScenarioDbManager::failedLoadsLeaveTheWorkingDatabase_data()
     QTest::newRow("no scenario row") << 17 << QStringList{QStringLiteral("DELETE FROM scenario;")}
                                      << QStringLiteral("^Failed to read project: DB query failed: "
                                                        "Failed to read file version.$");
+    QTest::newRow("version 2^32 + 17")
+        << 17 << QStringList{QStringLiteral("UPDATE scenario SET file_version = 4294967313;")}
+        << QStringLiteral("^Failed to read project: DB transaction failed: Attempting to load file of version "
+                          "4294967313, ours is 17$");
+    QTest::newRow("version -2^32 + 17")
+        << 17 << QStringList{QStringLiteral("UPDATE scenario SET file_version = -4294967279;")}
+        << QStringLiteral("^Failed to read project: DB transaction failed: Attempting to load file of unreadable "
+                          "version -4294967279$");
+    QTest::newRow("version '18abc'")
+        << 17 << QStringList{QStringLiteral("UPDATE scenario SET file_version = '18abc';")}
+        << QStringLiteral("^Failed to read project: DB transaction failed: Attempting to load file of unreadable "
+                          "version 18abc$");
     QTest::newRow("not a database") << -1 << QStringList() << QStringLiteral("^Failed attach:");
 }
 
@@ -384,6 +397,31 @@ void TestScenarioDbManager::failedLoadsLeaveTheWorkingDatabase()
     QVERIFY(manager->database().transaction());
     manager->database().rollback();
     QVERIFY(manager->loadFromFile(fixture(17)));
+}
+
+void TestScenarioDbManager::loadNeverWritesAtItsSource()
+{
+    Pxl::ScenarioConfiguration configuration(nullptr, m_folder.path(), m_folder.path());
+    ScenarioDbManager::Handle manager =
+        ScenarioDbManager::openStateDatabase(configuration, m_folder.filePath(QStringLiteral("source_work")));
+    QVERIFY(manager->loadFromFile(fixture(12)));
+    const QString before = managerDump(manager->database());
+    // A file that is not there stays absent: the load is an error.
+    const QString missing = m_folder.filePath(QStringLiteral("missing scenario.scn"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed attach:")));
+    QVERIFY(!manager->loadFromFile(missing));
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(managerDump(manager->database()), before);
+    // Characters that mean something in a URI stay part of the file name; the
+    // file loaded is left byte for byte as it was.
+    const QString odd = m_folder.filePath(QStringLiteral("odd #1 ?mode=rwc&x=%41.scn"));
+    QVERIFY(QFile::copy(fixture(17), odd));
+    const QByteArray hash = managerFileHash(odd);
+    QVERIFY(manager->loadFromFile(odd));
+    QCOMPARE(managerScalar(manager->database(), QStringLiteral("SELECT name FROM scenario")).toString(),
+             QStringLiteral("Fixture v17"));
+    QCOMPARE(managerFileHash(odd), hash);
+    QVERIFY(!QFileInfo::exists(m_folder.filePath(QStringLiteral("odd #1 "))));
 }
 
 void TestScenarioDbManager::saveToWritesTheWholeScenario()

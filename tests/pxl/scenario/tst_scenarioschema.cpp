@@ -615,8 +615,23 @@ void TestScenarioSchema::checkFile_data()
     QTest::newRow("empty scenario table, v0 column missing")
         << 17 << QStringList{"DELETE FROM scenario;", ScenarioFiles::dropColumn("device_loudspeaker_system", "gain")}
         << int(FileState::Inconsistent) << "debug: Missing columns in device_loudspeaker_system : (gain)";
+    // The version is an integer value read as 64 bits; anything else no
+    // version of the program can read.
     QTest::newRow("non-numeric version") << 12 << QStringList{"UPDATE scenario SET file_version = 'twelve';"}
-                                         << int(FileState::Legacy) << QString();
+                                         << int(FileState::Unreadable)
+                                         << "debug: Unsupported file version (not an integer) twelve";
+    QTest::newRow("number with a tail") << 17 << QStringList{"UPDATE scenario SET file_version = '18abc';"}
+                                        << int(FileState::Unreadable)
+                                        << "debug: Unsupported file version (not an integer) 18abc";
+    QTest::newRow("fraction") << 17 << QStringList{"UPDATE scenario SET file_version = 17.5;"}
+                              << int(FileState::Unreadable)
+                              << "debug: Unsupported file version (not an integer) 17.5";
+    QTest::newRow("2^32 + 17") << 17 << QStringList{"UPDATE scenario SET file_version = 4294967313;"}
+                               << int(FileState::TooNew)
+                               << "debug: Unsupported file version (too new) 2147483647";
+    QTest::newRow("-2^32 + 17") << 17 << QStringList{"UPDATE scenario SET file_version = -4294967279;"}
+                                << int(FileState::Unreadable)
+                                << "debug: Unsupported file version (negative) -2147483648";
     QTest::newRow("listener with NULL is_computed")
         << 17 << QStringList{"UPDATE listener_object SET is_computed = NULL;"} << int(FileState::Ok) << QString();
 }
