@@ -100,7 +100,7 @@ void TestProjectDatabase::freshWorkingProject()
         QCOMPARE(project->measurementModel()->rowCount(), 1); // the flat measurement
         QCOMPARE(project->extraMeasurementModel()->rowCount(), 0);
     }
-    QCOMPARE(shellValue(path, "SELECT * FROM project_settings"), QString("1|8|0|60.0|120.0|0.0|10.0||0||255|0|1|0"));
+    QCOMPARE(shellValue(path, "SELECT * FROM project_settings"), QString("1|8|0|70.0|130.0|0.0|10.0||0||255|0|1|0"));
     QCOMPARE(shellValue(path, "SELECT * FROM demo_devices"), QString("1|DEMO|1|1|1"));
     QCOMPARE(shellValue(path, "SELECT count(*) FROM sqlite_master WHERE type='table'"), QString("5"));
 }

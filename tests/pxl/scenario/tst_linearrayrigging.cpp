@@ -381,17 +381,21 @@ void TestLineArrayRigging::mountAnglesFromTheFileAreChecked()
 
 void TestLineArrayRigging::centreThatCannotBePlacedIsOutOfRange()
 {
-    // Within reach of the middle pin, until the frame turns by an infinite
-    // angle: the centre of gravity is then no number and its distance to any
-    // pin neither, which is no reason to stay silent.
+    // Within reach of the middle pin. An infinite frame angle would make the
+    // centre of gravity no number: the value is refused before it reaches the
+    // rig, which keeps its angle, a placeable centre and no warning. (The
+    // warning's check also holds for a distance that is no number.)
     Pxl::LoudspeakerSystemObject *rig = open(rigArrayRows(5, {"RG.frame", "RG.mid"}));
     QVERIFY(rig);
     rig->selectAutomaticPinpoint();
     QVERIFY(!rigWarningTexts(rig->warnings()).contains(kGravityWarning));
+    const double angle = rig->componentAt(0)->mountAngle();
+    QTest::ignoreMessage(QtWarningMsg, "The value of \"mount_angle\" of \"RG.frame\" was refused: inf is not a number");
     rig->setComponentMountAngle(std::numeric_limits<double>::infinity(), 0);
     rig->selectAutomaticPinpoint();
-    QVERIFY(std::isnan(rig->pinpointDistance()));
-    QVERIFY(rigWarningTexts(rig->warnings()).contains(kGravityWarning));
+    QCOMPARE(rig->componentAt(0)->mountAngle(), angle);
+    QVERIFY(std::isfinite(rig->pinpointDistance()));
+    QVERIFY(!rigWarningTexts(rig->warnings()).contains(kGravityWarning));
 }
 
 void TestLineArrayRigging::typeChangeWalksDownTheArray()
