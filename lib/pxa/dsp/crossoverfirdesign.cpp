@@ -1,6 +1,7 @@
 #include "pxa/dsp/crossoverfirdesign.h"
 
 #include "pxa/core/logcategories.h"
+#include "pxa/dsp/crossoverfirlanes.h"
 #include "pxa/dsp/minimumphase.h"
 #include "pxa/dsp/spectrumhelpers.h"
 
@@ -101,7 +102,7 @@ class RefinementCost
 public:
     RefinementCost(const arma::cx_vec &target, const arma::cx_vec &equaliser, const SpectrumGrid &grid,
                    double targetDelay)
-        : m_equaliser(equaliser), m_plan(2 * (arma::uword(grid.pointCount) - 1)), m_step(grid.angularStep),
+        : m_equaliserRe(arma::real(equaliser)), m_equaliserIm(arma::imag(equaliser)), m_plan(2 * (arma::uword(grid.pointCount) - 1)), m_step(grid.angularStep),
           m_delay(targetDelay)
     {
         const arma::uword n = grid.pointCount;
@@ -117,6 +118,9 @@ public:
             m_baseWeight[k] = std::abs(equaliser[k]) / f;
         }
         m_padded.zeros(m_plan.length());
+        m_zr.set_size(n);
+        m_zi.set_size(n);
+        m_a2.set_size(n);
     }
 
     double operator()(const arma::fvec &taps) const
@@ -126,36 +130,41 @@ public:
         if (used)
             m_padded.head(used) = taps.head(used);
         m_plan.forward(m_padded, m_h);
-        double magnitudeSum = 0.0, delaySum = 0.0, previousPhase = 0.0, firstWeight = 0.0;
-        for (arma::uword k = 0; k < m_targetDb.n_elem; ++k) {
-            const std::complex<double> h(m_h[k].real(), m_h[k].imag());
-            const double habs = std::abs(h);
-            const double w = m_baseWeight[k] * std::max(m_targetAbs[k], habs);
-            const double dm = m_targetDb[k] - 20.0 * std::log10(std::max(habs, 1e-4));
+        // The candidate times the equaliser and the candidate's squared
+        // magnitude per bin; the lanes take the logarithms and the phase steps.
+        const arma::uword n = m_targetDb.n_elem;
+        for (arma::uword k = 0; k < n; ++k) {
+            const double hr = m_h[k].real(), hi = m_h[k].imag();
+            const double er = m_equaliserRe[k], ei = m_equaliserIm[k];
+            m_zr[k] = hr * er - hi * ei;
+            m_zi[k] = hr * ei + hi * er;
+            m_a2[k] = hr * hr + hi * hi;
+        }
+        double magnitudeSum = 0.0, delaySum = 0.0;
+        crossoverFirBinSums(m_zr.memptr(), m_zi.memptr(), m_a2.memptr(), m_targetAbs.memptr(), m_targetDb.memptr(),
+                            m_baseWeight.memptr(), n, m_step, m_delay, &magnitudeSum, &delaySum);
+        if (n > 0) {
+            const double habs = std::sqrt(m_a2[0]);
+            const double w = m_baseWeight[0] * std::max(m_targetAbs[0], habs);
+            const double dm = m_targetDb[0] - 20.0 * std::log10(std::max(habs, 1e-4));
             magnitudeSum += w * dm * dm;
-            const double phase = std::arg(h * m_equaliser[k]);
-            if (k == 0) {
-                // 0 Hz has no step below it: it shares the step to the next point.
-                firstWeight = w;
-                previousPhase = phase;
-                continue;
+            if (n > 1) {
+                // 0 Hz has no step below it: it shares the step to the next
+                // point. Phase falls with delay: the group delay is the
+                // negated slope, so a pure delay of the target delay costs
+                // nothing.
+                const double d = std::arg(std::complex<double>(m_zr[1], m_zi[1])
+                                          * std::conj(std::complex<double>(m_zr[0], m_zi[0])));
+                const double g = -d / m_step - m_delay;
+                delaySum += w * g * g;
             }
-            double d = phase - previousPhase;
-            if (d > M_PI)
-                d -= 2.0 * M_PI;
-            else if (d <= -M_PI)
-                d += 2.0 * M_PI;
-            previousPhase = phase;
-            // Phase falls with delay: the group delay is the negated slope, so a
-            // pure delay of the target delay costs nothing.
-            const double g = -d / m_step - m_delay;
-            delaySum += (k == 1 ? w + firstWeight : w) * g * g;
         }
         return std::sqrt(magnitudeSum + 1000.0 * delaySum);
     }
 
 private:
-    arma::cx_vec m_equaliser;
+    arma::vec m_equaliserRe;
+    arma::vec m_equaliserIm;
     arma::vec m_targetAbs;
     arma::vec m_targetDb;
     arma::vec m_baseWeight;
@@ -164,6 +173,9 @@ private:
     double m_delay;
     mutable arma::fvec m_padded;
     mutable arma::cx_fvec m_h;
+    mutable arma::vec m_zr;
+    mutable arma::vec m_zi;
+    mutable arma::vec m_a2;
 };
 
 arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, const CoefficientMinimizer &minimizer)
