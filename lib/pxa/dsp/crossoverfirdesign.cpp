@@ -17,7 +17,7 @@ namespace Pxa {
 namespace {
 
 constexpr int firMaxTaps = 16384;
-constexpr int refinementCoefficients = 9;
+constexpr int refinementCoefficients = crossoverFirRefinementTerms - 1;
 
 // The measurement resampled onto the design grid, or empty when it cannot be
 // equalised: no values, no usable grid, or nothing finite and non-zero.
@@ -102,8 +102,8 @@ class RefinementCost
 public:
     RefinementCost(const arma::cx_vec &target, const arma::cx_vec &equaliser, const SpectrumGrid &grid,
                    double targetDelay)
-        : m_equaliserRe(arma::real(equaliser)), m_equaliserIm(arma::imag(equaliser)), m_plan(2 * (arma::uword(grid.pointCount) - 1)), m_step(grid.angularStep),
-          m_delay(targetDelay)
+        : m_equaliserRe(arma::real(equaliser)), m_equaliserIm(arma::imag(equaliser)),
+          m_plan(2 * (arma::uword(grid.pointCount) - 1))
     {
         const arma::uword n = grid.pointCount;
         if (target.n_elem != n || equaliser.n_elem != n)
@@ -117,49 +117,41 @@ public:
             const double f = std::min(std::max(double(k) * df, 20.0), 20000.0);
             m_baseWeight[k] = std::abs(equaliser[k]) / f;
         }
-        m_padded.zeros(m_plan.length());
-        m_zr.set_size(n);
-        m_zi.set_size(n);
-        m_a2.set_size(n);
+        m_bins = {m_equaliserRe.memptr(), m_equaliserIm.memptr(), m_targetAbs.memptr(), m_targetDb.memptr(),
+                  m_baseWeight.memptr(),  grid.angularStep,       targetDelay};
+    }
+
+    arma::uword binCount() const { return m_targetDb.n_elem; }
+
+    // The spectrum of taps (zero-padded to the grid) as real and imaginary
+    // parts.
+    void spectrumOf(const arma::fvec &taps, arma::fvec &re, arma::fvec &im) const
+    {
+        arma::fvec padded(m_plan.length(), arma::fill::zeros);
+        const arma::uword used = std::min(arma::uword(taps.n_elem), padded.n_elem);
+        if (used)
+            padded.head(used) = taps.head(used);
+        arma::cx_fvec h;
+        m_plan.forward(padded, h);
+        re = arma::real(h);
+        im = arma::imag(h);
+    }
+
+    // The cost of the candidate whose spectrum is the given sum of spectra.
+    double operator()(const CrossoverFirSpectra &spectra) const
+    {
+        double magnitudeSum = 0.0, delaySum = 0.0;
+        crossoverFirCostSums(spectra, m_bins, binCount(), &magnitudeSum, &delaySum);
+        return std::sqrt(magnitudeSum + 1000.0 * delaySum);
     }
 
     double operator()(const arma::fvec &taps) const
     {
-        const arma::uword used = std::min(arma::uword(taps.n_elem), m_padded.n_elem);
-        m_padded.zeros();
-        if (used)
-            m_padded.head(used) = taps.head(used);
-        m_plan.forward(m_padded, m_h);
-        // The candidate times the equaliser and the candidate's squared
-        // magnitude per bin; the lanes take the logarithms and the phase steps.
-        const arma::uword n = m_targetDb.n_elem;
-        for (arma::uword k = 0; k < n; ++k) {
-            const double hr = m_h[k].real(), hi = m_h[k].imag();
-            const double er = m_equaliserRe[k], ei = m_equaliserIm[k];
-            m_zr[k] = hr * er - hi * ei;
-            m_zi[k] = hr * ei + hi * er;
-            m_a2[k] = hr * hr + hi * hi;
-        }
-        double magnitudeSum = 0.0, delaySum = 0.0;
-        crossoverFirBinSums(m_zr.memptr(), m_zi.memptr(), m_a2.memptr(), m_targetAbs.memptr(), m_targetDb.memptr(),
-                            m_baseWeight.memptr(), n, m_step, m_delay, &magnitudeSum, &delaySum);
-        if (n > 0) {
-            const double habs = std::sqrt(m_a2[0]);
-            const double w = m_baseWeight[0] * std::max(m_targetAbs[0], habs);
-            const double dm = m_targetDb[0] - 20.0 * std::log10(std::max(habs, 1e-4));
-            magnitudeSum += w * dm * dm;
-            if (n > 1) {
-                // 0 Hz has no step below it: it shares the step to the next
-                // point. Phase falls with delay: the group delay is the
-                // negated slope, so a pure delay of the target delay costs
-                // nothing.
-                const double d = std::arg(std::complex<double>(m_zr[1], m_zi[1])
-                                          * std::conj(std::complex<double>(m_zr[0], m_zi[0])));
-                const double g = -d / m_step - m_delay;
-                delaySum += w * g * g;
-            }
-        }
-        return std::sqrt(magnitudeSum + 1000.0 * delaySum);
+        arma::fvec re, im;
+        spectrumOf(taps, re, im);
+        const float *r = re.memptr(), *i = im.memptr();
+        const double one = 1.0;
+        return (*this)(CrossoverFirSpectra{&r, &i, &one, 1});
     }
 
 private:
@@ -168,14 +160,8 @@ private:
     arma::vec m_targetAbs;
     arma::vec m_targetDb;
     arma::vec m_baseWeight;
+    CrossoverFirCostBins m_bins{};
     RealFftPlan m_plan;
-    double m_step;
-    double m_delay;
-    mutable arma::fvec m_padded;
-    mutable arma::cx_fvec m_h;
-    mutable arma::vec m_zr;
-    mutable arma::vec m_zi;
-    mutable arma::vec m_a2;
 };
 
 arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, const CoefficientMinimizer &minimizer)
@@ -197,9 +183,25 @@ arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, cons
             t += float(c[size_t(i)]) * basis[size_t(i)];
         return t;
     };
-    const std::vector<double> best =
-        minimizer([&](const std::vector<double> &c) { return cost(candidate(c)); },
-                  std::vector<double>(refinementCoefficients, 0.0));
+    // The transform is linear: a candidate's spectrum is the start's plus the
+    // coefficients times the basis functions' spectra, each transformed once.
+    constexpr int terms = refinementCoefficients + 1;
+    std::vector<arma::fvec> re(terms), im(terms);
+    cost.spectrumOf(start, re[0], im[0]);
+    for (int i = 0; i < refinementCoefficients; ++i)
+        cost.spectrumOf(basis[size_t(i)], re[size_t(i) + 1], im[size_t(i) + 1]);
+    std::vector<const float *> rePointers, imPointers;
+    for (int t = 0; t < terms; ++t) {
+        rePointers.push_back(re[size_t(t)].memptr());
+        imPointers.push_back(im[size_t(t)].memptr());
+    }
+    const auto costOf = [&](const std::vector<double> &c) {
+        double coefficients[terms] = {1.0};
+        for (int i = 0; i < refinementCoefficients; ++i)
+            coefficients[i + 1] = double(float(c[size_t(i)]));
+        return cost(CrossoverFirSpectra{rePointers.data(), imPointers.data(), coefficients, terms});
+    };
+    const std::vector<double> best = minimizer(costOf, std::vector<double>(refinementCoefficients, 0.0));
     if (best.size() != size_t(refinementCoefficients))
         throw std::logic_error("Crossover FIR: the minimiser returned a point of the wrong size");
     return candidate(best);

@@ -1,11 +1,15 @@
 #include "pxa/dsp/crossoverfirlanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// The lane helpers pass vectors by value; they are always inlined into the
-// functions that choose the width, so no vector crosses a call (the build
-// turns GCC's vector ABI note off for this file).
+#include <immintrin.h>
+
+// The lane helpers pass vectors by value; the functions that choose the width
+// inline all of them (flatten), so no vector crosses a call and the 8-lane
+// helpers that need AVX-512 are inlined into AVX-512 code only (the build turns
+// GCC's vector ABI note off for this file).
 
 namespace Pxa {
 
@@ -15,7 +19,7 @@ typedef double FirLanes2 __attribute__((vector_size(16)));
 typedef double FirLanes4 __attribute__((vector_size(32)));
 typedef double FirLanes8 __attribute__((vector_size(64)));
 
-#define FIR_LANES_INLINE inline __attribute__((always_inline))
+#define FIR_LANES_INLINE inline
 
 template <typename V>
 constexpr int laneCount = int(sizeof(V) / sizeof(double));
@@ -33,17 +37,46 @@ FIR_LANES_INLINE V lanesOf(double x)
 }
 
 template <typename V>
-FIR_LANES_INLINE V load(const double *p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
 FIR_LANES_INLINE V absLanes(V x)
 {
     return (V)((LaneBits<V>)x & 0x7FFFFFFFFFFFFFFFLL);
+}
+
+// a / b and sqrt(a) for a >= 0. The 8-lane forms keep the divider free: a
+// 14-bit estimate, one Newton step and one correction of the quotient (or two
+// Newton steps of the inverse root), to within a unit or two in the last place.
+template <typename V>
+FIR_LANES_INLINE V divideLanes(V a, V b)
+{
+    return a / b;
+}
+
+template <typename V>
+FIR_LANES_INLINE V sqrtLanes(V a)
+{
+    V r = a;
+    for (int j = 0; j < laneCount<V>; ++j)
+        r[j] = __builtin_sqrt(a[j]);
+    return r;
+}
+
+__attribute__((target("avx512f"))) inline FirLanes8 divideLanes(FirLanes8 a, FirLanes8 b)
+{
+    FirLanes8 r = (FirLanes8)_mm512_maskz_rcp14_pd(0xFF, (__m512d)b);
+    r = r + r * (1.0 - b * r);
+    const FirLanes8 q = a * r;
+    return q + r * (a - b * q);
+}
+
+__attribute__((target("avx512f"))) inline FirLanes8 sqrtLanes(FirLanes8 a)
+{
+    const auto positive = a > 0.0;
+    FirLanes8 y = (FirLanes8)_mm512_maskz_rsqrt14_pd(0xFF, (__m512d)(positive ? a : lanesOf<FirLanes8>(1.0)));
+    y = y * (1.5 - 0.5 * a * y * y);
+    y = y * (1.5 - 0.5 * a * y * y);
+    const FirLanes8 root = a * y;
+    // One correction of the root: r + (a - r^2) y / 2.
+    return positive ? root + 0.5 * y * (a - root * root) : lanesOf<FirLanes8>(0.0);
 }
 
 // log10(x) for positive normal x: x = m 2^e with m in [sqrt(1/2), sqrt(2)),
@@ -60,7 +93,7 @@ FIR_LANES_INLINE V log10Lanes(V x)
     const I above = m > lanesOf<V>(M_SQRT2);
     m = above ? m * 0.5 : m;
     e = above ? e + 1.0 : e;
-    const V s = (m - 1.0) / (m + 1.0);
+    const V s = divideLanes(m - 1.0, m + 1.0);
     const V z = s * s;
     V p = lanesOf<V>(1.0 / 21.0);
     p = p * z + 1.0 / 19.0;
@@ -88,10 +121,11 @@ FIR_LANES_INLINE V atan2Lanes(V y, V x)
     const I yBigger = ay > ax;
     const V mx = yBigger ? ay : ax;
     const V mn = yBigger ? ax : ay;
-    const I nonzero = mx > 0.0;
-    V t = nonzero ? mn / (nonzero ? mx : lanesOf<V>(1.0)) : lanesOf<V>(0.0);
-    const I reduce = t > 0.66;
-    t = reduce ? (t - 1.0) / (t + 1.0) : t;
+    // Above 0.66 the ratio is reduced to (t - 1) / (t + 1), in one division.
+    const I reduce = mn > 0.66 * mx;
+    const V tn = reduce ? mn - mx : mn;
+    const V td = reduce ? mn + mx : mx;
+    const V t = divideLanes(tn, mx > 0.0 ? td : lanesOf<V>(1.0));
     const V z = t * t;
     V num = lanesOf<V>(-8.750608600031904122785e-1);
     num = num * z - 1.615753718733365076637e1;
@@ -103,7 +137,7 @@ FIR_LANES_INLINE V atan2Lanes(V y, V x)
     den = den * z + 4.328810604912902668951e2;
     den = den * z + 4.853903996359136964868e2;
     den = den * z + 1.945506571482613964425e2;
-    V r = t + t * (z * num / den);
+    V r = t + t * divideLanes(z * num, den);
     r = reduce ? r + M_PI_4 : r;
     r = yBigger ? M_PI_2 - r : r;
     r = x < 0.0 ? M_PI - r : r;
@@ -111,60 +145,122 @@ FIR_LANES_INLINE V atan2Lanes(V y, V x)
 }
 
 template <typename V>
-FIR_LANES_INLINE void binSumsIn(const double *zr, const double *zi, const double *a2, const double *targetAbs,
-                                const double *targetDb, const double *baseWeight, std::size_t n, double step,
-                                double delay, double *magnitudeSum, double *delaySum)
+struct FloatLanesOf;
+template <>
+struct FloatLanesOf<FirLanes2> {
+    typedef float type __attribute__((vector_size(8)));
+};
+template <>
+struct FloatLanesOf<FirLanes4> {
+    typedef float type __attribute__((vector_size(16)));
+};
+template <>
+struct FloatLanesOf<FirLanes8> {
+    typedef float type __attribute__((vector_size(32)));
+};
+
+// count (at most a lane count) floats from p as doubles, zero beyond.
+template <typename V>
+FIR_LANES_INLINE V loadFloats(const float *p, std::size_t count)
+{
+    typename FloatLanesOf<V>::type f;
+    if (count >= std::size_t(laneCount<V>)) {
+        std::memcpy(&f, p, sizeof f);
+    } else {
+        for (int j = 0; j < laneCount<V>; ++j)
+            f[j] = std::size_t(j) < count ? p[j] : 0.0f;
+    }
+    return __builtin_convertvector(f, V);
+}
+
+template <typename V>
+FIR_LANES_INLINE V loadDoubles(const double *p, std::size_t count)
+{
+    V v;
+    if (count >= std::size_t(laneCount<V>)) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int j = 0; j < laneCount<V>; ++j)
+            v[j] = std::size_t(j) < count ? p[j] : 0.0;
+    }
+    return v;
+}
+
+template <typename V>
+FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFirCostBins &bins, std::size_t n,
+                                 double *magnitudeSum, double *delaySum)
 {
     constexpr int L = laneCount<V>;
+    using I = LaneBits<V>;
+    I previousLane;
+    for (int j = 0; j < L; ++j)
+        previousLane[j] = L - 1 + j;
+    const double invStep = 1.0 / bins.step;
+    // The refinement's terms in registers and locals.
+    constexpr int Terms = crossoverFirRefinementTerms;
+    const float *re[Terms] = {}, *im[Terms] = {};
+    V coefficients[Terms] = {};
+    for (int t = 0; t < Terms && t < s.terms; ++t) {
+        re[t] = s.re[t];
+        im[t] = s.im[t];
+        coefficients[t] = lanesOf<V>(s.coefficients[t]);
+    }
     V magnitude = lanesOf<V>(0.0), delaySq = lanesOf<V>(0.0);
-    const auto block = [&](V r, V i, V rp, V ip, V p2, V ta, V tdb, V bw) __attribute__((always_inline)) {
-        V h = p2;
-        for (int j = 0; j < L; ++j)
-            h[j] = __builtin_sqrt(p2[j]);
-        const V w = bw * (ta > h ? ta : h);
-        const V dm = tdb - 10.0 * log10Lanes(p2 > 1e-8 ? p2 : lanesOf<V>(1e-8));
+    V lastZr = lanesOf<V>(0.0), lastZi = lanesOf<V>(0.0);
+    for (std::size_t k = 0; k < n; k += L) {
+        // Bins past the end load as zeros: no weight, and no NaN.
+        const std::size_t count = std::min(n - k, std::size_t(L));
+        V hr = lanesOf<V>(0.0), hi = lanesOf<V>(0.0);
+        if (count == std::size_t(L) && s.terms == Terms) {
+            // The refinement's sum, unrolled.
+#pragma GCC unroll 16
+            for (int t = 0; t < Terms; ++t) {
+                hr += coefficients[t] * loadFloats<V>(re[t] + k, L);
+                hi += coefficients[t] * loadFloats<V>(im[t] + k, L);
+            }
+        } else {
+            for (int t = 0; t < s.terms; ++t) {
+                hr += s.coefficients[t] * loadFloats<V>(s.re[t] + k, count);
+                hi += s.coefficients[t] * loadFloats<V>(s.im[t] + k, count);
+            }
+        }
+        const V er = loadDoubles<V>(bins.equaliserRe + k, count), ei = loadDoubles<V>(bins.equaliserIm + k, count);
+        const V zr = hr * er - hi * ei, zi = hr * ei + hi * er;
+        const V a2 = hr * hr + hi * hi;
+        const V h = sqrtLanes(a2);
+        const V ta = loadDoubles<V>(bins.targetAbs + k, count);
+        const V w = loadDoubles<V>(bins.baseWeight + k, count) * (ta > h ? ta : h);
+        const V dm = loadDoubles<V>(bins.targetDb + k, count) - 10.0 * log10Lanes(a2 > 1e-8 ? a2 : lanesOf<V>(1e-8));
         magnitude += w * dm * dm;
         // The phase step from the bin below, already wrapped to (-pi, pi].
-        const V d = atan2Lanes(i * rp - r * ip, r * rp + i * ip);
-        const V g = -d / step - delay;
-        delaySq += w * g * g;
-    };
-    std::size_t k = 1;
-    for (; k + L <= n; k += L)
-        block(load<V>(zr + k), load<V>(zi + k), load<V>(zr + k - 1), load<V>(zi + k - 1), load<V>(a2 + k),
-              load<V>(targetAbs + k), load<V>(targetDb + k), load<V>(baseWeight + k));
-    if (k < n) {
-        // The tail, padded with bins of no weight.
-        V r = lanesOf<V>(1.0), i = lanesOf<V>(0.0), rp = lanesOf<V>(1.0), ip = lanesOf<V>(0.0),
-          p2 = lanesOf<V>(1.0), ta = lanesOf<V>(0.0), tdb = lanesOf<V>(0.0), bw = lanesOf<V>(0.0);
-        for (int j = 0; k + std::size_t(j) < n; ++j) {
-            const std::size_t b = k + std::size_t(j);
-            r[j] = zr[b];
-            i[j] = zi[b];
-            rp[j] = zr[b - 1];
-            ip[j] = zi[b - 1];
-            p2[j] = a2[b];
-            ta[j] = targetAbs[b];
-            tdb[j] = targetDb[b];
-            bw[j] = baseWeight[b];
+        const V zrp = __builtin_shuffle(lastZr, zr, previousLane), zip = __builtin_shuffle(lastZi, zi, previousLane);
+        const V d = atan2Lanes(zi * zrp - zr * zip, zr * zrp + zi * zip);
+        const V g = -d * invStep - bins.delay;
+        V dw = w;
+        if (k == 0) {
+            // 0 Hz has no step below it: it shares the step to the next point.
+            dw[0] = 0.0;
+            if (n > 1)
+                dw[1] += w[0];
         }
-        block(r, i, rp, ip, p2, ta, tdb, bw);
+        delaySq += dw * g * g;
+        lastZr = zr;
+        lastZi = zi;
     }
     double m = 0.0, d = 0.0;
     for (int j = 0; j < L; ++j) {
         m += magnitude[j];
         d += delaySq[j];
     }
-    *magnitudeSum += m;
-    *delaySum += d;
+    *magnitudeSum = m;
+    *delaySum = d;
 }
 
 #define FIR_LANES_WIDTH(name, V, target)                                                                          \
-    target void binSums##name(const double *zr, const double *zi, const double *a2, const double *targetAbs,     \
-                              const double *targetDb, const double *baseWeight, std::size_t n, double step,      \
-                              double delay, double *magnitudeSum, double *delaySum)                              \
+    target void costSums##name(const CrossoverFirSpectra &s, const CrossoverFirCostBins &bins, std::size_t n,     \
+                               double *magnitudeSum, double *delaySum)                                            \
     {                                                                                                             \
-        binSumsIn<V>(zr, zi, a2, targetAbs, targetDb, baseWeight, n, step, delay, magnitudeSum, delaySum);      \
+        costSumsIn<V>(s, bins, n, magnitudeSum, delaySum);                                                        \
     }                                                                                                             \
     target double atan2##name(double y, double x)                                                                \
     {                                                                                                             \
@@ -175,9 +271,9 @@ FIR_LANES_INLINE void binSumsIn(const double *zr, const double *zi, const double
         return log10Lanes<V>(lanesOf<V>(x))[0];                                                                   \
     }
 
-FIR_LANES_WIDTH(2, FirLanes2, )
-FIR_LANES_WIDTH(4, FirLanes4, __attribute__((target("avx2,fma"))))
-FIR_LANES_WIDTH(8, FirLanes8, __attribute__((target("avx512f,fma"))))
+FIR_LANES_WIDTH(2, FirLanes2, __attribute__((flatten)))
+FIR_LANES_WIDTH(4, FirLanes4, __attribute__((flatten, target("avx2,fma"))))
+FIR_LANES_WIDTH(8, FirLanes8, __attribute__((flatten, target("avx512f,fma"))))
 
 #undef FIR_LANES_WIDTH
 
@@ -191,19 +287,18 @@ int widestLanes()
 
 } // namespace
 
-void crossoverFirBinSums(const double *zr, const double *zi, const double *a2, const double *targetAbs,
-                         const double *targetDb, const double *baseWeight, std::size_t n, double step, double delay,
-                         double *magnitudeSum, double *delaySum)
+void crossoverFirCostSums(const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins, std::size_t n,
+                          double *magnitudeSum, double *delaySum)
 {
     switch (widestLanes()) {
     case 8:
-        binSums8(zr, zi, a2, targetAbs, targetDb, baseWeight, n, step, delay, magnitudeSum, delaySum);
+        costSums8(spectra, bins, n, magnitudeSum, delaySum);
         break;
     case 4:
-        binSums4(zr, zi, a2, targetAbs, targetDb, baseWeight, n, step, delay, magnitudeSum, delaySum);
+        costSums4(spectra, bins, n, magnitudeSum, delaySum);
         break;
     default:
-        binSums2(zr, zi, a2, targetAbs, targetDb, baseWeight, n, step, delay, magnitudeSum, delaySum);
+        costSums2(spectra, bins, n, magnitudeSum, delaySum);
     }
 }
 

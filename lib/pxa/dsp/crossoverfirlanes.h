@@ -4,16 +4,41 @@
 
 namespace Pxa {
 
-// The per-bin sums of the crossover FIR refinement's cost, in vector lanes.
-// For every bin k in [1, n): z[k] is the candidate's response times the
-// equaliser, a2[k] the candidate's squared magnitude; w = baseWeight[k] *
-// max(targetAbs[k], sqrt(a2[k])). Adds w * (targetDb[k] - 10 log10(max(a2[k],
-// 1e-8)))^2 to *magnitudeSum and w * (-arg(z[k] conj z[k-1]) / step - delay)^2
-// to *delaySum. The arctangent and logarithm are lane forms accurate to a few
-// units in the last place of a double.
-void crossoverFirBinSums(const double *zr, const double *zi, const double *a2, const double *targetAbs,
-                         const double *targetDb, const double *baseWeight, std::size_t n, double step, double delay,
-                         double *magnitudeSum, double *delaySum);
+// The refinement's terms: the start taps and nine basis functions (the cost
+// sums are quickest with this many).
+constexpr int crossoverFirRefinementTerms = 10;
+
+// A candidate's spectrum as a sum of spectra: sum over t < terms of
+// coefficients[t] * (re[t][k] + i im[t][k]) at bin k.
+struct CrossoverFirSpectra
+{
+    const float *const *re;
+    const float *const *im;
+    const double *coefficients;
+    int terms;
+};
+
+// What the refinement's cost compares a candidate with, per bin.
+struct CrossoverFirCostBins
+{
+    const double *equaliserRe;
+    const double *equaliserIm;
+    const double *targetAbs;
+    const double *targetDb;
+    const double *baseWeight;
+    double step;
+    double delay;
+};
+
+// The sums of the crossover FIR refinement's cost over n bins, in vector
+// lanes. With H the candidate's spectrum, E the equaliser and w = baseWeight
+// * max(targetAbs, |H|), *magnitudeSum = sum of w (targetDb - 20 log10(max(|H|,
+// 1e-4)))^2 and *delaySum = sum of w (-arg(Z[k] conj Z[k-1]) / step - delay)^2
+// over bins 1 .. n-1 with Z = H E, bin 0's weight added to bin 1's. The
+// arctangent and logarithm are lane forms accurate to a few units in the last
+// place of a double.
+void crossoverFirCostSums(const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins, std::size_t n,
+                          double *magnitudeSum, double *delaySum);
 
 // The lane forms one at a time (for tests): atan2(y, x) in (-pi, pi] and
 // log10(x) for a positive normal x.

@@ -70,4 +70,4 @@ target_sources(pxa PRIVATE
 # The crossover FIR refinement's lanes: the same options as the piston's lanes,
 # and square roots without errno so that they stay instructions.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/crossoverfirlanes.cpp PROPERTIES
-  COMPILE_OPTIONS "-ffp-contract=off;-fno-math-errno;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)
+  COMPILE_OPTIONS "-ffp-contract=fast;-fno-math-errno;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)
