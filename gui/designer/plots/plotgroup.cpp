@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QMultiMap>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/containers/accordeonwidget.h"
@@ -83,6 +84,13 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     m_busy->setStyleSheet(QStringLiteral("QWidget {background: rgba(51,43,31,180);border-radius: 2;}"
                                          "QLabel {color: rgb(242, 240, 237);background: transparent;}"));
     m_busy->hide();
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(busyOverlayDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this]() {
+        if (m_busyState)
+            showBusy(true);
+    });
 
     m_accordion = new AccordeonWidget;
     m_accordion->addItem(m_eqPlot, tr("Amplitude"), 1);
@@ -379,23 +387,34 @@ bool PlotGroup::allShownCurvesComplete() const
 
 bool PlotGroup::isBusy() const
 {
-    return m_busy->isVisible() || !isEnabled();
+    return m_busyState || m_busy->isVisible() || !isEnabled();
 }
 
 void PlotGroup::setBusy(bool busy)
 {
     m_busyState = busy;
     // Results that arrive while busy are taken at once but drawn together
-    // when the last shown curve is complete: the overlay covers the plots
-    // meanwhile, and a burst of results draws each plot once.
+    // when the last shown curve is complete, and a burst of results draws
+    // each plot once.
     for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
                                 static_cast<PlotGroupPlot *>(m_groupDelayPlot),
                                 static_cast<PlotGroupPlot *>(m_firPlot)})
         plot->holdReplots(busy);
-    if (m_busy->isBusy() != busy || m_busy->isVisible() != busy)
-        m_busy->setBusy(busy);
-    if (isEnabled() == busy)
-        setEnabled(!busy);
+    if (busy) {
+        if (!m_busy->isBusy() && !m_busyDelay->isActive())
+            m_busyDelay->start();
+        return;
+    }
+    m_busyDelay->stop();
+    showBusy(false);
+}
+
+void PlotGroup::showBusy(bool shown)
+{
+    if (m_busy->isBusy() != shown || m_busy->isVisible() != shown)
+        m_busy->setBusy(shown);
+    if (isEnabled() == shown)
+        setEnabled(!shown);
 }
 
 void PlotGroup::finishIfComplete(FinishStep step)

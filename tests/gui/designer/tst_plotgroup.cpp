@@ -4,9 +4,11 @@
 // the result forms through a fake simulation.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -102,6 +104,7 @@ private slots:
     void inputWithoutOutputsListsItsCurvesOnly();
     void outputHeadersAreEscaped();
     void lastResultEndsTheBusyStateInItsTurn();
+    void busyOverlayOnlyAfterItsDelay();
     void screenshots();
 };
 
@@ -196,8 +199,10 @@ void TestPlotGroup::eqEditKeepsTheGroupBusyUntilComplete()
     completed.clear();
     QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "input", 0, "eq", 0, "gain"}, -6.0));
     QTRY_VERIFY(group.isBusy());
-    QVERIFY(group.busyOverlay()->isVisible());
-    QVERIFY(!group.isEnabled());
+    // Busy at once, but neither greyed out nor covered before the overlay's
+    // delay has passed.
+    QVERIFY(!group.busyOverlay()->isVisible());
+    QVERIFY(group.isEnabled());
     QCOMPARE(completed.count(), 0);
     QVERIFY(completed.wait(30000));
     QVERIFY(group.allShownCurvesComplete());
@@ -343,7 +348,7 @@ void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
     for (const FullCurveId &id : {kNetIn0, netOut, filterOut})
         sim.invalidateCurve(id);
     QVERIFY(group.isBusy());
-    QVERIFY(!group.isEnabled());
+    QVERIFY(group.isEnabled());
     sim.filterResponses.insert(filterOut, groupFlatResponse(2.0));
     sim.completeCurve(kNetIn0);
     sim.completeCurve(netOut);
@@ -384,6 +389,54 @@ void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
     delayProbe.detach();
 }
 
+// A recomputation that outlasts the delay greys the group out under the busy
+// overlay until its last result; one that ends sooner never does.
+void TestPlotGroup::busyOverlayOnlyAfterItsDelay()
+{
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0}}};
+    sim.addCurve(kNetIn0, {1});
+    sim.filterResponses.insert(kNetIn0, groupFlatResponse(1.0));
+    PlotGroup group(&sim, nullptr, nullptr);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    group.resize(1000, 800);
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+    QVERIFY(groupWaitIdle(group, completed));
+
+    // Long: the overlay comes after the delay and goes with the last result.
+    QElapsedTimer clock;
+    clock.start();
+    sim.invalidateCurve(kNetIn0);
+    QVERIFY(group.isBusy());
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+    QTRY_VERIFY(group.busyOverlay()->isVisible());
+    QVERIFY(clock.elapsed() >= PlotGroup::busyOverlayDelayMs);
+    QVERIFY(!group.isEnabled());
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_busy");
+    completed.clear();
+    sim.completeCurve(kNetIn0);
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(!group.isBusy());
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+
+    // Short: done within the delay, the group stays as it was, also after
+    // the delay has passed.
+    sim.invalidateCurve(kNetIn0);
+    QVERIFY(group.isBusy());
+    sim.completeCurve(kNetIn0);
+    QVERIFY(!group.isBusy());
+    QTimer pastTheDelay;
+    pastTheDelay.setSingleShot(true);
+    QSignalSpy passed(&pastTheDelay, &QTimer::timeout);
+    pastTheDelay.start(2 * PlotGroup::busyOverlayDelayMs);
+    QVERIFY(passed.wait(5000));
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+}
+
 void TestPlotGroup::screenshots()
 {
     DesignerPlotRig rig;
@@ -409,9 +462,12 @@ void TestPlotGroup::screenshots()
     SAVE_SCREENSHOT(group.groupDelayPlot(), "designer_plotgroup_groupdelay");
     SAVE_SCREENSHOT(group.firPlot(), "designer_plotgroup_fircoeffs");
     SAVE_SCREENSHOT(group.control(), "designer_plotgroup_curvepanel");
+    // The busy overlay's picture is taken in busyOverlayOnlyAfterItsDelay,
+    // where the recomputation outlasts the overlay's delay.
+    completed.clear();
     QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "input", 0, "eq", 0, "gain"}, 3.0));
-    QTRY_VERIFY(group.busyOverlay()->isVisible());
-    SAVE_SCREENSHOT(&group, "designer_plotgroup_busy");
+    QVERIFY(groupWaitIdle(group, completed));
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_after_edit");
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPlotGroup)
