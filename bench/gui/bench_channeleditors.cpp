@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -121,6 +122,72 @@ void BM_XoverTypeChange_SixOutputsEditors(benchmark::State &state)
     state.counters["ratio"] = benchmark::Counter(anchorCpu > 0 ? withCpu / anchorCpu : 0.0);
 }
 BENCHMARK(BM_XoverTypeChange_SixOutputsEditors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Counts the paint events of every widget.
+struct EditorBenchPaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A value edit that changes no editor's layout: the low cut-off frequency of
+// output 0's crossover FIR, with the FIR editors shown. Timed in wall and
+// thread CPU time from the write to the end of the repaint (the event loop
+// turns until a turn paints nothing); goal one frame (16 ms). "paints" is
+// the number of widgets painted per edit.
+void BM_FirFrequencyEdit_SixOutputsEditors_EditToScreen(benchmark::State &state)
+{
+    DeveloperPresets presets;
+    EditorBenchPreset subject(presets);
+    subject.toggle(); // the FIR crossover: the FIR editors show
+    EditorBenchWindow editors(presets, subject.preset.get());
+    settle();
+    EditorBenchPaintCounter paints;
+    qApp->installEventFilter(&paints);
+    const Pxa::TIAddr frequency{"device", "output", 0, "crossover-fir", "frequency", 0};
+    double frequencyHz = subject.preset->value(frequency).toDouble();
+    const double other = frequencyHz * 1.25;
+    double cpu = 0.0, wall = 0.0;
+    int painted = 0;
+    for (auto _ : state) {
+        frequencyHz = frequencyHz == other ? other / 1.25 : other;
+        QElapsedTimer timer;
+        timer.start();
+        const double start = threadSeconds();
+        subject.preset->setValue(frequency, frequencyHz);
+        const int before = paints.count;
+        for (int turn = 0; turn < 20; ++turn) {
+            const int turnStart = paints.count;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (paints.count == turnStart)
+                break;
+        }
+        painted += paints.count - before;
+        if (subject.preset->value(frequency).toDouble() != frequencyHz)
+            state.SkipWithError("the edit did not take");
+        cpu += threadSeconds() - start;
+        const double spent = timer.nsecsElapsed() * 1e-9;
+        wall += spent;
+        state.SetIterationTime(spent);
+    }
+    qApp->removeEventFilter(&paints);
+    const double n = double(state.iterations());
+    state.counters["edit_to_screen_cpu_ms"] = cpu * 1e3 / n;
+    state.counters["edit_to_screen_wall_ms"] = wall * 1e3 / n;
+    state.counters["paints"] = double(painted) / n;
+    state.counters["goal_ms"] = 16.0;
+    state.counters["goal_met"] = wall * 1e3 / n < 16.0 ? 1.0 : 0.0;
+}
+BENCHMARK(BM_FirFrequencyEdit_SixOutputsEditors_EditToScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 } // namespace
 
