@@ -3,8 +3,9 @@
 // crossover controls and six limiter editors. The preset's rules and the
 // editors' state functions run inside the write of "device/xover-type"; the
 // iteration time is that write (CPU time of this thread). The repaint of the
-// window that follows is reported beside it ("paint_ms"): it draws all
-// seventeen editors at once, where the designer shows one output's page. The
+// window that follows is reported beside it ("paint_ms", CPU time, the event
+// loop turned until a turn paints nothing), and the wall time from the write
+// to the end of that repaint ("edit_to_screen_wall_ms", goal one frame). The
 // anchor, in the same run, is the same write on an identical preset without
 // editors. The goal is under 5 ms for the write with the editors, so typing
 // never lags.
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -57,21 +59,28 @@ struct EditorBenchPreset
     int value = 3;
 };
 
-// The editors of the six outputs in one shown window.
+// The editors of the six outputs in one shown window of 1200 x 900 pixels,
+// in a scroll area as the designer's pages hold their output sections (the
+// editors together are about 21,000 pixels high).
 struct EditorBenchWindow
 {
     EditorBenchWindow(DeveloperPresets &presets, Pxa::DPreset *preset) : hardware(EditorBenchHardware)
     {
-        auto *layout = new QVBoxLayout(&window);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
         for (int o = 0; o < EditorBenchOutputs; ++o) {
-            auto *fir = new CrossoverFirEditor(&presets.registry(), nullptr, preset, o, &window);
+            auto *fir = new CrossoverFirEditor(&presets.registry(), nullptr, preset, o, content);
             layout->addWidget(fir);
             firEditors.push_back(fir);
-            auto *limiter = new LimiterEditor(&hardware, preset, o, &window);
+            auto *limiter = new LimiterEditor(&hardware, preset, o, content);
             layout->addWidget(limiter);
         }
         for (int lock = 0; lock < EditorBenchOutputs - 1; ++lock)
-            layout->addWidget(new CrossoverControl(preset, lock, &window));
+            layout->addWidget(new CrossoverControl(preset, lock, content));
+        scroll->setWidget(content);
+        (new QVBoxLayout(&window))->addWidget(scroll);
         window.resize(1200, 900);
         window.show();
         for (CrossoverFirEditor *fir : firEditors)
@@ -83,6 +92,30 @@ struct EditorBenchWindow
     QWidget window;
     std::vector<CrossoverFirEditor *> firEditors;
 };
+
+// Counts the paint events of every widget.
+struct EditorBenchPaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Turns the event loop until a turn paints nothing: the end of the repaint.
+void turnUntilPainted(const EditorBenchPaintCounter &paints)
+{
+    for (int turn = 0; turn < 20; ++turn) {
+        const int turnStart = paints.count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (paints.count == turnStart)
+            break;
+    }
+}
 
 void settle()
 {
@@ -99,22 +132,32 @@ void BM_XoverTypeChange_SixOutputsEditors(benchmark::State &state)
     EditorBenchPreset subject(presets);
     EditorBenchWindow editors(presets, subject.preset.get());
     settle();
-    double anchorCpu = 0, withCpu = 0, paintCpu = 0;
+    EditorBenchPaintCounter paints;
+    qApp->installEventFilter(&paints);
+    double anchorCpu = 0, withCpu = 0, paintCpu = 0, screenWall = 0;
     for (auto _ : state) {
         double start = threadSeconds();
         anchor.toggle();
         anchorCpu += threadSeconds() - start;
         settle();
 
+        QElapsedTimer timer;
+        timer.start();
         start = threadSeconds();
         subject.toggle();
         const double spent = threadSeconds() - start;
         withCpu += spent;
         state.SetIterationTime(spent);
         start = threadSeconds();
-        settle();
+        turnUntilPainted(paints);
         paintCpu += threadSeconds() - start;
+        screenWall += timer.nsecsElapsed() * 1e-9;
     }
+    qApp->removeEventFilter(&paints);
+    const double screenMs = screenWall * 1e3 / double(state.iterations());
+    state.counters["edit_to_screen_wall_ms"] = screenMs;
+    state.counters["screen_goal_ms"] = 16.0;
+    state.counters["screen_goal_met"] = screenMs < 16.0 ? 1.0 : 0.0;
     state.counters["anchor_ms"] = benchmark::Counter(anchorCpu * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["editors_add_ms"] =
         benchmark::Counter((withCpu - anchorCpu) * 1e3, benchmark::Counter::kAvgIterations);
@@ -122,18 +165,6 @@ void BM_XoverTypeChange_SixOutputsEditors(benchmark::State &state)
     state.counters["ratio"] = benchmark::Counter(anchorCpu > 0 ? withCpu / anchorCpu : 0.0);
 }
 BENCHMARK(BM_XoverTypeChange_SixOutputsEditors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-
-// Counts the paint events of every widget.
-struct EditorBenchPaintCounter : QObject
-{
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // A value edit that changes no editor's layout: the low cut-off frequency of
 // output 0's crossover FIR, with the FIR editors shown. Timed in wall and
@@ -161,13 +192,7 @@ void BM_FirFrequencyEdit_SixOutputsEditors_EditToScreen(benchmark::State &state)
         const double start = threadSeconds();
         subject.preset->setValue(frequency, frequencyHz);
         const int before = paints.count;
-        for (int turn = 0; turn < 20; ++turn) {
-            const int turnStart = paints.count;
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            if (paints.count == turnStart)
-                break;
-        }
+        turnUntilPainted(paints);
         painted += paints.count - before;
         if (subject.preset->value(frequency).toDouble() != frequencyHz)
             state.SkipWithError("the edit did not take");
