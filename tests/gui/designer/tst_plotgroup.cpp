@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "designer/plots/phaseplot.h"
 #include "designer/plots/plotgroup.h"
 #include "designer/plots/plotgroupcontrol.h"
+#include "pxa/dsp/responsecurves.h"
 #include "pxl/core/metatypes.h"
 #include "support/designerplotrig.h"
 #include "support/fakecurvesimulation.h"
@@ -105,6 +107,7 @@ private slots:
     void outputHeadersAreEscaped();
     void lastResultEndsTheBusyStateInItsTurn();
     void busyOverlayOnlyAfterItsDelay();
+    void thinnedCurvesKeepTheSpectrumsValues();
     void screenshots();
 };
 
@@ -435,6 +438,51 @@ void TestPlotGroup::busyOverlayOnlyAfterItsDelay()
     QVERIFY(passed.wait(5000));
     QVERIFY(group.isEnabled());
     QVERIFY(!group.busyOverlay()->isVisible());
+}
+
+// An acoustic response is drawn thinned; every point drawn holds the value
+// the whole spectrum's conversion gives at that frequency: level and phase
+// (advanced by the grid's delay), and the group delay of the two neighbours.
+void TestPlotGroup::thinnedCurvesKeepTheSpectrumsValues()
+{
+    Pxa::SampledResponse response;
+    response.grid = Pxa::FrequencyGrid::withPoints(48000.0, 8193u);
+    response.grid.delayMs = 1.5;
+    response.values.set_size(8193);
+    for (arma::uword k = 0; k < response.values.n_elem; ++k) {
+        const double w = double(k) * response.grid.angularStep;
+        const std::complex<double> v = std::polar(1.0 + 0.5 * std::sin(0.003 * double(k)), -w * 37.0 + std::cos(w));
+        response.values[k] = std::complex<float>(float(v.real()), float(v.imag()));
+    }
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0}}};
+    sim.addCurve(kNetIn0, {0});
+    sim.responses.insert(kNetIn0, response);
+    PlotGroup group(&sim, nullptr, nullptr);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(group.shownCurves().contains(kNetIn0));
+
+    const Pxa::LevelPhaseCurves whole = Pxa::responseToCurves(response.values, response.grid);
+    const Pxa::GroupDelayCurve delays = Pxa::groupDelayCurve(whole.frequencies, whole.phases);
+    QMap<double, int> at, delayAt;
+    for (int k = 0; k < whole.frequencies.size(); ++k)
+        at.insert(whole.frequencies[k], k);
+    for (int k = 0; k < delays.frequencies.size(); ++k)
+        delayAt.insert(delays.frequencies[k], k);
+    const auto check = [](const QwtPlotCurve *curve, const QMap<double, int> &index, const QVector<double> &values,
+                          double lastFrequency) {
+        QVERIFY(curve && curve->dataSize() > 100 && curve->dataSize() < size_t(values.size()));
+        for (size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF point = curve->sample(int(i));
+            QVERIFY2(index.contains(point.x()), qPrintable(QString::number(point.x(), 'g', 17)));
+            QCOMPARE(point.y(), values[index.value(point.x())]);
+        }
+        QCOMPARE(curve->sample(int(curve->dataSize() - 1)).x(), lastFrequency);
+    };
+    check(group.amplitudePlot()->curve(kNetIn0), at, whole.levels, whole.frequencies.last());
+    check(group.phasePlot()->curve(kNetIn0), at, whole.phases, whole.frequencies.last());
+    check(group.groupDelayPlot()->curve(kNetIn0), delayAt, delays.delaysMs, delays.frequencies.last());
 }
 
 void TestPlotGroup::screenshots()
