@@ -190,12 +190,14 @@ FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFi
     const double invStep = 1.0 / bins.step;
     // The refinement's terms in registers and locals.
     constexpr int Terms = crossoverFirRefinementTerms;
+    using F = typename FloatLanesOf<V>::type;
     const float *re[Terms] = {}, *im[Terms] = {};
-    V coefficients[Terms] = {};
+    F coefficients[Terms] = {};
     for (int t = 0; t < Terms && t < s.terms; ++t) {
         re[t] = s.re[t];
         im[t] = s.im[t];
-        coefficients[t] = lanesOf<V>(s.coefficients[t]);
+        for (int j = 0; j < L; ++j)
+            coefficients[t][j] = float(s.coefficients[t]);
     }
     V magnitude = lanesOf<V>(0.0), delaySq = lanesOf<V>(0.0);
     V lastZr = lanesOf<V>(0.0), lastZi = lanesOf<V>(0.0);
@@ -204,12 +206,19 @@ FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFi
         const std::size_t count = std::min(n - k, std::size_t(L));
         V hr = lanesOf<V>(0.0), hi = lanesOf<V>(0.0);
         if (count == std::size_t(L) && s.terms == Terms) {
-            // The refinement's sum, unrolled.
+            // The refinement's sum, unrolled, in single precision as the
+            // spectra themselves (the transform of float taps).
+            F fr = {}, fi = {};
 #pragma GCC unroll 16
             for (int t = 0; t < Terms; ++t) {
-                hr += coefficients[t] * loadFloats<V>(re[t] + k, L);
-                hi += coefficients[t] * loadFloats<V>(im[t] + k, L);
+                F a, b;
+                std::memcpy(&a, re[t] + k, sizeof a);
+                std::memcpy(&b, im[t] + k, sizeof b);
+                fr += coefficients[t] * a;
+                fi += coefficients[t] * b;
             }
+            hr = __builtin_convertvector(fr, V);
+            hi = __builtin_convertvector(fi, V);
         } else {
             for (int t = 0; t < s.terms; ++t) {
                 hr += s.coefficients[t] * loadFloats<V>(s.re[t] + k, count);
