@@ -291,7 +291,18 @@ int widestLanes()
 void crossoverFirCostSums(const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins, std::size_t n,
                           double *magnitudeSum, double *delaySum)
 {
-    switch (widestLanes()) {
+    crossoverFirCostSumsInLanes(widestLanes(), spectra, bins, n, magnitudeSum, delaySum);
+}
+
+int crossoverFirWidestLanes()
+{
+    return widestLanes();
+}
+
+void crossoverFirCostSumsInLanes(int lanes, const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins,
+                                 std::size_t n, double *magnitudeSum, double *delaySum)
+{
+    switch (std::min(lanes, widestLanes())) {
     case 8:
         costSums8(spectra, bins, n, magnitudeSum, delaySum);
         break;

@@ -40,6 +40,12 @@ struct CrossoverFirCostBins
 void crossoverFirCostSums(const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins, std::size_t n,
                           double *magnitudeSum, double *delaySum);
 
+// The widest lanes this processor runs (2, 4 or 8), and the sums in a given
+// width (at most the widest; for tests).
+int crossoverFirWidestLanes();
+void crossoverFirCostSumsInLanes(int lanes, const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins,
+                                 std::size_t n, double *magnitudeSum, double *delaySum);
+
 // The lane forms one at a time (for tests): atan2(y, x) in (-pi, pi] and
 // log10(x) for a positive normal x.
 double crossoverFirLaneAtan2(double y, double x);

@@ -132,6 +132,7 @@ private slots:
     void laneArctangentAndLogarithm_data();
     void laneArctangentAndLogarithm();
     void costMatchesTheBinByBinSum();
+    void everyLaneWidthGivesTheSameSums();
 
 private:
     QVector<double> m_freqs;
@@ -451,6 +452,53 @@ void TestCrossoverFir::costMatchesTheBinByBinSum()
         const double got = crossoverFirCost(taps, target, e, g, delay);
         QVERIFY2(std::abs(got - want) <= 1e-12 * want,
                  qPrintable(QString("%1 against %2 at %3 Hz").arg(got, 0, 'g', 17).arg(want, 0, 'g', 17).arg(fs)));
+    }
+}
+
+// The 2-, 4- and 8-lane forms that this processor runs give the same sums,
+// for one spectrum and for the refinement's ten, with a tail of bins past the
+// last full vector. The refinement's sum of spectra runs in single precision,
+// where the widths with fused multiply-adds round differently from the 2-lane
+// form: the same to float precision there.
+void TestCrossoverFir::everyLaneWidthGivesTheSameSums()
+{
+    const std::size_t n = 1027;
+    std::vector<std::vector<float>> re(crossoverFirRefinementTerms, std::vector<float>(n)),
+        im(crossoverFirRefinementTerms, std::vector<float>(n));
+    std::vector<const float *> rePointers, imPointers;
+    std::vector<double> coefficients;
+    for (int t = 0; t < crossoverFirRefinementTerms; ++t) {
+        for (std::size_t k = 0; k < n; ++k) {
+            re[size_t(t)][k] = float(std::cos(0.05 * double(k * size_t(t + 1))) / double(t + 1));
+            im[size_t(t)][k] = float(std::sin(0.031 * double(k) + double(t)) / double(t + 1));
+        }
+        rePointers.push_back(re[size_t(t)].data());
+        imPointers.push_back(im[size_t(t)].data());
+        coefficients.push_back(t == 0 ? 1.0 : 1e-3 * double(t));
+    }
+    std::vector<double> er(n), ei(n), targetAbs(n), targetDb(n), weight(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        er[k] = std::cos(0.002 * double(k));
+        ei[k] = std::sin(0.002 * double(k));
+        targetAbs[k] = 0.5 + 0.4 * std::sin(0.01 * double(k));
+        targetDb[k] = 20.0 * std::log10(targetAbs[k]);
+        weight[k] = 1.0 / (1.0 + double(k));
+    }
+    const CrossoverFirCostBins bins{er.data(), ei.data(), targetAbs.data(), targetDb.data(), weight.data(), 0.01, 3.0};
+    for (const int terms : {1, crossoverFirRefinementTerms}) {
+        const CrossoverFirSpectra spectra{rePointers.data(), imPointers.data(), coefficients.data(), terms};
+        double magnitude2 = 0.0, delay2 = 0.0;
+        crossoverFirCostSumsInLanes(2, spectra, bins, n, &magnitude2, &delay2);
+        QVERIFY(magnitude2 > 0.0 && delay2 > 0.0);
+        const double tolerance = terms == 1 ? 1e-12 : 1e-6;
+        for (int lanes = 4; lanes <= crossoverFirWidestLanes(); lanes *= 2) {
+            double magnitude = 0.0, delay = 0.0;
+            crossoverFirCostSumsInLanes(lanes, spectra, bins, n, &magnitude, &delay);
+            QVERIFY2(std::abs(magnitude - magnitude2) <= tolerance * magnitude2,
+                     qPrintable(QString("%1 lanes, %2 terms: %3 against %4").arg(lanes).arg(terms).arg(magnitude).arg(magnitude2)));
+            QVERIFY2(std::abs(delay - delay2) <= tolerance * delay2,
+                     qPrintable(QString("%1 lanes, %2 terms: %3 against %4").arg(lanes).arg(terms).arg(delay).arg(delay2)));
+        }
     }
 }
 
