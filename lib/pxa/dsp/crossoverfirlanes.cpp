@@ -19,7 +19,10 @@ typedef double FirLanes2 __attribute__((vector_size(16)));
 typedef double FirLanes4 __attribute__((vector_size(32)));
 typedef double FirLanes8 __attribute__((vector_size(64)));
 
-#define FIR_LANES_INLINE inline
+// Always inlined into the functions that choose the width, so that no vector
+// crosses a call (clang refuses wide vectors at the boundary of a function
+// built without their target).
+#define FIR_LANES_INLINE inline __attribute__((always_inline))
 
 template <typename V>
 constexpr int laneCount = int(sizeof(V) / sizeof(double));
@@ -60,6 +63,11 @@ FIR_LANES_INLINE V sqrtLanes(V a)
     return r;
 }
 
+// Under clang the eight lanes divide and take roots in the generic forms: its
+// target checks need the AVX-512 builtins in a function of that target, and
+// the helpers carry none (the fuzz build is clang's; results agree to the
+// last place or two).
+#if !defined(__clang__)
 __attribute__((target("avx512f"))) inline FirLanes8 divideLanes(FirLanes8 a, FirLanes8 b)
 {
     FirLanes8 r = (FirLanes8)_mm512_maskz_rcp14_pd(0xFF, (__m512d)b);
@@ -78,6 +86,7 @@ __attribute__((target("avx512f"))) inline FirLanes8 sqrtLanes(FirLanes8 a)
     // One correction of the root: r + (a - r^2) y / 2.
     return positive ? root + 0.5 * y * (a - root * root) : lanesOf<FirLanes8>(0.0);
 }
+#endif
 
 // log10(x) for positive normal x: x = m 2^e with m in [sqrt(1/2), sqrt(2)),
 // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, as its series to
@@ -178,15 +187,24 @@ FIR_LANES_INLINE V loadDoubles(const double *p, std::size_t count)
     return v;
 }
 
+// Each lane's left neighbour: the last lane of last, then v's lanes but its
+// last (__builtin_shufflevector, which GCC and clang both take).
+template <typename V>
+FIR_LANES_INLINE V previousLanes(const V &last, const V &v)
+{
+    if constexpr (laneCount<V> == 2)
+        return __builtin_shufflevector(last, v, 1, 2);
+    else if constexpr (laneCount<V> == 4)
+        return __builtin_shufflevector(last, v, 3, 4, 5, 6);
+    else
+        return __builtin_shufflevector(last, v, 7, 8, 9, 10, 11, 12, 13, 14);
+}
+
 template <typename V>
 FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFirCostBins &bins, std::size_t n,
                                  double *magnitudeSum, double *delaySum)
 {
     constexpr int L = laneCount<V>;
-    using I = LaneBits<V>;
-    I previousLane;
-    for (int j = 0; j < L; ++j)
-        previousLane[j] = L - 1 + j;
     const double invStep = 1.0 / bins.step;
     // The refinement's terms in registers and locals.
     constexpr int Terms = crossoverFirRefinementTerms;
@@ -234,7 +252,7 @@ FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFi
         const V dm = loadDoubles<V>(bins.targetDb + k, count) - 10.0 * log10Lanes(a2 > 1e-8 ? a2 : lanesOf<V>(1e-8));
         magnitude += w * dm * dm;
         // The phase step from the bin below, already wrapped to (-pi, pi].
-        const V zrp = __builtin_shuffle(lastZr, zr, previousLane), zip = __builtin_shuffle(lastZi, zi, previousLane);
+        const V zrp = previousLanes(lastZr, zr), zip = previousLanes(lastZi, zi);
         const V d = atan2Lanes(zi * zrp - zr * zip, zr * zrp + zi * zip);
         const V g = -d * invStep - bins.delay;
         V dw = w;
@@ -257,6 +275,20 @@ FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFi
     *delaySum = d;
 }
 
+// One value through the lanes (for the tests of the lane forms); no vector
+// crosses the width functions' boundary.
+template <typename V>
+FIR_LANES_INLINE double atan2In(double y, double x)
+{
+    return atan2Lanes<V>(lanesOf<V>(y), lanesOf<V>(x))[0];
+}
+
+template <typename V>
+FIR_LANES_INLINE double log10In(double x)
+{
+    return log10Lanes<V>(lanesOf<V>(x))[0];
+}
+
 #define FIR_LANES_WIDTH(name, V, target)                                                                          \
     target void costSums##name(const CrossoverFirSpectra &s, const CrossoverFirCostBins &bins, std::size_t n,     \
                                double *magnitudeSum, double *delaySum)                                            \
@@ -265,11 +297,11 @@ FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFi
     }                                                                                                             \
     target double atan2##name(double y, double x)                                                                \
     {                                                                                                             \
-        return atan2Lanes<V>(lanesOf<V>(y), lanesOf<V>(x))[0];                                                    \
+        return atan2In<V>(y, x);                                                                                  \
     }                                                                                                             \
     target double log10##name(double x)                                                                           \
     {                                                                                                             \
-        return log10Lanes<V>(lanesOf<V>(x))[0];                                                                   \
+        return log10In<V>(x);                                                                                     \
     }
 
 FIR_LANES_WIDTH(2, FirLanes2, __attribute__((flatten)))
