@@ -7,7 +7,9 @@
 // invalidated, timed from the same edit until all are complete. The
 // difference is what the plots add; the goal is one frame (16 ms). The
 // repaint that follows in the next turn is timed on its own, outside both
-// (repaint_after_ms).
+// (repaint_after_ms), and the wall time from the edit to the end of that
+// repaint (edit_to_screen_wall_ms, goal one frame: screen_goal_met); the
+// repaint ends with the first turn of the event loop that paints nothing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,6 +37,18 @@
 namespace {
 
 constexpr int PlotBenchOutputs = 6;
+
+// Counts the paint events of every widget.
+struct PlotBenchPaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 // One input with three EQs feeding six outputs with five EQs each; the FIRs
 // are stored taps (no design runs).
@@ -131,7 +145,9 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
         alone.sim->requestRecompute(id);
     waitAlone();
 
-    double withPlots = 0.0, anchor = 0.0, withPlotsWall = 0.0, anchorWall = 0.0, repaint = 0.0;
+    double withPlots = 0.0, anchor = 0.0, withPlotsWall = 0.0, anchorWall = 0.0, repaint = 0.0, screenWall = 0.0;
+    PlotBenchPaintCounter paints;
+    qApp->installEventFilter(&paints);
     double gain = 1.0;
     for (auto _ : state) {
         gain = -gain;
@@ -148,11 +164,20 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
         withPlots += p;
         withPlotsWall += timer.nsecsElapsed() * 1e-9;
         state.SetIterationTime(p);
-        // What the group left for later (the repaint after enabling it again)
-        // runs outside both timings; it is shown on its own.
+        // What the group left for later (the repaint of the plots) runs
+        // outside both timings; it is shown on its own, and the wall time
+        // from the edit to its end is what the user waits for.
+        // The event loop turns until a turn paints nothing more.
         cpu = threadSeconds();
-        QCoreApplication::processEvents();
+        for (int turn = 0; turn < 20; ++turn) {
+            const int before = paints.count;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (paints.count == before)
+                break;
+        }
         repaint += threadSeconds() - cpu;
+        screenWall += timer.nsecsElapsed() * 1e-9;
 
         timer.restart();
         cpu = threadSeconds();
@@ -171,6 +196,10 @@ void BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone(benchmark::State &st
     state.counters["anchor_wall_ms"] = benchmark::Counter(anchorWall * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["goal_add_ms"] = 16.0;
     state.counters["repaint_after_ms"] = benchmark::Counter(repaint * 1e3, benchmark::Counter::kAvgIterations);
+    const double screenMs = n > 0 ? screenWall * 1e3 / n : 0.0;
+    state.counters["edit_to_screen_wall_ms"] = screenMs;
+    state.counters["goal_screen_ms"] = 16.0;
+    state.counters["screen_goal_met"] = screenMs < 16.0 ? 1.0 : 0.0;
 }
 BENCHMARK(BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone)
     ->Iterations(20)

@@ -3,7 +3,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMultiMap>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/containers/accordeonwidget.h"
 #include "common/containers/extendedbusyanimation.h"
@@ -32,7 +35,8 @@ namespace {
 // into the top decade of the logarithmic frequency axis. For drawing, a point
 // is kept only when its frequency lies at least 0.2 % above the last one kept
 // (a third of a pixel across 20 Hz .. 20 kHz on a plot 1200 pixels wide), and
-// the last point always; the group delay is computed from every point first.
+// the last point always; each kept group delay comes from its two
+// neighbouring points of the whole spectrum.
 constexpr double kPlotGroupThinningRatio = 1.002;
 
 QVector<int> plotGroupThinnedIndexes(const QVector<double> &frequencies)
@@ -48,16 +52,6 @@ QVector<int> plotGroupThinnedIndexes(const QVector<double> &frequencies)
         }
     }
     return kept;
-}
-
-QVector<double> plotGroupPick(const QVector<double> &values, const QVector<int> &indexes)
-{
-    QVector<double> out;
-    out.reserve(indexes.size());
-    for (int k : indexes)
-        if (k < values.size())
-            out.append(values[k]);
-    return out;
 }
 
 } // namespace
@@ -87,6 +81,13 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     m_busy->setStyleSheet(QStringLiteral("QWidget {background: rgba(51,43,31,180);border-radius: 2;}"
                                          "QLabel {color: rgb(242, 240, 237);background: transparent;}"));
     m_busy->hide();
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(busyOverlayDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this]() {
+        if (m_busyState)
+            showBusy(true);
+    });
 
     m_accordion = new AccordeonWidget;
     m_accordion->addItem(m_eqPlot, tr("Amplitude"), 1);
@@ -307,15 +308,51 @@ void PlotGroup::showCurveResult(const FullCurveId &id, int type)
 
 void PlotGroup::showResponse(const FullCurveId &id, const Pxa::SampledResponse &response)
 {
-    const Pxa::LevelPhaseCurves curves = Pxa::responseToCurves(response.values, response.grid);
-    const Pxa::GroupDelayCurve delay = Pxa::groupDelayCurve(curves.frequencies, curves.phases);
-    const QVector<int> kept = plotGroupThinnedIndexes(curves.frequencies);
-    const QVector<double> frequencies = plotGroupPick(curves.frequencies, kept);
-    m_eqPlot->setCurveData(id, frequencies, plotGroupPick(curves.levels, kept));
-    m_phasePlot->setCurveData(id, frequencies, plotGroupPick(curves.phases, kept));
-    const QVector<int> keptDelays = plotGroupThinnedIndexes(delay.frequencies);
-    m_groupDelayPlot->setCurveData(id, plotGroupPick(delay.frequencies, keptDelays),
-                                   plotGroupPick(delay.delaysMs, keptDelays));
+    // The points the thinned curves keep are chosen from the frequencies
+    // alone; levels and phases are worked out at those points only (and at
+    // the neighbours of the kept group delays), to the same values as over
+    // the whole spectrum.
+    const int n = int(response.values.n_elem);
+    QVector<double> all(n);
+    for (int k = 0; k < n; ++k)
+        all[k] = Pxa::responseFrequency(k, n, response.grid);
+    QVector<double> mids(std::max(n - 1, 0));
+    for (int k = 0; k + 1 < n; ++k)
+        mids[k] = (all[k] + all[k + 1]) / 2.0;
+    const QVector<int> kept = plotGroupThinnedIndexes(all);
+    const QVector<int> keptDelays = plotGroupThinnedIndexes(mids);
+    QVector<char> wanted(n, 0);
+    for (int k : kept)
+        wanted[k] = 1;
+    for (int k : keptDelays)
+        wanted[k] = wanted[k + 1] = 1;
+    QVector<int> points, slot(n, -1);
+    for (int k = 0; k < n; ++k) {
+        if (wanted[k]) {
+            slot[k] = points.size();
+            points.append(k);
+        }
+    }
+    const Pxa::LevelPhaseCurves curves = Pxa::responseToCurvesAt(response.values, response.grid, points);
+    QVector<double> frequencies, levels, phases;
+    frequencies.reserve(kept.size());
+    levels.reserve(kept.size());
+    phases.reserve(kept.size());
+    for (int k : kept) {
+        frequencies.append(all[k]);
+        levels.append(curves.levels[slot[k]]);
+        phases.append(curves.phases[slot[k]]);
+    }
+    m_eqPlot->setCurveData(id, frequencies, levels);
+    m_phasePlot->setCurveData(id, frequencies, phases);
+    QVector<double> delayFrequencies, delays;
+    delayFrequencies.reserve(keptDelays.size());
+    delays.reserve(keptDelays.size());
+    for (int k : keptDelays) {
+        delayFrequencies.append(mids[k]);
+        delays.append(Pxa::groupDelayMs(all[k], all[k + 1], curves.phases[slot[k]], curves.phases[slot[k + 1]]));
+    }
+    m_groupDelayPlot->setCurveData(id, delayFrequencies, delays);
 }
 
 void PlotGroup::showFirCoefficients(const FullCurveId &id, const Pxa::FirFilter *filter,
@@ -396,23 +433,34 @@ bool PlotGroup::allShownCurvesComplete() const
 
 bool PlotGroup::isBusy() const
 {
-    return m_busy->isVisible() || !isEnabled();
+    return m_busyState || m_busy->isVisible() || !isEnabled();
 }
 
 void PlotGroup::setBusy(bool busy)
 {
     m_busyState = busy;
     // Results that arrive while busy are taken at once but drawn together
-    // when the last shown curve is complete: the overlay covers the plots
-    // meanwhile, and a burst of results draws each plot once.
+    // when the last shown curve is complete, and a burst of results draws
+    // each plot once.
     for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(m_eqPlot), static_cast<PlotGroupPlot *>(m_phasePlot),
                                 static_cast<PlotGroupPlot *>(m_groupDelayPlot),
                                 static_cast<PlotGroupPlot *>(m_firPlot)})
         plot->holdReplots(busy);
-    if (m_busy->isBusy() != busy || m_busy->isVisible() != busy)
-        m_busy->setBusy(busy);
-    if (isEnabled() == busy)
-        setEnabled(!busy);
+    if (busy) {
+        if (!m_busy->isBusy() && !m_busyDelay->isActive())
+            m_busyDelay->start();
+        return;
+    }
+    m_busyDelay->stop();
+    showBusy(false);
+}
+
+void PlotGroup::showBusy(bool shown)
+{
+    if (m_busy->isBusy() != shown || m_busy->isVisible() != shown)
+        m_busy->setBusy(shown);
+    if (isEnabled() == shown)
+        setEnabled(!shown);
 }
 
 void PlotGroup::updateErrorTexts()

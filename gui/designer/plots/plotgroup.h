@@ -18,6 +18,7 @@ class FirCoeffPlot;
 class GroupDelayPlot;
 class PhasePlot;
 class PlotGroupControl;
+class QTimer;
 class SelectedInputSource;
 
 namespace Pxa {
@@ -43,6 +44,10 @@ class PlotGroup : public QWidget
 public:
     static constexpr int maxInputs = 8;
     static constexpr int maxOutputs = 6;
+    // A recomputation greys the group out and shows the busy overlay only
+    // when it is still running after this long: one that ends sooner leaves
+    // the group as it is and only redraws the plots.
+    static constexpr int busyOverlayDelayMs = 150;
 
     PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database, SelectedInputSource *designerWindow,
               QWidget *parent = nullptr);
@@ -53,6 +58,8 @@ public:
     void updateOutputHeaders();
 
     QSet<Pxl::FullCurveId> shownCurves() const { return m_shownCurves; }
+    // A recomputation of shown curves is running (whether or not the overlay
+    // shows yet).
     bool isBusy() const;
     // Every id the plots can show, in the order their curves were made.
     const QList<Pxl::FullCurveId> &allCurveIds() const { return m_allIds; }
@@ -91,6 +98,7 @@ private:
     void onCurrentInputChanged();
     void onExtraCurveChanged();
     void setBusy(bool busy);
+    void showBusy(bool shown);
     // What asks whether the shown curves are complete: a result that arrived,
     // or a step of a change of the shown set (rebuild, show state, refresh).
     enum class FinishStep { Result, Change };
@@ -112,5 +120,6 @@ private:
     QList<Pxl::FullCurveId> m_allIds;
     QSet<Pxl::FullCurveId> m_shownCurves;
     bool m_busyState = false;
+    QTimer *m_busyDelay;
     bool m_completionQueued = false;
 };

@@ -1,6 +1,7 @@
 #include "pxa/dsp/crossoverfirdesign.h"
 
 #include "pxa/core/logcategories.h"
+#include "pxa/dsp/crossoverfirlanes.h"
 #include "pxa/dsp/minimumphase.h"
 #include "pxa/dsp/spectrumhelpers.h"
 
@@ -16,7 +17,7 @@ namespace Pxa {
 namespace {
 
 constexpr int firMaxTaps = 16384;
-constexpr int refinementCoefficients = 9;
+constexpr int refinementCoefficients = crossoverFirRefinementTerms - 1;
 
 // The measurement resampled onto the design grid, or empty when it cannot be
 // equalised: no values, no usable grid, or nothing finite and non-zero.
@@ -101,8 +102,8 @@ class RefinementCost
 public:
     RefinementCost(const arma::cx_vec &target, const arma::cx_vec &equaliser, const SpectrumGrid &grid,
                    double targetDelay)
-        : m_equaliser(equaliser), m_plan(2 * (arma::uword(grid.pointCount) - 1)), m_step(grid.angularStep),
-          m_delay(targetDelay)
+        : m_equaliserRe(arma::real(equaliser)), m_equaliserIm(arma::imag(equaliser)),
+          m_plan(2 * (arma::uword(grid.pointCount) - 1))
     {
         const arma::uword n = grid.pointCount;
         if (target.n_elem != n || equaliser.n_elem != n)
@@ -116,54 +117,51 @@ public:
             const double f = std::min(std::max(double(k) * df, 20.0), 20000.0);
             m_baseWeight[k] = std::abs(equaliser[k]) / f;
         }
-        m_padded.zeros(m_plan.length());
+        m_bins = {m_equaliserRe.memptr(), m_equaliserIm.memptr(), m_targetAbs.memptr(), m_targetDb.memptr(),
+                  m_baseWeight.memptr(),  grid.angularStep,       targetDelay};
+    }
+
+    arma::uword binCount() const { return m_targetDb.n_elem; }
+
+    // The spectrum of taps (zero-padded to the grid) as real and imaginary
+    // parts.
+    void spectrumOf(const arma::fvec &taps, arma::fvec &re, arma::fvec &im) const
+    {
+        arma::fvec padded(m_plan.length(), arma::fill::zeros);
+        const arma::uword used = std::min(arma::uword(taps.n_elem), padded.n_elem);
+        if (used)
+            padded.head(used) = taps.head(used);
+        arma::cx_fvec h;
+        m_plan.forward(padded, h);
+        re = arma::real(h);
+        im = arma::imag(h);
+    }
+
+    // The cost of the candidate whose spectrum is the given sum of spectra.
+    double operator()(const CrossoverFirSpectra &spectra) const
+    {
+        double magnitudeSum = 0.0, delaySum = 0.0;
+        crossoverFirCostSums(spectra, m_bins, binCount(), &magnitudeSum, &delaySum);
+        return std::sqrt(magnitudeSum + 1000.0 * delaySum);
     }
 
     double operator()(const arma::fvec &taps) const
     {
-        const arma::uword used = std::min(arma::uword(taps.n_elem), m_padded.n_elem);
-        m_padded.zeros();
-        if (used)
-            m_padded.head(used) = taps.head(used);
-        m_plan.forward(m_padded, m_h);
-        double magnitudeSum = 0.0, delaySum = 0.0, previousPhase = 0.0, firstWeight = 0.0;
-        for (arma::uword k = 0; k < m_targetDb.n_elem; ++k) {
-            const std::complex<double> h(m_h[k].real(), m_h[k].imag());
-            const double habs = std::abs(h);
-            const double w = m_baseWeight[k] * std::max(m_targetAbs[k], habs);
-            const double dm = m_targetDb[k] - 20.0 * std::log10(std::max(habs, 1e-4));
-            magnitudeSum += w * dm * dm;
-            const double phase = std::arg(h * m_equaliser[k]);
-            if (k == 0) {
-                // 0 Hz has no step below it: it shares the step to the next point.
-                firstWeight = w;
-                previousPhase = phase;
-                continue;
-            }
-            double d = phase - previousPhase;
-            if (d > M_PI)
-                d -= 2.0 * M_PI;
-            else if (d <= -M_PI)
-                d += 2.0 * M_PI;
-            previousPhase = phase;
-            // Phase falls with delay: the group delay is the negated slope, so a
-            // pure delay of the target delay costs nothing.
-            const double g = -d / m_step - m_delay;
-            delaySum += (k == 1 ? w + firstWeight : w) * g * g;
-        }
-        return std::sqrt(magnitudeSum + 1000.0 * delaySum);
+        arma::fvec re, im;
+        spectrumOf(taps, re, im);
+        const float *r = re.memptr(), *i = im.memptr();
+        const double one = 1.0;
+        return (*this)(CrossoverFirSpectra{&r, &i, &one, 1});
     }
 
 private:
-    arma::cx_vec m_equaliser;
+    arma::vec m_equaliserRe;
+    arma::vec m_equaliserIm;
     arma::vec m_targetAbs;
     arma::vec m_targetDb;
     arma::vec m_baseWeight;
+    CrossoverFirCostBins m_bins{};
     RealFftPlan m_plan;
-    double m_step;
-    double m_delay;
-    mutable arma::fvec m_padded;
-    mutable arma::cx_fvec m_h;
 };
 
 arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, const CoefficientMinimizer &minimizer)
@@ -185,9 +183,25 @@ arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, cons
             t += float(c[size_t(i)]) * basis[size_t(i)];
         return t;
     };
-    const std::vector<double> best =
-        minimizer([&](const std::vector<double> &c) { return cost(candidate(c)); },
-                  std::vector<double>(refinementCoefficients, 0.0));
+    // The transform is linear: a candidate's spectrum is the start's plus the
+    // coefficients times the basis functions' spectra, each transformed once.
+    constexpr int terms = refinementCoefficients + 1;
+    std::vector<arma::fvec> re(terms), im(terms);
+    cost.spectrumOf(start, re[0], im[0]);
+    for (int i = 0; i < refinementCoefficients; ++i)
+        cost.spectrumOf(basis[size_t(i)], re[size_t(i) + 1], im[size_t(i) + 1]);
+    std::vector<const float *> rePointers, imPointers;
+    for (int t = 0; t < terms; ++t) {
+        rePointers.push_back(re[size_t(t)].memptr());
+        imPointers.push_back(im[size_t(t)].memptr());
+    }
+    const auto costOf = [&](const std::vector<double> &c) {
+        double coefficients[terms] = {1.0};
+        for (int i = 0; i < refinementCoefficients; ++i)
+            coefficients[i + 1] = double(float(c[size_t(i)]));
+        return cost(CrossoverFirSpectra{rePointers.data(), imPointers.data(), coefficients, terms});
+    };
+    const std::vector<double> best = minimizer(costOf, std::vector<double>(refinementCoefficients, 0.0));
     if (best.size() != size_t(refinementCoefficients))
         throw std::logic_error("Crossover FIR: the minimiser returned a point of the wrong size");
     return candidate(best);

@@ -34,25 +34,59 @@ const double curveSplReference = 4e-10; // (2e-5 Pa)^2
 
 } // namespace
 
+double responseFrequency(int k, int n, const SpectrumGrid &grid)
+{
+    const double f = double(k) * grid.angularStep / (2.0 * M_PI);
+    if (k == 0 && n > 1)
+        return double(1) * grid.angularStep / (2.0 * M_PI) / 100.0;
+    return f;
+}
+
+namespace {
+
+// The level and phase responseToCurves gives at point k.
+void responsePointAt(const arma::cx_fvec &spectrum, const SpectrumGrid &grid, int k, double &level, double &phase)
+{
+    const std::complex<double> v(spectrum[arma::uword(k)].real(), spectrum[arma::uword(k)].imag());
+    const double f = double(k) * grid.angularStep / (2.0 * M_PI);
+    double p = phaseDegrees(v);
+    if (grid.delayMs != 0.0)
+        p = std::fmod(0.36 * grid.delayMs * f + p + 180.0, 360.0) - 180.0;
+    level = curveLevelOf(v, curveSplReference);
+    phase = p;
+}
+
+} // namespace
+
 LevelPhaseCurves responseToCurves(const arma::cx_fvec &spectrum, const SpectrumGrid &grid)
 {
     LevelPhaseCurves out;
     const int n = int(spectrum.n_elem);
-    out.frequencies.reserve(n);
-    out.levels.reserve(n);
-    out.phases.reserve(n);
+    out.frequencies.resize(n);
+    out.levels.resize(n);
+    out.phases.resize(n);
     for (int k = 0; k < n; ++k) {
-        const std::complex<double> v(spectrum[arma::uword(k)].real(), spectrum[arma::uword(k)].imag());
-        const double f = double(k) * grid.angularStep / (2.0 * M_PI);
-        double p = phaseDegrees(v);
-        if (grid.delayMs != 0.0)
-            p = std::fmod(0.36 * grid.delayMs * f + p + 180.0, 360.0) - 180.0;
-        out.frequencies.append(f);
-        out.levels.append(curveLevelOf(v, curveSplReference));
-        out.phases.append(p);
+        out.frequencies[k] = responseFrequency(k, n, grid);
+        responsePointAt(spectrum, grid, k, out.levels[k], out.phases[k]);
     }
-    if (n > 1)
-        out.frequencies[0] = out.frequencies[1] / 100.0;
+    return out;
+}
+
+LevelPhaseCurves responseToCurvesAt(const arma::cx_fvec &spectrum, const SpectrumGrid &grid,
+                                    const QVector<int> &indexes)
+{
+    LevelPhaseCurves out;
+    const int n = int(spectrum.n_elem);
+    out.frequencies.resize(indexes.size());
+    out.levels.resize(indexes.size());
+    out.phases.resize(indexes.size());
+    for (int i = 0; i < indexes.size(); ++i) {
+        const int k = indexes[i];
+        if (k < 0 || k >= n)
+            throw std::out_of_range("responseToCurvesAt: a point beyond the spectrum");
+        out.frequencies[i] = responseFrequency(k, n, grid);
+        responsePointAt(spectrum, grid, k, out.levels[i], out.phases[i]);
+    }
     return out;
 }
 
@@ -66,18 +100,23 @@ LevelPhaseCurves curveToLevelCurves(const SampledCurve &curve)
     return sampledCurvesOf(curve, 1.0);
 }
 
+double groupDelayMs(double f0, double f1, double p0, double p1)
+{
+    double d = p1 - p0;
+    if (d > 90.0)
+        d -= 360.0;
+    else if (d < -270.0)
+        d += 360.0;
+    return -1000.0 * d / ((f1 - f0) * 360.0);
+}
+
 GroupDelayCurve groupDelayCurve(const QVector<double> &f, const QVector<double> &p)
 {
     if (f.size() != p.size())
         throw std::invalid_argument("groupDelayCurve: the frequencies and phases differ in length");
     GroupDelayCurve out;
     for (int i = 0; i + 1 < f.size(); ++i) {
-        double d = p[i + 1] - p[i];
-        if (d > 90.0)
-            d -= 360.0;
-        else if (d < -270.0)
-            d += 360.0;
-        out.delaysMs.append(-1000.0 * d / ((f[i + 1] - f[i]) * 360.0));
+        out.delaysMs.append(groupDelayMs(f[i], f[i + 1], p[i], p[i + 1]));
         out.frequencies.append((f[i] + f[i + 1]) / 2.0);
     }
     return out;

@@ -61,7 +61,13 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/minimumphase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossoverfirdesign.h
   ${CMAKE_CURRENT_LIST_DIR}/crossoverfirdesign.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crossoverfirlanes.h
+  ${CMAKE_CURRENT_LIST_DIR}/crossoverfirlanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/responsecurves.h
   ${CMAKE_CURRENT_LIST_DIR}/responsecurves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossoverfirminimizer.cpp
 )
+# The crossover FIR refinement's lanes: the same options as the piston's lanes,
+# and square roots without errno so that they stay instructions.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/crossoverfirlanes.cpp PROPERTIES
+  COMPILE_OPTIONS "-ffp-contract=fast;-fno-math-errno;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)

@@ -4,9 +4,12 @@
 // the result forms through a fake simulation.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "designer/plots/phaseplot.h"
 #include "designer/plots/plotgroup.h"
 #include "designer/plots/plotgroupcontrol.h"
+#include "pxa/dsp/responsecurves.h"
 #include "pxl/core/metatypes.h"
 #include "support/designerplotrig.h"
 #include "support/fakecurvesimulation.h"
@@ -102,6 +106,8 @@ private slots:
     void inputWithoutOutputsListsItsCurvesOnly();
     void outputHeadersAreEscaped();
     void lastResultEndsTheBusyStateInItsTurn();
+    void busyOverlayOnlyAfterItsDelay();
+    void thinnedCurvesKeepTheSpectrumsValues();
     void curvesThatFailedShowTheirError();
     void screenshots();
 };
@@ -197,8 +203,10 @@ void TestPlotGroup::eqEditKeepsTheGroupBusyUntilComplete()
     completed.clear();
     QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "input", 0, "eq", 0, "gain"}, -6.0));
     QTRY_VERIFY(group.isBusy());
-    QVERIFY(group.busyOverlay()->isVisible());
-    QVERIFY(!group.isEnabled());
+    // Busy at once, but neither greyed out nor covered before the overlay's
+    // delay has passed.
+    QVERIFY(!group.busyOverlay()->isVisible());
+    QVERIFY(group.isEnabled());
     QCOMPARE(completed.count(), 0);
     QVERIFY(completed.wait(30000));
     QVERIFY(group.allShownCurvesComplete());
@@ -344,7 +352,7 @@ void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
     for (const FullCurveId &id : {kNetIn0, netOut, filterOut})
         sim.invalidateCurve(id);
     QVERIFY(group.isBusy());
-    QVERIFY(!group.isEnabled());
+    QVERIFY(group.isEnabled());
     sim.filterResponses.insert(filterOut, groupFlatResponse(2.0));
     sim.completeCurve(kNetIn0);
     sim.completeCurve(netOut);
@@ -428,6 +436,99 @@ void TestPlotGroup::curvesThatFailedShowTheirError()
     QTRY_VERIFY(group.errorLabel()->isHidden());
 }
 
+// A recomputation that outlasts the delay greys the group out under the busy
+// overlay until its last result; one that ends sooner never does.
+void TestPlotGroup::busyOverlayOnlyAfterItsDelay()
+{
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0}}};
+    sim.addCurve(kNetIn0, {1});
+    sim.filterResponses.insert(kNetIn0, groupFlatResponse(1.0));
+    PlotGroup group(&sim, nullptr, nullptr);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    group.resize(1000, 800);
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+    QVERIFY(groupWaitIdle(group, completed));
+
+    // Long: the overlay comes after the delay and goes with the last result.
+    QElapsedTimer clock;
+    clock.start();
+    sim.invalidateCurve(kNetIn0);
+    QVERIFY(group.isBusy());
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+    QTRY_VERIFY(group.busyOverlay()->isVisible());
+    QVERIFY(clock.elapsed() >= PlotGroup::busyOverlayDelayMs);
+    QVERIFY(!group.isEnabled());
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_busy");
+    completed.clear();
+    sim.completeCurve(kNetIn0);
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(!group.isBusy());
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+
+    // Short: done within the delay, the group stays as it was, also after
+    // the delay has passed.
+    sim.invalidateCurve(kNetIn0);
+    QVERIFY(group.isBusy());
+    sim.completeCurve(kNetIn0);
+    QVERIFY(!group.isBusy());
+    QTimer pastTheDelay;
+    pastTheDelay.setSingleShot(true);
+    QSignalSpy passed(&pastTheDelay, &QTimer::timeout);
+    pastTheDelay.start(2 * PlotGroup::busyOverlayDelayMs);
+    QVERIFY(passed.wait(5000));
+    QVERIFY(group.isEnabled());
+    QVERIFY(!group.busyOverlay()->isVisible());
+}
+
+// An acoustic response is drawn thinned; every point drawn holds the value
+// the whole spectrum's conversion gives at that frequency: level and phase
+// (advanced by the grid's delay), and the group delay of the two neighbours.
+void TestPlotGroup::thinnedCurvesKeepTheSpectrumsValues()
+{
+    Pxa::SampledResponse response;
+    response.grid = Pxa::FrequencyGrid::withPoints(48000.0, 8193u);
+    response.grid.delayMs = 1.5;
+    response.values.set_size(8193);
+    for (arma::uword k = 0; k < response.values.n_elem; ++k) {
+        const double w = double(k) * response.grid.angularStep;
+        const std::complex<double> v = std::polar(1.0 + 0.5 * std::sin(0.003 * double(k)), -w * 37.0 + std::cos(w));
+        response.values[k] = std::complex<float>(float(v.real()), float(v.imag()));
+    }
+    FakeCurveSimulation sim;
+    sim.routing = {{0, {0}}};
+    sim.addCurve(kNetIn0, {0});
+    sim.responses.insert(kNetIn0, response);
+    PlotGroup group(&sim, nullptr, nullptr);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(group.shownCurves().contains(kNetIn0));
+
+    const Pxa::LevelPhaseCurves whole = Pxa::responseToCurves(response.values, response.grid);
+    const Pxa::GroupDelayCurve delays = Pxa::groupDelayCurve(whole.frequencies, whole.phases);
+    QMap<double, int> at, delayAt;
+    for (int k = 0; k < whole.frequencies.size(); ++k)
+        at.insert(whole.frequencies[k], k);
+    for (int k = 0; k < delays.frequencies.size(); ++k)
+        delayAt.insert(delays.frequencies[k], k);
+    const auto check = [](const QwtPlotCurve *curve, const QMap<double, int> &index, const QVector<double> &values,
+                          double lastFrequency) {
+        QVERIFY(curve && curve->dataSize() > 100 && curve->dataSize() < size_t(values.size()));
+        for (size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF point = curve->sample(int(i));
+            QVERIFY2(index.contains(point.x()), qPrintable(QString::number(point.x(), 'g', 17)));
+            QCOMPARE(point.y(), values[index.value(point.x())]);
+        }
+        QCOMPARE(curve->sample(int(curve->dataSize() - 1)).x(), lastFrequency);
+    };
+    check(group.amplitudePlot()->curve(kNetIn0), at, whole.levels, whole.frequencies.last());
+    check(group.phasePlot()->curve(kNetIn0), at, whole.phases, whole.frequencies.last());
+    check(group.groupDelayPlot()->curve(kNetIn0), delayAt, delays.delaysMs, delays.frequencies.last());
+}
+
 void TestPlotGroup::screenshots()
 {
     DesignerPlotRig rig;
@@ -453,9 +554,12 @@ void TestPlotGroup::screenshots()
     SAVE_SCREENSHOT(group.groupDelayPlot(), "designer_plotgroup_groupdelay");
     SAVE_SCREENSHOT(group.firPlot(), "designer_plotgroup_fircoeffs");
     SAVE_SCREENSHOT(group.control(), "designer_plotgroup_curvepanel");
+    // The busy overlay's picture is taken in busyOverlayOnlyAfterItsDelay,
+    // where the recomputation outlasts the overlay's delay.
+    completed.clear();
     QVERIFY(rig.preset->setValue(Pxa::TIAddr{"device", "input", 0, "eq", 0, "gain"}, 3.0));
-    QTRY_VERIFY(group.busyOverlay()->isVisible());
-    SAVE_SCREENSHOT(&group, "designer_plotgroup_busy");
+    QVERIFY(groupWaitIdle(group, completed));
+    SAVE_SCREENSHOT(&group, "designer_plotgroup_after_edit");
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestPlotGroup)

@@ -2,6 +2,8 @@
 // equalisation of a synthetic measurement, and the design's edge cases.
 #include "pxa/dsp/biquadfilter.h"
 #include "pxa/dsp/crossoverfirdesign.h"
+#include "pxa/dsp/crossoverfirlanes.h"
+#include "pxa/dsp/realfftplan.h"
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/dsp/serialfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
@@ -127,6 +129,10 @@ private slots:
     void refinementGoesThroughTheMinimiser();
     void costOfAPureDelayIsZero();
     void refinementLowersTheCost();
+    void laneArctangentAndLogarithm_data();
+    void laneArctangentAndLogarithm();
+    void costMatchesTheBinByBinSum();
+    void everyLaneWidthGivesTheSameSums();
 
 private:
     QVector<double> m_freqs;
@@ -366,6 +372,134 @@ void TestCrossoverFir::refinementLowersTheCost()
     const double before = crossoverFirCost(plain, t, e, g, p.targetDelay);
     const double after = crossoverFirCost(refined, t, e, g, p.targetDelay);
     QVERIFY2(after <= before, qPrintable(QString("cost %1 after, %2 before").arg(after).arg(before)));
+}
+
+// The cost's lane forms of atan2 and log10 against the C library: every
+// octant, the axes, the branch at pi, the reduction's edge and values far
+// apart in size.
+void TestCrossoverFir::laneArctangentAndLogarithm_data()
+{
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("x");
+    const double pairs[][2] = {{0.0, 1.0},     {0.0, -1.0},    {-0.0, -1.0},  {1.0, 0.0},     {-1.0, 0.0},
+                               {0.0, 0.0},     {1.0, 1.0},     {-1.0, -1.0},  {0.3, 0.7},     {0.7, 0.3},
+                               {-0.3, 0.7},    {0.7, -0.3},    {-0.7, -0.3},  {0.66, 1.0},    {0.6600001, 1.0},
+                               {0.4142, 1.0},  {1e-9, -1.0},   {-1e-9, -1.0}, {3.7e5, 2.1e-3}, {-2.5e-7, 8.1e-7},
+                               {123.4, -56.7}, {-0.999, 1.001}, {1.2e-30, 3.4e-30}};
+    for (const auto &p : pairs)
+        QTest::addRow("atan2(%g, %g)", p[0], p[1]) << p[0] << p[1];
+}
+
+void TestCrossoverFir::laneArctangentAndLogarithm()
+{
+    QFETCH(double, y);
+    QFETCH(double, x);
+    const double want = (y == 0.0 && x < 0.0) ? M_PI : std::atan2(y, x);
+    const double got = crossoverFirLaneAtan2(y, x);
+    QVERIFY2(std::abs(got - want) <= 4e-16 * std::max(1.0, std::abs(want)),
+             qPrintable(QString("%1 against %2").arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+    const double magnitude = std::hypot(x, y);
+    if (magnitude >= 1e-300) {
+        const double l = crossoverFirLaneLog10(magnitude);
+        QVERIFY2(std::abs(l - std::log10(magnitude)) <= 4e-16 * std::max(1.0, std::abs(l)),
+                 qPrintable(QString("log10(%1): %2").arg(magnitude).arg(l, 0, 'g', 17)));
+    }
+}
+
+// The cost against the same sum worked out bin by bin with the C library's
+// functions, for taps whose phase steps and levels cover every case: the
+// lanes and their padded tail add up to the same value.
+void TestCrossoverFir::costMatchesTheBinByBinSum()
+{
+    for (const double fs : {xoFs, 44100.0}) {
+        const SpectrumGrid g = SpectrumGrid::forSampleRate(fs);
+        const arma::uword n = g.pointCount;
+        arma::fvec taps(300);
+        for (arma::uword j = 0; j < taps.n_elem; ++j)
+            taps[j] = float(std::sin(0.37 * double(j * j)) * std::exp(-double(j) / 60.0));
+        arma::cx_vec target(n), e(n);
+        for (arma::uword k = 0; k < n; ++k) {
+            const double w = double(k) * g.angularStep;
+            target[k] = std::polar(1.0 / (1.0 + double(k) / 900.0), -w * 41.0);
+            e[k] = std::polar(0.5 + std::abs(std::sin(0.01 * double(k))), 0.3 * w);
+        }
+        const double delay = 41.0 / fs;
+
+        arma::fvec padded(2 * (n - 1), arma::fill::zeros);
+        padded.head(taps.n_elem) = taps;
+        const arma::cx_fvec h = RealFftPlan(padded.n_elem).forward(padded);
+        const double df = g.angularStep / (2.0 * M_PI);
+        double magnitudeSum = 0.0, delaySum = 0.0, previous = 0.0, firstWeight = 0.0;
+        for (arma::uword k = 0; k < n; ++k) {
+            const std::complex<double> hk(h[k].real(), h[k].imag());
+            const double f = std::min(std::max(double(k) * df, 20.0), 20000.0);
+            const double w = std::abs(e[k]) / f * std::max(std::abs(target[k]), std::abs(hk));
+            const double dm = 20.0 * std::log10(std::max(std::abs(target[k]), 1e-4))
+                              - 20.0 * std::log10(std::max(std::abs(hk), 1e-4));
+            magnitudeSum += w * dm * dm;
+            const double phase = std::arg(hk * e[k]);
+            if (k > 0) {
+                double d = phase - previous;
+                d = d > M_PI ? d - 2.0 * M_PI : d <= -M_PI ? d + 2.0 * M_PI : d;
+                const double gd = -d / g.angularStep - delay;
+                delaySum += (k == 1 ? w + firstWeight : w) * gd * gd;
+            } else {
+                firstWeight = w;
+            }
+            previous = phase;
+        }
+        const double want = std::sqrt(magnitudeSum + 1000.0 * delaySum);
+        const double got = crossoverFirCost(taps, target, e, g, delay);
+        QVERIFY2(std::abs(got - want) <= 1e-12 * want,
+                 qPrintable(QString("%1 against %2 at %3 Hz").arg(got, 0, 'g', 17).arg(want, 0, 'g', 17).arg(fs)));
+    }
+}
+
+// The 2-, 4- and 8-lane forms that this processor runs give the same sums,
+// for one spectrum and for the refinement's ten, with a tail of bins past the
+// last full vector. The refinement's sum of spectra runs in single precision,
+// where the widths with fused multiply-adds round differently from the 2-lane
+// form: the same to float precision there.
+void TestCrossoverFir::everyLaneWidthGivesTheSameSums()
+{
+    const std::size_t n = 1027;
+    std::vector<std::vector<float>> re(crossoverFirRefinementTerms, std::vector<float>(n)),
+        im(crossoverFirRefinementTerms, std::vector<float>(n));
+    std::vector<const float *> rePointers, imPointers;
+    std::vector<double> coefficients;
+    for (int t = 0; t < crossoverFirRefinementTerms; ++t) {
+        for (std::size_t k = 0; k < n; ++k) {
+            re[size_t(t)][k] = float(std::cos(0.05 * double(k * size_t(t + 1))) / double(t + 1));
+            im[size_t(t)][k] = float(std::sin(0.031 * double(k) + double(t)) / double(t + 1));
+        }
+        rePointers.push_back(re[size_t(t)].data());
+        imPointers.push_back(im[size_t(t)].data());
+        coefficients.push_back(t == 0 ? 1.0 : 1e-3 * double(t));
+    }
+    std::vector<double> er(n), ei(n), targetAbs(n), targetDb(n), weight(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        er[k] = std::cos(0.002 * double(k));
+        ei[k] = std::sin(0.002 * double(k));
+        targetAbs[k] = 0.5 + 0.4 * std::sin(0.01 * double(k));
+        targetDb[k] = 20.0 * std::log10(targetAbs[k]);
+        weight[k] = 1.0 / (1.0 + double(k));
+    }
+    const CrossoverFirCostBins bins{er.data(), ei.data(), targetAbs.data(), targetDb.data(), weight.data(), 0.01, 3.0};
+    for (const int terms : {1, crossoverFirRefinementTerms}) {
+        const CrossoverFirSpectra spectra{rePointers.data(), imPointers.data(), coefficients.data(), terms};
+        double magnitude2 = 0.0, delay2 = 0.0;
+        crossoverFirCostSumsInLanes(2, spectra, bins, n, &magnitude2, &delay2);
+        QVERIFY(magnitude2 > 0.0 && delay2 > 0.0);
+        const double tolerance = terms == 1 ? 1e-12 : 1e-6;
+        for (int lanes = 4; lanes <= crossoverFirWidestLanes(); lanes *= 2) {
+            double magnitude = 0.0, delay = 0.0;
+            crossoverFirCostSumsInLanes(lanes, spectra, bins, n, &magnitude, &delay);
+            QVERIFY2(std::abs(magnitude - magnitude2) <= tolerance * magnitude2,
+                     qPrintable(QString("%1 lanes, %2 terms: %3 against %4").arg(lanes).arg(terms).arg(magnitude).arg(magnitude2)));
+            QVERIFY2(std::abs(delay - delay2) <= tolerance * delay2,
+                     qPrintable(QString("%1 lanes, %2 terms: %3 against %4").arg(lanes).arg(terms).arg(delay).arg(delay2)));
+        }
+    }
 }
 
 HALCYRA_TEST_MAIN(TestCrossoverFir)
