@@ -147,6 +147,7 @@ private slots:
     void startAfterAKilledFirstInstance();
     void scriptModeDoesNotContactTheFirstInstance();
     void dsdgenBuildsChecksAndKeepsTheOldArchive();
+    void dsdgenBuildsTheDemoSourcesAsTheyAre();
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchiveOfBadMeasurements();
@@ -457,6 +458,24 @@ void TestStartup::dsdgenBuildsChecksAndKeepsTheOldArchive()
     ScriptRun third(user, {QStringLiteral("--dsdgen=%1").arg(work)}, out);
     QVERIFY(third.finish());
     QCOMPARE(filesIn(out), (QStringList{"kv.demo.hysd", "kv.demo.hysd (old 1)", "kv.demo.hysd (old)"}));
+}
+
+// The demo definition's source folder is complete as it is in the tree (the
+// first tour of the README builds it): the build is checked and loads.
+void TestStartup::dsdgenBuildsTheDemoSourcesAsTheyAre()
+{
+    BuilderUser user;
+    user.speakerLibDir = HalcyraTest::definitionSourceFolder();
+    const QString out = user.path(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge"));
+    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.demo")))}, out);
+    QVERIFY(run.finish());
+    QVERIFY2(run.process.exitCode() == 0, run.error.constData());
+    QCOMPARE(filesIn(out), QStringList{"kv.demo.hysd"});
+    QVERIFY(run.logged(QStringLiteral("DSD Validation successful!")));
+    Pxl::SpeakerLibrary library;
+    QCOMPARE(library.loadDsd(out + QStringLiteral("/kv.demo.hysd")).id, QStringLiteral("kv.demo"));
 }
 
 void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge_data()

@@ -3,7 +3,9 @@
 // Speaker definition archives (.hysd) for tests, made from the readable
 // sources in tests/support/dsdsources: "<name>.json" is the document and the
 // folder "<name>" holds the other files of the archive. The measurement data
-// of the demo definition is written here from its description.
+// of the demo definition is written here from its description; the folder's
+// own "hf.dat" (a louder box, for building the definition by hand with the
+// program's script mode) is replaced by it.
 
 #include <QByteArray>
 #include <QDir>

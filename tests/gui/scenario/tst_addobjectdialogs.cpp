@@ -124,6 +124,7 @@ private slots:
     void failedAdditionShowsItsBox();
     void newSystemNames_data();
     void newSystemNames();
+    void systemWithItsOwnProcessorPassesTheScenarioCheck_data();
     void systemWithItsOwnProcessorPassesTheScenarioCheck();
     void systemTheCheckWouldRefuseIsNotAdded();
     void inconsistentSystemIsMarkedAndTheRestOpens();
@@ -322,7 +323,15 @@ void TestAddObjectDialogs::speakerSystemAddedUnderItsName()
 void TestAddObjectDialogs::failedAdditionShowsItsBox()
 {
     AddDialogScenario s;
-    std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
+    // The line array's frame loses its connections: no cabinet may hang below it.
+    std::unique_ptr<Pxl::SpeakerLibraryModel> library =
+        installedLibrary(s.registry.get(), [](QJsonObject &document) {
+            QJsonArray frames = document.value(QStringLiteral("frames")).toArray();
+            QJsonObject frame = frames.at(0).toObject();
+            frame.remove(QStringLiteral("connections"));
+            frames.replace(0, frame);
+            document.insert(QStringLiteral("frames"), frames);
+        });
     QVERIFY(library);
     Pxl::ScenarioConfiguration::Libraries libraries;
     libraries.speakerLibraryModel = library.get();
@@ -343,8 +352,7 @@ void TestAddObjectDialogs::failedAdditionShowsItsBox()
     QCOMPARE(library->systemAt(lineRow).category, 3);
     dialog.systemLibraryList()->setCurrentIndex(library->index(lineRow));
     const QStringList before = s.deviceNames();
-    // The demo line array's frame lets no cabinet hang below it, so its
-    // addition fails: one box, nothing added.
+    // Its addition fails: one box, nothing added.
     QTest::ignoreMessage(QtCriticalMsg, "Add op failed: Found inconsistent project data: Geometry kv.demo.frame has "
                                         "no allowed connection in kv.demo.line");
     QTest::mouseClick(okButtonOf(&dialog), Qt::LeftButton);
@@ -415,11 +423,24 @@ void TestAddObjectDialogs::addThroughDialog(AddSpeakerSystemDialog &dialog, Pxl:
     QTest::mouseClick(okButtonOf(&dialog), Qt::LeftButton);
 }
 
+void TestAddObjectDialogs::systemWithItsOwnProcessorPassesTheScenarioCheck_data()
+{
+    QTest::addColumn<QString>("idSuffix");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("cluster") << ".cluster" << 4 << "My Cluster";
+    // The line array hangs its default boxes from its frame, one below the other.
+    QTest::newRow("line array") << ".line" << 3 << "My Line Array Element with a Lo";
+}
+
 // A system with a processor of its own, added from its definition through the
 // dialog, is one that the scenario's own check accepts: the state stays
 // readable, and so does a file saved from it.
 void TestAddObjectDialogs::systemWithItsOwnProcessorPassesTheScenarioCheck()
 {
+    QFETCH(QString, idSuffix);
+    QFETCH(int, category);
+    QFETCH(QString, name);
     AddDialogScenario s;
     std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
     QVERIFY(library);
@@ -430,17 +451,17 @@ void TestAddObjectDialogs::systemWithItsOwnProcessorPassesTheScenarioCheck()
     AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    SAVE_SCREENSHOT(&dialog, QStringLiteral("addspeakersystemdialog_cluster"));
-    addThroughDialog(dialog, library.get(), QStringLiteral(".cluster"));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("addspeakersystemdialog") + QString(idSuffix).replace('.', '_'));
+    addThroughDialog(dialog, library.get(), idSuffix);
     QCOMPARE(prompter->boxes.size(), 0);
-    QCOMPARE(s.deviceNames().filter(QStringLiteral("Cluster")), QStringList{QStringLiteral("My Cluster")});
+    QCOMPARE(s.deviceNames().filter(name), QStringList{name});
 
     const QList<Pxl::LoudspeakerSystemObject *> systems = s.scenario->devicesModel()->loudspeakerSystems();
     QCOMPARE(systems.size(), 1);
-    QCOMPARE(systems.first()->systemCategory(), 4);
+    QCOMPARE(systems.first()->systemCategory(), category);
     QVERIFY(systems.first()->isConsistent());
     QCOMPARE(int(s.scenario->checkScenario()), int(Pxl::FileState::Ok));
-    const QString saved = s.folder.filePath(QStringLiteral("cluster.hyp"));
+    const QString saved = s.folder.filePath(QStringLiteral("system.hyp"));
     QVERIFY(s.scenario->saveTo(saved));
     const Pxl::ScenarioDbManager::Handle file = s.scenario->openReadOnly(saved);
     QVERIFY(file);
