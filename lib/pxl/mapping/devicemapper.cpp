@@ -219,6 +219,7 @@ void DeviceMapper::registerAvailable(Pxa::Device *device)
         return;
     m_available.append(device);
     m_availableSet.insert(device);
+    m_availableObjects.insert(device, device);
     const quint32 uid = device->uniqueId();
     if (!m_availableByUid.contains(uid))
         m_availableByUid.insert(uid, device);
@@ -228,16 +229,15 @@ void DeviceMapper::registerAvailable(Pxa::Device *device)
 
 void DeviceMapper::onAvailableDeviceDestroyed(QObject *device)
 {
-    // Only the address is compared: the object is being destroyed.
-    m_availableSet.remove(static_cast<Pxa::Device *>(device));
-    for (auto it = m_available.begin(); it != m_available.end();) {
-        if (static_cast<QObject *>(*it) == device)
-            it = m_available.erase(it);
-        else
-            ++it;
-    }
+    // The object is being destroyed: only the address it was registered
+    // under is compared, it is never cast to the device it no longer is.
+    Pxa::Device *gone = m_availableObjects.take(device);
+    if (!gone)
+        return;
+    m_availableSet.remove(gone);
+    m_available.removeAll(gone);
     for (auto it = m_availableByUid.begin(); it != m_availableByUid.end();) {
-        if (static_cast<QObject *>(it.value()) == device)
+        if (it.value() == gone)
             it = m_availableByUid.erase(it);
         else
             ++it;
@@ -274,7 +274,8 @@ void DeviceMapper::addMapped(Kind kind, DeviceObject *object)
     if (Pxa::Device *device = availableDeviceFor(object))
         mapped->bindDevice(device);
     m_maps[kind].insert(object, mapped);
-    connect(object, &QObject::destroyed, this, [this, kind](QObject *gone) { onObjectDestroyed(kind, gone); });
+    // The key is kept from here: the destroyed object is only compared by address.
+    connect(object, &QObject::destroyed, this, [this, kind, object] { onObjectDestroyed(kind, object); });
     if (!m_rebuilding)
         emit mappingsChanged();
 }
@@ -287,19 +288,17 @@ void DeviceMapper::addObject(DeviceObject *object)
         addMapped(kind, object);
 }
 
-void DeviceMapper::onObjectDestroyed(Kind kind, QObject *object)
+void DeviceMapper::onObjectDestroyed(Kind kind, DeviceObject *object)
 {
     Map &map = m_maps[kind];
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (static_cast<QObject *>(it.key()) != object)
-            continue;
-        AbstractMappedDevice *mapped = it.value();
-        map.erase(it);
-        mapped->deleteLater();
-        mapped->unmap();
-        emit mappingsChanged();
+    const auto it = map.find(object);
+    if (it == map.end())
         return;
-    }
+    AbstractMappedDevice *mapped = it.value();
+    map.erase(it);
+    mapped->deleteLater();
+    mapped->unmap();
+    emit mappingsChanged();
 }
 
 void DeviceMapper::onRowsInserted(const QModelIndex &parent, int first, int last)

@@ -112,7 +112,7 @@ private:
     void onRowsInserted(const QModelIndex &parent, int first, int last);
     void addObject(DeviceObject *object);
     void addMapped(Kind kind, DeviceObject *object);
-    void onObjectDestroyed(Kind kind, QObject *object);
+    void onObjectDestroyed(Kind kind, DeviceObject *object);
     void onAvailableDeviceDestroyed(QObject *device);
     // Adds a device to the available list without binding anything.
     void registerAvailable(Pxa::Device *device);
@@ -124,6 +124,9 @@ private:
     QPointer<ScenarioConfiguration> m_configuration;
     QList<Pxa::Device *> m_available;
     QSet<Pxa::Device *> m_availableSet;
+    // Each available device under its QObject address, taken while it is
+    // whole: a destroyed device is found by address, never cast.
+    QHash<const QObject *, Pxa::Device *> m_availableObjects;
     // The first available device of each unique id.
     QHash<quint32, Pxa::Device *> m_availableByUid;
     Map m_maps[KindCount];
