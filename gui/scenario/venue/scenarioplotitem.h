@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <memory>
 #include <QPointF>
+#include <memory>
+#include <type_traits>
 
 #include <qwt_scale_map.h>
 
@@ -101,6 +102,30 @@ std::shared_ptr<ScenarioPlotItem> sharedScenarioPlotItem(ScenarioPlotItem *item,
                 found = entry;
                 return;
             }
+    };
+    (look(maps), ...);
+    return found;
+}
+
+// The item a view's map holds for an object of the map's class; null for a
+// null map, an object of another class or one without an item.
+template<typename Map>
+auto scenarioPlotItemFor(const Map &map, QObject *object)
+{
+    using Object = std::remove_pointer_t<typename std::decay_t<decltype(*map)>::Items::key_type>;
+    auto *typed = qobject_cast<Object *>(object);
+    return typed && map ? map->itemOf(typed) : nullptr;
+}
+
+// The item of the first map that holds one for the object; null when none
+// does.
+template<typename... Maps>
+ScenarioPlotItem *firstScenarioPlotItemFor(QObject *object, const Maps &... maps)
+{
+    ScenarioPlotItem *found = nullptr;
+    const auto look = [&found, object](const auto &map) {
+        if (!found)
+            found = scenarioPlotItemFor(map, object);
     };
     (look(maps), ...);
     return found;

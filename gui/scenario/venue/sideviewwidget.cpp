@@ -4,11 +4,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <qwt_color_map.h>
 #include <qwt_plot_canvas.h>
-#include <qwt_plot_grid.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_widget.h>
 
@@ -28,7 +26,6 @@
 #include "pxl/scenario/systemgeometry.h"
 #include "scenario/venue/listenerareasideplotitem.h"
 #include "scenario/venue/mappingdata.h"
-#include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/positionsideplotitem.h"
 #include "scenario/venue/sideviewmodes.h"
@@ -98,16 +95,10 @@ bool sideExtentEqual(double a, double b)
 } // namespace
 
 SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
-    : QwtPlot(parent)
-    , m_savedCursor(canvas()->cursor())
-    , m_devices(manager ? manager->devicesModel() : nullptr)
-    , m_listeners(manager ? qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel()) : nullptr)
-    , m_simulation(simulation)
-    , m_raster(new MappingData)
+    : VenuePlotWidget(manager, simulation, parent), m_raster(new MappingData)
 {
     setObjectName(QStringLiteral("SideViewWidget"));
     m_control = new SideViewPlotControl(manager, canvas());
-    m_grid = new QwtPlotGrid;
     m_mode = std::make_unique<SideViewModeDefault>(this);
     m_raster->setValueMatrix(QVector<double>(4, 0.0), 2);
     m_spectrogram = new QwtPlotSpectrogram(QString());
@@ -117,8 +108,6 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_timer.setSingleShot(true);
     m_timer.setInterval(10);
 
-    setAutoDelete(false);
-    m_grid->attach(this);
     setAxisTitle(QwtPlot::xBottom, tr("d [m]"));
     setAxisTitle(QwtPlot::yLeft, tr("z [m]"));
     axisWidget(QwtPlot::xBottom)->setMargin(1);
@@ -133,19 +122,9 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_spectrogram->setVisible(false);
     m_raster->setResampleMode(QwtMatrixRasterData::BilinearInterpolation);
     m_raster->setInterval(Qt::ZAxis, QwtInterval(70, 110));
-    setMouseTracking(true);
-    canvas()->setMouseTracking(true);
-    window()->installEventFilter(this);
 
-    if (m_devices) {
-        m_deviceSync = new Pxl::Synchronizer(m_devices, this);
-        m_deviceSync->addMap(m_speakerMap);
-    }
-    if (m_listeners) {
-        m_listenerSync = new Pxl::Synchronizer(m_listeners, this);
-        m_listenerSync->addMap(m_listenerMap);
-        m_listenerSync->addMap(m_audienceMap);
-    }
+    m_deviceSync = synchronize(m_devices, {m_speakerMap});
+    m_listenerSync = synchronize(m_listeners, {m_listenerMap, m_audienceMap});
     m_progress = new MappingProgressIndicator(canvas());
     m_progress->addWatcher(&m_watcher);
 
@@ -171,9 +150,6 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     connect(m_control, &SideViewPlotControl::planeSelected, this, &SideViewWidget::updatePlane);
     connect(m_control, &SideViewPlotControl::modeChanged, this, &SideViewWidget::setMode);
     connect(&m_timer, &QTimer::timeout, this, &SideViewWidget::computeMap);
-    m_replotTimer.setSingleShot(true);
-    m_replotTimer.setInterval(0);
-    connect(&m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);
     m_planeTimer.setSingleShot(true);
     m_planeTimer.setInterval(0);
     connect(&m_planeTimer, &QTimer::timeout, this, &SideViewWidget::updatePlane);
@@ -194,17 +170,12 @@ SideViewWidget::~SideViewWidget()
     m_watcher.cancel();
     if (QWidget *top = window())
         top->removeEventFilter(this);
-    m_hovered.reset();
-    delete m_deviceSync;
-    delete m_listenerSync;
-    m_deviceSync = nullptr;
-    m_listenerSync = nullptr;
+    releaseSynchronizers();
     m_listenerMap.reset();
     m_audienceMap.reset();
     m_speakerMap.reset();
     delete m_spectrogram;
     m_mode.reset();
-    delete m_grid;
 }
 
 QList<ScenarioPlotItem *> SideViewWidget::allItems() const
@@ -219,52 +190,22 @@ std::shared_ptr<ScenarioPlotItem> SideViewWidget::sharedItem(ScenarioPlotItem *i
 
 PositionSidePlotItem *SideViewWidget::positionItem(QObject *position) const
 {
-    auto *typed = qobject_cast<Pxl::ListenerPosition *>(position);
-    return typed && m_listenerMap ? m_listenerMap->itemOf(typed) : nullptr;
+    return scenarioPlotItemFor(m_listenerMap, position);
 }
 
 ListenerAreaSidePlotItem *SideViewWidget::areaItem(QObject *area) const
 {
-    auto *typed = qobject_cast<Pxl::ListenerAreaObject *>(area);
-    return typed && m_audienceMap ? m_audienceMap->itemOf(typed) : nullptr;
+    return scenarioPlotItemFor(m_audienceMap, area);
 }
 
 SpeakerSideScenarioPlotItem *SideViewWidget::speakerItem(QObject *system) const
 {
-    auto *typed = qobject_cast<Pxl::LoudspeakerSystemObject *>(system);
-    return typed && m_speakerMap ? m_speakerMap->itemOf(typed) : nullptr;
+    return scenarioPlotItemFor(m_speakerMap, system);
 }
 
 ScenarioPlotItem *SideViewWidget::itemFor(QObject *object) const
 {
-    if (!object)
-        return nullptr;
-    if (ScenarioPlotItem *item = positionItem(object))
-        return item;
-    if (ScenarioPlotItem *item = areaItem(object))
-        return item;
-    return speakerItem(object);
-}
-
-ScenarioPlotItem *SideViewWidget::itemAt(const QPointF &point) const
-{
-    return PlotItemHover::topmostAt(allItems(), point);
-}
-
-void SideViewWidget::setHoveredItem(ScenarioPlotItem *item)
-{
-    if (m_hovered.lock().get() != item)
-        PlotItemHover::move(m_hovered, sharedItem(item));
-}
-
-ScenarioPlotItem *SideViewWidget::hoveredItem() const
-{
-    return m_hovered.lock().get();
-}
-
-QObject *SideViewWidget::hoveredObject() const
-{
-    return PlotItemHover::objectOf(m_hovered);
+    return firstScenarioPlotItemFor(object, m_listenerMap, m_audienceMap, m_speakerMap);
 }
 
 void SideViewWidget::setEditedObject(Pxl::AbstractPersistentObject *object)
@@ -309,19 +250,6 @@ void SideViewWidget::setMode(Pxl::Orv::UiMode mode)
     std::swap(next, m_mode);
     next.reset();
     m_control->setMode(mode);
-}
-
-QPointF SideViewWidget::canvasToPlot(const QPoint &canvasPosition) const
-{
-    return QPointF(canvasMap(QwtPlot::xBottom).invTransform(canvasPosition.x()),
-                   canvasMap(QwtPlot::yLeft).invTransform(canvasPosition.y()));
-}
-
-QPoint SideViewWidget::widgetPointOf(const QPointF &plotPoint) const
-{
-    const QPointF inCanvas(canvasMap(QwtPlot::xBottom).transform(plotPoint.x()),
-                           canvasMap(QwtPlot::yLeft).transform(plotPoint.y()));
-    return canvas()->mapTo(this, inCanvas.toPoint());
 }
 
 void SideViewWidget::updatePlane()
@@ -380,24 +308,6 @@ void SideViewWidget::fitToPlane()
     replot();
 }
 
-void SideViewWidget::applyAxes()
-{
-    // New tick labels can change the room the scales take and so the canvas:
-    // the layout follows at once, and the axes again when the canvas changed,
-    // so that a pixel keeps its length while the view moves.
-    for (int pass = 0; pass < 2; ++pass) {
-        const QSize size = canvas()->size();
-        const double w = size.width() / double(m_scale);
-        const double h = size.height() / double(m_scale);
-        setAxisScale(QwtPlot::xBottom, m_centre.x() - w / 2.0, m_centre.x() + w / 2.0, 0);
-        setAxisScale(QwtPlot::yLeft, m_centre.y() - h / 2.0, m_centre.y() + h / 2.0, 0);
-        updateAxes();
-        updateLayout();
-        if (canvas()->size() == size)
-            break;
-    }
-}
-
 SideViewWidget::RasterLayout SideViewWidget::rasterLayout(const QSizeF &extent)
 {
     RasterLayout layout;
@@ -453,12 +363,6 @@ void SideViewWidget::applyMapResult()
     replot();
 }
 
-void SideViewWidget::scheduleReplot()
-{
-    if (!m_replotTimer.isActive())
-        m_replotTimer.start();
-}
-
 void SideViewWidget::scheduleMapUpdate()
 {
     m_watcher.cancel();
@@ -475,6 +379,8 @@ void SideViewWidget::scheduleMapUpdate()
     m_timer.start();
 }
 
+// The side view's modes repaint at once and take every button; the top view
+// keeps the right button for the context menu and repaints in the next turn.
 void SideViewWidget::mousePressEvent(QMouseEvent *event)
 {
     if (!canvas()->geometry().contains(event->pos()))
@@ -506,6 +412,8 @@ void SideViewWidget::mouseDoubleClickEvent(QMouseEvent *)
         emit deviceDoubleClicked(device);
 }
 
+// The menu of the item hovered last; the top view hovers the item under the
+// click first and opens its menu with a separator.
 void SideViewWidget::contextMenuEvent(QContextMenuEvent *event)
 {
     ScenarioPlotItem *item = hoveredItem();
@@ -517,27 +425,8 @@ void SideViewWidget::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-void SideViewWidget::wheelEvent(QWheelEvent *event)
-{
-    const double f = std::pow(2.0, event->angleDelta().y() / 480.0);
-    const QPointF p = canvasToPlot(canvas()->mapFrom(this, event->position().toPoint()));
-    const QwtInterval xs = axisInterval(QwtPlot::xBottom);
-    const QwtInterval ys = axisInterval(QwtPlot::yLeft);
-    m_centre.setX(p.x() + ((xs.maxValue() - p.x()) - (p.x() - xs.minValue())) / (2.0 * f));
-    m_centre.setY(p.y() + ((ys.maxValue() - p.y()) - (p.y() - ys.minValue())) / (2.0 * f));
-    m_scale = float(std::max(std::min(double(m_scale) * f, 1000.0), 0.1));
-    applyAxes();
-    // New tick labels may have moved the canvas: the point goes back under
-    // the cursor.
-    const QPointF moved = canvasToPlot(canvas()->mapFrom(this, event->position().toPoint()));
-    if (moved != p) {
-        m_centre += p - moved;
-        applyAxes();
-    }
-    replot();
-    event->accept();
-}
-
+// Every resize fits the plane; the top view fits its scenario on the first
+// resize only and keeps its scale after.
 void SideViewWidget::resizeEvent(QResizeEvent *event)
 {
     QwtPlot::resizeEvent(event);
@@ -555,6 +444,7 @@ void SideViewWidget::leaveEvent(QEvent *event)
     }
 }
 
+// Only Ctrl (move) and Escape: the side view has no modify or select mode.
 bool SideViewWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
@@ -582,33 +472,10 @@ bool SideViewWidget::eventFilter(QObject *watched, QEvent *event)
     return QwtPlot::eventFilter(watched, event);
 }
 
-QColor SideViewWidget::gridColor() const
-{
-    return m_grid->majorPen().color();
-}
-
-void SideViewWidget::setGridColor(const QColor &colour)
-{
-    m_grid->setMajorPen(colour, 0, Qt::SolidLine);
-}
-
-void SideViewWidget::refreshAreas()
+void SideViewWidget::listenerBordersChanged()
 {
     if (m_audienceMap) {
         for (const auto &item : m_audienceMap->items())
             item->refresh();
     }
-    replot();
-}
-
-void SideViewWidget::setListenerObjectActiveBorderColor(const QColor &colour)
-{
-    m_listenerActiveBorder = colour;
-    refreshAreas();
-}
-
-void SideViewWidget::setListenerObjectBorderColor(const QColor &colour)
-{
-    m_listenerBorder = colour;
-    refreshAreas();
 }

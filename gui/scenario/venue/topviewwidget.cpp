@@ -6,12 +6,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
-#include <QWheelEvent>
 
 #include <qwt_color_map.h>
 #include <qwt_plot_canvas.h>
-#include <qwt_plot_grid.h>
 #include <qwt_plot_layout.h>
 #include <qwt_scale_widget.h>
 
@@ -33,7 +30,6 @@
 #include "scenario/venue/listenerareaplotitem.h"
 #include "scenario/venue/loudspeakerplotitem.h"
 #include "scenario/venue/mappingprogressindicator.h"
-#include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/positiontopplotitem.h"
 #include "scenario/venue/speakergrouphook.h"
 #include "scenario/venue/topviewmodes.h"
@@ -114,19 +110,13 @@ private:
 };
 
 TopViewWidget::TopViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
-    : QwtPlot(parent)
-    , m_savedCursor(canvas()->cursor())
-    , m_manager(manager)
-    , m_listeners(manager ? qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel()) : nullptr)
-    , m_devices(manager ? manager->devicesModel() : nullptr)
-    , m_simulation(simulation)
+    : VenuePlotWidget(manager, simulation, parent), m_manager(manager)
 {
     setObjectName(QStringLiteral("TopViewWidget"));
     m_mode = std::make_unique<TopViewModeDefault>(this);
     m_positionMap = std::make_shared<ListenerPosMap>(this);
     m_areaMap = std::make_shared<ListenerRectMap>(this, simulation);
     m_speakerMap = std::make_shared<SpeakerMap>(this);
-    m_grid = new QwtPlotGrid;
     m_picker = new TopViewPicker(canvas(), [this] {
         QObject *object = hoveredObject();
         return object && !qobject_cast<Pxl::ListenerAreaObject *>(object);
@@ -135,22 +125,13 @@ TopViewWidget::TopViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *s
     m_control = new TopViewPlotControl(simulation, canvas());
     m_adjuster = new AxisAdjuster(QwtPlot::yRight, 0.0, 200.0, 5.0, this);
     m_progress = new MappingProgressIndicator(canvas());
-    m_replotTimer = new QTimer(this);
-    m_replotTimer->setSingleShot(true);
-    m_replotTimer->setInterval(0);
-    connect(m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);
 
-    setAutoDelete(false);
-    m_grid->attach(this);
     plotLayout()->setAlignCanvasToScales(true);
     axisWidget(QwtPlot::xBottom)->setMargin(1);
     axisWidget(QwtPlot::yLeft)->setMargin(1);
     axisWidget(QwtPlot::yRight)->setColorBarEnabled(true);
     setAxisTitle(QwtPlot::yRight, tr("SPL [dB]"));
     loadSplRange();
-    setMouseTracking(true);
-    canvas()->setMouseTracking(true);
-    window()->installEventFilter(this);
 
     connect(m_control, &TopViewPlotControl::modeChanged, this, &TopViewWidget::setMode);
     connect(m_control, &TopViewPlotControl::fitToScenarioRequested, this, [this] {
@@ -174,15 +155,8 @@ TopViewWidget::TopViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *s
         });
     }
 
-    if (m_listeners) {
-        m_listenerSync = new Pxl::Synchronizer(m_listeners, this);
-        m_listenerSync->addMap(m_areaMap);
-        m_listenerSync->addMap(m_positionMap);
-    }
-    if (m_devices) {
-        m_deviceSync = new Pxl::Synchronizer(m_devices, this);
-        m_deviceSync->addMap(m_speakerMap);
-    }
+    m_listenerSync = synchronize(m_listeners, {m_areaMap, m_positionMap});
+    m_deviceSync = synchronize(m_devices, {m_speakerMap});
     updateColorBar();
 }
 
@@ -190,16 +164,11 @@ TopViewWidget::~TopViewWidget()
 {
     if (QWidget *top = window())
         top->removeEventFilter(this);
-    m_hovered.reset();
-    delete m_listenerSync;
-    delete m_deviceSync;
-    m_listenerSync = nullptr;
-    m_deviceSync = nullptr;
+    releaseSynchronizers();
     m_mode.reset();
     m_positionMap.reset();
     m_areaMap.reset();
     m_speakerMap.reset();
-    delete m_grid;
 }
 
 void TopViewWidget::onRectSelected(const QRectF &rect)
@@ -218,54 +187,24 @@ std::shared_ptr<ScenarioPlotItem> TopViewWidget::sharedItem(ScenarioPlotItem *it
     return sharedScenarioPlotItem(item, m_speakerMap, m_positionMap, m_areaMap);
 }
 
-ScenarioPlotItem *TopViewWidget::itemAt(const QPointF &point) const
-{
-    return PlotItemHover::topmostAt(allItems(), point);
-}
-
-void TopViewWidget::setHoveredItem(ScenarioPlotItem *item)
-{
-    if (m_hovered.lock().get() != item)
-        PlotItemHover::move(m_hovered, sharedItem(item));
-}
-
-ScenarioPlotItem *TopViewWidget::hoveredItem() const
-{
-    return m_hovered.lock().get();
-}
-
-QObject *TopViewWidget::hoveredObject() const
-{
-    return PlotItemHover::objectOf(m_hovered);
-}
-
 LoudspeakerPlotItem *TopViewWidget::speakerItem(QObject *system) const
 {
-    auto *typed = qobject_cast<Pxl::LoudspeakerSystemObject *>(system);
-    return typed && m_speakerMap ? m_speakerMap->itemOf(typed) : nullptr;
+    return scenarioPlotItemFor(m_speakerMap, system);
 }
 
 PositionTopPlotItem *TopViewWidget::positionItem(QObject *position) const
 {
-    auto *typed = qobject_cast<Pxl::ListenerPosition *>(position);
-    return typed && m_positionMap ? m_positionMap->itemOf(typed) : nullptr;
+    return scenarioPlotItemFor(m_positionMap, position);
 }
 
 ListenerAreaPlotItem *TopViewWidget::areaItem(QObject *area) const
 {
-    auto *typed = qobject_cast<Pxl::ListenerAreaObject *>(area);
-    return typed && m_areaMap ? m_areaMap->itemOf(typed) : nullptr;
+    return scenarioPlotItemFor(m_areaMap, area);
 }
 
 ScenarioPlotItem *TopViewWidget::itemFor(QObject *object) const
 {
-    if (!object)
-        return nullptr;
-    if (ScenarioPlotItem *item = positionItem(object))
-        return item;
-    if (ScenarioPlotItem *item = areaItem(object))
-        return item;
-    return speakerItem(object);
+    return firstScenarioPlotItemFor(object, m_positionMap, m_areaMap, m_speakerMap);
 }
 
 void TopViewWidget::setEditedObject(QObject *object)
@@ -302,6 +241,8 @@ void TopViewWidget::updateGroupMarkers()
         it.value()->setGroupMarkerVisible(group && members.contains(it.key()));
 }
 
+// Four modes here (default, move, modify, select); the side view has the
+// first two.
 void TopViewWidget::setMode(Pxl::Orv::UiMode mode)
 {
     if (m_mode && m_mode->mode() == mode)
@@ -332,30 +273,6 @@ void TopViewWidget::installMode(Pxl::Orv::UiMode mode)
     next.reset();
 }
 
-void TopViewWidget::applyAxes()
-{
-    // New tick labels can change the room the scales take and so the canvas:
-    // the layout follows at once, and the axes again when the canvas changed,
-    // so that a pixel keeps its length while the view moves.
-    for (int pass = 0; pass < 2; ++pass) {
-        const QSize size = canvas()->size();
-        const double w = size.width() / double(m_scale);
-        const double h = size.height() / double(m_scale);
-        setAxisScale(QwtPlot::xBottom, m_centre.x() - w / 2.0, m_centre.x() + w / 2.0, 0);
-        setAxisScale(QwtPlot::yLeft, m_centre.y() - h / 2.0, m_centre.y() + h / 2.0, 0);
-        updateAxes();
-        updateLayout();
-        if (canvas()->size() == size)
-            break;
-    }
-}
-
-void TopViewWidget::scheduleReplot()
-{
-    if (!m_replotTimer->isActive())
-        m_replotTimer->start();
-}
-
 void TopViewWidget::fitToScenario()
 {
     QRectF bounds = Pxl::scenarioBoundingRect(m_manager);
@@ -369,47 +286,10 @@ void TopViewWidget::fitToScenario()
     m_fitPending = false;
 }
 
-void TopViewWidget::zoomBy(double factor)
+void TopViewWidget::scaleChanged()
 {
-    m_scale = float(std::max(std::min(double(m_scale) * factor, 1000.0), 0.1));
-    applyAxes();
     for (ScenarioPlotItem *item : allItems())
         item->viewChanged();
-    replot();
-}
-
-QPointF TopViewWidget::plotPointOf(const QPoint &widgetPosition) const
-{
-    const QPoint inCanvas = canvas()->mapFrom(this, widgetPosition);
-    return QPointF(canvasMap(QwtPlot::xBottom).invTransform(inCanvas.x()),
-                   canvasMap(QwtPlot::yLeft).invTransform(inCanvas.y()));
-}
-
-QPoint TopViewWidget::widgetPointOf(const QPointF &plotPoint) const
-{
-    const QPointF inCanvas(canvasMap(QwtPlot::xBottom).transform(plotPoint.x()),
-                           canvasMap(QwtPlot::yLeft).transform(plotPoint.y()));
-    return canvas()->mapTo(this, inCanvas.toPoint());
-}
-
-void TopViewWidget::wheelEvent(QWheelEvent *event)
-{
-    const double f = std::pow(2.0, event->angleDelta().y() / 480.0);
-    const QPointF p = plotPointOf(event->position().toPoint());
-    const QwtInterval xs = axisInterval(QwtPlot::xBottom);
-    const QwtInterval ys = axisInterval(QwtPlot::yLeft);
-    m_centre.setX(p.x() + ((xs.maxValue() - p.x()) - (p.x() - xs.minValue())) / (2.0 * f));
-    m_centre.setY(p.y() + ((ys.maxValue() - p.y()) - (p.y() - ys.minValue())) / (2.0 * f));
-    zoomBy(f);
-    // New tick labels may have moved the canvas: the point goes back under
-    // the cursor.
-    const QPointF moved = plotPointOf(event->position().toPoint());
-    if (moved != p) {
-        m_centre += p - moved;
-        applyAxes();
-        replot();
-    }
-    event->accept();
 }
 
 void TopViewWidget::resizeEvent(QResizeEvent *event)
@@ -479,6 +359,8 @@ StylablePlotPicker *TopViewWidget::picker() const
     return m_picker.data();
 }
 
+// The right button is the context menu's, never the mode's; the side view's
+// modes take every button.
 void TopViewWidget::mousePressEvent(QMouseEvent *event)
 {
     if (!canvas()->geometry().contains(event->pos()) || event->button() == Qt::RightButton)
@@ -581,16 +463,6 @@ bool TopViewWidget::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-QColor TopViewWidget::gridColor() const
-{
-    return m_grid->majorPen().color();
-}
-
-void TopViewWidget::setGridColor(const QColor &colour)
-{
-    m_grid->setMajorPen(colour, 0, Qt::SolidLine);
-}
-
 QColor TopViewWidget::fontColor() const
 {
     return m_picker ? m_picker->textColor() : QColor();
@@ -641,18 +513,9 @@ void TopViewWidget::setRubberBandWidth(int width)
     m_picker->setRubberBandPen(pen);
 }
 
-void TopViewWidget::setListenerObjectActiveBorderColor(const QColor &colour)
+void TopViewWidget::listenerBordersChanged()
 {
-    m_listenerActiveBorder = colour;
     forEachArea([](ListenerAreaPlotItem *item) { item->updateMarkers(); });
-    replot();
-}
-
-void TopViewWidget::setListenerObjectBorderColor(const QColor &colour)
-{
-    m_listenerBorder = colour;
-    forEachArea([](ListenerAreaPlotItem *item) { item->updateMarkers(); });
-    replot();
 }
 
 void TopViewWidget::setAimLineBaseColor(const QColor &colour)

@@ -2,16 +2,14 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QCursor>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
 #include <qwt_interval.h>
-#include <qwt_plot.h>
 
 #include "pxl/core/orv.h"
+#include "scenario/venue/venueplotwidget.h"
 
 class AbstractTopViewMode;
 class AxisAdjuster;
@@ -19,7 +17,6 @@ class LoudspeakerPlotItem;
 class ListenerAreaPlotItem;
 class MappingProgressIndicator;
 class PositionTopPlotItem;
-class QwtPlotGrid;
 class ScenarioPlotItem;
 class SpeakerGroupHook;
 class StylablePlotPicker;
@@ -28,11 +25,8 @@ class VenueSimulation;
 
 namespace Pxl {
 class DeviceObject;
-class DevicesModel;
 class ListenerObject;
-class ListenerObjectsModel;
 class ScenarioDbManager;
-class Synchronizer;
 } // namespace Pxl
 
 // The venue seen from above: audience areas with their SPL maps and the
@@ -41,24 +35,20 @@ class Synchronizer;
 // double click or its context menu, and moves, turns, reshapes and groups
 // objects through the interaction modes (held Ctrl, Alt, Shift or the
 // control's buttons).
-class TopViewWidget : public QwtPlot
+class TopViewWidget : public VenuePlotWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QColor gridColor READ gridColor WRITE setGridColor)
+    // The picker shows the cursor's coordinates in these; the side view's
+    // labels read them from members, and its aim lines their colour on drawing.
     Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
     Q_PROPERTY(QBrush fontBackground READ fontBackground WRITE setFontBackground)
     Q_PROPERTY(QColor rubberBandColor READ rubberBandColor WRITE setRubberBandColor)
     Q_PROPERTY(int rubberBandWidth READ rubberBandWidth WRITE setRubberBandWidth)
-    Q_PROPERTY(QColor listenerObjectActiveBorderColor READ listenerObjectActiveBorderColor WRITE
-                   setListenerObjectActiveBorderColor)
-    Q_PROPERTY(QColor listenerObjectBorderColor READ listenerObjectBorderColor WRITE setListenerObjectBorderColor)
     Q_PROPERTY(QColor aimLineBaseColor READ aimLineBaseColor WRITE setAimLineBaseColor)
     Q_PROPERTY(QColor handleBorderColor MEMBER m_handleBorderColor)
     Q_PROPERTY(QBrush handleBrush MEMBER m_handleBrush)
     Q_PROPERTY(QBrush handleBrushHighlight MEMBER m_handleBrushHighlight)
     Q_PROPERTY(QColor groupMarkerColor READ groupMarkerColor WRITE setGroupMarkerColor)
-    Q_PROPERTY(QColor speakerEdgeColor MEMBER m_speakerEdgeColor)
-    Q_PROPERTY(QColor speakerEdgeInactiveColor MEMBER m_speakerEdgeInactiveColor)
 
 public:
     class ListenerPosMap;
@@ -78,47 +68,25 @@ public:
     void setMode(Pxl::Orv::UiMode mode);
     AbstractTopViewMode *mode() const { return m_mode.get(); }
 
-    ScenarioPlotItem *itemAt(const QPointF &point) const;
-    void setHoveredItem(ScenarioPlotItem *item);
-    ScenarioPlotItem *hoveredItem() const;
-    QObject *hoveredObject() const;
     // Loudspeaker systems, then listener positions, then audience areas.
-    QList<ScenarioPlotItem *> allItems() const;
+    QList<ScenarioPlotItem *> allItems() const override;
     ScenarioPlotItem *itemFor(QObject *object) const;
-    // The owning pointer of an item of the maps; empty for another.
-    std::shared_ptr<ScenarioPlotItem> sharedItem(ScenarioPlotItem *item) const;
+    std::shared_ptr<ScenarioPlotItem> sharedItem(ScenarioPlotItem *item) const override;
     LoudspeakerPlotItem *speakerItem(QObject *system) const;
     PositionTopPlotItem *positionItem(QObject *position) const;
     ListenerAreaPlotItem *areaItem(QObject *area) const;
 
-    void applyAxes();
-    // A replot in the next turn of the event loop; many requests make one.
-    void scheduleReplot();
     void fitToScenario();
-    void zoomBy(double factor);
     void setSplRange(double lo, double hi);
     void loadSplRange();
     void updateColorBar();
     void updateGroupMarkers();
 
-    QPointF viewCentre() const { return m_centre; }
-    void setViewCentre(const QPointF &centre) { m_centre = centre; }
-    float viewScale() const { return m_scale; }
-    const QCursor &savedCanvasCursor() const { return m_savedCursor; }
     StylablePlotPicker *picker() const;
-    Pxl::DevicesModel *devicesModel() const { return m_devices; }
-    Pxl::ListenerObjectsModel *listenerObjectsModel() const { return m_listeners; }
     TopViewPlotControl *plotControl() const { return m_control; }
     MappingProgressIndicator *progressIndicator() const { return m_progress; }
     AxisAdjuster *axisAdjuster() const { return m_adjuster; }
-    QwtPlotGrid *grid() const { return m_grid; }
-    // The plot point of a position in this widget's pixels.
-    QPointF plotPointOf(const QPoint &widgetPosition) const;
-    // The widget pixel of a plot point (for tests and modes).
-    QPoint widgetPointOf(const QPointF &plotPoint) const;
 
-    QColor gridColor() const;
-    void setGridColor(const QColor &colour);
     QColor fontColor() const;
     void setFontColor(const QColor &colour);
     QBrush fontBackground() const;
@@ -127,10 +95,6 @@ public:
     void setRubberBandColor(const QColor &colour);
     int rubberBandWidth() const;
     void setRubberBandWidth(int width);
-    QColor listenerObjectActiveBorderColor() const { return m_listenerActiveBorder; }
-    void setListenerObjectActiveBorderColor(const QColor &colour);
-    QColor listenerObjectBorderColor() const { return m_listenerBorder; }
-    void setListenerObjectBorderColor(const QColor &colour);
     QColor aimLineBaseColor() const { return m_aimLineBase; }
     void setAimLineBaseColor(const QColor &colour);
     QColor groupMarkerColor() const { return m_groupMarker; }
@@ -147,31 +111,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void scaleChanged() override;
+    void listenerBordersChanged() override;
 
 private:
     void installMode(Pxl::Orv::UiMode mode);
     void forEachArea(const std::function<void(ListenerAreaPlotItem *)> &action) const;
     void onRectSelected(const QRectF &rect);
 
-    QCursor m_savedCursor;
-    QColor m_listenerActiveBorder;
-    QColor m_listenerBorder;
     QColor m_aimLineBase{Qt::blue};
     QColor m_handleBorderColor{Qt::black};
     QBrush m_handleBrush{Qt::white, Qt::SolidPattern};
     QBrush m_handleBrushHighlight{Qt::red, Qt::SolidPattern};
     QColor m_groupMarker{Qt::blue};
-    QColor m_speakerEdgeColor{Qt::white};
-    QColor m_speakerEdgeInactiveColor{Qt::lightGray};
 
     Pxl::ScenarioDbManager *m_manager;
-    Pxl::ListenerObjectsModel *m_listeners;
-    Pxl::DevicesModel *m_devices;
-    VenueSimulation *m_simulation;
     SpeakerGroupHook *m_groupHook = nullptr;
     QPointer<QObject> m_edited;
     QMetaObject::Connection m_groupConnection;
@@ -179,18 +136,11 @@ private:
     std::shared_ptr<ListenerPosMap> m_positionMap;
     std::shared_ptr<ListenerRectMap> m_areaMap;
     std::shared_ptr<SpeakerMap> m_speakerMap;
-    QwtPlotGrid *m_grid;
     QPointer<StylablePlotPicker> m_picker;
-    std::weak_ptr<ScenarioPlotItem> m_hovered;
     TopViewPlotControl *m_control;
     AxisAdjuster *m_adjuster;
     MappingProgressIndicator *m_progress;
     bool m_fitPending = true;
-    float m_scale = 10.0f;
-    QPointF m_centre;
     bool m_loadingRange = false;
     QwtInterval m_splRange{70.0, 120.0};
-    QTimer *m_replotTimer = nullptr;
-    Pxl::Synchronizer *m_listenerSync = nullptr;
-    Pxl::Synchronizer *m_deviceSync = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -60,10 +61,12 @@ QRectF GeomJsonRenderer::boundingRect(const PlaneProjection &projection) const
 
 void GeomJsonRenderer::draw(QPainter *painter, const PlaneProjection &projection, const QTransform &transform) const
 {
-    for (const Edge &edge : m_edges) {
-        const QLineF line = transform.map(QLineF(projection.project(edge.from), projection.project(edge.to)));
-        painter->drawLines(&line, 1);
-    }
+    // One call for all edges: the painter strokes each line as it would alone.
+    QVarLengthArray<QLineF, 256> lines;
+    lines.reserve(m_edges.size());
+    for (const Edge &edge : m_edges)
+        lines.append(transform.map(QLineF(projection.project(edge.from), projection.project(edge.to))));
+    painter->drawLines(lines.constData(), lines.size());
 }
 
 } // namespace Pxl

@@ -152,6 +152,72 @@ private slots:
             }
         }
     }
+
+    // All edges drawn in one go paint exactly the pixels that drawing them one
+    // by one paints: a cabinet with a curved front of joined segments, crossing
+    // and coincident edges, and a degenerate edge, under a turned and scaled
+    // transform, for the pens and hints the views use.
+    void drawsAsEdgeByEdge_data()
+    {
+        QTest::addColumn<QPen>("pen");
+        QTest::addColumn<bool>("antialiased");
+        QTest::newRow("default pen, antialiased") << QPen(QColor(Qt::lightGray)) << true;
+        QTest::newRow("cosmetic pen, antialiased") << QPen(QColor(Qt::white), 0) << true;
+        QTest::newRow("translucent pen, antialiased") << QPen(QColor(255, 246, 232, 120)) << true;
+        QTest::newRow("wide pen, antialiased") << QPen(QColor(Qt::green), 2.5) << true;
+        QTest::newRow("default pen, aliased") << QPen(QColor(Qt::lightGray)) << false;
+    }
+    void drawsAsEdgeByEdge()
+    {
+        QFETCH(QPen, pen);
+        QFETCH(bool, antialiased);
+        QStringList edges;
+        const auto point = [](double x, double y, double z) {
+            return QStringLiteral("[%1, %2, %3]").arg(x).arg(y).arg(z);
+        };
+        const auto bulge = [](double y) { return 0.08 * (1.0 - (y / 0.6) * (y / 0.6)); };
+        for (double z : {0.0, 0.36}) {
+            for (int i = 0; i < 24; ++i) {
+                const double y0 = -0.6 + 0.05 * i, y1 = y0 + 0.05;
+                edges << QStringLiteral("[%1, %2]").arg(point(bulge(y0), y0, z), point(bulge(y1), y1, z));
+                edges << QStringLiteral("[%1, %2]").arg(point(bulge(y0), y0, 0.0), point(bulge(y0), y0, 0.36));
+            }
+        }
+        edges << QStringLiteral("[%1, %2]").arg(point(-0.55, -0.4, 0), point(-0.55, 0.4, 0))
+              << QStringLiteral("[%1, %2]").arg(point(-0.55, 0.4, 0), point(0, 0.6, 0))
+              << QStringLiteral("[%1, %2]").arg(point(-0.55, 0.4, 0), point(0, -0.6, 0))
+              << QStringLiteral("[%1, %2]").arg(point(-0.2, 0.1, 0), point(-0.2, 0.1, 0));
+        std::unique_ptr<GeomJsonRenderer> r(geomRenderer(
+            QStringLiteral(R"({"format_version": 1, "edges": [%1]})").arg(edges.join(QStringLiteral(", "))).toUtf8()));
+        const PlaneProjection projection({0.6f, 0.8f, 0}, {0, 0.3f, 0.95f});
+        const QTransform transform = QTransform().translate(70, 60).rotate(23).scale(90, -75);
+        const auto paint = [&](bool oneByOne) {
+            QImage image(140, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(3, 21, 27));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, antialiased);
+            painter.setPen(pen);
+            if (!oneByOne) {
+                r->draw(&painter, projection, transform);
+                return image;
+            }
+            for (const GeomJsonRenderer::Edge &edge : r->edges()) {
+                const QLineF line = transform.map(QLineF(projection.project(edge.from), projection.project(edge.to)));
+                painter.drawLines(&line, 1);
+            }
+            return image;
+        };
+        const QImage expected = paint(true);
+        const QImage drawn = paint(false);
+        int lit = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                QVERIFY2(drawn.pixel(x, y) == expected.pixel(x, y), qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                lit += expected.pixel(x, y) != qRgb(3, 21, 27);
+            }
+        }
+        QVERIFY(lit > 500);
+    }
 };
 
 HALCYRA_GUI_TEST_MAIN(TestGeomJsonRenderer)

@@ -1,0 +1,180 @@
+#include "scenario/venue/venueplotwidget.h"
+
+#include <QWheelEvent>
+
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_grid.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "scenario/venue/plotitemhover.h"
+#include "scenario/venue/scenarioplotitem.h"
+
+VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
+    : QwtPlot(parent)
+    , m_devices(manager ? manager->devicesModel() : nullptr)
+    , m_listeners(manager ? qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel()) : nullptr)
+    , m_simulation(simulation)
+    , m_savedCursor(canvas()->cursor())
+    , m_grid(new QwtPlotGrid)
+{
+    m_replotTimer.setSingleShot(true);
+    m_replotTimer.setInterval(0);
+    connect(&m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);
+    // The maps own the items: the plot deletes none of them.
+    setAutoDelete(false);
+    m_grid->attach(this);
+    setMouseTracking(true);
+    canvas()->setMouseTracking(true);
+    window()->installEventFilter(this);
+}
+
+VenuePlotWidget::~VenuePlotWidget()
+{
+    m_replotTimer.stop();
+    if (QWidget *top = window())
+        top->removeEventFilter(this);
+    releaseSynchronizers();
+    delete m_grid;
+}
+
+Pxl::Synchronizer *VenuePlotWidget::synchronize(QAbstractItemModel *model,
+                                                std::initializer_list<std::shared_ptr<Pxl::Synchronizer::Map>> maps)
+{
+    if (!model)
+        return nullptr;
+    auto *synchronizer = new Pxl::Synchronizer(model, this);
+    for (const auto &map : maps)
+        synchronizer->addMap(map);
+    return synchronizer;
+}
+
+void VenuePlotWidget::releaseSynchronizers()
+{
+    m_hovered.reset();
+    delete m_deviceSync;
+    delete m_listenerSync;
+    m_deviceSync = nullptr;
+    m_listenerSync = nullptr;
+}
+
+ScenarioPlotItem *VenuePlotWidget::itemAt(const QPointF &point) const
+{
+    return PlotItemHover::topmostAt(allItems(), point);
+}
+
+void VenuePlotWidget::setHoveredItem(ScenarioPlotItem *item)
+{
+    if (m_hovered.lock().get() != item)
+        PlotItemHover::move(m_hovered, sharedItem(item));
+}
+
+ScenarioPlotItem *VenuePlotWidget::hoveredItem() const
+{
+    return m_hovered.lock().get();
+}
+
+QObject *VenuePlotWidget::hoveredObject() const
+{
+    return PlotItemHover::objectOf(m_hovered);
+}
+
+QPointF VenuePlotWidget::canvasToPlot(const QPoint &canvasPosition) const
+{
+    return QPointF(canvasMap(QwtPlot::xBottom).invTransform(canvasPosition.x()),
+                   canvasMap(QwtPlot::yLeft).invTransform(canvasPosition.y()));
+}
+
+QPointF VenuePlotWidget::plotPointOf(const QPoint &widgetPosition) const
+{
+    return canvasToPlot(canvas()->mapFrom(this, widgetPosition));
+}
+
+QPoint VenuePlotWidget::widgetPointOf(const QPointF &plotPoint) const
+{
+    const QPointF inCanvas(canvasMap(QwtPlot::xBottom).transform(plotPoint.x()),
+                           canvasMap(QwtPlot::yLeft).transform(plotPoint.y()));
+    return canvas()->mapTo(this, inCanvas.toPoint());
+}
+
+void VenuePlotWidget::applyAxes()
+{
+    // New tick labels can change the room the scales take and so the canvas:
+    // the layout follows at once, and the axes again when the canvas changed,
+    // so that a pixel keeps its length while the view moves.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize size = canvas()->size();
+        const double w = size.width() / double(m_scale);
+        const double h = size.height() / double(m_scale);
+        setAxisScale(QwtPlot::xBottom, m_centre.x() - w / 2.0, m_centre.x() + w / 2.0, 0);
+        setAxisScale(QwtPlot::yLeft, m_centre.y() - h / 2.0, m_centre.y() + h / 2.0, 0);
+        updateAxes();
+        updateLayout();
+        if (canvas()->size() == size)
+            break;
+    }
+}
+
+void VenuePlotWidget::zoomBy(double factor)
+{
+    m_scale = float(std::max(std::min(double(m_scale) * factor, 1000.0), 0.1));
+    applyAxes();
+    scaleChanged();
+    replot();
+}
+
+void VenuePlotWidget::scheduleReplot()
+{
+    if (!m_replotTimer.isActive())
+        m_replotTimer.start();
+}
+
+void VenuePlotWidget::wheelEvent(QWheelEvent *event)
+{
+    // Zoom about the cursor: the point under it keeps its place unless the
+    // scale's limit cuts the factor.
+    const double f = std::pow(2.0, event->angleDelta().y() / 480.0);
+    const QPointF p = plotPointOf(event->position().toPoint());
+    const QwtInterval xs = axisInterval(QwtPlot::xBottom);
+    const QwtInterval ys = axisInterval(QwtPlot::yLeft);
+    m_centre.setX(p.x() + ((xs.maxValue() - p.x()) - (p.x() - xs.minValue())) / (2.0 * f));
+    m_centre.setY(p.y() + ((ys.maxValue() - p.y()) - (p.y() - ys.minValue())) / (2.0 * f));
+    zoomBy(f);
+    // New tick labels may have moved the canvas: the point goes back under
+    // the cursor.
+    const QPointF moved = plotPointOf(event->position().toPoint());
+    if (moved != p) {
+        m_centre += p - moved;
+        applyAxes();
+        replot();
+    }
+    event->accept();
+}
+
+QColor VenuePlotWidget::gridColor() const
+{
+    return m_grid->majorPen().color();
+}
+
+void VenuePlotWidget::setGridColor(const QColor &colour)
+{
+    m_grid->setMajorPen(colour, 0, Qt::SolidLine);
+}
+
+void VenuePlotWidget::setListenerObjectActiveBorderColor(const QColor &colour)
+{
+    m_listenerActiveBorder = colour;
+    listenerBordersChanged();
+    replot();
+}
+
+void VenuePlotWidget::setListenerObjectBorderColor(const QColor &colour)
+{
+    m_listenerBorder = colour;
+    listenerBordersChanged();
+    replot();
+}
