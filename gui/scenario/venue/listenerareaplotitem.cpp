@@ -242,10 +242,7 @@ void ListenerAreaPlotItem::updateGeometry()
         handle->setZ(baseZ + 0.0001);
     m_mapItem->setZ(baseZ);
     updateMarkers();
-    m_watcher.cancel();
-    m_mapItem->mapEnabled = m_area->isComputed();
-    if (m_mapItem->mapEnabled)
-        m_timer.start();
+    scheduleMapUpdate();
 }
 
 void ListenerAreaPlotItem::updateMarkers()
@@ -290,7 +287,8 @@ QVector<QVector3D> ListenerAreaPlotItem::mapPoints(const QRectF &rect, int side,
 
 void ListenerAreaPlotItem::computeMap()
 {
-    if (!m_area || !m_simulation)
+    // The simulation may have been switched off while the timer ran.
+    if (!m_area || !m_simulation || !m_simulation->isSimulationEnabled())
         return;
     const QwtInterval xs = m_raster->interval(Qt::XAxis);
     const QwtInterval ys = m_raster->interval(Qt::YAxis);

@@ -207,6 +207,7 @@ private slots:
         Venue venue;
         QVERIFY(venue.ok());
         venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
         Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
         TopWindow top(venue);
         QTRY_COMPARE(venue.simulation.splRequests, 1);
@@ -232,6 +233,7 @@ private slots:
         Venue venue;
         QVERIFY(venue.ok());
         venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
         venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
         venue.addRectangle(QPointF(20, 0), 0.0, 10.0, 6.0);
         auto top = std::make_unique<TopWindow>(venue);
