@@ -71,7 +71,7 @@ for run in "${runs[@]}"; do
   persec=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-  findings=$(ls "$out/$target"-{crash,leak,timeout,oom,slow-unit}-* 2>/dev/null | xargs -r -n1 basename | tr '\n' ' ')
+  findings=$( (ls "$out/$target"-{crash,leak,timeout,oom,slow-unit}-* 2>/dev/null || true) | xargs -r -n1 basename | tr '\n' ' ')
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "${execs:-?}" "${persec:-?}" "${cov:-?}" "${ft:-?}" "${findings:-none}" >> "$summary"
 done
 column -t -s $'\t' "$summary"
