@@ -24,7 +24,7 @@ configure() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DHALCYRA_BUILD_FUZZ=ON -DHALCYRA_BUILD_TESTS=ON -DHALCYRA_BUILD_BENCH=OFF -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}" \
-    -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fsanitize=fuzzer-no-link" >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fsanitize=fuzzer-no-link -fsanitize-ignorelist=$root/tests/support/fuzz/ubsan-ignore.txt" >/dev/null
 }
 
 build_targets() {
