@@ -39,6 +39,7 @@ fi
 out="${HALCYRA_FUZZ_CAMPAIGN:-$build/campaign}"
 mkdir -p "$out"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 run_one() {
@@ -69,8 +70,8 @@ for run in "${runs[@]}"; do
   log="$out/$target.log"
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   persec=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  cov=$( (grep -ao 'cov: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
+  ft=$( (grep -ao 'ft: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
   findings=$( (ls "$out/$target"-{crash,leak,timeout,oom,slow-unit}-* 2>/dev/null || true) | xargs -r -n1 basename | tr '\n' ' ')
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "${execs:-?}" "${persec:-?}" "${cov:-?}" "${ft:-?}" "${findings:-none}" >> "$summary"
 done

@@ -52,6 +52,7 @@ exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
 # UBSan stops at its first report (the crash leaves the input behind), apart
 # from the reports listed as harmless in the suppressions file.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Targets that reach the windows' layer draw into memory.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 cd "$work/.."
