@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev libqt5svg5-dev
   libqwt-qt5-dev libqt5opengl5-dev libquazip1-qt5-dev libarmadillo-dev libboost-dev libboost-math-dev
   libcereal-dev rapidjson-dev libssl-dev libfftw3-dev libbenchmark-dev
@@ -106,7 +106,7 @@ fi
 for h in armadillo boost/math/special_functions.hpp cereal/cereal.hpp rapidjson/document.h; do
   [ -e "/usr/include/$h" ] || unresolved+=("header $h")
 done
-for t in cmake ninja ccache xmllint python3 xvfb-run; do
+for t in cmake ninja ccache clang++ xmllint python3 xvfb-run; do
   command -v "$t" >/dev/null || unresolved+=("program $t")
 done
 [ -x /usr/bin/tftp ] || unresolved+=("program /usr/bin/tftp (install tftp-hpa)")

@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Runs one fuzz target with libFuzzer, ASan and UBSan.
-#   bash scripts/fuzz.sh TARGET SECONDS
-# Builds the project with clang into build-fuzz (sanitizers on every library),
-# then fuzzes TARGET for SECONDS, starting from its seed corpus. A crash, a
-# leak or an undefined-behaviour report ends the run and leaves the input as
-# build-fuzz/corpus/crash-* (or leak-*). HALCYRA_JOBS sets the build's jobs.
+# Builds the fuzz targets with clang, libFuzzer, ASan and UBSan into
+# build-fuzz (sanitizers on every library) and runs one of them.
+#   bash scripts/fuzz.sh TARGET [SECONDS]   build TARGET, fuzz it for SECONDS (60)
+#   bash scripts/fuzz.sh --build [TARGET..] build the targets named, or all of them
+# A run starts from the target's seed corpus and keeps what it finds new in
+# build-fuzz/corpus/TARGET. A crash, a leak or an undefined-behaviour report
+# ends the run and leaves the input as build-fuzz/corpus/crash-* (or leak-*).
+# HALCYRA_JOBS sets the build's jobs; scripts/fuzz-campaign.sh runs them all.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-target="${1:?usage: fuzz.sh TARGET SECONDS}"
-seconds="${2:-60}"
-bash "$root/scripts/deps.sh"
-if ! command -v clang++ >/dev/null; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get install -y -qq clang libclang-rt-14-dev
-fi
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 build="$root/build-fuzz"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DHALCYRA_BUILD_FUZZ=ON -DHALCYRA_BUILD_TESTS=ON -DHALCYRA_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fsanitize=fuzzer-no-link"
-cmake --build "$build" --target "$target" -j "${HALCYRA_JOBS:-$(nproc)}"
+
+configure() {
+  bash "$root/scripts/deps.sh"
+  if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO apt-get install -y -qq clang libclang-rt-14-dev
+  fi
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  # -O1: several times the executions per second of an unoptimised build,
+  # with assertions and the sanitizers' reports intact.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DHALCYRA_BUILD_FUZZ=ON -DHALCYRA_BUILD_TESTS=ON -DHALCYRA_BUILD_BENCH=OFF -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}" \
+    -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fsanitize=fuzzer-no-link -fsanitize-ignorelist=$root/tests/support/fuzz/ubsan-ignore.txt" >/dev/null
+}
+
+build_targets() {
+  configure
+  if [ $# -eq 0 ]; then
+    mapfile -t targets < "$build/fuzz-targets.txt"
+    set -- "${targets[@]}"
+  fi
+  cmake --build "$build" --target "$@" -j "${HALCYRA_JOBS:-$(nproc)}"
+}
+
+if [ "${1:-}" = "--build" ]; then
+  shift
+  build_targets "$@"
+  exit 0
+fi
+
+target="${1:?usage: fuzz.sh TARGET [SECONDS] | fuzz.sh --build [TARGET...]}"
+seconds="${2:-60}"
+build_targets "$target"
 work="$build/corpus/$target"
 mkdir -p "$work"
 seed_dir=$(cat "$build/fuzz-corpus-$target.txt" 2>/dev/null || true)
@@ -29,6 +52,7 @@ exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
 # UBSan stops at its first report (the crash leaves the input behind), apart
 # from the reports listed as harmless in the suppressions file.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Targets that reach the windows' layer draw into memory.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 cd "$work/.."

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then builds
 # the simulation's tests with ThreadSanitizer and runs them (scripts/tsan.sh).
+# First, the files with compiler-specific code are compiled with clang too
+# (the fuzz build's compiler), which takes seconds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/deps.sh"
+bash "$root/scripts/clang-check.sh"
 bash "$root/scripts/build.sh"
 build="${HALCYRA_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen

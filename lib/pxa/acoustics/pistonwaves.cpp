@@ -10,6 +10,13 @@
 // The lane helpers pass vectors by value; they are always inlined into the
 // functions that choose the width, so no vector crosses a call (the build
 // turns GCC's vector ABI note off for this file).
+//
+// The file builds with GCC and clang with the same operations, so the same
+// bits. The helpers carry no target of their own: GCC checks a target
+// builtin in the function it is finally inlined into, clang in the function
+// that names it. Under clang the eight lanes therefore use the generic
+// vector forms (which clang keeps in mask registers itself) and a mask's
+// lanes are tested without the AVX builtins.
 
 namespace Pxa {
 
@@ -53,11 +60,17 @@ PISTON_LANES_INLINE void storeLanes(double *p, const V &v)
 }
 
 // Which lanes hold for a comparison. Two and four lanes keep a vector of
-// all-ones or zero per lane; eight AVX-512 lanes keep one bit per lane in a
-// mask register (the compiler would otherwise take a vector of such masks
-// apart lane by lane). Comparisons with a not-a-number are false.
+// all-ones or zero per lane; under GCC eight AVX-512 lanes keep one bit per
+// lane in a mask register (GCC would otherwise take a vector of such masks
+// apart lane by lane; clang does that itself). Comparisons with a
+// not-a-number are false.
+#if defined(__clang__)
+template <typename V>
+using Lanes = LaneMask<V>;
+#else
 template <typename V>
 using Lanes = std::conditional_t<laneCount<V> == 8, unsigned char, LaneMask<V>>;
+#endif
 
 // NotAtMost: above, or not a number.
 enum class Compare { Below, AtMost, AtLeast, Above, NotAtMost };
@@ -65,6 +78,7 @@ enum class Compare { Below, AtMost, AtLeast, Above, NotAtMost };
 template <Compare c, typename V>
 PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
 {
+#if !defined(__clang__)
     if constexpr (laneCount<V> == 8) {
         constexpr int predicate = c == Compare::Below     ? _CMP_LT_OQ
                                   : c == Compare::AtMost  ? _CMP_LE_OQ
@@ -72,7 +86,9 @@ PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
                                   : c == Compare::Above   ? _CMP_GT_OQ
                                                           : _CMP_NLE_UQ;
         return __builtin_ia32_cmppd512_mask(a, b, predicate, 0xff, _MM_FROUND_CUR_DIRECTION);
-    } else if constexpr (c == Compare::Below) {
+    } else
+#endif
+    if constexpr (c == Compare::Below) {
         return a < b;
     } else if constexpr (c == Compare::AtMost) {
         return a <= b;
@@ -110,9 +126,11 @@ PISTON_LANES_INLINE bool laneSet(const M &m, int i)
 template <typename V>
 PISTON_LANES_INLINE V selectLanes(const Lanes<V> &m, const V &a, const V &b)
 {
+#if !defined(__clang__)
     if constexpr (laneCount<V> == 8)
         return __builtin_ia32_blendmpd_512_mask(b, a, m);
     else
+#endif
         return m ? a : b;
 }
 
@@ -123,10 +141,18 @@ PISTON_LANES_INLINE bool anyLane(const M &m)
 {
     if constexpr (std::is_same_v<M, unsigned char>) {
         return m != 0;
-    } else if constexpr (sizeof(M) == 32) {
-        return __builtin_ia32_movmskpd256((PistonLanes4)m) != 0;
-    } else {
+    } else if constexpr (sizeof(M) == 16) {
         return __builtin_ia32_movmskpd((PistonLanes2)m) != 0;
+    } else {
+#if defined(__clang__)
+        // The halves or-ed together down to two lanes.
+        if constexpr (sizeof(M) == 64)
+            return anyLane(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7));
+        else
+            return anyLane(__builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3));
+#else
+        return __builtin_ia32_movmskpd256((PistonLanes4)m) != 0;
+#endif
     }
 }
 
@@ -359,21 +385,17 @@ PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, co
     constexpr int w = laneCount<V>;
     if (lanes == w) {
         // Interleaved as (re, im) pairs by two shuffles.
-        using M = LaneMask<V>;
-        M lowIndex, highIndex;
-        if constexpr (w == 8) {
-            lowIndex = M{0, 8, 1, 9, 2, 10, 3, 11};
-            highIndex = M{4, 12, 5, 13, 6, 14, 7, 15};
-        } else if constexpr (w == 4) {
-            lowIndex = M{0, 4, 1, 5};
-            highIndex = M{2, 6, 3, 7};
-        } else {
-            lowIndex = M{0, 2};
-            highIndex = M{1, 3};
-        }
         double *p = reinterpret_cast<double *>(out);
-        storeLanes(p, V(__builtin_shuffle(re, im, lowIndex)));
-        storeLanes(p + w, V(__builtin_shuffle(re, im, highIndex)));
+        if constexpr (w == 8) {
+            storeLanes(p, V(__builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11)));
+            storeLanes(p + w, V(__builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15)));
+        } else if constexpr (w == 4) {
+            storeLanes(p, V(__builtin_shufflevector(re, im, 0, 4, 1, 5)));
+            storeLanes(p + w, V(__builtin_shufflevector(re, im, 2, 6, 3, 7)));
+        } else {
+            storeLanes(p, V(__builtin_shufflevector(re, im, 0, 2)));
+            storeLanes(p + w, V(__builtin_shufflevector(re, im, 1, 3)));
+        }
         return;
     }
     for (int i = 0; i < lanes; ++i)
@@ -511,6 +533,30 @@ PISTON_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
     });
 }
 
+// Each pair's lane Part (0 the real, 1 the imaginary) in both of its lanes.
+template <int Part, typename V>
+PISTON_LANES_INLINE V pairLanes(const V &v)
+{
+    if constexpr (laneCount<V> == 8)
+        return __builtin_shufflevector(v, v, Part, Part, 2 + Part, 2 + Part, 4 + Part, 4 + Part, 6 + Part, 6 + Part);
+    else if constexpr (laneCount<V> == 4)
+        return __builtin_shufflevector(v, v, Part, Part, 2 + Part, 2 + Part);
+    else
+        return __builtin_shufflevector(v, v, Part, Part);
+}
+
+// Each pair's two lanes swapped.
+template <typename V>
+PISTON_LANES_INLINE V swapPairs(const V &v)
+{
+    if constexpr (laneCount<V> == 8)
+        return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    else if constexpr (laneCount<V> == 4)
+        return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    else
+        return __builtin_shufflevector(v, v, 1, 0);
+}
+
 // sum += factor value (value first taken as (0 + value) scale when a scale
 // is given), complex, written out as std::complex computes it for finite
 // values; each element's operations are the same in every width and in the
@@ -524,23 +570,13 @@ PISTON_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const
     constexpr int w = laneCount<V>;
     using M = LaneMask<V>;
     constexpr long sign = -0x7fffffffffffffffL - 1;
-    M realIndex, imagIndex, swapIndex, negateReal;
-    if constexpr (w == 8) {
-        realIndex = M{0, 0, 2, 2, 4, 4, 6, 6};
-        imagIndex = M{1, 1, 3, 3, 5, 5, 7, 7};
-        swapIndex = M{1, 0, 3, 2, 5, 4, 7, 6};
+    M negateReal;
+    if constexpr (w == 8)
         negateReal = M{sign, 0, sign, 0, sign, 0, sign, 0};
-    } else if constexpr (w == 4) {
-        realIndex = M{0, 0, 2, 2};
-        imagIndex = M{1, 1, 3, 3};
-        swapIndex = M{1, 0, 3, 2};
+    else if constexpr (w == 4)
         negateReal = M{sign, 0, sign, 0};
-    } else {
-        realIndex = M{0, 0};
-        imagIndex = M{1, 1};
-        swapIndex = M{1, 0};
+    else
         negateReal = M{sign, 0};
-    }
     const double *f = reinterpret_cast<const double *>(factors);
     const double *p = reinterpret_cast<const double *>(values);
     double *out = reinterpret_cast<double *>(sum);
@@ -551,8 +587,8 @@ PISTON_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const
         V pv = loadLanes<V>(p + 2 * k);
         if (scale)
             pv = (0.0 + pv) * c;
-        const V a = __builtin_shuffle(fv, realIndex) * pv;
-        const V b = (V)((M)(__builtin_shuffle(fv, imagIndex) * __builtin_shuffle(pv, swapIndex)) ^ negateReal);
+        const V a = pairLanes<0>(fv) * pv;
+        const V b = (V)((M)(pairLanes<1>(fv) * swapPairs(pv)) ^ negateReal);
         storeLanes(out + 2 * k, loadLanes<V>(out + 2 * k) + (a + b));
     }
     for (; k < n; ++k) {

@@ -23,8 +23,9 @@ namespace {
 
 const QString kMeasurementsSubject = QStringLiteral("measurements");
 
-// A step divides the angle ranges: 0 or below is refused before any division.
-int measurementAngleStep(const Pxa::JsonPathObject &object, const QString &key)
+// An angle step or a band count per octave: both divide (the angle ranges,
+// the octave), so 0 or below is refused before any division.
+int positiveMeasurementValue(const Pxa::JsonPathObject &object, const QString &key)
 {
     const int step = object.requireInt(key);
     if (step <= 0)
@@ -90,8 +91,8 @@ QFuture<Pxa::RadiatorMeasurementPtr> loadDatMeasurement(const Pxa::JsonPathObjec
                                                         Pxa::MeasurementSymmetry symmetry, bool testOnly)
 {
     const QString id = object.requireString(QStringLiteral("measurement_id"));
-    const int stepV = measurementAngleStep(object, QStringLiteral("angle_step_v_deg"));
-    const int stepH = measurementAngleStep(object, QStringLiteral("angle_step_h_deg"));
+    const int stepV = positiveMeasurementValue(object, QStringLiteral("angle_step_v_deg"));
+    const int stepH = positiveMeasurementValue(object, QStringLiteral("angle_step_h_deg"));
     const int countV = object.requireInt(QStringLiteral("n_v_angles"));
     const int countH = object.requireInt(QStringLiteral("n_h_angles"));
     if (countV != expectedVerticalAngles(symmetry, stepV))
@@ -99,9 +100,14 @@ QFuture<Pxa::RadiatorMeasurementPtr> loadDatMeasurement(const Pxa::JsonPathObjec
                                       QStringLiteral("n_v_angles unlike expected for symmetry in %1").arg(id));
     if (countH != 180 / stepH + 1)
         throw Pxa::ConfigurationError(kMeasurementsSubject, QStringLiteral("n_h_angles unlike expected in %1").arg(id));
+    // The bands are made here, before the file is read: their count is held
+    // to what the reader reads and their width checked first.
     const int bandCount = object.requireInt(QStringLiteral("n_freqs"));
+    if (bandCount > Pxa::RadiatorMeasurement::maxBands)
+        throw Pxa::ConfigurationError(QStringLiteral("n_freqs"),
+                                      QStringLiteral("must be at most %1").arg(Pxa::RadiatorMeasurement::maxBands));
     const int firstBand = object.requireInt(QStringLiteral("freq_index_start"));
-    const int perOctave = object.requireInt(QStringLiteral("freqs_per_oct"));
+    const int perOctave = positiveMeasurementValue(object, QStringLiteral("freqs_per_oct"));
     const Pxa::FractionalOctaveBands bands(bandCount, firstBand, perOctave);
     const float delayOffset = float(object.requireDouble(QStringLiteral("delay_offset")));
     const float voltage = float(object.requireDouble(QStringLiteral("measurement_voltage")));
@@ -121,8 +127,8 @@ QFuture<Pxa::RadiatorMeasurementPtr> loadBalloonMeasurement(const Pxa::JsonPathO
                                                             const QString &archive,
                                                             Pxa::MeasurementSymmetry symmetry, bool testOnly)
 {
-    const int stepH = measurementAngleStep(object, QStringLiteral("angle_step_h_deg"));
-    const int stepV = measurementAngleStep(object, QStringLiteral("angle_step_v_deg"));
+    const int stepH = positiveMeasurementValue(object, QStringLiteral("angle_step_h_deg"));
+    const int stepV = positiveMeasurementValue(object, QStringLiteral("angle_step_v_deg"));
     const float voltage = float(object.requireDouble(QStringLiteral("measurement_voltage")));
     const QString folder = object.requireString(QStringLiteral("spk_dir"));
     if (testOnly)
@@ -138,7 +144,7 @@ QFuture<Pxa::RadiatorMeasurementPtr> loadBalloonMeasurement(const Pxa::JsonPathO
 QFuture<Pxa::RadiatorMeasurementPtr> load2DMeasurement(const Pxa::JsonPathObject &object, const QString &archive,
                                                        bool testOnly)
 {
-    const int stepH = measurementAngleStep(object, QStringLiteral("angle_step_h_deg"));
+    const int stepH = positiveMeasurementValue(object, QStringLiteral("angle_step_h_deg"));
     const int angleV = object.requireInt(QStringLiteral("angle_v_deg"));
     const float voltage = float(object.requireDouble(QStringLiteral("measurement_voltage")));
     const QString folder = object.requireString(QStringLiteral("spk_dir"));

@@ -17,7 +17,8 @@ public:
     virtual ~PresetListRows() = default;
 
     virtual int rowCount(const QModelIndex &parent = QModelIndex()) const = 0;
-    // The preset of the row, owned by the list; a row past the list throws.
+    // The preset of the row, owned by the list; null when the row's preset
+    // does not parse; a row past the list throws.
     virtual Pxa::DPreset *presetAt(int row) = 0;
 };
 

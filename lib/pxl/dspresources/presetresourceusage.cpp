@@ -54,6 +54,9 @@ bool PresetResourceUsage::hasDuplicateKey() const
         if (r == m_row)
             continue;
         const Pxa::DPreset *other = m_model->presetAt(r);
+        // A row whose preset does not parse has no key.
+        if (!other)
+            continue;
         if (other->presetTypeId() != CrossoverPresetTypeId)
             return false;
         if (Pxa::XoverPresetInfoList::Info::sameKey(own, infoAt(*other, r)))

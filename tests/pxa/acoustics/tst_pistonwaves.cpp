@@ -412,6 +412,62 @@ private slots:
             }
         }
     }
+
+    // The lanes give the same bits whichever compiler built them (GCC for
+    // the program, clang for the fuzz build) and at any optimisation: a
+    // digest of every lane function over arguments that keep to the lanes'
+    // own arithmetic (no C library fallback), pinned per width. Two lanes
+    // round products and sums apart; four and eight fuse them alike. A
+    // change to the lanes' operations changes the digests and must be made
+    // here too.
+    void lanesGiveThePinnedBits()
+    {
+        const std::size_t n = 203;
+        std::vector<double> x(n), r(n), inverse(n), s(n), k(n), ka(n), strength(n), rate(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = double(i);
+            x[i] = -640.0 + 6.3 * t + 1e-3 * t * t;
+            r[i] = 0.0004 + 0.37 * t;
+            inverse[i] = 1.0 / r[i];
+            s[i] = 0.0049 * t;
+            k[i] = 0.36 + 1.8 * t;
+            ka[i] = 0.07 * t;
+            strength[i] = -0.5 - 0.25 * t;
+            rate[i] = 1e-4 * t;
+        }
+        const QMap<int, quint64> expected{
+            {2, 0xde437bd224480ac0ull}, {4, 0xbdd9e1b155eaf4bfull}, {8, 0xbdd9e1b155eaf4bfull}};
+        for (int width : pistonLaneWidths()) {
+            quint64 digest = 14695981039346656037ull;
+            auto mix = [&](const void *p, std::size_t bytes) {
+                for (std::size_t b = 0; b < bytes; ++b)
+                    digest = (digest ^ static_cast<const unsigned char *>(p)[b]) * 1099511628211ull;
+            };
+            std::vector<double> a(n), b(n);
+            std::vector<cd> c(n), d(n), sum(n, cd(0.5, -0.25));
+            pistonDirectivityLanes(width, ka.data(), n, a.data());
+            mix(a.data(), n * sizeof(double));
+            pistonSinCosLanes(width, x.data(), n, a.data(), b.data());
+            mix(a.data(), n * sizeof(double));
+            mix(b.data(), n * sizeof(double));
+            pistonExpLanes(width, x.data(), n, a.data());
+            mix(a.data(), n * sizeof(double));
+            pistonWavesAtPointsInWidth(width, 3.0, 0.7, -2.0, 0.01, r.data(), inverse.data(), s.data(), n, 0.001,
+                                       c.data());
+            mix(c.data(), n * sizeof(cd));
+            pistonWavesAtFrequenciesInWidth(width, k.data(), ka.data(), strength.data(), rate.data(), n, 2.5, 0.3,
+                                            d.data());
+            mix(d.data(), n * sizeof(cd));
+            const double scale = 1.5;
+            accumulateComplexProductsInWidth(width, c.data(), d.data(), &scale, n, sum.data());
+            pistonWavesAtFrequenciesInWidth(width, k.data(), ka.data(), strength.data(), nullptr, n, 7.5, 0.9,
+                                            d.data());
+            accumulateComplexProductsInWidth(width, d.data(), c.data(), nullptr, n, sum.data());
+            mix(sum.data(), n * sizeof(cd));
+            QVERIFY2(digest == expected.value(width),
+                     qPrintable(QStringLiteral("%1 lanes: %2").arg(width).arg(digest, 16, 16, QLatin1Char('0'))));
+        }
+    }
 };
 
 HALCYRA_TEST_MAIN(TestPistonWaves)

@@ -14,12 +14,21 @@
 
 namespace {
 
+// The data of a header that claims more points is not read: an MLSSA file
+// reads missing points as zeros, so a 12-byte file claiming the readers'
+// limit of ten million points would allocate and fill 80 MB on every run
+// (the limit itself is tested by the readers' tests). Real files hold a few
+// thousand points.
+constexpr uint32_t pointCap = 1u << 16;
+
 template<typename Reader, typename Error>
 void fuzzMeasurementReader(const QString &path, volatile float &sink)
 {
     try {
         Reader reader(path);
         sink = sink + float(reader.grid().angularStep);
+        if (reader.grid().pointCount > pointCap)
+            return;
         const arma::cx_fvec values = reader.readData();
         if (!values.is_empty())
             sink = sink + values[values.n_elem - 1].real();

@@ -1,5 +1,8 @@
-// Opens arbitrary bytes as a speaker definition archive (.hysd).
+// Opens arbitrary bytes as a speaker definition archive (.hysd), as the
+// program does: with the device configuration registry, so that an embedded
+// preset library ("presets.ddd") is opened and checked too.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -8,11 +11,13 @@
 
 #include "pxa/core/exception.h"
 #include "pxl/definitions/speakerlibrary.h"
+#include "pxl/registry/dcruniversal.h"
 #include "support/fuzz/fuzzapp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::startQuietApplication();
+    static const Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("input.hysd"));
     QFile file(path);
@@ -21,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
     try {
-        Pxl::SpeakerLibrary library(nullptr, nullptr);
+        Pxl::SpeakerLibrary library(&registry, nullptr);
         library.loadDsd(path);
     } catch (const Pxa::Exception &) {
     }

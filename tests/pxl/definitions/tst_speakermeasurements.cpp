@@ -169,6 +169,12 @@ void TestSpeakerMeasurements::keyChecks_data()
                               << ce("angle_step_v_deg", "must be greater than 0");
     QTest::newRow("h step -90") << QJsonObject{{"angle_step_h_deg", -90}}
                                 << ce("angle_step_h_deg", "must be greater than 0");
+    QTest::newRow("no bands per octave") << QJsonObject{{"freqs_per_oct", 0}}
+                                         << ce("freqs_per_oct", "must be greater than 0");
+    QTest::newRow("negative bands per octave") << QJsonObject{{"freqs_per_oct", -24}}
+                                               << ce("freqs_per_oct", "must be greater than 0");
+    QTest::newRow("more bands than are read") << QJsonObject{{"n_freqs", 1001}}
+                                              << ce("n_freqs", "must be at most 1000");
     QTest::newRow("axial without folder") << QJsonObject{{"symmetry", "axial"}} << ce("symmetry", "axial is not known");
     QTest::newRow("unknown symmetry") << QJsonObject{{"symmetry", "half"}} << ce("symmetry", "half is not known");
     QTest::newRow("balloon step 0") << QJsonObject{{"spk_dir", "hf"}, {"angle_step_h_deg", 0}}

@@ -408,6 +408,13 @@ void TestPresetResourceUsage::duplicateCrossoverKeys()
     QVERIFY(!Pxl::PresetResourceUsage(list.rows.at(0).get(), &list, 0).duplicateKey());
     // Presets of other types have no key.
     QVERIFY(!Pxl::PresetResourceUsage(list.rows.at(1).get(), &list, 1).duplicateKey());
+
+    // Neither has a row whose preset does not parse (a preset library read
+    // from a file): the walk goes past it.
+    list.rows.at(1).reset();
+    QVERIFY(Pxl::PresetResourceUsage(list.rows.at(0).get(), &list, 0).duplicateKey());
+    list.rows.erase(list.rows.begin() + 2, list.rows.end());
+    QVERIFY(!Pxl::PresetResourceUsage(list.rows.at(0).get(), &list, 0).duplicateKey());
 }
 
 HALCYRA_TEST_MAIN(TestPresetResourceUsage)

@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     stored.c = fuzzAreaDouble(data, size, offset);
     // Densities of the views: up to 10 points per metre.
     const double density = std::fmod(std::fabs(fuzzAreaDouble(data, size, offset)), 10.0);
-    const int handle = int(std::fmod(std::fabs(fuzzAreaDouble(data, size, offset)), 12.0)) - 1;
+    // A handle from -1 to 10 (not a number or infinite: -1, no handle).
+    const double handleValue = std::fmod(std::fabs(fuzzAreaDouble(data, size, offset)), 12.0);
+    const int handle = std::isfinite(handleValue) ? int(handleValue) - 1 : -1;
     const double tx = fuzzAreaDouble(data, size, offset);
     const double ty = fuzzAreaDouble(data, size, offset);
     const QPointF target(tx, ty);

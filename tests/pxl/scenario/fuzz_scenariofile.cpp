@@ -1,35 +1,63 @@
 // Judges and loads arbitrary bytes as a scenario file, the way the program
 // treats files it did not write: a read-only open with the full check and
-// the summary, then loading it into a working scenario database.
+// the summary, then loading it into a working scenario database. As in the
+// program, the scenario objects' models are registered and the scenario sees
+// the device configuration registry and the (empty) installed definition
+// libraries, so that every opened file makes its models, persistent objects
+// and checks.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
+#include "pxl/definitions/definitionlibraries.h"
+#include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
 #include "support/fuzz/fuzzapp.h"
+
+namespace {
+
+struct ScenarioServices
+{
+    ScenarioServices()
+        : registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")))
+        , configuration(&registry, folder.filePath(QStringLiteral("data")), folder.path())
+    {
+        QDir(folder.path()).mkpath(QStringLiteral("data"));
+        Pxl::ScenarioModelRegistry::useScenarioObjects();
+        Pxl::createDefinitionLibraries(configuration);
+    }
+    QTemporaryDir folder;
+    Pxl::DCRUniversal registry;
+    Pxl::ScenarioConfiguration configuration;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::startQuietApplication();
-    static QTemporaryDir folder;
-    static Pxl::ScenarioConfiguration configuration(nullptr, folder.path(), folder.path());
-    // Reachable for the whole run: the working database outlives every input.
-    static auto *working = new Pxl::ScenarioDbManager::Handle(
-        Pxl::ScenarioDbManager::openStateDatabase(configuration, folder.filePath(QStringLiteral("scenario"))));
-    const QString path = folder.filePath(QStringLiteral("input.scenario"));
+    // Reachable for the whole run: the services and the working database
+    // outlive every input.
+    static auto *services = new ScenarioServices;
+    static auto *working = new Pxl::ScenarioDbManager::Handle(Pxl::ScenarioDbManager::openStateDatabase(
+        services->configuration, services->folder.filePath(QStringLiteral("scenario"))));
+    const QString path = services->folder.filePath(QStringLiteral("input.scenario"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
+    // Nothing is caught: the program reports an exception that leaves an
+    // open as a failure of the whole program.
     {
-        const Pxl::ScenarioDbManager::Handle judged =
-            Pxl::ScenarioDbManager::openReadOnly(path, nullptr, nullptr, nullptr);
+        const Pxl::ScenarioDbManager::Handle judged = (*working)->openReadOnly(path);
         (void)judged->checkScenario();
         (void)judged->summaryHtml();
     }

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (scripts/fuzz.sh --build) and fuzzes each in turn,
+# several at a time, at the lowest priority, then prints a table of
+# executions, executions per second, final coverage and findings.
+#   bash scripts/fuzz-campaign.sh [-j PARALLEL] [-t SECONDS] [-n] [TARGET[=SECONDS] ...]
+# Without targets, every fuzz target runs for SECONDS (600); a target given
+# as NAME=SECONDS runs that long. PARALLEL (3) targets run at a time. Each
+# run starts from the target's seed corpus and the corpus of earlier runs
+# (build-fuzz/corpus/TARGET) and stops at its first crash, leak, time-out or
+# sanitizer report; its log and any finding's input are kept in
+# build-fuzz/campaign/ (TARGET.log, TARGET-crash-*, TARGET-leak-*,
+# TARGET-timeout-*). The table is build-fuzz/campaign/summary.tsv. -n runs
+# the targets as they are built, without building them first.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-fuzz"
+parallel=3
+seconds=600
+build_first=1
+while getopts "j:t:n" opt; do
+  case $opt in
+    j) parallel=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    n) build_first=0 ;;
+    *) echo "usage: fuzz-campaign.sh [-j PARALLEL] [-t SECONDS] [-n] [TARGET[=SECONDS] ...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+names=()
+for arg in "$@"; do names+=("${arg%%=*}"); done
+[ $build_first -eq 1 ] && bash "$root/scripts/fuzz.sh" --build "${names[@]}"
+if [ $# -eq 0 ]; then
+  mapfile -t runs < "$build/fuzz-targets.txt"
+else
+  runs=("$@")
+fi
+
+out="${HALCYRA_FUZZ_CAMPAIGN:-$build/campaign}"
+mkdir -p "$out"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+run_one() {
+  local target=$1 time=$2
+  local exe seeds
+  exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
+  seeds=$(cat "$build/fuzz-corpus-$target.txt" 2>/dev/null || true)
+  mkdir -p "$build/corpus/$target"
+  # A single input that takes more than 25 seconds is a finding too.
+  (cd "$out" && nice -n 19 "$exe" -max_total_time="$time" -timeout=25 -print_final_stats=1 \
+     -artifact_prefix="$out/$target-" "$build/corpus/$target" ${seeds:+"$seeds"} >"$out/$target.log" 2>&1) || true
+}
+
+for run in "${runs[@]}"; do
+  target=${run%%=*}
+  time=$seconds
+  [ "$run" != "$target" ] && time=${run#*=}
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  echo "$(date -u +%H:%M:%S) $target for ${time}s"
+  run_one "$target" "$time" &
+done
+wait
+
+summary="$out/summary.tsv"
+printf 'target\texecutions\texec/s\tcov\tft\tfindings\n' > "$summary"
+for run in "${runs[@]}"; do
+  target=${run%%=*}
+  log="$out/$target.log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  persec=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  cov=$( (grep -ao 'cov: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
+  ft=$( (grep -ao 'ft: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
+  findings=$( (ls "$out/$target"-{crash,leak,timeout,oom,slow-unit}-* 2>/dev/null || true) | xargs -r -n1 basename | tr '\n' ' ')
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "${execs:-?}" "${persec:-?}" "${cov:-?}" "${ft:-?}" "${findings:-none}" >> "$summary"
+done
+column -t -s $'\t' "$summary"
