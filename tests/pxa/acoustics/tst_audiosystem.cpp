@@ -51,6 +51,18 @@ AudioSystem::DSP oneChannelDsp(double outputGain = 0.5)
     return dsp;
 }
 
+// A DSP mixing two inputs (input filter gains a and b) into one output
+// (output filter gain out).
+AudioSystem::DSP mixingDsp(double a, double b, double out)
+{
+    AudioSystem::DSP dsp;
+    dsp.internal().inputFilters = {gainFilter(a), gainFilter(b)};
+    dsp.internal().outputFilters = {gainFilter(out)};
+    dsp.internal().routing = {{0, 1}};
+    dsp.internal().limiters = {{}};
+    return dsp;
+}
+
 double systemPower(const AudioSystem &system, double omega, const Point &p)
 {
     return system.powerSpectrumAt({omega}, p)[0];
@@ -287,11 +299,7 @@ private slots:
     {
         AudioSystem system;
         const AudioSystem::Speaker s = onePistonSpeaker();
-        AudioSystem::DSP mixer;
-        mixer.internal().inputFilters = {gainFilter(1.0), gainFilter(1.0)};
-        mixer.internal().outputFilters = {gainFilter(1.0)};
-        mixer.internal().routing = {{0, 1}};
-        mixer.internal().limiters = {{}};
+        const AudioSystem::DSP mixer = mixingDsp(1.0, 1.0, 1.0);
         AudioSystem::DSP splitter;
         splitter.internal().inputFilters = {gainFilter(1.0)};
         splitter.internal().outputFilters = {gainFilter(0.5), gainFilter(0.25)};
@@ -315,11 +323,7 @@ private slots:
     {
         AudioSystem system;
         const AudioSystem::Speaker s = onePistonSpeaker();
-        AudioSystem::DSP matrix;
-        matrix.internal().inputFilters = {gainFilter(2.0), gainFilter(3.0)};
-        matrix.internal().outputFilters = {gainFilter(0.1)};
-        matrix.internal().routing = {{0, 1}};
-        matrix.internal().limiters = {{}};
+        AudioSystem::DSP matrix = mixingDsp(2.0, 3.0, 0.1);
         const AudioSystem::DSP amp = oneChannelDsp(0.5);
         system.addSpeaker(s);
         system.addDsp(matrix);
