@@ -63,6 +63,17 @@ AudioSystem::DSP mixingDsp(double a, double b, double out)
     return dsp;
 }
 
+// What the call throws as an inconsistency; empty when it throws none.
+QString inconsistencyText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AudioSystemInconsistency &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 double systemPower(const AudioSystem &system, double omega, const Point &p)
 {
     return system.powerSpectrumAt({omega}, p)[0];
@@ -224,14 +235,7 @@ private slots:
         AudioSystem system;
         const AudioSystem::Speaker rated = onePistonSpeaker();
         system.addSpeaker(rated);
-        auto text = [](const std::function<void()> &f) {
-            try {
-                f();
-            } catch (const AudioSystemInconsistency &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
-        };
+        const auto text = &inconsistencyText;
         QCOMPARE(text([&] { system.limitingLevel(rated.input(0)); }),
                  QStringLiteral("AudioSystemInconsistency:Speaker power undefined"));
         const AudioSystem::Speaker stranger = onePistonSpeaker();
@@ -281,14 +285,7 @@ private slots:
             system.connect(dsps[std::size_t(i)].output(0), dsps[std::size_t((i + 1) % dspsInLoop)].input(0));
         system.connect(dsps[0].output(0), s.input(0));
         const QString loop = QStringLiteral("AudioSystemInconsistency:Routing loop");
-        auto text = [](const std::function<void()> &f) {
-            try {
-                f();
-            } catch (const AudioSystemInconsistency &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
-        };
+        const auto text = &inconsistencyText;
         QCOMPARE(text([&] { system.checkForLoops(); }), loop);
         QCOMPARE(text([&] { system.chainFilter(s.input(0), true); }), loop);
         QCOMPARE(text([&] { system.limitingLevel(s.input(0)); }), loop);
