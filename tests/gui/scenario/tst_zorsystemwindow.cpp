@@ -136,6 +136,14 @@ QMimeData *zswUrls(const QList<QUrl> &urls)
     return data;
 }
 
+// Shows the window at the size and waits until it is on screen.
+bool zswShown(QWidget &window, const QSize &size)
+{
+    window.resize(size);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 // Where a loudspeaker system stands on the top view's canvas.
 QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
 {
@@ -1053,9 +1061,7 @@ void TestZorSystemWindow::speakerGroupsInTheTopView()
     ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
     QVERIFY(editor);
-    window.resize(1200, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(zswShown(window, QSize(1200, 800)));
     TopViewWidget *view = window.topView();
     const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) { return zswPixelOf(view, system); };
 
@@ -1116,9 +1122,7 @@ void TestZorSystemWindow::selectionGroupGoesWithAnotherDevice()
     ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
     QVERIFY(editor);
-    window.resize(1200, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(zswShown(window, QSize(1200, 800)));
     TopViewWidget *view = window.topView();
     SideViewWidget *side = window.sideView();
     const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) { return zswPixelOf(view, system); };
