@@ -297,6 +297,22 @@ private slots:
     void libraryPresetIsUploadedOnFinish();
 
 private:
+    // A definition "tops" of type 176 with the crossover presets p1 and p2.
+    QString writeTopsDdd(const QString &folder) const
+    {
+        return HalcyraTest::writeCrossoverDdd(*m_registry, folder, QStringLiteral("tops"), 176, 4,
+                                              {QStringLiteral("p1"), QStringLiteral("p2")});
+    }
+    // A wizard adding a new channel, opened over the shown parent.
+    AddChannelWizardDirect *openNewChannelWizard(WizardRig &rig, QWidget *parent) const
+    {
+        auto *wizard = new AddChannelWizardDirect(rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade,
+                                                  m_registry.get(), parent);
+        parent->show();
+        wizard->open();
+        return wizard;
+    }
+
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     Speakers m_speakers;
 };
@@ -899,8 +915,7 @@ void TestWizard::droppedFilesAndPresetsReachTheDevice()
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
     QTemporaryDir folder;
-    const QString ddd = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("tops"), 176, 4,
-                                                       {QStringLiteral("p1"), QStringLiteral("p2")});
+    const QString ddd = writeTopsDdd(folder.path());
     QVERIFY(!ddd.isEmpty());
     const QString more = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("more"), 176, 4,
                                                         {QStringLiteral("p3"), QStringLiteral("p4")});
@@ -908,10 +923,7 @@ void TestWizard::droppedFilesAndPresetsReachTheDevice()
     WizardRig rig(m_registry.get(), mainOnly());
     QVERIFY(rig.ready());
     QWidget window;
-    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
-        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get(), &window));
-    window.show();
-    wizard->open();
+    QPointer<AddChannelWizardDirect> wizard(openNewChannelWizard(rig, &window));
     QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
 
     const std::unique_ptr<QMimeData> file(fileDrop({ddd}));
@@ -989,8 +1001,7 @@ void TestWizard::libraryPresetIsUploadedOnFinish()
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
     QTemporaryDir folder;
-    const QString ddd = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("tops"), 176, 4,
-                                                       {QStringLiteral("p1"), QStringLiteral("p2")});
+    const QString ddd = writeTopsDdd(folder.path());
     QVERIFY(!ddd.isEmpty());
     WizardRig rig(m_registry.get(), mainOnly());
     QVERIFY(rig.ready());
@@ -1006,10 +1017,7 @@ void TestWizard::libraryPresetIsUploadedOnFinish()
     QTRY_VERIFY(rig.facade->xoverPresetListModel()->rowCount() == 2);
 
     QWidget window;
-    window.show();
-    QPointer<AddChannelWizardDirect> wizard(new AddChannelWizardDirect(
-        rig.amp.manager.get(), ChannelSources::NewChannel{}, rig.facade, m_registry.get(), &window));
-    wizard->open();
+    QPointer<AddChannelWizardDirect> wizard(openNewChannelWizard(rig, &window));
     QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
     XoverPresetFinder *finder = wizard->finder();
     QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line kv.line.a")));

@@ -68,6 +68,14 @@ bool groupWaitIdle(PlotGroup &group, QSignalSpy &completed)
     return QTest::qWaitFor([&]() { return completed.count() > 0 && !group.isBusy(); }, 30000);
 }
 
+// Shows the group at 1000 x 800 and waits for its first computation to end.
+bool groupShownIdle(PlotGroup &group, QSignalSpy &completed)
+{
+    group.resize(1000, 800);
+    group.show();
+    return QTest::qWaitForWindowExposed(&group) && groupWaitIdle(group, completed);
+}
+
 const FullCurveId kNetIn0(FullCurveId::Net, 0, 0);
 
 // A flat response of the given gain at 100 log-spaced frequencies.
@@ -329,10 +337,7 @@ void TestPlotGroup::lastResultEndsTheBusyStateInItsTurn()
     }
     PlotGroup group(&sim, nullptr, nullptr);
     QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
-    group.resize(1000, 800);
-    group.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&group));
-    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(groupShownIdle(group, completed));
     groupClick(group, netOut);
     groupClick(group, filterOut);
     QCOMPARE(group.shownCurves(), (CurveSet{kNetIn0, netOut, filterOut}));
@@ -446,10 +451,7 @@ void TestPlotGroup::busyOverlayOnlyAfterItsDelay()
     sim.filterResponses.insert(kNetIn0, groupFlatResponse(1.0));
     PlotGroup group(&sim, nullptr, nullptr);
     QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
-    group.resize(1000, 800);
-    group.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&group));
-    QVERIFY(groupWaitIdle(group, completed));
+    QVERIFY(groupShownIdle(group, completed));
 
     // Long: the overlay comes after the delay and goes with the last result.
     QElapsedTimer clock;

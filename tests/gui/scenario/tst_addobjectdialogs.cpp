@@ -136,8 +136,16 @@ private:
     // change edits the document before it is written.
     std::unique_ptr<Pxl::SpeakerLibraryModel>
     installedLibrary(Pxl::DCRUniversal *registry, const std::function<void(QJsonObject &)> &change = {});
-    // Installs the library in the scenario's configuration and opens it.
+    // Installs the library in the scenario's configuration and opens it;
+    // false, with the scenario's error set, without a library.
     bool openWithLibrary(AddDialogScenario &s, Pxl::SpeakerLibraryModel *library);
+    // Makes a recording prompter the one that answers boxes from now on.
+    static RecordingPrompter *installRecordingPrompter()
+    {
+        auto *prompter = new RecordingPrompter;
+        PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+        return prompter;
+    }
     // Chooses the system in the dialog and presses Ok.
     static void addThroughDialog(AddSpeakerSystemDialog &dialog, Pxl::SpeakerLibraryModel *library,
                                  const QString &idSuffix);
@@ -338,8 +346,7 @@ void TestAddObjectDialogs::failedAdditionShowsItsBox()
     libraries.speakerDefinitions = library.get();
     s.configuration->setLibraries(libraries);
     QVERIFY2(s.open(), qPrintable(s.error));
-    auto *prompter = new RecordingPrompter;
-    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+    RecordingPrompter *prompter = installRecordingPrompter();
 
     AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
     dialog.show();
@@ -394,6 +401,10 @@ void TestAddObjectDialogs::newSystemNames()
 
 bool TestAddObjectDialogs::openWithLibrary(AddDialogScenario &s, Pxl::SpeakerLibraryModel *library)
 {
+    if (!library) {
+        s.error = QStringLiteral("the speaker library was not installed");
+        return false;
+    }
     Pxl::ScenarioConfiguration::Libraries libraries;
     libraries.speakerLibraryModel = library;
     libraries.speakerDefinitions = library;
@@ -443,10 +454,8 @@ void TestAddObjectDialogs::systemWithItsOwnProcessorPassesTheScenarioCheck()
     QFETCH(QString, name);
     AddDialogScenario s;
     std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
-    QVERIFY(library);
     QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
-    auto *prompter = new RecordingPrompter;
-    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+    RecordingPrompter *prompter = installRecordingPrompter();
 
     AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
     dialog.show();
@@ -485,10 +494,8 @@ void TestAddObjectDialogs::systemTheCheckWouldRefuseIsNotAdded()
             }
             document.insert(QStringLiteral("speaker_systems"), systems);
         });
-    QVERIFY(library);
     QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
-    auto *prompter = new RecordingPrompter;
-    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+    RecordingPrompter *prompter = installRecordingPrompter();
 
     AddSpeakerSystemDialog dialog(library.get(), s.scenario->devicesModel());
     dialog.show();
@@ -514,7 +521,6 @@ void TestAddObjectDialogs::inconsistentSystemIsMarkedAndTheRestOpens()
 {
     AddDialogScenario s;
     std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
-    QVERIFY(library);
     QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
     Pxl::DevicesModel *devices = s.scenario->devicesModel();
     QVERIFY(devices->addLoudspeakerSystem(QStringLiteral("kv.demo.cluster"), QStringLiteral("Left")) > 0);
@@ -533,8 +539,7 @@ void TestAddObjectDialogs::inconsistentSystemIsMarkedAndTheRestOpens()
     const QString rescuePoint = s.folder.filePath(QStringLiteral("orv-2026-12-16T01_02_03"));
     QVERIFY(QFile::copy(saved, rescuePoint));
 
-    auto *prompter = new RecordingPrompter;
-    PxaGui::Prompter::install(std::unique_ptr<PxaGui::Prompter>(prompter));
+    RecordingPrompter *prompter = installRecordingPrompter();
     QWidget window;
     SystemProjectManagementUI projects(s.scenario.get(), &window);
     const auto loaded = [&]() {
@@ -603,7 +608,6 @@ void TestAddObjectDialogs::replacedDefinitionReachesTheScenarioSystems()
 {
     AddDialogScenario s;
     std::unique_ptr<Pxl::SpeakerLibraryModel> library = installedLibrary(s.registry.get());
-    QVERIFY(library);
     QVERIFY2(openWithLibrary(s, library.get()), qPrintable(s.error));
     const int id = s.scenario->devicesModel()->addLoudspeakerSystem(QStringLiteral("kv.demo.cluster"),
                                                                     QStringLiteral("Main"));

@@ -103,6 +103,15 @@ QStringList editorScenarioRows()
     return rows;
 }
 
+// Adds a first-generation amplifier "Old amp" (no DSP definition installed,
+// so its base preset cannot be set, which the log says) and returns its id.
+int editorAddOldAmplifier(HalcyraTest::AutoSplayRig &rig)
+{
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^setActiveBasePreset failed")));
+    return rig.manager()->devicesModel()->addAmplifier(0x0104, 0, 0x0001, 0x21, QStringLiteral("Old amp"),
+                                                       Pxa::PresetInfoList::Index(1, true, 0));
+}
+
 Pxl::DeviceObject *editorDevice(HalcyraTest::AutoSplayRig &rig, int id)
 {
     Pxl::DevicesModel *devices = rig.manager()->devicesModel();
@@ -455,9 +464,7 @@ private slots:
     {
         HalcyraTest::AutoSplayRig rig;
         QVERIFY(rig.open(editorScenarioRows()));
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^setActiveBasePreset failed")));
-        const int id = rig.manager()->devicesModel()->addAmplifier(0x0104, 0, 0x0001, 0x21, QStringLiteral("Old amp"),
-                                                                   Pxa::PresetInfoList::Index(1, true, 0));
+        const int id = editorAddOldAmplifier(rig);
         QVERIFY(id > 1);
         DeviceEditor editor(rig.manager(), nullptr, nullptr, nullptr, nullptr, {}, false);
         editor.show();
@@ -1032,9 +1039,7 @@ private slots:
         LabelFit::ScaleGuard scaled(scale);
         HalcyraTest::AutoSplayRig rig;
         QVERIFY(rig.open(editorScenarioRows()));
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^setActiveBasePreset failed")));
-        const int id = rig.manager()->devicesModel()->addAmplifier(0x0104, 0, 0x0001, 0x21, QStringLiteral("Old amp"),
-                                                                   Pxa::PresetInfoList::Index(1, true, 0));
+        const int id = editorAddOldAmplifier(rig);
         QVERIFY(id > 1);
         QWidget column;
         column.setStyleSheet(loadApplicationStyle(&column));

@@ -141,6 +141,14 @@ bool hasAnchorOrImage(const QTextDocument *document)
     return false;
 }
 
+// Shows the editor at 402 x 475 and waits until it is on screen.
+bool presetLibShown(PresetLibraryEditor &editor)
+{
+    editor.resize(402, 475);
+    editor.show();
+    return QTest::qWaitForWindowExposed(&editor);
+}
+
 } // namespace
 
 class TestPresetLibraryEditor : public QObject
@@ -240,9 +248,7 @@ void TestPresetLibraryEditor::detailsOfTheSelection()
     const auto scenario = libraryScenario();
     QVERIFY(scenario);
     PresetLibraryEditor editor(scenario->manager.get(), nullptr);
-    editor.resize(402, 475);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(presetLibShown(editor));
     auto *table = editor.findChild<QTableView *>(QStringLiteral("overviewTable"));
     auto *details = editor.findChild<QTextBrowser *>(QStringLiteral("detailView"));
     QVERIFY(table && details);
@@ -387,9 +393,7 @@ void TestPresetLibraryEditor::presetsDroppedFromADevice()
 
     PresetLibraryEditor editor(scenario->manager.get(), &connected);
     boxes->editor = &editor;
-    editor.resize(402, 475);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(presetLibShown(editor));
     auto *table = editor.findChild<QTableView *>(QStringLiteral("overviewTable"));
     auto *details = editor.findChild<QTextBrowser *>(QStringLiteral("detailView"));
     QSignalSpy finished(editor.libraryModel(), &Pxl::LocalPresetLibraryGlobalModel::downloadFinished);
@@ -476,9 +480,7 @@ void TestPresetLibraryEditor::readOnlyLibButtonsOpenTheirDialogs()
     const auto scenario = libraryScenario();
     QVERIFY(scenario);
     PresetLibraryEditor editor(scenario->manager.get(), nullptr);
-    editor.resize(402, 475);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(presetLibShown(editor));
     // The group is kept hidden in the scenario tool; shown here to reach it.
     auto *group = editor.findChild<QWidget *>(QStringLiteral("readOnlyGroup"));
     QVERIFY(group);

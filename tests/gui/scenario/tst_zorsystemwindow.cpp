@@ -136,6 +136,21 @@ QMimeData *zswUrls(const QList<QUrl> &urls)
     return data;
 }
 
+// Shows the window at the size and waits until it is on screen.
+bool zswShown(QWidget &window, const QSize &size)
+{
+    window.resize(size);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// Where a loudspeaker system stands on the top view's canvas.
+QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
+{
+    const QVector3D at = system->position();
+    return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
+}
+
 } // namespace
 
 class TestZorSystemWindow : public QObject
@@ -174,6 +189,13 @@ private:
         s.scenario = rig.scenario.get();
         s.configuration = rig.configuration.get();
         s.rescueFolder = rig.path(QStringLiteral("rescue"));
+        s.managerTitle = QStringLiteral("KL Halcyra");
+        return s;
+    }
+    ScenarioWindowServices services(HalcyraTest::AutoSplayRig &rig) const
+    {
+        ScenarioWindowServices s;
+        s.scenario = rig.manager();
         s.managerTitle = QStringLiteral("KL Halcyra");
         return s;
     }
@@ -808,9 +830,7 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
     Pxl::DevicesModel *devices = rig.manager()->devicesModel();
     const QPointer<Pxl::DeviceObject> stored = devices->deviceObjectAt(devices->rowOfId(7));
     QVERIFY(qobject_cast<Pxl::SpeakerGroupObject *>(stored));
-    ScenarioWindowServices s;
-    s.scenario = rig.manager();
-    s.managerTitle = QStringLiteral("KL Halcyra");
+    ScenarioWindowServices s = services(rig);
     s.developer = true;
     ZorSystemWindow window(s, ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
@@ -980,10 +1000,7 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
     const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
     Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
     QVERIFY(system);
-    ScenarioWindowServices s;
-    s.scenario = rig.manager();
-    s.managerTitle = QStringLiteral("KL Halcyra");
-    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
     window.setStyleSheet(loadApplicationStyle(&window));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -1041,20 +1058,12 @@ void TestZorSystemWindow::speakerGroupsInTheTopView()
     auto *left = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
     auto *right = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(6)));
     QVERIFY(left && right);
-    ScenarioWindowServices s;
-    s.scenario = rig.manager();
-    s.managerTitle = QStringLiteral("KL Halcyra");
-    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
     QVERIFY(editor);
-    window.resize(1200, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(zswShown(window, QSize(1200, 800)));
     TopViewWidget *view = window.topView();
-    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) {
-        const QVector3D at = system->position();
-        return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
-    };
+    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) { return zswPixelOf(view, system); };
 
     VenueRig::hoverOver(view);
     QTest::keyPress(&window, Qt::Key_Shift, Qt::ShiftModifier);
@@ -1110,21 +1119,13 @@ void TestZorSystemWindow::selectionGroupGoesWithAnotherDevice()
     Pxl::LoudspeakerSystemObject *middle = systemOf(6);
     Pxl::LoudspeakerSystemObject *right = systemOf(8);
     QVERIFY(left && middle && right);
-    ScenarioWindowServices s;
-    s.scenario = rig.manager();
-    s.managerTitle = QStringLiteral("KL Halcyra");
-    ZorSystemWindow window(s, ScenarioWindowParts::standard());
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
     auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
     QVERIFY(editor);
-    window.resize(1200, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(zswShown(window, QSize(1200, 800)));
     TopViewWidget *view = window.topView();
     SideViewWidget *side = window.sideView();
-    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) {
-        const QVector3D at = system->position();
-        return VenueRig::canvasPoint(view, QPointF(double(at.x()), double(at.y())));
-    };
+    const auto pixelOf = [view](Pxl::LoudspeakerSystemObject *system) { return zswPixelOf(view, system); };
     const auto doubleClick = [view, &pixelOf](Pxl::LoudspeakerSystemObject *system) {
         const QPoint at = pixelOf(system);
         VenueRig::moveTo(view, at);

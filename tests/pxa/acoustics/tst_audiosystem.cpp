@@ -51,6 +51,29 @@ AudioSystem::DSP oneChannelDsp(double outputGain = 0.5)
     return dsp;
 }
 
+// A DSP mixing two inputs (input filter gains a and b) into one output
+// (output filter gain out).
+AudioSystem::DSP mixingDsp(double a, double b, double out)
+{
+    AudioSystem::DSP dsp;
+    dsp.internal().inputFilters = {gainFilter(a), gainFilter(b)};
+    dsp.internal().outputFilters = {gainFilter(out)};
+    dsp.internal().routing = {{0, 1}};
+    dsp.internal().limiters = {{}};
+    return dsp;
+}
+
+// What the call throws as an inconsistency; empty when it throws none.
+QString inconsistencyText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AudioSystemInconsistency &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 double systemPower(const AudioSystem &system, double omega, const Point &p)
 {
     return system.powerSpectrumAt({omega}, p)[0];
@@ -212,14 +235,7 @@ private slots:
         AudioSystem system;
         const AudioSystem::Speaker rated = onePistonSpeaker();
         system.addSpeaker(rated);
-        auto text = [](const std::function<void()> &f) {
-            try {
-                f();
-            } catch (const AudioSystemInconsistency &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
-        };
+        const auto text = &inconsistencyText;
         QCOMPARE(text([&] { system.limitingLevel(rated.input(0)); }),
                  QStringLiteral("AudioSystemInconsistency:Speaker power undefined"));
         const AudioSystem::Speaker stranger = onePistonSpeaker();
@@ -269,14 +285,7 @@ private slots:
             system.connect(dsps[std::size_t(i)].output(0), dsps[std::size_t((i + 1) % dspsInLoop)].input(0));
         system.connect(dsps[0].output(0), s.input(0));
         const QString loop = QStringLiteral("AudioSystemInconsistency:Routing loop");
-        auto text = [](const std::function<void()> &f) {
-            try {
-                f();
-            } catch (const AudioSystemInconsistency &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
-        };
+        const auto text = &inconsistencyText;
         QCOMPARE(text([&] { system.checkForLoops(); }), loop);
         QCOMPARE(text([&] { system.chainFilter(s.input(0), true); }), loop);
         QCOMPARE(text([&] { system.limitingLevel(s.input(0)); }), loop);
@@ -287,11 +296,7 @@ private slots:
     {
         AudioSystem system;
         const AudioSystem::Speaker s = onePistonSpeaker();
-        AudioSystem::DSP mixer;
-        mixer.internal().inputFilters = {gainFilter(1.0), gainFilter(1.0)};
-        mixer.internal().outputFilters = {gainFilter(1.0)};
-        mixer.internal().routing = {{0, 1}};
-        mixer.internal().limiters = {{}};
+        const AudioSystem::DSP mixer = mixingDsp(1.0, 1.0, 1.0);
         AudioSystem::DSP splitter;
         splitter.internal().inputFilters = {gainFilter(1.0)};
         splitter.internal().outputFilters = {gainFilter(0.5), gainFilter(0.25)};
@@ -315,11 +320,7 @@ private slots:
     {
         AudioSystem system;
         const AudioSystem::Speaker s = onePistonSpeaker();
-        AudioSystem::DSP matrix;
-        matrix.internal().inputFilters = {gainFilter(2.0), gainFilter(3.0)};
-        matrix.internal().outputFilters = {gainFilter(0.1)};
-        matrix.internal().routing = {{0, 1}};
-        matrix.internal().limiters = {{}};
+        AudioSystem::DSP matrix = mixingDsp(2.0, 3.0, 0.1);
         const AudioSystem::DSP amp = oneChannelDsp(0.5);
         system.addSpeaker(s);
         system.addDsp(matrix);

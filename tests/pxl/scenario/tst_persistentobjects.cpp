@@ -17,6 +17,19 @@ using PersistentRig::ItemsModel;
 
 namespace {
 
+// A rig holding items with the given ids and a model loaded from them;
+// `ready` is false (and `error` says why) when either could not be made.
+struct ItemsRig : PersistentRig::Rig
+{
+    explicit ItemsRig(const QVector<int> &ids) : ready(ok && addItems(ids))
+    {
+        if (ready)
+            model.resetFromDb();
+    }
+    bool ready;
+    ItemsModel model{manager.get()};
+};
+
 QSet<QString> persistentSignalledKeys(const QSignalSpy &spy)
 {
     QSet<QString> keys;
@@ -67,12 +80,9 @@ private slots:
 
 void TestPersistentObjects::ownColumnsComeFromTheModelsRow()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1, 2}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(1);
+    ItemsRig rig({1, 2});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(1);
     QCOMPARE(item->id(), 2);
     QCOMPARE(item->value(QStringLiteral("name")).toString(), QStringLiteral("item 2"));
     QCOMPARE(item->valueAt(2).toDouble(), 2.0);
@@ -105,12 +115,9 @@ void TestPersistentObjects::tableKeysLoadTheirRowOnce()
 
 void TestPersistentObjects::settingTheSameValueSignalsNothing()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     QSignalSpy changes(item, &Pxl::AbstractPersistentObject::somethingChanged);
     QCOMPARE(item->setValue(QStringLiteral("name"), QStringLiteral("item 1")).toString(), QStringLiteral("item 1"));
     QCOMPARE(changes.count(), 0);
@@ -120,14 +127,11 @@ void TestPersistentObjects::settingTheSameValueSignalsNothing()
 
 void TestPersistentObjects::changesSignalTheKeyAndItsDependents()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     QSignalSpy changes(item, &Pxl::AbstractPersistentObject::somethingChanged);
-    QSignalSpy rowChanges(&model, &Pxl::AbstractPersistentObjectsModel::objectChanged);
+    QSignalSpy rowChanges(&rig.model, &Pxl::AbstractPersistentObjectsModel::objectChanged);
     QCOMPARE(item->setValue(QStringLiteral("pos_x"), 3.0).toDouble(), 3.0);
     QCOMPARE(persistentSignalledKeys(changes),
              (QSet<QString>{QStringLiteral("pos_x"), QStringLiteral("calc.doubled")}));
@@ -150,12 +154,9 @@ void TestPersistentObjects::changesSignalTheKeyAndItsDependents()
 
 void TestPersistentObjects::computedKeys()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     QSignalSpy changes(item, &Pxl::AbstractPersistentObject::somethingChanged);
     item->setValue(QStringLiteral("calc.doubled"), 2.0);
     QCOMPARE(changes.count(), 0);
@@ -219,12 +220,9 @@ void TestPersistentObjects::manyToManyKeys()
 
 void TestPersistentObjects::tenEditsFiftyMsApartWriteOnce()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     QElapsedTimer clock;
     clock.start();
     item->clock = &clock;
@@ -278,15 +276,12 @@ void TestPersistentObjects::objectsDueTogetherShareOneTransaction()
 
 void TestPersistentObjects::saveRightAfterAnEditContainsIt()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("just edited"));
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    rig.model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("just edited"));
     const QString target = rig.folder.filePath(QStringLiteral("saved.scenario"));
     QVERIFY(rig.manager->saveTo(target));
-    QVERIFY(!model.itemAt(0)->hasPendingValues());
+    QVERIFY(!rig.model.itemAt(0)->hasPendingValues());
     {
         QSqlDatabase saved = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saved_check"));
         saved.setDatabaseName(target);
@@ -300,13 +295,10 @@ void TestPersistentObjects::saveRightAfterAnEditContainsIt()
 
 void TestPersistentObjects::saveIsRefusedWhileValuesCannotBeWritten()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    model.itemAt(0)->failSave = true;
-    model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("not yet written"));
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    rig.model.itemAt(0)->failSave = true;
+    rig.model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("not yet written"));
     const QString target = rig.folder.filePath(QStringLiteral("refused.scenario"));
     QTest::ignoreMessage(QtCriticalMsg, "DB transaction failed: refused to save item 1");
     QTest::ignoreMessage(QtCriticalMsg,
@@ -314,21 +306,18 @@ void TestPersistentObjects::saveIsRefusedWhileValuesCannotBeWritten()
     // A file without the latest edit would be reported as saved.
     QVERIFY(!rig.manager->saveTo(target));
     QVERIFY(!QFile::exists(target));
-    QVERIFY(model.itemAt(0)->hasPendingValues());
-    model.itemAt(0)->failSave = false;
+    QVERIFY(rig.model.itemAt(0)->hasPendingValues());
+    rig.model.itemAt(0)->failSave = false;
     QVERIFY(rig.manager->saveTo(target));
     QVERIFY(QFile::exists(target));
 }
 
 void TestPersistentObjects::failingSaveRollsBackAndTheNextFlushWritesIt()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1, 2, 3}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *first = model.itemAt(0);
-    Item *second = model.itemAt(1);
+    ItemsRig rig({1, 2, 3});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *first = rig.model.itemAt(0);
+    Item *second = rig.model.itemAt(1);
     second->failSave = true;
     QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
     // Once in the shared transaction, once in its own.
@@ -354,7 +343,7 @@ void TestPersistentObjects::failingSaveRollsBackAndTheNextFlushWritesIt()
     // The cached values stay, so the view does not jump back.
     QCOMPARE(second->value(QStringLiteral("name")).toString(), QStringLiteral("second"));
     second->failSave = false;
-    model.itemAt(2)->setValue(QStringLiteral("name"), QStringLiteral("third"));
+    rig.model.itemAt(2)->setValue(QStringLiteral("name"), QStringLiteral("third"));
     QTRY_COMPARE(rig.manager->pendingWrites()->scheduledCount(), 0);
     QCOMPARE(rig.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM item ORDER BY id)"))
                  .toString(),
@@ -363,13 +352,10 @@ void TestPersistentObjects::failingSaveRollsBackAndTheNextFlushWritesIt()
 
 void TestPersistentObjects::refusedForeignKeyHoldsBackOnlyItsObject()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1, 2}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *dangling = model.itemAt(0);
-    Item *renamed = model.itemAt(1);
+    ItemsRig rig({1, 2});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *dangling = rig.model.itemAt(0);
+    Item *renamed = rig.model.itemAt(1);
     QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
     // A deferred foreign key fails only at COMMIT: of the shared transaction,
     // then of the dangling object's own.
@@ -401,19 +387,16 @@ void TestPersistentObjects::refusedForeignKeyHoldsBackOnlyItsObject()
 // one) refuses no value: everything stays pending, nobody is told of a refusal.
 void TestPersistentObjects::writeThatCannotBeginRefusesNothing()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1, 2}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
+    ItemsRig rig({1, 2});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
     QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
-    model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("first"));
-    model.itemAt(1)->setValue(QStringLiteral("name"), QStringLiteral("second"));
+    rig.model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("first"));
+    rig.model.itemAt(1)->setValue(QStringLiteral("name"), QStringLiteral("second"));
     QSqlDatabase db = rig.db();
     QVERIFY(db.transaction());
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed saving: no transaction:")));
     QVERIFY(!rig.manager->writePendingValues());
-    QVERIFY(model.itemAt(0)->hasPendingValues() && model.itemAt(1)->hasPendingValues());
+    QVERIFY(rig.model.itemAt(0)->hasPendingValues() && rig.model.itemAt(1)->hasPendingValues());
     QCOMPARE(refused.count(), 0);
     QVERIFY(db.rollback());
     QVERIFY(rig.manager->writePendingValues());
@@ -439,12 +422,9 @@ void TestPersistentObjects::valuesTheDatabaseCannotTakeAreRefused()
     QFETCH(QString, key);
     QFETCH(QVariant, value);
     QFETCH(QString, reason);
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     item->setValue(QStringLiteral("pos_x"), 2.0);
     QVERIFY(rig.manager->writePendingValues());
     QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
@@ -490,12 +470,9 @@ void TestPersistentObjects::failedCommitIsRolledBackAndStaysScheduled()
 
 void TestPersistentObjects::saveInTransaction()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     QSqlDatabase db = rig.db();
 
     item->setValue(QStringLiteral("name"), QStringLiteral("with the operation"));
@@ -595,14 +572,11 @@ void TestPersistentObjects::removal()
 
 void TestPersistentObjects::updateFromRecord()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    Item *item = model.itemAt(0);
+    ItemsRig rig({1});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    Item *item = rig.model.itemAt(0);
     QSignalSpy changes(item, &Pxl::AbstractPersistentObject::somethingChanged);
-    QSqlQuery query = Pxl::AbstractPersistentObjectsModel::selectAll(rig.db(), model.tableName(), model.columns());
+    QSqlQuery query = Pxl::AbstractPersistentObjectsModel::selectAll(rig.db(), rig.model.tableName(), rig.model.columns());
     QVERIFY(query.next());
     QSqlRecord row = query.record();
     item->updateFromRecord(row);
@@ -620,20 +594,17 @@ void TestPersistentObjects::updateFromRecord()
 
 void TestPersistentObjects::droppedObjectStopsItsTimer()
 {
-    PersistentRig::Rig rig;
-    QVERIFY2(rig.ok, qPrintable(rig.error));
-    QVERIFY(rig.addItems({1, 2}));
-    ItemsModel model(rig.manager.get());
-    model.resetFromDb();
-    QPointer<Item> item = model.itemAt(0);
+    ItemsRig rig({1, 2});
+    QVERIFY2(rig.ready, qPrintable(rig.error));
+    QPointer<Item> item = rig.model.itemAt(0);
     item->setValue(QStringLiteral("name"), QStringLiteral("gone soon"));
     QVERIFY(rig.exec(QStringLiteral("DELETE FROM item WHERE id=1;")));
-    model.reload();
+    rig.model.reload();
     QVERIFY(!Pxl::AbstractPersistentObject::isAlive(item));
     QVERIFY(!item->hasPendingValues());
     QCOMPARE(rig.manager->pendingWrites()->scheduledCount(), 0);
     QTRY_VERIFY(item.isNull());
-    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(rig.model.rowCount(), 1);
 }
 
 void TestPersistentObjects::managerEndWritesPendingValues()

@@ -74,6 +74,27 @@ QVector<QVector3D> simulationTestGridPoints(int rows, int columns)
     return points;
 }
 
+// Installs the fixture definition of device type 0x8D in the rig's library
+// and returns user settings over its first base preset; null, with `error`
+// set, when the definition could not be written or opened.
+std::unique_ptr<Pxa::DPreset> simulationTestUserPreset(Rig &rig, QString *error)
+{
+    const QString definitionPath = rig.folderPath(QStringLiteral("type141.ddd"));
+    if (!HalcyraTest::writeDspDefinition(*rig.registry(), definitionPath, HalcyraTest::DspDefinitionSpec(), error))
+        return nullptr;
+    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(rig.registry(), definitionPath);
+    if (!definition || !definition->presetModel()) {
+        *error = QStringLiteral("the definition %1 does not open with a preset model").arg(definitionPath);
+        return nullptr;
+    }
+    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
+    std::unique_ptr<Pxa::DPreset> user(rig.registry()->createPreset(6501));
+    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
+    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
+    rig.dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+    return user;
+}
+
 } // namespace
 
 class TestSimulation : public QObject
@@ -495,18 +516,9 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
     // An installed definition of device type 0x8D and an amplifier whose
     // stored preset holds user settings over its first base preset: the
     // settings name no sources, the base does.
-    HalcyraTest::DspDefinitionSpec spec;
-    spec.deviceType = 141;
-    const QString definitionPath = m_rig->folderPath(QStringLiteral("type141.ddd"));
     QString error;
-    QVERIFY2(HalcyraTest::writeDspDefinition(*m_rig->registry(), definitionPath, spec, &error), qPrintable(error));
-    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_rig->registry(), definitionPath);
-    QVERIFY(definition && definition->presetModel());
-    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
-    std::unique_ptr<Pxa::DPreset> user(m_rig->registry()->createPreset(6501));
-    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
-    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
-    m_rig->dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+    const std::unique_ptr<Pxa::DPreset> user = simulationTestUserPreset(*m_rig, &error);
+    QVERIFY2(user, qPrintable(error));
     QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
     rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (3, 141, 4, "
                            "7, X'%1');")
@@ -552,17 +564,9 @@ void TestSimulation::routingLoopIsTheBuildError()
     // Amplifiers of an installed definition; the system hangs off amplifier
     // 4, whose output 0 feeds every hardware input of amplifier 4 (or 6,
     // whose output 0 feeds every input of 4 again).
-    HalcyraTest::DspDefinitionSpec spec;
-    const QString definitionPath = m_rig->folderPath(QStringLiteral("type141.ddd"));
     QString error;
-    QVERIFY2(HalcyraTest::writeDspDefinition(*m_rig->registry(), definitionPath, spec, &error), qPrintable(error));
-    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_rig->registry(), definitionPath);
-    QVERIFY(definition && definition->presetModel());
-    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
-    std::unique_ptr<Pxa::DPreset> user(m_rig->registry()->createPreset(6501));
-    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
-    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
-    m_rig->dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+    const std::unique_ptr<Pxa::DPreset> user = simulationTestUserPreset(*m_rig, &error);
+    QVERIFY2(user, qPrintable(error));
     const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
     QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
     const QString routing = QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
