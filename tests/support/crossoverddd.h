@@ -11,6 +11,9 @@
 
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/libraries/xoverpresetindex.h"
+#include "pxl/upload/xoverpresethelpers.h"
 #include "pxl/registry/dcruniversal.h"
 #include "support/projectfiles.h"
 #include "support/xoverpresetfixture.h"
@@ -53,6 +56,24 @@ inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &fol
     project->reloadModels();
     const QString path = dir.filePath(name + QStringLiteral(".ddd"));
     return project->exportDdd(path, false, true) == 0 ? path : QString();
+}
+
+// A speaker-library definition "id" whose crossover presets are those of the
+// DDD file at path (opened read-only and kept open by the definition); an
+// empty id when the file does not open.
+inline Pxl::SpeakerLibrary::Definition definitionFromDdd(Pxl::DCRUniversal &registry, const QString &path,
+                                                         const QString &id)
+{
+    Pxl::SpeakerLibrary::Definition definition;
+    std::shared_ptr<Pxl::DbManager> database(Pxl::DbManager::openReadOnly(&registry, path));
+    if (!database || !database->presetModel())
+        return definition;
+    definition.id = id;
+    definition.xoverPresetInfoList = Pxl::xoverPresetInfoListFromModel(*database->presetModel());
+    definition.xoverPresetIndex = QSharedPointer<Pxl::XoverPresetIndex>::create();
+    definition.presetStore =
+        QSharedPointer<Pxl::AbstractPresetDb>(database.get(), [database](Pxl::AbstractPresetDb *) {});
+    return definition;
 }
 
 } // namespace HalcyraTest

@@ -743,14 +743,9 @@ void TestActions::libraryOnlySpeakerPresetIsUploaded()
     const QString ddd = HalcyraTest::writeCrossoverDdd(*m_registry, folder.path(), QStringLiteral("tops"), 176, 4,
                                                        {QStringLiteral("p1")});
     QVERIFY(!ddd.isEmpty());
-    std::shared_ptr<Pxl::DbManager> database(Pxl::DbManager::openReadOnly(m_registry.get(), ddd));
-    QVERIFY(database && database->presetModel());
-    Pxl::SpeakerLibrary::Definition definition;
-    definition.id = QStringLiteral("kv.tops");
-    definition.xoverPresetInfoList = Pxl::xoverPresetInfoListFromModel(*database->presetModel());
-    definition.xoverPresetIndex = QSharedPointer<Pxl::XoverPresetIndex>::create();
-    definition.presetStore =
-        QSharedPointer<Pxl::AbstractPresetDb>(database.get(), [database](Pxl::AbstractPresetDb *) {});
+    const Pxl::SpeakerLibrary::Definition definition =
+        HalcyraTest::definitionFromDdd(*m_registry, ddd, QStringLiteral("kv.tops"));
+    QVERIFY(!definition.id.isEmpty());
     Pxl::SpeakerLibrary library;
     library.installDefinition(definition);
 

@@ -1005,13 +1005,9 @@ void TestWizard::libraryPresetIsUploadedOnFinish()
     QVERIFY(!ddd.isEmpty());
     WizardRig rig(m_registry.get(), mainOnly());
     QVERIFY(rig.ready());
-    std::shared_ptr<Pxl::DbManager> database(Pxl::DbManager::openReadOnly(m_registry.get(), ddd));
-    QVERIFY(database && database->presetModel());
-    Pxl::SpeakerLibrary::Definition definition;
-    definition.id = QStringLiteral("kv.tops");
-    definition.xoverPresetInfoList = Pxl::xoverPresetInfoListFromModel(*database->presetModel());
-    definition.xoverPresetIndex = QSharedPointer<Pxl::XoverPresetIndex>::create();
-    definition.presetStore = QSharedPointer<Pxl::AbstractPresetDb>(database.get(), [database](Pxl::AbstractPresetDb *) {});
+    const Pxl::SpeakerLibrary::Definition definition =
+        HalcyraTest::definitionFromDdd(*m_registry, ddd, QStringLiteral("kv.tops"));
+    QVERIFY(!definition.id.isEmpty());
     rig.library.installDefinition(definition);
     rig.facade = Pxl::makeSma2Facade(rig.amp.manager.get(), &rig.library);
     QTRY_VERIFY(rig.facade->xoverPresetListModel()->rowCount() == 2);
