@@ -2,17 +2,35 @@
 // (halcyra_add_fuzz with QT_JSON).
 //
 // Qt 5.15's JSON parser leaks the earlier value of a duplicated key when that
-// value is an object or array ({"o": [1], "o": null}). Only leaks allocated
-// inside Qt's parser are suppressed; every other leak still ends the run.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:QJsonDocument::fromJson\n";
-}
+// value is an object or array ({"o": [1], "o": null}). The target's own
+// QJsonDocument::fromJson below takes the place of Qt's (the libraries are
+// linked statically, so every caller in the target reaches this one) and
+// calls Qt's with leak checking off for what the parser allocates; every
+// other leak still ends the run.
+//
+// A suppression naming QJsonDocument::fromJson cannot do this: Qt is built
+// without frame pointers, so only the slow unwinder on every allocation
+// reaches that frame (a fraction of the executions per second), and a
+// document nested deeper than the kept stack still escaped it.
+#include <QJsonDocument>
 
-// Qt is built without frame pointers: the fast unwinder stops inside Qt, so an
-// allocation's stack would never reach QJsonDocument::fromJson and the
-// suppression above could not match.
-extern "C" const char *__asan_default_options()
+#include <dlfcn.h>
+#include <sanitizer/lsan_interface.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+QJsonDocument QJsonDocument::fromJson(const QByteArray &json, QJsonParseError *error)
 {
-    return "fast_unwind_on_malloc=0";
+    using Parse = QJsonDocument (*)(const QByteArray &, QJsonParseError *);
+    static const Parse qtParse = [] {
+        void *symbol = dlsym(RTLD_NEXT, "_ZN13QJsonDocument8fromJsonERK10QByteArrayP15QJsonParseError");
+        if (!symbol) {
+            std::fprintf(stderr, "Qt's QJsonDocument::fromJson not found: %s\n", dlerror());
+            std::abort();
+        }
+        return reinterpret_cast<Parse>(symbol);
+    }();
+    __lsan::ScopedDisabler parserAllocations;
+    return qtParse(json, error);
 }
