@@ -297,11 +297,12 @@ function(halcyra_add_fuzz)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(F_QT_JSON)
-    # An object library: its two functions are looked up by the sanitizer
-    # runtimes, never by the target's code, so an archive would not be linked.
+    # An object library: it takes the place of a Qt function the target's
+    # code calls from archives linked after it, so an archive could be passed over.
     if(NOT TARGET halcyra_fuzz_qtjson)
       add_library(halcyra_fuzz_qtjson OBJECT ${PROJECT_SOURCE_DIR}/tests/support/fuzz/qtjsonleak.cpp)
       set_target_properties(halcyra_fuzz_qtjson PROPERTIES AUTOMOC OFF)
+      target_link_libraries(halcyra_fuzz_qtjson PRIVATE Qt5::Core)
     endif()
     target_link_libraries(${F_NAME} PRIVATE halcyra_fuzz_qtjson)
   endif()

@@ -12,6 +12,17 @@
 // without frame pointers, so only the slow unwinder on every allocation
 // reaches that frame (a fraction of the executions per second), and a
 // document nested deeper than the kept stack still escaped it.
+//
+// Without AddressSanitizer (the seeds replayed as tests) nothing is replaced.
+#if defined(__SANITIZE_ADDRESS__)
+#define HALCYRA_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALCYRA_LEAK_CHECKS 1
+#endif
+#endif
+
+#ifdef HALCYRA_LEAK_CHECKS
 #include <QJsonDocument>
 
 #include <dlfcn.h>
@@ -34,3 +45,5 @@ QJsonDocument QJsonDocument::fromJson(const QByteArray &json, QJsonParseError *e
     __lsan::ScopedDisabler parserAllocations;
     return qtParse(json, error);
 }
+
+#endif // HALCYRA_LEAK_CHECKS
