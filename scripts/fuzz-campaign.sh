@@ -41,6 +41,12 @@ mkdir -p "$out"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Targets that write each input to a file (scenario and project files,
+# definition archives, measurement files) open, commit and sync it there:
+# in memory that takes a fraction of the time a disk takes.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 run_one() {
   local target=$1 time=$2

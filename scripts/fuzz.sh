@@ -55,5 +55,11 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/test
 export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Targets that reach the windows' layer draw into memory.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Targets that write each input to a file (scenario and project files,
+# definition archives, measurement files) open, commit and sync it there:
+# in memory that takes a fraction of the time a disk takes.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 cd "$work/.."
 "$exe" -max_total_time="$seconds" "$work" ${seed_dir:+"$seed_dir"}
