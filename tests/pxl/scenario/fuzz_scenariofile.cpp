@@ -7,6 +7,7 @@
 // and checks.
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -64,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)(*working)->loadFromFile(path);
     (void)(*working)->checkScenario();
     (void)(*working)->summaryHtml();
+    // Every input ends on an empty scenario, as "New" leaves it: what the
+    // input's objects took is given back, so that an input whose allocations
+    // and frees differ is a leak worth libFuzzer's full leak check, not the
+    // previous input's scenario still loaded.
+    (*working)->clearProject();
     QCoreApplication::processEvents();
+    // The objects the models gave up were handed to deleteLater, which the
+    // program's event loop carries out and processEvents() does not.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
