@@ -2,9 +2,10 @@
 # Builds the fuzz targets (scripts/fuzz.sh --build) and fuzzes each in turn,
 # several at a time, at the lowest priority, then prints a table of
 # executions, executions per second, final coverage and findings.
-#   bash scripts/fuzz-campaign.sh [-j PARALLEL] [-t SECONDS] [-n] [TARGET[=SECONDS] ...]
+#   bash scripts/fuzz-campaign.sh [-j PARALLEL] [-t SECONDS] [-a] [-n] [TARGET[=SECONDS] ...]
 # Without targets, every fuzz target runs for SECONDS (600); a target given
-# as NAME=SECONDS runs that long. PARALLEL (3) targets run at a time. Each
+# as NAME=SECONDS runs that long. With -a every target runs, those named
+# first and for their own time. PARALLEL (3) targets run at a time. Each
 # run starts from the target's seed corpus and the corpus of earlier runs
 # (build-fuzz/corpus/TARGET) and stops at its first crash, leak, time-out or
 # sanitizer report; its log and any finding's input are kept in
@@ -17,23 +18,28 @@ build="$root/build-fuzz"
 parallel=3
 seconds=600
 build_first=1
-while getopts "j:t:n" opt; do
+all=0
+while getopts "j:t:an" opt; do
   case $opt in
     j) parallel=$OPTARG ;;
     t) seconds=$OPTARG ;;
+    a) all=1 ;;
     n) build_first=0 ;;
-    *) echo "usage: fuzz-campaign.sh [-j PARALLEL] [-t SECONDS] [-n] [TARGET[=SECONDS] ...]" >&2; exit 2 ;;
+    *) echo "usage: fuzz-campaign.sh [-j PARALLEL] [-t SECONDS] [-a] [-n] [TARGET[=SECONDS] ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
 names=()
 for arg in "$@"; do names+=("${arg%%=*}"); done
-[ $build_first -eq 1 ] && bash "$root/scripts/fuzz.sh" --build "${names[@]}"
-if [ $# -eq 0 ]; then
-  mapfile -t runs < "$build/fuzz-targets.txt"
-else
-  runs=("$@")
+if [ $build_first -eq 1 ]; then
+  if [ $all -eq 1 ]; then bash "$root/scripts/fuzz.sh" --build; else bash "$root/scripts/fuzz.sh" --build "${names[@]}"; fi
+fi
+runs=("$@")
+if [ $# -eq 0 ] || [ $all -eq 1 ]; then
+  while read -r target; do
+    [[ " ${names[*]} " == *" $target "* ]] || runs+=("$target")
+  done < "$build/fuzz-targets.txt"
 fi
 
 out="${HALCYRA_FUZZ_CAMPAIGN:-$build/campaign}"
