@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include <qwt_scale_map.h>
@@ -36,15 +37,52 @@ bool LogAxisSeriesData::canMap(const QwtScaleMap &xMap, const QwtScaleMap &yMap)
     return transform && typeid(*transform) == typeid(QwtLogTransform) && !yMap.transformation();
 }
 
+namespace {
+
+// The x values most recently transformed and their images. Curves of one
+// computation share their frequencies (often as equal vectors made apart),
+// and every plot of a group draws them: the logarithms of one set of
+// frequencies are taken once. Drawing happens in the GUI thread only.
+struct LogAxisTransformedX
+{
+    QVector<double> x;
+    QVector<double> transformed;
+};
+
+constexpr int LogAxisCacheSize = 8;
+LogAxisTransformedX logAxisCache[LogAxisCacheSize];
+int logAxisCacheNext = 0;
+
+bool logAxisSameValues(const QVector<double> &a, const QVector<double> &b)
+{
+    return a.size() == b.size()
+           && (a.constData() == b.constData()
+               || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0);
+}
+
+} // namespace
+
 const QVector<double> &LogAxisSeriesData::transformedX(const QwtScaleMap &xMap) const
 {
     const QVector<double> &x = xData();
     if (m_transformedX.size() != x.size()) {
+        for (const LogAxisTransformedX &entry : logAxisCache) {
+            if (!entry.x.isEmpty() && logAxisSameValues(entry.x, x)) {
+                m_transformedX = entry.transformed;
+                return m_transformedX;
+            }
+        }
+        // Only Qwt's own log transformation comes here (canMap): its images
+        // depend on the values alone.
         const QwtTransform *transform = xMap.transformation();
         m_transformedX.resize(x.size());
         double *out = m_transformedX.data();
         for (int k = 0; k < x.size(); ++k)
             out[k] = transform->transform(x[k]);
+        LogAxisTransformedX &slot = logAxisCache[logAxisCacheNext];
+        logAxisCacheNext = (logAxisCacheNext + 1) % LogAxisCacheSize;
+        slot.x = x;
+        slot.transformed = m_transformedX;
     }
     return m_transformedX;
 }

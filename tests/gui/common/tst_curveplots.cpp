@@ -16,6 +16,7 @@
 #include "common/indicators/clickableicon.h"
 #include "common/plots/axisadjuster.h"
 #include "common/plots/curveplot.h"
+#include "common/plots/curveplotcanvas.h"
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/frequencyscaledraw.h"
 #include "common/plots/gappedqwtplotcurve.h"
@@ -98,6 +99,9 @@ private slots:
     void logAxisMappingMatchesQwt();
     void logAxisCurveDrawsAsQwtDoes_data();
     void logAxisCurveDrawsAsQwtDoes();
+    void logAxisCurvesShareTheLogarithmsOfEqualFrequencies();
+    void canvasBorderIsCopiedAsDrawn_data();
+    void canvasBorderIsCopiedAsDrawn();
     void hiddenCurveLeavesTheLegend();
     void gridColourIsAProperty();
     void axisAdjusterDecimals_data();
@@ -369,6 +373,97 @@ void TestCurvePlots::logAxisCurveDrawsAsQwtDoes()
     QCOMPARE(cached.size(), plain.size());
     QVERIFY(cached == plain);
     QVERIFY(plain != drawn(false, true));
+}
+
+// Curves whose frequencies are equal (made apart or shared) take the
+// logarithms worked out once; frequencies that differ in one value, or in
+// their count, get their own. Every curve maps to Qwt's own points.
+void TestCurvePlots::logAxisCurvesShareTheLogarithmsOfEqualFrequencies()
+{
+    QVector<double> x, y;
+    curveSpectrum(3000, x, y);
+    QVector<double> equal(x.size());
+    std::copy(x.cbegin(), x.cend(), equal.begin());
+    QVector<double> otherValue = equal;
+    otherValue[1500] *= 1.01;
+    const QVector<double> shorter = x.mid(0, 2999);
+    QVector<double> otherY = y;
+    for (double &v : otherY)
+        v -= 12.0;
+
+    QwtScaleMap xMap;
+    xMap.setTransformation(new QwtLogTransform);
+    xMap.setScaleInterval(20.0, 20000.0);
+    xMap.setPaintInterval(3.0, 987.0);
+    QwtScaleMap yMap;
+    yMap.setScaleInterval(30.0, 130.0);
+    yMap.setPaintInterval(519.0, 0.0);
+    QwtPointMapper mapper;
+    mapper.setFlag(QwtPointMapper::RoundPoints, false);
+    const QList<QPair<QVector<double>, QVector<double>>> series{
+        {x, y}, {equal, otherY}, {x, otherY}, {otherValue, y}, {shorter, y}, {equal, y}};
+    for (int s = 0; s < series.size(); ++s) {
+        const LogAxisSeriesData data(series[s].first, series[s].second);
+        const int last = int(data.size()) - 1;
+        const QPolygonF expected = mapper.toPolygonF(xMap, yMap, &data, 0, last);
+        const QPolygonF actual = data.toPolyline(xMap, yMap, 0, last, false, false);
+        QCOMPARE(actual.size(), expected.size());
+        for (int k = 0; k < actual.size(); ++k)
+            QVERIFY2(actual[k] == expected[k], qPrintable(QStringLiteral("series %1 point %2").arg(s).arg(k)));
+    }
+}
+
+void TestCurvePlots::canvasBorderIsCopiedAsDrawn_data()
+{
+    QTest::addColumn<int>("frameStyle");
+    QTest::addColumn<int>("lineWidth");
+    QTest::newRow("sunken panel (Qwt's default)") << int(QFrame::Panel | QFrame::Sunken) << 2;
+    QTest::newRow("raised box") << int(QFrame::Box | QFrame::Raised) << 3;
+    QTest::newRow("plain styled panel") << int(QFrame::StyledPanel | QFrame::Plain) << 1;
+    QTest::newRow("no frame") << int(QFrame::NoFrame) << 0;
+}
+
+// The curve plots' canvas draws its border once and copies it at each
+// repaint: the pixels are those of Qwt's canvas, also after a resize.
+void TestCurvePlots::canvasBorderIsCopiedAsDrawn()
+{
+    QFETCH(int, frameStyle);
+    QFETCH(int, lineWidth);
+    QVector<double> x, y;
+    curveSpectrum(800, x, y);
+    auto drawn = [&](bool plainCanvas, const QSize &size, bool *copied = nullptr) {
+        CurvePlot plot(nullptr, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"));
+        if (plainCanvas)
+            plot.setCanvas(new QwtPlotCanvas(&plot));
+        auto *canvas = qobject_cast<QFrame *>(plot.canvas());
+        canvas->setFrameStyle(frameStyle);
+        canvas->setLineWidth(lineWidth);
+        plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
+        plot.setAxisScale(QwtPlot::xBottom, 20.0, 20000.0);
+        plot.setAxisScale(QwtPlot::yLeft, 60.0, 110.0);
+        // A wide pen reaches into the border strips before it is clipped.
+        plot.addCurve(QPen(QColor(200, 40, 40), 6.0))->setSamples(x, y);
+        plot.resize(640, 400);
+        plot.replot();
+        (void)plot.canvas()->grab();
+        plot.resize(size);
+        plot.replot();
+        (void)plot.canvas()->grab();
+        plot.replot();
+        const QImage image = plot.canvas()->grab().toImage();
+        if (copied)
+            *copied = !plainCanvas && static_cast<CurvePlotCanvas *>(plot.canvas())->lastBorderWasCopied();
+        return image;
+    };
+    for (const QSize &size : {QSize(640, 400), QSize(520, 330)}) {
+        bool copied = false;
+        const QImage own = drawn(false, size, &copied);
+        // Without a frame there is no border to draw.
+        QCOMPARE(copied, frameStyle != int(QFrame::NoFrame));
+        const QImage qwt = drawn(true, size);
+        QCOMPARE(own.size(), qwt.size());
+        QVERIFY(own == qwt);
+    }
 }
 
 void TestCurvePlots::hiddenCurveLeavesTheLegend()
