@@ -17,9 +17,16 @@ QVector<double> logAxisFirst(const QVector<double> &values, int n)
     return values.size() == n ? values : values.mid(0, n);
 }
 
-// Rounds as Qwt's point mapper does (half away from zero).
+// Rounds as Qwt's point mapper does (half away from zero). Pixel
+// coordinates are truncated through an integer, which gives the same value
+// (a negative result of zero keeps its sign); infinities, not-a-number and
+// values beyond 2^52 take the library's floor and ceil.
 inline double logAxisRound(double value)
 {
+    if (std::abs(value) < 4.0e15) {
+        const double truncated = double(static_cast<long long>(value >= 0.0 ? value + 0.5 : value - 0.5));
+        return value < 0.0 && truncated == 0.0 ? -0.0 : truncated;
+    }
     return value >= 0.0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
 }
 

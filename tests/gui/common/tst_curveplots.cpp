@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include <qwt_clipper.h>
 #include <qwt_legend_data.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_legenditem.h>
@@ -100,6 +101,7 @@ private slots:
     void logAxisCurveDrawsAsQwtDoes_data();
     void logAxisCurveDrawsAsQwtDoes();
     void logAxisCurvesShareTheLogarithmsOfEqualFrequencies();
+    void polylineInsideTheClipRectIsLeftAsTheClipperLeavesIt();
     void canvasBorderIsCopiedAsDrawn_data();
     void canvasBorderIsCopiedAsDrawn();
     void hiddenCurveLeavesTheLegend();
@@ -330,19 +332,30 @@ void TestCurvePlots::logAxisCurveDrawsAsQwtDoes_data()
 {
     QTest::addColumn<bool>("fill");
     QTest::addColumn<bool>("withPen");
-    QTest::newRow("line") << false << true;
-    QTest::newRow("line and fill") << true << true;
-    QTest::newRow("fill only") << true << false;
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("line") << false << true << false;
+    QTest::newRow("line and fill") << true << true << false;
+    QTest::newRow("fill only") << true << false << false;
+    QTest::newRow("line inside the canvas") << false << true << true;
+    QTest::newRow("line and fill inside the canvas") << true << true << true;
 }
 
 // A curve whose samples cache their logarithms draws the same pixels as one
-// with Qwt's plain samples, clipped at the canvas and filled to the baseline.
+// with Qwt's plain samples, clipped at the canvas (or left unclipped when it
+// lies inside) and filled to the baseline.
 void TestCurvePlots::logAxisCurveDrawsAsQwtDoes()
 {
     QFETCH(bool, fill);
     QFETCH(bool, withPen);
+    QFETCH(bool, inside);
     QVector<double> x, y;
     curveSpectrum(2500, x, y);
+    if (inside) {
+        for (int k = 0; k < x.size(); ++k) {
+            x[k] = 25.0 * std::pow(720.0, double(k) / (x.size() - 1));
+            y[k] = 85.0 + 0.6 * (y[k] - 80.0);
+        }
+    }
     auto drawn = [&](bool cached, bool empty = false) {
         CurvePlot plot(nullptr, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"));
         plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
@@ -410,6 +423,33 @@ void TestCurvePlots::logAxisCurvesShareTheLogarithmsOfEqualFrequencies()
         QCOMPARE(actual.size(), expected.size());
         for (int k = 0; k < actual.size(); ++k)
             QVERIFY2(actual[k] == expected[k], qPrintable(QStringLiteral("series %1 point %2").arg(s).arg(k)));
+    }
+}
+
+// Where the curve's check finds a polyline inside the clip rectangle, Qwt's
+// clipper returns it unchanged; the check refuses every other polyline.
+void TestCurvePlots::polylineInsideTheClipRectIsLeftAsTheClipperLeavesIt()
+{
+    const QRectF clip(-2.0, -2.0, 644.0, 404.0);
+    const double nan = std::nan("");
+    const QList<QPair<QPolygonF, bool>> cases{
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, 200), QPointF(640, 400)}), true},
+        {QPolygonF(QVector<QPointF>{QPointF(-2, -2), QPointF(642, -2), QPointF(642, 402), QPointF(-2, 402)}), true},
+        {QPolygonF(QVector<QPointF>{QPointF(10, 10)}), true},
+        {QPolygonF(), true},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(642.5, 200), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, -2.25), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, 402.1), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(-3, 0), QPointF(320, 200)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(nan, 200), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, nan)}), false},
+    };
+    for (int c = 0; c < cases.size(); ++c) {
+        const QPolygonF &polyline = cases[c].first;
+        QCOMPARE(CurvePlotCurve::insideClipRect(polyline, clip), cases[c].second);
+        if (cases[c].second)
+            QVERIFY2(QwtClipper::clipPolygonF(clip, polyline, false) == polyline,
+                     qPrintable(QStringLiteral("case %1").arg(c)));
     }
 }
 
