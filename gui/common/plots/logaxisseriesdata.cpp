@@ -49,7 +49,7 @@ namespace {
 // The x values most recently transformed and their images. Curves of one
 // computation share their frequencies (often as equal vectors made apart),
 // and every plot of a group draws them: the logarithms of one set of
-// frequencies are taken once. Drawing happens in the GUI thread only.
+// frequencies are taken once. Each thread that draws keeps its own.
 struct LogAxisTransformedX
 {
     QVector<double> x;
@@ -57,8 +57,8 @@ struct LogAxisTransformedX
 };
 
 constexpr int LogAxisCacheSize = 8;
-LogAxisTransformedX logAxisCache[LogAxisCacheSize];
-int logAxisCacheNext = 0;
+thread_local LogAxisTransformedX logAxisCache[LogAxisCacheSize];
+thread_local int logAxisCacheNext = 0;
 
 bool logAxisSameValues(const QVector<double> &a, const QVector<double> &b)
 {
