@@ -49,7 +49,22 @@ void CurvePlotCurve::drawLines(QPainter *painter, const QwtScaleMap &xMap, const
         QPolygonF filled = polyline;
         fillCurve(painter, xMap, yMap, canvasRect, filled);
     }
-    if (clip)
+    if (clip && !insideClipRect(polyline, clipRect))
         polyline = QwtClipper::clipPolygonF(clipRect, polyline, false);
     QwtPainter::drawPolyline(painter, polyline);
+}
+
+bool CurvePlotCurve::insideClipRect(const QPolygonF &polyline, const QRectF &clipRect)
+{
+    // The comparisons of Qwt's clipper edges: a polyline they all keep comes
+    // out of the clipper unchanged. Not-a-number fails them.
+    const double left = clipRect.x();
+    const double right = clipRect.x() + clipRect.width();
+    const double top = clipRect.y();
+    const double bottom = clipRect.y() + clipRect.height();
+    for (const QPointF &p : polyline) {
+        if (!(p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom))
+            return false;
+    }
+    return true;
 }

@@ -13,6 +13,10 @@ public:
     QList<QwtLegendData> legendData() const override;
     void setVisible(bool visible) override;
 
+    // True when every point lies within the clip rectangle as Qwt's polygon
+    // clipper judges it, which then returns the polyline unchanged.
+    static bool insideClipRect(const QPolygonF &polyline, const QRectF &clipRect);
+
 protected:
     void drawLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                    int from, int to) const override;

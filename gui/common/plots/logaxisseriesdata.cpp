@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include <qwt_scale_map.h>
@@ -16,9 +17,16 @@ QVector<double> logAxisFirst(const QVector<double> &values, int n)
     return values.size() == n ? values : values.mid(0, n);
 }
 
-// Rounds as Qwt's point mapper does (half away from zero).
+// Rounds as Qwt's point mapper does (half away from zero). Pixel
+// coordinates are truncated through an integer, which gives the same value
+// (a negative result of zero keeps its sign); infinities, not-a-number and
+// values beyond 2^52 take the library's floor and ceil.
 inline double logAxisRound(double value)
 {
+    if (std::abs(value) < 4.0e15) {
+        const double truncated = double(static_cast<long long>(value >= 0.0 ? value + 0.5 : value - 0.5));
+        return value < 0.0 && truncated == 0.0 ? -0.0 : truncated;
+    }
     return value >= 0.0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
 }
 
@@ -36,15 +44,52 @@ bool LogAxisSeriesData::canMap(const QwtScaleMap &xMap, const QwtScaleMap &yMap)
     return transform && typeid(*transform) == typeid(QwtLogTransform) && !yMap.transformation();
 }
 
+namespace {
+
+// The x values most recently transformed and their images. Curves of one
+// computation share their frequencies (often as equal vectors made apart),
+// and every plot of a group draws them: the logarithms of one set of
+// frequencies are taken once. Each thread that draws keeps its own.
+struct LogAxisTransformedX
+{
+    QVector<double> x;
+    QVector<double> transformed;
+};
+
+constexpr int LogAxisCacheSize = 8;
+thread_local LogAxisTransformedX logAxisCache[LogAxisCacheSize];
+thread_local int logAxisCacheNext = 0;
+
+bool logAxisSameValues(const QVector<double> &a, const QVector<double> &b)
+{
+    return a.size() == b.size()
+           && (a.constData() == b.constData()
+               || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0);
+}
+
+} // namespace
+
 const QVector<double> &LogAxisSeriesData::transformedX(const QwtScaleMap &xMap) const
 {
     const QVector<double> &x = xData();
     if (m_transformedX.size() != x.size()) {
+        for (const LogAxisTransformedX &entry : logAxisCache) {
+            if (!entry.x.isEmpty() && logAxisSameValues(entry.x, x)) {
+                m_transformedX = entry.transformed;
+                return m_transformedX;
+            }
+        }
+        // Only Qwt's own log transformation comes here (canMap): its images
+        // depend on the values alone.
         const QwtTransform *transform = xMap.transformation();
         m_transformedX.resize(x.size());
         double *out = m_transformedX.data();
         for (int k = 0; k < x.size(); ++k)
             out[k] = transform->transform(x[k]);
+        LogAxisTransformedX &slot = logAxisCache[logAxisCacheNext];
+        logAxisCacheNext = (logAxisCacheNext + 1) % LogAxisCacheSize;
+        slot.x = x;
+        slot.transformed = m_transformedX;
     }
     return m_transformedX;
 }

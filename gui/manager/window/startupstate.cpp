@@ -10,6 +10,7 @@
 
 #include "common/prompt/prompter.h"
 #include "manager/window/windowlogcategories.h"
+#include "pxl/db/sqlhelpers.h"
 #include "pxl/scenario/scenariodbmanager.h"
 
 namespace {
@@ -154,6 +155,13 @@ QString StartupState::moveToRescue(const QString &path, const QString &prefix)
     QString target = rescue.filePath(base);
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = rescue.filePath(base + QLatin1Char('-') + QString::number(n));
+
+    // Commits that a write-ahead log beside the state still holds belong in
+    // the rescue point; a log left behind would be replayed into the fresh
+    // state. One that cannot be folded into the file moves with it.
+    const QString log = path + QStringLiteral("-wal");
+    if (!Pxl::foldWriteAheadLog(path) && !QFile::rename(log, target + QStringLiteral("-wal")))
+        qCWarning(lcManagerWindow).noquote() << "Cannot move" << log << "beside" << target;
 
     qCDebug(lcManagerWindow).noquote() << "Moving" << source.fileName() << "to" << target;
     QFile file(path);

@@ -1,5 +1,6 @@
 #include "pxl/db/sqlhelpers.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,6 +138,32 @@ bool saveDatabaseAs(const QSqlDatabase &database, const QString &target)
     }
     removeStaleSiblings(target, QStringLiteral("~new"));
     return true;
+}
+
+bool foldWriteAheadLog(const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log))
+        return true;
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("fold_write_ahead_log_%1").arg(counter.fetchAndAddOrdered(1));
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(path);
+        if (database.open()) {
+            // Leaving the log's mode copies its commits into the file; the
+            // last connection's close removes the log.
+            QSqlQuery query(database);
+            if (!query.exec(QStringLiteral("PRAGMA main.journal_mode=TRUNCATE;")))
+                qCWarning(lcDb).noquote() << "Could not fold the log of" << path << ":" << query.lastError().text();
+        } else {
+            qCWarning(lcDb).noquote() << "Could not open" << path << "to fold its log:" << database.lastError().text();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    QFile::remove(path + QStringLiteral("-shm"));
+    return !QFileInfo::exists(log);
 }
 
 } // namespace Pxl

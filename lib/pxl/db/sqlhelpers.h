@@ -53,4 +53,10 @@ void removeStaleSiblings(const QString &target, const QString &suffix);
 // rename) are removed too. The database stays open and unchanged.
 bool saveDatabaseAs(const QSqlDatabase &database, const QString &target);
 
+// Copies the commits that a write-ahead log beside the file holds (a program
+// that ended without closing it) into the file and removes the log, so that
+// the file can be moved alone. The file must not be open elsewhere. True when
+// no log is left beside it.
+bool foldWriteAheadLog(const QString &path);
+
 } // namespace Pxl

@@ -159,6 +159,9 @@ ScenarioDbManager::~ScenarioDbManager()
     if (open && !readOnly) {
         QSqlQuery vacuum(m_database);
         vacuum.exec(QStringLiteral("VACUUM;"));
+        // The log goes back into the file: a closed working database is an
+        // ordinary file that read-only checks open without making siblings.
+        vacuum.exec(QStringLiteral("PRAGMA main.journal_mode=TRUNCATE;"));
     }
     m_database.close();
     m_database = QSqlDatabase();

@@ -340,8 +340,14 @@ void applyPragmas(QSqlDatabase &database)
 {
     QSqlQuery query(database);
     query.exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
-    query.exec(QStringLiteral("PRAGMA journal_mode=TRUNCATE;"));
+    // Exclusive before the journal mode: a write-ahead log under an exclusive
+    // lock keeps its index in the connection's memory (no -shm file).
     query.exec(QStringLiteral("PRAGMA main.locking_mode=EXCLUSIVE;"));
+    // A commit appends to the log without waiting for the disk; the log is
+    // flushed when it is copied back into the file (checkpoint). After a
+    // crash the file is consistent, with the commits up to the last flush.
+    // Saved files are copies made and flushed by saveTo, in rollback mode.
+    query.exec(QStringLiteral("PRAGMA main.journal_mode=WAL;"));
     query.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
 }
 

@@ -42,8 +42,8 @@ int firstFileVersionOf(const QString &table);
 QStringList columnsForVersion(const QString &table, int fileVersion);
 
 // The four connection PRAGMAs of the working database (foreign keys on,
-// journal TRUNCATE, exclusive locking, synchronous NORMAL); results ignored.
-// Read-only connections run none.
+// exclusive locking, write-ahead log, synchronous NORMAL: commits do not wait
+// for the disk); results ignored. Read-only connections run none.
 void applyPragmas(QSqlDatabase &database);
 
 // Creates the fifteen tables (CREATE TABLE IF NOT EXISTS; outcomes not

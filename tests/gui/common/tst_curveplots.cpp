@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include <qwt_clipper.h>
 #include <qwt_legend_data.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_legenditem.h>
@@ -16,6 +17,7 @@
 #include "common/indicators/clickableicon.h"
 #include "common/plots/axisadjuster.h"
 #include "common/plots/curveplot.h"
+#include "common/plots/curveplotcanvas.h"
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/frequencyscaledraw.h"
 #include "common/plots/gappedqwtplotcurve.h"
@@ -98,6 +100,10 @@ private slots:
     void logAxisMappingMatchesQwt();
     void logAxisCurveDrawsAsQwtDoes_data();
     void logAxisCurveDrawsAsQwtDoes();
+    void logAxisCurvesShareTheLogarithmsOfEqualFrequencies();
+    void polylineInsideTheClipRectIsLeftAsTheClipperLeavesIt();
+    void canvasBorderIsCopiedAsDrawn_data();
+    void canvasBorderIsCopiedAsDrawn();
     void hiddenCurveLeavesTheLegend();
     void gridColourIsAProperty();
     void axisAdjusterDecimals_data();
@@ -326,19 +332,30 @@ void TestCurvePlots::logAxisCurveDrawsAsQwtDoes_data()
 {
     QTest::addColumn<bool>("fill");
     QTest::addColumn<bool>("withPen");
-    QTest::newRow("line") << false << true;
-    QTest::newRow("line and fill") << true << true;
-    QTest::newRow("fill only") << true << false;
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("line") << false << true << false;
+    QTest::newRow("line and fill") << true << true << false;
+    QTest::newRow("fill only") << true << false << false;
+    QTest::newRow("line inside the canvas") << false << true << true;
+    QTest::newRow("line and fill inside the canvas") << true << true << true;
 }
 
 // A curve whose samples cache their logarithms draws the same pixels as one
-// with Qwt's plain samples, clipped at the canvas and filled to the baseline.
+// with Qwt's plain samples, clipped at the canvas (or left unclipped when it
+// lies inside) and filled to the baseline.
 void TestCurvePlots::logAxisCurveDrawsAsQwtDoes()
 {
     QFETCH(bool, fill);
     QFETCH(bool, withPen);
+    QFETCH(bool, inside);
     QVector<double> x, y;
     curveSpectrum(2500, x, y);
+    if (inside) {
+        for (int k = 0; k < x.size(); ++k) {
+            x[k] = 25.0 * std::pow(720.0, double(k) / (x.size() - 1));
+            y[k] = 85.0 + 0.6 * (y[k] - 80.0);
+        }
+    }
     auto drawn = [&](bool cached, bool empty = false) {
         CurvePlot plot(nullptr, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"));
         plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
@@ -369,6 +386,124 @@ void TestCurvePlots::logAxisCurveDrawsAsQwtDoes()
     QCOMPARE(cached.size(), plain.size());
     QVERIFY(cached == plain);
     QVERIFY(plain != drawn(false, true));
+}
+
+// Curves whose frequencies are equal (made apart or shared) take the
+// logarithms worked out once; frequencies that differ in one value, or in
+// their count, get their own. Every curve maps to Qwt's own points.
+void TestCurvePlots::logAxisCurvesShareTheLogarithmsOfEqualFrequencies()
+{
+    QVector<double> x, y;
+    curveSpectrum(3000, x, y);
+    QVector<double> equal(x.size());
+    std::copy(x.cbegin(), x.cend(), equal.begin());
+    QVector<double> otherValue = equal;
+    otherValue[1500] *= 1.01;
+    const QVector<double> shorter = x.mid(0, 2999);
+    QVector<double> otherY = y;
+    for (double &v : otherY)
+        v -= 12.0;
+
+    QwtScaleMap xMap;
+    xMap.setTransformation(new QwtLogTransform);
+    xMap.setScaleInterval(20.0, 20000.0);
+    xMap.setPaintInterval(3.0, 987.0);
+    QwtScaleMap yMap;
+    yMap.setScaleInterval(30.0, 130.0);
+    yMap.setPaintInterval(519.0, 0.0);
+    QwtPointMapper mapper;
+    mapper.setFlag(QwtPointMapper::RoundPoints, false);
+    const QList<QPair<QVector<double>, QVector<double>>> series{
+        {x, y}, {equal, otherY}, {x, otherY}, {otherValue, y}, {shorter, y}, {equal, y}};
+    for (int s = 0; s < series.size(); ++s) {
+        const LogAxisSeriesData data(series[s].first, series[s].second);
+        const int last = int(data.size()) - 1;
+        const QPolygonF expected = mapper.toPolygonF(xMap, yMap, &data, 0, last);
+        const QPolygonF actual = data.toPolyline(xMap, yMap, 0, last, false, false);
+        QCOMPARE(actual.size(), expected.size());
+        for (int k = 0; k < actual.size(); ++k)
+            QVERIFY2(actual[k] == expected[k], qPrintable(QStringLiteral("series %1 point %2").arg(s).arg(k)));
+    }
+}
+
+// Where the curve's check finds a polyline inside the clip rectangle, Qwt's
+// clipper returns it unchanged; the check refuses every other polyline.
+void TestCurvePlots::polylineInsideTheClipRectIsLeftAsTheClipperLeavesIt()
+{
+    const QRectF clip(-2.0, -2.0, 644.0, 404.0);
+    const double nan = std::nan("");
+    const QList<QPair<QPolygonF, bool>> cases{
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, 200), QPointF(640, 400)}), true},
+        {QPolygonF(QVector<QPointF>{QPointF(-2, -2), QPointF(642, -2), QPointF(642, 402), QPointF(-2, 402)}), true},
+        {QPolygonF(QVector<QPointF>{QPointF(10, 10)}), true},
+        {QPolygonF(), true},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(642.5, 200), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, -2.25), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, 402.1), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(-3, 0), QPointF(320, 200)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(nan, 200), QPointF(640, 400)}), false},
+        {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(320, nan)}), false},
+    };
+    for (int c = 0; c < cases.size(); ++c) {
+        const QPolygonF &polyline = cases[c].first;
+        QCOMPARE(CurvePlotCurve::insideClipRect(polyline, clip), cases[c].second);
+        if (cases[c].second)
+            QVERIFY2(QwtClipper::clipPolygonF(clip, polyline, false) == polyline,
+                     qPrintable(QStringLiteral("case %1").arg(c)));
+    }
+}
+
+void TestCurvePlots::canvasBorderIsCopiedAsDrawn_data()
+{
+    QTest::addColumn<int>("frameStyle");
+    QTest::addColumn<int>("lineWidth");
+    QTest::newRow("sunken panel (Qwt's default)") << int(QFrame::Panel | QFrame::Sunken) << 2;
+    QTest::newRow("raised box") << int(QFrame::Box | QFrame::Raised) << 3;
+    QTest::newRow("plain styled panel") << int(QFrame::StyledPanel | QFrame::Plain) << 1;
+    QTest::newRow("no frame") << int(QFrame::NoFrame) << 0;
+}
+
+// The curve plots' canvas draws its border once and copies it at each
+// repaint: the pixels are those of Qwt's canvas, also after a resize.
+void TestCurvePlots::canvasBorderIsCopiedAsDrawn()
+{
+    QFETCH(int, frameStyle);
+    QFETCH(int, lineWidth);
+    QVector<double> x, y;
+    curveSpectrum(800, x, y);
+    auto drawn = [&](bool plainCanvas, const QSize &size, bool *copied = nullptr) {
+        CurvePlot plot(nullptr, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"));
+        if (plainCanvas)
+            plot.setCanvas(new QwtPlotCanvas(&plot));
+        auto *canvas = qobject_cast<QFrame *>(plot.canvas());
+        canvas->setFrameStyle(frameStyle);
+        canvas->setLineWidth(lineWidth);
+        plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
+        plot.setAxisScale(QwtPlot::xBottom, 20.0, 20000.0);
+        plot.setAxisScale(QwtPlot::yLeft, 60.0, 110.0);
+        // A wide pen reaches into the border strips before it is clipped.
+        plot.addCurve(QPen(QColor(200, 40, 40), 6.0))->setSamples(x, y);
+        plot.resize(640, 400);
+        plot.replot();
+        (void)plot.canvas()->grab();
+        plot.resize(size);
+        plot.replot();
+        (void)plot.canvas()->grab();
+        plot.replot();
+        const QImage image = plot.canvas()->grab().toImage();
+        if (copied)
+            *copied = !plainCanvas && static_cast<CurvePlotCanvas *>(plot.canvas())->lastBorderWasCopied();
+        return image;
+    };
+    for (const QSize &size : {QSize(640, 400), QSize(520, 330)}) {
+        bool copied = false;
+        const QImage own = drawn(false, size, &copied);
+        // Without a frame there is no border to draw.
+        QCOMPARE(copied, frameStyle != int(QFrame::NoFrame));
+        const QImage qwt = drawn(true, size);
+        QCOMPARE(own.size(), qwt.size());
+        QVERIFY(own == qwt);
+    }
 }
 
 void TestCurvePlots::hiddenCurveLeavesTheLegend()

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,6 +69,7 @@ private slots:
     void freshStateThatFailsTooLeavesTheModuleClosed_data();
     void freshStateThatFailsTooLeavesTheModuleClosed();
     void markerThatCannotBeWrittenIsShown();
+    void resetKeepsTheCommitsOfALogLeftByACrash();
 
 private:
     void fillState();
@@ -519,4 +522,50 @@ void TestStartupState::markerThatCannotBeWrittenIsShown()
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestStartupState)
+// A scenario state left by a program that ended without closing it: its last
+// commits are in the write-ahead log beside it. The rescue point holds them,
+// and no log is left to be replayed into the fresh state.
+void TestStartupState::resetKeepsTheCommitsOfALogLeftByACrash()
+{
+    QVERIFY(QDir().mkpath(m_data));
+    const QString live = m_dir->filePath(QStringLiteral("live"));
+    const QString state = QDir(m_data).filePath(QStringLiteral("scenario"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashed_state"));
+        db.setDatabaseName(live);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA main.locking_mode=EXCLUSIVE;")));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA main.journal_mode=WAL;")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE scenario (id INTEGER PRIMARY KEY, name TEXT);")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO scenario VALUES (1, 'last edit');")));
+        // The files as a crash leaves them: the commits only in the log.
+        QVERIFY(QFile::copy(live, state));
+        QVERIFY(QFile::copy(live + QStringLiteral("-wal"), state + QStringLiteral("-wal")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crashed_state"));
+
+    RecordingPrompterGuard prompter;
+    StartupState startup = makeState();
+    QVERIFY(startup.resetState(Module::Scenario));
+    QVERIFY(prompter->boxes.isEmpty());
+    QVERIFY(!QFileInfo::exists(state));
+    QVERIFY(!QFileInfo::exists(state + QStringLiteral("-wal")));
+    const QStringList points = startup.rescuePoints(Module::Scenario);
+    QCOMPARE(points.size(), 1);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rescued_state"));
+        db.setDatabaseName(points.first());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT name FROM scenario WHERE id=1;")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("last edit"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rescued_state"));
+}
+
 #include "tst_startupstate.moc"

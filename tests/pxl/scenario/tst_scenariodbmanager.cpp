@@ -40,6 +40,19 @@ QVariant managerScalar(const QSqlDatabase &db, const QString &statement)
 
 // Every row of every table, as text, through the manager's own connection
 // (the working database is locked to it).
+// The file format's read and write versions (header bytes 18 and 19): 1 for
+// a rollback journal, 2 for a write-ahead log.
+QPair<int, int> managerFileFormatVersions(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QByteArray header = file.read(20);
+    if (header.size() < 20)
+        return {-1, -1};
+    return {int(header.at(18)), int(header.at(19))};
+}
+
 QString managerDump(const QSqlDatabase &db)
 {
     QString dump;
@@ -131,6 +144,7 @@ private slots:
     void failedLoadsLeaveTheWorkingDatabase();
     void loadNeverWritesAtItsSource();
     void saveToWritesTheWholeScenario();
+    void workingDatabaseLogsCommitsAndClosesAsAnOrdinaryFile();
     void clearProject();
     void checkScenarioAsksTheModels_data();
     void checkScenarioAsksTheModels();
@@ -447,6 +461,39 @@ void TestScenarioDbManager::saveToWritesTheWholeScenario()
     manager->clearProject();
     QVERIFY(manager->loadFromFile(target));
     QCOMPARE(managerDump(manager->database()), dump);
+}
+
+// Commits of the working database go to a write-ahead log (they do not wait
+// for the disk); a saved file and the closed working database are ordinary
+// rollback-journal files without siblings, as read-only checks expect.
+void TestScenarioDbManager::workingDatabaseLogsCommitsAndClosesAsAnOrdinaryFile()
+{
+    Pxl::ScenarioConfiguration configuration(nullptr, m_folder.path(), m_folder.path());
+    const QString working = m_folder.filePath(QStringLiteral("wal_work"));
+    const QString target = m_folder.filePath(QStringLiteral("wal_saved.scn"));
+    {
+        ScenarioDbManager::Handle manager = ScenarioDbManager::openStateDatabase(configuration, working);
+        QVERIFY(manager->loadFromFile(fixture(17)));
+        QCOMPARE(managerScalar(manager->database(), QStringLiteral("PRAGMA main.journal_mode")).toString(),
+                 QStringLiteral("wal"));
+        QCOMPARE(managerFileFormatVersions(working), qMakePair(2, 2));
+        QVERIFY(QFileInfo::exists(working + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(working + QStringLiteral("-shm")));
+        QVERIFY(manager->saveTo(target));
+        QCOMPARE(managerFileFormatVersions(target), qMakePair(1, 1));
+    }
+    QCOMPARE(managerFileFormatVersions(working), qMakePair(1, 1));
+    for (const QString &sibling : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        QVERIFY2(!QFileInfo::exists(target + sibling), qPrintable(sibling));
+        // A truncated journal is no journal.
+        if (sibling == QStringLiteral("-journal"))
+            QCOMPARE(QFileInfo(working + sibling).size(), 0);
+        else
+            QVERIFY2(!QFileInfo::exists(working + sibling), qPrintable(sibling));
+    }
+    // The closed working database holds the last commits.
+    ScenarioDbManager::Handle reopened = ScenarioDbManager::openReadOnly(working, nullptr, nullptr, nullptr);
+    QCOMPARE(reopened->summaryHtml(), QStringLiteral("<h3>Fixture v17</h3>(Empty)"));
 }
 
 void TestScenarioDbManager::clearProject()

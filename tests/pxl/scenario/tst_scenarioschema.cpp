@@ -140,7 +140,7 @@ void TestScenarioSchema::pragmasOfTheWorkingDatabase()
     ScenarioSchema::applyPragmas(working.db());
     QSqlQuery query(working.db());
     const QList<QPair<QString, QString>> expected{{"foreign_keys", "1"},
-                                                  {"journal_mode", "truncate"},
+                                                  {"main.journal_mode", "wal"},
                                                   {"main.locking_mode", "exclusive"},
                                                   {"synchronous", "1"}};
     for (const auto &pragma : expected) {
