@@ -108,7 +108,7 @@ SpeakerLibrary::SpeakerLibrary(QObject *parent)
 
 SpeakerLibrary::SpeakerLibrary(const DCRUniversal *registry, QObject *parent)
     : QObject(parent)
-    , m_tempDir(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
+    , m_tempDirTemplate(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
     , m_registry(registry)
 {
 }
@@ -118,6 +118,13 @@ SpeakerLibrary::~SpeakerLibrary()
     // The preset databases are files in the temporary folder: close them first.
     m_entries.clear();
     m_definitions.clear();
+}
+
+const QTemporaryDir &SpeakerLibrary::temporaryDir() const
+{
+    if (!m_tempDir)
+        m_tempDir = std::make_unique<QTemporaryDir>(m_tempDirTemplate);
+    return *m_tempDir;
 }
 
 QByteArray SpeakerLibrary::encipherDocument(const QByteArray &json)
@@ -146,19 +153,21 @@ Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
 {
     // One open archive serves every file the load reads from it.
-    auto zip = std::make_shared<QuaZip>(archivePath);
-    if (!zip->open(QuaZip::mdUnzip) || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
+    const std::shared_ptr<QuaZip> zip = openZipArchive(archivePath);
+    if (!zip || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
         throw Pxa::ConfigFileNotFoundError(archivePath);
-    const Pxa::JsonPathObject document =
-        Pxa::parseJsonObject(decipherDocument(readFileFromZip(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
+    const Pxa::JsonPathObject document = Pxa::parseJsonObject(
+        decipherDocument(readCurrentZipEntry(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
     m_loadingZip = zip;
     m_loadingPath = archivePath;
     try {
         const LoadResult result = loadDescription(document, archivePath);
         m_loadingZip.reset();
+        m_loadingCabinets.clear();
         return result;
     } catch (...) {
         m_loadingZip.reset();
+        m_loadingCabinets.clear();
         throw;
     }
 }
@@ -296,13 +305,14 @@ void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QStrin
 
 void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry)
 {
-    if (!m_tempDir.isValid()) {
-        qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
-    } else if (!zipHasEntry(entry.archivePath, kEmbeddedPresets)) {
+    if (!zipHasEntry(entry.archivePath, kEmbeddedPresets)) {
         qCDebug(lcDefinitions).noquote() << kEmbeddedPresets << "does not exist in" << dsdIdText(dsdId);
+    } else if (!temporaryDir().isValid()) {
+        qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
     } else {
-        const QString target = QDir(m_tempDir.path()).filePath(dsdId);
-        if (!isPathInsideFolder(m_tempDir.path(), target))
+        const QTemporaryDir &tempDir = temporaryDir();
+        const QString target = QDir(tempDir.path()).filePath(dsdId);
+        if (!isPathInsideFolder(tempDir.path(), target))
             throw Pxa::ConfigurationErrorJP(document.path().child(QStringLiteral("dsd_id")).toString(),
                                             QStringLiteral("Id \"%1\" names no file of its own").arg(dsdId));
         QSaveFile out(target);
@@ -430,6 +440,18 @@ QByteArray SpeakerLibrary::archiveFile(const QString &archive, const QString &fi
     if (m_loadingZip && archive == m_loadingPath)
         return readFileFromZip(*m_loadingZip, fileName, ZipMeasurementCap);
     return readFileFromZip(archive, fileName, ZipMeasurementCap);
+}
+
+std::shared_ptr<GeomJsonRenderer> SpeakerLibrary::cabinet(const QString &archive, const QString &fileName)
+{
+    if (!m_loadingZip || archive != m_loadingPath)
+        return SpeakerComponentLibrary::cabinet(archive, fileName);
+    const auto known = m_loadingCabinets.constFind(fileName);
+    if (known != m_loadingCabinets.constEnd())
+        return known.value();
+    std::shared_ptr<GeomJsonRenderer> drawing = SpeakerComponentLibrary::cabinet(archive, fileName);
+    m_loadingCabinets.insert(fileName, drawing);
+    return drawing;
 }
 
 QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &dsdId, const QString &measurementId,

@@ -1,6 +1,9 @@
 #include "pxl/definitions/ziparchive.h"
 
 #include <QBuffer>
+#include <QFile>
+
+#include <cstring>
 #include <QSaveFile>
 
 #include <quazip.h>
@@ -27,7 +30,81 @@ bool zipArchiveFail(QString *error, const QString &text)
     return false;
 }
 
+// The bytes of an archive as a random-access device. Unlike QBuffer it keeps
+// QIODevice's read buffer, so the unzipper's many reads of a few bytes each
+// are served from it, as from a file, only without system calls.
+class ArchiveBytesDevice : public QIODevice
+{
+public:
+    explicit ArchiveBytesDevice(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+
+    bool seek(qint64 position) override
+    {
+        if (position < 0 || position > m_bytes.size() || !QIODevice::seek(position))
+            return false;
+        m_offset = position;
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        if (n <= 0)
+            return 0;
+        memcpy(data, m_bytes.constData() + m_offset, size_t(n));
+        m_offset += n;
+        return n;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    // Where the next readData starts (QIODevice may have read ahead of pos()).
+    qint64 m_offset = 0;
+};
+
+// An archive unzipped from its bytes; the device lives as long as the archive.
+struct InMemoryZip
+{
+    explicit InMemoryZip(QByteArray archive)
+        : device(std::move(archive))
+        , zip(&device)
+    {
+    }
+
+    ArchiveBytesDevice device;
+    QuaZip zip;
+};
+
 } // namespace
+
+std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInMemory)
+{
+    QFile file(archivePath);
+    if (file.open(QIODevice::ReadOnly) && file.size() <= maxInMemory) {
+        QByteArray bytes = file.read(maxInMemory + 1);
+        if (qint64(bytes.size()) <= maxInMemory) {
+            file.close();
+            auto archive = std::make_shared<InMemoryZip>(std::move(bytes));
+            if (!archive->zip.open(QuaZip::mdUnzip))
+                return nullptr;
+            return std::shared_ptr<QuaZip>(archive, &archive->zip);
+        }
+    }
+    file.close();
+    auto zip = std::make_shared<QuaZip>(archivePath);
+    if (!zip->open(QuaZip::mdUnzip))
+        return nullptr;
+    return zip;
+}
 
 QByteArray readFileFromZip(const QString &archivePath, const QString &entryName, qint64 maxBytes)
 {
@@ -41,6 +118,11 @@ QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxByte
 {
     if (!zip.setCurrentFile(entryName, QuaZip::csSensitive))
         zipEntryCannotBeOpened(entryName);
+    return readCurrentZipEntry(zip, entryName, maxBytes);
+}
+
+QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 maxBytes)
+{
     quint64 size = 0;
     if (!zipCurrentEntrySize(zip, &size))
         zipEntryCannotBeOpened(entryName);
