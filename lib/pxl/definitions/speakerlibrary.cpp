@@ -180,9 +180,10 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     const Pxa::JsonPathArray frames = document.contains(QStringLiteral("frames"))
         ? document.requireArray(QStringLiteral("frames"))
         : Pxa::JsonPathArray();
-    components.requireObjects();
-    systems.requireObjects();
-    frames.requireObjects();
+    // Read once and handed on: each is asked for again by the description.
+    const QVector<Pxa::JsonPathObject> componentObjects = components.requireObjects();
+    const QVector<Pxa::JsonPathObject> systemObjects = systems.requireObjects();
+    const QVector<Pxa::JsonPathObject> frameObjects = frames.requireObjects();
     // The id names files and folders: its form is always checked.
     const QString dsdId = readDefinitionId(document, QStringLiteral("dsd_id"), QString(), DefinitionIdForm);
 
@@ -194,12 +195,12 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     try {
         DsdEntry entry;
         entry.archivePath = archivePath;
-        entry.info = DsdInfo(document, components, frames, systems, this);
+        entry.info = DsdInfo(document, componentObjects, frameObjects, systemObjects, this);
         noteLoadWrite(m_entries, dsdId);
         m_entries.insert(dsdId, entry);
         incomplete = entry;
         stored = true;
-        readDocument(document, dsdId, archivePath);
+        readDocument(document, {componentObjects, frameObjects, systemObjects}, dsdId, archivePath);
         entry.xovPresetLib = m_entries.value(dsdId).xovPresetLib;
         if (m_registry)
             readPresetLibraries(document, dsdId, entry);
@@ -220,8 +221,8 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     }
 }
 
-void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QString &dsdId,
-                                  const QString &archivePath)
+void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const DocumentParts &parts,
+                                  const QString &dsdId, const QString &archivePath)
 {
     const int formatVersion = document.intOr(QStringLiteral("format_version"), -1);
     if (formatVersion > SupportedFormatVersion)
@@ -229,8 +230,7 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
     const bool checkIds = !document.boolOr(QStringLiteral("dont_check_ids"), formatVersion < 3);
     const int idMode = checkIds ? DefinitionIdGlobal : DefinitionIdUnchecked;
 
-    const Pxa::JsonPathArray filters = document.requireArray(QStringLiteral("filters"));
-    filters.requireObjects();
+    const QVector<Pxa::JsonPathObject> filters = document.requireArray(QStringLiteral("filters")).requireObjects();
     readMeasurements(document, dsdId);
     readFilters(filters, dsdId);
 
@@ -253,19 +253,17 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
                 m_filtersets.insert(id, FiltersetDescription(f, dsdId));
         }
     }
-    for (const Pxa::JsonPathObject &c : document.requireArray(QStringLiteral("speaker_components")).requireObjects()) {
+    for (const Pxa::JsonPathObject &c : parts.components) {
         const QString id = readDefinitionId(c, QStringLiteral("component_id"), dsdId, idMode);
         noteLoadWrite(m_components, id);
         m_components.insert(id, std::make_shared<SpeakerComponentDescription>(c, dsdId, id, archivePath, this));
     }
-    if (document.contains(QStringLiteral("frames"))) {
-        for (const Pxa::JsonPathObject &f : document.requireArray(QStringLiteral("frames")).requireObjects()) {
-            const QString id = readDefinitionId(f, QStringLiteral("component_id"), dsdId, idMode);
-            noteLoadWrite(m_frames, id);
-            m_frames.insert(id, FrameDescription(f, dsdId, id, archivePath, *this));
-        }
+    for (const Pxa::JsonPathObject &f : parts.frames) {
+        const QString id = readDefinitionId(f, QStringLiteral("component_id"), dsdId, idMode);
+        noteLoadWrite(m_frames, id);
+        m_frames.insert(id, FrameDescription(f, dsdId, id, archivePath, *this));
     }
-    for (const Pxa::JsonPathObject &s : document.requireArray(QStringLiteral("speaker_systems")).requireObjects()) {
+    for (const Pxa::JsonPathObject &s : parts.systems) {
         const QString id = readDefinitionId(s, QStringLiteral("speaker_system_id"), dsdId, idMode);
         noteLoadWrite(m_speakerSystems, id);
         m_speakerSystems.insert(id, SpeakerSystemDescription(s, dsdId, id, this));
@@ -286,12 +284,12 @@ void SpeakerLibrary::readMeasurements(const Pxa::JsonPathObject &document, const
     }
 }
 
-void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId)
+void SpeakerLibrary::readFilters(const QVector<Pxa::JsonPathObject> &filters, const QString &dsdId)
 {
     const MeasuredFilterLookup measured = [this, dsdId](const QString &file, int channel) {
         return measuredFilter(dsdId, file, channel);
     };
-    for (const Pxa::JsonPathObject &f : filters.requireObjects()) {
+    for (const Pxa::JsonPathObject &f : filters) {
         const Key key(dsdId, f.requireString(QStringLiteral("filter_id")));
         Pxa::FilterPtr filter = readSpeakerFilter(f, measured);
         noteLoadWrite(m_filters, key);

@@ -183,9 +183,17 @@ private:
     // entry by entry (no copy of the whole maps per load).
     template<typename Map>
     void noteLoadWrite(Map &map, const typename Map::key_type &key);
-    void readDocument(const Pxa::JsonPathObject &document, const QString &dsdId, const QString &archivePath);
+    // The document's components, frames and systems, read once.
+    struct DocumentParts
+    {
+        const QVector<Pxa::JsonPathObject> &components;
+        const QVector<Pxa::JsonPathObject> &frames;
+        const QVector<Pxa::JsonPathObject> &systems;
+    };
+    void readDocument(const Pxa::JsonPathObject &document, const DocumentParts &parts, const QString &dsdId,
+                      const QString &archivePath);
     void readMeasurements(const Pxa::JsonPathObject &document, const QString &dsdId);
-    void readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId);
+    void readFilters(const QVector<Pxa::JsonPathObject> &filters, const QString &dsdId);
     void readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry);
     void onMeasurementLoaded(const Key &key, const QFuture<Pxa::RadiatorMeasurementPtr> &load);
 
