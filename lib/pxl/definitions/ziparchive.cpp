@@ -90,7 +90,9 @@ std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInM
 {
     QFile file(archivePath);
     if (file.open(QIODevice::ReadOnly) && file.size() <= maxInMemory) {
-        QByteArray bytes = file.read(maxInMemory + 1);
+        // One byte more than the file holds shows a file that grew meanwhile
+        // (QIODevice::read allocates all it is asked for).
+        QByteArray bytes = file.read(file.size() + 1);
         if (qint64(bytes.size()) <= maxInMemory) {
             file.close();
             auto archive = std::make_shared<InMemoryZip>(std::move(bytes));
