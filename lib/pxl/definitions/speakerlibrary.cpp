@@ -460,13 +460,14 @@ QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &
     if (object == m_measurementObjects.constEnd())
         throw Pxa::ConfigurationError(QStringLiteral("measurement::%1").arg(measurementId),
                                       QStringLiteral("Measurement is unknown"));
-    Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
     if (auto alive = m_measurementCache.value(key).lock()) {
+        Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
         result.complete(alive);
         return result.future();
     }
     const auto running = m_measurementLoads.constFind(key);
     if (running != m_measurementLoads.constEnd()) {
+        Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
         result.follow(this, running.value());
         return result.future();
     }
@@ -506,8 +507,12 @@ QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &
             this, load, [this, key](const QFuture<Pxa::RadiatorMeasurementPtr> &done) { onMeasurementLoaded(key, done); },
             [this, key, load]() { onMeasurementLoaded(key, load); });
     }
-    // A load that has ended already (a test request) is taken over at once:
-    // no watcher and no event for it.
+    // A test request's load has ended already and is the requester's alone:
+    // it is handed out as it is. Another load that has ended is taken over at
+    // once: no watcher and no event for it.
+    if (testOnly && load.isFinished())
+        return load;
+    Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
     if (load.isFinished())
         result.takeOver(load);
     else

@@ -89,19 +89,21 @@ struct InMemoryZip
 std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInMemory)
 {
     QFile file(archivePath);
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxInMemory) {
-        // One byte more than the file holds shows a file that grew meanwhile
-        // (QIODevice::read allocates all it is asked for).
-        QByteArray bytes = file.read(file.size() + 1);
-        if (qint64(bytes.size()) <= maxInMemory) {
+    // Read whole in one go: no buffer of QIODevice's own in between.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && file.size() <= maxInMemory) {
+        const qint64 size = file.size();
+        QByteArray bytes(int(size), Qt::Uninitialized);
+        char more = 0;
+        // A file that is not all there or grew meanwhile is read from the file.
+        if (file.read(bytes.data(), size) == size && file.read(&more, 1) == 0) {
             file.close();
             auto archive = std::make_shared<InMemoryZip>(std::move(bytes));
             if (!archive->zip.open(QuaZip::mdUnzip))
                 return nullptr;
             return std::shared_ptr<QuaZip>(archive, &archive->zip);
         }
+        file.close();
     }
-    file.close();
     auto zip = std::make_shared<QuaZip>(archivePath);
     if (!zip->open(QuaZip::mdUnzip))
         return nullptr;
