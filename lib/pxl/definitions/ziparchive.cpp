@@ -130,9 +130,9 @@ QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 max
     quint64 size = 0;
     if (!zipCurrentEntrySize(zip, &size))
         zipEntryCannotBeOpened(entryName);
-    const QString tooLarge = QStringLiteral("is larger than %1 bytes").arg(maxBytes);
+    const auto tooLarge = [maxBytes] { return QStringLiteral("is larger than %1 bytes").arg(maxBytes); };
     if (qint64(size) > maxBytes || size > quint64(maxBytes))
-        throw Pxa::ConfigurationError(entryName, tooLarge);
+        throw Pxa::ConfigurationError(entryName, tooLarge());
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
         zipEntryCannotBeOpened(entryName);
@@ -150,7 +150,7 @@ QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 max
             break;
         if (qint64(bytes.size()) + n > maxBytes) {
             file.close();
-            throw Pxa::ConfigurationError(entryName, tooLarge);
+            throw Pxa::ConfigurationError(entryName, tooLarge());
         }
         bytes.append(block, int(n));
     }
