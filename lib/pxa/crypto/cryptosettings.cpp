@@ -1,5 +1,7 @@
 #include "pxa/crypto/cryptosettings.h"
 
+#include <QCoreApplication>
+#include <QMutex>
 #include <QSettings>
 #include <QtDebug>
 
@@ -21,11 +23,46 @@ const char DefaultFirmwareKey[] = "WA71CTM/fi/lw97VhV7zYcKnV69eFJZYEjjJFTA2l+A="
 const char DefaultPinSalt[] = "pyrbol";
 const char DefaultFirmwareHeader[] = "513025f15ee878ab8ee82a3ad205a0a26ab164ca60cb73b589f49eadf9462859";
 
+// The settings object the secrets are read through, made once for the
+// application's organisation, name and settings format (and again when one
+// of them changes). Building a QSettings looks for each of its files on disk,
+// which costs far more than a read: every enciphered document asks for its
+// pass phrase and initialisation vector. A live object still sees what any
+// QSettings of the program writes at once (they share the files' contents),
+// and what another program writes once a QSettings of this one is made or
+// synchronised. It is never deleted, so that no thread's exit or the
+// program's end races the destruction of Qt's settings caches.
+class SecretSettings
+{
+public:
+    QVariant value(const char *key)
+    {
+        const QString organisation = QCoreApplication::organizationName();
+        const QString application = QCoreApplication::applicationName();
+        const QSettings::Format format = QSettings::defaultFormat();
+        const QMutexLocker lock(&m_mutex);
+        if (!m_settings || organisation != m_organisation || application != m_application || format != m_format) {
+            delete m_settings;
+            m_settings = new QSettings(format, QSettings::UserScope, organisation, application);
+            m_organisation = organisation;
+            m_application = application;
+            m_format = format;
+        }
+        return m_settings->value(QLatin1String(Group) + QLatin1Char('/') + QLatin1String(key));
+    }
+
+private:
+    QMutex m_mutex;
+    QSettings *m_settings = nullptr;
+    QString m_organisation;
+    QString m_application;
+    QSettings::Format m_format = QSettings::NativeFormat;
+};
+
 QVariant setting(const char *key)
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(Group));
-    return settings.value(QLatin1String(key));
+    static SecretSettings *const settings = new SecretSettings;
+    return settings->value(key);
 }
 
 QByteArray textSetting(const char *key, const char *defaultValue)

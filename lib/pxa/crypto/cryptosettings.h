@@ -15,7 +15,10 @@ namespace Pxa {
 // as 64 hexadecimal digits; its first 16 bytes are the cipher's initialisation
 // vector) and "pin_salt" (text appended to a device PIN before it is digested).
 // A setting that does not fit its form is ignored with a warning
-// naming only the key.
+// naming only the key. Every call reads the setting anew, through one settings
+// object kept for the program (see cryptosettings.cpp): a value written by
+// the program is read at once; QSettings::setPath must be called before the
+// first read.
 class CryptoSettings
 {
 public:

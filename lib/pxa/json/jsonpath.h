@@ -3,11 +3,14 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace Pxa {
 
 // A position inside a JSON file: the file name and the keys and array indexes
 // that lead from the top object to the value. Its text form is built only when
-// an error names it.
+// an error names it. Positions are made for every value a reader takes out of
+// a file, so a child shares its parent's parts instead of copying them.
 class JsonPath
 {
 public:
@@ -21,7 +24,8 @@ public:
     explicit JsonPath(const QString &fileName) : m_fileName(fileName) {}
 
     const QString &fileName() const { return m_fileName; }
-    const QVector<Part> &parts() const { return m_parts; }
+    // From the top object down.
+    QVector<Part> parts() const;
 
     JsonPath child(const QString &key) const;
     JsonPath child(int index) const;
@@ -30,8 +34,15 @@ public:
     QString toString() const;
 
 private:
+    struct Node
+    {
+        std::shared_ptr<const Node> parent;
+        Part part;
+    };
+
     QString m_fileName;
-    QVector<Part> m_parts;
+    // The last part; null at the top object.
+    std::shared_ptr<const Node> m_last;
 };
 
 } // namespace Pxa

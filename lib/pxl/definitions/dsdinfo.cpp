@@ -13,18 +13,20 @@ namespace {
 
 const QString kDsdInfoUnknown = QStringLiteral("-- unknown --");
 
-QStringList dsdInfoIds(const Pxa::JsonPathArray &array, const QString &key, const QString &dsdId)
+QStringList dsdInfoIds(const QVector<Pxa::JsonPathObject> &objects, const QString &key, const QString &dsdId)
 {
     QStringList ids;
-    for (const Pxa::JsonPathObject &object : array.requireObjects())
+    ids.reserve(objects.size());
+    for (const Pxa::JsonPathObject &object : objects)
         ids.append(expandLocalId(object.requireString(key), dsdId));
     return ids;
 }
 
 } // namespace
 
-DsdInfo::DsdInfo(const Pxa::JsonPathObject &document, const Pxa::JsonPathArray &components,
-                 const Pxa::JsonPathArray &frames, const Pxa::JsonPathArray &systems, const SpeakerLibrary *library_)
+DsdInfo::DsdInfo(const Pxa::JsonPathObject &document, const QVector<Pxa::JsonPathObject> &components,
+                 const QVector<Pxa::JsonPathObject> &frames, const QVector<Pxa::JsonPathObject> &systems,
+                 const SpeakerLibrary *library_)
     : library(library_)
 {
     name = document.stringOr(QStringLiteral("name"), QString());

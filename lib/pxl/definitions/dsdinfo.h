@@ -2,11 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "pxa/identity/vendorid.h"
 
 namespace Pxa {
-class JsonPathArray;
 class JsonPathObject;
 } // namespace Pxa
 
@@ -22,10 +22,11 @@ class DsdInfo
 {
 public:
     DsdInfo() = default;
-    // Reads "name", "dsd_id", "version", "vendor_id" and the ids of the three
-    // arrays ("~." expanded); throws the JSON reader's errors.
-    DsdInfo(const Pxa::JsonPathObject &document, const Pxa::JsonPathArray &components,
-            const Pxa::JsonPathArray &frames, const Pxa::JsonPathArray &systems, const SpeakerLibrary *library);
+    // Reads "name", "dsd_id", "version", "vendor_id" and the ids of the objects
+    // of the three arrays ("~." expanded); throws the JSON reader's errors.
+    DsdInfo(const Pxa::JsonPathObject &document, const QVector<Pxa::JsonPathObject> &components,
+            const QVector<Pxa::JsonPathObject> &frames, const QVector<Pxa::JsonPathObject> &systems,
+            const SpeakerLibrary *library);
 
     // The name; else the dsd id when no system is declared or the first is
     // unknown; else the first system's name, "-- unknown --" when empty.

@@ -108,7 +108,7 @@ SpeakerLibrary::SpeakerLibrary(QObject *parent)
 
 SpeakerLibrary::SpeakerLibrary(const DCRUniversal *registry, QObject *parent)
     : QObject(parent)
-    , m_tempDir(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
+    , m_tempDirTemplate(QDir::tempPath() + QStringLiteral("/speakerlib-XXXXXX"))
     , m_registry(registry)
 {
 }
@@ -118,6 +118,13 @@ SpeakerLibrary::~SpeakerLibrary()
     // The preset databases are files in the temporary folder: close them first.
     m_entries.clear();
     m_definitions.clear();
+}
+
+const QTemporaryDir &SpeakerLibrary::temporaryDir() const
+{
+    if (!m_tempDir)
+        m_tempDir = std::make_unique<QTemporaryDir>(m_tempDirTemplate);
+    return *m_tempDir;
 }
 
 QByteArray SpeakerLibrary::encipherDocument(const QByteArray &json)
@@ -146,19 +153,21 @@ Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
 {
     // One open archive serves every file the load reads from it.
-    auto zip = std::make_shared<QuaZip>(archivePath);
-    if (!zip->open(QuaZip::mdUnzip) || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
+    const std::shared_ptr<QuaZip> zip = openZipArchive(archivePath);
+    if (!zip || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
         throw Pxa::ConfigFileNotFoundError(archivePath);
-    const Pxa::JsonPathObject document =
-        Pxa::parseJsonObject(decipherDocument(readFileFromZip(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
+    const Pxa::JsonPathObject document = Pxa::parseJsonObject(
+        decipherDocument(readCurrentZipEntry(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
     m_loadingZip = zip;
     m_loadingPath = archivePath;
     try {
         const LoadResult result = loadDescription(document, archivePath);
         m_loadingZip.reset();
+        m_loadingCabinets.clear();
         return result;
     } catch (...) {
         m_loadingZip.reset();
+        m_loadingCabinets.clear();
         throw;
     }
 }
@@ -171,9 +180,10 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     const Pxa::JsonPathArray frames = document.contains(QStringLiteral("frames"))
         ? document.requireArray(QStringLiteral("frames"))
         : Pxa::JsonPathArray();
-    components.requireObjects();
-    systems.requireObjects();
-    frames.requireObjects();
+    // Read once and handed on: each is asked for again by the description.
+    const QVector<Pxa::JsonPathObject> componentObjects = components.requireObjects();
+    const QVector<Pxa::JsonPathObject> systemObjects = systems.requireObjects();
+    const QVector<Pxa::JsonPathObject> frameObjects = frames.requireObjects();
     // The id names files and folders: its form is always checked.
     const QString dsdId = readDefinitionId(document, QStringLiteral("dsd_id"), QString(), DefinitionIdForm);
 
@@ -185,12 +195,12 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     try {
         DsdEntry entry;
         entry.archivePath = archivePath;
-        entry.info = DsdInfo(document, components, frames, systems, this);
+        entry.info = DsdInfo(document, componentObjects, frameObjects, systemObjects, this);
         noteLoadWrite(m_entries, dsdId);
         m_entries.insert(dsdId, entry);
         incomplete = entry;
         stored = true;
-        readDocument(document, dsdId, archivePath);
+        readDocument(document, {componentObjects, frameObjects, systemObjects}, dsdId, archivePath);
         entry.xovPresetLib = m_entries.value(dsdId).xovPresetLib;
         if (m_registry)
             readPresetLibraries(document, dsdId, entry);
@@ -211,8 +221,8 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDescription(const Pxa::JsonPathOb
     }
 }
 
-void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QString &dsdId,
-                                  const QString &archivePath)
+void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const DocumentParts &parts,
+                                  const QString &dsdId, const QString &archivePath)
 {
     const int formatVersion = document.intOr(QStringLiteral("format_version"), -1);
     if (formatVersion > SupportedFormatVersion)
@@ -220,8 +230,7 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
     const bool checkIds = !document.boolOr(QStringLiteral("dont_check_ids"), formatVersion < 3);
     const int idMode = checkIds ? DefinitionIdGlobal : DefinitionIdUnchecked;
 
-    const Pxa::JsonPathArray filters = document.requireArray(QStringLiteral("filters"));
-    filters.requireObjects();
+    const QVector<Pxa::JsonPathObject> filters = document.requireArray(QStringLiteral("filters")).requireObjects();
     readMeasurements(document, dsdId);
     readFilters(filters, dsdId);
 
@@ -244,19 +253,17 @@ void SpeakerLibrary::readDocument(const Pxa::JsonPathObject &document, const QSt
                 m_filtersets.insert(id, FiltersetDescription(f, dsdId));
         }
     }
-    for (const Pxa::JsonPathObject &c : document.requireArray(QStringLiteral("speaker_components")).requireObjects()) {
+    for (const Pxa::JsonPathObject &c : parts.components) {
         const QString id = readDefinitionId(c, QStringLiteral("component_id"), dsdId, idMode);
         noteLoadWrite(m_components, id);
         m_components.insert(id, std::make_shared<SpeakerComponentDescription>(c, dsdId, id, archivePath, this));
     }
-    if (document.contains(QStringLiteral("frames"))) {
-        for (const Pxa::JsonPathObject &f : document.requireArray(QStringLiteral("frames")).requireObjects()) {
-            const QString id = readDefinitionId(f, QStringLiteral("component_id"), dsdId, idMode);
-            noteLoadWrite(m_frames, id);
-            m_frames.insert(id, FrameDescription(f, dsdId, id, archivePath, *this));
-        }
+    for (const Pxa::JsonPathObject &f : parts.frames) {
+        const QString id = readDefinitionId(f, QStringLiteral("component_id"), dsdId, idMode);
+        noteLoadWrite(m_frames, id);
+        m_frames.insert(id, FrameDescription(f, dsdId, id, archivePath, *this));
     }
-    for (const Pxa::JsonPathObject &s : document.requireArray(QStringLiteral("speaker_systems")).requireObjects()) {
+    for (const Pxa::JsonPathObject &s : parts.systems) {
         const QString id = readDefinitionId(s, QStringLiteral("speaker_system_id"), dsdId, idMode);
         noteLoadWrite(m_speakerSystems, id);
         m_speakerSystems.insert(id, SpeakerSystemDescription(s, dsdId, id, this));
@@ -277,12 +284,12 @@ void SpeakerLibrary::readMeasurements(const Pxa::JsonPathObject &document, const
     }
 }
 
-void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId)
+void SpeakerLibrary::readFilters(const QVector<Pxa::JsonPathObject> &filters, const QString &dsdId)
 {
     const MeasuredFilterLookup measured = [this, dsdId](const QString &file, int channel) {
         return measuredFilter(dsdId, file, channel);
     };
-    for (const Pxa::JsonPathObject &f : filters.requireObjects()) {
+    for (const Pxa::JsonPathObject &f : filters) {
         const Key key(dsdId, f.requireString(QStringLiteral("filter_id")));
         Pxa::FilterPtr filter = readSpeakerFilter(f, measured);
         noteLoadWrite(m_filters, key);
@@ -296,13 +303,14 @@ void SpeakerLibrary::readFilters(const Pxa::JsonPathArray &filters, const QStrin
 
 void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry)
 {
-    if (!m_tempDir.isValid()) {
-        qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
-    } else if (!zipHasEntry(entry.archivePath, kEmbeddedPresets)) {
+    if (!zipHasEntry(entry.archivePath, kEmbeddedPresets)) {
         qCDebug(lcDefinitions).noquote() << kEmbeddedPresets << "does not exist in" << dsdIdText(dsdId);
+    } else if (!temporaryDir().isValid()) {
+        qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
     } else {
-        const QString target = QDir(m_tempDir.path()).filePath(dsdId);
-        if (!isPathInsideFolder(m_tempDir.path(), target))
+        const QTemporaryDir &tempDir = temporaryDir();
+        const QString target = QDir(tempDir.path()).filePath(dsdId);
+        if (!isPathInsideFolder(tempDir.path(), target))
             throw Pxa::ConfigurationErrorJP(document.path().child(QStringLiteral("dsd_id")).toString(),
                                             QStringLiteral("Id \"%1\" names no file of its own").arg(dsdId));
         QSaveFile out(target);
@@ -432,6 +440,18 @@ QByteArray SpeakerLibrary::archiveFile(const QString &archive, const QString &fi
     return readFileFromZip(archive, fileName, ZipMeasurementCap);
 }
 
+std::shared_ptr<GeomJsonRenderer> SpeakerLibrary::cabinet(const QString &archive, const QString &fileName)
+{
+    if (!m_loadingZip || archive != m_loadingPath)
+        return SpeakerComponentLibrary::cabinet(archive, fileName);
+    const auto known = m_loadingCabinets.constFind(fileName);
+    if (known != m_loadingCabinets.constEnd())
+        return known.value();
+    std::shared_ptr<GeomJsonRenderer> drawing = SpeakerComponentLibrary::cabinet(archive, fileName);
+    m_loadingCabinets.insert(fileName, drawing);
+    return drawing;
+}
+
 QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &dsdId, const QString &measurementId,
                                                                  bool testOnly)
 {
@@ -440,13 +460,14 @@ QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &
     if (object == m_measurementObjects.constEnd())
         throw Pxa::ConfigurationError(QStringLiteral("measurement::%1").arg(measurementId),
                                       QStringLiteral("Measurement is unknown"));
-    Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
     if (auto alive = m_measurementCache.value(key).lock()) {
+        Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
         result.complete(alive);
         return result.future();
     }
     const auto running = m_measurementLoads.constFind(key);
     if (running != m_measurementLoads.constEnd()) {
+        Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
         result.follow(this, running.value());
         return result.future();
     }
@@ -486,8 +507,12 @@ QFuture<Pxa::RadiatorMeasurementPtr> SpeakerLibrary::measurement(const QString &
             this, load, [this, key](const QFuture<Pxa::RadiatorMeasurementPtr> &done) { onMeasurementLoaded(key, done); },
             [this, key, load]() { onMeasurementLoaded(key, load); });
     }
-    // A load that has ended already (a test request) is taken over at once:
-    // no watcher and no event for it.
+    // A test request's load has ended already and is the requester's alone:
+    // it is handed out as it is. Another load that has ended is taken over at
+    // once: no watcher and no event for it.
+    if (testOnly && load.isFinished())
+        return load;
+    Pxa::DeferredFuture<Pxa::RadiatorMeasurementPtr> result;
     if (load.isFinished())
         result.takeOver(load);
     else

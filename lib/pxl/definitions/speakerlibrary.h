@@ -117,7 +117,9 @@ public:
     QString archivePath(const QString &dsdId) const { return m_entries.value(dsdId).archivePath; }
     ComponentGeometry componentGeometry(const QString &id) const;
     bool hasSystemFor(Pxa::VendorId vendor, int dspTypeId) const;
-    QString temporaryFolder() const { return m_tempDir.path(); }
+    // The library's own folder in the temporary folder (made on first use;
+    // removed with the library).
+    QString temporaryFolder() const { return temporaryDir().path(); }
 
     // Filters and limiters.
     Pxa::FilterPtr filter(const QString &dsdId, const QString &filterId) override;
@@ -130,6 +132,9 @@ public:
     std::shared_ptr<const Pxa::MeasuredFilter> frequencyResponse(const QString &dsdId, const QString &file,
                                                                   int channel) override;
     QByteArray archiveFile(const QString &archive, const QString &fileName) override;
+    // While a definition loads, parts naming the same cabinet file of its
+    // archive share one drawing.
+    std::shared_ptr<GeomJsonRenderer> cabinet(const QString &archive, const QString &fileName) override;
 
     // A measurement, shared by every requester while it loads or lives.
     QFuture<Pxa::RadiatorMeasurementPtr> measurement(const QString &dsdId, const QString &measurementId,
@@ -178,17 +183,30 @@ private:
     // entry by entry (no copy of the whole maps per load).
     template<typename Map>
     void noteLoadWrite(Map &map, const typename Map::key_type &key);
-    void readDocument(const Pxa::JsonPathObject &document, const QString &dsdId, const QString &archivePath);
+    // The document's components, frames and systems, read once.
+    struct DocumentParts
+    {
+        const QVector<Pxa::JsonPathObject> &components;
+        const QVector<Pxa::JsonPathObject> &frames;
+        const QVector<Pxa::JsonPathObject> &systems;
+    };
+    void readDocument(const Pxa::JsonPathObject &document, const DocumentParts &parts, const QString &dsdId,
+                      const QString &archivePath);
     void readMeasurements(const Pxa::JsonPathObject &document, const QString &dsdId);
-    void readFilters(const Pxa::JsonPathArray &filters, const QString &dsdId);
+    void readFilters(const QVector<Pxa::JsonPathObject> &filters, const QString &dsdId);
     void readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry);
     void onMeasurementLoaded(const Key &key, const QFuture<Pxa::RadiatorMeasurementPtr> &load);
 
     // The archive being loaded, open for the whole load.
     std::shared_ptr<QuaZip> m_loadingZip;
+    // The cabinets read from it, by file name.
+    QHash<QString, std::shared_ptr<GeomJsonRenderer>> m_loadingCabinets;
     SpeakerLibraryLoadUndo *m_loadUndo = nullptr;
     QString m_loadingPath;
-    QTemporaryDir m_tempDir;
+    const QTemporaryDir &temporaryDir() const;
+    // Made when a definition first needs it (most loads never do).
+    mutable std::unique_ptr<QTemporaryDir> m_tempDir;
+    QString m_tempDirTemplate;
     const DCRUniversal *m_registry = nullptr;
     QMap<Key, Pxa::JsonPathObject> m_measurementObjects;
     QMap<Key, std::weak_ptr<const Pxa::RadiatorMeasurement>> m_measurementCache;

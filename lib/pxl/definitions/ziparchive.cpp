@@ -1,6 +1,9 @@
 #include "pxl/definitions/ziparchive.h"
 
 #include <QBuffer>
+#include <QFile>
+
+#include <cstring>
 #include <QSaveFile>
 
 #include <quazip.h>
@@ -27,7 +30,85 @@ bool zipArchiveFail(QString *error, const QString &text)
     return false;
 }
 
+// The bytes of an archive as a random-access device. Unlike QBuffer it keeps
+// QIODevice's read buffer, so the unzipper's many reads of a few bytes each
+// are served from it, as from a file, only without system calls.
+class ArchiveBytesDevice : public QIODevice
+{
+public:
+    explicit ArchiveBytesDevice(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+
+    bool seek(qint64 position) override
+    {
+        if (position < 0 || position > m_bytes.size() || !QIODevice::seek(position))
+            return false;
+        m_offset = position;
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        if (n <= 0)
+            return 0;
+        memcpy(data, m_bytes.constData() + m_offset, size_t(n));
+        m_offset += n;
+        return n;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    // Where the next readData starts (QIODevice may have read ahead of pos()).
+    qint64 m_offset = 0;
+};
+
+// An archive unzipped from its bytes; the device lives as long as the archive.
+struct InMemoryZip
+{
+    explicit InMemoryZip(QByteArray archive)
+        : device(std::move(archive))
+        , zip(&device)
+    {
+    }
+
+    ArchiveBytesDevice device;
+    QuaZip zip;
+};
+
 } // namespace
+
+std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInMemory)
+{
+    QFile file(archivePath);
+    // Read whole in one go: no buffer of QIODevice's own in between.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && file.size() <= maxInMemory) {
+        const qint64 size = file.size();
+        QByteArray bytes(int(size), Qt::Uninitialized);
+        char more = 0;
+        // A file that is not all there or grew meanwhile is read from the file.
+        if (file.read(bytes.data(), size) == size && file.read(&more, 1) == 0) {
+            file.close();
+            auto archive = std::make_shared<InMemoryZip>(std::move(bytes));
+            if (!archive->zip.open(QuaZip::mdUnzip))
+                return nullptr;
+            return std::shared_ptr<QuaZip>(archive, &archive->zip);
+        }
+        file.close();
+    }
+    auto zip = std::make_shared<QuaZip>(archivePath);
+    if (!zip->open(QuaZip::mdUnzip))
+        return nullptr;
+    return zip;
+}
 
 QByteArray readFileFromZip(const QString &archivePath, const QString &entryName, qint64 maxBytes)
 {
@@ -41,12 +122,17 @@ QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxByte
 {
     if (!zip.setCurrentFile(entryName, QuaZip::csSensitive))
         zipEntryCannotBeOpened(entryName);
+    return readCurrentZipEntry(zip, entryName, maxBytes);
+}
+
+QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 maxBytes)
+{
     quint64 size = 0;
     if (!zipCurrentEntrySize(zip, &size))
         zipEntryCannotBeOpened(entryName);
-    const QString tooLarge = QStringLiteral("is larger than %1 bytes").arg(maxBytes);
+    const auto tooLarge = [maxBytes] { return QStringLiteral("is larger than %1 bytes").arg(maxBytes); };
     if (qint64(size) > maxBytes || size > quint64(maxBytes))
-        throw Pxa::ConfigurationError(entryName, tooLarge);
+        throw Pxa::ConfigurationError(entryName, tooLarge());
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
         zipEntryCannotBeOpened(entryName);
@@ -64,7 +150,7 @@ QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxByte
             break;
         if (qint64(bytes.size()) + n > maxBytes) {
             file.close();
-            throw Pxa::ConfigurationError(entryName, tooLarge);
+            throw Pxa::ConfigurationError(entryName, tooLarge());
         }
         bytes.append(block, int(n));
     }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class QuaZip;
 
 namespace Pxl {
@@ -23,8 +25,18 @@ constexpr qint64 ZipMeasurementCap = qint64(256) << 20;
 QByteArray readFileFromZip(const QString &archivePath, const QString &entryName,
                            qint64 maxBytes = ZipMeasurementCap);
 
+// The archive opened for unzipping, for reading several entries: a file of
+// at most maxInMemory bytes is read whole with one read and unzipped from
+// memory (no seek and read of the file per record), a larger one from the
+// file. Null when it cannot be opened.
+constexpr qint64 ZipInMemoryCap = qint64(1) << 20;
+std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInMemory = ZipInMemoryCap);
+
 // The same from an archive opened for unzipping (it stays open).
 QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
+
+// The same for the archive's current entry (named entryName in errors).
+QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
 
 // The uncompressed size that the current entry of an archive opened for
 // unzipping states (only the entry's record is read: no name, extra field,

@@ -1,7 +1,6 @@
 #include "pxl/speakers/componentgeometry.h"
 
 #include "pxa/core/exception.h"
-#include "pxa/json/jsonfile.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/geometry/geomjsonrenderer.h"
 #include "pxl/geometry/localid.h"
@@ -28,8 +27,7 @@ ComponentGeometry::ComponentGeometry(const Pxa::JsonPathObject &json, const QStr
     m_hiddenInPartsList = json.boolOr(QStringLiteral("is_hidden_in_parts_list"), false);
 
     const QString cabinetFile = json.requireString(QStringLiteral("cabinet"));
-    const Pxa::JsonPathObject cabinet = Pxa::parseJsonObject(library.archiveFile(archive, cabinetFile), cabinetFile);
-    m_cabinet = std::make_shared<GeomJsonRenderer>(cabinet);
+    m_cabinet = library.cabinet(archive, cabinetFile);
 
     m_pictureName = json.stringOr(QStringLiteral("picture"), QString());
     if (!m_pictureName.isEmpty())

@@ -84,19 +84,22 @@ void SpeakerComponentDescription::readInputRoutes()
     std::set<int32_t> used;
     for (const Pxa::JsonPathObject &input : m_json.requireArray(QStringLiteral("inputs")).requireObjects()) {
         const Pxa::JsonPathArray route = input.requireArray(QStringLiteral("route"));
-        const QString path = route.path().toString();
+        // The position's text is made only for an error.
+        const auto fail = [&route](const QString &detail) {
+            throw Pxa::ConfigurationErrorJP(route.path().toString(), detail);
+        };
         std::vector<int32_t> elements;
         for (const QJsonValue &value : route.array()) {
             if (!value.isDouble())
-                throw Pxa::ConfigurationErrorJP(path, QStringLiteral("Expecting numbers"));
+                fail(QStringLiteral("Expecting numbers"));
             const double d = value.toDouble();
             const bool integral = d >= double(std::numeric_limits<int32_t>::min())
                 && d <= double(std::numeric_limits<int32_t>::max()) && std::trunc(d) == d;
             const int32_t index = integral ? int32_t(d) : 0;
             if (index < 0 || index >= m_elementCount)
-                throw Pxa::ConfigurationErrorJP(path, QStringLiteral("Route out of bounds"));
+                fail(QStringLiteral("Route out of bounds"));
             if (!used.insert(index).second)
-                throw Pxa::ConfigurationErrorJP(path, QStringLiteral("Duplicate route"));
+                fail(QStringLiteral("Duplicate route"));
             elements.push_back(index);
         }
         m_inputRoutes.push_back(std::move(elements));

@@ -16,6 +16,8 @@ class MeasuredFilter;
 
 namespace Pxl {
 
+class GeomJsonRenderer;
+
 // What a speaker component (its description, its mechanical part and the
 // radiator factory) asks of the speaker library that read it. Every lookup is
 // keyed by the id of the speaker definition that holds the component. The
@@ -52,6 +54,12 @@ public:
     // names). Throws Pxa::ConfigurationError with the file name as subject and
     // "cannot be opened" as detail.
     virtual QByteArray archiveFile(const QString &archive, const QString &fileName) = 0;
+    // The cabinet drawing that a JSON file of the archive describes (read
+    // through archiveFile). Throws as archiveFile, and
+    // Pxa::ConfigurationErrorJP for a file that is no cabinet. The drawing is
+    // immutable, so a library may hand the same one to every part that names
+    // the file.
+    virtual std::shared_ptr<GeomJsonRenderer> cabinet(const QString &archive, const QString &fileName);
 };
 
 } // namespace Pxl

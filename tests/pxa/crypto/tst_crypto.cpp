@@ -57,6 +57,7 @@ private slots:
     void badPadding();
     void settingsDefaultsAndOverrides();
     void pinSaltSetting();
+    void settingsFollowWritesAndTheApplication();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -344,6 +345,43 @@ void TestCrypto::pinSaltSetting()
         QSettings s;
         s.remove(QStringLiteral("crypto"));
     }
+}
+
+// The secrets are read through one settings object kept for the program:
+// what any other settings object writes is read at once, as is a file that
+// another program changed (once a settings object of this one is made), and a
+// change of the application's name reads the other application's file.
+void TestCrypto::settingsFollowWritesAndTheApplication()
+{
+    QSettings().remove(QStringLiteral("crypto"));
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("pyrbol"));
+    {
+        // Still open, nothing flushed yet.
+        QSettings writer;
+        writer.setValue(QStringLiteral("crypto/pin_salt"), QStringLiteral("live"));
+        QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("live"));
+    }
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("live"));
+
+    // Another program rewrites the file.
+    const QString fileName = QSettings().fileName();
+    {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("[crypto]\npin_salt=from another program\n") > 0);
+    }
+    QSettings().sync();
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("from another program"));
+
+    QCoreApplication::setApplicationName(QStringLiteral("HalcyraOther"));
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("pyrbol"));
+    QSettings().setValue(QStringLiteral("crypto/pin_salt"), QStringLiteral("other application"));
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("other application"));
+    QSettings().remove(QStringLiteral("crypto"));
+    QCoreApplication::setApplicationName(QStringLiteral("Halcyra"));
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("from another program"));
+    QSettings().remove(QStringLiteral("crypto"));
+    QCOMPARE(Pxa::CryptoSettings::pinSalt(), QByteArray("pyrbol"));
 }
 
 HALCYRA_TEST_MAIN(TestCrypto)

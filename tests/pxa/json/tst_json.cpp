@@ -84,6 +84,17 @@ void TestJson::pathText()
     QCOMPARE(p.toString(), QStringLiteral("f.json::$.amps[0].extgain_db"));
     QCOMPARE(JsonPath().child(12).child(3).toString(), QStringLiteral("::$[12][3]"));
     QCOMPARE(JsonPath(QStringLiteral("x")).child(QString()).toString(), QStringLiteral("x::$."));
+    // Children of one position share it and leave it and each other alone.
+    const JsonPath amps = JsonPath(QStringLiteral("f.json")).child(QStringLiteral("amps"));
+    const JsonPath first = amps.child(0);
+    const JsonPath name = amps.child(QStringLiteral("name"));
+    QCOMPARE(amps.toString(), QStringLiteral("f.json::$.amps"));
+    QCOMPARE(first.child(QStringLiteral("gain")).toString(), QStringLiteral("f.json::$.amps[0].gain"));
+    QCOMPARE(name.toString(), QStringLiteral("f.json::$.amps.name"));
+    QCOMPARE(first.parts().size(), 2);
+    QCOMPARE(first.parts().at(0).key, QStringLiteral("amps"));
+    QCOMPARE(first.parts().at(1).index, 0);
+    QCOMPARE(first.fileName(), QStringLiteral("f.json"));
 }
 
 void TestJson::strictFailures_data()

@@ -208,6 +208,13 @@ private slots:
         QTest::newRow("empty section before long one") << "a..bbbbbbbbbbbbbbbb" << "" << 5;
         QTest::newRow("leading dot") << ".a" << "" << 5;
         QTest::newRow("plus and minus") << "a+b-c_d.e" << "" << 0;
+        QTest::newRow("trailing dot") << "a.b." << "" << 5;
+        QTest::newRow("15-char section") << "a.bbbbbbbbbbbbbbb" << "" << 0;
+        QTest::newRow("16-char last section") << "a.bbbbbbbbbbbbbbbb" << "" << 4;
+        QTest::newRow("31 chars") << "abc." + QString(27, QLatin1Char('x')) << "" << 4;
+        QTest::newRow("prefix without its dot") << "zz.y" << "z" << 7;
+        QTest::newRow("prefix alone") << "z" << "z" << 7;
+        QTest::newRow("dotted prefix") << "kv.d1.box" << "kv.d1" << 0;
     }
     void idCheckCodes()
     {

@@ -80,6 +80,7 @@ private slots:
     void documentFaults();
     void failedLoadLeavesTheEarlierDefinition();
     void temporaryFolderGoesWithTheLibrary();
+    void loadsWithoutPresetsMakeNoFolder();
     void embeddedPresetsAreCheckedAndIndexed();
     void embeddedPresetFaults_data();
     void embeddedPresetFaults();
@@ -146,6 +147,9 @@ void TestSpeakerLibrary::builtArchiveReadsBack()
     QCOMPARE(library.componentGeometry("kv.demo.frame").name(), QStringLiteral("Frame"));
     QCOMPARE(library.componentGeometry("kv.demo.box").name(), QStringLiteral("Box"));
     QCOMPARE(library.componentGeometry("nothing").id(), QString());
+    // The box and the frame name one cabinet file: they share its drawing.
+    QVERIFY(library.componentGeometry("kv.demo.box").cabinet());
+    QCOMPARE(library.componentGeometry("kv.demo.box").cabinet(), library.componentGeometry("kv.demo.frame").cabinet());
 
     const SpeakerSystemDescription line = library.speakerSystems().value("kv.demo.line");
     QCOMPARE(line.category, 3);
@@ -267,10 +271,20 @@ void TestSpeakerLibrary::entriesAreReadUnderACap()
     QCOMPARE(failure, error);
     if (error.isEmpty())
         QCOMPARE(got, data);
+    // The same from the archive opened for several reads, unzipped from
+    // memory and (over its in-memory cap) from the file.
+    for (const qint64 inMemory : {ZipInMemoryCap, qint64(0)}) {
+        const std::shared_ptr<QuaZip> zip = openZipArchive(path, inMemory);
+        QVERIFY(zip);
+        QByteArray again;
+        QCOMPARE(libraryFailure([&] { again = readFileFromZip(*zip, QStringLiteral("entry"), cap); }), error);
+        QCOMPARE(again, got);
+    }
 }
 
 void TestSpeakerLibrary::archiveWithoutDocumentNamesTheFile()
 {
+    QVERIFY(!openZipArchive(m_dir.filePath("missing.hysd")));
     const QString path = m_dir.filePath("nodocument.hysd");
     QVERIFY(writeZipArchive(path, {{"Speaker_Library", "x"}}));
     SpeakerLibrary library;
@@ -397,6 +411,29 @@ void TestSpeakerLibrary::temporaryFolderGoesWithTheLibrary()
         qputenv("TMPDIR", oldTemp);
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(folderEntries(privateTemp), QStringList());
+}
+
+// Only a definition's preset database needs the library's folder: loads of
+// definitions without one make none.
+void TestSpeakerLibrary::loadsWithoutPresetsMakeNoFolder()
+{
+    const QString privateTemp = m_dir.filePath("tmp-nopresets");
+    QVERIFY(QDir().mkpath(privateTemp));
+    const QString path = write("nopresets.hysd", demoDocument());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", privateTemp.toUtf8());
+    {
+        SpeakerLibrary library;
+        library.loadDsd(path);
+        SpeakerLibrary withRegistry(m_registry.get(), nullptr);
+        withRegistry.loadDsd(path);
+        QVERIFY(withRegistry.entry("kv.demo").info.complete);
+        QCOMPARE(folderEntries(privateTemp), QStringList());
+    }
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
 
 void TestSpeakerLibrary::embeddedPresetsAreCheckedAndIndexed()
