@@ -46,7 +46,10 @@ bool SpeakerSidePlotItem::isDrawable() const
 
 void SpeakerSidePlotItem::rebuild()
 {
-    m_components.clear();
+    // A plane that moved keeps most wireframes with their projections: an
+    // item whose wireframe and projection stay is moved, not made again.
+    std::vector<std::unique_ptr<PxaGui::GeomGraphicsItem>> previous;
+    previous.swap(m_components);
     m_aimLines.clear();
     m_bounds = QRectF();
     m_builtCount = -1;
@@ -68,9 +71,16 @@ void SpeakerSidePlotItem::rebuild()
             const QTransform transform =
                 Pxl::placementTranslation(m_axes, placement) * QTransform::fromTranslate(m_origin.x(), m_origin.y());
             const Pxl::PlaneProjection projection = Pxl::rotatedProjection(m_axes, placement);
-            auto item = std::make_unique<PxaGui::GeomGraphicsItem>(renderer, QwtText());
+            std::unique_ptr<PxaGui::GeomGraphicsItem> item;
+            const std::size_t at = m_components.size();
+            if (at < previous.size() && previous[at]->renderer() == renderer &&
+                previous[at]->projection() == projection) {
+                item = std::move(previous[at]);
+            } else {
+                item = std::make_unique<PxaGui::GeomGraphicsItem>(renderer, QwtText());
+                item->setProjection(projection);
+            }
             item->setTransform(transform);
-            item->setProjection(projection);
             item->setPen(m_edgePen);
             m_bounds = m_bounds.isNull() ? item->boundingRect() : m_bounds.united(item->boundingRect());
             if (component->category() == 0) {
