@@ -32,6 +32,7 @@
 #include "scenario/venue/topviewmodes.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/topviewwidget.h"
+#include "scenario/venue/venueplotcanvas.h"
 #include "support/autosplayrig.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
@@ -175,6 +176,24 @@ int largestChannelDifference(const QImage &a, const QImage &b)
     }
     return largest;
 }
+
+// The venue canvas with its frame drawn both ways.
+class FrameCanvas : public VenuePlotCanvas
+{
+public:
+    using VenuePlotCanvas::VenuePlotCanvas;
+    QImage frame(bool kept)
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 60));
+        QPainter painter(&image);
+        if (kept)
+            drawBorder(&painter);
+        else
+            QwtPlotCanvas::drawBorder(&painter);
+        return image;
+    }
+};
 
 } // namespace
 
@@ -747,6 +766,41 @@ private slots:
         QVERIFY2(difference <= 4, qPrintable(QString::number(difference)));
         SAVE_SCREENSHOT(window.get(), QStringLiteral("venue_top_outlines_edited_%1").arg(QTest::currentDataTag())
                                           .replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+
+    // The canvas frame, kept as an image, has the style's pixels, and follows
+    // a new palette, size and frame at once.
+    void canvasFrameIsTheStyles()
+    {
+        QwtPlot plot;
+        auto *canvas = new FrameCanvas(&plot);
+        plot.setCanvas(canvas);
+        plot.resize(400, 300);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QVERIFY(canvas->frameWidth() > 0);
+        const auto same = [canvas] {
+            const QImage style = canvas->frame(false);
+            for (int again = 0; again < 2; ++again) {
+                if (canvas->frame(true) != style || !canvas->borderFromImage())
+                    return false;
+            }
+            return style.pixel(0, 0) != qRgb(40, 90, 60);
+        };
+        QVERIFY(same());
+        QPalette palette = canvas->palette();
+        palette.setColor(QPalette::Dark, QColor(200, 30, 30));
+        palette.setColor(QPalette::Light, QColor(30, 30, 200));
+        palette.setColor(QPalette::Shadow, QColor(250, 250, 0));
+        canvas->setPalette(palette);
+        QVERIFY(same());
+        canvas->setLineWidth(4);
+        QVERIFY(same());
+        plot.resize(300, 420);
+        QTRY_COMPARE(canvas->height() > 300, true);
+        QVERIFY(same());
+        canvas->setFrameStyle(QFrame::Box | QFrame::Raised);
+        QVERIFY(same());
     }
 
     // Double clicks open the object's editor; a loudspeaker icon over a
