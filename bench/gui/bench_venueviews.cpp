@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "gui/scenario/fakevenuesimulation.h"
 #include "pxl/core/metatypes.h"
@@ -201,6 +202,21 @@ void settleViews(const QList<QWidget *> &canvases)
         canvas->removeEventFilter(&counter);
 }
 
+// With VENUE_BENCH_SHOTS naming a folder, the two views' canvases are saved
+// there as PNG files (to compare the drawings of two builds).
+void saveViewShots(QWidget *top, QWidget *side, const char *when)
+{
+    const QString folder = qEnvironmentVariable("VENUE_BENCH_SHOTS");
+    if (folder.isEmpty())
+        return;
+    for (const auto &[view, name] : {std::pair<QWidget *, const char *>{top, "top"}, {side, "side"}}) {
+        const QString path = QDir(folder).filePath(QStringLiteral("venue_bench_%1_%2.png").arg(QLatin1String(name),
+                                                                                               QLatin1String(when)));
+        if (!view->grab().save(path))
+            std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    }
+}
+
 struct VenueDragTimes
 {
     double worst = 0.0; // wall seconds of the slowest move
@@ -244,6 +260,7 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
     window.show();
     side->setEditedObject(scenario.dragged);
     settleViews({top->canvas(), side->canvas()});
+    saveViewShots(top->canvas(), side->canvas(), "shown");
     const LoudspeakerPlotItem *item = top->speakerItem(scenario.dragged);
     const int outlines = item ? item->outlineCount() : 0;
     if (outlines == 0) {
@@ -252,8 +269,13 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
     }
 
     double worst = 0.0, wall = 0.0, cpu = 0.0, anchorWorst = 0.0, anchor = 0.0;
+    bool saved = false;
     for (auto _ : state) {
         const VenueDragTimes views = venueBenchDrag(scenario.dragged);
+        if (!saved) {
+            saveViewShots(top->canvas(), side->canvas(), "after_drag");
+            saved = true;
+        }
         window.hide();
         // The anchor: the same moves with the views gone.
         top->setParent(nullptr);
