@@ -15,6 +15,7 @@
 #include "common/plots/geomgraphicsitem.h"
 #include "pxa/json/jsonfile.h"
 #include "pxl/geometry/geomjsonrenderer.h"
+#include "support/imagedifference.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -98,20 +99,6 @@ QImage geomItemDrawing(const GeomGraphicsItem &item, const GeomItemMaps &maps, c
     painter.setOpacity(how.opacity);
     item.draw(&painter, maps.x, maps.y, how.canvas);
     return image;
-}
-
-// The largest difference of one colour channel between two drawings.
-int geomItemLargestDifference(const QImage &a, const QImage &b)
-{
-    int largest = a.size() == b.size() ? 0 : 256;
-    for (int y = 0; largest < 256 && y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 int geomItemLitPixels(const QImage &image)
@@ -232,8 +219,8 @@ private slots:
         for (int again = 0; again < 2; ++again) {
             const QImage copied = geomItemDrawing(kept, maps, how);
             QVERIFY(kept.drewFromCache());
-            QVERIFY2(geomItemLargestDifference(copied, edges) <= 2,
-                     qPrintable(QString::number(geomItemLargestDifference(copied, edges))));
+            QVERIFY2(HalcyraTest::largestChannelDifference(copied, edges) <= 2,
+                     qPrintable(QString::number(HalcyraTest::largestChannelDifference(copied, edges))));
         }
     }
 

@@ -34,6 +34,7 @@
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/venue/venueplotcanvas.h"
 #include "support/autosplayrig.h"
+#include "support/imagedifference.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "venuerig.h"
@@ -160,21 +161,6 @@ QImage freshCanvas(TopViewWidget *view)
 {
     view->replot();
     return view->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int largestChannelDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 // The venue canvas with its frame drawn both ways.
@@ -749,7 +735,7 @@ private slots:
         // The view repaints by itself; drawn again, the edited array's
         // outlines are kept in their new place too.
         edit(right);
-        QTRY_VERIFY(largestChannelDifference(view->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+        QTRY_VERIFY(HalcyraTest::largestChannelDifference(view->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
                                              before) > 100);
         freshCanvas(view);
         const QImage after = freshCanvas(view);
@@ -762,7 +748,7 @@ private slots:
         QCOMPARE(newView->viewScale(), view->viewScale());
         const QImage expected = newView->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY(!newView->speakerItem(right)->outlines().front()->drewFromCache());
-        const int difference = largestChannelDifference(after, expected);
+        const int difference = HalcyraTest::largestChannelDifference(after, expected);
         QVERIFY2(difference <= 4, qPrintable(QString::number(difference)));
         SAVE_SCREENSHOT(window.get(), QStringLiteral("venue_top_outlines_edited_%1").arg(QTest::currentDataTag())
                                           .replace(QLatin1Char(' '), QLatin1Char('_')));
