@@ -81,7 +81,7 @@ const QRectF &GeomGraphicsItem::inkBounds() const
     return m_inkBounds;
 }
 
-void GeomGraphicsItem::dropCache()
+void GeomGraphicsItem::dropCache() const
 {
     m_cache = DeviceCache();
 }
@@ -110,8 +110,12 @@ void GeomGraphicsItem::draw(QPainter *painter, const QwtScaleMap &xMap, const Qw
         const double pen = std::max(1.0, m_pen.widthF()) / (m_pen.isCosmetic() ? deviceScale : 1.0);
         const double margin = pen + 2.0 / deviceScale + 1.0;
         const QRectF ink = toPlot.mapRect(inkBounds()).adjusted(-margin, -margin, margin, margin);
-        if (!ink.intersects(canvasRect))
+        if (!ink.intersects(canvasRect)) {
+            // Only what is on the canvas keeps an image: memory follows the
+            // view, not every place an item was once seen.
+            dropCache();
             return;
+        }
     }
     m_cache.used = drawCached(painter, toPlot);
     if (!m_cache.used)

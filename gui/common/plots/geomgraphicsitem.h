@@ -32,7 +32,7 @@ namespace PxaGui {
 // keeps the image, and any change of one of them drops it. Drawing at an
 // opacity below 1, in another composition mode or on a vector device (print,
 // export) always draws the edges. A wireframe wholly outside the canvas
-// rectangle is not drawn.
+// rectangle is not drawn and lets its image go.
 class GeomGraphicsItem : public QwtPlotItem
 {
 public:
@@ -75,7 +75,7 @@ private:
     // Copies the kept image, making it on the second drawing in the same
     // place; false when the edges must be drawn.
     bool drawCached(QPainter *painter, const QTransform &toPlot) const;
-    void dropCache();
+    void dropCache() const;
     // The extent of every projected edge end, points included.
     const QRectF &inkBounds() const;
 

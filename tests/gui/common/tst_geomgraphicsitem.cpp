@@ -313,8 +313,8 @@ private slots:
         }
     }
 
-    // A wireframe outside the canvas rectangle is skipped; one whose pen
-    // reaches into it is drawn whole.
+    // A wireframe outside the canvas rectangle is skipped and lets its kept
+    // image go; one whose pen reaches into it is drawn whole.
     void outsideTheCanvasNothingIsDrawn()
     {
         // One edge from (1, 0.2) to (1, 0.8) at 100 pixels per metre: pixel
@@ -329,9 +329,13 @@ private slots:
         GeomItemCanvas reached;
         reached.canvas = QRectF(0, 0, 98, 120); // the pen's half width reaches column 97
         QCOMPARE(geomItemDrawing(item, maps, reached), whole);
+        QVERIFY(item.drewFromCache());
         GeomItemCanvas away;
         away.canvas = QRectF(0, 0, 90, 120);
         QCOMPARE(geomItemLitPixels(geomItemDrawing(item, maps, away)), 0);
+        // Skipped, it let its image go: back on the canvas it is drawn anew.
+        QCOMPARE(geomItemDrawing(item, maps, everywhere), whole);
+        QVERIFY(!item.drewFromCache());
     }
 
     void plotShowsWireframes()
