@@ -146,26 +146,16 @@ bool GeomGraphicsItem::drawCached(QPainter *painter, const QTransform &toPlot) c
         return false;
     }
     if (m_cache.image.isNull()) {
-        double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
-        for (const Pxl::GeomJsonRenderer::Edge &edge : m_renderer->edges()) {
-            for (const QVector3D &end : {edge.from, edge.to}) {
-                const QPointF p = toDevice.map(m_projection.project(end));
-                left = std::min(left, p.x());
-                right = std::max(right, p.x());
-                top = std::min(top, p.y());
-                bottom = std::max(bottom, p.y());
-            }
-        }
-        // The pen's reach beyond the ends (half its width, a square cap
-        // across a diagonal) and the anti-aliasing's pixel.
+        // The edges' extent on the device, grown by the pen's reach beyond
+        // the ends (half its width, a square cap across a diagonal) and the
+        // anti-aliasing's pixel.
+        const QRectF ink = toDevice.mapRect(inkBounds());
         const double width = std::max(1.0, m_pen.widthF() * (m_pen.isCosmetic() ? 1.0 : device.m11()));
         const double margin = std::ceil(width * 0.75) + 2.0;
-        if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom))
-            return false;
-        const double x0 = std::floor(left - margin), y0 = std::floor(top - margin);
-        const double x1 = std::ceil(right + margin), y1 = std::ceil(bottom + margin);
-        if (x1 - x0 > MaxCachePixels || y1 - y0 > MaxCachePixels || (x1 - x0) * (y1 - y0) > double(MaxCachePixels) ||
-            std::abs(x0) > 1e6 || std::abs(y0) > 1e6)
+        const double x0 = std::floor(ink.left() - margin), y0 = std::floor(ink.top() - margin);
+        const double x1 = std::ceil(ink.right() + margin), y1 = std::ceil(ink.bottom() + margin);
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+            std::abs(x0) > 1e6 || std::abs(y0) > 1e6 || (x1 - x0) * (y1 - y0) > double(MaxCachePixels))
             return false;
         QImage image(int(x1 - x0), int(y1 - y0), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
