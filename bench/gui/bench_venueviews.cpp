@@ -9,7 +9,8 @@
 // the figure, goal one 60 Hz frame (16 ms); the mean (wall and the thread's
 // CPU time, which a loaded machine does not inflate) is printed beside it, and
 // beside that the anchor, in the same run: the same 200 moves with no view
-// open (the writes and the objects' own signals).
+// open (the writes and the objects' own signals). The drag starts once the
+// shown views have finished the work their showing started.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "gui/scenario/fakevenuesimulation.h"
 #include "pxl/core/metatypes.h"
@@ -40,6 +42,8 @@
 #include "support/riggingspeakerlibrary.h"
 #include "support/scenariofiles.h"
 #include "threadtime.h"
+
+#include <qwt_plot_canvas.h>
 
 namespace {
 
@@ -161,6 +165,58 @@ struct VenueBenchScenario
     Pxl::LoudspeakerSystemObject *dragged = nullptr;
 };
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Lets freshly shown views finish what their showing started (their first
+// maps, the layout, the repaints those bring) before a drag is timed, as
+// they have when the user reaches for an object: events are processed until
+// neither canvas has painted for 100 ms, at most 3 s.
+void settleViews(const QList<QWidget *> &canvases)
+{
+    PaintCounter counter;
+    for (QWidget *canvas : canvases)
+        canvas->installEventFilter(&counter);
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    int seen = -1;
+    while (quiet.elapsed() < 100 && total.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (counter.paints != seen) {
+            seen = counter.paints;
+            quiet.restart();
+        }
+    }
+    for (QWidget *canvas : canvases)
+        canvas->removeEventFilter(&counter);
+}
+
+// With VENUE_BENCH_SHOTS naming a folder, the two views' canvases are saved
+// there as PNG files (to compare the drawings of two builds).
+void saveViewShots(QWidget *top, QWidget *side, const char *when)
+{
+    const QString folder = qEnvironmentVariable("VENUE_BENCH_SHOTS");
+    if (folder.isEmpty())
+        return;
+    for (const auto &[view, name] : {std::pair<QWidget *, const char *>{top, "top"}, {side, "side"}}) {
+        const QString path = QDir(folder).filePath(QStringLiteral("venue_bench_%1_%2.png").arg(QLatin1String(name),
+                                                                                               QLatin1String(when)));
+        if (!view->grab().save(path))
+            std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    }
+}
+
 struct VenueDragTimes
 {
     double worst = 0.0; // wall seconds of the slowest move
@@ -203,7 +259,8 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
     window.resize(800, 1000);
     window.show();
     side->setEditedObject(scenario.dragged);
-    QCoreApplication::processEvents();
+    settleViews({top->canvas(), side->canvas()});
+    saveViewShots(top->canvas(), side->canvas(), "shown");
     const LoudspeakerPlotItem *item = top->speakerItem(scenario.dragged);
     const int outlines = item ? item->outlineCount() : 0;
     if (outlines == 0) {
@@ -212,8 +269,13 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
     }
 
     double worst = 0.0, wall = 0.0, cpu = 0.0, anchorWorst = 0.0, anchor = 0.0;
+    bool saved = false;
     for (auto _ : state) {
         const VenueDragTimes views = venueBenchDrag(scenario.dragged);
+        if (!saved) {
+            saveViewShots(top->canvas(), side->canvas(), "after_drag");
+            saved = true;
+        }
         window.hide();
         // The anchor: the same moves with the views gone.
         top->setParent(nullptr);
@@ -229,7 +291,7 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
         side->setGeometry(0, 600, 800, 400);
         window.show();
         side->setEditedObject(scenario.dragged);
-        QCoreApplication::processEvents();
+        settleViews({top->canvas(), side->canvas()});
         state.SetIterationTime(views.worst);
         worst = std::max(worst, views.worst);
         wall += views.wall;

@@ -151,7 +151,11 @@ void LoudspeakerPlotItem::updateIcon()
 
 void LoudspeakerPlotItem::rebuildOutlines()
 {
-    m_outlines.clear();
+    // A moved or turned system keeps its wireframes and their projections:
+    // an item whose wireframe and projection stay is placed anew, not made
+    // and attached again.
+    std::vector<std::unique_ptr<PxaGui::GeomGraphicsItem>> previous;
+    previous.swap(m_outlines);
     if (!m_system)
         return;
     const int n = m_system->componentCount();
@@ -171,12 +175,20 @@ void LoudspeakerPlotItem::rebuildOutlines()
         }
         if (!geometry || !geometry->cabinet())
             continue;
-        auto item = std::make_unique<PxaGui::GeomGraphicsItem>(geometry->cabinet(), QwtText());
+        const Pxl::PlaneProjection projection = Pxl::rotatedProjection(m_projection, placements.at(c));
+        std::unique_ptr<PxaGui::GeomGraphicsItem> item;
+        const std::size_t at = m_outlines.size();
+        if (at < previous.size() && previous[at]->renderer() == geometry->cabinet() &&
+            previous[at]->projection() == projection) {
+            item = std::move(previous[at]);
+        } else {
+            item = std::make_unique<PxaGui::GeomGraphicsItem>(geometry->cabinet(), QwtText());
+            item->setProjection(projection);
+            item->setZ(29.9);
+            item->attach(m_view);
+        }
         item->setTransform(Pxl::placementTranslation(m_projection, placements.at(c)) * base);
-        item->setProjection(Pxl::rotatedProjection(m_projection, placements.at(c)));
         item->setPen(QPen(edge));
-        item->setZ(29.9);
-        item->attach(m_view);
         m_outlines.push_back(std::move(item));
     }
 }

@@ -223,8 +223,11 @@ void SideViewWidget::setEditedObject(Pxl::AbstractPersistentObject *object)
 
 void SideViewWidget::updateAllMaps()
 {
-    if (m_speakerMap)
-        m_speakerMap->updateAll();
+    // The systems themselves did not change: their outlines follow the plane.
+    if (m_speakerMap) {
+        for (const auto &item : m_speakerMap->items())
+            item->followPlane();
+    }
     if (m_listenerMap)
         m_listenerMap->updateAll();
     if (m_audienceMap)

@@ -34,6 +34,7 @@ SpeakerSidePlotItem::~SpeakerSidePlotItem() = default;
 
 void SpeakerSidePlotItem::onKeyChanged(const QString &key)
 {
+    m_changed = true;
     if (key == QLatin1String("calc.n_components_wo_baseframe") || key == QLatin1String("component_type") ||
         key == QLatin1String("mount_angle") || key == QLatin1String("ls.cluster_setup"))
         rebuild();
@@ -46,10 +47,20 @@ bool SpeakerSidePlotItem::isDrawable() const
 
 void SpeakerSidePlotItem::rebuild()
 {
-    m_components.clear();
+    // A plane that moved keeps most wireframes with their projections: an
+    // item whose wireframe and projection stay is moved, not made again.
+    std::vector<std::unique_ptr<PxaGui::GeomGraphicsItem>> previous;
+    previous.swap(m_components);
     m_aimLines.clear();
+    m_placed.clear();
+    m_aimEnds.clear();
     m_bounds = QRectF();
     m_builtCount = -1;
+    m_builtAxes = m_axes;
+    m_builtEdgePen = m_edgePen;
+    m_builtAimLinePen = m_aimLinePen;
+    m_changed = false;
+    ++m_rebuilds;
     auto *speaker = qobject_cast<Pxl::LoudspeakerSystemObject *>(m_system.data());
     if (speaker) {
         const int n = speaker->componentCount();
@@ -65,20 +76,30 @@ void SpeakerSidePlotItem::rebuild()
             if (!renderer)
                 continue;
             const Pxa::Placement &placement = placements.at(c);
-            const QTransform transform =
-                Pxl::placementTranslation(m_axes, placement) * QTransform::fromTranslate(m_origin.x(), m_origin.y());
+            const QTransform placed = Pxl::placementTranslation(m_axes, placement);
+            const QTransform transform = placed * QTransform::fromTranslate(m_origin.x(), m_origin.y());
             const Pxl::PlaneProjection projection = Pxl::rotatedProjection(m_axes, placement);
-            auto item = std::make_unique<PxaGui::GeomGraphicsItem>(renderer, QwtText());
+            std::unique_ptr<PxaGui::GeomGraphicsItem> item;
+            const std::size_t at = m_components.size();
+            if (at < previous.size() && previous[at]->renderer() == renderer &&
+                previous[at]->projection() == projection) {
+                item = std::move(previous[at]);
+            } else {
+                item = std::make_unique<PxaGui::GeomGraphicsItem>(renderer, QwtText());
+                item->setProjection(projection);
+            }
             item->setTransform(transform);
-            item->setProjection(projection);
             item->setPen(m_edgePen);
             m_bounds = m_bounds.isNull() ? item->boundingRect() : m_bounds.united(item->boundingRect());
             if (component->category() == 0) {
                 const std::optional<std::array<double, 3>> reference = component->referencePoint();
                 if (reference) {
                     const QVector3D p{float((*reference)[0]), float((*reference)[1]), float((*reference)[2])};
-                    const QPointF from = transform.map(projection.project(p));
-                    const QPointF to = transform.map(projection.project(p + QVector3D(5000.0f, 0.0f, 0.0f)));
+                    const QPointF near = projection.project(p);
+                    const QPointF far = projection.project(p + QVector3D(5000.0f, 0.0f, 0.0f));
+                    const QPointF from = transform.map(near);
+                    const QPointF to = transform.map(far);
+                    m_aimEnds.push_back({m_components.size(), near, far});
                     auto aim = std::make_unique<QwtPlotCurve>(QString());
                     aim->setSamples(QVector<QPointF>{from, to});
                     aim->setPen(m_aimLinePen);
@@ -86,7 +107,32 @@ void SpeakerSidePlotItem::rebuild()
                 }
             }
             m_components.push_back(std::move(item));
+            m_placed.push_back(placed);
         }
+    }
+    emit speakerItemChanged();
+}
+
+void SpeakerSidePlotItem::follow()
+{
+    if (m_changed || m_builtCount < 0 || !isDrawable() || m_axes != m_builtAxes || m_edgePen != m_builtEdgePen ||
+        m_aimLinePen != m_builtAimLinePen) {
+        rebuild();
+        return;
+    }
+    // A placement's transform followed by the origin's translation: the
+    // translation moves what the placement gave, as rebuild() composes it.
+    const QTransform origin = QTransform::fromTranslate(m_origin.x(), m_origin.y());
+    m_bounds = QRectF();
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        m_components[i]->setTransform(m_placed[i] * origin);
+        const QRectF bounds = m_components[i]->boundingRect();
+        m_bounds = m_bounds.isNull() ? bounds : m_bounds.united(bounds);
+    }
+    for (std::size_t i = 0; i < m_aimLines.size(); ++i) {
+        const AimEnds &ends = m_aimEnds[i];
+        const QTransform transform = m_placed[ends.component] * origin;
+        m_aimLines[i]->setSamples(QVector<QPointF>{transform.map(ends.near), transform.map(ends.far)});
     }
     emit speakerItemChanged();
 }

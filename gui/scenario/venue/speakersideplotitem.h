@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -47,10 +48,16 @@ public:
     int aimLineCount() const { return int(m_aimLines.size()); }
     const std::vector<std::unique_ptr<QwtPlotCurve>> &aimLines() const { return m_aimLines; }
     const std::vector<std::unique_ptr<PxaGui::GeomGraphicsItem>> &componentItems() const { return m_components; }
+    // How many times the outlines were built (for tests).
+    int rebuildCount() const { return m_rebuilds; }
     // Whether draw() would draw (the system exists and no rebuild is pending).
     bool isDrawable() const;
 
     void rebuild();
+    // Takes a new plane origin: the built wireframes and aim lines move when
+    // nothing else changed since the last rebuild (axes, pens, and no change
+    // of the system or a component); otherwise rebuilds.
+    void follow();
 
     void draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
               const QRectF &canvasRect) const override;
@@ -69,6 +76,24 @@ private:
     QRectF m_bounds;
     // The component count of the last rebuild; -1 before one.
     int m_builtCount = -1;
+    // An aim line's component and its ends in the component's plane.
+    struct AimEnds
+    {
+        std::size_t component;
+        QPointF near;
+        QPointF far;
+    };
+
+    // What the last rebuild read besides the origin, each component's
+    // placement, and the aim lines' ends.
+    Pxl::PlaneProjection m_builtAxes;
+    QPen m_builtEdgePen;
+    QPen m_builtAimLinePen;
+    std::vector<QTransform> m_placed;
+    std::vector<AimEnds> m_aimEnds;
+    // A key of the system or a component changed since the last rebuild.
+    bool m_changed = true;
+    int m_rebuilds = 0;
     QPen m_edgePen{Qt::white};
     QPen m_aimLinePen;
     double m_opacity = 1.0;

@@ -69,6 +69,16 @@ QObject *SpeakerSideScenarioPlotItem::object() const
 
 void SpeakerSideScenarioPlotItem::refresh()
 {
+    update(false);
+}
+
+void SpeakerSideScenarioPlotItem::followPlane()
+{
+    update(true);
+}
+
+void SpeakerSideScenarioPlotItem::update(bool planeOnly)
+{
     if (!m_system)
         return;
     const QVector3D position = m_system->position();
@@ -89,7 +99,10 @@ void SpeakerSideScenarioPlotItem::refresh()
     m_item->setEdgePen(QPen(speakerSideColour(m_view, emphasised ? "speakerEdgeColor" : "speakerEdgeInactiveColor")));
     m_item->setAimLinePen(outlinePen(speakerSideColour(m_view, "aimLineBaseColor"), false));
     m_item->setAimLinesVisible(isActive());
-    m_item->rebuild();
+    if (planeOnly)
+        m_item->follow();
+    else
+        m_item->rebuild();
     m_label->setVisible(isHovered());
     if (isHovered()) {
         m_label->setRect(m_item->boundingRect());

@@ -33,6 +33,9 @@ public:
     QList<QAction *> contextActions() override;
     QObject *object() const override;
     void refresh() override;
+    // The plane moved or turned: as refresh(), but the outlines built for the
+    // system as it is are moved rather than built again.
+    void followPlane();
 
     void moveToCurrentPlane();
 
@@ -40,6 +43,7 @@ public:
     PlotItemLabel *label() const { return m_label.get(); }
 
 private:
+    void update(bool planeOnly);
     void updateLabel();
 
     std::unique_ptr<SpeakerSidePlotItem> m_item;

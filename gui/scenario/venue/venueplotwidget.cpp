@@ -13,15 +13,17 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/scenarioplotitem.h"
+#include "scenario/venue/venueplotcanvas.h"
 
 VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
     : QwtPlot(parent)
     , m_devices(manager ? manager->devicesModel() : nullptr)
     , m_listeners(manager ? qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel()) : nullptr)
     , m_simulation(simulation)
-    , m_savedCursor(canvas()->cursor())
     , m_grid(new QwtPlotGrid)
 {
+    setCanvas(new VenuePlotCanvas(this));
+    m_savedCursor = canvas()->cursor();
     m_replotTimer.setSingleShot(true);
     m_replotTimer.setInterval(0);
     connect(&m_replotTimer, &QTimer::timeout, this, &QwtPlot::replot);

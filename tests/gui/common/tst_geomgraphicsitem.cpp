@@ -1,8 +1,12 @@
 // The wireframe plot item: its bounds under projection and transform, the
-// pixels it draws through the plot's scale maps, and a plot that shows it.
+// pixels it draws through the plot's scale maps, the image it keeps for
+// drawings in the same place, and a plot that shows it.
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QtTest/QtTest>
+
+#include <functional>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
@@ -11,6 +15,7 @@
 #include "common/plots/geomgraphicsitem.h"
 #include "pxa/json/jsonfile.h"
 #include "pxl/geometry/geomjsonrenderer.h"
+#include "support/imagedifference.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -39,7 +44,76 @@ bool geomItemRectNear(const QRectF &a, const QRectF &b)
         && std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
 }
 
+// A curved-front cabinet seen from above: 24 front segments, the rear box and
+// grille bars, so that edges cross and meet within a few pixels.
+QByteArray geomItemCurvedCabinet()
+{
+    QStringList edges;
+    const auto point = [](double x, double y, double z) { return QStringLiteral("[%1, %2, %3]").arg(x).arg(y).arg(z); };
+    const auto bulge = [](double y) { return 0.08 * (1.0 - (y / 0.6) * (y / 0.6)); };
+    for (int i = 0; i < 24; ++i) {
+        const double y0 = -0.6 + 0.05 * i, y1 = y0 + 0.05;
+        edges << QStringLiteral("[%1, %2]").arg(point(bulge(y0), y0, 0), point(bulge(y1), y1, 0));
+        edges << QStringLiteral("[%1, %2]").arg(point(bulge(y0) + 0.005, y0 + 0.025, 0.02),
+                                                point(bulge(y0) + 0.005, y0 + 0.025, 0.34));
+    }
+    edges << QStringLiteral("[%1, %2]").arg(point(-0.55, -0.4, 0), point(-0.55, 0.4, 0))
+          << QStringLiteral("[%1, %2]").arg(point(-0.55, 0.4, 0), point(0, 0.6, 0))
+          << QStringLiteral("[%1, %2]").arg(point(-0.55, -0.4, 0), point(0, -0.6, 0))
+          << QStringLiteral("[%1, %2]").arg(point(-0.2, -0.5, 0), point(-0.2, 0.5, 0));
+    return QStringLiteral(R"({"format_version": 1, "edges": [%1]})").arg(edges.join(QStringLiteral(", "))).toUtf8();
+}
+
+// Scale maps of the given pixels per metre with the plot origin at the pixel.
+struct GeomItemMaps
+{
+    GeomItemMaps(double pixelsPerMetre, const QPointF &origin)
+    {
+        x.setScaleInterval(0, 1);
+        x.setPaintInterval(origin.x(), origin.x() + pixelsPerMetre);
+        y.setScaleInterval(0, 1);
+        y.setPaintInterval(origin.y(), origin.y() - pixelsPerMetre);
+    }
+    QwtScaleMap x;
+    QwtScaleMap y;
+};
+
+// How a drawing is made: the painter's device pixel ratio, translation and
+// opacity, and the canvas rectangle the item is told of.
+struct GeomItemCanvas
+{
+    qreal ratio = 1.0;
+    QPointF shift;
+    qreal opacity = 1.0;
+    QRectF canvas{0, 0, 160, 120};
+};
+
+// The item drawn once onto a dark 160 x 120 canvas.
+QImage geomItemDrawing(const GeomGraphicsItem &item, const GeomItemMaps &maps, const GeomItemCanvas &how = {})
+{
+    QImage image(QSize(160, 120) * how.ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(how.ratio);
+    image.fill(QColor(12, 20, 34));
+    QPainter painter(&image);
+    painter.translate(how.shift);
+    painter.setOpacity(how.opacity);
+    item.draw(&painter, maps.x, maps.y, how.canvas);
+    return image;
+}
+
+int geomItemLitPixels(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += image.pixel(x, y) != qRgb(12, 20, 34);
+    return lit;
+}
+
 } // namespace
+
+using GeomItemChange = std::function<void(GeomGraphicsItem &, GeomItemMaps &, GeomItemCanvas &)>;
+Q_DECLARE_METATYPE(GeomItemChange)
 
 #define GEOM_COMPARE_RECT(actual, expected)                                                                            \
     QVERIFY2(geomItemRectNear((actual), (expected)),                                                                   \
@@ -99,6 +173,169 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 if (x < 98 || x > 102 || y < 48 || y > 102)
                     QVERIFY2(image.pixel(x, y) == qRgb(0, 0, 0), qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+    }
+
+    // An item drawn again in the same place copies the image it kept; the
+    // pixels are those of its edges drawn on the canvas, to the rounding of
+    // one composition (2 of 255 per channel).
+    void keptImageDrawsTheSamePixels_data()
+    {
+        QTest::addColumn<QPen>("pen");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPointF>("shift");
+        QTest::newRow("white, 1 px") << QPen(Qt::white) << 1.0 << QPointF();
+        QTest::newRow("orange, 2.5 px, moved painter") << QPen(QColor(255, 160, 0), 2.5) << 1.0 << QPointF(3.25, -1.5);
+        QTest::newRow("cosmetic") << QPen(QColor(200, 255, 200), 0) << 1.0 << QPointF();
+        QTest::newRow("device pixel ratio 2") << QPen(Qt::white) << 2.0 << QPointF(0.5, 0.25);
+    }
+    void keptImageDrawsTheSamePixels()
+    {
+        QFETCH(QPen, pen);
+        QFETCH(qreal, ratio);
+        QFETCH(QPointF, shift);
+        const std::shared_ptr<Pxl::GeomJsonRenderer> cabinet = geomItemRenderer(geomItemCurvedCabinet());
+        const auto place = [&](GeomGraphicsItem &item) {
+            item.setProjection(Pxl::PlaneProjection({1, 0, 0}, {0, 1, 0}));
+            QTransform t;
+            t.translate(0.9, 0.45);
+            t.rotate(-23);
+            item.setTransform(t);
+            item.setPen(pen);
+        };
+        const GeomItemMaps maps(97.3, QPointF(12.4, 108.7));
+        GeomItemCanvas how;
+        how.ratio = ratio;
+        how.shift = shift;
+        GeomGraphicsItem fresh(cabinet);
+        place(fresh);
+        const QImage edges = geomItemDrawing(fresh, maps, how);
+        QVERIFY(!fresh.drewFromCache());
+        QVERIFY(geomItemLitPixels(edges) > 300);
+
+        GeomGraphicsItem kept(cabinet);
+        place(kept);
+        QCOMPARE(geomItemDrawing(kept, maps, how), edges);
+        QVERIFY(!kept.drewFromCache());
+        for (int again = 0; again < 2; ++again) {
+            const QImage copied = geomItemDrawing(kept, maps, how);
+            QVERIFY(kept.drewFromCache());
+            QVERIFY2(HalcyraTest::largestChannelDifference(copied, edges) <= 2,
+                     qPrintable(QString::number(HalcyraTest::largestChannelDifference(copied, edges))));
+        }
+    }
+
+    // Whatever moves the drawing (the item's place, pen or projection, a
+    // zoom, a pan, the painter's own transform) draws it anew at once, the
+    // pixels of a new item there: never the image of the old place.
+    void everyChangeDrawsAnew_data()
+    {
+        using Change = GeomItemChange;
+        QTest::addColumn<Change>("change");
+        QTest::newRow("moved") << Change([](GeomGraphicsItem &item, GeomItemMaps &, GeomItemCanvas &) {
+            item.setTransform(QTransform::fromTranslate(0.62, 0.31));
+        });
+        QTest::newRow("moved by a whole pixel") << Change([](GeomGraphicsItem &item, GeomItemMaps &, GeomItemCanvas &) {
+            item.setTransform(QTransform::fromTranslate(0.6 + 1.0 / 97.3, 0.3));
+        });
+        QTest::newRow("pen") << Change([](GeomGraphicsItem &item, GeomItemMaps &, GeomItemCanvas &) {
+            item.setPen(QPen(Qt::red, 1.5));
+        });
+        QTest::newRow("projection") << Change([](GeomGraphicsItem &item, GeomItemMaps &, GeomItemCanvas &) {
+            item.setProjection(Pxl::PlaneProjection({0, 1, 0}, {0, 0, 1}));
+        });
+        QTest::newRow("zoom") << Change([](GeomGraphicsItem &, GeomItemMaps &maps, GeomItemCanvas &) {
+            maps = GeomItemMaps(120.0, QPointF(12.4, 108.7));
+        });
+        QTest::newRow("pan") << Change([](GeomGraphicsItem &, GeomItemMaps &maps, GeomItemCanvas &) {
+            maps = GeomItemMaps(97.3, QPointF(20.0, 100.0));
+        });
+        QTest::newRow("painter moved") << Change([](GeomGraphicsItem &, GeomItemMaps &, GeomItemCanvas &how) {
+            how.shift = QPointF(-7.0, 3.0);
+        });
+    }
+    void everyChangeDrawsAnew()
+    {
+        using Change = GeomItemChange;
+        QFETCH(Change, change);
+        const std::shared_ptr<Pxl::GeomJsonRenderer> cabinet = geomItemRenderer(geomItemCurvedCabinet());
+        GeomGraphicsItem kept(cabinet);
+        kept.setProjection(Pxl::PlaneProjection({1, 0, 0}, {0, 1, 0}));
+        kept.setTransform(QTransform::fromTranslate(0.6, 0.3));
+        GeomItemMaps maps(97.3, QPointF(12.4, 108.7));
+        GeomItemCanvas how;
+        geomItemDrawing(kept, maps, how);
+        const QImage before = geomItemDrawing(kept, maps, how);
+        QVERIFY(kept.drewFromCache());
+
+        change(kept, maps, how);
+        GeomGraphicsItem fresh(cabinet);
+        fresh.setProjection(kept.projection());
+        fresh.setTransform(kept.transform());
+        fresh.setPen(kept.pen());
+        const QImage expected = geomItemDrawing(fresh, maps, how);
+        QVERIFY(expected != before);
+        QCOMPARE(geomItemDrawing(kept, maps, how), expected);
+        QVERIFY(!kept.drewFromCache());
+    }
+
+    // Drawings an image would change are always drawn edge by edge: below
+    // full opacity (overlapping edges darken each other there), in another
+    // composition mode, and on a device that records lines (print, export).
+    void edgesWhereAnImageWouldDiffer()
+    {
+        const std::shared_ptr<Pxl::GeomJsonRenderer> cabinet = geomItemRenderer(geomItemCurvedCabinet());
+        GeomGraphicsItem item(cabinet);
+        item.setProjection(Pxl::PlaneProjection({1, 0, 0}, {0, 1, 0}));
+        item.setTransform(QTransform::fromTranslate(0.6, 0.3));
+        const GeomItemMaps maps(97.3, QPointF(12.4, 108.7));
+        GeomItemCanvas faded;
+        faded.opacity = 0.4;
+        const QImage first = geomItemDrawing(item, maps, faded);
+        for (int again = 0; again < 2; ++again) {
+            QCOMPARE(geomItemDrawing(item, maps, faded), first);
+            QVERIFY(!item.drewFromCache());
+        }
+        for (int again = 0; again < 3; ++again) {
+            QImage image(160, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(12, 20, 34));
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            item.draw(&painter, maps.x, maps.y, QRectF(0, 0, 160, 120));
+            QVERIFY(!item.drewFromCache());
+        }
+        for (int again = 0; again < 3; ++again) {
+            QPicture picture;
+            QPainter painter(&picture);
+            item.draw(&painter, maps.x, maps.y, QRectF(0, 0, 160, 120));
+            painter.end();
+            QVERIFY(!item.drewFromCache());
+            QVERIFY(picture.size() > 0);
+        }
+    }
+
+    // A wireframe outside the canvas rectangle is skipped and lets its kept
+    // image go; one whose pen reaches into it is drawn whole.
+    void outsideTheCanvasNothingIsDrawn()
+    {
+        // One edge from (1, 0.2) to (1, 0.8) at 100 pixels per metre: pixel
+        // column 100, rows 20 to 80.
+        GeomGraphicsItem item(geomItemRenderer(R"({"format_version": 1, "edges": [[[1, 0.2, 0], [1, 0.8, 0]]]})"));
+        item.setProjection(Pxl::PlaneProjection({1, 0, 0}, {0, 1, 0}));
+        item.setPen(QPen(Qt::white, 6));
+        const GeomItemMaps maps(100.0, QPointF(0, 100));
+        GeomItemCanvas everywhere;
+        const QImage whole = geomItemDrawing(item, maps, everywhere);
+        QVERIFY(geomItemLitPixels(whole) > 300);
+        GeomItemCanvas reached;
+        reached.canvas = QRectF(0, 0, 98, 120); // the pen's half width reaches column 97
+        QCOMPARE(geomItemDrawing(item, maps, reached), whole);
+        QVERIFY(item.drewFromCache());
+        GeomItemCanvas away;
+        away.canvas = QRectF(0, 0, 90, 120);
+        QCOMPARE(geomItemLitPixels(geomItemDrawing(item, maps, away)), 0);
+        // Skipped, it let its image go: back on the canvas it is drawn anew.
+        QCOMPARE(geomItemDrawing(item, maps, everywhere), whole);
+        QVERIFY(!item.drewFromCache());
     }
 
     void plotShowsWireframes()

@@ -12,7 +12,10 @@
 
 #include <qwt_plot_marker.h>
 
+#include <qwt_plot_curve.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -24,6 +27,10 @@
 #include "scenario/venue/sideviewmodes.h"
 #include "scenario/venue/sideviewplotcontrol.h"
 #include "scenario/venue/sideviewwidget.h"
+#include "scenario/venue/speakersideplotitem.h"
+#include "common/plots/geomgraphicsitem.h"
+#include "pxl/scenario/loudspeakercomponentobject.h"
+#include "support/autosplayrig.h"
 #include <qwt_plot_item.h>
 
 #include "support/screenshots.h"
@@ -31,6 +38,9 @@
 #include "venuerig.h"
 
 using namespace VenueRig;
+
+using SideItemChange = std::function<void(SpeakerSidePlotItem &, Pxl::LoudspeakerSystemObject *)>;
+Q_DECLARE_METATYPE(SideItemChange)
 
 namespace {
 
@@ -68,6 +78,75 @@ class TestVenueSideView : public QObject
     Q_OBJECT
 
 private slots:
+    // A system's outlines follow a moving plane by moving what was built,
+    // and only while the system, its components, the axes and the pens stay
+    // as they were built: the result is always what a rebuild gives.
+    void outlinesFollowingThePlaneAreRebuiltOnes_data()
+    {
+        QTest::addColumn<SideItemChange>("change");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("origin") << SideItemChange([](SpeakerSidePlotItem &item, Pxl::LoudspeakerSystemObject *) {
+            item.setPlaneOrigin(QPointF(3.37, 1.25));
+        }) << true;
+        QTest::newRow("axes") << SideItemChange([](SpeakerSidePlotItem &item, Pxl::LoudspeakerSystemObject *) {
+            item.setPlaneAxes(Pxl::PlaneProjection(QVector3D(0.6f, 0.8f, 0.0f), QVector3D(0, 0, 1)));
+        }) << false;
+        QTest::newRow("edge pen") << SideItemChange([](SpeakerSidePlotItem &item, Pxl::LoudspeakerSystemObject *) {
+            item.setEdgePen(QPen(Qt::red));
+        }) << false;
+        QTest::newRow("aim line pen") << SideItemChange([](SpeakerSidePlotItem &item, Pxl::LoudspeakerSystemObject *) {
+            item.setAimLinePen(QPen(Qt::green, 3));
+        }) << false;
+        QTest::newRow("mount angle") << SideItemChange([](SpeakerSidePlotItem &item, Pxl::LoudspeakerSystemObject *system) {
+            system->componentAt(2)->setValue(QStringLiteral("mount_angle"), 5.0);
+            item.setPlaneOrigin(QPointF(-1.5, 0.5));
+        }) << false;
+        QTest::newRow("name") << SideItemChange([](SpeakerSidePlotItem &item, Pxl::LoudspeakerSystemObject *system) {
+            system->setValue(QStringLiteral("name"), QStringLiteral("Renamed"));
+            item.setPlaneOrigin(QPointF(2.0, 0.0));
+        }) << false;
+    }
+    void outlinesFollowingThePlaneAreRebuiltOnes()
+    {
+        QFETCH(SideItemChange, change);
+        QFETCH(bool, moved);
+        HalcyraTest::AutoSplayRig rig;
+        Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::splayArrayRows(
+            {QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid"), QStringLiteral("RG.mid")}));
+        QVERIFY(system);
+        SpeakerSidePlotItem followed(system);
+        SpeakerSidePlotItem rebuilt(system);
+        for (SpeakerSidePlotItem *item : {&followed, &rebuilt}) {
+            item->setPlaneOrigin(QPointF(0.75, 8.0));
+            item->setPlaneAxes(Pxl::PlaneProjection(QVector3D(1, 0, 0), QVector3D(0, 0, 1)));
+            item->rebuild();
+        }
+        QVERIFY(followed.componentItemCount() > 2);
+        change(followed, system);
+        change(rebuilt, system);
+        const int builds = followed.rebuildCount();
+        followed.follow();
+        rebuilt.rebuild();
+        QCOMPARE(followed.rebuildCount() == builds, moved);
+        QCOMPARE(followed.componentItemCount(), rebuilt.componentItemCount());
+        QCOMPARE(followed.boundingRect(), rebuilt.boundingRect());
+        for (int i = 0; i < followed.componentItemCount(); ++i) {
+            const PxaGui::GeomGraphicsItem &a = *followed.componentItems()[std::size_t(i)];
+            const PxaGui::GeomGraphicsItem &b = *rebuilt.componentItems()[std::size_t(i)];
+            QCOMPARE(a.transform(), b.transform());
+            QVERIFY(a.projection() == b.projection());
+            QCOMPARE(a.pen(), b.pen());
+        }
+        QCOMPARE(followed.aimLineCount(), rebuilt.aimLineCount());
+        for (int i = 0; i < followed.aimLineCount(); ++i) {
+            const QwtPlotCurve &a = *followed.aimLines()[std::size_t(i)];
+            const QwtPlotCurve &b = *rebuilt.aimLines()[std::size_t(i)];
+            QCOMPARE(a.sample(0), b.sample(0));
+            QCOMPARE(a.sample(1), b.sample(1));
+            QCOMPARE(a.pen(), b.pen());
+        }
+    }
+
     void initTestCase()
     {
         Pxl::registerMetaTypes();

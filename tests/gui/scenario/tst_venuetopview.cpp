@@ -12,9 +12,12 @@
 #include <qwt_plot_curve.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 #include "common/plots/axisadjuster.h"
+#include "common/plots/geomgraphicsitem.h"
 #include "common/plots/stylableplotpicker.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "pxl/core/metatypes.h"
@@ -29,6 +32,9 @@
 #include "scenario/venue/topviewmodes.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/topviewwidget.h"
+#include "scenario/venue/venueplotcanvas.h"
+#include "support/autosplayrig.h"
+#include "support/imagedifference.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 #include "venuerig.h"
@@ -102,7 +108,82 @@ QPoint speakerPixel(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
     return canvasPoint(view, QPointF(double(at.x()), double(at.y())));
 }
 
+// The rigging test library whose cabinets are boxes 4 m wide, 3 m deep and
+// 0.6 m high (larger than the systems' icons in a fitted view) with a
+// diagonal on the top and the bottom face.
+class BoxCabinetLibrary : public HalcyraTest::RiggingSpeakerLibrary
+{
+public:
+    BoxCabinetLibrary()
+        : RiggingSpeakerLibrary(-1.0, 0.4, R"({"format_version": 1, "edges": [
+            [[0,0,0],[4,0,0]], [[4,0,0],[4,3,0]], [[4,3,0],[0,3,0]], [[0,3,0],[0,0,0]],
+            [[0,0,0],[4,3,0]], [[0,3,0.6],[4,0,0.6]],
+            [[0,0,0.6],[4,0,0.6]], [[4,0,0.6],[4,3,0.6]], [[4,3,0.6],[0,3,0.6]], [[0,3,0.6],[0,0,0.6]],
+            [[0,0,0],[0,0,0.6]], [[4,0,0],[4,0,0.6]], [[4,3,0],[4,3,0.6]], [[0,3,0],[0,3,0.6]]]})")
+    {
+    }
+};
+
+// Two line arrays of three boxed cabinets, "Left" (5) at (0, 4) and "Right"
+// (6) at (0, -4), both 8 m up and aiming along +x, over a floor area that
+// holds every place the tests move them to (the fitted view stays).
+class OutlineScenario : public HalcyraTest::ScenarioFileRig<BoxCabinetLibrary>
+{
+public:
+    bool open()
+    {
+        QStringList rows{QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM line_array_component;"),
+                         QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+                         QStringLiteral("DELETE FROM device WHERE id <> 1;"),
+                         QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
+                         QStringLiteral("DELETE FROM listener_object_average;"),
+                         QStringLiteral("DELETE FROM listener_object_geometry;"),
+                         QStringLiteral("DELETE FROM listener_object;")};
+        for (const auto &[id, name, y] : {std::tuple<int, const char *, double>{5, "Left", 4.0}, {6, "Right", -4.0}}) {
+            rows << QStringLiteral("INSERT INTO device VALUES (%1, 1, '%2', NULL);").arg(id).arg(QLatin1String(name))
+                 << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, "
+                                   "pos_z, dir_phi, gain) VALUES (%1, 'RG', 0, %2, 8, 0, 0);")
+                        .arg(id)
+                        .arg(y);
+            for (int c = 0; c < 3; ++c)
+                rows << QStringLiteral("INSERT INTO line_array_component VALUES (%1, %2, 'RG.mid', 0, 0, 0);")
+                            .arg(id * 10 + c)
+                            .arg(id);
+        }
+        rows << HalcyraTest::splayAreaRows(20, QStringLiteral("Floor"), -6, 0, 20, 20);
+        return openRows(QStringLiteral("outlines.db"), rows);
+    }
+};
+
+// The canvas as the view draws it now (a paint of its own, not a copy of
+// the last one).
+QImage freshCanvas(TopViewWidget *view)
+{
+    view->replot();
+    return view->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The venue canvas with its frame drawn both ways.
+class FrameCanvas : public VenuePlotCanvas
+{
+public:
+    using VenuePlotCanvas::VenuePlotCanvas;
+    QImage frame(bool kept)
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 60));
+        QPainter painter(&image);
+        if (kept)
+            drawBorder(&painter);
+        else
+            QwtPlotCanvas::drawBorder(&painter);
+        return image;
+    }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::function<void(Pxl::LoudspeakerSystemObject *)>)
 
 class TestVenueTopView : public QObject
 {
@@ -597,6 +678,115 @@ private slots:
         venue.rig.source->pending.last().complete(93.25);
         QTRY_COMPARE(item->label()->text().text(),
                      QStringLiteral("<b>Mix &amp; FOH</b><br/>93.3 dB<br/>x = 1.50 m | y = -2.00 m | z = 1.20 m"));
+    }
+
+    // The cabinets' outlines are kept as images while they stay in place: an
+    // edit that does not come through the view (a value typed in an editor,
+    // a rotation, a new component) shows at once, and the whole canvas is
+    // what a new view of the same scenario draws (to the rounding of the
+    // images' compositions: 4 of 255 where three cabinets lie on each other).
+    void outlinesFollowEditsFromElsewhere_data()
+    {
+        using Edit = std::function<void(Pxl::LoudspeakerSystemObject *)>;
+        QTest::addColumn<Edit>("edit");
+        QTest::newRow("position typed") << Edit([](Pxl::LoudspeakerSystemObject *system) {
+            system->setValue(QStringLiteral("ls.pos_y"), -7.5);
+        });
+        QTest::newRow("turned") << Edit([](Pxl::LoudspeakerSystemObject *system) {
+            system->setValue(QStringLiteral("ls.dir_phi"), 40.0);
+        });
+        QTest::newRow("moved back and forth") << Edit([](Pxl::LoudspeakerSystemObject *system) {
+            system->setValue(QStringLiteral("ls.pos_x"), 3.0);
+            QCoreApplication::processEvents();
+            system->setValue(QStringLiteral("ls.pos_x"), 0.0);
+            system->setValue(QStringLiteral("ls.pos_y"), -2.0);
+        });
+    }
+    void outlinesFollowEditsFromElsewhere()
+    {
+        using Edit = std::function<void(Pxl::LoudspeakerSystemObject *)>;
+        QFETCH(Edit, edit);
+        OutlineScenario scenario;
+        QVERIFY(scenario.open());
+        auto *left = scenario.deviceOf<Pxl::LoudspeakerSystemObject>(5);
+        auto *right = scenario.deviceOf<Pxl::LoudspeakerSystemObject>(6);
+        QVERIFY(left && right);
+        FakeVenueSimulation simulation;
+        const auto showView = [&](std::unique_ptr<QWidget> &window) {
+            window = std::make_unique<QWidget>();
+            auto *layout = new QVBoxLayout(window.get());
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *view = new TopViewWidget(scenario.manager(), &simulation, window.get());
+            layout->addWidget(view);
+            window->resize(800, 600);
+            window->show();
+            QTest::qWaitForWindowExposed(window.get());
+            return view;
+        };
+        std::unique_ptr<QWidget> window;
+        TopViewWidget *view = showView(window);
+        LoudspeakerPlotItem *leftItem = view->speakerItem(left);
+        QCOMPARE(leftItem->outlineCount(), 3);
+        freshCanvas(view);
+        const QImage before = freshCanvas(view);
+        QVERIFY(leftItem->outlines().front()->drewFromCache());
+        QVERIFY(view->speakerItem(right)->outlines().front()->drewFromCache());
+
+        // The view repaints by itself; drawn again, the edited array's
+        // outlines are kept in their new place too.
+        edit(right);
+        QTRY_VERIFY(HalcyraTest::largestChannelDifference(view->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                                             before) > 100);
+        freshCanvas(view);
+        const QImage after = freshCanvas(view);
+        QVERIFY(leftItem->outlines().front()->drewFromCache());
+        QVERIFY(view->speakerItem(right)->outlines().front()->drewFromCache());
+
+        std::unique_ptr<QWidget> newWindow;
+        TopViewWidget *newView = showView(newWindow);
+        QCOMPARE(newView->viewCentre(), view->viewCentre());
+        QCOMPARE(newView->viewScale(), view->viewScale());
+        const QImage expected = newView->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!newView->speakerItem(right)->outlines().front()->drewFromCache());
+        const int difference = HalcyraTest::largestChannelDifference(after, expected);
+        QVERIFY2(difference <= 4, qPrintable(QString::number(difference)));
+        SAVE_SCREENSHOT(window.get(), QStringLiteral("venue_top_outlines_edited_%1").arg(QTest::currentDataTag())
+                                          .replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+
+    // The canvas frame, kept as an image, has the style's pixels, and follows
+    // a new palette, size and frame at once.
+    void canvasFrameIsTheStyles()
+    {
+        QwtPlot plot;
+        auto *canvas = new FrameCanvas(&plot);
+        plot.setCanvas(canvas);
+        plot.resize(400, 300);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QVERIFY(canvas->frameWidth() > 0);
+        const auto same = [canvas] {
+            const QImage style = canvas->frame(false);
+            for (int again = 0; again < 2; ++again) {
+                if (canvas->frame(true) != style || !canvas->borderFromImage())
+                    return false;
+            }
+            return style.pixel(0, 0) != qRgb(40, 90, 60);
+        };
+        QVERIFY(same());
+        QPalette palette = canvas->palette();
+        palette.setColor(QPalette::Dark, QColor(200, 30, 30));
+        palette.setColor(QPalette::Light, QColor(30, 30, 200));
+        palette.setColor(QPalette::Shadow, QColor(250, 250, 0));
+        canvas->setPalette(palette);
+        QVERIFY(same());
+        canvas->setLineWidth(4);
+        QVERIFY(same());
+        plot.resize(300, 420);
+        QTRY_COMPARE(canvas->height() > 300, true);
+        QVERIFY(same());
+        canvas->setFrameStyle(QFrame::Box | QFrame::Raised);
+        QVERIFY(same());
     }
 
     // Double clicks open the object's editor; a loudspeaker icon over a

@@ -1,0 +1,86 @@
+#include "scenario/venue/venueplotcanvas.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOption>
+
+VenuePlotCanvas::VenuePlotCanvas(QwtPlot *plot) : QwtPlotCanvas(plot) {}
+
+bool VenuePlotCanvas::Key::operator==(const Key &other) const
+{
+    return rect == other.rect && frameStyle == other.frameStyle && lineWidth == other.lineWidth &&
+           midLineWidth == other.midLineWidth && palette == other.palette && colourGroup == other.colourGroup &&
+           state == other.state && style == other.style && ratio == other.ratio;
+}
+
+void VenuePlotCanvas::drawBorder(QPainter *painter)
+{
+    m_used = false;
+    // An opaque frame copied over the canvas leaves the pixels the style
+    // draws; a rounded frame, a transformed or translucent painter, or a
+    // vector device draws through the style.
+    const QPaintEngine *engine = painter->paintEngine();
+    const QTransform device = painter->deviceTransform();
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    if (borderRadius() > 0.0 || !engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver || device.type() > QTransform::TxScale ||
+        device.m11() != ratio || device.m22() != ratio || device.dx() != 0.0 || device.dy() != 0.0) {
+        QwtPlotCanvas::drawBorder(painter);
+        return;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    Key key;
+    key.rect = rect();
+    key.frameStyle = frameStyle();
+    key.lineWidth = lineWidth();
+    key.midLineWidth = midLineWidth();
+    key.palette = option.palette.cacheKey();
+    key.colourGroup = int(option.palette.currentColorGroup());
+    key.state = int(option.state);
+    key.style = style();
+    key.ratio = ratio;
+    if (m_border.isNull() || !(key == m_key)) {
+        m_key = key;
+        m_border = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_border.setDevicePixelRatio(ratio);
+        m_border.fill(Qt::transparent);
+        {
+            QPainter image(&m_border);
+            image.setRenderHints(painter->renderHints());
+            QwtPlotCanvas::drawBorder(&image);
+        }
+        // Most styles draw the frame in the strips around the contents:
+        // then only those are copied.
+        const QRect inside(contentsRect().topLeft() * ratio, contentsRect().size() * ratio);
+        m_stripsOnly = true;
+        for (int y = inside.top(); m_stripsOnly && y <= inside.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(m_border.constScanLine(y));
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (qAlpha(line[x]) != 0) {
+                    m_stripsOnly = false;
+                    break;
+                }
+            }
+        }
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (m_stripsOnly) {
+        const QRect all = rect();
+        const QRect inside = contentsRect();
+        const QRect strips[] = {QRect(all.left(), all.top(), all.width(), inside.top() - all.top()),
+                                QRect(all.left(), inside.bottom() + 1, all.width(), all.bottom() - inside.bottom()),
+                                QRect(all.left(), inside.top(), inside.left() - all.left(), inside.height()),
+                                QRect(inside.right() + 1, inside.top(), all.right() - inside.right(), inside.height())};
+        for (const QRect &strip : strips) {
+            if (!strip.isEmpty())
+                painter->drawImage(strip, m_border,
+                                   QRect(strip.topLeft() * ratio, strip.size() * ratio));
+        }
+    } else {
+        painter->drawImage(QPoint(0, 0), m_border);
+    }
+    painter->restore();
+    m_used = true;
+}
