@@ -234,6 +234,9 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
     // Batches of 50 ms are at the mercy of one late thread: the ratio is taken
     // over all iterations' summed times as well as per batch.
     double sumSeq = 0.0, sumPar = 0.0;
+    // Each run's time one after another, summed over the batches: the shape
+    // of the work the ceiling is measured for.
+    QVector<double> runSeconds(8, 0.0);
     bool allSame = true;
     for (auto _ : state) {
         std::vector<std::vector<double>> sequential(8), parallel(8);
@@ -249,6 +252,7 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
                 seqTimes[size_t(i)].wall = optWall([&] { sequential[size_t(i)] = optFilterValues(optRun(i)); });
                 seqTimes[size_t(i)].cpu = threadSeconds() - c0;
                 longest = std::max(longest, seqTimes[size_t(i)].wall);
+                runSeconds[i] += seqTimes[size_t(i)].wall;
             }
         });
         const double cpu1 = processSeconds();
@@ -312,8 +316,14 @@ void BM_BeamEightDefaultRuns_ParallelAgainstSequential(benchmark::State &state)
     }
     if (sumPar > 0.0) {
         state.counters["throughput_ratio_all_batches"] = sumSeq / sumPar;
-        // The machine's own ceiling for eight tasks of the runs' mean length.
-        const double ceiling = parallelCeiling(8, sumSeq / (8.0 * double(state.iterations())));
+        // The machine's own ceiling for eight tasks of the runs' own lengths:
+        // at once they take at least the longest one's time, so equal tasks
+        // of the mean length would ask for a speed-up the runs cannot have.
+        for (double &seconds : runSeconds)
+            seconds /= double(state.iterations());
+        const double ceiling = parallelCeiling(runSeconds);
+        std::printf("  equal tasks of the runs' mean length: ceiling %.2fx\n",
+                    parallelCeiling(8, sumSeq / (8.0 * double(state.iterations()))));
         std::printf("Eight MOM runs over %d batches: %.2f s one after another, %.2f s at once; results %s\n",
                     int(state.iterations()), sumSeq, sumPar, allSame ? "identical" : "DIFFERENT");
         reportAgainstCeiling(state, "Eight MOM runs on the pool", sumSeq / sumPar, ceiling);

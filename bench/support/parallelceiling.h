@@ -6,18 +6,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
-// What this machine gives parallel work of a given grain: `tasks` copies of a
-// fixed arithmetic loop of about `taskSeconds` each (no memory traffic, no
-// locks), run one after another and then at once on the global pool, over
-// `rounds` rounds; returns the ratio of the summed times. A virtual machine
-// whose processors share physical cores, or a loaded one, gives well under
-// `tasks` even for this loop, and no program's batch of equal work can do
-// better than it.
-inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
+// What this machine gives parallel work of a given shape: one copy of a fixed
+// arithmetic loop per task, each about as long as the task's entry in
+// `taskSeconds` (no memory traffic, no locks), run one after another and then
+// at once on the global pool, over `rounds` rounds; returns the ratio of the
+// summed times. A virtual machine whose processors share physical cores, or a
+// loaded one, gives well under the number of tasks even for this loop, and
+// tasks of unequal lengths at once take at least the longest one's time: no
+// program's batch of work of that shape can do better than this.
+inline double parallelCeiling(const QVector<double> &taskSeconds, int rounds = 5)
 {
     using Clock = std::chrono::steady_clock;
     const auto loop = [](long n) {
@@ -26,35 +28,45 @@ inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
             s += std::sqrt(double(i));
         return s;
     };
-    // Calibrate the loop's length on this thread.
+    // Calibrate the loop's rate on this thread.
     long n = 1000000;
+    double perStep = 0.0;
     for (;;) {
         const auto t0 = Clock::now();
         volatile double sink = loop(n);
         (void)sink;
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
         if (t > 0.005) {
-            n = long(double(n) * taskSeconds / t);
+            perStep = t / double(n);
             break;
         }
         n *= 4;
     }
+    QVector<long> steps;
+    for (double seconds : taskSeconds)
+        steps.push_back(std::max(1L, long(seconds / perStep)));
     double sequential = 0.0, atOnce = 0.0;
     volatile double sink = 0.0;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
-        for (int i = 0; i < tasks; ++i)
-            sink = sink + loop(n);
+        for (long taskSteps : steps)
+            sink = sink + loop(taskSteps);
         sequential += std::chrono::duration<double>(Clock::now() - t0).count();
         t0 = Clock::now();
         QVector<QFuture<double>> runs;
-        for (int i = 0; i < tasks; ++i)
-            runs.push_back(QtConcurrent::run([loop, n] { return loop(n); }));
+        for (long taskSteps : steps)
+            runs.push_back(QtConcurrent::run([loop, taskSteps] { return loop(taskSteps); }));
         for (QFuture<double> &run : runs)
             sink = sink + run.result();
         atOnce += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     return atOnce > 0.0 ? sequential / atOnce : 0.0;
+}
+
+// The ceiling for `tasks` equal tasks of about `taskSeconds` each.
+inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
+{
+    return parallelCeiling(QVector<double>(tasks, taskSeconds), rounds);
 }
 
 // A pool's speed-up is judged against what the machine gives equal work of
