@@ -37,6 +37,14 @@ public:
     // bit for bit what response() gives: callers that evaluate many sections
     // at the same points compute the sines once.
     std::complex<double> responseAtUnit(double c1, double s1) const;
+    void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                   std::complex<double> *values) const override;
+    // Multiplies values[i] by the product of the sections' responses at i *
+    // angularStep, in section order, as the sections' own calls would (each
+    // rounding step of the unit-circle point aside); sections of one sample
+    // rate share the points.
+    static void multiplySectionsOnSteps(const BiquadFilter *sections, std::size_t sectionCount, double angularStep,
+                                        std::size_t count, std::complex<double> *values);
 
     double frequency() const { return m_frequency; }
     int type() const { return m_type; }
@@ -46,6 +54,9 @@ public:
     const Coefficients &coefficients() const { return m_c; }
 
 private:
+    // (re[m] + i im[m]) times responseAtUnit(c1[m], s1[m]) for m < count.
+    void multiplyAtUnit(const double *c1, const double *s1, std::size_t count, double *re, double *im) const;
+
     Coefficients m_c;
     double m_frequency;
     int32_t m_type;

@@ -44,7 +44,8 @@ arma::cx_vec usableMeasurement(const arma::cx_fvec &measurement, const SpectrumG
         return {};
     }
     arma::cx_vec resampled = nearestResample(cleaned, measurementGrid, designGrid);
-    if (!arma::any(arma::abs(resampled) > 0.0)) {
+    const auto nonZero = [](const std::complex<double> &v) { return v != std::complex<double>(0.0, 0.0); };
+    if (std::none_of(resampled.begin(), resampled.end(), nonZero)) {
         qCWarning(lcDsp) << "Crossover FIR: the measurement has no values on the design grid; designing without it";
         return {};
     }
@@ -56,7 +57,10 @@ arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, do
 {
     const arma::uword n = m.n_elem;
     centroid = impulseCentroidIndex(arma::cx_fvec(arma::conv_to<arma::cx_fvec>::from(m)));
-    arma::vec a = arma::abs(m);
+    arma::vec r(n);
+    for (arma::uword k = 0; k < n; ++k)
+        r[k] = magnitudeOf(m[k]);
+    arma::vec a = r;
     if (p.lowPassOnly) {
         const arma::vec s = fractionalOctaveSmooth(a, 1.0, 1.0);
         const double j = s.max() / 3.1627767086029053;
@@ -71,13 +75,26 @@ arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, do
     }
     a = fractionalOctaveSmooth(a, 1.0, p.smoothingOctFraction);
     const double floorValue = a.max() / 100.0;
-    a = arma::clamp(a, floorValue, arma::datum::inf);
     arma::cx_vec e(n);
     for (arma::uword k = 0; k < n; ++k) {
-        const double r = std::abs(m[k]);
-        e[k] = r > 0.0 ? m[k] * (a[k] / r) : std::complex<double>(a[k], 0.0);
+        const double level = a[k] < floorValue ? floorValue : a[k];
+        e[k] = r[k] > 0.0 ? m[k] * (level / r[k]) : std::complex<double>(level, 0.0);
     }
     return e;
+}
+
+// x / y by the scaled division (no overflow of the squares); y is finite and
+// not zero.
+std::complex<double> scaledQuotient(std::complex<double> x, std::complex<double> y)
+{
+    if (std::fabs(y.real()) >= std::fabs(y.imag())) {
+        const double r = y.imag() / y.real();
+        const double d = y.real() + y.imag() * r;
+        return {(x.real() + x.imag() * r) / d, (x.imag() - x.real() * r) / d};
+    }
+    const double r = y.real() / y.imag();
+    const double d = y.imag() + y.real() * r;
+    return {(x.real() * r + x.imag()) / d, (x.imag() * r - x.real()) / d};
 }
 
 arma::fvec crossoverWindowOf(const FirDesignParameters &p, double fs, double centroid)
@@ -226,23 +243,28 @@ FirFilterPtr designCrossoverFir(const arma::cx_fvec &measurement, const Spectrum
     const SpectrumGrid g = SpectrumGrid::forSampleRate(fs);
     const arma::uword n = g.pointCount;
 
+    // The target with its pure-delay tail, evaluated on the design grid's
+    // steps (no sine and cosine per bin where the target is made of filters).
     arma::cx_vec t(n);
-    for (arma::uword k = 0; k < n; ++k)
-        t[k] = target.response(double(k) * g.angularStep);
-    t = linearPhaseTail(t, g, p.targetDelay);
+    target.responseOnSteps(g.angularStep, n, t.memptr());
+    applyLinearPhaseTail(t, g, p.targetDelay);
 
-    arma::cx_vec e(n, arma::fill::value(std::complex<double>(1.0, 0.0)));
+    arma::cx_vec e;
     double centroid = 0.0;
     const arma::cx_vec resampled =
         p.equalizeMeasurement ? usableMeasurement(measurement, measurementGrid, g) : arma::cx_vec();
     const bool equalised = !resampled.is_empty();
     if (equalised) {
         e = equaliserOf(resampled, p, centroid);
-        t /= e;
+        for (arma::uword k = 0; k < n; ++k)
+            t[k] = scaledQuotient(t[k], e[k]);
+    } else if (p.useOptimizer) {
+        e.set_size(n);
+        e.fill(std::complex<double>(1.0, 0.0));
     }
 
     const arma::fvec window = crossoverWindowOf(p, fs, centroid);
-    arma::fvec taps = spectrumToTaps(hermitianSpectrum(t), g, window, NormalisationBand{});
+    arma::fvec taps = halfSpectrumToTaps(t, window);
     if (p.useOptimizer) {
         const CoefficientMinimizer &m = minimizer ? minimizer : crossoverFirMinimizer();
         taps = refinedTaps(taps, RefinementCost(t, e, g, p.targetDelay), m);

@@ -4,6 +4,7 @@
 
 #include <armadillo>
 #include <complex>
+#include <cstddef>
 #include <memory>
 
 namespace Pxa {
@@ -22,6 +23,12 @@ public:
     virtual arma::cx_fvec responseOnGrid() const;
     // The filter's pure delay in seconds.
     virtual double delay() const { return 0.0; }
+    // Multiplies values[i] by the response at i * angularStep for every
+    // i < count: what response() gives there, to within rounding. The default
+    // asks response() point by point; biquads and chains of them rotate the
+    // unit-circle point from bin to bin instead of a sine and cosine per bin.
+    virtual void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                           std::complex<double> *values) const;
 
     // The response sampled on another grid; the filter's own grid is not used.
     arma::cx_fvec responseOnGrid(const FrequencyGrid &grid) const;

@@ -116,4 +116,9 @@ std::complex<double> IirFilter::response(double omega) const
     return h;
 }
 
+void IirFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count, std::complex<double> *values) const
+{
+    BiquadFilter::multiplySectionsOnSteps(m_sections.data(), m_sections.size(), angularStep, count, values);
+}
+
 } // namespace Pxa

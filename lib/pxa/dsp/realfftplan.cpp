@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -122,6 +123,23 @@ void RealFftPlan::forward(const arma::fvec &samples, arma::cx_fvec &bins) const
     }
     Scratch &s = scratch(m_n);
     std::copy(samples.begin(), samples.end(), s.real.get());
+    fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), s.bins.get());
+    std::copy_n(reinterpret_cast<const std::complex<float> *>(s.bins.get()), nb, bins.begin());
+}
+
+void RealFftPlan::forwardPadded(const float *samples, arma::uword count, arma::cx_fvec &bins) const
+{
+    const arma::uword nb = binCount();
+    bins.set_size(nb);
+    Scratch &s = scratch(m_n);
+    const arma::uword used = std::min(count, m_n);
+    std::copy_n(samples, used, s.real.get());
+    std::fill(s.real.get() + used, s.real.get() + m_n, 0.0f);
+    auto *out = reinterpret_cast<fftwf_complex *>(bins.memptr());
+    if (aligned(out)) {
+        fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), out);
+        return;
+    }
     fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), s.bins.get());
     std::copy_n(reinterpret_cast<const std::complex<float> *>(s.bins.get()), nb, bins.begin());
 }

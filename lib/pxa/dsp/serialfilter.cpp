@@ -12,6 +12,13 @@ std::complex<double> SerialFilter::response(double omega) const
     return h;
 }
 
+void SerialFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                             std::complex<double> *values) const
+{
+    for (const FilterPtr &f : m_filters)
+        f->multiplyByResponseOnSteps(angularStep, count, values);
+}
+
 double SerialFilter::delay() const
 {
     double d = 0.0;

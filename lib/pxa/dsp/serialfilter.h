@@ -15,6 +15,8 @@ public:
 
     std::complex<double> response(double omega) const override;
     double delay() const override;
+    void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                   std::complex<double> *values) const override;
 
     // Appends a member and returns its index.
     int append(FilterPtr filter);

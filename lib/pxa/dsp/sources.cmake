@@ -11,6 +11,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/curvetable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unitcirclesteps.h
+  ${CMAKE_CURRENT_LIST_DIR}/unitcirclesteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.h
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrumfilter.h

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Pxa;
@@ -36,6 +37,11 @@ public:
         m_chain.append(std::make_shared<IirFilter>(5000.0, 0, IirFilter::LinkwitzRiley, 4, g));
     }
     std::complex<double> response(double omega) const override { return m_chain.response(omega); }
+    void responseOnSteps(double angularStep, std::size_t count, std::complex<double> *out) const override
+    {
+        std::fill_n(out, count, std::complex<double>(1.0, 0.0));
+        m_chain.multiplyByResponseOnSteps(angularStep, count, out);
+    }
 
 private:
     SerialFilter m_chain;
