@@ -1,5 +1,6 @@
 #include "pxa/dsp/biquadfilter.h"
 
+#include "pxa/dsp/biquadlanes.h"
 #include "pxa/dsp/unitcirclesteps.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace Pxa {
 
@@ -139,36 +141,6 @@ std::complex<double> BiquadFilter::responseAtUnit(double c1, double s1) const
     return {(nr * r + ni) / d, (ni * r - nr) / d};
 }
 
-void BiquadFilter::multiplyAtUnit(const double *c1, const double *s1, std::size_t count, double *re,
-                                  double *im) const
-{
-    // responseAtUnit() without branches, so that the loop runs in vector
-    // lanes: the same scaled division, its two cases chosen by selection.
-    const double b0 = m_c.b0, b1 = m_c.b1, b2 = m_c.b2, a1 = m_c.a1, a2 = m_c.a2;
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t m = 0; m < count; ++m) {
-        const double c = c1[m], s = s1[m];
-        const double c2 = c * c - s * s, s2 = 2.0 * s * c;
-        const double nr = b0 + b1 * c + b2 * c2;
-        const double ni = -(b1 * s + b2 * s2);
-        const double dr = 1.0 + a1 * c + a2 * c2;
-        const double di = -(a1 * s + a2 * s2);
-        const bool realLarger = std::fabs(dr) >= std::fabs(di);
-        const double p = realLarger ? dr : di, q = realLarger ? di : dr;
-        const double r = q / p;
-        const double d = p + q * r;
-        const double x = realLarger ? nr : ni, y = realLarger ? ni : nr;
-        const double u = realLarger ? 1.0 : r, w = realLarger ? r : 1.0;
-        const bool unusable = !(std::fabs(dr) <= std::numeric_limits<double>::max())
-                              || !(std::fabs(di) <= std::numeric_limits<double>::max()) || (dr == 0.0 && di == 0.0);
-        const double hr = unusable ? nan : (x + y * r) / d;
-        const double hi = unusable ? nan : (ni * u - nr * w) / d;
-        const double vr = re[m], vi = im[m];
-        re[m] = vr * hr - vi * hi;
-        im[m] = vr * hi + vi * hr;
-    }
-}
-
 void BiquadFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count,
                                              std::complex<double> *values) const
 {
@@ -183,24 +155,26 @@ void BiquadFilter::multiplySectionsOnSteps(const BiquadFilter *sections, std::si
     while (first < sectionCount) {
         // The run of sections that share a sample rate shares the points.
         const double fs = sections[first].m_grid.sampleRate;
-        std::size_t end = first + 1;
-        while (end < sectionCount && sections[end].m_grid.sampleRate == fs)
-            ++end;
+        std::vector<BiquadLaneSection> run;
+        for (std::size_t i = first; i < sectionCount && sections[i].m_grid.sampleRate == fs; ++i) {
+            const Coefficients &k = sections[i].m_c;
+            run.push_back({k.b0, k.b1, k.b2, k.a1, k.a2});
+        }
         const UnitCircleSteps steps(angularStep / fs);
         for (std::size_t b = 0; b < count; b += block) {
             const std::size_t length = std::min(block, count - b);
-            double c[block], s[block], re[block], im[block];
-            steps.block(b, length, c, s);
+            // A whole block in the lanes; the points past the end are not stored.
+            double c[block], s[block], re[block] = {}, im[block] = {};
+            steps.block(b, c, s);
             for (std::size_t m = 0; m < length; ++m) {
                 re[m] = values[b + m].real();
                 im[m] = values[b + m].imag();
             }
-            for (std::size_t i = first; i < end; ++i)
-                sections[i].multiplyAtUnit(c, s, length, re, im);
+            multiplyBiquadSectionsInLanes(run.data(), run.size(), c, s, block, re, im);
             for (std::size_t m = 0; m < length; ++m)
                 values[b + m] = {re[m], im[m]};
         }
-        first = end;
+        first += run.size();
     }
 }
 

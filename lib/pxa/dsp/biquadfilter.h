@@ -54,9 +54,6 @@ public:
     const Coefficients &coefficients() const { return m_c; }
 
 private:
-    // (re[m] + i im[m]) times responseAtUnit(c1[m], s1[m]) for m < count.
-    void multiplyAtUnit(const double *c1, const double *s1, std::size_t count, double *re, double *im) const;
-
     Coefficients m_c;
     double m_frequency;
     int32_t m_type;

@@ -294,7 +294,7 @@ void applyLinearPhaseTail(arma::cx_vec &h, const FrequencyGrid &grid, double tau
     double c[block], s[block];
     for (arma::uword b = k; b < n; b += block) {
         const std::size_t length = std::min<std::size_t>(block, n - b);
-        steps.block(b, length, c, s);
+        steps.block(b, c, s);
         for (std::size_t m = 0; m < length; ++m) {
             const double r = magnitudeOf(h[b + m]);
             h[b + m] = {r * c[m], r * s[m]};

@@ -12,11 +12,11 @@ UnitCircleSteps::UnitCircleSteps(double angle) : m_angle(angle)
     }
 }
 
-void UnitCircleSteps::block(std::size_t first, std::size_t length, double *c, double *s) const
+void UnitCircleSteps::block(std::size_t first, double *c, double *s) const
 {
     const double x = double(first) * m_angle;
     const double anchorCos = std::cos(x), anchorSin = std::sin(x);
-    for (std::size_t m = 0; m < length && m < blockLength; ++m) {
+    for (std::size_t m = 0; m < blockLength; ++m) {
         c[m] = anchorCos * m_cos[m] - anchorSin * m_sin[m];
         s[m] = anchorSin * m_cos[m] + anchorCos * m_sin[m];
     }

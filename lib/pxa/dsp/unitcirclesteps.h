@@ -16,9 +16,8 @@ public:
 
     explicit UnitCircleSteps(double angle);
 
-    // c[m] = cos((first + m) a), s[m] = sin((first + m) a) for m < length
-    // (at most blockLength).
-    void block(std::size_t first, std::size_t length, double *c, double *s) const;
+    // c[m] = cos((first + m) a), s[m] = sin((first + m) a) for m < blockLength.
+    void block(std::size_t first, double *c, double *s) const;
 
 private:
     double m_angle;
