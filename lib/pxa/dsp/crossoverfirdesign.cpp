@@ -52,12 +52,28 @@ arma::cx_vec usableMeasurement(const arma::cx_fvec &measurement, const SpectrumG
     return resampled;
 }
 
-// The equaliser E of a resampled measurement, and its impulse centroid P.
-arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, double &centroid)
+// x / y by the scaled division (no overflow of the squares); y is finite and
+// not zero.
+std::complex<double> scaledQuotient(std::complex<double> x, std::complex<double> y)
+{
+    if (std::fabs(y.real()) >= std::fabs(y.imag())) {
+        const double r = y.imag() / y.real();
+        const double d = y.real() + y.imag() * r;
+        return {(x.real() + x.imag() * r) / d, (x.imag() - x.real() * r) / d};
+    }
+    const double r = y.real() / y.imag();
+    const double d = y.imag() + y.real() * r;
+    return {(x.real() * r + x.imag()) / d, (x.imag() * r - x.real()) / d};
+}
+
+// The equaliser E of a resampled measurement, and its impulse centroid P;
+// divides target (n values, when given) by E.
+arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, double &centroid,
+                         std::complex<double> *target)
 {
     const arma::uword n = m.n_elem;
     centroid = impulseCentroidIndex(arma::cx_fvec(arma::conv_to<arma::cx_fvec>::from(m)));
-    arma::vec r(n);
+    arma::vec r(n, arma::fill::none);
     for (arma::uword k = 0; k < n; ++k)
         r[k] = magnitudeOf(m[k]);
     arma::vec a = r;
@@ -75,26 +91,25 @@ arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, do
     }
     a = fractionalOctaveSmooth(a, 1.0, p.smoothingOctFraction);
     const double floorValue = a.max() / 100.0;
-    arma::cx_vec e(n);
+    arma::cx_vec e(n, arma::fill::none);
     for (arma::uword k = 0; k < n; ++k) {
         const double level = a[k] < floorValue ? floorValue : a[k];
         e[k] = r[k] > 0.0 ? m[k] * (level / r[k]) : std::complex<double>(level, 0.0);
+        if (target) {
+            // t / e = t conj(m) / (r level): one division, no square root.
+            const double scale = r[k] > 0.0 ? r[k] * level : level;
+            const std::complex<double> x = r[k] > 0.0 ? std::conj(m[k]) : std::complex<double>(1.0, 0.0);
+            if (scale > 1e-280 && scale < 1e280) {
+                const std::complex<double> tx(target[k].real() * x.real() - target[k].imag() * x.imag(),
+                                              target[k].real() * x.imag() + target[k].imag() * x.real());
+                const double inverse = 1.0 / scale;
+                target[k] = {tx.real() * inverse, tx.imag() * inverse};
+            } else {
+                target[k] = scaledQuotient(target[k], e[k]);
+            }
+        }
     }
     return e;
-}
-
-// x / y by the scaled division (no overflow of the squares); y is finite and
-// not zero.
-std::complex<double> scaledQuotient(std::complex<double> x, std::complex<double> y)
-{
-    if (std::fabs(y.real()) >= std::fabs(y.imag())) {
-        const double r = y.imag() / y.real();
-        const double d = y.real() + y.imag() * r;
-        return {(x.real() + x.imag() * r) / d, (x.imag() - x.real() * r) / d};
-    }
-    const double r = y.real() / y.imag();
-    const double d = y.imag() + y.real() * r;
-    return {(x.real() * r + x.imag()) / d, (x.imag() * r - x.real()) / d};
 }
 
 arma::fvec crossoverWindowOf(const FirDesignParameters &p, double fs, double centroid)
@@ -245,7 +260,7 @@ FirFilterPtr designCrossoverFir(const arma::cx_fvec &measurement, const Spectrum
 
     // The target with its pure-delay tail, evaluated on the design grid's
     // steps (no sine and cosine per bin where the target is made of filters).
-    arma::cx_vec t(n);
+    arma::cx_vec t(n, arma::fill::none);
     target.responseOnSteps(g.angularStep, n, t.memptr());
     applyLinearPhaseTail(t, g, p.targetDelay);
 
@@ -255,9 +270,7 @@ FirFilterPtr designCrossoverFir(const arma::cx_fvec &measurement, const Spectrum
         p.equalizeMeasurement ? usableMeasurement(measurement, measurementGrid, g) : arma::cx_vec();
     const bool equalised = !resampled.is_empty();
     if (equalised) {
-        e = equaliserOf(resampled, p, centroid);
-        for (arma::uword k = 0; k < n; ++k)
-            t[k] = scaledQuotient(t[k], e[k]);
+        e = equaliserOf(resampled, p, centroid, t.memptr());
     } else if (p.useOptimizer) {
         e.set_size(n);
         e.fill(std::complex<double>(1.0, 0.0));

@@ -130,8 +130,15 @@ double impulseOnsetIndex(const arma::cx_vec &x, double levelDb) { return onsetOf
 
 double impulseCentroidIndex(const arma::cx_fvec &x)
 {
+    // centroidIndex(h % h) without the vector of squares.
     const arma::fvec h = impulseResponse(x);
-    return centroidIndex(arma::fvec(h % h));
+    float num = 0, den = 0;
+    for (arma::uword i = 0; i < h.n_elem; ++i) {
+        const float w = h[i] * h[i];
+        num += float(i) * w;
+        den += w;
+    }
+    return double(num / den);
 }
 
 double impulseCentroidIndex(const arma::cx_vec &x)
@@ -179,8 +186,8 @@ void fractionalOctaveSmoothInto(const double *x, std::size_t n, double step, dou
 
 arma::vec fractionalOctaveSmooth(const arma::vec &x, double step, double fraction)
 {
-    arma::vec out(x.n_elem);
-    arma::vec sums(x.n_elem);
+    arma::vec out(x.n_elem, arma::fill::none);
+    arma::vec sums(x.n_elem, arma::fill::none);
     fractionalOctaveSmoothInto(x.memptr(), x.n_elem, step, fraction, sums.memptr(), out.memptr());
     return out;
 }
@@ -315,7 +322,7 @@ arma::cx_vec nearestResample(const arma::cx_fvec &v, const FrequencyGrid &source
     arma::cx_vec out(target.pointCount, arma::fill::zeros);
     const double r = target.angularStep / sourceGrid.angularStep;
     if (r == 1.0) {
-        // Point i is point i.
+        // Point i is point i (the rest stays 0).
         const arma::uword common = std::min(out.n_elem, arma::uword(v.n_elem));
         for (arma::uword i = 0; i < common; ++i)
             out[i] = std::complex<double>(v[i].real(), v[i].imag());

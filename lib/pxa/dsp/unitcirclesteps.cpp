@@ -12,7 +12,7 @@ UnitCircleSteps::UnitCircleSteps(double angle) : m_angle(angle)
     }
 }
 
-void UnitCircleSteps::block(std::size_t first, double *c, double *s) const
+void UnitCircleSteps::block(std::size_t first, double *__restrict c, double *__restrict s) const
 {
     const double x = double(first) * m_angle;
     const double anchorCos = std::cos(x), anchorSin = std::sin(x);
