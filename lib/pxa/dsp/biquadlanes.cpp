@@ -14,7 +14,6 @@ namespace {
 
 typedef double BiquadLanes2 __attribute__((vector_size(16)));
 typedef double BiquadLanes4 __attribute__((vector_size(32)));
-typedef double BiquadLanes8 __attribute__((vector_size(64)));
 
 #define BIQUAD_LANES_INLINE inline __attribute__((always_inline))
 
@@ -129,15 +128,15 @@ BIQUAD_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size
 
 BIQUAD_LANES_WIDTH(2, BiquadLanes2, __attribute__((flatten)))
 BIQUAD_LANES_WIDTH(4, BiquadLanes4, __attribute__((flatten, target("avx2,fma"))))
-BIQUAD_LANES_WIDTH(8, BiquadLanes8, __attribute__((flatten, target("avx512f,fma"))))
 
 #undef BIQUAD_LANES_WIDTH
 
+// Four lanes at most: the cascades run between scalar code and the transforms'
+// 256-bit codelets, where 512-bit lanes measured slower (their division and
+// the processor's change of width).
 int biquadWidestLanes()
 {
-    static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma")  ? 8
-                              : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
-                                                                                                 : 2;
+    static const int widest = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4 : 2;
     return widest;
 }
 
@@ -146,17 +145,10 @@ int biquadWidestLanes()
 void multiplyBiquadSectionsInLanes(const BiquadLaneSection *sections, std::size_t sectionCount, const double *c,
                                    const double *s, std::size_t count, double *re, double *im)
 {
-    switch (biquadWidestLanes()) {
-    case 8:
-        sections8(sections, sectionCount, c, s, count, re, im);
-        break;
-    case 4:
+    if (biquadWidestLanes() == 4)
         sections4(sections, sectionCount, c, s, count, re, im);
-        break;
-    default:
+    else
         sections2(sections, sectionCount, c, s, count, re, im);
-        break;
-    }
 }
 
 } // namespace Pxa

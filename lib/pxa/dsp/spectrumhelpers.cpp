@@ -172,15 +172,19 @@ void fractionalOctaveSmoothInto(const double *x, std::size_t n, double step, dou
         running += x[i];
         sums[i] = running;
     }
-    // A step of 1 leaves the products and quotients by it as they are.
-    const bool unitStep = step == 1.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double below = unitStep ? double(i) / c : (double(i) * step / c) / step;
-        const double above = unitStep ? double(i) * c : (double(i) * step * c) / step;
+    const auto mean = [&](std::size_t i, double below, double above) {
         const auto lo = std::size_t(roundHalfAway(below));
         const auto hi = std::min(std::size_t(roundHalfAway(above)), n - 1);
         const double before = lo > 0 ? sums[lo - 1] : 0.0;
         out[i] = (sums[hi] - before) / double(hi - lo + 1);
+    };
+    // A step of 1 leaves the products and quotients by it as they are.
+    if (step == 1.0) {
+        for (std::size_t i = 0; i < n; ++i)
+            mean(i, double(i) / c, double(i) * c);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            mean(i, (double(i) * step / c) / step, (double(i) * step * c) / step);
     }
 }
 
