@@ -252,7 +252,9 @@ arma::uword excessDelayEndOf(const arma::cx_vec &h, const FrequencyGrid &grid, d
     const auto phase = [&](long long i) { return std::atan2(h[arma::uword(i)].imag(), h[arma::uword(i)].real()); };
     // Whether the step from i to i + 1 ends the scan, as excessDelayEnd()
     // finds it from the phases.
-    const auto stops = [&](long long i) { return !(wrappedPhaseStep(phase(i), phase(i + 1)) / grid.angularStep <= tau); };
+    const auto stops = [&](long long i) {
+        return !(wrappedPhaseStep(phase(i), phase(i + 1)) / grid.angularStep <= tau);
+    };
     // The steps told apart without phases: z = h_i conj(h_{i+1}) has the
     // step's angle a in (-pi, pi]. With Re z < 0 the wrapped step lies below
     // -pi / 2, below the limit; with Re z > 0 it is a itself, on the limit's
