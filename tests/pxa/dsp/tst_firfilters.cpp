@@ -101,10 +101,12 @@ void TestFirFilters::responseMatchesTheTransform()
 }
 
 // The filter's response comes from the taps padded in the plan's own buffer:
-// the same bins as the transform of a padded (or cut) copy.
+// the same bins as the transform of a padded (or cut) copy, also where an
+// earlier, longer set of taps left values in that buffer.
 void TestFirFilters::paddedTransformIsTheTransformOfThePaddedTaps()
 {
-    for (const auto &[length, tapCount] : {std::pair<arma::uword, arma::uword>{16, 20}, {65536, 1024}, {65536, 0}}) {
+    for (const auto &[length, tapCount] :
+         {std::pair<arma::uword, arma::uword>{16, 20}, {65536, 1024}, {65536, 100}, {16, 3}, {65536, 0}}) {
         const RealFftPlan plan(length);
         arma::fvec taps(tapCount);
         for (arma::uword i = 0; i < tapCount; ++i)
