@@ -144,20 +144,26 @@ std::complex<double> BiquadFilter::responseAtUnit(double c1, double s1) const
 void BiquadFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count,
                                              std::complex<double> *values) const
 {
-    multiplySectionsOnSteps(this, 1, angularStep, count, values);
+    multiplySectionsOnSteps({this}, angularStep, count, values);
 }
 
-void BiquadFilter::multiplySectionsOnSteps(const BiquadFilter *sections, std::size_t sectionCount, double angularStep,
+bool BiquadFilter::appendBiquadSections(std::vector<const BiquadFilter *> &sections) const
+{
+    sections.push_back(this);
+    return true;
+}
+
+void BiquadFilter::multiplySectionsOnSteps(const std::vector<const BiquadFilter *> &sections, double angularStep,
                                            std::size_t count, std::complex<double> *values)
 {
     constexpr std::size_t block = UnitCircleSteps::blockLength;
     std::size_t first = 0;
-    while (first < sectionCount) {
+    while (first < sections.size()) {
         // The run of sections that share a sample rate shares the points.
-        const double fs = sections[first].m_grid.sampleRate;
+        const double fs = sections[first]->m_grid.sampleRate;
         std::vector<BiquadLaneSection> run;
-        for (std::size_t i = first; i < sectionCount && sections[i].m_grid.sampleRate == fs; ++i) {
-            const Coefficients &k = sections[i].m_c;
+        for (std::size_t i = first; i < sections.size() && sections[i]->m_grid.sampleRate == fs; ++i) {
+            const Coefficients &k = sections[i]->m_c;
             run.push_back({k.b0, k.b1, k.b2, k.a1, k.a2});
         }
         const UnitCircleSteps steps(angularStep / fs);

@@ -39,11 +39,11 @@ public:
     std::complex<double> responseAtUnit(double c1, double s1) const;
     void multiplyByResponseOnSteps(double angularStep, std::size_t count,
                                    std::complex<double> *values) const override;
+    bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const override;
     // Multiplies values[i] by the product of the sections' responses at i *
-    // angularStep, in section order, as the sections' own calls would (each
-    // rounding step of the unit-circle point aside); sections of one sample
-    // rate share the points.
-    static void multiplySectionsOnSteps(const BiquadFilter *sections, std::size_t sectionCount, double angularStep,
+    // angularStep, as the sections' own calls would to within rounding;
+    // consecutive sections of one sample rate are evaluated together.
+    static void multiplySectionsOnSteps(const std::vector<const BiquadFilter *> &sections, double angularStep,
                                         std::size_t count, std::complex<double> *values);
 
     double frequency() const { return m_frequency; }

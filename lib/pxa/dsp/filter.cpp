@@ -15,6 +15,11 @@ void Filter::multiplyByResponseOnSteps(double angularStep, std::size_t count, st
         values[i] *= response(double(i) * angularStep);
 }
 
+bool Filter::appendBiquadSections(std::vector<const BiquadFilter *> &) const
+{
+    return false;
+}
+
 arma::cx_fvec Filter::responseOnGrid(const FrequencyGrid &grid) const
 {
     arma::cx_fvec out(grid.pointCount);

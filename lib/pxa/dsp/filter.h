@@ -6,8 +6,11 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Pxa {
+
+class BiquadFilter;
 
 // An acoustic filter: a complex transfer value at any angular frequency (rad/s).
 // Filters are built once and then evaluated read-only, possibly from several
@@ -29,6 +32,10 @@ public:
     // unit-circle point from bin to bin instead of a sine and cosine per bin.
     virtual void multiplyByResponseOnSteps(double angularStep, std::size_t count,
                                            std::complex<double> *values) const;
+    // Appends the biquad sections whose product in order is this filter's
+    // response and returns true; a filter that is no such product appends
+    // nothing and returns false (the default).
+    virtual bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const;
 
     // The response sampled on another grid; the filter's own grid is not used.
     arma::cx_fvec responseOnGrid(const FrequencyGrid &grid) const;

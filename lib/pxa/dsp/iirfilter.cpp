@@ -118,7 +118,16 @@ std::complex<double> IirFilter::response(double omega) const
 
 void IirFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count, std::complex<double> *values) const
 {
-    BiquadFilter::multiplySectionsOnSteps(m_sections.data(), m_sections.size(), angularStep, count, values);
+    std::vector<const BiquadFilter *> sections;
+    appendBiquadSections(sections);
+    BiquadFilter::multiplySectionsOnSteps(sections, angularStep, count, values);
+}
+
+bool IirFilter::appendBiquadSections(std::vector<const BiquadFilter *> &sections) const
+{
+    for (const BiquadFilter &s : m_sections)
+        sections.push_back(&s);
+    return true;
 }
 
 } // namespace Pxa

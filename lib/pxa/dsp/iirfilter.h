@@ -29,6 +29,7 @@ public:
     std::complex<double> response(double omega) const override;
     void multiplyByResponseOnSteps(double angularStep, std::size_t count,
                                    std::complex<double> *values) const override;
+    bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const override;
 
     double frequency() const { return m_frequency; }
     int highPass() const { return m_highPass; }

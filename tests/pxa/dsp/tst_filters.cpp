@@ -381,6 +381,16 @@ void TestFilters::responseOnStepsMatchesPointByPoint_data()
         chain->append(std::make_shared<BiquadFilter>(2000.0, Bell, 1.4, 6.0, g));
         return chain;
     }) << 48000.0 << 8193;
+    QTest::newRow("nested chain with a delay between its biquads") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        auto inner = std::make_shared<SerialFilter>(g);
+        inner->append(std::make_shared<IirFilter>(120.0, 1, IirFilter::Butterworth, 5, g));
+        inner->append(std::make_shared<BiquadFilter>(800.0, LowShelf12, 0.8, -4.0, g));
+        auto chain = std::make_shared<SerialFilter>(g);
+        chain->append(inner);
+        chain->append(std::make_shared<GainDelayPhaseFilter>(0.0013, 0.8, 0.1, g));
+        chain->append(std::make_shared<IirFilter>(8000.0, 0, IirFilter::LinkwitzRiley, 8, g));
+        return chain;
+    }) << 48000.0 << 8193;
     QTest::newRow("gain, delay and phase, point by point") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
         return std::make_shared<GainDelayPhaseFilter>(0.0005, 1.5, 0.25, g);
     }) << 48000.0 << 8193;
@@ -439,7 +449,7 @@ void TestFilters::biquadLanesFallBackWhereTheDenominatorVanishes()
                                     BiquadFilter(9000.0, LowPass12, 0.7, 0.0, FrequencyGrid::forSampleRate(48000.0))};
     const FrequencyGrid g = FrequencyGrid::standard();
     std::vector<cd> got(g.pointCount, cd(1.0, 0.0));
-    BiquadFilter::multiplySectionsOnSteps(mixed.data(), mixed.size(), g.angularStep, got.size(), got.data());
+    BiquadFilter::multiplySectionsOnSteps({&mixed[0], &mixed[1], &mixed[2]}, g.angularStep, got.size(), got.data());
     for (arma::uword i = 97; i < g.pointCount; i += 97) {
         const double w = double(i) * g.angularStep;
         const cd want = mixed[0].response(w) * mixed[1].response(w) * mixed[2].response(w);
