@@ -120,12 +120,17 @@ std::complex<double> BiquadFilter::response(double omega) const
 
 std::complex<double> BiquadFilter::responseAtUnit(double c1, double s1) const
 {
+    return responseAtUnit(m_c, c1, s1);
+}
+
+std::complex<double> BiquadFilter::responseAtUnit(const Coefficients &k, double c1, double s1)
+{
     // z^-2 from z^-1 by the double-angle formulas.
     const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * s1 * c1;
-    const double nr = m_c.b0 + m_c.b1 * c1 + m_c.b2 * c2;
-    const double ni = -(m_c.b1 * s1 + m_c.b2 * s2);
-    const double dr = 1.0 + m_c.a1 * c1 + m_c.a2 * c2;
-    const double di = -(m_c.a1 * s1 + m_c.a2 * s2);
+    const double nr = k.b0 + k.b1 * c1 + k.b2 * c2;
+    const double ni = -(k.b1 * s1 + k.b2 * s2);
+    const double dr = 1.0 + k.a1 * c1 + k.a2 * c2;
+    const double di = -(k.a1 * s1 + k.a2 * s2);
 
     // Complex division scaled by the larger denominator component.
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

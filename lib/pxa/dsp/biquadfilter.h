@@ -37,6 +37,8 @@ public:
     // bit for bit what response() gives: callers that evaluate many sections
     // at the same points compute the sines once.
     std::complex<double> responseAtUnit(double c1, double s1) const;
+    // The same for a section's coefficients.
+    static std::complex<double> responseAtUnit(const Coefficients &coefficients, double c1, double s1);
     void multiplyByResponseOnSteps(double angularStep, std::size_t count,
                                    std::complex<double> *values) const override;
     bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const override;

@@ -1,5 +1,8 @@
 #include "pxa/dsp/biquadlanes.h"
 
+#include "pxa/dsp/biquadfilter.h"
+#include "pxa/dsp/doublelanes.h"
+
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -12,58 +15,14 @@ namespace Pxa {
 
 namespace {
 
-typedef double BiquadLanes2 __attribute__((vector_size(16)));
-typedef double BiquadLanes4 __attribute__((vector_size(32)));
-
-#define BIQUAD_LANES_INLINE inline __attribute__((always_inline))
+using lanes::laneCount;
+using lanes::lanesOf;
 
 template <typename V>
-constexpr int biquadLaneCount = int(sizeof(V) / sizeof(double));
-
-template <typename V>
-using BiquadLaneBits = decltype(V{} < V{});
-
-template <typename V>
-BIQUAD_LANES_INLINE V biquadLanesOf(double x)
-{
-    V v;
-    for (int i = 0; i < biquadLaneCount<V>; ++i)
-        v[i] = x;
-    return v;
-}
-
-template <typename V>
-BIQUAD_LANES_INLINE V biquadAbsLanes(V x)
-{
-    return (V)((BiquadLaneBits<V>)x & 0x7FFFFFFFFFFFFFFFLL);
-}
-
-// One section's H at (c, s) as BiquadFilter::responseAtUnit computes it.
-std::complex<double> biquadSectionAt(const BiquadLaneSection &k, double c, double s)
-{
-    const double c2 = c * c - s * s, s2 = 2.0 * s * c;
-    const double nr = k.b0 + k.b1 * c + k.b2 * c2;
-    const double ni = -(k.b1 * s + k.b2 * s2);
-    const double dr = 1.0 + k.a1 * c + k.a2 * c2;
-    const double di = -(k.a1 * s + k.a2 * s2);
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    if (!std::isfinite(dr) || !std::isfinite(di) || (dr == 0.0 && di == 0.0))
-        return {nan, nan};
-    if (std::fabs(dr) >= std::fabs(di)) {
-        const double r = di / dr;
-        const double d = dr + di * r;
-        return {(nr + ni * r) / d, (ni - nr * r) / d};
-    }
-    const double r = dr / di;
-    const double d = di + dr * r;
-    return {(nr * r + ni) / d, (ni * r - nr) / d};
-}
-
-template <typename V>
-BIQUAD_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size_t sectionCount, const double *c1,
+PXA_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size_t sectionCount, const double *c1,
                                     const double *s1, std::size_t count, double *re, double *im)
 {
-    constexpr int L = biquadLaneCount<V>;
+    constexpr int L = laneCount<V>;
     for (std::size_t m = 0; m + L <= count; m += L) {
         V c, s, vr, vi;
         std::memcpy(&c, c1 + m, sizeof c);
@@ -74,8 +33,8 @@ BIQUAD_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size
         const V c2 = c * c - s * s, s2 = 2.0 * s * c;
         // The cascade as one quotient: the products of the sections'
         // numerators and denominators, divided once.
-        V pnr = biquadLanesOf<V>(1.0), pni = biquadLanesOf<V>(0.0);
-        V pdr = biquadLanesOf<V>(1.0), pdi = biquadLanesOf<V>(0.0);
+        V pnr = lanesOf<V>(1.0), pni = lanesOf<V>(0.0);
+        V pdr = lanesOf<V>(1.0), pdi = lanesOf<V>(0.0);
         for (std::size_t i = 0; i < sectionCount; ++i) {
             const BiquadLaneSection &k = sections[i];
             const V nr = k.b0 + k.b1 * c + k.b2 * c2;
@@ -105,8 +64,10 @@ BIQUAD_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size
         } else {
             for (int j = 0; j < L; ++j) {
                 std::complex<double> h(1.0, 0.0);
-                for (std::size_t i = 0; i < sectionCount; ++i)
-                    h *= biquadSectionAt(sections[i], c[j], s[j]);
+                for (std::size_t i = 0; i < sectionCount; ++i) {
+                    const BiquadLaneSection &k = sections[i];
+                    h *= BiquadFilter::responseAtUnit({k.a1, k.a2, k.b0, k.b1, k.b2}, c[j], s[j]);
+                }
                 hr[j] = h.real();
                 hi[j] = h.imag();
             }
@@ -126,8 +87,8 @@ BIQUAD_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size
         sectionsIn<V>(sections, sectionCount, c, s, count, re, im);                                               \
     }
 
-BIQUAD_LANES_WIDTH(2, BiquadLanes2, __attribute__((flatten)))
-BIQUAD_LANES_WIDTH(4, BiquadLanes4, __attribute__((flatten, target("avx2,fma"))))
+BIQUAD_LANES_WIDTH(2, lanes::Lanes2, __attribute__((flatten)))
+BIQUAD_LANES_WIDTH(4, lanes::Lanes4, __attribute__((flatten, target("avx2,fma"))))
 
 #undef BIQUAD_LANES_WIDTH
 

@@ -6,6 +6,7 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadlanes.h
   ${CMAKE_CURRENT_LIST_DIR}/biquadlanes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/doublelanes.h
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h
   ${CMAKE_CURRENT_LIST_DIR}/crossoveredge.h
