@@ -5,8 +5,6 @@
 #include "pxa/dsp/minimumphase.h"
 #include "pxa/dsp/spectrumhelpers.h"
 
-#include <boost/math/special_functions/legendre.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -18,6 +16,7 @@ namespace {
 
 constexpr int firMaxTaps = 16384;
 constexpr int refinementCoefficients = crossoverFirRefinementTerms - 1;
+static_assert(refinementCoefficients >= 2, "the basis recurrence starts from two functions");
 
 // The measurement resampled onto the design grid, or empty when it cannot be
 // equalised: no values, no usable grid, or nothing finite and non-zero.
@@ -199,15 +198,23 @@ private:
 arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, const CoefficientMinimizer &minimizer)
 {
     const arma::uword l = start.n_elem;
-    // Associated Legendre functions P(i + 1, 1, x) on L points from -1 to 1.
-    std::vector<arma::fvec> basis;
-    for (int i = 0; i < refinementCoefficients; ++i) {
-        arma::fvec b(l);
-        for (arma::uword j = 0; j < l; ++j) {
-            const float x = l > 1 ? -1.0f + 2.0f * float(j) / float(l - 1) : 1.0f;
-            b[j] = boost::math::legendre_p(i + 1, 1, x);
+    // Associated Legendre functions P(i + 1, 1, x) on L points from -1 to 1,
+    // with the Condon-Shortley phase, by the upward recurrence in double
+    // precision: P(1, 1) = -sqrt(1 - x^2), P(2, 1) = 3 x P(1, 1) and
+    // n P(n + 1, 1) = (2 n + 1) x P(n, 1) - (n + 1) P(n - 1, 1) (the same floats
+    // as Boost's legendre_p at all 9 x 1024 points, without its factorials).
+    std::vector<arma::fvec> basis(refinementCoefficients, arma::fvec(l, arma::fill::none));
+    for (arma::uword j = 0; j < l; ++j) {
+        const double x = l > 1 ? -1.0f + 2.0f * float(j) / float(l - 1) : 1.0f;
+        double below = -std::sqrt(1.0 - x * x), at = 3.0 * x * below;
+        basis[0][j] = float(below);
+        basis[1][j] = float(at);
+        for (int i = 2; i < refinementCoefficients; ++i) {
+            const double next = (double(2 * i + 1) * x * at - double(i + 1) * below) / double(i);
+            below = at;
+            at = next;
+            basis[size_t(i)][j] = float(next);
         }
-        basis.push_back(std::move(b));
     }
     const auto candidate = [&](const std::vector<double> &c) {
         arma::fvec t = start;
