@@ -158,12 +158,8 @@ public:
     // parts.
     void spectrumOf(const arma::fvec &taps, arma::fvec &re, arma::fvec &im) const
     {
-        arma::fvec padded(m_plan.length(), arma::fill::zeros);
-        const arma::uword used = std::min(arma::uword(taps.n_elem), padded.n_elem);
-        if (used)
-            padded.head(used) = taps.head(used);
         arma::cx_fvec h;
-        m_plan.forward(padded, h);
+        m_plan.forwardPadded(taps.memptr(), taps.n_elem, h);
         re = arma::real(h);
         im = arma::imag(h);
     }
