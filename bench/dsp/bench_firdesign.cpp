@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,6 +38,11 @@ public:
         m_chain.append(std::make_shared<Pxa::IirFilter>(5000.0, 0, Pxa::IirFilter::LinkwitzRiley, 4, g));
     }
     std::complex<double> response(double omega) const override { return m_chain.response(omega); }
+    void responseOnSteps(double angularStep, std::size_t count, std::complex<double> *out) const override
+    {
+        std::fill_n(out, count, std::complex<double>(1.0, 0.0));
+        m_chain.multiplyByResponseOnSteps(angularStep, count, out);
+    }
 
 private:
     Pxa::SerialFilter m_chain;

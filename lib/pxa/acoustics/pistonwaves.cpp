@@ -1,5 +1,7 @@
 #include "pxa/acoustics/pistonwaves.h"
 
+#include "pxa/dsp/doublelanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,27 +25,18 @@ namespace Pxa {
 namespace {
 namespace pistonlanes {
 
-typedef double PistonLanes2 __attribute__((vector_size(16)));
-typedef double PistonLanes4 __attribute__((vector_size(32)));
-typedef double PistonLanes8 __attribute__((vector_size(64)));
+using PistonLanes2 = lanes::Lanes2;
+using PistonLanes4 = lanes::Lanes4;
+using PistonLanes8 = lanes::Lanes8;
 
-#define PISTON_LANES_INLINE inline __attribute__((always_inline))
+#define PISTON_LANES_INLINE PXA_LANES_INLINE
 #define PISTON_LANES_LAMBDA __attribute__((always_inline))
 
-template <typename V>
-constexpr int laneCount = int(sizeof(V) / sizeof(double));
+using lanes::laneCount;
+using lanes::lanesOf;
 
 template <typename V>
-using LaneMask = decltype(V{} < V{});
-
-template <typename V>
-PISTON_LANES_INLINE V lanesOf(double x)
-{
-    V v;
-    for (int i = 0; i < laneCount<V>; ++i)
-        v[i] = x;
-    return v;
-}
+using LaneMask = lanes::LaneBits<V>;
 
 template <typename V>
 PISTON_LANES_INLINE V loadLanes(const double *p)

@@ -1,9 +1,14 @@
 #include "pxa/dsp/biquadfilter.h"
 
+#include "pxa/dsp/biquadlanes.h"
+#include "pxa/dsp/unitcirclesteps.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace Pxa {
 
@@ -115,12 +120,17 @@ std::complex<double> BiquadFilter::response(double omega) const
 
 std::complex<double> BiquadFilter::responseAtUnit(double c1, double s1) const
 {
+    return responseAtUnit(m_c, c1, s1);
+}
+
+std::complex<double> BiquadFilter::responseAtUnit(const Coefficients &k, double c1, double s1)
+{
     // z^-2 from z^-1 by the double-angle formulas.
     const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * s1 * c1;
-    const double nr = m_c.b0 + m_c.b1 * c1 + m_c.b2 * c2;
-    const double ni = -(m_c.b1 * s1 + m_c.b2 * s2);
-    const double dr = 1.0 + m_c.a1 * c1 + m_c.a2 * c2;
-    const double di = -(m_c.a1 * s1 + m_c.a2 * s2);
+    const double nr = k.b0 + k.b1 * c1 + k.b2 * c2;
+    const double ni = -(k.b1 * s1 + k.b2 * s2);
+    const double dr = 1.0 + k.a1 * c1 + k.a2 * c2;
+    const double di = -(k.a1 * s1 + k.a2 * s2);
 
     // Complex division scaled by the larger denominator component.
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -134,6 +144,49 @@ std::complex<double> BiquadFilter::responseAtUnit(double c1, double s1) const
     const double r = dr / di;
     const double d = di + dr * r;
     return {(nr * r + ni) / d, (ni * r - nr) / d};
+}
+
+void BiquadFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                             std::complex<double> *values) const
+{
+    multiplySectionsOnSteps({this}, angularStep, count, values);
+}
+
+bool BiquadFilter::appendBiquadSections(std::vector<const BiquadFilter *> &sections) const
+{
+    sections.push_back(this);
+    return true;
+}
+
+void BiquadFilter::multiplySectionsOnSteps(const std::vector<const BiquadFilter *> &sections, double angularStep,
+                                           std::size_t count, std::complex<double> *values)
+{
+    constexpr std::size_t block = UnitCircleSteps::blockLength;
+    std::size_t first = 0;
+    while (first < sections.size()) {
+        // The run of sections that share a sample rate shares the points.
+        const double fs = sections[first]->m_grid.sampleRate;
+        std::vector<BiquadLaneSection> run;
+        for (std::size_t i = first; i < sections.size() && sections[i]->m_grid.sampleRate == fs; ++i) {
+            const Coefficients &k = sections[i]->m_c;
+            run.push_back({k.b0, k.b1, k.b2, k.a1, k.a2});
+        }
+        const UnitCircleSteps steps(angularStep / fs);
+        for (std::size_t b = 0; b < count; b += block) {
+            const std::size_t length = std::min(block, count - b);
+            // A whole block in the lanes; the points past the end are not stored.
+            double c[block], s[block], re[block] = {}, im[block] = {};
+            steps.block(b, c, s);
+            for (std::size_t m = 0; m < length; ++m) {
+                re[m] = values[b + m].real();
+                im[m] = values[b + m].imag();
+            }
+            multiplyBiquadSectionsInLanes(run.data(), run.size(), c, s, block, re, im);
+            for (std::size_t m = 0; m < length; ++m)
+                values[b + m] = {re[m], im[m]};
+        }
+        first += run.size();
+    }
 }
 
 } // namespace Pxa

@@ -37,6 +37,16 @@ public:
     // bit for bit what response() gives: callers that evaluate many sections
     // at the same points compute the sines once.
     std::complex<double> responseAtUnit(double c1, double s1) const;
+    // The same for a section's coefficients.
+    static std::complex<double> responseAtUnit(const Coefficients &coefficients, double c1, double s1);
+    void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                   std::complex<double> *values) const override;
+    bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const override;
+    // Multiplies values[i] by the product of the sections' responses at i *
+    // angularStep, as the sections' own calls would to within rounding;
+    // consecutive sections of one sample rate are evaluated together.
+    static void multiplySectionsOnSteps(const std::vector<const BiquadFilter *> &sections, double angularStep,
+                                        std::size_t count, std::complex<double> *values);
 
     double frequency() const { return m_frequency; }
     int type() const { return m_type; }

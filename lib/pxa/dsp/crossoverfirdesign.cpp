@@ -5,8 +5,6 @@
 #include "pxa/dsp/minimumphase.h"
 #include "pxa/dsp/spectrumhelpers.h"
 
-#include <boost/math/special_functions/legendre.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -18,6 +16,7 @@ namespace {
 
 constexpr int firMaxTaps = 16384;
 constexpr int refinementCoefficients = crossoverFirRefinementTerms - 1;
+static_assert(refinementCoefficients >= 2, "the basis recurrence starts from two functions");
 
 // The measurement resampled onto the design grid, or empty when it cannot be
 // equalised: no values, no usable grid, or nothing finite and non-zero.
@@ -44,19 +43,39 @@ arma::cx_vec usableMeasurement(const arma::cx_fvec &measurement, const SpectrumG
         return {};
     }
     arma::cx_vec resampled = nearestResample(cleaned, measurementGrid, designGrid);
-    if (!arma::any(arma::abs(resampled) > 0.0)) {
+    const auto nonZero = [](const std::complex<double> &v) { return v != std::complex<double>(0.0, 0.0); };
+    if (std::none_of(resampled.begin(), resampled.end(), nonZero)) {
         qCWarning(lcDsp) << "Crossover FIR: the measurement has no values on the design grid; designing without it";
         return {};
     }
     return resampled;
 }
 
-// The equaliser E of a resampled measurement, and its impulse centroid P.
-arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, double &centroid)
+// x / y by the scaled division (no overflow of the squares); y is finite and
+// not zero.
+std::complex<double> scaledQuotient(std::complex<double> x, std::complex<double> y)
+{
+    if (std::fabs(y.real()) >= std::fabs(y.imag())) {
+        const double r = y.imag() / y.real();
+        const double d = y.real() + y.imag() * r;
+        return {(x.real() + x.imag() * r) / d, (x.imag() - x.real() * r) / d};
+    }
+    const double r = y.real() / y.imag();
+    const double d = y.imag() + y.real() * r;
+    return {(x.real() * r + x.imag()) / d, (x.imag() * r - x.real()) / d};
+}
+
+// The equaliser E of a resampled measurement, and its impulse centroid P;
+// divides target (n values, when given) by E.
+arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, double &centroid,
+                         std::complex<double> *target)
 {
     const arma::uword n = m.n_elem;
     centroid = impulseCentroidIndex(arma::cx_fvec(arma::conv_to<arma::cx_fvec>::from(m)));
-    arma::vec a = arma::abs(m);
+    arma::vec r(n, arma::fill::none);
+    for (arma::uword k = 0; k < n; ++k)
+        r[k] = magnitudeOf(m[k]);
+    arma::vec a = r;
     if (p.lowPassOnly) {
         const arma::vec s = fractionalOctaveSmooth(a, 1.0, 1.0);
         const double j = s.max() / 3.1627767086029053;
@@ -71,11 +90,23 @@ arma::cx_vec equaliserOf(const arma::cx_vec &m, const FirDesignParameters &p, do
     }
     a = fractionalOctaveSmooth(a, 1.0, p.smoothingOctFraction);
     const double floorValue = a.max() / 100.0;
-    a = arma::clamp(a, floorValue, arma::datum::inf);
-    arma::cx_vec e(n);
+    arma::cx_vec e(n, arma::fill::none);
     for (arma::uword k = 0; k < n; ++k) {
-        const double r = std::abs(m[k]);
-        e[k] = r > 0.0 ? m[k] * (a[k] / r) : std::complex<double>(a[k], 0.0);
+        const double level = a[k] < floorValue ? floorValue : a[k];
+        e[k] = r[k] > 0.0 ? m[k] * (level / r[k]) : std::complex<double>(level, 0.0);
+        if (target) {
+            // t / e = t conj(m) / (r level): one division, no square root.
+            const double scale = r[k] > 0.0 ? r[k] * level : level;
+            const std::complex<double> x = r[k] > 0.0 ? std::conj(m[k]) : std::complex<double>(1.0, 0.0);
+            if (scale > 1e-280 && scale < 1e280) {
+                const std::complex<double> tx(target[k].real() * x.real() - target[k].imag() * x.imag(),
+                                              target[k].real() * x.imag() + target[k].imag() * x.real());
+                const double inverse = 1.0 / scale;
+                target[k] = {tx.real() * inverse, tx.imag() * inverse};
+            } else {
+                target[k] = scaledQuotient(target[k], e[k]);
+            }
+        }
     }
     return e;
 }
@@ -127,12 +158,8 @@ public:
     // parts.
     void spectrumOf(const arma::fvec &taps, arma::fvec &re, arma::fvec &im) const
     {
-        arma::fvec padded(m_plan.length(), arma::fill::zeros);
-        const arma::uword used = std::min(arma::uword(taps.n_elem), padded.n_elem);
-        if (used)
-            padded.head(used) = taps.head(used);
         arma::cx_fvec h;
-        m_plan.forward(padded, h);
+        m_plan.forwardPadded(taps.memptr(), taps.n_elem, h);
         re = arma::real(h);
         im = arma::imag(h);
     }
@@ -167,15 +194,23 @@ private:
 arma::fvec refinedTaps(const arma::fvec &start, const RefinementCost &cost, const CoefficientMinimizer &minimizer)
 {
     const arma::uword l = start.n_elem;
-    // Associated Legendre functions P(i + 1, 1, x) on L points from -1 to 1.
-    std::vector<arma::fvec> basis;
-    for (int i = 0; i < refinementCoefficients; ++i) {
-        arma::fvec b(l);
-        for (arma::uword j = 0; j < l; ++j) {
-            const float x = l > 1 ? -1.0f + 2.0f * float(j) / float(l - 1) : 1.0f;
-            b[j] = boost::math::legendre_p(i + 1, 1, x);
+    // Associated Legendre functions P(i + 1, 1, x) on L points from -1 to 1,
+    // with the Condon-Shortley phase, by the upward recurrence in double
+    // precision: P(1, 1) = -sqrt(1 - x^2), P(2, 1) = 3 x P(1, 1) and
+    // n P(n + 1, 1) = (2 n + 1) x P(n, 1) - (n + 1) P(n - 1, 1) (the same floats
+    // as Boost's legendre_p at all 9 x 1024 points, without its factorials).
+    std::vector<arma::fvec> basis(refinementCoefficients, arma::fvec(l, arma::fill::none));
+    for (arma::uword j = 0; j < l; ++j) {
+        const double x = l > 1 ? -1.0f + 2.0f * float(j) / float(l - 1) : 1.0f;
+        double below = -std::sqrt(1.0 - x * x), at = 3.0 * x * below;
+        basis[0][j] = float(below);
+        basis[1][j] = float(at);
+        for (int i = 2; i < refinementCoefficients; ++i) {
+            const double next = (double(2 * i + 1) * x * at - double(i + 1) * below) / double(i);
+            below = at;
+            at = next;
+            basis[size_t(i)][j] = float(next);
         }
-        basis.push_back(std::move(b));
     }
     const auto candidate = [&](const std::vector<double> &c) {
         arma::fvec t = start;
@@ -226,23 +261,26 @@ FirFilterPtr designCrossoverFir(const arma::cx_fvec &measurement, const Spectrum
     const SpectrumGrid g = SpectrumGrid::forSampleRate(fs);
     const arma::uword n = g.pointCount;
 
-    arma::cx_vec t(n);
-    for (arma::uword k = 0; k < n; ++k)
-        t[k] = target.response(double(k) * g.angularStep);
-    t = linearPhaseTail(t, g, p.targetDelay);
+    // The target with its pure-delay tail, evaluated on the design grid's
+    // steps (no sine and cosine per bin where the target is made of filters).
+    arma::cx_vec t(n, arma::fill::none);
+    target.responseOnSteps(g.angularStep, n, t.memptr());
+    applyLinearPhaseTail(t, g, p.targetDelay);
 
-    arma::cx_vec e(n, arma::fill::value(std::complex<double>(1.0, 0.0)));
+    arma::cx_vec e;
     double centroid = 0.0;
     const arma::cx_vec resampled =
         p.equalizeMeasurement ? usableMeasurement(measurement, measurementGrid, g) : arma::cx_vec();
     const bool equalised = !resampled.is_empty();
     if (equalised) {
-        e = equaliserOf(resampled, p, centroid);
-        t /= e;
+        e = equaliserOf(resampled, p, centroid, t.memptr());
+    } else if (p.useOptimizer) {
+        e.set_size(n);
+        e.fill(std::complex<double>(1.0, 0.0));
     }
 
     const arma::fvec window = crossoverWindowOf(p, fs, centroid);
-    arma::fvec taps = spectrumToTaps(hermitianSpectrum(t), g, window, NormalisationBand{});
+    arma::fvec taps = halfSpectrumToTaps(t, window);
     if (p.useOptimizer) {
         const CoefficientMinimizer &m = minimizer ? minimizer : crossoverFirMinimizer();
         taps = refinedTaps(taps, RefinementCost(t, e, g, p.targetDelay), m);

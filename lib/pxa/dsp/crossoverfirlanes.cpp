@@ -1,5 +1,7 @@
 #include "pxa/dsp/crossoverfirlanes.h"
 
+#include "pxa/dsp/doublelanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,35 +17,15 @@ namespace Pxa {
 
 namespace {
 
-typedef double FirLanes2 __attribute__((vector_size(16)));
-typedef double FirLanes4 __attribute__((vector_size(32)));
-typedef double FirLanes8 __attribute__((vector_size(64)));
+using FirLanes2 = lanes::Lanes2;
+using FirLanes4 = lanes::Lanes4;
+using FirLanes8 = lanes::Lanes8;
+using lanes::absLanes;
+using lanes::LaneBits;
+using lanes::laneCount;
+using lanes::lanesOf;
 
-// Always inlined into the functions that choose the width, so that no vector
-// crosses a call (clang refuses wide vectors at the boundary of a function
-// built without their target).
-#define FIR_LANES_INLINE inline __attribute__((always_inline))
-
-template <typename V>
-constexpr int laneCount = int(sizeof(V) / sizeof(double));
-
-template <typename V>
-using LaneBits = decltype(V{} < V{});
-
-template <typename V>
-FIR_LANES_INLINE V lanesOf(double x)
-{
-    V v;
-    for (int i = 0; i < laneCount<V>; ++i)
-        v[i] = x;
-    return v;
-}
-
-template <typename V>
-FIR_LANES_INLINE V absLanes(V x)
-{
-    return (V)((LaneBits<V>)x & 0x7FFFFFFFFFFFFFFFLL);
-}
+#define FIR_LANES_INLINE PXA_LANES_INLINE
 
 // a / b and sqrt(a) for a >= 0. The 8-lane forms keep the divider free: a
 // 14-bit estimate, one Newton step and one correction of the quotient (or two

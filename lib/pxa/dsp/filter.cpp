@@ -9,6 +9,17 @@ arma::cx_fvec Filter::responseOnGrid() const
     return responseOnGrid(m_grid);
 }
 
+void Filter::multiplyByResponseOnSteps(double angularStep, std::size_t count, std::complex<double> *values) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] *= response(double(i) * angularStep);
+}
+
+bool Filter::appendBiquadSections(std::vector<const BiquadFilter *> &) const
+{
+    return false;
+}
+
 arma::cx_fvec Filter::responseOnGrid(const FrequencyGrid &grid) const
 {
     arma::cx_fvec out(grid.pointCount);

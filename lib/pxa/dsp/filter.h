@@ -4,9 +4,13 @@
 
 #include <armadillo>
 #include <complex>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Pxa {
+
+class BiquadFilter;
 
 // An acoustic filter: a complex transfer value at any angular frequency (rad/s).
 // Filters are built once and then evaluated read-only, possibly from several
@@ -22,6 +26,16 @@ public:
     virtual arma::cx_fvec responseOnGrid() const;
     // The filter's pure delay in seconds.
     virtual double delay() const { return 0.0; }
+    // Multiplies values[i] by the response at i * angularStep for every
+    // i < count: what response() gives there, to within rounding. The default
+    // asks response() point by point; biquads and chains of them rotate the
+    // unit-circle point from bin to bin instead of a sine and cosine per bin.
+    virtual void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                           std::complex<double> *values) const;
+    // Appends the biquad sections whose product in order is this filter's
+    // response and returns true; a filter that is no such product appends
+    // nothing and returns false (the default).
+    virtual bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const;
 
     // The response sampled on another grid; the filter's own grid is not used.
     arma::cx_fvec responseOnGrid(const FrequencyGrid &grid) const;

@@ -40,11 +40,7 @@ FirFilter::FirFilter(const SpectrumGrid &grid, arma::fvec taps, const RealFftPla
     if (plan.length() != n)
         throw std::invalid_argument("FIR filter: a transform of length " + std::to_string(plan.length())
                                     + " for a grid of " + std::to_string(grid.pointCount) + " points");
-    arma::fvec padded(n, arma::fill::zeros);
-    const arma::uword used = std::min(n, arma::uword(m_taps.n_elem));
-    if (used)
-        padded.head(used) = m_taps.head(used);
-    plan.forward(padded, m_response);
+    plan.forwardPadded(m_taps.memptr(), m_taps.n_elem, m_response);
 }
 
 double FirFilter::delay() const

@@ -116,4 +116,18 @@ std::complex<double> IirFilter::response(double omega) const
     return h;
 }
 
+void IirFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count, std::complex<double> *values) const
+{
+    std::vector<const BiquadFilter *> sections;
+    appendBiquadSections(sections);
+    BiquadFilter::multiplySectionsOnSteps(sections, angularStep, count, values);
+}
+
+bool IirFilter::appendBiquadSections(std::vector<const BiquadFilter *> &sections) const
+{
+    for (const BiquadFilter &s : m_sections)
+        sections.push_back(&s);
+    return true;
+}
+
 } // namespace Pxa

@@ -27,6 +27,9 @@ public:
     static std::vector<std::pair<double, double>> prototypeSections(int characteristic, int order);
 
     std::complex<double> response(double omega) const override;
+    void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                   std::complex<double> *values) const override;
+    bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const override;
 
     double frequency() const { return m_frequency; }
     int highPass() const { return m_highPass; }

@@ -44,6 +44,26 @@ arma::fvec spectrumToTaps(const arma::cx_vec &spectrum, const SpectrumGrid &grid
     return taps;
 }
 
+arma::fvec halfSpectrumToTaps(const arma::cx_vec &x, const arma::fvec &window)
+{
+    // The Hermitian part of the two-sided spectrum is the half spectrum
+    // itself, its first and last values taken real.
+    const arma::uword n = x.n_elem;
+    if (n < 2)
+        throw std::invalid_argument("halfSpectrumToTaps: a half spectrum needs at least 2 points, got "
+                                    + std::to_string(n));
+    arma::cx_fvec half(n, arma::fill::none);
+    half[0] = float(x[0].real());
+    half[n - 1] = float(x[n - 1].real());
+    for (arma::uword k = 1; k + 1 < n; ++k)
+        half[k] = std::complex<float>(float(x[k].real()), float(x[k].imag()));
+    const arma::fvec h = RealFftPlan(2 * (n - 1)).inverse(half);
+    arma::fvec taps(window.n_elem, arma::fill::none);
+    for (arma::uword i = 0; i < window.n_elem; ++i)
+        taps[i] = float(double(window[i]) * double(h(i)));
+    return taps;
+}
+
 arma::fvec minimumPhaseTaps(const arma::vec &magnitudes, const SpectrumGrid &grid, arma::uword tapCount)
 {
     // A silent curve has no logarithm to work from (its median would be

@@ -21,6 +21,10 @@ struct NormalisationBand
 arma::fvec spectrumToTaps(const arma::cx_vec &twoSidedSpectrum, const SpectrumGrid &grid,
                           const arma::fvec &window, const NormalisationBand &band);
 
+// spectrumToTaps(hermitianSpectrum(halfSpectrum), grid, window, {}) without
+// building the two-sided spectrum: the same taps.
+arma::fvec halfSpectrumToTaps(const arma::cx_vec &halfSpectrum, const arma::fvec &window);
+
 // The L minimum-phase taps of the magnitudes (N values on grid, linear),
 // clipped to 10 nepers around their median level and normalised to a mean
 // gain of 1 over 750 .. 1500 Hz.

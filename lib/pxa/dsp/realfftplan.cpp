@@ -2,11 +2,13 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Pxa {
 
@@ -39,30 +41,38 @@ struct FftwFree
 };
 
 // Aligned per-thread buffers for inputs or outputs that FFTW's plans cannot use
-// directly (misaligned memory, or the inverse's input, which FFTW overwrites).
+// directly (misaligned memory, the inverse's input, which FFTW overwrites, or
+// taps padded to the length).
 struct Scratch
 {
     std::unique_ptr<float, FftwFree> real;
     std::unique_ptr<fftwf_complex, FftwFree> bins;
     arma::uword n = 0;
+    // How many leading real values may be non-zero; those after are 0.
+    arma::uword realUsed = 0;
 
-    void ensure(arma::uword len)
+    explicit Scratch(arma::uword len)
+        : real(fftwf_alloc_real(len)), bins(fftwf_alloc_complex(len / 2 + 1)), n(len), realUsed(len)
     {
-        if (n == len)
-            return;
-        real.reset(fftwf_alloc_real(len));
-        bins.reset(fftwf_alloc_complex(len / 2 + 1));
         if (!real || !bins)
             throw std::bad_alloc();
-        n = len;
     }
 };
 
+// One pair of buffers per length for the last few lengths a thread used (a
+// FIR design alternates between two), so that they are not made again for
+// each transform.
 Scratch &scratch(arma::uword n)
 {
-    thread_local Scratch s;
-    s.ensure(n);
-    return s;
+    thread_local std::vector<std::unique_ptr<Scratch>> buffers;
+    for (const std::unique_ptr<Scratch> &b : buffers) {
+        if (b->n == n)
+            return *b;
+    }
+    if (buffers.size() >= 3)
+        buffers.erase(buffers.begin());
+    buffers.push_back(std::make_unique<Scratch>(n));
+    return *buffers.back();
 }
 
 bool aligned(const void *p)
@@ -122,6 +132,28 @@ void RealFftPlan::forward(const arma::fvec &samples, arma::cx_fvec &bins) const
     }
     Scratch &s = scratch(m_n);
     std::copy(samples.begin(), samples.end(), s.real.get());
+    s.realUsed = m_n;
+    fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), s.bins.get());
+    std::copy_n(reinterpret_cast<const std::complex<float> *>(s.bins.get()), nb, bins.begin());
+}
+
+void RealFftPlan::forwardPadded(const float *samples, arma::uword count, arma::cx_fvec &bins) const
+{
+    const arma::uword nb = binCount();
+    bins.set_size(nb);
+    Scratch &s = scratch(m_n);
+    const arma::uword used = std::min(count, m_n);
+    std::copy_n(samples, used, s.real.get());
+    // Only what an earlier use may have left needs zeroing (the forward
+    // transform leaves its input as it is).
+    if (s.realUsed > used)
+        std::fill(s.real.get() + used, s.real.get() + s.realUsed, 0.0f);
+    s.realUsed = used;
+    auto *out = reinterpret_cast<fftwf_complex *>(bins.memptr());
+    if (aligned(out)) {
+        fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), out);
+        return;
+    }
     fftwf_execute_dft_r2c(m_plans->forward, s.real.get(), s.bins.get());
     std::copy_n(reinterpret_cast<const std::complex<float> *>(s.bins.get()), nb, bins.begin());
 }
@@ -146,6 +178,7 @@ void RealFftPlan::inverse(const arma::cx_fvec &bins, arma::fvec &samples) const
         fftwf_execute_dft_c2r(m_plans->inverse, s.bins.get(), samples.memptr());
     } else {
         fftwf_execute_dft_c2r(m_plans->inverse, s.bins.get(), s.real.get());
+        s.realUsed = m_n;
         std::copy_n(s.real.get(), m_n, samples.begin());
     }
     samples *= 1.0f / float(m_n);

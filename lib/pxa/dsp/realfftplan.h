@@ -22,6 +22,9 @@ public:
     // Throw std::invalid_argument when the input size does not match.
     arma::cx_fvec forward(const arma::fvec &samples) const;
     void forward(const arma::fvec &samples, arma::cx_fvec &bins) const;
+    // The forward transform of count samples zero-padded to the length (the
+    // first length samples when more).
+    void forwardPadded(const float *samples, arma::uword count, arma::cx_fvec &bins) const;
     arma::fvec inverse(const arma::cx_fvec &bins) const;
     void inverse(const arma::cx_fvec &bins, arma::fvec &samples) const;
 

@@ -1,5 +1,7 @@
 #include "pxa/dsp/serialfilter.h"
 
+#include "pxa/dsp/biquadfilter.h"
+
 #include <stdexcept>
 
 namespace Pxa {
@@ -10,6 +12,35 @@ std::complex<double> SerialFilter::response(double omega) const
     for (const FilterPtr &f : m_filters)
         h *= f->response(omega);
     return h;
+}
+
+void SerialFilter::multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                             std::complex<double> *values) const
+{
+    std::vector<const BiquadFilter *> sections;
+    for (const FilterPtr &f : m_filters) {
+        if (f->appendBiquadSections(sections))
+            continue;
+        if (!sections.empty()) {
+            BiquadFilter::multiplySectionsOnSteps(sections, angularStep, count, values);
+            sections.clear();
+        }
+        f->multiplyByResponseOnSteps(angularStep, count, values);
+    }
+    if (!sections.empty())
+        BiquadFilter::multiplySectionsOnSteps(sections, angularStep, count, values);
+}
+
+bool SerialFilter::appendBiquadSections(std::vector<const BiquadFilter *> &sections) const
+{
+    const std::size_t mark = sections.size();
+    for (const FilterPtr &f : m_filters) {
+        if (!f->appendBiquadSections(sections)) {
+            sections.resize(mark);
+            return false;
+        }
+    }
+    return true;
 }
 
 double SerialFilter::delay() const

@@ -15,6 +15,10 @@ public:
 
     std::complex<double> response(double omega) const override;
     double delay() const override;
+    // Members made of biquads, one after another, are evaluated together.
+    void multiplyByResponseOnSteps(double angularStep, std::size_t count,
+                                   std::complex<double> *values) const override;
+    bool appendBiquadSections(std::vector<const BiquadFilter *> &sections) const override;
 
     // Appends a member and returns its index.
     int append(FilterPtr filter);

@@ -4,6 +4,9 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/multigaindelayphasefilter.h
   ${CMAKE_CURRENT_LIST_DIR}/multigaindelayphasefilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/biquadfilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/biquadlanes.h
+  ${CMAKE_CURRENT_LIST_DIR}/biquadlanes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/doublelanes.h
   ${CMAKE_CURRENT_LIST_DIR}/biquadparam.h
   ${CMAKE_CURRENT_LIST_DIR}/bypassfilter.h
   ${CMAKE_CURRENT_LIST_DIR}/crossoveredge.h
@@ -11,6 +14,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/curvetable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.h
   ${CMAKE_CURRENT_LIST_DIR}/crossovertarget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unitcirclesteps.h
+  ${CMAKE_CURRENT_LIST_DIR}/unitcirclesteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.h
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/excitationspectrumfilter.h
@@ -67,7 +72,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/responsecurves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crossoverfirminimizer.cpp
 )
-# The crossover FIR refinement's lanes: the same options as the piston's lanes,
-# and square roots without errno so that they stay instructions.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/crossoverfirlanes.cpp PROPERTIES
+# The crossover FIR refinement's and the biquads' lanes: the same options as the
+# piston's lanes, and square roots without errno so that they stay instructions.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/crossoverfirlanes.cpp ${CMAKE_CURRENT_LIST_DIR}/biquadlanes.cpp
+  PROPERTIES
   COMPILE_OPTIONS "-ffp-contract=fast;-fno-math-errno;-Wno-psabi" SKIP_PRECOMPILE_HEADERS ON)

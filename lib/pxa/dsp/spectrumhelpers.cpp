@@ -2,6 +2,7 @@
 
 #include "pxa/dsp/realfftplan.h"
 #include "pxa/dsp/targetresponse.h"
+#include "pxa/dsp/unitcirclesteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,26 @@ double midbandMean(const arma::vec &absValues, double deltaF, const char *what)
     return sum / double(b - a);
 }
 
-double roundHalfAway(double x) { return std::round(x); }
+// std::round(x), by truncation where x is a non-negative index-sized value
+// (the fraction x - trunc(x) is exact there).
+double roundHalfAway(double x)
+{
+    if (!(x >= 0.0 && x < 4503599627370496.0)) // 2^52
+        return std::round(x);
+    const double whole = double((long long)x);
+    return x - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
+// The phase step s_i - s_{i+1} of a response wrapped into (-3 pi / 2, pi / 2].
+double wrappedPhaseStep(double si, double sj)
+{
+    double d = si - sj;
+    if (d > M_PI / 2)
+        d -= 2 * M_PI;
+    else if (d <= -3 * M_PI / 2)
+        d += 2 * M_PI;
+    return d;
+}
 
 } // namespace
 
@@ -110,8 +130,15 @@ double impulseOnsetIndex(const arma::cx_vec &x, double levelDb) { return onsetOf
 
 double impulseCentroidIndex(const arma::cx_fvec &x)
 {
+    // centroidIndex(h % h) without the vector of squares.
     const arma::fvec h = impulseResponse(x);
-    return centroidIndex(arma::fvec(h % h));
+    float num = 0, den = 0;
+    for (arma::uword i = 0; i < h.n_elem; ++i) {
+        const float w = h[i] * h[i];
+        num += float(i) * w;
+        den += w;
+    }
+    return double(num / den);
 }
 
 double impulseCentroidIndex(const arma::cx_vec &x)
@@ -145,18 +172,26 @@ void fractionalOctaveSmoothInto(const double *x, std::size_t n, double step, dou
         running += x[i];
         sums[i] = running;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto lo = std::size_t(roundHalfAway((double(i) * step / c) / step));
-        const auto hi = std::min(std::size_t(roundHalfAway((double(i) * step * c) / step)), n - 1);
-        const double below = lo > 0 ? sums[lo - 1] : 0.0;
-        out[i] = (sums[hi] - below) / double(hi - lo + 1);
+    const auto mean = [&](std::size_t i, double below, double above) {
+        const auto lo = std::size_t(roundHalfAway(below));
+        const auto hi = std::min(std::size_t(roundHalfAway(above)), n - 1);
+        const double before = lo > 0 ? sums[lo - 1] : 0.0;
+        out[i] = (sums[hi] - before) / double(hi - lo + 1);
+    };
+    // A step of 1 leaves the products and quotients by it as they are.
+    if (step == 1.0) {
+        for (std::size_t i = 0; i < n; ++i)
+            mean(i, double(i) / c, double(i) * c);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            mean(i, (double(i) * step / c) / step, (double(i) * step * c) / step);
     }
 }
 
 arma::vec fractionalOctaveSmooth(const arma::vec &x, double step, double fraction)
 {
-    arma::vec out(x.n_elem);
-    arma::vec sums(x.n_elem);
+    arma::vec out(x.n_elem, arma::fill::none);
+    arma::vec sums(x.n_elem, arma::fill::none);
     fractionalOctaveSmoothInto(x.memptr(), x.n_elem, step, fraction, sums.memptr(), out.memptr());
     return out;
 }
@@ -178,12 +213,7 @@ arma::uword excessDelayEnd(const arma::vec &s, const FrequencyGrid &grid, double
     // D_i for i = 0 .. last - 1
     std::vector<double> groupDelay(static_cast<size_t>(last));
     for (long long i = 0; i < last; ++i) {
-        double d = s[arma::uword(i)] - s[arma::uword(i + 1)];
-        if (d > M_PI / 2)
-            d -= 2 * M_PI;
-        else if (d <= -3 * M_PI / 2)
-            d += 2 * M_PI;
-        groupDelay[size_t(i)] = d / grid.angularStep;
+        groupDelay[size_t(i)] = wrappedPhaseStep(s[arma::uword(i)], s[arma::uword(i + 1)]) / grid.angularStep;
     }
     long long k = last;
     while (k > 0 && groupDelay[size_t(k - 1)] <= tau)
@@ -213,19 +243,82 @@ arma::vec phaseSlope(const arma::cx_vec &h, const FrequencyGrid &grid)
     return out / (grid.angularStep * 0.5 / M_PI * 2 * M_PI);
 }
 
-arma::cx_vec linearPhaseTail(const arma::cx_vec &h, const FrequencyGrid &grid, double tau)
+arma::uword excessDelayEndOf(const arma::cx_vec &h, const FrequencyGrid &grid, double tau, arma::uword excluded)
+{
+    const long long n = (long long)h.n_elem;
+    const long long last = n - (long long)excluded - 1;
+    if (last <= 0)
+        return 0;
+    const auto phase = [&](long long i) { return std::atan2(h[arma::uword(i)].imag(), h[arma::uword(i)].real()); };
+    // Whether the step from i to i + 1 ends the scan, as excessDelayEnd()
+    // finds it from the phases.
+    const auto stops = [&](long long i) {
+        return !(wrappedPhaseStep(phase(i), phase(i + 1)) / grid.angularStep <= tau);
+    };
+    // The steps told apart without phases: z = h_i conj(h_{i+1}) has the
+    // step's angle a in (-pi, pi]. With Re z < 0 the wrapped step lies below
+    // -pi / 2, below the limit; with Re z > 0 it is a itself, on the limit's
+    // side given by the sign of sin(a - limit). Steps within a billionth of
+    // either boundary, and values too small, too large or not finite, take
+    // the phases.
+    const double limit = tau * grid.angularStep;
+    const bool screen = limit > -1.5 && limit < 1.5;
+    const double limitCos = std::cos(limit), limitSin = std::sin(limit);
+    for (long long k = last; k > 0; --k) {
+        const long long i = k - 1;
+        if (screen) {
+            const std::complex<double> a = h[arma::uword(i)], b = h[arma::uword(i + 1)];
+            const double zr = a.real() * b.real() + a.imag() * b.imag();
+            const double zi = a.imag() * b.real() - a.real() * b.imag();
+            const double size = std::fabs(zr) + std::fabs(zi);
+            if (size > 1e-280 && size < 1e280) {
+                const double margin = 1e-9 * size;
+                if (zr < -margin)
+                    continue;
+                if (zr > margin) {
+                    const double cross = zi * limitCos - zr * limitSin;
+                    if (cross < -margin)
+                        continue;
+                    if (cross > margin)
+                        return arma::uword(k);
+                }
+            }
+        }
+        if (stops(i))
+            return arma::uword(k);
+    }
+    return 0;
+}
+
+void applyLinearPhaseTail(arma::cx_vec &h, const FrequencyGrid &grid, double tau)
 {
     const arma::uword n = h.n_elem;
-    arma::vec s(n);
-    for (arma::uword i = 0; i < n; ++i)
-        s[i] = std::atan2(h[i].imag(), h[i].real());
-    const arma::uword k = excessDelayEnd(s, grid, tau, grid.pointCount / 100);
-    const double shift = k < n ? double(k) * grid.angularStep * tau + s[k] : 0.0;
-    arma::cx_vec out(n);
-    for (arma::uword i = 0; i < n; ++i) {
-        const double phase = i < k ? s[i] - shift : -double(i) * grid.angularStep * tau;
-        out[i] = std::polar(std::abs(h[i]), phase);
+    const arma::uword k = excessDelayEndOf(h, grid, tau, grid.pointCount / 100);
+    if (k >= n)
+        return;
+    // Below k the phase turns by the same angle, so each value turns by it.
+    const double shift = double(k) * grid.angularStep * tau + std::atan2(h[k].imag(), h[k].real());
+    const std::complex<double> turn = std::polar(1.0, -shift);
+    for (arma::uword i = 0; i < k; ++i)
+        h[i] *= turn;
+    // From k on, the magnitude with the phase of a pure delay.
+    constexpr std::size_t block = UnitCircleSteps::blockLength;
+    const UnitCircleSteps steps(-grid.angularStep * tau);
+    double c[block], s[block];
+    for (arma::uword b = k; b < n; b += block) {
+        const std::size_t length = std::min<std::size_t>(block, n - b);
+        steps.block(b, c, s);
+        for (std::size_t m = 0; m < length; ++m) {
+            const double r = magnitudeOf(h[b + m]);
+            h[b + m] = {r * c[m], r * s[m]};
+        }
     }
+}
+
+arma::cx_vec linearPhaseTail(const arma::cx_vec &h, const FrequencyGrid &grid, double tau)
+{
+    arma::cx_vec out = h;
+    applyLinearPhaseTail(out, grid, tau);
     return out;
 }
 
@@ -234,6 +327,13 @@ arma::cx_vec nearestResample(const arma::cx_fvec &v, const FrequencyGrid &source
 {
     arma::cx_vec out(target.pointCount, arma::fill::zeros);
     const double r = target.angularStep / sourceGrid.angularStep;
+    if (r == 1.0) {
+        // Point i is point i (the rest stays 0).
+        const arma::uword common = std::min(out.n_elem, arma::uword(v.n_elem));
+        for (arma::uword i = 0; i < common; ++i)
+            out[i] = std::complex<double>(v[i].real(), v[i].imag());
+        return out;
+    }
     for (arma::uword i = 0; i < out.n_elem && double(i) * r < double(v.n_elem) - 0.5; ++i) {
         const std::complex<float> x = v[arma::uword(roundHalfAway(double(i) * r))];
         out[i] = std::complex<double>(x.real(), x.imag());

@@ -35,6 +35,17 @@ double impulseOnsetIndex(const arma::cx_vec &halfSpectrum, double levelDb);
 double impulseCentroidIndex(const arma::cx_fvec &halfSpectrum);
 double impulseCentroidIndex(const arma::cx_vec &halfSpectrum);
 
+// |z|: the root of the sum of squares where they can neither overflow nor
+// underflow, else std::abs.
+inline double magnitudeOf(std::complex<double> z)
+{
+    const double x = std::fabs(z.real()), y = std::fabs(z.imag());
+    const double larger = x < y ? y : x;
+    if (larger > 1e-150 && larger < 1e150)
+        return std::sqrt(x * x + y * y);
+    return std::abs(z);
+}
+
 inline double amplitudeToDb(double x) { return 20.0 * std::log10(x); }
 inline void divideInPlace(arma::vec &x, double divisor) { x /= divisor; }
 
@@ -57,10 +68,16 @@ arma::uword excessDelayEnd(const arma::vec &phases, const FrequencyGrid &grid, d
                            arma::uword excludedCount);
 // First phase, then the wrapped phase steps, all divided by the angular step.
 arma::vec phaseSlope(const arma::cx_vec &response, const FrequencyGrid &grid);
+// excessDelayEnd() of the response's phases, worked out from the values
+// (the phases only where a step lies within a billionth of a boundary).
+arma::uword excessDelayEndOf(const arma::cx_vec &response, const FrequencyGrid &grid, double delaySeconds,
+                             arma::uword excludedCount);
 // Above the excess-delay end the phase becomes that of a pure delay; the phase
 // below is shifted to meet it. Magnitudes are kept.
 arma::cx_vec linearPhaseTail(const arma::cx_vec &response, const FrequencyGrid &grid,
                              double delaySeconds);
+// The same in place.
+void applyLinearPhaseTail(arma::cx_vec &response, const FrequencyGrid &grid, double delaySeconds);
 
 // Nearest-point resampling of values on sourceGrid onto target; points beyond
 // the source stay 0.

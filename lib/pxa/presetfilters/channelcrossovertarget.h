@@ -26,6 +26,8 @@ public:
 
     // 0 when the result is not a number.
     std::complex<double> response(double omega) const override;
+    // The same on the steps, the filters evaluated on them.
+    void responseOnSteps(double angularStep, std::size_t count, std::complex<double> *out) const override;
 
     const FilterPtr &ownFilter() const { return m_ownFilter; }
 

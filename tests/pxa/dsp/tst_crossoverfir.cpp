@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Pxa;
@@ -36,9 +37,24 @@ public:
         m_chain.append(std::make_shared<IirFilter>(5000.0, 0, IirFilter::LinkwitzRiley, 4, g));
     }
     std::complex<double> response(double omega) const override { return m_chain.response(omega); }
+    void responseOnSteps(double angularStep, std::size_t count, std::complex<double> *out) const override
+    {
+        std::fill_n(out, count, std::complex<double>(1.0, 0.0));
+        m_chain.multiplyByResponseOnSteps(angularStep, count, out);
+    }
 
 private:
     SerialFilter m_chain;
+};
+
+// The same band asked point by point (the target's default evaluation).
+class PointByPointBandTarget : public CrossoverTarget
+{
+public:
+    std::complex<double> response(double omega) const override { return m_band.response(omega); }
+
+private:
+    BandTarget m_band;
 };
 
 // 80 Hz high-pass (12 dB/oct, Q 0.707) x +6 dB bell at 2 kHz (Q 1.4) x 0.3 ms.
@@ -119,6 +135,7 @@ class TestCrossoverFir : public QObject
 private slots:
     void initTestCase();
     void bandMatchesScipy();
+    void targetOnStepsDesignsThePointByPointTaps();
     void equalisesASyntheticMeasurement();
     void windows_data();
     void windows();
@@ -173,6 +190,19 @@ void TestCrossoverFir::bandMatchesScipy()
     for (double f : logFrequencies(700.0, 3500.0, 40)) {
         const double d = groupDelaySeconds(fir->taps(), f);
         QVERIFY2(std::abs(d - 0.010) <= 0.00001, qPrintable(QString("%1 Hz: %2 s").arg(f).arg(d, 0, 'g', 9)));
+    }
+}
+
+// A target evaluated on the grid's steps designs the taps of the target asked
+// point by point, with and without a measurement, to 1e-6 of the largest tap.
+void TestCrossoverFir::targetOnStepsDesignsThePointByPointTaps()
+{
+    const SpectrumGrid g = SpectrumGrid::forSampleRate(xoFs);
+    for (const arma::cx_fvec &measurement : {arma::cx_fvec(), syntheticMeasurementOnGrid(g)}) {
+        const arma::fvec steps = designCrossoverFir(measurement, g, bandParameters(), BandTarget(), xoFirGrid)->taps();
+        const arma::fvec points =
+            designCrossoverFir(measurement, g, bandParameters(), PointByPointBandTarget(), xoFirGrid)->taps();
+        QVERIFY(arma::abs(steps - points).max() <= 1e-6f * arma::abs(points).max());
     }
 }
 

@@ -1,10 +1,12 @@
 // Frequency grids, the elementary filters, excitation weighting, fractional-octave
 // bands and the biquad section.
 #include "pxa/dsp/biquadfilter.h"
+#include "pxa/dsp/biquadlanes.h"
 #include "pxa/dsp/bypassfilter.h"
 #include "pxa/dsp/excitationspectrumfilter.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
+#include "pxa/dsp/iirfilter.h"
 #include "pxa/dsp/mutefilter.h"
 #include "pxa/dsp/parallelfilter.h"
 #include "pxa/dsp/sampledresponse.h"
@@ -13,8 +15,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace Pxa;
 using cd = std::complex<double>;
@@ -64,6 +69,9 @@ private slots:
     void biquadMatchesPrototype();
     void biquadEdgeCases();
     void biquadIllegalType();
+    void responseOnStepsMatchesPointByPoint_data();
+    void responseOnStepsMatchesPointByPoint();
+    void biquadLanesFallBackWhereTheDenominatorVanishes();
 };
 
 void TestFilters::standardGrid()
@@ -332,6 +340,120 @@ void TestFilters::biquadIllegalType()
             QCOMPARE(QString(e.what()), QString("Illegal Biquad Type"));
         }
         QVERIFY_EXCEPTION_THROWN(BiquadFilter::design(type, 1000.0, 0.0, 1.0, 48000.0), std::runtime_error);
+    }
+}
+
+using FilterMaker = std::function<FilterPtr(const FrequencyGrid &)>;
+Q_DECLARE_METATYPE(FilterMaker)
+
+// A filter's values on a grid's steps (biquads and their chains turn the
+// unit-circle point from a table) against response() point by point, within
+// 1e-10 of the filter's largest value: near 0 Hz a high-pass's tiny values
+// carry the rounding of 1 - cos(x) either way.
+void TestFilters::responseOnStepsMatchesPointByPoint_data()
+{
+    QTest::addColumn<FilterMaker>("make");
+    QTest::addColumn<double>("sampleRate");
+    QTest::addColumn<int>("points");
+    const char *typeNames[] = {"low-pass 6", "low-pass 12", "high-pass 6", "high-pass 12", "bell", "low shelf 6",
+                               "low shelf 12", "high shelf 6", "high shelf 12", "all-pass 6", "all-pass 12"};
+    for (int type = 0; type <= 10; ++type) {
+        QTest::newRow(typeNames[type]) << FilterMaker([type](const FrequencyGrid &g) -> FilterPtr {
+            return std::make_shared<BiquadFilter>(1000.0, type, 0.9, 6.0, g);
+        }) << 48000.0 << 8193;
+    }
+    QTest::newRow("bell 20 Hz, 96 kHz, 32769 points") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        return std::make_shared<BiquadFilter>(20.0, Bell, 4.0, -12.0, g);
+    }) << 96000.0 << 32769;
+    QTest::newRow("Linkwitz-Riley 4 high-pass 500 Hz") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        return std::make_shared<IirFilter>(500.0, 1, IirFilter::LinkwitzRiley, 4, g);
+    }) << 48000.0 << 8193;
+    QTest::newRow("Bessel 10 low-pass 2 kHz, 1000 points") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        return std::make_shared<IirFilter>(2000.0, 0, IirFilter::Bessel, 10, g);
+    }) << 48000.0 << 1000;
+    QTest::newRow("Butterworth 3 high-pass 80 Hz") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        return std::make_shared<IirFilter>(80.0, 1, IirFilter::Butterworth, 3, g);
+    }) << 44100.0 << 8193;
+    QTest::newRow("chain of a band and a bell") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        auto chain = std::make_shared<SerialFilter>(g);
+        chain->append(std::make_shared<IirFilter>(500.0, 1, IirFilter::LinkwitzRiley, 4, g));
+        chain->append(std::make_shared<IirFilter>(5000.0, 0, IirFilter::LinkwitzRiley, 4, g));
+        chain->append(std::make_shared<BiquadFilter>(2000.0, Bell, 1.4, 6.0, g));
+        return chain;
+    }) << 48000.0 << 8193;
+    QTest::newRow("nested chain with a delay between its biquads") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        auto inner = std::make_shared<SerialFilter>(g);
+        inner->append(std::make_shared<IirFilter>(120.0, 1, IirFilter::Butterworth, 5, g));
+        inner->append(std::make_shared<BiquadFilter>(800.0, LowShelf12, 0.8, -4.0, g));
+        auto chain = std::make_shared<SerialFilter>(g);
+        chain->append(inner);
+        chain->append(std::make_shared<GainDelayPhaseFilter>(0.0013, 0.8, 0.1, g));
+        chain->append(std::make_shared<IirFilter>(8000.0, 0, IirFilter::LinkwitzRiley, 8, g));
+        return chain;
+    }) << 48000.0 << 8193;
+    QTest::newRow("gain, delay and phase, point by point") << FilterMaker([](const FrequencyGrid &g) -> FilterPtr {
+        return std::make_shared<GainDelayPhaseFilter>(0.0005, 1.5, 0.25, g);
+    }) << 48000.0 << 8193;
+}
+
+void TestFilters::responseOnStepsMatchesPointByPoint()
+{
+    QFETCH(FilterMaker, make);
+    QFETCH(double, sampleRate);
+    QFETCH(int, points);
+    const FrequencyGrid g = FrequencyGrid::withPoints(sampleRate, uint32_t(points));
+    const FilterPtr f = make(g);
+    std::vector<cd> got(size_t(points), cd(2.0, -1.0));
+    f->multiplyByResponseOnSteps(g.angularStep, got.size(), got.data());
+    std::vector<cd> want(got.size());
+    double peak = 0.0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        want[i] = cd(2.0, -1.0) * f->response(double(i) * g.angularStep);
+        peak = std::max(peak, std::abs(want[i]));
+    }
+    for (size_t i = 0; i < want.size(); ++i) {
+        QVERIFY2(std::abs(got[i] - want[i]) <= 1e-10 * peak,
+                 qPrintable(QString("point %1: %2%3i, want %4%5i")
+                                .arg(i)
+                                .arg(got[i].real(), 0, 'g', 17)
+                                .arg(got[i].imag(), 0, 'g', 17)
+                                .arg(want[i].real(), 0, 'g', 17)
+                                .arg(want[i].imag(), 0, 'g', 17)));
+    }
+}
+
+// A section whose denominator vanishes at a point gives NaN there, as
+// responseAtUnit does, while the other points of the same lanes keep the
+// cascade's values; sections of two sample rates each use their own points.
+void TestFilters::biquadLanesFallBackWhereTheDenominatorVanishes()
+{
+    // 1 / (1 - z^-1)^2 and a plain gain of 2: infinite at 0 Hz.
+    const BiquadLaneSection sections[] = {{1.0, 0.0, 0.0, -2.0, 1.0}, {2.0, 0.0, 0.0, 0.0, 0.0}};
+    double c[8], s[8], re[8], im[8];
+    for (int m = 0; m < 8; ++m) {
+        c[m] = std::cos(0.1 * m);
+        s[m] = std::sin(0.1 * m);
+        re[m] = 1.0;
+        im[m] = 0.0;
+    }
+    multiplyBiquadSectionsInLanes(sections, 2, c, s, 8, re, im);
+    QVERIFY(std::isnan(re[0]) && std::isnan(im[0]));
+    for (int m = 1; m < 8; ++m) {
+        const cd zInverse = std::polar(1.0, -0.1 * m);
+        const cd want = 2.0 / ((1.0 - zInverse) * (1.0 - zInverse));
+        QVERIFY2(std::abs(cd(re[m], im[m]) - want) <= 1e-12 * std::abs(want), qPrintable(QString::number(m)));
+    }
+
+    std::vector<BiquadFilter> mixed{BiquadFilter(300.0, HighPass12, 0.7, 0.0, FrequencyGrid::forSampleRate(48000.0)),
+                                    BiquadFilter(3000.0, Bell, 2.0, 4.0, FrequencyGrid::forSampleRate(96000.0)),
+                                    BiquadFilter(9000.0, LowPass12, 0.7, 0.0, FrequencyGrid::forSampleRate(48000.0))};
+    const FrequencyGrid g = FrequencyGrid::standard();
+    std::vector<cd> got(g.pointCount, cd(1.0, 0.0));
+    BiquadFilter::multiplySectionsOnSteps({&mixed[0], &mixed[1], &mixed[2]}, g.angularStep, got.size(), got.data());
+    for (arma::uword i = 97; i < g.pointCount; i += 97) {
+        const double w = double(i) * g.angularStep;
+        const cd want = mixed[0].response(w) * mixed[1].response(w) * mixed[2].response(w);
+        QVERIFY2(std::abs(got[i] - want) <= 1e-12 * std::abs(want), qPrintable(QString::number(i)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "pxa/dsp/firfilter.h"
 #include "pxa/dsp/firhelpers.h"
 #include "pxa/dsp/measuredfilter.h"
+#include "pxa/dsp/realfftplan.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "support/armametatypes.h"
 #include "support/logcapture.h"
@@ -10,7 +11,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Pxa;
 
@@ -43,6 +46,7 @@ private slots:
     void unitImpulse();
     void delayOfTaps();
     void responseMatchesTheTransform();
+    void paddedTransformIsTheTransformOfThePaddedTaps();
     void outOfRangeWarnsOncePerFilter();
     void interpolation_data();
     void interpolation();
@@ -94,6 +98,27 @@ void TestFirFilters::responseMatchesTheTransform()
     }
     QCOMPARE(fir->maxMagnitude(), 0.5f);
     QCOMPARE(fir->energyCentroid(), float((3 * 0.25 + 18 * 49.0) / (0.25 + 49.0)));
+}
+
+// The filter's response comes from the taps padded in the plan's own buffer:
+// the same bins as the transform of a padded (or cut) copy, also where an
+// earlier, longer set of taps left values in that buffer.
+void TestFirFilters::paddedTransformIsTheTransformOfThePaddedTaps()
+{
+    for (const auto &[length, tapCount] :
+         {std::pair<arma::uword, arma::uword>{16, 20}, {65536, 1024}, {65536, 100}, {16, 3}, {65536, 0}}) {
+        const RealFftPlan plan(length);
+        arma::fvec taps(tapCount);
+        for (arma::uword i = 0; i < tapCount; ++i)
+            taps[i] = float(std::sin(0.7 * double(i)) / (1.0 + double(i)));
+        arma::fvec padded(length, arma::fill::zeros);
+        const arma::uword used = std::min(length, tapCount);
+        if (used)
+            padded.head(used) = taps.head(used);
+        arma::cx_fvec got;
+        plan.forwardPadded(taps.memptr(), taps.n_elem, got);
+        QVERIFY2(arma::all(got == plan.forward(padded)), qPrintable(QString::number(length)));
+    }
 }
 
 void TestFirFilters::outOfRangeWarnsOncePerFilter()

@@ -2,6 +2,7 @@
 // the properties that follow from its construction.
 #include "pxa/dsp/biquadfilter.h"
 #include "pxa/dsp/minimumphase.h"
+#include "pxa/dsp/spectrumhelpers.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
@@ -49,6 +50,7 @@ private slots:
     void scaleIsNormalisedAway();
     void deepNotchesAndZerosAreClipped();
     void spectrumToTapsBandAndWindow();
+    void halfSpectrumGivesTheTwoSidedTaps();
     void refusals();
 };
 
@@ -138,6 +140,22 @@ void TestMinimumPhase::spectrumToTapsBandAndWindow()
     // Bins 2 and 3 (4 .. 8 Hz): mean of 2 and 6 is 4.
     const arma::fvec banded = spectrumToTaps(s, g, window, NormalisationBand{4.0, 8.0});
     QVERIFY(arma::abs(banded - plain / 4.0f).max() < 1e-6f);
+}
+
+// The taps straight from a half spectrum are those of its two-sided spectrum,
+// bit for bit, with the first and last values' imaginary parts dropped.
+void TestMinimumPhase::halfSpectrumGivesTheTwoSidedTaps()
+{
+    const SpectrumGrid g = SpectrumGrid::standard();
+    arma::cx_vec half(g.pointCount);
+    for (arma::uword k = 0; k < half.n_elem; ++k)
+        half[k] = std::polar(1.0 + 0.5 * std::sin(0.003 * double(k)), -0.37 * double(k) + 0.2);
+    arma::fvec window(1024);
+    for (arma::uword i = 0; i < window.n_elem; ++i)
+        window[i] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / 1023.0));
+    const arma::fvec twoSided = spectrumToTaps(hermitianSpectrum(half), g, window, NormalisationBand{});
+    QVERIFY(arma::all(halfSpectrumToTaps(half, window) == twoSided));
+    QVERIFY_EXCEPTION_THROWN(halfSpectrumToTaps(arma::cx_vec(1), window), std::invalid_argument);
 }
 
 void TestMinimumPhase::refusals()

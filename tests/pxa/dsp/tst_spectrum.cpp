@@ -7,10 +7,14 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
 #include <thread>
 
 using namespace Pxa;
+
+Q_DECLARE_METATYPE(arma::cx_vec)
 
 namespace {
 
@@ -45,6 +49,8 @@ private slots:
     void windows();
     void nearestResample();
     void phaseSlopeAndTail();
+    void tailFromValuesMatchesThePhases_data();
+    void tailFromValuesMatchesThePhases();
     void midbandAndAutoEqGain();
 };
 
@@ -317,6 +323,77 @@ void TestSpectrum::phaseSlopeAndTail()
     // Below K the own phase is kept, shifted by a constant.
     const double shift = std::arg(tail[10] / h[10]);
     QVERIFY(std::abs(std::arg(tail[200] / h[200]) - shift) < 1e-9);
+}
+
+// excessDelayEndOf() finds the end from the values, the phases only near a
+// boundary; it gives what excessDelayEnd() finds from the phases, and the
+// tail is the one built from magnitudes and phases, to rounding.
+void TestSpectrum::tailFromValuesMatchesThePhases_data()
+{
+    QTest::addColumn<arma::cx_vec>("h");
+    QTest::addColumn<double>("tau");
+    const FrequencyGrid g = FrequencyGrid::standard();
+    const arma::uword n = g.pointCount;
+    std::mt19937 random(90);
+    std::uniform_real_distribution<double> anyStep(-M_PI, M_PI), level(0.01, 2.0);
+    const auto withSteps = [&](const std::function<double(arma::uword)> &step) {
+        arma::cx_vec h(n);
+        double phase = 0.3;
+        for (arma::uword i = 0; i < n; ++i) {
+            h[i] = std::polar(level(random), phase);
+            phase -= step(i);
+        }
+        return h;
+    };
+    const double limit = 0.001 * g.angularStep;
+    // Steps below the limit but for a few, so that the scan runs far down.
+    const arma::cx_vec fewAbove = withSteps([&](arma::uword i) {
+        return i == 700 || i == 3000 ? limit + 0.2 : 0.5 * limit * std::sin(0.01 * double(i));
+    });
+    for (double tau : {0.0, 0.001, 0.003, -0.001, 0.1})
+        QTest::newRow(qPrintable(QString("steps of any size, delay %1 s").arg(tau))) << withSteps([&](arma::uword) {
+            return anyStep(random);
+        }) << tau;
+    QTest::newRow("a few steps above the limit") << fewAbove << 0.001;
+    QTest::newRow("a few steps above the limit, long delay") << fewAbove << 0.01;
+    // Steps on the limit and on a quarter turn take the phases.
+    QTest::newRow("steps on the boundaries") << withSteps([&](arma::uword i) {
+        return i % 3 == 0 ? limit : (i % 3 == 1 ? M_PI / 2 : -M_PI / 2);
+    }) << 0.001;
+    arma::cx_vec holes = fewAbove;
+    holes[5000] = 0.0;
+    holes[6000] = std::complex<double>(1e-200, -1e-200);
+    holes[7000] = std::complex<double>(-0.0, 0.0);
+    QTest::newRow("zeros and tiny values") << holes << 0.001;
+    arma::cx_vec nan = fewAbove;
+    nan[4000] = std::complex<double>(std::numeric_limits<double>::quiet_NaN(), 0.0);
+    QTest::newRow("a value that is not a number") << nan << 0.001;
+}
+
+void TestSpectrum::tailFromValuesMatchesThePhases()
+{
+    QFETCH(arma::cx_vec, h);
+    QFETCH(double, tau);
+    const FrequencyGrid g = FrequencyGrid::standard();
+    const arma::uword n = h.n_elem;
+    arma::vec s(n);
+    for (arma::uword i = 0; i < n; ++i)
+        s[i] = std::atan2(h[i].imag(), h[i].real());
+    const arma::uword k = excessDelayEnd(s, g, tau, n / 100);
+    QCOMPARE(excessDelayEndOf(h, g, tau, n / 100), k);
+
+    // The tail as magnitudes and phases.
+    const double shift = double(k) * g.angularStep * tau + s[k];
+    const arma::cx_vec tail = linearPhaseTail(h, g, tau);
+    for (arma::uword i = 0; i < n; ++i) {
+        const double phase = i < k ? s[i] - shift : -double(i) * g.angularStep * tau;
+        const std::complex<double> want = std::polar(std::abs(h[i]), phase);
+        if (std::isnan(want.real())) {
+            QVERIFY(std::isnan(tail[i].real()));
+            continue;
+        }
+        QVERIFY2(std::abs(tail[i] - want) <= 1e-10 * std::abs(h[i]), qPrintable(QString::number(i)));
+    }
 }
 
 void TestSpectrum::midbandAndAutoEqGain()

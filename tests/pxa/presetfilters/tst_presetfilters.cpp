@@ -9,9 +9,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <vector>
 
 using namespace Pxa;
 using cd = std::complex<double>;
@@ -245,6 +247,22 @@ void TestPresetFilters::crossoverTarget()
         const cd expected = h;
         QVERIFY2(std::abs(target.response(w) - expected) < 1e-9,
                  qPrintable(QString("at %1 Hz").arg(w / (2 * M_PI))));
+    }
+
+    // On the grid's steps (the filters turn the unit-circle point from bin to
+    // bin) the same values, within 1e-10 of the largest, alone and pulled.
+    const FrequencyGrid g = FrequencyGrid::standard();
+    for (const ChannelCrossoverTarget *t : {&alone, &target}) {
+        std::vector<cd> steps(g.pointCount);
+        t->responseOnSteps(g.angularStep, steps.size(), steps.data());
+        std::vector<cd> points(g.pointCount);
+        double peak = 0.0;
+        for (arma::uword i = 0; i < g.pointCount; ++i) {
+            points[i] = t->response(double(i) * g.angularStep);
+            peak = std::max(peak, std::abs(points[i]));
+        }
+        for (arma::uword i = 0; i < g.pointCount; ++i)
+            QVERIFY2(std::abs(steps[i] - points[i]) <= 1e-10 * peak, qPrintable(QString("point %1").arg(i)));
     }
 
     // The filters outlive the preset.
