@@ -6,8 +6,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-mapfile -t files < <(grep -rlE '__builtin_ia32|__builtin_shuffle|__attribute__\(\(target|vector_size' \
-  --include='*.cpp' lib gui app | sort)
+pattern='__builtin_ia32|__builtin_shuffle|__attribute__\(\(target|vector_size'
+# Sources with such code, and sources that include a header with it.
+mapfile -t headers < <(grep -rlE "$pattern" --include='*.h' lib gui app | sed 's|^lib/||')
+mapfile -t files < <({
+  grep -rlE "$pattern" --include='*.cpp' lib gui app
+  for h in "${headers[@]}"; do grep -rlF "#include \"$h\"" --include='*.cpp' lib gui app; done
+} | sort -u)
 [ ${#files[@]} -eq 0 ] && exit 0
 # shellcheck disable=SC2046
 flags=(-std=c++17 -fPIC -O1 -ffp-contract=off -Wno-psabi -I"$root/lib" $(pkg-config --cflags Qt5Core Qt5Gui))
