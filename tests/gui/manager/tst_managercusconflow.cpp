@@ -315,6 +315,19 @@ void TestManagerCusConFlow::addConnectedControl(CusConCreatorWindow *creator, in
     auto *addAll = stack->currentWidget()->findChild<QPushButton *>(QStringLiteral("addAllButton"));
     QVERIFY(addAll);
     QTRY_VERIFY_WITH_TIMEOUT(addAll->isEnabled(), 10000);
+    // The emulated amplifier's channels are offered once its preset has been
+    // read, which on a loaded machine may come after the simulated ones'.
+    auto *channels = stack->currentWidget()->findChild<QTableView *>(QStringLiteral("channelsTable"));
+    QVERIFY(channels);
+    const auto offersAmpE = [channels] {
+        const QAbstractItemModel *model = channels->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (model->index(row, column).data().toString().contains(QLatin1String("Amp E")))
+                    return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offersAmpE(), 10000);
     QTest::mouseClick(addAll, Qt::LeftButton);
 }
 
