@@ -251,6 +251,9 @@ void BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView(benchmark::State 
     VenueBenchScenario scenario;
     FakeVenueSimulation simulation;
     simulation.enabled = true;
+    // As the program's simulation does, the maps' levels are computed on the
+    // thread pool: the GUI thread asks and draws what comes back.
+    simulation.answer = FakeVenueSimulation::OnPool;
     QWidget window;
     auto *top = new TopViewWidget(scenario.manager.get(), &simulation, &window);
     auto *side = new SideViewWidget(scenario.manager.get(), &simulation, &window);
