@@ -1,6 +1,6 @@
 #include "common/plots/curveplot.h"
 
-#include "common/plots/curveplotcanvas.h"
+#include "common/plots/keptbordercanvas.h"
 #include "common/plots/curveplotcurve.h"
 
 #include <qwt_plot_canvas.h>
@@ -12,7 +12,7 @@
 CurvePlot::CurvePlot(QWidget *parent, const QString &xTitle, const QString &yTitle)
     : QwtPlot(parent), m_grid(new QwtPlotGrid)
 {
-    setCanvas(new CurvePlotCanvas(this));
+    setCanvas(new KeptBorderCanvas(this));
     QColor colour(100, 100, 100);
     colour.setAlpha(50);
     m_grid->setMajorPen(colour, 0, Qt::SolidLine);

@@ -3,8 +3,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/curveplot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curveplotcurve.h
   ${CMAKE_CURRENT_LIST_DIR}/curveplotcurve.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/curveplotcanvas.h
-  ${CMAKE_CURRENT_LIST_DIR}/curveplotcanvas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keptbordercanvas.h
+  ${CMAKE_CURRENT_LIST_DIR}/keptbordercanvas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logaxisseriesdata.h
   ${CMAKE_CURRENT_LIST_DIR}/logaxisseriesdata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gappedqwtseriesdata.h

@@ -63,8 +63,6 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/venuelabels.h
   ${CMAKE_CURRENT_LIST_DIR}/venuepixmaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/venuepixmaps.h
-  ${CMAKE_CURRENT_LIST_DIR}/venueplotcanvas.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/venueplotcanvas.h
   ${CMAKE_CURRENT_LIST_DIR}/venueplotwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/venueplotwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/venuesimulation.h

@@ -13,7 +13,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/scenarioplotitem.h"
-#include "scenario/venue/venueplotcanvas.h"
+#include "common/plots/keptbordercanvas.h"
 
 VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
     : QwtPlot(parent)
@@ -22,7 +22,7 @@ VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulatio
     , m_simulation(simulation)
     , m_grid(new QwtPlotGrid)
 {
-    setCanvas(new VenuePlotCanvas(this));
+    setCanvas(new KeptBorderCanvas(this));
     m_savedCursor = canvas()->cursor();
     m_replotTimer.setSingleShot(true);
     m_replotTimer.setInterval(0);

@@ -17,7 +17,7 @@
 #include "common/indicators/clickableicon.h"
 #include "common/plots/axisadjuster.h"
 #include "common/plots/curveplot.h"
-#include "common/plots/curveplotcanvas.h"
+#include "common/plots/keptbordercanvas.h"
 #include "common/plots/curveplotcurve.h"
 #include "common/plots/frequencyscaledraw.h"
 #include "common/plots/gappedqwtplotcurve.h"
@@ -492,7 +492,7 @@ void TestCurvePlots::canvasBorderIsCopiedAsDrawn()
         plot.replot();
         const QImage image = plot.canvas()->grab().toImage();
         if (copied)
-            *copied = !plainCanvas && static_cast<CurvePlotCanvas *>(plot.canvas())->lastBorderWasCopied();
+            *copied = !plainCanvas && static_cast<KeptBorderCanvas *>(plot.canvas())->borderWasCopied();
         return image;
     };
     for (const QSize &size : {QSize(640, 400), QSize(520, 330)}) {

@@ -32,7 +32,7 @@
 #include "scenario/venue/topviewmodes.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/topviewwidget.h"
-#include "scenario/venue/venueplotcanvas.h"
+#include "common/plots/keptbordercanvas.h"
 #include "support/autosplayrig.h"
 #include "support/imagedifference.h"
 #include "support/screenshots.h"
@@ -164,10 +164,10 @@ QImage freshCanvas(TopViewWidget *view)
 }
 
 // The venue canvas with its frame drawn both ways.
-class FrameCanvas : public VenuePlotCanvas
+class FrameCanvas : public KeptBorderCanvas
 {
 public:
-    using VenuePlotCanvas::VenuePlotCanvas;
+    using KeptBorderCanvas::KeptBorderCanvas;
     QImage frame(bool kept)
     {
         QImage image(size(), QImage::Format_RGB32);
@@ -768,7 +768,7 @@ private slots:
         const auto same = [canvas] {
             const QImage style = canvas->frame(false);
             for (int again = 0; again < 2; ++again) {
-                if (canvas->frame(true) != style || !canvas->borderFromImage())
+                if (canvas->frame(true) != style || !canvas->borderWasCopied())
                     return false;
             }
             return style.pixel(0, 0) != qRgb(40, 90, 60);

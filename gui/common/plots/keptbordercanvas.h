@@ -9,17 +9,18 @@
 
 class QStyle;
 
-// The venue views' canvas: its frame, which the style draws anew after
-// every replot and which costs as much as many plot items, is drawn once
-// into an image and copied while the canvas keeps its size, frame, style and
-// palette.
-class VenuePlotCanvas : public QwtPlotCanvas
+// A plot canvas whose frame, which the style draws anew line by line after
+// every replot (as much as many plot items cost), is drawn once into an image
+// and copied while the canvas keeps its size, frame, style and palette. A
+// canvas with a style sheet or a rounded border, and a painter that the copy
+// would not give the style's pixels, draw the frame as Qwt does.
+class KeptBorderCanvas : public QwtPlotCanvas
 {
 public:
-    explicit VenuePlotCanvas(QwtPlot *plot);
+    explicit KeptBorderCanvas(QwtPlot *plot = nullptr);
 
     // Whether the last frame was copied from the kept image (for tests).
-    bool borderFromImage() const { return m_used; }
+    bool borderWasCopied() const { return m_used; }
 
 protected:
     void drawBorder(QPainter *painter) override;

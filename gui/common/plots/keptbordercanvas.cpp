@@ -1,28 +1,29 @@
-#include "scenario/venue/venueplotcanvas.h"
+#include "common/plots/keptbordercanvas.h"
 
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
 
-VenuePlotCanvas::VenuePlotCanvas(QwtPlot *plot) : QwtPlotCanvas(plot) {}
+KeptBorderCanvas::KeptBorderCanvas(QwtPlot *plot) : QwtPlotCanvas(plot) {}
 
-bool VenuePlotCanvas::Key::operator==(const Key &other) const
+bool KeptBorderCanvas::Key::operator==(const Key &other) const
 {
     return rect == other.rect && frameStyle == other.frameStyle && lineWidth == other.lineWidth &&
            midLineWidth == other.midLineWidth && palette == other.palette && colourGroup == other.colourGroup &&
            state == other.state && style == other.style && ratio == other.ratio;
 }
 
-void VenuePlotCanvas::drawBorder(QPainter *painter)
+void KeptBorderCanvas::drawBorder(QPainter *painter)
 {
     m_used = false;
     // An opaque frame copied over the canvas leaves the pixels the style
-    // draws; a rounded frame, a transformed or translucent painter, or a
-    // vector device draws through the style.
+    // draws; a rounded frame, a style sheet's frame (drawn through paths and
+    // clips of its own), a transformed or translucent painter, or a vector
+    // device draws through the style.
     const QPaintEngine *engine = painter->paintEngine();
     const QTransform device = painter->deviceTransform();
     const qreal ratio = painter->device()->devicePixelRatioF();
-    if (borderRadius() > 0.0 || !engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
+    if (borderRadius() > 0.0 || testAttribute(Qt::WA_StyledBackground) || !engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0 ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver || device.type() > QTransform::TxScale ||
         device.m11() != ratio || device.m22() != ratio || device.dx() != 0.0 || device.dy() != 0.0) {
         QwtPlotCanvas::drawBorder(painter);
