@@ -73,6 +73,17 @@ void curveSpectrum(int n, QVector<double> &x, QVector<double> &y)
     }
 }
 
+// The maps of a 20 Hz .. 20 kHz logarithmic axis over 3 .. 987 pixels and a
+// 30 .. 130 dB axis over 520 pixels, drawn upwards unless invertedY.
+void logAxisMaps(QwtScaleMap &xMap, QwtScaleMap &yMap, bool invertedY)
+{
+    xMap.setTransformation(new QwtLogTransform);
+    xMap.setScaleInterval(20.0, 20000.0);
+    xMap.setPaintInterval(3.0, 987.0);
+    yMap.setScaleInterval(30.0, 130.0);
+    yMap.setPaintInterval(invertedY ? 519.0 : 0.0, invertedY ? 0.0 : 519.0);
+}
+
 bool curveSameCoordinate(double a, double b)
 {
     return a == b || (std::isnan(a) && std::isnan(b));
@@ -303,13 +314,8 @@ void TestCurvePlots::logAxisMappingMatchesQwt()
     x[0] = 0.0; // log(0): minus infinity on both sides
     const LogAxisSeriesData data(x, y);
 
-    QwtScaleMap xMap;
-    xMap.setTransformation(new QwtLogTransform);
-    xMap.setScaleInterval(20.0, 20000.0);
-    xMap.setPaintInterval(3.0, 987.0);
-    QwtScaleMap yMap;
-    yMap.setScaleInterval(30.0, 130.0);
-    yMap.setPaintInterval(invertedY ? 519.0 : 0.0, invertedY ? 0.0 : 519.0);
+    QwtScaleMap xMap, yMap;
+    logAxisMaps(xMap, yMap, invertedY);
     QVERIFY(LogAxisSeriesData::canMap(xMap, yMap));
     QVERIFY(!LogAxisSeriesData::canMap(yMap, yMap));
 
@@ -404,13 +410,8 @@ void TestCurvePlots::logAxisCurvesShareTheLogarithmsOfEqualFrequencies()
     for (double &v : otherY)
         v -= 12.0;
 
-    QwtScaleMap xMap;
-    xMap.setTransformation(new QwtLogTransform);
-    xMap.setScaleInterval(20.0, 20000.0);
-    xMap.setPaintInterval(3.0, 987.0);
-    QwtScaleMap yMap;
-    yMap.setScaleInterval(30.0, 130.0);
-    yMap.setPaintInterval(519.0, 0.0);
+    QwtScaleMap xMap, yMap;
+    logAxisMaps(xMap, yMap, true);
     QwtPointMapper mapper;
     mapper.setFlag(QwtPointMapper::RoundPoints, false);
     const QList<QPair<QVector<double>, QVector<double>>> series{
