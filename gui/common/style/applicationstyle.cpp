@@ -127,17 +127,26 @@ void substituteStyleVariables(QString &text, QWidget *)
         text.replace(variable.first, variable.second, Qt::CaseSensitive);
     }
 
+    // One pass over the sheet, left to right, the scaled lengths written into
+    // a new text: a match and a replacement in place per length went over the
+    // whole sheet each time (a sheet of a million characters and thousands
+    // of lengths took seconds).
     static const QRegularExpression length(QStringLiteral("(-?\\d+)lpx"));
-    int from = 0;
-    for (;;) {
-        const QRegularExpressionMatch match = length.match(text, from);
-        if (!match.hasMatch())
-            break;
-        const QString replacement = QString::number(PxaGui::UiScaler::px(match.captured(1).toInt()))
-            + QStringLiteral("px");
-        text.replace(match.capturedStart(), match.capturedLength(), replacement);
-        from = match.capturedStart() + replacement.size();
+    QRegularExpressionMatchIterator matches = length.globalMatch(text);
+    if (!matches.hasNext())
+        return;
+    QString scaled;
+    scaled.reserve(text.size());
+    int copied = 0;
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        scaled += text.midRef(copied, match.capturedStart() - copied);
+        scaled += QString::number(PxaGui::UiScaler::px(match.capturedRef(1).toInt()));
+        scaled += QLatin1String("px");
+        copied = match.capturedEnd();
     }
+    scaled += text.midRef(copied);
+    text = scaled;
 }
 
 QString readStyleSheet(const QString &name, QWidget *widget)

@@ -206,6 +206,11 @@ void TestStyle::scaledLengths_data()
     QTest::newRow("whole numbers only") << 1.25 << "a: 1.5lpx;" << "a: 1.6px;";
     QTest::newRow("adjacent lengths") << 2.0 << "1lpx 2lpx 3lpx" << "2px 4px 6px";
     QTest::newRow("replacement is not scanned again") << 10.0 << "1lpxlpx" << "10pxlpx";
+    QTest::newRow("no length") << 2.0 << "border: none;" << "border: none;";
+    QTest::newRow("length at both ends") << 2.0 << "3lpx;x;-4lpx" << "6px;x;-8px";
+    // A sheet that variables made long, with a length in every line.
+    QTest::newRow("many lengths") << 2.0 << QStringLiteral("a { padding: 3lpx; }\n").repeated(50000)
+                                  << QStringLiteral("a { padding: 6px; }\n").repeated(50000);
 }
 
 void TestStyle::scaledLengths()
