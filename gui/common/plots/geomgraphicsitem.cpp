@@ -18,13 +18,6 @@ namespace {
 // the screen is drawn edge by edge.
 constexpr qint64 MaxCachePixels = 512 * 512;
 
-bool sameTransform(const QTransform &a, const QTransform &b)
-{
-    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() &&
-           a.m22() == b.m22() && a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() &&
-           a.m33() == b.m33();
-}
-
 } // namespace
 
 GeomGraphicsItem::GeomGraphicsItem(std::shared_ptr<Pxl::GeomJsonRenderer> renderer, const QwtText &title)
@@ -54,7 +47,7 @@ void GeomGraphicsItem::setProjection(const Pxl::PlaneProjection &projection)
 
 void GeomGraphicsItem::setTransform(const QTransform &transform)
 {
-    if (sameTransform(transform, m_transform))
+    if (transform == m_transform)
         return;
     m_transform = transform;
     dropCache();
@@ -136,7 +129,7 @@ bool GeomGraphicsItem::drawCached(QPainter *painter, const QTransform &toPlot) c
         return false;
     const QTransform toDevice = toPlot * device;
     const QPainter::RenderHints hints = painter->renderHints();
-    const bool same = m_cache.known && m_cache.hints == hints && sameTransform(m_cache.toDevice, toDevice);
+    const bool same = m_cache.known && m_cache.hints == hints && m_cache.toDevice == toDevice;
     if (!same) {
         // The first drawing in this place: it may be a move, so no image yet.
         m_cache = DeviceCache();
