@@ -179,8 +179,9 @@ void TestScenarioSession::failedSaveInTheQuestionStopsNew()
                            &boxes),
              QStringList{"(unsaved) - ORV"});
     QCOMPARE(boxes.size(), 2);
+    // The reason is SQLite's: the copy beside the target cannot be made.
     QCOMPARE(boxes.at(1), QStringLiteral("Error saving project|Sorry, but the project could not be written to "
-                                         "\"%1\".")
+                                         "\"%1\": unable to open database: %1~new")
                               .arg(target));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(ScenarioFiles::shell(user.stateFile(), QStringLiteral("SELECT name FROM scenario;")).trimmed(),

@@ -277,18 +277,18 @@ bool SystemProjectManagementUI::saveProject()
         return saveProjectAs();
     commitEdits();
     const QString path = m_projectFileName;
-    if (m_scenario && m_scenario->saveTo(path)) {
+    QString reason;
+    if (m_scenario && m_scenario->saveTo(path, &reason)) {
         setState(path, false);
         writeSettings();
         qCDebug(lcScenarioWindow).noquote() << "Saved Project" << path;
         return true;
     }
-    qCWarning(lcScenarioWindow).noquote() << "Failed to save project to" << path;
+    qCWarning(lcScenarioWindow).noquote() << "Failed to save project to" << path << ":" << reason;
+    // The state stays the project's: the file still holds its last save, and
+    // the next Save tries it again.
     PxaGui::Prompter::critical(m_parentWidget, tr("Error saving project"),
-                               tr("Sorry, but the project \"%1\" could not be saved.").arg(path));
-    // The state no longer belongs to a file that holds it.
-    setState(QString(), m_dirty);
-    writeSettings();
+                               tr("Sorry, but the project \"%1\" could not be saved: %2").arg(path, reason));
     return false;
 }
 
@@ -306,16 +306,17 @@ bool SystemProjectManagementUI::saveProjectAs()
     if (chosen.isEmpty())
         return false;
     m_rememberedPath.setPath(chosen);
-    if (m_scenario && m_scenario->saveTo(chosen)) {
+    QString reason;
+    if (m_scenario && m_scenario->saveTo(chosen, &reason)) {
         qCDebug(lcScenarioWindow).noquote() << "Saved Project as" << chosen;
         setState(QFileInfo(m_rememberedPath.absolutePath()).absoluteFilePath(), false);
         addRecentProject(m_projectFileName, false);
         writeSettings();
         return true;
     }
-    qCWarning(lcScenarioWindow).noquote() << "Failed to save project" << chosen;
+    qCWarning(lcScenarioWindow).noquote() << "Failed to save project" << chosen << ":" << reason;
     PxaGui::Prompter::critical(m_parentWidget, tr("Error saving project"),
-                               tr("Sorry, but the project could not be written to \"%1\".").arg(chosen));
+                               tr("Sorry, but the project could not be written to \"%1\": %2").arg(chosen, reason));
     return false;
 }
 

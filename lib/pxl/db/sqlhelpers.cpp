@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,8 +114,13 @@ void removeStaleSiblings(const QString &target, const QString &suffix)
     }
 }
 
-bool saveDatabaseAs(const QSqlDatabase &database, const QString &target)
+bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString *reason)
 {
+    const auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QString written = uniqueSiblingName(target, QStringLiteral("~new"), QStringLiteral("~new%1"));
     QSqlQuery query(database);
     // The path is a bound value: any character of a file name stays part of it.
@@ -122,19 +129,21 @@ bool saveDatabaseAs(const QSqlDatabase &database, const QString &target)
     if (!query.exec()) {
         qCWarning(lcDb).noquote() << "Failed saving db:" << query.lastError().text();
         QFile::remove(written);
-        return false;
+        return fail(query.lastError().databaseText());
     }
     // The copy's contents reach the disk before it replaces the target; its
     // own folder entry need not, as the rename's is synced below.
     if (!syncDescriptor(QFile::encodeName(written), O_RDONLY)) {
-        qCWarning(lcDb).noquote() << "Failed saving db: could not flush" << written;
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcDb).noquote() << "Failed saving db: could not flush" << written << ":" << why;
         QFile::remove(written);
-        return false;
+        return fail(why);
     }
     if (!replaceFileAtomically(written, target)) {
-        qCWarning(lcDb).noquote() << "Failed overwriting" << target;
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcDb).noquote() << "Failed overwriting" << target << ":" << why;
         QFile::remove(written);
-        return false;
+        return fail(why);
     }
     removeStaleSiblings(target, QStringLiteral("~new"));
     return true;

@@ -50,8 +50,9 @@ void removeStaleSiblings(const QString &target, const QString &suffix);
 // is flushed to disk and then renamed over the target in one step. The
 // sibling is removed when the save fails; after a successful replace the
 // siblings that earlier saves of the target left behind (killed before their
-// rename) are removed too. The database stays open and unchanged.
-bool saveDatabaseAs(const QSqlDatabase &database, const QString &target);
+// rename) are removed too. The database stays open and unchanged. On failure
+// *reason (when given) says why, as the user may be told.
+bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString *reason = nullptr);
 
 // Copies the commits that a write-ahead log beside the file holds (a program
 // that ended without closing it) into the file and removes the log, so that

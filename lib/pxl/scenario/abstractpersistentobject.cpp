@@ -323,6 +323,52 @@ void AbstractPersistentObject::updateFromRecord(const QSqlRecord &row)
     }
 }
 
+void AbstractPersistentObject::restoreStoredValues()
+{
+    if (m_queue)
+        m_queue->forget(this);
+    QSet<QString> changed;
+    // The rows of the other table keys that were read, as they are stored.
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        RowEntry &entry = it.value();
+        if (!entry.loaded && entry.record.isEmpty())
+            continue;
+        const QSqlRecord stored = load(it.key());
+        for (int i = 0; i < entry.record.count(); ++i) {
+            const QString column = entry.record.fieldName(i);
+            if (!persistentSameValue(entry.record.value(i), stored.value(column)))
+                changed.insert(it.key() + QLatin1Char('.') + column);
+        }
+        entry = RowEntry{stored, true};
+    }
+    // The relations that were read, as they are stored.
+    for (auto it = m_relations.begin(); it != m_relations.end(); ++it) {
+        QVector<QSqlRecord> stored;
+        QSqlQuery query = m2mQuery(it.key());
+        while (query.next())
+            stored.append(query.record());
+        const QVector<QSqlRecord> &cached = it.value();
+        bool same = cached.size() == stored.size();
+        for (int row = 0; same && row < cached.size(); ++row) {
+            same = cached.at(row).count() == stored.at(row).count();
+            for (int i = 0; same && i < cached.at(row).count(); ++i)
+                same = persistentSameValue(cached.at(row).value(i), stored.at(row).value(i));
+        }
+        if (!same)
+            changed.insert(QStringLiteral("m2m.") + it.key());
+        it.value() = stored;
+    }
+    QSet<QString> announced = changed;
+    for (const QString &key : qAsConst(changed)) {
+        for (const QString &dependent : dependentKeys(key))
+            announced.insert(dependent);
+    }
+    for (const QString &key : qAsConst(announced))
+        emit somethingChanged(key);
+    // The own row last; it announces its own columns.
+    updateFromRecord(load(QString()));
+}
+
 void AbstractPersistentObject::schedule()
 {
     if (m_queue)

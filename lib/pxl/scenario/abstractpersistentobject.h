@@ -73,6 +73,11 @@ public:
     // columns that changed, writes nothing.
     void updateFromRecord(const QSqlRecord &row);
 
+    // Gives up the values that wait for their write-back and reads the
+    // object's rows again, announcing every key whose value changed, so that
+    // the object shows what the database holds. Throws what load() throws.
+    void restoreStoredValues();
+
     // Writes the pending values inside the caller's transaction. They stay
     // scheduled until that transaction is known to be committed.
     void flushPending();

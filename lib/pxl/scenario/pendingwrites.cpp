@@ -95,6 +95,19 @@ bool PendingWrites::writeAll()
     return written;
 }
 
+QList<AbstractPersistentObject *> PendingWrites::takeRefused()
+{
+    QList<AbstractPersistentObject *> refused;
+    for (AbstractPersistentObject *object : qAsConst(m_order)) {
+        if (m_refused.contains(object))
+            refused.append(object);
+    }
+    for (AbstractPersistentObject *object : qAsConst(refused))
+        forget(object);
+    arm();
+    return refused;
+}
+
 bool PendingWrites::write(const QList<AbstractPersistentObject *> &due, int budgetMs)
 {
     if (due.isEmpty())

@@ -49,6 +49,10 @@ public:
     // Writes every scheduled object now, in one transaction; true when all
     // pending values are in the database.
     bool writeAll();
+    // The objects whose values the database refused and that still wait:
+    // they are taken off the queue (a save writes what the database holds,
+    // without them) and answered, in queue order.
+    QList<AbstractPersistentObject *> takeRefused();
     // Number of write transactions begun (for tests and benchmarks).
     int transactionCount() const { return m_transactions; }
 

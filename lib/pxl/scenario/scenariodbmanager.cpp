@@ -24,6 +24,7 @@
 #include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QMetaType>
+#include <QPointer>
 #include <QSqlError>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -635,16 +636,34 @@ bool ScenarioDbManager::loadFromFile(const QString &path)
     return loaded;
 }
 
-bool ScenarioDbManager::saveTo(const QString &path)
+bool ScenarioDbManager::saveTo(const QString &path, QString *reason)
 {
-    if (!writePendingValues()) {
-        // A file without the latest edits would be reported as saved.
+    writePendingValues();
+    QList<QPointer<AbstractPersistentObject>> refused;
+    for (AbstractPersistentObject *object : m_pendingWrites->takeRefused())
+        refused.append(object);
+    for (const QPointer<AbstractPersistentObject> &object : qAsConst(refused)) {
+        if (!object)
+            continue;
+        qCWarning(lcScenario).noquote() << "Saving without the refused values of" << object->name();
+        try {
+            object->restoreStoredValues();
+        } catch (const Pxa::Exception &e) {
+            qCWarning(lcScenario).noquote() << "The stored values of" << object->name()
+                                            << "could not be read again:" << e.message();
+        }
+    }
+    if (m_pendingWrites->scheduledCount() > 0) {
+        // Values that wait without having been refused (their write could not
+        // even begin): a file without them would be reported as saved.
         qCCritical(lcScenario).noquote() << "Not writing scenario to" << path
                                          << ": pending values could not be written";
+        if (reason)
+            *reason = tr("The latest changes could not be written into the working scenario.");
         return false;
     }
     qCDebug(lcScenario).noquote() << "Writing scenario to" << path << "...";
-    return saveDatabaseAs(m_database, path);
+    return saveDatabaseAs(m_database, path, reason);
 }
 
 // --- checks and summary -------------------------------------------------------

@@ -119,8 +119,13 @@ public:
     void clearProject();
     // Replaces the working database's contents by those of a scenario file.
     bool loadFromFile(const QString &path);
-    // Writes the working database into a file (never half-written).
-    bool saveTo(const QString &path);
+    // Writes the working database into a file (never half-written), with
+    // every value that waits for its write-back. A value the database refused
+    // never entered it: the file gets what the database holds, and the
+    // refused object gives up its value and shows the stored one again (its
+    // refusal was announced through valueRefused() when it happened). On
+    // failure *reason (when given) says why.
+    bool saveTo(const QString &path, QString *reason = nullptr);
     FileState checkScenario();
     QString summaryHtml();
     int fileVersion() const;

@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "pxl/db/storedpresetxml.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "support/installeddsplibrary.h"
@@ -188,26 +191,36 @@ void TestSystemProjectManagement::flowsMoveThroughTheStateTable()
     rig.prompter->fileAnswer = blocked + QStringLiteral("/stage.hyp");
     QVERIFY(!pm.saveProjectAs());
     QCOMPARE(rig.prompter->boxes.last().title, QStringLiteral("Error saving project"));
+    // The box says why: a folder stands where the file would go.
+    const QString isADirectory = QString::fromLocal8Bit(std::strerror(EISDIR));
     QCOMPARE(rig.prompter->boxes.last().text,
-             QStringLiteral("Sorry, but the project could not be written to \"%1\".").arg(rig.prompter->fileAnswer));
+             QStringLiteral("Sorry, but the project could not be written to \"%1\": %2")
+                 .arg(rig.prompter->fileAnswer, isADirectory));
     QCOMPARE(pm.projectFileName(), target);
     QVERIFY(pm.isProjectDirty());
+    // A failed Save keeps the project's file: its last save is still there,
+    // and the next Save tries it again.
     QVERIFY(QFile::remove(target));
     QVERIFY(QDir().mkpath(target));
     QVERIFY(!pm.saveProject());
     QCOMPARE(rig.prompter->boxes.last().title, QStringLiteral("Error saving project"));
     QCOMPARE(rig.prompter->boxes.last().text,
-             QStringLiteral("Sorry, but the project \"%1\" could not be saved.").arg(target));
-    QCOMPARE(pm.projectFileName(), QString());
+             QStringLiteral("Sorry, but the project \"%1\" could not be saved: %2").arg(target, isADirectory));
+    QCOMPARE(pm.projectFileName(), target);
     QVERIFY(pm.isProjectDirty());
-    QCOMPARE(spmStored("projectFnam"), QString());
+    QCOMPARE(spmStored("projectFnam"), target);
+    QVERIFY(QDir(target).removeRecursively());
+    QVERIFY(pm.saveProject());
+    QCOMPARE(Rig::storedName(target), QStringLiteral("Hall 4"));
+    QVERIFY(!pm.isProjectDirty());
+    rig.rename(QStringLiteral("Hall 5"));
 
     // New discards after the question.
     rig.prompter->answer = QMessageBox::Discard;
     QVERIFY(pm.newProject());
     QCOMPARE(rig.prompter->boxes.last().title, QStringLiteral("Save current project?"));
     QCOMPARE(rig.prompter->boxes.last().text,
-             QStringLiteral("What would you like to do with the current application state?"));
+             QStringLiteral("What would you like to do with the current project \"stage\"?"));
     QCOMPARE(pm.projectFileName(), QString());
     QVERIFY(!pm.isProjectDirty());
     QCOMPARE(rig.name(), QStringLiteral("My System Setup"));

@@ -30,6 +30,7 @@
 #include "common/plots/curveplotcurve.h"
 #include "common/rescue/rescuepointsmodel.h"
 #include "common/views/rowwisehovertableview.h"
+#include "pxl/scenario/abstractpersistentobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/listenerobject.h"
@@ -40,6 +41,7 @@
 #include "scenario/analysis/delayalignmentwidget.h"
 #include "scenario/analysis/spectrum.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/speakergroupobject.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/editors/riggingplot.h"
@@ -164,6 +166,7 @@ private slots:
     void layoutAndMenus();
     void titleFollowsTheProjectState();
     void refusedValueIsShown();
+    void refusedValueHoldsBackNoSave();
     void ctrlSSavesTheFieldBeingEdited();
     void dropsAreJudged_data();
     void dropsAreJudged();
@@ -341,6 +344,51 @@ void TestZorSystemWindow::refusedValueIsShown()
     QCOMPARE(rig.prompter->boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(rig.prompter->boxes.first().title, QStringLiteral("Value Not Stored"));
     QCOMPARE(rig.prompter->boxes.first().text, text);
+}
+
+// A listener that does not exist, chosen for the auto-EQ: the database
+// refuses it ("FOREIGN KEY constraint failed"). Its box is the one place that
+// names it; Ctrl+S still saves what the database holds, the project keeps its
+// file, and the auto-EQ shows the stored listener again.
+void TestZorSystemWindow::refusedValueHoldsBackNoSave()
+{
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    ZorSystemWindow window(services(rig));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString file = rig.path(QStringLiteral("stage.hyp"));
+    rig.prompter->fileAnswer = file;
+    window.findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("stage - ORV"));
+    Pxl::AbstractPersistentObject *autoEq = rig.scenario->autoEqsModel()->objectAt(0);
+    QVERIFY(autoEq);
+    const QVariant stored = autoEq->value(QStringLiteral("listener_object_id"));
+    rig.rename(QStringLiteral("Hall"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("FOREIGN KEY constraint failed")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("FOREIGN KEY constraint failed")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Saving without the refused values of %1").arg(autoEq->name())));
+    autoEq->setValue(QStringLiteral("listener_object_id"), 999);
+    rig.prompter->boxes.clear();
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(rig.prompter->boxes.size(), 1);
+    QCOMPARE(rig.prompter->boxes.first().title, QStringLiteral("Value Not Stored"));
+    QVERIFY2(rig.prompter->boxes.first().text.startsWith(
+                 QStringLiteral("The values of \"%1\" (auto_eq %2) could not be stored: ")
+                     .arg(autoEq->name())
+                     .arg(autoEq->id())),
+             qPrintable(rig.prompter->boxes.first().text));
+    QVERIFY(rig.prompter->boxes.first().text.contains(QStringLiteral("FOREIGN KEY constraint failed")));
+    QCOMPARE(window.windowTitle(), QStringLiteral("stage - ORV"));
+    QCOMPARE(Rig::storedName(file), QStringLiteral("Hall"));
+    QCOMPARE(autoEq->value(QStringLiteral("listener_object_id")), stored);
+    window.grab().save(screenshotPath(QStringLiteral("zorsystemwindow_saved_without_refused_value")));
+    // The next save names it no more.
+    rig.rename(QStringLiteral("Hall 2"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(rig.prompter->boxes.size(), 1);
+    QCOMPARE(Rig::storedName(file), QStringLiteral("Hall 2"));
 }
 
 // The scenario editor's name field as the real editor binds it: written when

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "support/persistentrig.h"
+#include "support/scenariofiles.h"
 #include "pxl/scenario/pendingwrites.h"
 #include "support/testmain.h"
 
@@ -63,7 +64,8 @@ private slots:
     void tenEditsFiftyMsApartWriteOnce();
     void objectsDueTogetherShareOneTransaction();
     void saveRightAfterAnEditContainsIt();
-    void saveIsRefusedWhileValuesCannotBeWritten();
+    void saveLeavesOutWhatTheDatabaseRefused_data();
+    void saveLeavesOutWhatTheDatabaseRefused();
     void failingSaveRollsBackAndTheNextFlushWritesIt();
     void refusedForeignKeyHoldsBackOnlyItsObject();
     void writeThatCannotBeginRefusesNothing();
@@ -293,23 +295,77 @@ void TestPersistentObjects::saveRightAfterAnEditContainsIt()
     QSqlDatabase::removeDatabase(QStringLiteral("saved_check"));
 }
 
-void TestPersistentObjects::saveIsRefusedWhileValuesCannotBeWritten()
+void TestPersistentObjects::saveLeavesOutWhatTheDatabaseRefused_data()
 {
-    ItemsRig rig({1});
+    QTest::addColumn<QString>("refusal"); // "foreign key" (fails at COMMIT) or "statement"
+    QTest::addColumn<QStringList>("logs");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("foreign key") << "foreign key"
+                                 << QStringList{"Failed saving 1 to db!", "Failed saving 2 to db!",
+                                                "Failed saving 1 to db!"}
+                                 << "The values of \"dangling\" (item 1) could not be stored: FOREIGN KEY constraint "
+                                    "failed Unable to commit transaction";
+    QTest::newRow("statement") << "statement"
+                               << QStringList{"DB transaction failed: refused to save item 1",
+                                              "DB transaction failed: refused to save item 1"}
+                               << "The values of \"dangling\" (item 1) could not be stored: DB transaction failed: "
+                                  "refused to save item 1";
+}
+
+// A value the database refused never entered it: a save writes what the
+// database holds (the other objects' edits included) and succeeds; the
+// refused object gives up its values and shows the stored ones again. Its
+// refusal is announced once, when the database refused it.
+void TestPersistentObjects::saveLeavesOutWhatTheDatabaseRefused()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, logs);
+    QFETCH(QString, announced);
+    ItemsRig rig({1, 2});
     QVERIFY2(rig.ready, qPrintable(rig.error));
-    rig.model.itemAt(0)->failSave = true;
-    rig.model.itemAt(0)->setValue(QStringLiteral("name"), QStringLiteral("not yet written"));
+    QVERIFY(rig.exec(QStringLiteral("INSERT INTO item_ref VALUES (5);")));
+    QVERIFY(rig.exec(QStringLiteral("INSERT INTO item_detail VALUES (1, 7.5);")));
+    QVERIFY(rig.exec(QStringLiteral("UPDATE item SET ref_id = 5 WHERE id = 1;")));
+    rig.model.resetFromDb();
+    Item *dangling = rig.model.itemAt(0);
+    Item *renamed = rig.model.itemAt(1);
+    QCOMPARE(dangling->value(QStringLiteral("detail.level")).toDouble(), 7.5);
+    QSignalSpy refused(rig.manager.get(), &Pxl::ScenarioDbManager::valueRefused);
+    QSignalSpy changed(dangling, &Pxl::AbstractPersistentObject::somethingChanged);
+    dangling->setValue(QStringLiteral("name"), QStringLiteral("dangling"));
+    dangling->setValue(QStringLiteral("detail.level"), 3.0);
+    if (refusal == QLatin1String("foreign key"))
+        dangling->setValue(QStringLiteral("ref_id"), 999);
+    else
+        dangling->failSave = true;
+    renamed->setValue(QStringLiteral("name"), QStringLiteral("renamed"));
+    changed.clear();
+    for (const QString &line : qAsConst(logs))
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(line));
+    QTest::ignoreMessage(QtWarningMsg, "Saving without the refused values of dangling");
     const QString target = rig.folder.filePath(QStringLiteral("refused.scenario"));
-    QTest::ignoreMessage(QtCriticalMsg, "DB transaction failed: refused to save item 1");
-    QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression(QStringLiteral("^Not writing scenario to .*refused.scenario")));
-    // A file without the latest edit would be reported as saved.
-    QVERIFY(!rig.manager->saveTo(target));
-    QVERIFY(!QFile::exists(target));
-    QVERIFY(rig.model.itemAt(0)->hasPendingValues());
-    rig.model.itemAt(0)->failSave = false;
+    QString reason;
+    QVERIFY2(rig.manager->saveTo(target, &reason), qPrintable(reason));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), announced);
+    // The file holds what the database holds: the stored values of the
+    // refused object, the edit of the other one.
+    QCOMPARE(ScenarioFiles::shell(target, QStringLiteral("SELECT id, name, ref_id FROM item ORDER BY id;\n"
+                                                         "SELECT item_id, level FROM item_detail;")),
+             QStringLiteral("1|item 1|5\n2|renamed|\n1|7.5\n"));
+    // The refused object shows the stored values again and says so.
+    QVERIFY(!dangling->hasPendingValues());
+    QCOMPARE(dangling->value(QStringLiteral("name")).toString(), QStringLiteral("item 1"));
+    QCOMPARE(dangling->value(QStringLiteral("ref_id")).toInt(), 5);
+    QCOMPARE(dangling->value(QStringLiteral("detail.level")).toDouble(), 7.5);
+    QSet<QString> expected{QStringLiteral("name"), QStringLiteral("detail.level")};
+    if (refusal == QLatin1String("foreign key"))
+        expected.insert(QStringLiteral("ref_id"));
+    QCOMPARE(persistentSignalledKeys(changed), expected);
+    // Nothing waits any more: the next save neither fails nor names it again.
     QVERIFY(rig.manager->saveTo(target));
-    QVERIFY(QFile::exists(target));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(rig.manager->pendingWrites()->scheduledCount(), 0);
 }
 
 void TestPersistentObjects::failingSaveRollsBackAndTheNextFlushWritesIt()
