@@ -20,6 +20,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsqlmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/presetlistsqlmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectsettings.h
+  ${CMAKE_CURRENT_LIST_DIR}/readonlysource.h
+  ${CMAKE_CURRENT_LIST_DIR}/readonlysource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storedpresetxml.h
   ${CMAKE_CURRENT_LIST_DIR}/storedpresetxml.cpp

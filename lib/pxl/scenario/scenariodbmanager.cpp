@@ -4,6 +4,7 @@
 #include "pxl/acoustics/excitationspectra.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbstatements.h"
+#include "pxl/db/readonlysource.h"
 #include "pxl/db/sqlhelpers.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/abstractpersistentobject.h"
@@ -246,9 +247,14 @@ ScenarioDbManager::Handle ScenarioDbManager::openReadOnly(const QString &path, D
     Handle manager(new ScenarioDbManager(QStringLiteral("readonly_scenario_%1").arg(n), repository, dspLibrary,
                                          speakerLibrary));
     manager->m_excitationSpectra = std::move(excitationSpectra);
-    manager->m_database.setDatabaseName(path);
-    manager->m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    manager->m_database.open();
+    // Judged without writing anything at the file, not even a log index.
+    manager->m_readOnlySource = std::make_unique<ReadOnlySource>(path);
+    manager->m_database.setDatabaseName(manager->m_readOnlySource->uri());
+    manager->m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;") + uriConnectOption());
+    if (!manager->m_readOnlySource->uri().isEmpty())
+        manager->m_database.open();
+    else
+        qCDebug(lcScenario).noquote() << "Failed to make readonly db:" << manager->m_readOnlySource->error();
     manager->m_loadState = Opened;
     try {
         const FileState state = checkFile(manager->m_database);
@@ -430,6 +436,13 @@ void ScenarioDbManager::connectModels()
 
 void ScenarioDbManager::reloadModels()
 {
+    resetModels();
+    emit summaryChanged();
+    emit modelsReloaded();
+}
+
+void ScenarioDbManager::resetModels()
+{
     // A migration may have changed the tables.
     m_notNullColumns.clear();
     struct ReloadingFlag
@@ -438,20 +451,16 @@ void ScenarioDbManager::reloadModels()
         explicit ReloadingFlag(bool &f) : flag(f) { flag = true; }
         ~ReloadingFlag() { flag = false; }
     };
-    {
-        const ReloadingFlag reloading(m_reloading);
-        if (m_scenario)
-            m_scenario->reload();
-        if (m_deviceSpecs && fileVersion() > 11)
-            m_deviceSpecs->resetFromDb();
-        for (AbstractPersistentObjectsModel *model :
-             QList<AbstractPersistentObjectsModel *>{m_presets, m_listenerObjects, m_devices, m_routing, m_autoEqs}) {
-            if (model)
-                model->resetFromDb();
-        }
+    const ReloadingFlag reloading(m_reloading);
+    if (m_scenario)
+        m_scenario->reload();
+    if (m_deviceSpecs && fileVersion() > 11)
+        m_deviceSpecs->resetFromDb();
+    for (AbstractPersistentObjectsModel *model :
+         QList<AbstractPersistentObjectsModel *>{m_presets, m_listenerObjects, m_devices, m_routing, m_autoEqs}) {
+        if (model)
+            model->resetFromDb();
     }
-    emit summaryChanged();
-    emit modelsReloaded();
 }
 
 void ScenarioDbManager::updateVirtualMatrixPreset()
@@ -596,12 +605,17 @@ void ScenarioDbManager::copyAttachedFile()
 bool ScenarioDbManager::loadFromFile(const QString &path)
 {
     writePendingValues();
-    QSqlQuery attach(m_database);
     // Read-only: a load never writes at its source (a missing file is an
-    // error, not a new empty file). The URI is a bound value: any character
-    // of a file name stays part of it.
+    // error, not a new empty file, and no log index is made beside it).
+    const ReadOnlySource source(path);
+    if (source.uri().isEmpty()) {
+        qCCritical(lcScenario).noquote() << "Failed attach:" << source.error();
+        return false;
+    }
+    QSqlQuery attach(m_database);
+    // The URI is a bound value: any character of a file name stays part of it.
     attach.prepare(QStringLiteral("ATTACH DATABASE ? AS loadme;"));
-    attach.addBindValue(readOnlyDatabaseUri(path));
+    attach.addBindValue(source.uri());
     if (!attach.exec()) {
         qCCritical(lcScenario).noquote() << "Failed attach:" << attach.lastError().text();
         return false;
@@ -613,6 +627,10 @@ bool ScenarioDbManager::loadFromFile(const QString &path)
         try {
             deleteScenarioObjectRows();
             copyAttachedFile();
+            // The objects are made from the copied rows before these are
+            // committed: a file whose objects cannot be made is a failed
+            // load, and the working scenario stays as it was.
+            resetModels();
             if (m_database.commit()) {
                 loaded = true;
             } else {
@@ -622,17 +640,24 @@ bool ScenarioDbManager::loadFromFile(const QString &path)
         } catch (const Pxa::Exception &e) {
             qCWarning(lcScenario).noquote() << "Failed to read project:" << e.message();
             m_database.rollback();
+        } catch (const std::exception &e) {
+            qCWarning(lcScenario).noquote() << "Failed to read project:" << e.what();
+            m_database.rollback();
         }
     }
     QSqlQuery detach(m_database);
     if (!detach.exec(QStringLiteral("DETACH DATABASE loadme;")))
         qCCritical(lcScenario).noquote() << "Failed to detach db:" << detach.lastError().text();
     try {
-        reloadModels();
+        // After a failed load the objects are those of the contents kept.
+        if (!loaded)
+            resetModels();
         updateVirtualMatrixPreset();
     } catch (const Pxa::Exception &e) {
         qCCritical(lcScenario).noquote() << "Failed reloading the scenario:" << e.message();
     }
+    emit summaryChanged();
+    emit modelsReloaded();
     return loaded;
 }
 

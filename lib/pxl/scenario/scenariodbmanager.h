@@ -24,6 +24,7 @@ class AbstractPersistentObjectsModel;
 class DCRUniversal;
 class DevicesModel;
 class PendingWrites;
+class ReadOnlySource;
 class Scenario;
 class ScenarioAutoEqsModel;
 class ScenarioConfiguration;
@@ -118,6 +119,8 @@ public:
     // Resets the working database to an empty scenario.
     void clearProject();
     // Replaces the working database's contents by those of a scenario file.
+    // False when the file cannot be read or its objects cannot be made from
+    // its rows: the working database and its objects then stay as they were.
     bool loadFromFile(const QString &path);
     // Writes the working database into a file (never half-written), with
     // every value that waits for its write-back. A value the database refused
@@ -186,6 +189,9 @@ private:
     void createModels();
     void connectModels();
     void updateVirtualMatrixPreset();
+    // Makes the models' objects anew from the tables (reloading flag raised);
+    // throws what making them throws.
+    void resetModels();
     void copyAttachedFile();
     void deleteScenarioObjectRows();
     void clearProjectUnguarded();
@@ -197,6 +203,8 @@ private:
     ScenarioDspLibrary *m_dspLibrary = nullptr;
     ScenarioSpeakerLibrary *m_speakerLibrary = nullptr;
     std::shared_ptr<const ExcitationSpectra> m_excitationSpectra;
+    // What a read-only manager reads (the file, or a copy of it).
+    std::unique_ptr<ReadOnlySource> m_readOnlySource;
     PendingWrites *m_pendingWrites = nullptr;
     Scenario *m_scenario = nullptr;
     AbstractPersistentObjectsModel *m_deviceSpecs = nullptr;

@@ -143,6 +143,8 @@ private slots:
     void failedLoadsLeaveTheWorkingDatabase_data();
     void failedLoadsLeaveTheWorkingDatabase();
     void loadNeverWritesAtItsSource();
+    void writeAheadLogSourceGetsNoIndexBesideIt_data();
+    void writeAheadLogSourceGetsNoIndexBesideIt();
     void saveToWritesTheWholeScenario();
     void workingDatabaseLogsCommitsAndClosesAsAnOrdinaryFile();
     void clearProject();
@@ -436,6 +438,67 @@ void TestScenarioDbManager::loadNeverWritesAtItsSource()
              QStringLiteral("Fixture v17"));
     QCOMPARE(managerFileHash(odd), hash);
     QVERIFY(!QFileInfo::exists(m_folder.filePath(QStringLiteral("odd #1 "))));
+}
+
+void TestScenarioDbManager::writeAheadLogSourceGetsNoIndexBesideIt_data()
+{
+    QTest::addColumn<bool>("logHoldsCommits");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty log") << false << "Fixture v17";
+    QTest::newRow("log holding a commit") << true << "From the log";
+}
+
+// A file in write-ahead-log mode without its shared-memory index ("-shm"),
+// as a copy or a backup leaves it: judging and loading it create nothing
+// beside it and change neither the file nor its log, and what the log holds
+// is read.
+void TestScenarioDbManager::writeAheadLogSourceGetsNoIndexBesideIt()
+{
+    QFETCH(bool, logHoldsCommits);
+    QFETCH(QString, name);
+    const QString fixturePath = fixture(17);
+    const QString source = m_folder.filePath(QStringLiteral("wal_source_%1.scn").arg(m_serial++));
+    const QString connection = QStringLiteral("wal_source_writer");
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        writer.setDatabaseName(fixturePath);
+        QVERIFY(writer.open());
+        QSqlQuery query(writer);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode=WAL;")));
+        if (logHoldsCommits) {
+            // The commit stays in the log while the writer is open: the copy
+            // taken then is a file and its log, without an index.
+            QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0;")));
+            QVERIFY(query.exec(QStringLiteral("UPDATE scenario SET name = 'From the log';")));
+            QVERIFY(QFile::copy(fixturePath, source));
+            QVERIFY(QFile::copy(fixturePath + QStringLiteral("-wal"), source + QStringLiteral("-wal")));
+        }
+        query = QSqlQuery();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!logHoldsCommits)
+        QVERIFY(QFile::copy(fixturePath, source));
+    QCOMPARE(managerFileFormatVersions(source), qMakePair(2, 2));
+    QCOMPARE(QFileInfo(source + QStringLiteral("-wal")).size() > 0, logHoldsCommits);
+    const QByteArray fileHash = managerFileHash(source);
+    const QByteArray logHash = managerFileHash(source + QStringLiteral("-wal"));
+    const QStringList files = QDir(m_folder.path()).entryList({QFileInfo(source).fileName() + QLatin1Char('*')});
+
+    {
+        ScenarioDbManager::Handle judged = ScenarioDbManager::openReadOnly(source, nullptr, nullptr, nullptr);
+        QCOMPARE(int(judged->checkScenario()), int(FileState::Ok));
+        QCOMPARE(judged->summaryHtml(), QStringLiteral("<h3>%1</h3>(Empty)").arg(name));
+        QVERIFY(!QFileInfo::exists(source + QStringLiteral("-shm")));
+    }
+    Pxl::ScenarioConfiguration configuration(nullptr, m_folder.path(), m_folder.path());
+    ScenarioDbManager::Handle manager = ScenarioDbManager::openStateDatabase(
+        configuration, m_folder.filePath(QStringLiteral("wal_work_%1").arg(m_serial++)));
+    QVERIFY(manager->loadFromFile(source));
+    QCOMPARE(managerScalar(manager->database(), QStringLiteral("SELECT name FROM scenario")).toString(), name);
+    QCOMPARE(QDir(m_folder.path()).entryList({QFileInfo(source).fileName() + QLatin1Char('*')}), files);
+    QCOMPARE(managerFileHash(source), fileHash);
+    QCOMPARE(managerFileHash(source + QStringLiteral("-wal")), logHash);
 }
 
 void TestScenarioDbManager::saveToWritesTheWholeScenario()

@@ -188,6 +188,8 @@ private slots:
     void loudspeakerSystemOfAnOldFile();
     void effectiveMute();
     void virtualMatrixPresetMissingStopsTheLoad();
+    void loadWhoseObjectsCannotBeMadeKeepsTheScenario_data();
+    void loadWhoseObjectsCannotBeMadeKeepsTheScenario();
     void amplifierPresetWithoutDefinitionIsInvalid();
     void inputClassesAndTheVirtualMatrixAdvice_data();
     void inputClassesAndTheVirtualMatrixAdvice();
@@ -1145,6 +1147,55 @@ void TestScenarioDevices::virtualMatrixPresetMissingStopsTheLoad()
     } catch (const Pxl::ScenarioDataInconsistency &e) {
         QCOMPARE(e.message(), QStringLiteral("Found inconsistent project data: Virtual matrix preset missing"));
     }
+}
+
+void TestScenarioDevices::loadWhoseObjectsCannotBeMadeKeepsTheScenario_data()
+{
+    QTest::addColumn<QString>("preset"); // the XML of a second preset, "" for none
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("readable file") << "" << true;
+    QTest::newRow("preset that does not decode") << "not a preset" << false;
+}
+
+// A file whose objects cannot be made from its rows (a preset whose XML does
+// not decode) is a failed load: the load answers false, and the working
+// scenario, its objects and its check stay as they were.
+void TestScenarioDevices::loadWhoseObjectsCannotBeMadeKeepsTheScenario()
+{
+    QFETCH(QString, preset);
+    QFETCH(bool, loads);
+    QVERIFY(openWorking({QStringLiteral("UPDATE scenario SET name = 'Kept';"),
+                         QStringLiteral("DELETE FROM listener_object_average WHERE member_id = 2;"),
+                         QStringLiteral("DELETE FROM listener_object_geometry;"),
+                         QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
+                         QStringLiteral("DELETE FROM listener_object WHERE id = 2;")}));
+    const QString keptSummary = m_manager->summaryHtml();
+    const int keptListeners = m_manager->listenerObjectsModel()->rowCount();
+    const Pxl::FileState keptCheck = m_manager->checkScenario();
+    QCOMPARE(int(keptCheck), int(Pxl::FileState::Ok));
+    QStringList edits = devicesClearedEdits(17);
+    edits << QStringLiteral("UPDATE scenario SET name = 'Loaded';");
+    if (!preset.isEmpty())
+        edits << QStringLiteral("INSERT INTO preset (id, name, xml) VALUES (2, 'Broken', '%1');").arg(preset);
+    const QString path = m_folder->filePath(QStringLiteral("source.db"));
+    QVERIFY(ScenarioFiles::makeScenarioFile(path, 17, edits));
+    QSignalSpy reloaded(m_manager.get(), &Pxl::ScenarioDbManager::modelsReloaded);
+    if (!loads)
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Failed to read project: Found inconsistent project data: Preset Broken invalid");
+    QCOMPARE(m_manager->loadFromFile(path), loads);
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(int(m_manager->checkScenario()), int(Pxl::FileState::Ok));
+    if (loads) {
+        QCOMPARE(scalar(QStringLiteral("SELECT name FROM scenario")).toString(), QStringLiteral("Loaded"));
+        QCOMPARE(m_manager->summaryHtml(), QStringLiteral("<h3>Loaded</h3>1&nbsp;Audience&nbsp;Area(s)"));
+        return;
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT name FROM scenario")).toString(), QStringLiteral("Kept"));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM preset")).toInt(), 1);
+    QCOMPARE(m_manager->summaryHtml(), keptSummary);
+    QCOMPARE(m_manager->listenerObjectsModel()->rowCount(), keptListeners);
+    QCOMPARE(m_manager->scenario()->value(QStringLiteral("name")).toString(), QStringLiteral("Kept"));
 }
 
 void TestScenarioDevices::amplifierPresetWithoutDefinitionIsInvalid()
