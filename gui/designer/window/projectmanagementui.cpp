@@ -376,18 +376,20 @@ void ProjectManagementUI::exportDdd()
     m_dddExportDir.setPath(QFileInfo(path).absolutePath());
     QPointer<QWidget> parent(m_parentWidget);
     const QString kind = dddSuffix().toUpper();
-    m_presetManager->exportDdd(path, [path, parent, kind](int result) {
+    m_presetManager->exportDdd(path, [path, parent, kind](int result, const QString &reason) {
         if (result == 0) {
             qCDebug(lcProjectManagement).noquote() << "Exported project to" << path;
         } else if (result == 1) {
-            qCDebug(lcProjectManagement).noquote() << "Failed to overwrite DDD" << path;
+            qCDebug(lcProjectManagement).noquote() << "Failed to overwrite DDD" << path << ":" << reason;
             PxaGui::Prompter::critical(parent, tr("Error Overwriting %1").arg(kind),
-                                       tr("Failed to write to the given filename. Are you trying to overwrite a file "
-                                          "which is currently in use?"));
+                                       tr("Failed to write to \"%1\": %2. Are you trying to overwrite a file "
+                                          "which is currently in use?")
+                                           .arg(path, reason));
         } else {
-            qCWarning(lcProjectManagement).noquote() << "Failed to export DDD" << path;
+            qCWarning(lcProjectManagement).noquote() << "Failed to export DDD" << path << ":" << reason;
             PxaGui::Prompter::critical(parent, tr("Error Exporting %1").arg(kind),
-                                       tr("Something went wrong when trying to write the %1.").arg(kind));
+                                       tr("Something went wrong when trying to write the %1 \"%2\": %3")
+                                           .arg(kind, path, reason));
         }
     });
 }

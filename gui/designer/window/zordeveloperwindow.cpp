@@ -632,16 +632,20 @@ void ZorDeveloperWindow::exportPresetBinary()
 {
     const QString path = PxaGui::getSaveFileNameWithSuffix(this, tr("Export preset as binary"),
                                                            QStringLiteral("zor-testfile.bin"), tr("bin-Presets (*.bin)"));
-    if (!path.isEmpty())
-        m_presetManager->exportPresetBinary(path);
+    QString error;
+    if (!path.isEmpty() && !m_presetManager->exportPresetBinary(path, &error))
+        PxaGui::Prompter::critical(this, tr("Error exporting preset"),
+                                   tr("Sorry, but the preset could not be exported: %1").arg(error));
 }
 
 void ZorDeveloperWindow::exportPresetXml()
 {
     const QString path = PxaGui::getSaveFileNameWithSuffix(this, tr("Export preset as xml"),
                                                            QStringLiteral("zor-preset.xml"), tr("xml-Presets (*.xml)"));
-    if (!path.isEmpty())
-        m_presetManager->exportPresetXml(path);
+    QString error;
+    if (!path.isEmpty() && !m_presetManager->exportPresetXml(path, &error))
+        PxaGui::Prompter::critical(this, tr("Error exporting preset"),
+                                   tr("Sorry, but the preset could not be exported: %1").arg(error));
 }
 
 void ZorDeveloperWindow::exportCurves()
@@ -654,9 +658,17 @@ void ZorDeveloperWindow::exportCurves()
         return;
     qCInfo(lcDeveloperWindow).noquote() << "Saving curves to" << path << "...";
     settings.setValue(QStringLiteral("spkExportPath"), QFileInfo(path).absolutePath());
+    QPointer<ZorDeveloperWindow> self(this);
     m_curveWriter->saveCurves(
         path, [] { qCInfo(lcDeveloperWindow) << "Curve export successful."; },
-        [](const QString &reason) { qCWarning(lcDeveloperWindow).noquote() << "Curve export failed:" << reason; });
+        [self, path](const QString &reason) {
+            qCWarning(lcDeveloperWindow).noquote() << "Curve export failed:" << reason;
+            if (!self)
+                return;
+            self->m_glassOverlay->hideBusy();
+            PxaGui::Prompter::critical(self, tr("Error exporting curves"),
+                                       tr("Sorry, but the curves could not be exported to \"%1\": %2").arg(path, reason));
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,13 +1,25 @@
 #pragma once
 
+class QByteArray;
 class QSaveFile;
+class QString;
 
 namespace Pxa {
 
 // Commits a save file with its buffer flushed first: a write that the disk
 // cuts short fails here rather than leaving a cut-off file behind a commit
 // that reports success. False when either step fails; the target then keeps
-// what it held.
-bool commitSaveFile(QSaveFile &file);
+// what it held, and *error (when given) says why.
+bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
+
+// Opens the save file and writes the bytes into it, flushed, without
+// committing: every step is checked. On failure the writing is cancelled and
+// *error (when given) says why.
+bool stageSaveFile(QSaveFile &file, const QByteArray &bytes, QString *error = nullptr);
+
+// Puts a file of the bytes in the place of the target in one step; on
+// failure the target keeps what it held, nothing is left beside it and
+// *error (when given) says why.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace Pxa

@@ -109,8 +109,9 @@ void SpkWriter::finish()
     if (m_finished)
         return;
     if (m_file) {
-        if (!commitSaveFile(*m_file))
-            throw SpkWriteError(spkWriteFailure(m_path, m_file->errorString()));
+        QString reason;
+        if (!commitSaveFile(*m_file, &reason))
+            throw SpkWriteError(spkWriteFailure(m_path, reason));
     } else {
         m_stream->flush();
         if (!*m_stream)

@@ -1,7 +1,6 @@
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include "pxa/core/savefiles.h"
@@ -87,15 +86,14 @@ void XmlPresetWriter::writeRoutingConnections()
     }
 }
 
-bool XmlPresetWriter::writeFile(const QString &fileName)
+bool XmlPresetWriter::writeFile(const QString &fileName, QString *error)
 {
-    const QByteArray bytes = toBytes();
-    QSaveFile file(fileName);
+    QString reason;
     // A write the disk cuts short shows only when the buffer is flushed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !commitSaveFile(file)) {
-        qCDebug(lcXmlPreset).noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, file.errorString());
-        file.cancelWriting();
+    if (!writeWholeFile(fileName, toBytes(), &reason)) {
+        qCDebug(lcXmlPreset).noquote() << QStringLiteral("Error while creating file %1: %2").arg(fileName, reason);
+        if (error)
+            *error = reason;
         return false;
     }
     return true;

@@ -21,9 +21,9 @@ public:
     // Writes the whole document into an open device.
     void writeDocument(QIODevice *device);
     QByteArray toBytes();
-    // Writes the document into the file; false (with a debug log) when the
-    // file cannot be written.
-    bool writeFile(const QString &fileName);
+    // Writes the document into the file; false (with a debug log, and the
+    // reason in *error when given) when the file cannot be written.
+    bool writeFile(const QString &fileName, QString *error = nullptr);
 
 private:
     void writeItem(const TreeItem *item);

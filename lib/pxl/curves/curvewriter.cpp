@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -53,11 +54,16 @@ void CurveWriter::saveCurves(const QString &path, FinishedCallback finished, Err
     m_onFinished = std::move(finished);
     m_onError = std::move(error);
     m_targetDirectory = path;
+    m_madeFolder = false;
+    m_madeFiles.clear();
     // Only the last component is made; an existing folder is used as it is.
     const QFileInfo folder(path);
-    if (!folder.isDir() && !QDir(folder.absolutePath()).mkdir(folder.fileName())) {
-        fail(QCoreApplication::translate("CurveWriter", "Failed to create directory."));
-        return;
+    if (!folder.isDir()) {
+        if (!QDir(folder.absolutePath()).mkdir(folder.fileName())) {
+            fail(QCoreApplication::translate("CurveWriter", "Failed to create directory."));
+            return;
+        }
+        m_madeFolder = true;
     }
     m_pending = true;
     FullCurveId bad;
@@ -137,6 +143,7 @@ void CurveWriter::writeFiles()
         std::stable_sort(ids.begin(), ids.end(),
                          [](const FullCurveId &a, const FullCurveId &b) { return a.index() < b.index(); });
         const QString path = QDir(m_targetDirectory).absoluteFilePath(ids.first().fileStem() + QStringLiteral(".spk"));
+        const bool existed = QFileInfo::exists(path);
         try {
             // Written to a temporary sibling that replaces the target at the end.
             Pxa::SpkWriter writer(path, grid, ids.size());
@@ -148,12 +155,16 @@ void CurveWriter::writeFiles()
                 writer.writeChannel(values.values);
             }
             writer.finish();
+            if (!existed)
+                m_madeFiles.append(path);
         } catch (const Pxa::SpkWriteError &e) {
             fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromStdString(e.what())));
             return;
         }
     }
     m_pending = false;
+    m_madeFolder = false;
+    m_madeFiles.clear();
     if (m_onFinished)
         m_onFinished();
     emit finishedSavingCurves();
@@ -163,6 +174,14 @@ void CurveWriter::fail(const QString &message)
 {
     qCWarning(lcCurves).noquote() << "Saving curves failed:" << message;
     m_pending = false;
+    for (const QString &file : qAsConst(m_madeFiles)) {
+        if (!QFile::remove(file))
+            qCWarning(lcCurves).noquote() << "Could not remove" << file;
+    }
+    m_madeFiles.clear();
+    if (m_madeFolder && !QDir().rmdir(m_targetDirectory))
+        qCWarning(lcCurves).noquote() << "Could not remove" << m_targetDirectory;
+    m_madeFolder = false;
     if (m_onError)
         m_onError(message);
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,7 +41,9 @@ public:
     // callback runs after the last file; any failure ends the save through the
     // error callback instead: a folder that cannot be made ("Failed to create
     // directory."), a curve the simulation does not have or could not compute,
-    // a group too large for one file, a file that cannot be written.
+    // a group too large for one file, a file that cannot be written. A
+    // failed save leaves nothing behind: the files it made are removed, and
+    // the folder too when the save made it.
     void saveCurves(const QString &path, FinishedCallback finished, ErrorCallback error);
 
     bool isPending() const { return m_pending; }
@@ -64,6 +67,9 @@ private:
     QMultiMap<int, FullCurveId> m_curveGroups;
     bool m_pending = false;
     QString m_targetDirectory;
+    // What the running save made: the folder, files that were not there.
+    bool m_madeFolder = false;
+    QStringList m_madeFiles;
     FinishedCallback m_onFinished;
     ErrorCallback m_onError;
 };

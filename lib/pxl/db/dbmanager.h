@@ -102,8 +102,9 @@ public:
     Pxa::PresetDescription *globalPresetDescription() const;
 
     // Writes a device definition file: 0 written, 1 written but the target
-    // could not be replaced (the new content waits beside it), 2 failed.
-    int exportDdd(const QString &path, bool withBinaryPresets, bool withPresets);
+    // could not be replaced (the new content waits beside it), 2 failed;
+    // *reason (when given) says why it was not 0.
+    int exportDdd(const QString &path, bool withBinaryPresets, bool withPresets, QString *reason = nullptr);
     // The 28-byte SHA-224 signature over identity, version data, the
     // signature constant and the contents.
     QByteArray signature(const BinaryPresetListSqlModel *binaryModel, bool withPresets) const;

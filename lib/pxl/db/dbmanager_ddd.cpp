@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -106,8 +108,13 @@ bool DbManager::isSignatureValid() const
     return stored.size() == computed.size() && stored == computed;
 }
 
-int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withPresets)
+int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withPresets, QString *reason)
 {
+    const auto failed = [reason](int result, const QString &why) {
+        if (reason)
+            *reason = why;
+        return result;
+    };
     // Always through a sibling: the target is replaced only by a complete file.
     const QString written = uniqueSiblingName(path, QStringLiteral("~"), QStringLiteral("~%1"));
     DddExportGuard guard(written);
@@ -115,25 +122,25 @@ int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withP
     out.setDatabaseName(written);
     if (!out.open()) {
         qCWarning(lcDb).noquote() << "Failed to open db" << written;
-        return 2;
+        return failed(2, out.lastError().databaseText());
     }
     QSqlQuery query(out);
     if (!query.exec(QStringLiteral("PRAGMA synchronous=OFF;"))
         || !query.exec(QStringLiteral("PRAGMA journal_mode=MEMORY;"))) {
         qCWarning(lcDb).noquote() << "Failed setting pragmas:" << dddError(query);
-        return 2;
+        return failed(2, query.lastError().databaseText());
     }
     bool tablesOk = false;
     createTables(out, &tablesOk);
     if (!tablesOk || !query.exec(QStringLiteral("ALTER TABLE project_settings ADD COLUMN ddd_signature BLOB;"))) {
         qCWarning(lcDb).noquote() << "Failed creating tables:" << (tablesOk ? dddError(query) : out.lastError().text());
-        return 2;
+        return failed(2, tablesOk ? query.lastError().databaseText() : out.lastError().databaseText());
     }
     query.prepare(QStringLiteral("ATTACH DATABASE ? AS src;"));
     query.addBindValue(m_database.databaseName());
     if (!query.exec()) {
         qCWarning(lcDb).noquote() << "Failed attaching db:" << dddError(query);
-        return 2;
+        return failed(2, query.lastError().databaseText());
     }
     bool ok = out.transaction();
     if (ok && withPresets)
@@ -178,21 +185,26 @@ int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withP
         query.addBindValue(m_settings ? m_settings->requiredHwFeatures() : 0u);
         ok = query.exec();
     }
+    QString why;
     if (ok) {
         ok = out.commit();
-        if (!ok)
+        if (!ok) {
             qCWarning(lcDb).noquote() << "Failed inserting data:" << out.lastError().text();
+            why = out.lastError().databaseText();
+        }
     } else {
         qCWarning(lcDb).noquote() << "Failed inserting data:" << dddError(query);
+        why = query.lastError().databaseText();
     }
     if (!ok) {
         out.rollback();
         query.exec(QStringLiteral("DETACH DATABASE src;"));
-        return 2;
+        // A preset that could not be converted leaves no database text.
+        return failed(2, why.isEmpty() ? QStringLiteral("a preset could not be converted") : why);
     }
     if (!query.exec(QStringLiteral("DETACH DATABASE src;"))) {
         qCWarning(lcDb).noquote() << "Failed detaching db:" << dddError(query);
-        return 2;
+        return failed(2, query.lastError().databaseText());
     }
     guard.m_binaries.reset();
     query = QSqlQuery();
@@ -200,13 +212,15 @@ int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withP
     // The export ran without syncing; the finished file is flushed before it
     // takes the target's place.
     if (!syncFileToDisk(written)) {
+        const QString flushFailure = QString::fromLocal8Bit(std::strerror(errno));
         qCWarning(lcDb).noquote() << "Failed flushing" << written;
-        return 2;
+        return failed(2, flushFailure);
     }
     guard.keepFile();
     if (!replaceFileAtomically(written, path)) {
+        const QString renameFailure = QString::fromLocal8Bit(std::strerror(errno));
         qCWarning(lcDb).noquote() << "Failed overwriting" << path << "; the export waits in" << written;
-        return 1;
+        return failed(1, renameFailure);
     }
     return 0;
 }

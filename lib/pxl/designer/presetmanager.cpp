@@ -528,7 +528,7 @@ void PresetManager::saveProjectAs(const QString &path, const Action &onSaved, co
         onFailed);
 }
 
-void PresetManager::exportDdd(const QString &path, const std::function<void(int)> &onDone)
+void PresetManager::exportDdd(const QString &path, const std::function<void(int, const QString &)> &onDone)
 {
     qCInfo(Pxl::lcDesigner).noquote() << "Exporting project to" << path << "...";
     saveWorkingPresetThen(
@@ -536,13 +536,14 @@ void PresetManager::exportDdd(const QString &path, const std::function<void(int)
             const int type = deviceTypeId();
             const Pxl::ProjectSettings *settings = m_database->projectSettings();
             const bool standalone = settings && settings->isStandalone();
-            const int result = m_database->exportDdd(path, type != 176, standalone || type == 176);
+            QString reason;
+            const int result = m_database->exportDdd(path, type != 176, standalone || type == 176, &reason);
             if (onDone)
-                onDone(result);
+                onDone(result, reason);
         },
         [onDone] {
             if (onDone)
-                onDone(2);
+                onDone(2, QCoreApplication::translate("PresetManager", "the working preset could not be stored"));
         });
 }
 
@@ -693,32 +694,38 @@ void PresetManager::adaptPresetsToDeviceType()
 
 // ---- Exports of the working preset ----
 
-bool PresetManager::exportPresetBinary(const QString &path)
+bool PresetManager::exportPresetBinary(const QString &path, QString *error)
 {
     const std::unique_ptr<Pxa::DPreset> copy = workingPresetCopy();
+    QString reason;
     try {
         Pxa::PresetImageExporter exporter(m_repository);
-        const bool image = exporter.writeImageFile(*copy, path);
-        const bool source = image && exporter.writeCArrayFile(*copy, path + QStringLiteral(".c"), true);
-        if (!image || !source)
-            qCWarning(Pxl::lcDesigner).noquote() << "The preset could not be written to" << path;
-        return image && source;
-    } catch (const std::exception &error) {
-        qCWarning(Pxl::lcDesigner).noquote() << "The preset could not be converted:" << error.what();
-        return false;
+        if (exporter.writeImageAndCArray(*copy, path, path + QStringLiteral(".c"), true, &reason))
+            return true;
+        qCWarning(Pxl::lcDesigner).noquote() << "The preset could not be written to" << reason;
+    } catch (const std::exception &e) {
+        reason = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what()));
+        qCWarning(Pxl::lcDesigner).noquote() << "The preset could not be converted:" << e.what();
     }
+    if (error)
+        *error = reason;
+    return false;
 }
 
-bool PresetManager::exportPresetXml(const QString &path)
+bool PresetManager::exportPresetXml(const QString &path, QString *error)
 {
     const std::unique_ptr<Pxa::DPreset> copy = workingPresetCopy();
+    QString reason;
     try {
-        Pxa::writePresetXml(copy.get(), path);
-        return true;
-    } catch (const std::exception &error) {
-        qCWarning(Pxl::lcDesigner).noquote() << "The preset could not be written to" << path << ":" << error.what();
-        return false;
+        if (Pxa::XmlPresetWriter(copy.get()).writeFile(path, &reason))
+            return true;
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
     }
+    qCWarning(Pxl::lcDesigner).noquote() << "The preset could not be written to" << path << ":" << reason;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(path, reason);
+    return false;
 }
 
 // ---- Quitting ----

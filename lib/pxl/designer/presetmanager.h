@@ -95,7 +95,9 @@ public:
     bool loadProject(const QString &path);
     bool finishProjectLoad();
     void saveProjectAs(const QString &path, const Action &onSaved, const Action &onFailed);
-    void exportDdd(const QString &path, const std::function<void(int)> &onDone);
+    // Writes the project as a device definition; onDone gets the result of
+    // DbManager::exportDdd and, when it is not 0, the reason.
+    void exportDdd(const QString &path, const std::function<void(int, const QString &)> &onDone);
     // Imports the presets with the measurements they use; the names of the
     // presets that could not be read (and were left out).
     QStringList importPresets(Pxl::DbManager *sourceDatabase, const QSet<int> &presetIds);
@@ -106,9 +108,11 @@ public:
     void adaptPresetsToDeviceType();
     bool repairStoredPresets();
 
-    // Exports of the working preset; false when a file could not be written.
-    bool exportPresetBinary(const QString &path);
-    bool exportPresetXml(const QString &path);
+    // Exports of the working preset; false when a file could not be written
+    // (or the preset not converted), with *error (when given) naming the
+    // file and the reason. A failed export leaves its files as they were.
+    bool exportPresetBinary(const QString &path, QString *error = nullptr);
+    bool exportPresetXml(const QString &path, QString *error = nullptr);
 
     // Flash images and flashing.
     void setFlashTools(const Pxl::FlashTools &tools) { m_flashTools = tools; }

@@ -13,6 +13,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 
@@ -34,6 +38,7 @@
 #include "pxl/rules/outputlayout.h"
 #include "common/utils/uiscaler.h"
 #include "support/designerwindowrig.h"
+#include "support/filesystemfaults.h"
 #include "support/labelfit.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
@@ -69,6 +74,8 @@ private slots:
     void presetExports_data();
     void presetExports();
     void failedProjectImageIsReported();
+    void failedExportsAreShownAndLeaveNothing_data();
+    void failedExportsAreShownAndLeaveNothing();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
     void newProjectCurvesLieInsideTheAmplitudeAxis();
@@ -558,6 +565,91 @@ void TestDesignerWindow::failedProjectImageIsReported()
     QCOMPARE(prompter->boxes.first().text,
              QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
     QVERIFY(!QSettings().contains(QStringLiteral("binaryPath")));
+}
+
+void TestDesignerWindow::failedExportsAreShownAndLeaveNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("target"); // below the test's folder
+    QTest::addColumn<bool>("fullDisk");  // else the folder is a plain file
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // a pattern; %1 is the test's folder
+    const QString tooLarge = QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QTest::newRow("preset as xml, full disk")
+        << "exportPresetXmlAction" << "exported.xml" << true << "Error exporting preset"
+        << "^Sorry, but the preset could not be exported: %1/exported\\.xml: " + tooLarge + "$";
+    QTest::newRow("preset as binary, full disk")
+        << "exportPresetBinaryAction" << "exported.bin" << true << "Error exporting preset"
+        << "^Sorry, but the preset could not be exported: %1/exported\\.bin: " + tooLarge + "$";
+    QTest::newRow("curves, full disk")
+        << "exportCurvesAction" << "curves" << true << "Error exporting curves"
+        << "^Sorry, but the curves could not be exported to \"%1/curves\": %1/curves/[^/]+\\.spk: Could not write "
+           "spk file %1/curves/[^/]+\\.spk: " + tooLarge + "$";
+    QTest::newRow("curves, no folder")
+        << "exportCurvesAction" << "blocker/curves" << false << "Error exporting curves"
+        << "^Sorry, but the curves could not be exported to \"%1/blocker/curves\": Failed to create directory\\.$";
+    QTest::newRow("DDD, no folder")
+        << "exportDddAction" << "blocker/amp.ddd" << false << "Error Exporting DDD"
+        << "^Something went wrong when trying to write the DDD \"%1/blocker/amp\\.ddd\": unable to open database file$";
+}
+
+// Exports into a folder that cannot take them (a plain file stands where the
+// folder would be: no user, root included, can write there) or onto a full
+// disk: a box names the file and the reason, the files that were there stay
+// as they were and nothing is left behind.
+void TestDesignerWindow::failedExportsAreShownAndLeaveNothing()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, target);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    Pxl::ProjectSettings *settings = rig.database->projectSettings();
+    settings->setValue(QStringLiteral("vendor_id"), 4);
+    settings->setValue(QStringLiteral("model_id"), 7);
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QString folder = rig.filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile blocker(folder + QStringLiteral("/blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // An earlier export of the same name, smaller than the disk's room.
+    QFile earlier(folder + QLatin1Char('/') + target);
+    if (fullDisk && target.contains(QLatin1Char('.'))) {
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("old");
+        earlier.close();
+    }
+    const QStringList before = HalcyraTest::filesBelow(folder);
+    prompter->fileAnswer = folder + QLatin1Char('/') + target;
+    {
+        std::unique_ptr<HalcyraTest::FileSizeLimit> disk;
+        if (fullDisk)
+            disk = std::make_unique<HalcyraTest::FileSizeLimit>(16);
+        QAction *trigger = action == QLatin1String("exportDddAction") ? window->exportDddAction()
+                                                                       : window->findChild<QAction *>(action);
+        QVERIFY(trigger && trigger->isEnabled());
+        trigger->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 20000);
+    }
+    QCOMPARE(prompter->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(prompter->boxes.first().title, title);
+    const QRegularExpression expected(text.arg(QRegularExpression::escape(folder)));
+    QVERIFY2(expected.match(prompter->boxes.first().text).hasMatch(), qPrintable(prompter->boxes.first().text));
+    QCOMPARE(HalcyraTest::filesBelow(folder), before);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/curves")));
+    if (earlier.exists()) {
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("old"));
+    }
+    QVERIFY(!window->findChild<ZorDevGlassOverlay *>()->isVisible());
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-failed-export-%1")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"))));
 }
 
 // At its default size, at 100 % and at 125 % scale, every page shows its
