@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTime>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include "common/log/loghandlers.h"
+#include "pxl/db/sqlhelpers.h"
 
 namespace Pxa {
 
@@ -130,7 +132,23 @@ bool LogFile::compressLogDir(const QString &archivePath) const
             continue;
         files.append(info.absoluteFilePath());
     }
-    return JlCompress::compressFiles(archivePath, files);
+    // Written beside the target and renamed over it in one step: a failure
+    // (a full disk) leaves an earlier archive of that name whole and nothing
+    // beside it.
+    const QFileInfo target(archive);
+    QTemporaryFile written(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!written.open())
+        return false;
+    written.close();
+    if (!JlCompress::compressFiles(written.fileName(), files))
+        return false;
+    // An archive for others to read, as a new file would be.
+    written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
+    if (!Pxl::syncFileToDisk(written.fileName()) || !Pxl::replaceFileAtomically(written.fileName(), archive))
+        return false;
+    written.setAutoRemove(false);
+    return true;
 }
 
 } // namespace Pxa

@@ -40,7 +40,8 @@ public:
     void write(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
     // Writes a zip archive of the day and session log files of the folder to
-    // archivePath; false when it could not be written.
+    // archivePath; false when it could not be written (an earlier archive at
+    // that path is then left whole).
     bool compressLogDir(const QString &archivePath) const;
 
     // The line of a log file, without its line end.

@@ -10,6 +10,7 @@
 
 #include "common/log/logfile.h"
 #include "common/log/loghandlers.h"
+#include "support/filesystemfaults.h"
 #include "support/testmain.h"
 
 namespace {
@@ -48,6 +49,7 @@ private slots:
     void nothingIsWrittenBeforeAModeOpensAFile();
     void zipExportTakesOnlyTheLogFiles();
     void zipExportReportsFailure();
+    void zipExportOnAFullDiskKeepsTheEarlierArchive();
     void consoleLineFields_data();
     void consoleLineFields();
 };
@@ -198,6 +200,38 @@ void TestLogFile::zipExportReportsFailure()
     Pxa::LogFile log(dir.path());
     // The archive's folder cannot exist: a file holds its name.
     QVERIFY(!log.compressLogDir(dir.filePath(QStringLiteral("session.log/logs.zip"))));
+}
+
+// On a full disk the export fails, and the archive an earlier export wrote
+// at that path is left whole, with nothing beside it.
+void TestLogFile::zipExportOnAFullDiskKeepsTheEarlierArchive()
+{
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    touch(dir.filePath(QStringLiteral("day_2026-03-09.log")), "monday\n");
+    Pxa::LogFile log(dir.path());
+    const QString archive = out.filePath(QStringLiteral("logs.zip"));
+    QVERIFY(log.compressLogDir(archive));
+    QFile earlierFile(archive);
+    QVERIFY(earlierFile.open(QIODevice::ReadOnly));
+    const QByteArray earlier = earlierFile.readAll();
+    earlierFile.close();
+    // A day's log that does not compress, far larger than the disk's room.
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    touch(dir.filePath(QStringLiteral("day_2026-03-10.log")), noise);
+    {
+        HalcyraTest::FileSizeLimit disk(qint64(earlier.size()) + 4096);
+        QVERIFY(!log.compressLogDir(archive));
+    }
+    QVERIFY(earlierFile.open(QIODevice::ReadOnly));
+    QCOMPARE(earlierFile.readAll(), earlier);
+    QCOMPARE(HalcyraTest::filesBelow(out.path()), QStringList{QStringLiteral("logs.zip")});
+    QCOMPARE(JlCompress::getFileList(archive), QStringList{QStringLiteral("day_2026-03-09.log")});
 }
 
 void TestLogFile::consoleLineFields_data()
