@@ -4,12 +4,16 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "pxa/core/exception.h"
+#include "pxl/definitions/definitioninstall.h"
 #include "pxl/definitions/definitionlibraries.h"
 #include "pxl/definitions/dsdddfacadebuiltinlib.h"
 #include "pxl/definitions/dsdpresetlibfacade.h"
@@ -192,8 +196,8 @@ void TestSpeakerLibraryModel::scanPrefersUserFilesAndSkipsDuplicates()
 }
 
 // An install killed before its rename leaves a hidden temporary file beside
-// the definitions; a scan removes it once it is old enough that no install of
-// another instance can still be writing it.
+// the definitions; a scan removes every one that no running install holds
+// (a running install holds a lock on its file), whatever its age.
 void TestSpeakerLibraryModel::scanRemovesStaleInstallFiles()
 {
     QVERIFY(QDir().mkpath(m_user));
@@ -206,15 +210,38 @@ void TestSpeakerLibraryModel::scanRemovesStaleInstallFiles()
                                 QFileDevice::FileModificationTime);
     };
     const QString stale = m_user + "/.install-Ab3xZ9";
-    const QString running = m_user + "/.install-Qw8rT2";
+    const QString killedJustNow = m_user + "/.install-Qw8rT2";
+    const QString running = m_user + "/.install-Zx5cV7";
     const QString otherName = m_user + "/.install-notours";
     QVERIFY(touch(stale, 60));
-    QVERIFY(touch(running, 1));
+    QVERIFY(touch(killedJustNow, 0));
+    QVERIFY(touch(running, 0));
     QVERIFY(touch(otherName, 60));
+    // The lock a running install (here, of another instance) holds.
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
     const auto model = makeModel();
     QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(!QFileInfo::exists(killedJustNow));
     QVERIFY(QFileInfo::exists(running));
     QVERIFY(QFileInfo::exists(otherName));
+
+    // An install holds its own file while it runs: a scan in the middle of it
+    // (here while its copy is checked) leaves the file, and the install ends.
+    const QString source = m_user + "/source.bin";
+    QVERIFY(touch(source, 0));
+    const QString target = m_user + "/installed.bin";
+    QStringList during;
+    QVERIFY(Pxl::installFileCopy(source, target, [&](const QString &copy) {
+        Pxl::removeStaleInstallFiles(QDir(m_user));
+        during << QFileInfo(copy).fileName() << QString::number(QFileInfo::exists(copy));
+        return true;
+    }));
+    QCOMPARE(during.value(1), QStringLiteral("1"));
+    QVERIFY(!QFileInfo::exists(m_user + QLatin1Char('/') + during.value(0)));
+    QCOMPARE(QFileInfo(target).size(), qint64(1000));
 }
 
 // A user file of a built-in id that fails half way leaves an incomplete entry;
