@@ -177,19 +177,23 @@ void buildDsdArchive(const QString &workingFolder, const QString &target)
     qCInfo(lcStartup).noquote() << "Build finished";
 }
 
-int validateDsd(const QString &archivePath)
+int validateDsd(const QString &archivePath, QString *reason)
 {
+    const auto failed = [reason](const QString &text) {
+        qCCritical(lcStartup).noquote() << text;
+        if (reason)
+            *reason = text;
+        return 3;
+    };
     Pxl::SpeakerLibrary library(nullptr, nullptr);
     qCInfo(lcStartup).noquote() << "Validating" << archivePath << "...";
     try {
         const Pxl::SpeakerLibrary::LoadResult result = library.loadDsd(archivePath);
         qCInfo(lcStartup).noquote() << result.id << ": vid =" << result.vendor.toString();
     } catch (const Pxa::Exception &e) {
-        qCCritical(lcStartup).noquote() << e.message();
-        return 3;
+        return failed(e.message());
     } catch (const std::exception &e) {
-        qCCritical(lcStartup).noquote() << e.what();
-        return 3;
+        return failed(QString::fromUtf8(e.what()));
     }
     for (auto it = library.components().constBegin(); it != library.components().constEnd(); ++it) {
         const Pxl::SpeakerComponentDescription &component = *it.value();
@@ -208,21 +212,18 @@ int validateDsd(const QString &archivePath)
             if (build.resultCount() == 0)
                 throw Pxa::Exception(QStringLiteral("%1 could not be built").arg(it.key()));
         } catch (const Pxa::ConfigurationError &e) {
-            qCCritical(lcStartup).noquote() << "Unreadable:" << e.message();
-            return 3;
+            return failed(QStringLiteral("Unreadable: ") + e.message());
         } catch (const Pxa::Exception &e) {
-            qCCritical(lcStartup).noquote() << "Measurement unreadable:" << e.message();
-            return 3;
+            return failed(QStringLiteral("Measurement unreadable: ") + e.message());
         } catch (const std::exception &e) {
-            qCCritical(lcStartup).noquote() << "Measurement unreadable:" << e.what();
-            return 3;
+            return failed(QStringLiteral("Measurement unreadable: ") + QString::fromUtf8(e.what()));
         }
     }
     qCInfo(lcStartup).noquote() << "DSD Validation successful!";
     return 0;
 }
 
-int generateDsd(const QString &workingFolder)
+int generateDsd(const QString &workingFolder, QString *reason)
 {
     const QString name = QDir(workingFolder).dirName().trimmed();
     const QString building = name + QStringLiteral(".building");
@@ -230,11 +231,14 @@ int generateDsd(const QString &workingFolder)
     try {
         buildDsdArchive(workingFolder, building);
     } catch (const Pxa::Exception &e) {
-        qCCritical(lcStartup).noquote() << "Failed building DSD:" << e.message();
+        const QString text = QStringLiteral("Failed building DSD: ") + e.message();
+        qCCritical(lcStartup).noquote() << text;
+        if (reason)
+            *reason = text;
         return 2;
     }
     renameKeepingOld(building, validating);
-    const int result = validateDsd(validating);
+    const int result = validateDsd(validating, reason);
     renameKeepingOld(validating, name + (result == 0 ? QStringLiteral(".hysd") : QStringLiteral(".broken")));
     return result;
 }

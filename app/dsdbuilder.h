@@ -13,12 +13,14 @@ namespace Ovu {
 // folder, checked as "<name>.validating" and left as "<name>.hysd" or
 // "<name>.broken". Older results are kept under " (old)" names.
 
-// 0 built and checked, 2 the build failed, 3 the check failed.
-int generateDsd(const QString &workingFolder);
+// 0 built and checked, 2 the build failed, 3 the check failed; for 2 and 3
+// *reason (when given) is the failure as the log has it.
+int generateDsd(const QString &workingFolder, QString *reason = nullptr);
 // Throws Pxa::Exception with the reason on every failure.
 void buildDsdArchive(const QString &workingFolder, const QString &target);
-// 0 when the archive loads and every component's measurements build, else 3.
-int validateDsd(const QString &archivePath);
+// 0 when the archive loads and every component's measurements build, else 3
+// with the reason in *reason (when given).
+int validateDsd(const QString &archivePath, QString *reason = nullptr);
 
 void copyDirectory(const QString &source, const QString &destination, bool overwrite);
 void writeEncryptedDescription(const QString &source, const QString &target);

@@ -26,7 +26,19 @@ void ScriptRunner::buildSpeakerLibraryIndex(const QString &folder)
 
 void ScriptRunner::generateDefinitions(const QString &folder)
 {
-    emit finished(generateDsd(folder));
+    QString reason;
+    const int result = generateDsd(folder, &reason);
+    if (result != 0)
+        printFailure(reason);
+    emit finished(result);
+}
+
+void ScriptRunner::printFailure(const QString &reason)
+{
+    // A script's caller reads its terminal, not the day's log.
+    const QByteArray line = reason.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 int ScriptRunner::printXovIndex(const QString &folder)
@@ -41,6 +53,7 @@ int ScriptRunner::printXovIndex(const QString &folder)
             library.loadDsd(path);
         } catch (const Pxa::Exception &e) {
             qCCritical(lcStartup).noquote() << "DSD" << path << "cannot be read: " << e.message();
+            printFailure(QStringLiteral("DSD %1 cannot be read: %2").arg(path, e.message()));
             return 1;
         }
     }

@@ -151,6 +151,8 @@ private slots:
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchiveOfBadMeasurements();
+    void scriptFailuresAreToldOnStandardError_data();
+    void scriptFailuresAreToldOnStandardError();
     void dsdgenCopiesBalloonFolders_data();
     void dsdgenCopiesBalloonFolders();
     void xovIdxIndexesAFolderOrFailsWithoutOutput();
@@ -408,12 +410,13 @@ struct ScriptRun
     QProcess process;
     QByteArray error;
 
-    ScriptRun(const BuilderUser &user, const QStringList &arguments, const QString &folder)
+    // The log goes to the terminal too unless the run logs into the day's file.
+    ScriptRun(const BuilderUser &user, const QStringList &arguments, const QString &folder, bool console = true)
     {
         process.setProcessEnvironment(user.environment());
         process.setWorkingDirectory(folder);
         process.setProgram(QStringLiteral(HALCYRA_PROGRAM));
-        process.setArguments(QStringList{QStringLiteral("--log=console")} + arguments);
+        process.setArguments((console ? QStringList{QStringLiteral("--log=console")} : QStringList()) + arguments);
         process.start();
     }
     bool finish()
@@ -533,6 +536,48 @@ void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
     QCOMPARE(run.process.exitCode(), 3);
     QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
     QVERIFY2(run.logged(QStringLiteral("Measurement unreadable: ")), run.error.constData());
+}
+
+void TestStartup::scriptFailuresAreToldOnStandardError_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("folder"); // below the user's home
+    QTest::addColumn<bool>("halfMeasurement");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line"); // how the first line of standard error starts
+    QTest::newRow("dsdgen outside the forge")
+        << "--dsdgen" << "elsewhere/kv.demo" << false << 2
+        << "Failed building DSD: working dir must always contain the string \"dsd_forge\"";
+    QTest::newRow("dsdgen of a missing measurement")
+        << "--dsdgen" << "dsd_forge/kv.demo" << true << 3 << "Measurement unreadable: ";
+    QTest::newRow("xovIdx of an unreadable definition") << "--xovIdx" << "defs" << false << 1 << "DSD ";
+}
+
+// A script run that logs into the day's file (the default) still tells its
+// caller on the terminal why it failed: the reason is on standard error.
+void TestStartup::scriptFailuresAreToldOnStandardError()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, folder);
+    QFETCH(bool, halfMeasurement);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    BuilderUser user;
+    const QByteArray dat = HalcyraTest::demoDatBytes();
+    user.speakerLibDir = writeDefinitionSources(user.home, halfMeasurement ? dat.left(dat.size() / 2) : dat);
+    QDir home(user.home.path());
+    QVERIFY(home.mkpath(QStringLiteral("out")) && home.mkpath(QStringLiteral("dsd_forge")));
+    QVERIFY(home.mkpath(folder));
+    if (option == QLatin1String("--xovIdx")) {
+        QFile bad(user.path(folder + QStringLiteral("/b.hysd")));
+        QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("not an archive") > 0);
+    }
+    ScriptRun run(user, {QStringLiteral("%1=%2").arg(option, user.path(folder))}, user.path(QStringLiteral("out")),
+                  false);
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitCode(), exitCode);
+    const QStringList lines = QString::fromLocal8Bit(run.error).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.first().startsWith(line), run.error.constData());
 }
 
 void TestStartup::dsdgenCopiesBalloonFolders_data()
