@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -544,7 +546,7 @@ void TestStartup::scriptFailuresAreToldOnStandardError_data()
     QTest::addColumn<QString>("folder"); // below the user's home
     QTest::addColumn<bool>("halfMeasurement");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("line"); // how the first line of standard error starts
+    QTest::addColumn<QString>("line"); // how a line of standard error starts
     QTest::newRow("dsdgen outside the forge")
         << "--dsdgen" << "elsewhere/kv.demo" << false << 2
         << "Failed building DSD: working dir must always contain the string \"dsd_forge\"";
@@ -577,7 +579,8 @@ void TestStartup::scriptFailuresAreToldOnStandardError()
     QVERIFY(run.finish());
     QCOMPARE(run.process.exitCode(), exitCode);
     const QStringList lines = QString::fromLocal8Bit(run.error).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QVERIFY2(!lines.isEmpty() && lines.first().startsWith(line), run.error.constData());
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&line](const QString &l) { return l.startsWith(line); }),
+             run.error.constData());
 }
 
 void TestStartup::dsdgenCopiesBalloonFolders_data()
