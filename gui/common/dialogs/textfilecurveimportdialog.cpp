@@ -149,7 +149,7 @@ void TextFileCurveImportDialog::updateFromImporter()
     m_sampleRate->setValue(grid.sampleRate > 0 ? grid.sampleRate / 1000.0 : 0.0);
     m_lineCount->setValue(grid.sampleRate > 0 ? int(grid.pointCount) : 0);
     if (m_importer->status() >= Pxl::TextFileCurveImporter::NonNumericData)
-        m_status->setText(Pxl::TextFileCurveImporter::statusText(m_importer->status()));
+        m_status->setText(m_importer->statusMessage());
     m_status->setStyleSheet(ready ? QString()
                                   : QStringLiteral("color: ") + GlobalStyleParams::instance()->alertFontColor().name());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(ready);

@@ -146,6 +146,14 @@ QString TextFileCurveImporter::statusText(Status status)
     }
 }
 
+QString TextFileCurveImporter::statusMessage() const
+{
+    const QString text = statusText(m_status);
+    if (m_status != NonLinearFrequencies || m_irregularRow <= 0)
+        return text;
+    return tr("%1 (row %2)").arg(text).arg(m_irregularRow);
+}
+
 Pxa::FrequencyGrid TextFileCurveImporter::grid() const
 {
     if (m_status == ReadyForImport)
@@ -252,6 +260,7 @@ void TextFileCurveImporter::refreshLineCache()
 void TextFileCurveImporter::evaluate()
 {
     m_result = Pxa::SampledResponse();
+    m_irregularRow = 0;
     refreshLineCache();
     const int firstBodyLine = qMin(m_headerLines, m_lines.size());
     const int bodyRows = m_lines.size() - firstBodyLine;
@@ -270,6 +279,9 @@ void TextFileCurveImporter::evaluate()
     std::vector<double> columns[3];
     for (std::vector<double> &column : columns)
         column.reserve(size_t(bodyRows));
+    // The table row (from 0) of each collected sample: empty rows are skipped.
+    std::vector<int> rowOf;
+    rowOf.reserve(size_t(bodyRows));
     QString footer;
     int shownRows = bodyRows;
     for (int r = 0; r < bodyRows; ++r) {
@@ -279,6 +291,7 @@ void TextFileCurveImporter::evaluate()
         if (numbers.converted == 3) {
             for (int c = 0; c < 3; ++c)
                 columns[c].push_back(numbers.values[c]);
+            rowOf.push_back(r);
             continue;
         }
         if (!m_ignoreFooter) {
@@ -308,7 +321,23 @@ void TextFileCurveImporter::evaluate()
         m_status = TooFewSamples;
         return;
     }
+    // Every step, not only the first and the last: the values are placed on
+    // an even grid, so a repeated, missing or swapped frequency anywhere is a
+    // wrong result. A step may differ from the mean step by what rounding of
+    // the written frequencies gives, at most 1 (in the file's unit) and at
+    // most half a step.
+    const double meanStep = (f[n - 1] - f[0]) / double(n - 1);
+    const double tolerance = std::min(1.0, 0.5 * std::abs(meanStep));
+    for (qint64 k = 1; k < n; ++k) {
+        const double step = f[k] - f[k - 1];
+        if (!(step > 0.0) || std::abs(step - meanStep) > tolerance) {
+            m_irregularRow = rowOf[size_t(k)] + 1;
+            m_status = NonLinearFrequencies;
+            return;
+        }
+    }
     if (std::abs((f[1] - f[0]) - (f[n - 1] - f[n - 2])) > 1.0) {
+        m_irregularRow = rowOf[size_t(n - 1)] + 1;
         m_status = NonLinearFrequencies;
         return;
     }

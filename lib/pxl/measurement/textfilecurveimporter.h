@@ -52,6 +52,12 @@ public:
     static TextFileCurveImporter *fromText(const QByteArray &latin1Text, QObject *parent = nullptr);
 
     Status status() const { return m_status; }
+    // With NonLinearFrequencies, the row of the evaluated data (1 for its
+    // first row, as the dialog's table counts) whose frequency breaks the
+    // even, increasing steps; 0 otherwise.
+    int irregularRow() const { return m_irregularRow; }
+    // The status text, with the row that breaks the steps when there is one.
+    QString statusMessage() const;
     bool isFileRead() const { return m_status >= NonNumericData; }
     QString errorText() const;
     StringTableModel *model() const { return m_model; }
@@ -95,6 +101,7 @@ private:
     };
 
     Status m_status = Init;
+    int m_irregularRow = 0;
     QStringList m_lines;
     StringTableModel *m_model;
     QRegularExpression m_separator{QStringLiteral("\\,")};

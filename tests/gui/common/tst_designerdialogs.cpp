@@ -84,6 +84,7 @@ private slots:
     void importPlotShowsSensitivity();
     void curveDialogFollowsTheImporter();
     void curveDialogFooterAndOptions();
+    void curveDialogNamesTheRowOfAnUnevenStep();
     void firDialogStates_data();
     void firDialogStates();
     void firDialogSeparatorChange();
@@ -215,6 +216,26 @@ void TestDesignerDialogs::curveDialogFooterAndOptions()
     toggleCheck(ignore);
     QVERIFY(!footer->isVisible());
     QVERIFY(!ok->isEnabled());
+}
+
+// A file whose row 50 repeats the frequency of row 49: the status line names
+// the row, and nothing can be imported.
+void TestDesignerDialogs::curveDialogNamesTheRowOfAnUnevenStep()
+{
+    QTemporaryDir dir;
+    QList<QByteArray> rows = dialogCurveLines(1025, 24000).split('\n');
+    rows[49] = rows[48];
+    const QString path = writeDialogTestFile(dir, QStringLiteral("repeated.txt"), rows.join('\n'));
+    Pxl::TextFileCurveImporter importer(path);
+    TextFileCurveImportDialog dialog(&importer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *status = dialog.findChild<QLabel *>(QStringLiteral("statusLabel"));
+    QCOMPARE(status->text(), QStringLiteral("Non-linearly spaced frequency vector: unsupported (row 50)"));
+    QCOMPARE(status->styleSheet(), alertStyle());
+    QVERIFY(!dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->isEnabled());
+    QVERIFY2(status->width() >= status->sizeHint().width(), qPrintable(QString::number(status->width())));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("textfilecurveimportdialog_uneven_step"));
 }
 
 void TestDesignerDialogs::firDialogStates_data()

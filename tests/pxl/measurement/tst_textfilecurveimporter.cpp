@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -45,6 +46,8 @@ private slots:
     void evaluates_data();
     void evaluates();
     void gridOfAReadyImport();
+    void everyFrequencyStepIsChecked_data();
+    void everyFrequencyStepIsChecked();
     void footerIsCutWhenIgnored();
     void optionsReEvaluate();
     void snapsSampleRates_data();
@@ -105,6 +108,63 @@ void TestTextFileCurveImporter::evaluates()
         QCOMPARE(int(importer->result().values.n_elem), 0);
     QVERIFY(importer->isFileRead());
     QVERIFY(importer->errorText().isEmpty());
+}
+
+void TestTextFileCurveImporter::everyFrequencyStepIsChecked_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("row"); // of the evaluated data, from 1; 0 for none
+    // 1025 lines from 0 to 24000 Hz: steps of 23.4375 Hz.
+    const QList<QByteArray> lines = curveLines(1025, 24000).split('\n');
+    const auto joined = [](QList<QByteArray> rows) { return rows.join('\n'); };
+    QList<QByteArray> repeated = lines;
+    repeated[49] = repeated[48]; // row 50 repeats row 49's frequency
+    QList<QByteArray> swapped = lines;
+    swapped.swapItemsAt(49, 50);
+    QList<QByteArray> reversed = lines.mid(0, 1025);
+    std::reverse(reversed.begin(), reversed.end());
+    QByteArray wholeHz;
+    QByteArray kHz;
+    for (int k = 0; k < 1025; ++k) {
+        wholeHz += QByteArray::number(std::round(24000.0 * k / 1024.0), 'f', 0) + ",1,0\n";
+        kHz += QByteArray::number(24.0 * k / 1024.0, 'f', 3) + ",1,0\n";
+    }
+    const int uneven = int(TextFileCurveImporter::NonLinearFrequencies);
+    const int ready = int(TextFileCurveImporter::ReadyForImport);
+    QTest::newRow("row 50 repeats row 49") << joined(repeated) << 0 << uneven << 50;
+    QTest::newRow("rows 50 and 51 swapped") << joined(swapped) << 0 << uneven << 50;
+    QTest::newRow("falling frequencies") << joined(reversed) << 0 << uneven << 2;
+    QTest::newRow("a short first step") << QByteArray("0,1,0\n5,1,0\n") + curveLines(1025, 24000).mid(12) << 0
+                                        << uneven << 2;
+    QTest::newRow("row 50 repeated, below two header lines")
+        << QByteArray("Frequency response\nHz,Re,Im\n") + joined(repeated) << 2 << uneven << 50;
+    // Rounding of the written frequencies is no uneven step.
+    QTest::newRow("rounded to whole Hz") << wholeHz << 0 << ready << 0;
+    QTest::newRow("kHz with three decimals") << kHz << 0 << ready << 0;
+}
+
+// The values are placed on an even grid: every step must rise by the mean
+// step (within what rounding gives), and the row that breaks it is named.
+void TestTextFileCurveImporter::everyFrequencyStepIsChecked()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, headerLines);
+    QFETCH(int, status);
+    QFETCH(int, row);
+    auto importer = importerOf(text);
+    importer->setHeaderLines(headerLines);
+    QCOMPARE(int(importer->status()), status);
+    QCOMPARE(importer->irregularRow(), row);
+    if (row > 0) {
+        QCOMPARE(importer->statusMessage(),
+                 QStringLiteral("Non-linearly spaced frequency vector: unsupported (row %1)").arg(row));
+        QCOMPARE(int(importer->result().values.n_elem), 0);
+    } else {
+        QCOMPARE(importer->statusMessage(), QStringLiteral("Ready for import"));
+        QCOMPARE(importer->grid().sampleRate, 48000.0);
+    }
 }
 
 void TestTextFileCurveImporter::gridOfAReadyImport()
