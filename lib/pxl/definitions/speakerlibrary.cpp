@@ -1,6 +1,7 @@
 #include "pxl/definitions/speakerlibrary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -44,6 +45,18 @@ namespace {
 
 const QString kDocumentEntry = QStringLiteral("speaker_library");
 const QString kEmbeddedPresets = QStringLiteral("presets.ddd");
+
+// Why the description of an archive could not be opened: a file that cannot
+// be read is not found; one that is there is no definition archive.
+[[noreturn]] void definitionArchiveUnopened(const QString &archivePath, bool isArchive)
+{
+    QFile file(archivePath);
+    if (!QFileInfo(archivePath).isFile() || !file.open(QIODevice::ReadOnly))
+        throw Pxa::ConfigFileNotFoundError(archivePath);
+    if (!isArchive)
+        throw Pxa::ConfigurationError(archivePath, QStringLiteral("not a zip archive"));
+    throw Pxa::ConfigurationError(archivePath, QStringLiteral("no entry \"%1\" in the archive").arg(kDocumentEntry));
+}
 constexpr int kSecondGenerationTypeId = 176;
 
 QString dsdIdText(const QString &id)
@@ -144,7 +157,7 @@ Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
         stored = readFileFromZip(archivePath, kDocumentEntry, ZipDocumentCap);
     } catch (const Pxa::ConfigurationError &) {
         if (!zipHasEntry(archivePath, kDocumentEntry))
-            throw Pxa::ConfigFileNotFoundError(archivePath);
+            definitionArchiveUnopened(archivePath, openZipArchive(archivePath) != nullptr);
         throw;
     }
     return Pxa::parseJsonObject(decipherDocument(stored), kDocumentEntry);
@@ -155,7 +168,7 @@ SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
     // One open archive serves every file the load reads from it.
     const std::shared_ptr<QuaZip> zip = openZipArchive(archivePath);
     if (!zip || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
-        throw Pxa::ConfigFileNotFoundError(archivePath);
+        definitionArchiveUnopened(archivePath, zip != nullptr);
     const Pxa::JsonPathObject document = Pxa::parseJsonObject(
         decipherDocument(readCurrentZipEntry(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
     m_loadingZip = zip;

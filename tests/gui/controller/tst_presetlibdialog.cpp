@@ -440,9 +440,11 @@ void TestPresetLibDialog::fileRefusals_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("box");
 
+    // The reason is the real one: the file is there, but no archive.
     QTest::newRow("not a library") << "garbage"
                                    << "Error Opening Preset Library: The selected project file \"%1\" could not be "
-                                      "read as a preset library:\n";
+                                      "read as a preset library:\nConfigurationError: Couldn't parse \"%1\": not a "
+                                      "zip archive";
     QTest::newRow("not validated") << "stale"
                                    << "Error Opening Preset Library: Preset libraries could not be validated.";
     QTest::newRow("inconsistent") << "inconsistent"

@@ -288,12 +288,19 @@ void TestSpeakerLibrary::archiveWithoutDocumentNamesTheFile()
     const QString path = m_dir.filePath("nodocument.hysd");
     QVERIFY(writeZipArchive(path, {{"Speaker_Library", "x"}}));
     SpeakerLibrary library;
-    QCOMPARE(libraryFailure([&] { library.loadDsd(path); }), Pxa::ConfigFileNotFoundError(path).message());
+    // Each names the real cause: only a file that cannot be read is not found.
+    QCOMPARE(libraryFailure([&] { library.loadDsd(path); }),
+             QStringLiteral("ConfigurationError: Couldn't parse \"%1\": no entry \"speaker_library\" in the archive")
+                 .arg(path));
     const QString notZip = m_dir.filePath("notzip.hysd");
     QFile file(notZip);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("plain text") > 0);
     file.close();
-    QCOMPARE(libraryFailure([&] { library.loadDsd(notZip); }), Pxa::ConfigFileNotFoundError(notZip).message());
+    QCOMPARE(libraryFailure([&] { library.loadDsd(notZip); }),
+             QStringLiteral("ConfigurationError: Couldn't parse \"%1\": not a zip archive").arg(notZip));
+    const QString missing = m_dir.filePath("missing.hysd");
+    QCOMPARE(libraryFailure([&] { library.loadDsd(missing); }),
+             QStringLiteral("ConfigurationError: Couldn't parse \"%1\": Failed to open config file").arg(missing));
 }
 
 void TestSpeakerLibrary::documentFaults_data()

@@ -10,6 +10,7 @@
 #include "pxa/tree/treeerrors.h"
 #include "pxl/core/orv.h"
 #include "pxl/definitions/properspeakerlibrary.h"
+#include "pxl/definitions/ziparchive.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
@@ -134,6 +135,10 @@ QString TestSpeakerVerification::makeCase(const QString &name)
             return QString();
         return path;
     }
+    if (name == "missing file")
+        return path;
+    if (name == "no description")
+        return Pxl::writeZipArchive(path, {{QStringLiteral("Speaker_Library"), QByteArray("x")}}) ? path : QString();
     if (name == "bad json")
         return HalcyraTest::writeHysd(path, "{\"dsd_id\": \"kv.fresh\",", {}) ? path : QString();
     if (name == "format 4")
@@ -189,7 +194,13 @@ void TestSpeakerVerification::verificationStates_data()
     QTest::addColumn<QString>("logLine");
 
     const QStringList none;
-    QTest::newRow("not a zip") << int(Orv::FileNotFound) << false << none << "debug: Verifying";
+    // A file that is there but no definition archive is unreadable, not
+    // missing; the log says which.
+    QTest::newRow("missing file") << int(Orv::FileNotFound) << false << none
+                                  << "missing file.hysd\": Failed to open config file";
+    QTest::newRow("not a zip") << int(Orv::Unreadable) << false << none << "not a zip.hysd\": not a zip archive";
+    QTest::newRow("no description") << int(Orv::Unreadable) << false << none
+                                    << "no description.hysd\": no entry \"speaker_library\" in the archive";
     QTest::newRow("bad json") << int(Orv::Unreadable) << false << none << "debug: Verifying";
     QTest::newRow("format 4") << int(Orv::Incompatible) << false << none << "debug: Verifying";
     QTest::newRow("vendor 255") << int(Orv::Incompatible) << true << none << "( kv.fresh , VendorId(0xff) ) ...";
@@ -291,7 +302,7 @@ void TestSpeakerVerification::scenarioAnswersCarryTheEntryAndConflicts()
     junk.close();
     future = scenarioSide.verifyFile(junk.fileName());
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 5000);
-    QCOMPARE(future.result().state, int(Orv::FileNotFound));
+    QCOMPARE(future.result().state, int(Orv::Unreadable));
     QVERIFY(future.result().entries.isEmpty());
 }
 
