@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariorow.h"
 #include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
@@ -276,6 +278,8 @@ void TestScenarioRescuePoints::failedRestoreIsShown_data()
     // Went away after it was listed: no empty file is made in its place.
     QTest::newRow("file gone") << QByteArray();
     QTest::newRow("not a database") << QByteArray(4096, 'x');
+    // A scenario whose preset does not decode: its objects cannot be made.
+    QTest::newRow("preset that does not decode") << QByteArray("broken preset");
 }
 
 // The working scenario keeps what it had, the settings keep the project, and
@@ -285,7 +289,30 @@ void TestScenarioRescuePoints::failedRestoreIsShown()
     QFETCH(QByteArray, bytes);
     QSettings().setValue(QStringLiteral("system/projectFnam"), QStringLiteral("/home/u/hall.hyp"));
     const QString path = QDir(m_rescue).filePath(QStringLiteral("orv-2026-12-14T11_00_00"));
-    if (!bytes.isEmpty()) {
+    Pxl::ScenarioModelRegistry::Makers makersBefore;
+    const bool brokenPreset = bytes == "broken preset";
+    const auto putMakersBack = qScopeGuard([&] {
+        if (brokenPreset)
+            Pxl::ScenarioModelRegistry::setMakers(makersBefore);
+    });
+    if (brokenPreset) {
+        // The program's own objects, of which a preset must decode.
+        makersBefore = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
+        m_working.reset();
+        m_working = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, m_dir->filePath("scenario"));
+        QCOMPARE(m_working->checkScenario(), FileState::Ok);
+        makePoint(QFileInfo(path).fileName(), 17,
+                  {QStringLiteral("DELETE FROM routing;"), QStringLiteral("DELETE FROM device_group_devices;"),
+                   QStringLiteral("DELETE FROM line_array_component;"),
+                   QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+                   QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
+                   QStringLiteral("DELETE FROM preset WHERE id <> 1;"),
+                   QStringLiteral("INSERT INTO preset (id, name, xml) VALUES (2, 'Broken', 'not a preset');")});
+        bytes = scenarioRescueBytes(path);
+        QVERIFY(!bytes.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Failed to read project: Found inconsistent project data: Preset Broken invalid");
+    } else if (!bytes.isEmpty()) {
         QVERIFY(writeScenarioRescueFile(path, bytes));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed attach: ")));
     }
