@@ -19,13 +19,14 @@ endfunction()
 # Unity builds: the sources of a library or of a test folder's executable are
 # compiled in batches, one translation unit each, so that the Qt, standard and
 # project headers they share are parsed once a batch instead of once a file.
-# scripts/build.sh (and so scripts/test.sh and CI) turns it on; OFF, the
-# default of a plain CMake run, keeps one translation unit per source: for
-# development and, together with -DHALCYRA_PCH=OFF, to check that every file
-# includes what it uses. In a unity build, file-local names (anonymous
-# namespaces, static functions, file-level using-declarations) of one target
-# must differ between its sources.
-option(HALCYRA_UNITY "Compile the sources of each target in batches (unity build)" OFF)
+# On by default, as in scripts/build.sh (and so scripts/test.sh and CI); OFF
+# keeps one translation unit per source, which rebuilds less after a change
+# to one file. Every file includes what it uses, so both modes build;
+# scripts/include_check.py compiles files one at a time without the
+# precompiled header to keep it so. In a unity build, file-local names
+# (anonymous namespaces, static functions, file-level using-declarations) of
+# one target must differ between its sources.
+option(HALCYRA_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(HALCYRA_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit")
 
 function(halcyra_unity target)

@@ -3,8 +3,6 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/designerpatterns.h
   ${CMAKE_CURRENT_LIST_DIR}/filetypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filetypes.h
-  ${CMAKE_CURRENT_LIST_DIR}/windowcolours.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windowcolours.h
   ${CMAKE_CURRENT_LIST_DIR}/windowstylesheets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowstylesheets.h
 )

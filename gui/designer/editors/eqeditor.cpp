@@ -5,6 +5,7 @@
 #include "common/models/eqtablemodel.h"
 #include "common/plots/eqgui.h"
 #include "common/prompt/prompter.h"
+#include "common/tables/windowstylesheets.h"
 #include "common/views/eqtabledelegate.h"
 #include "designer/editors/copyeqstosiblingsdialog.h"
 #include "pxa/preset/dpreset.h"
@@ -96,8 +97,7 @@ EqEditor::EqEditor(QWidget *parent) : QWidget(parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(25);
-    m_table->setStyleSheet(QStringLiteral("QTableView::item:hover { border: 1px solid rgb(202, 206, 235); margin: 0;}"
-                                          "QTableView::item { border: 1px solid rgba(0,0,0,0); margin: 0;}"));
+    m_table->setStyleSheet(PxaGui::WindowStyleSheets::tableHover());
     m_table->viewport()->installEventFilter(this);
     layout->addWidget(m_table);
 

@@ -13,6 +13,7 @@
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/core/logcategories.h"
+#include "common/tables/windowstylesheets.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/designer/presetmanager.h"
 
@@ -47,8 +48,7 @@ MeasurementCleanUpDialog::MeasurementCleanUpDialog(PresetManager *presetManager,
     m_busy->setObjectName(QStringLiteral("busyAnimation"));
     m_busy->setExplanation(tr("Preparing Project for Clean-up..."));
     m_busy->setAutoFillBackground(true);
-    m_busy->setStyleSheet(QStringLiteral("QWidget {background: rgba(51,43,31,180);border-radius: 2;}"
-                                         "QLabel {color: rgb(242, 240, 237);background: transparent;}"));
+    m_busy->setStyleSheet(PxaGui::WindowStyleSheets::overlay());
 }
 
 int MeasurementCleanUpDialog::exec()

@@ -1,5 +1,7 @@
 #include "designer/plots/phaseplotcontrol.h"
 
+#include "common/tables/windowstylesheets.h"
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -18,8 +20,7 @@ PhasePlotControl::PhasePlotControl(QWidget *canvas)
     m_offsetBox->setValue(0.0);
     m_latencyBox->setObjectName(QStringLiteral("latencyBox"));
 
-    const QString labelStyle =
-        QStringLiteral("background-color: rgba(0, 0, 0, 0.8);color: rgb(232, 249, 255);border-radius: 2;padding: 2px;");
+    const QString labelStyle = PxaGui::WindowStyleSheets::darkLabel();
     auto *offsetLabel = new QLabel(tr("Offset"), this);
     auto *latencyLabel = new QLabel(tr("= Latency"), this);
     offsetLabel->setStyleSheet(labelStyle);

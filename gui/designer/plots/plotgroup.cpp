@@ -10,6 +10,7 @@
 
 #include "common/containers/accordeonwidget.h"
 #include "common/containers/extendedbusyanimation.h"
+#include "common/tables/windowstylesheets.h"
 #include "designer/plots/eqplot.h"
 #include "designer/plots/extracurvepicker.h"
 #include "designer/plots/fircoeffplot.h"
@@ -78,8 +79,7 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     m_busy->setObjectName(QStringLiteral("busyOverlay"));
     m_busy->setExplanation(tr("Recomputing Graphs..."));
     m_busy->setAutoFillBackground(true);
-    m_busy->setStyleSheet(QStringLiteral("QWidget {background: rgba(51,43,31,180);border-radius: 2;}"
-                                         "QLabel {color: rgb(242, 240, 237);background: transparent;}"));
+    m_busy->setStyleSheet(PxaGui::WindowStyleSheets::overlay());
     m_busy->hide();
     m_busyDelay = new QTimer(this);
     m_busyDelay->setSingleShot(true);

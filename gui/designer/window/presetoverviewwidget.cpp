@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/prompt/prompter.h"
+#include "common/tables/windowstylesheets.h"
 #include "designer/presetlist/zorpresetlistview.h"
 #include "designer/window/devicetypeselector.h"
 #include "designer/window/projectmanagementui.h"
@@ -348,7 +349,7 @@ void PresetOverviewWidget::showModelSettings()
     const int vendor = m_projectSettings->hasModelColumns() ? m_projectSettings->vendorId() : 255;
     m_vendorComboBox->setCurrentIndex(m_vendorComboBox->findData(vendor));
     const bool attention = !m_projectSettings->hasModelColumns() || vendor < 0 || vendor >= 255;
-    m_vendorComboBox->setStyleSheet(attention ? attentionStyle() : QString());
+    m_vendorComboBox->setStyleSheet(attention ? PxaGui::WindowStyleSheets::accentText() : QString());
 }
 
 void PresetOverviewWidget::updateModelIdPrefix()
@@ -362,7 +363,7 @@ void PresetOverviewWidget::updateModelIdPrefix()
     const int effectiveVendor = projectVendor();
     m_modelIdSpinBox->setEnabled(effectiveVendor != 255 && effectiveVendor != 1);
     if (m_modelIdSpinBox->value() == 0xFFFF) {
-        m_modelIdSpinBox->setStyleSheet(attentionStyle());
+        m_modelIdSpinBox->setStyleSheet(PxaGui::WindowStyleSheets::accentText());
         m_modelIdSpinBox->setToolTip(tr("Generic Model ID for device type,\nchange for DDD export."));
     } else {
         m_modelIdSpinBox->setStyleSheet(QString());

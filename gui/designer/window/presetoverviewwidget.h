@@ -29,7 +29,6 @@ class PresetOverviewWidget : public QWidget
     Q_OBJECT
 public:
     static constexpr int ModelIdDelayMs = 90;
-    static QString attentionStyle() { return QStringLiteral("\n\t\tcolor: rgb(170, 0, 90);\n"); }
     // The vendor ids offered besides "NOT SET".
     static QList<int> offeredVendors();
     // The bridging entries (text, code) of the device type; none: the box is hidden.

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "common/tables/windowstylesheets.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/designer/presetmanager.h"
@@ -23,24 +24,6 @@ QString resourceOverviewRow(const QString &message)
 }
 
 } // namespace
-
-QString ResourceOverviewWidget::normalStyle()
-{
-    return QStringLiteral("QProgressBar { text-align: center;} QProgressBar::chunk {               background-color: "
-                          "rgba(69, 130, 230, 0.65);               margin: 2px;}");
-}
-
-QString ResourceOverviewWidget::nearlyFullStyle()
-{
-    return QStringLiteral("QProgressBar { text-align: center;} QProgressBar::chunk {               background-color: "
-                          "rgba(243, 243, 35, 0.85);               margin: 2px;}");
-}
-
-QString ResourceOverviewWidget::overflowStyle()
-{
-    return QStringLiteral("QProgressBar { text-align: center;} QProgressBar::chunk {               background-color: "
-                          "rgba(243, 35, 35, 0.95);               margin: 2px;}");
-}
 
 ResourceOverviewWidget::ResourceOverviewWidget(PresetManager *presetManager, QWidget *parent)
     : QGroupBox(parent),
@@ -146,11 +129,11 @@ void ResourceOverviewWidget::showResource(QProgressBar *bar, int used, int capac
     bar->setMaximum(capacity);
     const double share = double(used) / double(capacity);
     if (share <= 1.0) {
-        bar->setStyleSheet(share < 0.9 ? normalStyle() : nearlyFullStyle());
+        bar->setStyleSheet(share < 0.9 ? PxaGui::WindowStyleSheets::progressBlue() : PxaGui::WindowStyleSheets::progressYellow());
         bar->setValue(used);
     } else {
         // Above the capacity, or a capacity of 0: a full red bar.
-        bar->setStyleSheet(overflowStyle());
+        bar->setStyleSheet(PxaGui::WindowStyleSheets::progressRed());
         bar->setValue(capacity);
     }
     bar->setFormat(capacity == INT_MAX ? QStringLiteral("%1").arg(used)

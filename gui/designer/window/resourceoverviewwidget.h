@@ -20,10 +20,6 @@ class ResourceOverviewWidget : public QGroupBox
 {
     Q_OBJECT
 public:
-    static QString normalStyle();
-    static QString nearlyFullStyle();
-    static QString overflowStyle();
-
     explicit ResourceOverviewWidget(PresetManager *presetManager, QWidget *parent = nullptr);
 
     // Shows used against capacity on the bar (capacity INT_MAX: unlimited).

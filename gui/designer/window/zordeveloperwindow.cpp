@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "common/prompt/prompter.h"
 #include "common/rescue/designerrescuehelper.h"
 #include "common/rescue/restorerescuepointdialog.h"
+#include "common/tables/windowstylesheets.h"
 #include "common/utils/guiutils.h"
 #include "common/utils/uiscaler.h"
 #include "designer/editors/zorchanneleditor.h"
@@ -136,7 +138,8 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
                                                 "as desired!"),
                                              QMessageBox::Ok, QMessageBox::Ok);
 
-    // 3. Layout.
+    // 3. Layout, with the window's own style sheet over the application's.
+    setStyleSheet(PxaGui::WindowStyleSheets::designerWindow());
     auto *central = new QWidget(this);
     m_mainLayout = new QHBoxLayout(central);
     auto *projectLayout = new QVBoxLayout(m_projectBox);

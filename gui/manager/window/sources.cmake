@@ -3,8 +3,8 @@ target_sources(halcyra_gui_manager PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/windowlogcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/managerservices.h
   ${CMAKE_CURRENT_LIST_DIR}/managerservices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_zormanagerwindow.h
-  ${CMAKE_CURRENT_LIST_DIR}/ui_zormanagerwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindowform.h
+  ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindowform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow.h
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_menus.cpp

@@ -42,8 +42,8 @@
 #include "manager/overview/zordeviceoverviewdelegate.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
-#include "manager/window/ui_zormanagerwindow.h"
 #include "manager/window/windowlogcategories.h"
+#include "manager/window/zormanagerwindowform.h"
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/runtime/cusconmainwindow.h"
 #include "pxa/core/exception.h"
@@ -157,7 +157,7 @@ bool ZorManagerWindow::DeviceSortFilterModel::filterAcceptsRow(int sourceRow, co
 
 ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *parent)
     : QMainWindow(parent),
-      m_ui(std::make_unique<Ui_ZorManagerWindow>()),
+      m_ui(std::make_unique<ZorManagerWindowForm>()),
       m_uploadDialogs(std::make_shared<PxaGui::PromptUploadDialogs>()),
       m_deviceColumnWidths{0.26, 0.16, 0.14, 0.2, 0.09, 0.09, 0.06},
       m_cusConColumnWidths{0.54, 0.31, 0.09, 0.06},

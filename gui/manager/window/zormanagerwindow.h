@@ -35,7 +35,7 @@ class LogFileView;
 class SoftwareUpdateNotificationDialog;
 class SystemUpdateChecker;
 class ManagerDeviceActions;
-class Ui_ZorManagerWindow;
+class ZorManagerWindowForm;
 class ZorDeviceOverviewDelegate;
 class CusConMainWindow;
 class CusConCreatorWindow;
@@ -325,7 +325,7 @@ private:
     QAction *addMenuAction(QMenu *menu, const QString &text, const QString &iconName = QString());
 
     // Declaration order is destruction order's mirror: see the destructor.
-    std::unique_ptr<Ui_ZorManagerWindow> m_ui;
+    std::unique_ptr<ZorManagerWindowForm> m_ui;
     std::shared_ptr<PxaGui::PromptUploadDialogs> m_uploadDialogs;
     std::unique_ptr<StartupState> m_startupState;
     std::unique_ptr<Pxl::DbManager> m_designerProject;

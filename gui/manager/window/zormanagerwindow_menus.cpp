@@ -23,8 +23,8 @@
 #include "manager/logging/logfileview.h"
 #include "manager/updates/softwareupdatenotificationdialog.h"
 #include "manager/updates/systemupdatechecker.h"
-#include "manager/window/ui_zormanagerwindow.h"
 #include "manager/window/windowlogcategories.h"
+#include "manager/window/zormanagerwindowform.h"
 #include "pxl/cuscon/manager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 

@@ -7,6 +7,7 @@
 
 class AutoEqCurvePens;
 class AxisAdjuster;
+class QwtPlotCurve;
 
 // The plot of the apply page: curves in relative SPL on the left axis and
 // gains on the right axis, where the EQ of the page's table ("IIR EQ") is

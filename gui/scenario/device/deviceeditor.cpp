@@ -50,6 +50,7 @@
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/speakergroupobject.h"
 #include "pxl/soundfield/simulation.h"
+#include "scenario/device/deviceactionmanager.h"
 #include "scenario/device/deviceaudiocontrols.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "scenario/device/clustercomponenteditor.h"

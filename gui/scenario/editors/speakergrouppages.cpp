@@ -9,6 +9,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/inputs/cautiousdoublespinbox.h"
 #include "pxl/scenario/autoeqsmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/speakergroupobject.h"
 #include "scenario/editors/speakergroupsyncparamdialog.h"
 #include "scenario/editors/widgetmodelconnector.h"

@@ -25,21 +25,18 @@ namespace Pxa {
 namespace {
 namespace pistonlanes {
 
-using PistonLanes2 = lanes::Lanes2;
-using PistonLanes4 = lanes::Lanes4;
-using PistonLanes8 = lanes::Lanes8;
+using lanes::LaneBits;
+using lanes::laneCount;
+using lanes::Lanes2;
+using lanes::Lanes4;
+using lanes::Lanes8;
+using lanes::lanesOf;
+using lanes::widestLanes;
 
-#define PISTON_LANES_INLINE PXA_LANES_INLINE
 #define PISTON_LANES_LAMBDA __attribute__((always_inline))
 
-using lanes::laneCount;
-using lanes::lanesOf;
-
 template <typename V>
-using LaneMask = lanes::LaneBits<V>;
-
-template <typename V>
-PISTON_LANES_INLINE V loadLanes(const double *p)
+PXA_LANES_INLINE V loadLanes(const double *p)
 {
     V v;
     std::memcpy(&v, p, sizeof v);
@@ -47,7 +44,7 @@ PISTON_LANES_INLINE V loadLanes(const double *p)
 }
 
 template <typename V>
-PISTON_LANES_INLINE void storeLanes(double *p, const V &v)
+PXA_LANES_INLINE void storeLanes(double *p, const V &v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -59,17 +56,17 @@ PISTON_LANES_INLINE void storeLanes(double *p, const V &v)
 // not-a-number are false.
 #if defined(__clang__)
 template <typename V>
-using Lanes = LaneMask<V>;
+using Lanes = LaneBits<V>;
 #else
 template <typename V>
-using Lanes = std::conditional_t<laneCount<V> == 8, unsigned char, LaneMask<V>>;
+using Lanes = std::conditional_t<laneCount<V> == 8, unsigned char, LaneBits<V>>;
 #endif
 
 // NotAtMost: above, or not a number.
 enum class Compare { Below, AtMost, AtLeast, Above, NotAtMost };
 
 template <Compare c, typename V>
-PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
+PXA_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
 {
 #if !defined(__clang__)
     if constexpr (laneCount<V> == 8) {
@@ -95,19 +92,19 @@ PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, const V &b)
 }
 
 template <Compare c, typename V>
-PISTON_LANES_INLINE Lanes<V> lanesWhere(const V &a, double b)
+PXA_LANES_INLINE Lanes<V> lanesWhere(const V &a, double b)
 {
     return lanesWhere<c>(a, lanesOf<V>(b));
 }
 
 template <typename M>
-PISTON_LANES_INLINE M lanesAnd(const M &a, const M &b)
+PXA_LANES_INLINE M lanesAnd(const M &a, const M &b)
 {
     return static_cast<M>(a & b);
 }
 
 template <typename M>
-PISTON_LANES_INLINE bool laneSet(const M &m, int i)
+PXA_LANES_INLINE bool laneSet(const M &m, int i)
 {
     if constexpr (std::is_same_v<M, unsigned char>)
         return (m >> i) & 1;
@@ -117,7 +114,7 @@ PISTON_LANES_INLINE bool laneSet(const M &m, int i)
 
 // a where the mask is set, b elsewhere.
 template <typename V>
-PISTON_LANES_INLINE V selectLanes(const Lanes<V> &m, const V &a, const V &b)
+PXA_LANES_INLINE V selectLanes(const Lanes<V> &m, const V &a, const V &b)
 {
 #if !defined(__clang__)
     if constexpr (laneCount<V> == 8)
@@ -130,12 +127,12 @@ PISTON_LANES_INLINE V selectLanes(const Lanes<V> &m, const V &a, const V &b)
 // Whether any lane of a mask is set: the lanes' sign bits gathered into
 // one integer.
 template <typename M>
-PISTON_LANES_INLINE bool anyLane(const M &m)
+PXA_LANES_INLINE bool anyLane(const M &m)
 {
     if constexpr (std::is_same_v<M, unsigned char>) {
         return m != 0;
     } else if constexpr (sizeof(M) == 16) {
-        return __builtin_ia32_movmskpd((PistonLanes2)m) != 0;
+        return __builtin_ia32_movmskpd((Lanes2)m) != 0;
     } else {
 #if defined(__clang__)
         // The halves or-ed together down to two lanes.
@@ -144,13 +141,13 @@ PISTON_LANES_INLINE bool anyLane(const M &m)
         else
             return anyLane(__builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3));
 #else
-        return __builtin_ia32_movmskpd256((PistonLanes4)m) != 0;
+        return __builtin_ia32_movmskpd256((Lanes4)m) != 0;
 #endif
     }
 }
 
 template <typename V>
-PISTON_LANES_INLINE V sqrtLanes(V x)
+PXA_LANES_INLINE V sqrtLanes(V x)
 {
     for (int i = 0; i < laneCount<V>; ++i)
         x[i] = std::sqrt(x[i]);
@@ -162,7 +159,7 @@ PISTON_LANES_INLINE V sqrtLanes(V x)
 // and the sum. Each lane's fused operation is exactly rounded, so its result
 // does not depend on how the compiler packs the lanes.
 template <typename V>
-PISTON_LANES_INLINE V mulAdd(const V &a, const V &b, const V &c)
+PXA_LANES_INLINE V mulAdd(const V &a, const V &b, const V &c)
 {
     if constexpr (laneCount<V> > 2) {
         V r;
@@ -175,19 +172,19 @@ PISTON_LANES_INLINE V mulAdd(const V &a, const V &b, const V &c)
 }
 
 template <typename V>
-PISTON_LANES_INLINE V mulAdd(const V &a, double b, double c)
+PXA_LANES_INLINE V mulAdd(const V &a, double b, double c)
 {
     return mulAdd(a, lanesOf<V>(b), lanesOf<V>(c));
 }
 
 template <typename V>
-PISTON_LANES_INLINE V mulAdd(const V &a, double b, const V &c)
+PXA_LANES_INLINE V mulAdd(const V &a, double b, const V &c)
 {
     return mulAdd(a, lanesOf<V>(b), c);
 }
 
 template <typename V, int N>
-PISTON_LANES_INLINE V polynomialLanes(const double (&c)[N], const V &x)
+PXA_LANES_INLINE V polynomialLanes(const double (&c)[N], const V &x)
 {
     V r = lanesOf<V>(c[N - 1]);
 #pragma GCC unroll 16
@@ -201,9 +198,9 @@ PISTON_LANES_INLINE V polynomialLanes(const double (&c)[N], const V &x)
 // the C library's kernels on [-pi/4, pi/4]. Beyond 1e6 or not finite: the C
 // library, lane by lane.
 template <typename V>
-PISTON_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
+PXA_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
 {
-    using M = LaneMask<V>;
+    using M = LaneBits<V>;
     constexpr double magic = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer.
     const V t = mulAdd(x, 6.36619772367581382433e-01, magic);
     const V q = t - magic;
@@ -246,9 +243,9 @@ PISTON_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
 // applied in two exact halves so that results down to the denormals scale
 // correctly. 0 below -745.2, where e^x rounds to 0.
 template <typename V>
-PISTON_LANES_INLINE V expLanes(const V &x)
+PXA_LANES_INLINE V expLanes(const V &x)
 {
-    using M = LaneMask<V>;
+    using M = LaneBits<V>;
     constexpr double magic = 6755399441055744.0;
     const V low = lanesOf<V>(-745.2);
     const V high = lanesOf<V>(709.7);
@@ -286,7 +283,7 @@ PISTON_LANES_INLINE V expLanes(const V &x)
 // lane of a map needs, is always evaluated; the others only when some lane
 // needs them, found by one test for the common case that none does.
 template <typename V>
-PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
+PXA_LANES_INLINE V besselJ1RatioLanes(const V &w)
 {
     static constexpr double p1[] = {-1.4258509801366645672e+11, 6.6781041261492395835e+09,
                                     -1.1548696764841276794e+08, 9.8062904098958257677e+05,
@@ -351,14 +348,14 @@ PISTON_LANES_INLINE V besselJ1RatioLanes(const V &w)
 
 // 2 J1(v) / v, 1 where v is not above 0.
 template <typename V>
-PISTON_LANES_INLINE V directivityLanes(const V &v)
+PXA_LANES_INLINE V directivityLanes(const V &v)
 {
     const V one = lanesOf<V>(1.0);
     return selectLanes(lanesWhere<Compare::Above>(v, 0.0), besselJ1RatioLanes(v), one);
 }
 
 template <typename V>
-PISTON_LANES_INLINE void pistonLanes(const V &k, const V &ka, const V &strength, const V *rate, const V &r,
+PXA_LANES_INLINE void pistonLanes(const V &k, const V &ka, const V &strength, const V *rate, const V &r,
                                      const V &invR, const V &s, V &re, V &im)
 {
     const V d = directivityLanes(ka * s);
@@ -373,7 +370,7 @@ PISTON_LANES_INLINE void pistonLanes(const V &k, const V &ka, const V &strength,
 }
 
 template <typename V>
-PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, const V &im, int lanes)
+PXA_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, const V &im, int lanes)
 {
     constexpr int w = laneCount<V>;
     if (lanes == w) {
@@ -401,7 +398,7 @@ PISTON_LANES_INLINE void storeComplex(std::complex<double> *out, const V &re, co
 // the same operations and a value's bits do not depend on where it falls in
 // a batch.
 template <typename V>
-PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double rate, const double *r,
+PXA_LANES_INLINE void atPointsIn(double k, double ka, double strength, double rate, const double *r,
                                     const double *invR, const double *s, std::size_t n, double nearLimit,
                                     std::complex<double> *out)
 {
@@ -435,7 +432,7 @@ PISTON_LANES_INLINE void atPointsIn(double k, double ka, double strength, double
 }
 
 template <typename V>
-PISTON_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, const double *strength,
+PXA_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, const double *strength,
                                          const double *rate, std::size_t n, double r, double s,
                                          std::complex<double> *out)
 {
@@ -482,7 +479,7 @@ PISTON_LANES_INLINE void atFrequenciesIn(const double *k, const double *ka, cons
 
 // Element by element through full lanes, for the tests of the parts.
 template <typename V, typename F>
-PISTON_LANES_INLINE void elementwise(const double *x, std::size_t n, F f)
+PXA_LANES_INLINE void elementwise(const double *x, std::size_t n, F f)
 {
     constexpr int w = laneCount<V>;
     for (std::size_t j = 0; j < n; j += w) {
@@ -494,7 +491,7 @@ PISTON_LANES_INLINE void elementwise(const double *x, std::size_t n, F f)
 }
 
 template <typename V>
-PISTON_LANES_INLINE void directivityIn(const double *v, std::size_t n, double *out)
+PXA_LANES_INLINE void directivityIn(const double *v, std::size_t n, double *out)
 {
     elementwise<V>(v, n, [&](const V &x, std::size_t j, int count) PISTON_LANES_LAMBDA {
         const V d = directivityLanes(x);
@@ -504,7 +501,7 @@ PISTON_LANES_INLINE void directivityIn(const double *v, std::size_t n, double *o
 }
 
 template <typename V>
-PISTON_LANES_INLINE void sinCosIn(const double *x, std::size_t n, double *sines, double *cosines)
+PXA_LANES_INLINE void sinCosIn(const double *x, std::size_t n, double *sines, double *cosines)
 {
     elementwise<V>(x, n, [&](const V &v, std::size_t j, int count) PISTON_LANES_LAMBDA {
         V sn, cs;
@@ -517,7 +514,7 @@ PISTON_LANES_INLINE void sinCosIn(const double *x, std::size_t n, double *sines,
 }
 
 template <typename V>
-PISTON_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
+PXA_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
 {
     elementwise<V>(x, n, [&](const V &v, std::size_t j, int count) PISTON_LANES_LAMBDA {
         const V e = expLanes(v);
@@ -528,7 +525,7 @@ PISTON_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
 
 // Each pair's lane Part (0 the real, 1 the imaginary) in both of its lanes.
 template <int Part, typename V>
-PISTON_LANES_INLINE V pairLanes(const V &v)
+PXA_LANES_INLINE V pairLanes(const V &v)
 {
     if constexpr (laneCount<V> == 8)
         return __builtin_shufflevector(v, v, Part, Part, 2 + Part, 2 + Part, 4 + Part, 4 + Part, 6 + Part, 6 + Part);
@@ -540,7 +537,7 @@ PISTON_LANES_INLINE V pairLanes(const V &v)
 
 // Each pair's two lanes swapped.
 template <typename V>
-PISTON_LANES_INLINE V swapPairs(const V &v)
+PXA_LANES_INLINE V swapPairs(const V &v)
 {
     if constexpr (laneCount<V> == 8)
         return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
@@ -557,11 +554,11 @@ PISTON_LANES_INLINE V swapPairs(const V &v)
 // imaginary parts of the factor spread over both of a value's lanes, the
 // value's parts swapped, the imaginary product's real lane negated.
 template <typename V>
-PISTON_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const std::complex<double> *values,
+PXA_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const std::complex<double> *values,
                                       const double *scale, std::size_t n, std::complex<double> *sum)
 {
     constexpr int w = laneCount<V>;
-    using M = LaneMask<V>;
+    using M = LaneBits<V>;
     constexpr long sign = -0x7fffffffffffffffL - 1;
     M negateReal;
     if constexpr (w == 8)
@@ -627,20 +624,9 @@ PISTON_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const
         accumulateIn<V>(factors, values, scale, n, sum);                                                          \
     }
 
-PISTON_LANES_WIDTH(2, PistonLanes2, )
-PISTON_LANES_WIDTH(4, PistonLanes4, __attribute__((target("avx2,fma"))))
-PISTON_LANES_WIDTH(8, PistonLanes8, __attribute__((target("avx512f,fma"))))
+PXA_LANES_EACH_WIDTH(PISTON_LANES_WIDTH, )
 
 #undef PISTON_LANES_WIDTH
-
-// The widest lanes this processor runs.
-int widestLanes()
-{
-    static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma")  ? 8
-                              : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
-                                                                                                 : 2;
-    return widest;
-}
 
 // A width the processor runs: the one asked for if it does, else the widest.
 int runnableWidth(int width)
@@ -677,28 +663,16 @@ void pistonWavesAtPointsInWidth(int width, double k, double ka, double strength,
                                 const double *invR, const double *s, std::size_t n, double nearLimit,
                                 std::complex<double> *out)
 {
-    switch (pistonlanes::runnableWidth(width)) {
-    case 8:
-        return pistonlanes::atPoints8(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-    case 4:
-        return pistonlanes::atPoints4(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-    default:
-        return pistonlanes::atPoints2(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
-    }
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::atPoints)(k, ka, strength, rate, r, invR, s, n,
+                                                                                 nearLimit, out);
 }
 
 void pistonWavesAtFrequenciesInWidth(int width, const double *k, const double *ka, const double *strength,
                                      const double *rate, std::size_t n, double r, double s,
                                      std::complex<double> *out)
 {
-    switch (pistonlanes::runnableWidth(width)) {
-    case 8:
-        return pistonlanes::atFrequencies8(k, ka, strength, rate, n, r, s, out);
-    case 4:
-        return pistonlanes::atFrequencies4(k, ka, strength, rate, n, r, s, out);
-    default:
-        return pistonlanes::atFrequencies2(k, ka, strength, rate, n, r, s, out);
-    }
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::atFrequencies)(k, ka, strength, rate, n, r, s,
+                                                                                      out);
 }
 
 void accumulateComplexProducts(const std::complex<double> *factors, const std::complex<double> *values,
@@ -711,53 +685,24 @@ void accumulateComplexProductsInWidth(int width, const std::complex<double> *fac
                                       const std::complex<double> *values, const double *scale, std::size_t n,
                                       std::complex<double> *sum)
 {
-    switch (pistonlanes::runnableWidth(width)) {
-    case 8:
-        return pistonlanes::accumulate8(factors, values, scale, n, sum);
-    case 4:
-        return pistonlanes::accumulate4(factors, values, scale, n, sum);
-    default:
-        return pistonlanes::accumulate2(factors, values, scale, n, sum);
-    }
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::accumulate)(factors, values, scale, n, sum);
 }
 
 void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out)
 {
-    switch (pistonlanes::runnableWidth(width)) {
-    case 8:
-        return pistonlanes::directivity8(v, n, out);
-    case 4:
-        return pistonlanes::directivity4(v, n, out);
-    default:
-        return pistonlanes::directivity2(v, n, out);
-    }
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::directivity)(v, n, out);
 }
 
 void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines)
 {
-    switch (pistonlanes::runnableWidth(width)) {
-    case 8:
-        return pistonlanes::sinCos8(x, n, sines, cosines);
-    case 4:
-        return pistonlanes::sinCos4(x, n, sines, cosines);
-    default:
-        return pistonlanes::sinCos2(x, n, sines, cosines);
-    }
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::sinCos)(x, n, sines, cosines);
 }
 
 void pistonExpLanes(int width, const double *x, std::size_t n, double *out)
 {
-    switch (pistonlanes::runnableWidth(width)) {
-    case 8:
-        return pistonlanes::exp8(x, n, out);
-    case 4:
-        return pistonlanes::exp4(x, n, out);
-    default:
-        return pistonlanes::exp2(x, n, out);
-    }
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::exp)(x, n, out);
 }
 
 } // namespace Pxa
 
-#undef PISTON_LANES_INLINE
 #undef PISTON_LANES_LAMBDA

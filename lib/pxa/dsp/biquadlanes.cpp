@@ -87,26 +87,20 @@ PXA_LANES_INLINE void sectionsIn(const BiquadLaneSection *sections, std::size_t 
         sectionsIn<V>(sections, sectionCount, c, s, count, re, im);                                               \
     }
 
-BIQUAD_LANES_WIDTH(2, lanes::Lanes2, __attribute__((flatten)))
-BIQUAD_LANES_WIDTH(4, lanes::Lanes4, __attribute__((flatten, target("avx2,fma"))))
-
-#undef BIQUAD_LANES_WIDTH
-
 // Four lanes at most: the cascades run between scalar code and the transforms'
 // 256-bit codelets, where 512-bit lanes measured slower (their division and
 // the processor's change of width).
-int biquadWidestLanes()
-{
-    static const int widest = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4 : 2;
-    return widest;
-}
+BIQUAD_LANES_WIDTH(2, lanes::Lanes2, __attribute__((flatten)) PXA_LANES_TARGET_2)
+BIQUAD_LANES_WIDTH(4, lanes::Lanes4, __attribute__((flatten)) PXA_LANES_TARGET_4)
+
+#undef BIQUAD_LANES_WIDTH
 
 } // namespace
 
 void multiplyBiquadSectionsInLanes(const BiquadLaneSection *sections, std::size_t sectionCount, const double *c,
                                    const double *s, std::size_t count, double *re, double *im)
 {
-    if (biquadWidestLanes() == 4)
+    if (lanes::widestLanes() >= 4)
         sections4(sections, sectionCount, c, s, count, re, im);
     else
         sections2(sections, sectionCount, c, s, count, re, im);

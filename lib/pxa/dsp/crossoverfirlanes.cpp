@@ -17,27 +17,26 @@ namespace Pxa {
 
 namespace {
 
-using FirLanes2 = lanes::Lanes2;
-using FirLanes4 = lanes::Lanes4;
-using FirLanes8 = lanes::Lanes8;
 using lanes::absLanes;
 using lanes::LaneBits;
 using lanes::laneCount;
+using lanes::Lanes2;
+using lanes::Lanes4;
+using lanes::Lanes8;
 using lanes::lanesOf;
-
-#define FIR_LANES_INLINE PXA_LANES_INLINE
+using lanes::widestLanes;
 
 // a / b and sqrt(a) for a >= 0. The 8-lane forms keep the divider free: a
 // 14-bit estimate, one Newton step and one correction of the quotient (or two
 // Newton steps of the inverse root), to within a unit or two in the last place.
 template <typename V>
-FIR_LANES_INLINE V divideLanes(V a, V b)
+PXA_LANES_INLINE V divideLanes(V a, V b)
 {
     return a / b;
 }
 
 template <typename V>
-FIR_LANES_INLINE V sqrtLanes(V a)
+PXA_LANES_INLINE V sqrtLanes(V a)
 {
     V r = a;
     for (int j = 0; j < laneCount<V>; ++j)
@@ -50,23 +49,23 @@ FIR_LANES_INLINE V sqrtLanes(V a)
 // the helpers carry none (the fuzz build is clang's; results agree to the
 // last place or two).
 #if !defined(__clang__)
-__attribute__((target("avx512f"))) inline FirLanes8 divideLanes(FirLanes8 a, FirLanes8 b)
+__attribute__((target("avx512f"))) inline Lanes8 divideLanes(Lanes8 a, Lanes8 b)
 {
-    FirLanes8 r = (FirLanes8)_mm512_maskz_rcp14_pd(0xFF, (__m512d)b);
+    Lanes8 r = (Lanes8)_mm512_maskz_rcp14_pd(0xFF, (__m512d)b);
     r = r + r * (1.0 - b * r);
-    const FirLanes8 q = a * r;
+    const Lanes8 q = a * r;
     return q + r * (a - b * q);
 }
 
-__attribute__((target("avx512f"))) inline FirLanes8 sqrtLanes(FirLanes8 a)
+__attribute__((target("avx512f"))) inline Lanes8 sqrtLanes(Lanes8 a)
 {
     const auto positive = a > 0.0;
-    FirLanes8 y = (FirLanes8)_mm512_maskz_rsqrt14_pd(0xFF, (__m512d)(positive ? a : lanesOf<FirLanes8>(1.0)));
+    Lanes8 y = (Lanes8)_mm512_maskz_rsqrt14_pd(0xFF, (__m512d)(positive ? a : lanesOf<Lanes8>(1.0)));
     y = y * (1.5 - 0.5 * a * y * y);
     y = y * (1.5 - 0.5 * a * y * y);
-    const FirLanes8 root = a * y;
+    const Lanes8 root = a * y;
     // One correction of the root: r + (a - r^2) y / 2.
-    return positive ? root + 0.5 * y * (a - root * root) : lanesOf<FirLanes8>(0.0);
+    return positive ? root + 0.5 * y * (a - root * root) : lanesOf<Lanes8>(0.0);
 }
 #endif
 
@@ -74,7 +73,7 @@ __attribute__((target("avx512f"))) inline FirLanes8 sqrtLanes(FirLanes8 a)
 // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, as its series to
 // s^17 (the rest is below 4e-16 of ln m's size).
 template <typename V>
-FIR_LANES_INLINE V log10Lanes(V x)
+PXA_LANES_INLINE V log10Lanes(V x)
 {
     using I = LaneBits<V>;
     const I bits = (I)x;
@@ -100,7 +99,7 @@ FIR_LANES_INLINE V log10Lanes(V x)
 // (t - 1) / (t + 1) plus pi/4, and the arctangent of |t| <= 0.66 as a rational
 // function of t^2 (the Cephes library's coefficients), then the octant.
 template <typename V>
-FIR_LANES_INLINE V atan2Lanes(V y, V x)
+PXA_LANES_INLINE V atan2Lanes(V y, V x)
 {
     using I = LaneBits<V>;
     const V ax = absLanes(x), ay = absLanes(y);
@@ -130,21 +129,21 @@ FIR_LANES_INLINE V atan2Lanes(V y, V x)
 template <typename V>
 struct FloatLanesOf;
 template <>
-struct FloatLanesOf<FirLanes2> {
+struct FloatLanesOf<Lanes2> {
     typedef float type __attribute__((vector_size(8)));
 };
 template <>
-struct FloatLanesOf<FirLanes4> {
+struct FloatLanesOf<Lanes4> {
     typedef float type __attribute__((vector_size(16)));
 };
 template <>
-struct FloatLanesOf<FirLanes8> {
+struct FloatLanesOf<Lanes8> {
     typedef float type __attribute__((vector_size(32)));
 };
 
 // count (at most a lane count) floats from p as doubles, zero beyond.
 template <typename V>
-FIR_LANES_INLINE V loadFloats(const float *p, std::size_t count)
+PXA_LANES_INLINE V loadFloats(const float *p, std::size_t count)
 {
     typename FloatLanesOf<V>::type f;
     if (count >= std::size_t(laneCount<V>)) {
@@ -157,7 +156,7 @@ FIR_LANES_INLINE V loadFloats(const float *p, std::size_t count)
 }
 
 template <typename V>
-FIR_LANES_INLINE V loadDoubles(const double *p, std::size_t count)
+PXA_LANES_INLINE V loadDoubles(const double *p, std::size_t count)
 {
     V v;
     if (count >= std::size_t(laneCount<V>)) {
@@ -172,7 +171,7 @@ FIR_LANES_INLINE V loadDoubles(const double *p, std::size_t count)
 // Each lane's left neighbour: the last lane of last, then v's lanes but its
 // last (__builtin_shufflevector, which GCC and clang both take).
 template <typename V>
-FIR_LANES_INLINE V previousLanes(const V &last, const V &v)
+PXA_LANES_INLINE V previousLanes(const V &last, const V &v)
 {
     if constexpr (laneCount<V> == 2)
         return __builtin_shufflevector(last, v, 1, 2);
@@ -183,7 +182,7 @@ FIR_LANES_INLINE V previousLanes(const V &last, const V &v)
 }
 
 template <typename V>
-FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFirCostBins &bins, std::size_t n,
+PXA_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFirCostBins &bins, std::size_t n,
                                  double *magnitudeSum, double *delaySum)
 {
     constexpr int L = laneCount<V>;
@@ -260,13 +259,13 @@ FIR_LANES_INLINE void costSumsIn(const CrossoverFirSpectra &s, const CrossoverFi
 // One value through the lanes (for the tests of the lane forms); no vector
 // crosses the width functions' boundary.
 template <typename V>
-FIR_LANES_INLINE double atan2In(double y, double x)
+PXA_LANES_INLINE double atan2In(double y, double x)
 {
     return atan2Lanes<V>(lanesOf<V>(y), lanesOf<V>(x))[0];
 }
 
 template <typename V>
-FIR_LANES_INLINE double log10In(double x)
+PXA_LANES_INLINE double log10In(double x)
 {
     return log10Lanes<V>(lanesOf<V>(x))[0];
 }
@@ -286,19 +285,9 @@ FIR_LANES_INLINE double log10In(double x)
         return log10In<V>(x);                                                                                     \
     }
 
-FIR_LANES_WIDTH(2, FirLanes2, __attribute__((flatten)))
-FIR_LANES_WIDTH(4, FirLanes4, __attribute__((flatten, target("avx2,fma"))))
-FIR_LANES_WIDTH(8, FirLanes8, __attribute__((flatten, target("avx512f,fma"))))
+PXA_LANES_EACH_WIDTH(FIR_LANES_WIDTH, __attribute__((flatten)))
 
 #undef FIR_LANES_WIDTH
-
-int widestLanes()
-{
-    static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma")  ? 8
-                              : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
-                                                                                                 : 2;
-    return widest;
-}
 
 } // namespace
 
@@ -316,40 +305,17 @@ int crossoverFirWidestLanes()
 void crossoverFirCostSumsInLanes(int lanes, const CrossoverFirSpectra &spectra, const CrossoverFirCostBins &bins,
                                  std::size_t n, double *magnitudeSum, double *delaySum)
 {
-    switch (std::min(lanes, widestLanes())) {
-    case 8:
-        costSums8(spectra, bins, n, magnitudeSum, delaySum);
-        break;
-    case 4:
-        costSums4(spectra, bins, n, magnitudeSum, delaySum);
-        break;
-    default:
-        costSums2(spectra, bins, n, magnitudeSum, delaySum);
-    }
+    PXA_LANES_IN_WIDTH(std::min(lanes, widestLanes()), costSums)(spectra, bins, n, magnitudeSum, delaySum);
 }
 
 double crossoverFirLaneAtan2(double y, double x)
 {
-    switch (widestLanes()) {
-    case 8:
-        return atan28(y, x);
-    case 4:
-        return atan24(y, x);
-    default:
-        return atan22(y, x);
-    }
+    return PXA_LANES_IN_WIDTH(widestLanes(), atan2)(y, x);
 }
 
 double crossoverFirLaneLog10(double x)
 {
-    switch (widestLanes()) {
-    case 8:
-        return log108(x);
-    case 4:
-        return log104(x);
-    default:
-        return log102(x);
-    }
+    return PXA_LANES_IN_WIDTH(widestLanes(), log10)(x);
 }
 
 } // namespace Pxa

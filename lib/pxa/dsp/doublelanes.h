@@ -36,5 +36,39 @@ PXA_LANES_INLINE V absLanes(V x)
     return (V)((LaneBits<V>)x & 0x7FFFFFFFFFFFFFFFLL);
 }
 
+// The instruction sets of each width: two lanes with the baseline set, four
+// with AVX2 and eight with AVX-512, both with fused multiply-add.
+#define PXA_LANES_TARGET_2
+#define PXA_LANES_TARGET_4 __attribute__((target("avx2,fma")))
+#define PXA_LANES_TARGET_8 __attribute__((target("avx512f,fma")))
+
+// Defines the functions of every width: WIDTH(name, V, attributes) for 2, 4
+// and 8 lanes, with the attributes given (flatten, or nothing) before the
+// width's target.
+#define PXA_LANES_EACH_WIDTH(WIDTH, attributes)                                                                   \
+    WIDTH(2, ::Pxa::lanes::Lanes2, attributes PXA_LANES_TARGET_2)                                                 \
+    WIDTH(4, ::Pxa::lanes::Lanes4, attributes PXA_LANES_TARGET_4)                                                 \
+    WIDTH(8, ::Pxa::lanes::Lanes8, attributes PXA_LANES_TARGET_8)
+
+// The widest lanes this processor runs (2, 4 or 8), found once.
+inline int widestLanes()
+{
+    static const int widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma")  ? 8
+                              : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
+                                                                                                 : 2;
+    return widest;
+}
+
+// Of the functions of two, four and eight lanes, the one of the given width.
+template <typename F>
+F inWidth(int width, F two, F four, F eight)
+{
+    return width == 8 ? eight : width == 4 ? four : two;
+}
+
+// The function name2, name4 or name8 (as PXA_LANES_EACH_WIDTH defines them)
+// of the given width.
+#define PXA_LANES_IN_WIDTH(width, name) ::Pxa::lanes::inWidth(width, name##2, name##4, name##8)
+
 } // namespace lanes
 } // namespace Pxa

@@ -104,7 +104,7 @@ public:
                 if (done.isCanceled() || done.resultCount() == 0) {
                     // Reading raises a carried exception; without one the
                     // future simply had no result.
-                    done.d.exceptionStore().throwPossibleException();
+                    FutureDetail::throwPossibleException(done);
                     cancel();
                     return;
                 }

@@ -78,7 +78,7 @@ private:
                     inner = function();
                 } else {
                     if (done.resultCount() == 0) {
-                        done.d.exceptionStore().throwPossibleException();
+                        FutureDetail::throwPossibleException(done);
                         output.cancel();
                         return;
                     }

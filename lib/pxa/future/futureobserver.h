@@ -25,6 +25,14 @@ bool hasException(const QFuture<T> &future)
     return future.d.exceptionStore().hasException();
 }
 
+// Raises the exception a future carries; returns when it carries none. Reading
+// a result raises it too, but a failed future may have no result to read.
+template<typename T>
+void throwPossibleException(const QFuture<T> &future)
+{
+    future.d.exceptionStore().throwPossibleException();
+}
+
 } // namespace FutureDetail
 
 // Observes a future. Exactly one of the callbacks runs, in the thread of

@@ -247,7 +247,7 @@ void PresetBinaryFileMapper::writeOutput(const TreeItem *output, OutputBlock vie
                                          const Pxa::ImageFieldMap &fields) const
 {
     // A band limiter's "eq" children into its biquads, as many as it has.
-    auto writeLimiterEqs = [this](const TreeItem *item, auto &limiter, const char *what) {
+    auto writeLimiterEqs = [](const TreeItem *item, auto &limiter, const char *what) {
         const QList<TreeItem *> eqs = item->children(kEq);
         if (eqs.size() > limiter.biquadCount())
             Pxa::refuseImageLimit(what, eqs.size(), limiter.biquadCount());

@@ -2,7 +2,6 @@
 
 #include "pxa/tree/tiba.h"
 
-#include <cmath>
 #include <limits>
 
 namespace Pxa {
@@ -10,46 +9,6 @@ namespace Pxa {
 const QStringList &filterValueTags()
 {
     static const QStringList t{"characteristic", "filtertype", "frequency", "order", "active"};
-    return t;
-}
-
-const QStringList &ampOutputValueTags()
-{
-    static const QStringList t{"impedance", "extgain", "maxw"};
-    return t;
-}
-
-const QStringList &rmsLimiterValueTags()
-{
-    static const QStringList t{"powerthreshold", "timeconstant", "release-rate", "active"};
-    return t;
-}
-
-const QStringList &peakLimiterValueTags()
-{
-    static const QStringList t{"powerthreshold", "active"};
-    return t;
-}
-
-const QSet<QString> &liveTagsPti4001()
-{
-    static const QSet<QString> t{"input",  "output", "eq",   "gain",         "eqtype",     "frequency",
-                                 "quality", "active", "mute", "solo",         "delay192",   "bypass-delay",
-                                 "bypass-eq", "phase-inversion", "colour", "name"};
-    return t;
-}
-
-const QSet<QString> &liveTags()
-{
-    static const QSet<QString> t{"input",   "output", "eq",    "filter",        "gain",           "eqtype",
-                                 "frequency", "quality", "active", "mute",        "delay",          "post-fir-delay",
-                                 "phase-inversion", "characteristic", "order", "stereo-link"};
-    return t;
-}
-
-const TIAddr &outputInputRefPattern()
-{
-    static const TIAddr t = parseAddressPatterns(QStringLiteral("/device/output[*]/input-ref")).first();
     return t;
 }
 
@@ -132,34 +91,6 @@ double stepForValue(const QVector<QPair<double, double>> &table, double value)
     return table.isEmpty() ? 0.0 : table.last().second;
 }
 
-const QVector<double> &plotFrequencyAxis()
-{
-    static const QVector<double> t = [] {
-        QVector<double> f(1000);
-        for (int k = 0; k < f.size(); ++k)
-            f[k] = 20.0 * std::exp(std::log(1000.0) * k / 999.0);
-        return f;
-    }();
-    return t;
-}
-
-const QVector<quint16> &genericAmpModelIds()
-{
-    static const QVector<quint16> t{1};
-    return t;
-}
-
-const QVector<quint8> &vendorsWithoutModelId()
-{
-    static const QVector<quint8> t{255, 1};
-    return t;
-}
-
-quint16 defaultModelId(quint8 vendor)
-{
-    return vendorsWithoutModelId().contains(vendor) ? quint16(0xFFFF) : quint16(1);
-}
-
 const QMap<QString, ScenarioColumnList> &scenarioColumnLists()
 {
     static const QMap<QString, ScenarioColumnList> t{
@@ -187,47 +118,9 @@ const QMap<QString, ScenarioColumnList> &scenarioColumnLists()
     return t;
 }
 
-const QStringList &beamSystemPresetKeys()
-{
-    static const QStringList t{"dsp.device_type_id", "dsp.model_id", "dsp.vendor_id", "ls.pos_x", "ls.pos_y",
-                               "ls.pos_z", "ls.dir_phi", "ls.cluster_setup", "calc.n_components_wo_baseframe",
-                               "calc.base_setup"};
-    return t;
-}
-
 const QStringList &filterCharacteristicNames()
 {
     static const QStringList t{"critical", "bessel", "butterworth", "linkwitz-riley"};
-    return t;
-}
-
-const QByteArray &firmwareHeaderFiller()
-{
-    static const QByteArray t = QByteArray("\xAA\x55", 2).repeated(16);
-    return t;
-}
-
-const QString &genericPresetLibId()
-{
-    static const QString t = QStringLiteral("generic.preset_lib");
-    return t;
-}
-
-const QString &scenarioResourceRoot()
-{
-    static const QString t = QStringLiteral(":/orv");
-    return t;
-}
-
-const QString &virtualMatrixDirectPort()
-{
-    static const QString t = QStringLiteral("vm.direct");
-    return t;
-}
-
-const QString &defaultModelName()
-{
-    static const QString t = QString(QLatin1String(""));
     return t;
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QMap>
 #include <QPair>
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,19 +17,10 @@ namespace Pxa {
 // tool. Each is built once, on first use, and never changes; any thread may
 // read them.
 
-// Value tags that belong together, in this order.
+// The value tags of a filter, in this order.
 const QStringList &filterValueTags();
-const QStringList &ampOutputValueTags();
-const QStringList &rmsLimiterValueTags();
-const QStringList &peakLimiterValueTags();
 
-// Tags that may change during a live synchronisation: preset type 4001 uses
-// liveTagsPti4001, every other preset type liveTags.
-const QSet<QString> &liveTagsPti4001();
-const QSet<QString> &liveTags();
-
-// Single address patterns: /device/output[*]/input-ref and /device/input[*]/inputtype.
-const TIAddr &outputInputRefPattern();
+// The address pattern /device/input[*]/inputtype.
 const TIAddr &inputTypePattern();
 
 // Name patterns; a name is valid when the whole name matches (the patterns
@@ -57,33 +46,10 @@ const QVector<QPair<double, double>> &scalarStepTable();
 // The step of the first pair whose bound is greater than the value.
 double stepForValue(const QVector<QPair<double, double>> &table, double value);
 
-// 1000 logarithmically spaced frequencies from 20 Hz to 20 kHz.
-const QVector<double> &plotFrequencyAxis();
-
-// The model ids of the generic DSP amplifier of the scenario tool.
-const QVector<quint16> &genericAmpModelIds();
-// Vendors whose models carry no model id: 255, then 1.
-const QVector<quint8> &vendorsWithoutModelId();
-// 0xFFFF for a vendor without model ids, 1 for every other vendor.
-quint16 defaultModelId(quint8 vendor);
-
 // Column lists of the scenario database by table name.
 const QMap<QString, ScenarioColumnList> &scenarioColumnLists();
 
-// Persistent-value keys whose change makes a beam-steering loudspeaker
-// system rebuild its preset.
-const QStringList &beamSystemPresetKeys();
-
 // Filter characteristics by number (0 to 3) as speaker definitions give them.
 const QStringList &filterCharacteristicNames();
-
-// Expected content of bytes 16 to 47 of a firmware file's header: AA 55 sixteen times.
-const QByteArray &firmwareHeaderFiller();
-
-const QString &genericPresetLibId();
-const QString &scenarioResourceRoot();
-const QString &virtualMatrixDirectPort();
-// Default of the project setting "model_name".
-const QString &defaultModelName();
 
 } // namespace Pxa

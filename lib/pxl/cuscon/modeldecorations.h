@@ -28,7 +28,7 @@ public:
     ~ModelDecorations() override;
 
     virtual QColor semiAlertTextColour() const;
-    virtual QColor alertTextColour() const;
+    QColor alertTextColour() const override;
 
     // The decorations the models use; the base ones until others are installed.
     static const ModelDecorations &instance();

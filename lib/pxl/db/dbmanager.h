@@ -119,7 +119,7 @@ public:
     DCRUniversal *repository() const { return m_repository; }
     const Pxa::AmplifierCharacteristic &ampHardware() const { return m_characteristic; }
     // The device type of the project; 0 without settings.
-    int deviceTypeId() const;
+    int deviceTypeId() const override;
 
     // The preset store.
     DemoDeviceSingletonTable *demoDevices() const override { return m_demoDevices; }

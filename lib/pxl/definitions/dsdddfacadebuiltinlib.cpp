@@ -17,6 +17,11 @@ DsdDddFacadeBuiltInLib::DsdDddFacadeBuiltInLib(SpeakerLibrary *library, QObject 
 
 DsdDddFacadeBuiltInLib::~DsdDddFacadeBuiltInLib() = default;
 
+SpeakerLibrary *DsdDddFacadeBuiltInLib::presetLibrary() const
+{
+    return m_library.data();
+}
+
 QString DsdDddFacadeBuiltInLib::fileName() const
 {
     return tr("Local Library");

@@ -22,7 +22,7 @@ public:
     Kind kind() const override { return BuiltInLib; }
     QString fileName() const override;
     XoverPresetListModel *xoverPresetListModel() const override { return m_model; }
-    SpeakerLibrary *presetLibrary() const override { return m_library.data(); }
+    SpeakerLibrary *presetLibrary() const override;
 
     // Never lets an error out: a library that fails leaves the model empty.
     void updateXpilLib();

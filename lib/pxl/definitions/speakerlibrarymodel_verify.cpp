@@ -57,7 +57,7 @@ QString verifyFailureTextOf(const QFuture<T> &future)
     if (!Pxa::FutureDetail::hasException(future))
         return QString();
     try {
-        future.d.exceptionStore().throwPossibleException();
+        Pxa::FutureDetail::throwPossibleException(future);
     } catch (...) {
         return verifyCurrentExceptionText();
     }

@@ -41,10 +41,7 @@ MappedAmplifier::MappedAmplifier(AmplifierObject *object, MappedDeviceHost *host
 {
 }
 
-MappedAmplifier::~MappedAmplifier()
-{
-    releasePresetDemand();
-}
+MappedAmplifier::~MappedAmplifier() = default;
 
 SyncManagerAmp *MappedAmplifier::ampManager() const
 {

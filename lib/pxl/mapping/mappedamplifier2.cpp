@@ -33,10 +33,7 @@ MappedAmplifier2::MappedAmplifier2(Amplifier2Object *object, ScenarioConfigurati
 {
 }
 
-MappedAmplifier2::~MappedAmplifier2()
-{
-    releasePresetDemand();
-}
+MappedAmplifier2::~MappedAmplifier2() = default;
 
 SyncManagerAmp2 *MappedAmplifier2::amp2Manager() const
 {

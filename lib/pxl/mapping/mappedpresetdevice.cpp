@@ -25,7 +25,15 @@ void MappedPresetDevice::onScenarioValueChanged(const Pxa::TIAddr &)
     onScenarioPresetChanged();
 }
 
-MappedPresetDevice::~MappedPresetDevice() = default;
+MappedPresetDevice::~MappedPresetDevice()
+{
+    // The manager answers the withdrawn demand at once (its link state); the
+    // kind that connected to its signals is gone by now, so nothing of the
+    // manager reaches this object any more.
+    if (AbstractSyncManager *manager = m_demand.manager())
+        disconnect(manager, nullptr, this, nullptr);
+    releasePresetDemand();
+}
 
 bool MappedPresetDevice::checkDirty(int aspect)
 {

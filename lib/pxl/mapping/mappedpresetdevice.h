@@ -53,9 +53,8 @@ protected:
     // Places the manager's preset demand; followLive: the live preset's edits
     // come back into the scenario.
     void demandPreset(AbstractSyncManager *manager, bool followLive);
-    // Drops the demand and the live preset's connection. A kind calls it in
-    // its destructor too: the manager's answer to the released demand reaches
-    // the kind's own slots while it still exists.
+    // Drops the demand and the live preset's connection (also when this object
+    // goes, after cutting the manager's connections to it).
     void releasePresetDemand();
     // Takes a manager of the kind's class into slot and places its demand.
     template <class Manager>

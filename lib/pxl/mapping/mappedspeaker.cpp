@@ -19,10 +19,7 @@ MappedSpeaker::MappedSpeaker(DeviceObject *system, MappedDeviceHost *host, QObje
 {
 }
 
-MappedSpeaker::~MappedSpeaker()
-{
-    releasePresetDemand();
-}
+MappedSpeaker::~MappedSpeaker() = default;
 
 SyncManagerSpeaker *MappedSpeaker::speakerManager() const
 {

@@ -43,7 +43,7 @@ public:
     bool isUsedInScenario();
     // The output channels the profile's components need (their DSP channels).
     int outputChannelCount();
-    QString name();
+    QString name() override;
     QString label();
     // A user-preset context whose base preset is the definition's preset at
     // the row; without a definition or such a row the context has no base.

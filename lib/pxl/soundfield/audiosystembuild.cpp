@@ -243,7 +243,7 @@ QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record
                 // A build that failed without an error (already reported by
                 // the library) leaves its component silent; an error travels on.
                 if (Pxa::FutureDetail::hasException(future))
-                    future.d.exceptionStore().throwPossibleException();
+                    Pxa::FutureDetail::throwPossibleException(future);
                 radiators.append(future.resultCount() > 0 ? future.resultAt(0) : Pxa::CompositeRadiator());
             }
             return assembleSpeaker(record, radiators);
@@ -397,7 +397,7 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         for (int i = 0; i < speakerFutures.size(); ++i) {
             const QFuture<Speaker> &future = speakerFutures[i];
             if (Pxa::FutureDetail::hasException(future))
-                future.d.exceptionStore().throwPossibleException();
+                Pxa::FutureDetail::throwPossibleException(future);
             speakers.insert(shared->speakers[i].systemId,
                             future.resultCount() > 0 ? future.resultAt(0) : Speaker());
         }

@@ -163,7 +163,7 @@ void Simulation::acceptBuild()
     }
     try {
         if (future.resultCount() == 0)
-            future.d.exceptionStore().throwPossibleException();
+            Pxa::FutureDetail::throwPossibleException(future);
         m_current = future.resultCount() > 0 ? future.resultAt(0) : ExtendedSystem();
     } catch (...) {
         // The model stays empty; the views show the text instead.

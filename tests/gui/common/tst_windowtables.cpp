@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QTranslator>
 #include <QtTest/QtTest>
 
@@ -28,43 +29,51 @@ class TestWindowTables : public QObject
     Q_OBJECT
 
 private slots:
-    void styleSheetsAreShippedVerbatim_data();
-    void styleSheetsAreShippedVerbatim();
+    void styleSheetsColourTheirWidgets_data();
+    void styleSheetsColourTheirWidgets();
     void designerWindowSheetIsLaidOutByRule();
     void exportHeadersKeepTheirTextsUnderALaterTranslation();
     void pagePatternsParse();
 };
 
-void TestWindowTables::styleSheetsAreShippedVerbatim_data()
+void TestWindowTables::styleSheetsColourTheirWidgets_data()
 {
     QTest::addColumn<QString>("sheet");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("overlay") << WindowStyleSheets::overlay()
-                             << "QWidget {background: rgba(51,43,31,180);border-radius: 2;}QLabel {color: rgb(242, 240, "
-                                "237);background: transparent;}";
-    QTest::newRow("dark label") << WindowStyleSheets::darkLabel()
-                                << "background-color: rgba(0, 0, 0, 0.8);color: rgb(232, 249, 255);border-radius: "
-                                   "2;padding: 2px;";
-    QTest::newRow("table hover") << WindowStyleSheets::tableHover()
-                                 << "QTableView::item:hover { border: 1px solid rgb(202, 206, 235); margin: "
-                                    "0;}QTableView::item { border: 1px solid rgba(0,0,0,0); margin: 0;}";
-    QTest::newRow("progress yellow") << WindowStyleSheets::progressYellow()
-                                     << "QProgressBar { text-align: center;} QProgressBar::chunk {               "
-                                        "background-color: rgba(243, 243, 35, 0.85);               margin: 2px;}";
-    QTest::newRow("progress blue") << WindowStyleSheets::progressBlue()
-                                   << "QProgressBar { text-align: center;} QProgressBar::chunk {               "
-                                      "background-color: rgba(69, 130, 230, 0.65);               margin: 2px;}";
-    QTest::newRow("progress red") << WindowStyleSheets::progressRed()
-                                  << "QProgressBar { text-align: center;} QProgressBar::chunk {               "
-                                     "background-color: rgba(243, 35, 35, 0.95);               margin: 2px;}";
-    QTest::newRow("accent text") << WindowStyleSheets::accentText() << "\n\t\tcolor: rgb(170, 0, 90);\n";
+    QTest::addColumn<bool>("label");
+    QTest::addColumn<bool>("foreground");
+    QTest::addColumn<QColor>("colour");
+    // The colours of the designer's overlays, labels and accent texts.
+    QTest::newRow("overlay: background") << WindowStyleSheets::overlay() << false << false << QColor(51, 43, 31, 180);
+    QTest::newRow("overlay: its labels' text") << WindowStyleSheets::overlay() << true << true
+                                               << QColor(242, 240, 237);
+    QTest::newRow("overlay: its labels' background")
+        << WindowStyleSheets::overlay() << true << false << QColor(Qt::transparent);
+    QTest::newRow("dark label: background") << WindowStyleSheets::darkLabel() << true << false
+                                            << QColor(0, 0, 0, qRound(0.8 * 255));
+    QTest::newRow("dark label: text") << WindowStyleSheets::darkLabel() << true << true << QColor(232, 249, 255);
+    QTest::newRow("accent text") << WindowStyleSheets::accentText() << true << true << QColor(170, 0, 90);
 }
 
-void TestWindowTables::styleSheetsAreShippedVerbatim()
+void TestWindowTables::styleSheetsColourTheirWidgets()
 {
     QFETCH(QString, sheet);
-    QFETCH(QString, text);
-    QCOMPARE(sheet, text);
+    QFETCH(bool, label);
+    QFETCH(bool, foreground);
+    QFETCH(QColor, colour);
+
+    // The sheet on a widget, or on the parent of a label (a label takes the
+    // sheet's label rule, or its widget rule without one).
+    QWidget holder;
+    QWidget *shown = &holder;
+    if (label)
+        shown = new QLabel(QStringLiteral("Recomputing Graphs..."), &holder);
+    if (label && !sheet.contains(QLatin1String("QLabel")))
+        shown->setStyleSheet(sheet);
+    else
+        holder.setStyleSheet(sheet);
+    shown->ensurePolished();
+    const QPalette::ColorRole role = foreground ? shown->foregroundRole() : shown->backgroundRole();
+    QCOMPARE(shown->palette().color(role), colour);
 }
 
 void TestWindowTables::designerWindowSheetIsLaidOutByRule()

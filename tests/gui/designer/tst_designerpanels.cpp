@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "common/tables/windowstylesheets.h"
 #include "designer/window/presetoverviewwidget.h"
 #include "designer/window/resourceoverviewwidget.h"
 #include "pxl/core/devicetypes.h"
@@ -57,19 +58,24 @@ void TestDesignerPanels::resourceBars_data()
     QTest::addColumn<int>("used");
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QString>("style");
+    QTest::addColumn<QColor>("chunk");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
 
-    const QString blue = ResourceOverviewWidget::normalStyle();
-    const QString yellow = ResourceOverviewWidget::nearlyFullStyle();
-    const QString red = ResourceOverviewWidget::overflowStyle();
-    QTest::newRow("share 0.89") << 89 << 100 << blue << 89 << "89 / 100";
-    QTest::newRow("share 0.9") << 90 << 100 << yellow << 90 << "90 / 100";
-    QTest::newRow("share 1.0") << 100 << 100 << yellow << 100 << "100 / 100";
-    QTest::newRow("share 1.01") << 101 << 100 << red << 100 << "101 / 100";
-    QTest::newRow("40 biquads of 32") << 40 << 32 << red << 32 << "40 / 32";
-    QTest::newRow("unlimited") << 7 << INT_MAX << blue << 7 << "7";
-    QTest::newRow("no capacity") << 3 << 0 << red << 0 << "3 / 0";
+    // The chunk colours of the shipped sheets: blue, yellow and red.
+    const QString blue = PxaGui::WindowStyleSheets::progressBlue();
+    const QString yellow = PxaGui::WindowStyleSheets::progressYellow();
+    const QString red = PxaGui::WindowStyleSheets::progressRed();
+    const QColor blueChunk(69, 130, 230, qRound(0.65 * 255));
+    const QColor yellowChunk(243, 243, 35, qRound(0.85 * 255));
+    const QColor redChunk(243, 35, 35, qRound(0.95 * 255));
+    QTest::newRow("share 0.89") << 89 << 100 << blue << blueChunk << 89 << "89 / 100";
+    QTest::newRow("share 0.9") << 90 << 100 << yellow << yellowChunk << 90 << "90 / 100";
+    QTest::newRow("share 1.0") << 100 << 100 << yellow << yellowChunk << 100 << "100 / 100";
+    QTest::newRow("share 1.01") << 101 << 100 << red << redChunk << 100 << "101 / 100";
+    QTest::newRow("40 biquads of 32") << 40 << 32 << red << redChunk << 32 << "40 / 32";
+    QTest::newRow("unlimited") << 7 << INT_MAX << blue << blueChunk << 7 << "7";
+    QTest::newRow("no capacity") << 3 << 0 << red << redChunk << 0 << "3 / 0";
 }
 
 void TestDesignerPanels::resourceBars()
@@ -77,6 +83,7 @@ void TestDesignerPanels::resourceBars()
     QFETCH(int, used);
     QFETCH(int, capacity);
     QFETCH(QString, style);
+    QFETCH(QColor, chunk);
     QFETCH(int, value);
     QFETCH(QString, text);
 
@@ -86,7 +93,31 @@ void TestDesignerPanels::resourceBars()
     QCOMPARE(bar.maximum(), capacity);
     QCOMPARE(bar.value(), value);
     QCOMPARE(bar.format(), text);
+    bar.resize(200, 24);
     bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+    // Where the bar is filled, the chunk's colour lies over the empty bar
+    // (the same bar at zero): a filled bar shows the colour of its sheet.
+    if (bar.maximum() > 0 && double(bar.value()) / bar.maximum() > 0.5) {
+        const QPoint inChunk(bar.width() / 8, bar.height() / 2);
+        const QColor shown = bar.grab().toImage().pixelColor(inChunk);
+        QProgressBar empty;
+        empty.setStyleSheet(style);
+        empty.setRange(0, bar.maximum());
+        empty.setValue(0);
+        empty.setFormat(QString());
+        empty.resize(bar.size());
+        const QColor under = empty.grab().toImage().pixelColor(inChunk);
+        const double a = chunk.alphaF();
+        const auto blend = [a](int over, int below) { return qRound(a * over + (1 - a) * below); };
+        const QColor expected(blend(chunk.red(), under.red()), blend(chunk.green(), under.green()),
+                              blend(chunk.blue(), under.blue()));
+        // One step for the rounding of the alpha.
+        QVERIFY2(qAbs(shown.red() - expected.red()) <= 1 && qAbs(shown.green() - expected.green()) <= 1
+                     && qAbs(shown.blue() - expected.blue()) <= 1,
+                 qPrintable(QStringLiteral("shown %1, expected %2").arg(shown.name(), expected.name())));
+    }
     SAVE_SCREENSHOT(&bar, QStringLiteral("resourcebar-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
 }
 
@@ -199,7 +230,7 @@ void TestDesignerPanels::vendorDecidesOverTheModelId()
     QCOMPARE(model->isEnabled(), enabled);
     QCOMPARE(settings->modelId(), vendor == 4 ? 7 : modelId);
     if (!enabled) {
-        QCOMPARE(model->styleSheet(), PresetOverviewWidget::attentionStyle());
+        QCOMPARE(model->styleSheet(), PxaGui::WindowStyleSheets::accentText());
         QCOMPARE(model->toolTip(), QStringLiteral("Generic Model ID for device type,\nchange for DDD export."));
         QCOMPARE(model->prefix(), QStringLiteral("0x%1:008d:").arg(vendor, 2, 16, QLatin1Char('0')));
     }

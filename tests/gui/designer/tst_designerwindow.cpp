@@ -20,6 +20,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 
+#include "common/tables/windowstylesheets.h"
 #include "designer/plots/eqplot.h"
 
 #include "designer/mv7/exportmv7groupbox.h"
@@ -96,6 +97,7 @@ void TestDesignerWindow::layoutAndTitles()
     DesignerWindowRig rig;
     ZorDeveloperWindow *window = rig.open();
     window->show();
+    QCOMPARE(window->styleSheet(), PxaGui::WindowStyleSheets::designerWindow());
     // The pages in tab order with their own titles.
     QTabWidget *tabs = window->pageTabs();
     QCOMPARE(tabs->count(), 5);

@@ -2,6 +2,7 @@
 // developer presets of the registry, driven as a user would: the add button,
 // the Room EQ and Master EQ views of one list, the column proportions, and the
 // copy dialog with its refused siblings.
+#include "common/tables/windowstylesheets.h"
 #include "designer/editors/copyeqstosiblingsdialog.h"
 #include "designer/editors/eqeditor.h"
 #include "designer/editors/siblinglistmodel.h"
@@ -260,6 +261,7 @@ void TestEqEditor::columnsKeepTheirProportions()
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     // Resized so that the table's viewport is 800 pixels wide: every share
     // holds its header.
+    QCOMPARE(editor.table()->styleSheet(), PxaGui::WindowStyleSheets::tableHover());
     const int frame = editor.table()->width() - editor.table()->viewport()->width();
     const int outside = editor.width() - editor.table()->width();
     editor.resize(800 + frame + outside, 420);

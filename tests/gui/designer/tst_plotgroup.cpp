@@ -18,6 +18,7 @@
 #include "common/containers/accordeonwidget.h"
 #include "common/containers/extendedbusyanimation.h"
 #include "common/plots/curveplotcurve.h"
+#include "common/tables/windowstylesheets.h"
 #include "designer/plots/eqplot.h"
 #include "designer/plots/extracurvepicker.h"
 #include "designer/plots/fircoeffplot.h"
@@ -130,6 +131,7 @@ void TestPlotGroup::startsWithTheTotalOfTheFirstInput()
     QVERIFY(groupWaitIdle(group, completed));
     QVERIFY(group.isEnabled());
     QVERIFY(!group.busyOverlay()->isVisible());
+    QCOMPARE(group.busyOverlay()->styleSheet(), PxaGui::WindowStyleSheets::overlay());
     QVERIFY(group.allShownCurvesComplete());
     for (const QCheckBox *box : group.control()->curveBoxes())
         QCOMPARE(box->isChecked(), box->property("curveId").value<FullCurveId>() == kNetIn0);

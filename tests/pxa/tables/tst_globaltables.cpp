@@ -1,8 +1,6 @@
 #include <QRegularExpressionValidator>
 #include <QtTest>
 
-#include <cmath>
-
 #include "pxa/tables/globaltables.h"
 #include "pxa/tree/tiba.h"
 #include "support/testmain.h"
@@ -22,40 +20,34 @@ class TestGlobalTables : public QObject
     Q_OBJECT
 
 private slots:
-    void valueTags();
-    void addressPatterns();
+    void inputTypePattern_data();
+    void inputTypePattern();
     void steps_data();
     void steps();
     void namePatterns_data();
     void namePatterns();
     void namePatternsInValidators();
     void inputSources();
-    void plotAxis();
-    void modelIds();
     void scenarioColumns_data();
     void scenarioColumns();
-    void fixedTexts();
 };
 
-void TestGlobalTables::valueTags()
+void TestGlobalTables::inputTypePattern_data()
 {
-    QCOMPARE(Pxa::eqBandValueTags(), (QStringList{"eqtype", "frequency", "gain", "quality", "active"}));
-    QCOMPARE(Pxa::rmsLimiterValueTags().size(), 4);
-    QCOMPARE(Pxa::liveTagsPti4001().size(), 16);
-    QCOMPARE(Pxa::liveTags().size(), 16);
-    QVERIFY(Pxa::liveTagsPti4001().contains("delay192"));
-    QVERIFY(!Pxa::liveTags().contains("delay192"));
-    QVERIFY(Pxa::liveTags().contains("post-fir-delay"));
-    QCOMPARE(Pxa::filterCharacteristicNames().indexOf("linkwitz-riley"), 3);
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("any input's type") << "/device/input[3]/inputtype" << true;
+    QTest::newRow("the first input's type") << "/device/input/inputtype" << true;
+    QTest::newRow("an output's type") << "/device/output[3]/inputtype" << false;
+    QTest::newRow("another value of an input") << "/device/input[3]/gain" << false;
+    QTest::newRow("the input itself") << "/device/input[3]" << false;
 }
 
-void TestGlobalTables::addressPatterns()
+void TestGlobalTables::inputTypePattern()
 {
-    const Pxa::TIAddr ref = Pxa::outputInputRefPattern();
-    QCOMPARE(ref.toString(), QStringLiteral("/device[0]/output[-1]/input-ref[0]"));
-    QVERIFY(Pxa::TIBA({ref}).matches(Pxa::TIAddr::fromString("/device/output[3]/input-ref")));
-    QVERIFY(!Pxa::TIBA({ref}).matches(Pxa::TIAddr::fromString("/device/input[3]/input-ref")));
-    QCOMPARE(Pxa::inputTypePattern().toString(), QStringLiteral("/device[0]/input[-1]/inputtype[0]"));
+    QFETCH(QString, address);
+    QFETCH(bool, matches);
+    QCOMPARE(Pxa::TIBA({Pxa::inputTypePattern()}).matches(Pxa::TIAddr::fromString(address)), matches);
 }
 
 void TestGlobalTables::steps_data()
@@ -135,34 +127,14 @@ void TestGlobalTables::namePatternsInValidators()
 
 void TestGlobalTables::inputSources()
 {
-    QCOMPARE(Pxa::userInputNames().size(), 26);
-    QCOMPARE(Pxa::userInputNames().value(16), QStringLiteral("Off"));
-    QCOMPARE(Pxa::userInputNames().value(6), QStringLiteral("Analog DRC"));
-    QCOMPARE(Pxa::userInputNames().value(25), QStringLiteral("AES 3+4"));
-    QVERIFY(Pxa::deviceSettingInputs().contains(17));
-    QVERIFY(!Pxa::deviceSettingInputs().contains(3));
+    // The sources that take the input as set on the device are the ones
+    // named for it, and every source has a name of its own.
+    for (auto it = Pxa::userInputNames().cbegin(); it != Pxa::userInputNames().cend(); ++it) {
+        QCOMPARE(Pxa::deviceSettingInputs().contains(it.key()), it.value().startsWith(QLatin1String("Device Setting")));
+        QCOMPARE(Pxa::userInputNames().keys(it.value()), QList<int>{it.key()});
+    }
     for (int id : Pxa::deviceSettingInputs())
-        QVERIFY(Pxa::userInputNames().value(id).startsWith("Device Setting"));
-}
-
-void TestGlobalTables::plotAxis()
-{
-    const QVector<double> &f = Pxa::plotFrequencyAxis();
-    QCOMPARE(f.size(), 1000);
-    QVERIFY(std::abs(f.first() - 20) < 1e-9);
-    QVERIFY(std::abs(f.last() - 20000) < 1e-6);
-    QVERIFY(std::abs(f.at(499) - 630.2727) < 1e-3);
-    for (int k = 1; k < f.size(); ++k)
-        QVERIFY(std::abs(f.at(k) / f.at(k - 1) - std::pow(1000.0, 1.0 / 999)) < 1e-12);
-}
-
-void TestGlobalTables::modelIds()
-{
-    QCOMPARE(Pxa::genericAmpModelIds(), QVector<quint16>{1});
-    QCOMPARE(Pxa::vendorsWithoutModelId(), (QVector<quint8>{255, 1}));
-    QCOMPARE(Pxa::defaultModelId(255), quint16(0xFFFF));
-    QCOMPARE(Pxa::defaultModelId(1), quint16(0xFFFF));
-    QCOMPARE(Pxa::defaultModelId(4), quint16(1));
+        QVERIFY(Pxa::userInputNames().contains(id));
 }
 
 void TestGlobalTables::scenarioColumns_data()
@@ -198,18 +170,6 @@ void TestGlobalTables::scenarioColumns()
     QFETCH(QStringList, columns);
     QVERIFY(Pxa::scenarioColumnLists().contains(table));
     QCOMPARE(Pxa::scenarioColumnLists().value(table).columnsFor(version), columns);
-}
-
-void TestGlobalTables::fixedTexts()
-{
-    QCOMPARE(Pxa::firmwareHeaderFiller().size(), 32);
-    QCOMPARE(Pxa::firmwareHeaderFiller().toHex(), QByteArray("aa55").repeated(16));
-    QCOMPARE(Pxa::genericPresetLibId(), QStringLiteral("generic.preset_lib"));
-    QCOMPARE(Pxa::scenarioResourceRoot(), QStringLiteral(":/orv"));
-    QCOMPARE(Pxa::virtualMatrixDirectPort(), QStringLiteral("vm.direct"));
-    QVERIFY(Pxa::defaultModelName().isEmpty());
-    QVERIFY(!Pxa::defaultModelName().isNull());
-    QCOMPARE(Pxa::beamSystemPresetKeys().size(), 10);
 }
 
 HALCYRA_TEST_MAIN(TestGlobalTables)

@@ -81,6 +81,7 @@ private slots:
     void unchangedScenarioValueDoesNotStaySyncing();
     void scenarioEditsByKind();
     void speakerDialogTakesTheDevicePreset();
+    void destroyedObjectUnmapsNow_data();
     void destroyedObjectUnmapsNow();
     void firstGenerationInputsComeFromTheBoundDevice();
     void baseAbsentFromTheDeviceIsNeverRecalled();
@@ -453,9 +454,18 @@ void TestMappedDevices::baseAbsentFromTheDeviceIsNeverRecalled()
     QCOMPARE(simulated->basePreset(), before);
 }
 
+void TestMappedDevices::destroyedObjectUnmapsNow_data()
+{
+    // Each kind leaves withdrawing its demand to the base it shares.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("second generation") << "amp2";
+    QTest::newRow("first generation") << "amp1";
+}
+
 void TestMappedDevices::destroyedObjectUnmapsNow()
 {
-    Pxl::AbstractMappedDevice *mapped = makeMapped(QStringLiteral("amp2"));
+    QFETCH(QString, kind);
+    Pxl::AbstractMappedDevice *mapped = makeMapped(kind);
     QVERIFY(mapped);
     QPointer<Pxl::AbstractMappedDevice> guard(mapped);
     Pxl::AbstractSyncManager *manager = mapped->syncManager();
@@ -467,6 +477,7 @@ void TestMappedDevices::destroyedObjectUnmapsNow()
     QTRY_VERIFY(object.isNull());
     QCOMPARE(manager->demandCount(AbstractSyncManager::Preset), demanded - 1);
     QVERIFY(m_rig->scenario->devicesModel()->amplifier2Objects().isEmpty());
+    QVERIFY(m_rig->scenario->devicesModel()->amplifierObjects().isEmpty());
 }
 
 void TestMappedDevices::cleanupTestCase()

@@ -159,8 +159,10 @@ void TestAmplifierChecks::amplifierErrors()
     preset->setChildCount(amplifierChecksDevice, QStringLiteral("output"), outputs);
     for (int i = 0; i < leadingVirtual; ++i)
         preset->item(Pxl::outputAddr(i).child(QStringLiteral("virtual")))->setValue(true);
-    if (needsOutputLayout && Pxl::physicalOutputCount(*preset) == 0)
-        QSKIP("needs physicalOutputCount and leadingVirtualOutputCount from the merge");
+    if (needsOutputLayout) {
+        QCOMPARE(Pxl::leadingVirtualOutputCount(*preset), leadingVirtual);
+        QCOMPARE(Pxl::physicalOutputCount(*preset), outputs - leadingVirtual);
+    }
 
     // A preset that fits its amplifier, then the change of the row.
     if (const Pxa::AmplifierCharacteristic *amplifier = context->characteristic()) {

@@ -79,8 +79,8 @@ void TestPresetRepair::repair_data()
     QTest::addColumn<Checks>("checks");
     QTest::addColumn<Errors>("treatedAgain");
     QTest::addColumn<QStringList>("warningsAgain");
-    // What the row needs of other rule code: "" nothing, "layout" the output
-    // layout functions, "locks" the lock patterns.
+    // What the row builds on, checked before the repair: "" nothing, "layout"
+    // a preset with physical outputs, "locks" lock patterns that parse.
     QTest::addColumn<QString>("needs");
 
     const QVariant none;
@@ -340,10 +340,10 @@ void TestPresetRepair::repair()
         preset->setChildCount(Pxa::TIAddr{"device"}, QStringLiteral("output"), outputs);
     for (auto it = writes.cbegin(); it != writes.cend(); ++it)
         preset->item(Pxa::TIAddr::fromString(it.key()))->setValue(it.value());
-    if (needs == QLatin1String("layout") && Pxl::physicalOutputCount(*preset) == 0)
-        QSKIP("needs physicalOutputCount and setPhysicalOutputCount from the merge");
-    if (needs == QLatin1String("locks") && !lockPatternsReadable())
-        QSKIP("needs lockPatterns that parse, from the merge");
+    if (needs == QLatin1String("layout"))
+        QVERIFY2(Pxl::physicalOutputCount(*preset) > 0, "the preset has no physical output");
+    if (needs == QLatin1String("locks"))
+        QVERIFY2(lockPatternsReadable(), "the lock patterns do not parse");
     std::unique_ptr<Pxa::DPreset> broken(preset->clone());
 
     for (const QString &warning : qAsConst(warnings))

@@ -19,7 +19,7 @@ class FixedRelativeColumnSizeTableView;
 // The manager window's form: the module areas above, the device and
 // custom-controller tables below, the status bar and the (empty) menu bar.
 // The window owns the form object; the widgets belong to the window's tree.
-class Ui_ZorManagerWindow
+class ZorManagerWindowForm
 {
 public:
     QWidget *centralwidget = nullptr;

@@ -1,4 +1,4 @@
-#include "manager/window/ui_zormanagerwindow.h"
+#include "manager/window/zormanagerwindowform.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -29,7 +29,7 @@ QString translate(const char *text)
 
 } // namespace
 
-void Ui_ZorManagerWindow::setUpLogo(QLabel *label)
+void ZorManagerWindowForm::setUpLogo(QLabel *label)
 {
     label->setMaximumHeight(100);
     label->setPixmap(QPixmap(QStringLiteral("://logo")));
@@ -38,13 +38,13 @@ void Ui_ZorManagerWindow::setUpLogo(QLabel *label)
     label->setProperty("isLogo", true);
 }
 
-void Ui_ZorManagerWindow::setUpSubtitle(QLabel *label)
+void ZorManagerWindowForm::setUpSubtitle(QLabel *label)
 {
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void Ui_ZorManagerWindow::setupUi(QMainWindow *window)
+void ZorManagerWindowForm::setupUi(QMainWindow *window)
 {
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("ZorManagerWindow"));
@@ -213,7 +213,7 @@ void Ui_ZorManagerWindow::setupUi(QMainWindow *window)
     QMetaObject::connectSlotsByName(window);
 }
 
-void Ui_ZorManagerWindow::retranslateUi(QMainWindow *window)
+void ZorManagerWindowForm::retranslateUi(QMainWindow *window)
 {
     window->setWindowTitle(translate("ZOR Manager"));
     logo2->setText(QString());

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Compiles sources and headers one at a time, without precompiled headers.
+
+A unity batch compiles several sources as one translation unit, and a layer's
+precompiled header brings in the Qt and standard headers it holds: either can
+hide an include that a file is missing, which then breaks a plain CMake build
+(one translation unit per source). This check compiles each chosen source on
+its own with -fsyntax-only, with the flags the build gives it (read from the
+build's compile_commands.json, unity batch or not, without the precompiled
+header), and each chosen header as the only include of an empty source.
+
+Which files: those given on the command line; else, with --all, every source
+and header of lib/, gui/, app/, tests/ and bench/; else the ones changed since
+the merge base with the main branch (HALCYRA_INCLUDE_BASE names another base),
+or, on the main branch itself, by its last commit, together with uncommitted
+changes, and with the files that include a changed header directly.
+
+With --clang, each file is compiled with clang too, with the warnings as
+errors: clang is the fuzz build's compiler, and it warns of some things GCC
+lets pass.
+
+Run it after a build: the tests' .moc files come from the build's moc runs.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+ROOTS = ("lib", "gui", "app", "tests", "bench")
+SUFFIXES = (".cpp", ".h")
+
+
+def git(root, *args):
+    result = subprocess.run(["git", "-C", root, *args], capture_output=True, text=True)
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def choose_base(root):
+    base = os.environ.get("HALCYRA_INCLUDE_BASE")
+    if base:
+        return base
+    head = git(root, "rev-parse", "HEAD")
+    for ref in ("main", "origin/main", "master", "origin/master"):
+        if git(root, "rev-parse", "--verify", "--quiet", ref + "^{commit}") is None:
+            continue
+        merge_base = git(root, "merge-base", "HEAD", ref)
+        if merge_base and merge_base != head:
+            return merge_base
+        break
+    # On the main branch (or without one): the last commit.
+    return git(root, "rev-parse", "--verify", "--quiet", "HEAD^")
+
+
+def in_tree(path):
+    return path.endswith(SUFFIXES) and path.split("/", 1)[0] in ROOTS
+
+
+def changed_files(root, base):
+    names = set()
+    if base:
+        names.update((git(root, "diff", "--name-only", "--diff-filter=d", base, "HEAD") or "").splitlines())
+    names.update((git(root, "diff", "--name-only", "--diff-filter=d", "HEAD") or "").splitlines())
+    names.update((git(root, "ls-files", "--others", "--exclude-standard") or "").splitlines())
+    return sorted(n for n in names if in_tree(n) and os.path.isfile(os.path.join(root, n)))
+
+
+def all_files(root):
+    found = []
+    for top in ROOTS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in files:
+                path = os.path.relpath(os.path.join(folder, name), root)
+                if in_tree(path):
+                    found.append(path)
+    return sorted(found)
+
+
+def includers(root, headers):
+    """Files that include one of the headers directly."""
+    if not headers:
+        return set()
+    patterns = []
+    for header in headers:
+        top, rest = header.split("/", 1)
+        # lib/pxa/x/y.h is included as "pxa/x/y.h", tests/support/z.h as
+        # "support/z.h", gui/common/a/b.h as "common/a/b.h"; a header beside its
+        # includer by its name alone.
+        patterns.append(re.escape('"' + rest + '"'))
+        patterns.append(re.escape("<" + rest + ">"))
+        patterns.append(re.escape('"' + os.path.basename(header) + '"'))
+    regex = re.compile(r'^\s*#\s*include\s*(' + "|".join(patterns) + ")")
+    found = set()
+    for path in all_files(root):
+        try:
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            continue
+        for line in text.splitlines():
+            if line.lstrip().startswith("#") and regex.match(line):
+                found.add(path)
+                break
+    return found - set(headers)
+
+
+def strip_flags(arguments, source):
+    """The compile flags without output, dependency files, precompiled header and source."""
+    flags = []
+    skip = 0
+    for i, arg in enumerate(arguments[1:], start=1):
+        if skip:
+            skip -= 1
+            continue
+        if arg in ("-o", "-MT", "-MF", "-MQ"):
+            skip = 1
+            continue
+        if arg == "-include" and i + 1 < len(arguments) and "cmake_pch" in arguments[i + 1]:
+            skip = 1
+            continue
+        if arg == "-Xclang" and i + 1 < len(arguments) and arguments[i + 1] in ("-include-pch", "-include"):
+            skip = 3
+            continue
+        if arg in ("-c", "-MD", "-MMD", "-Winvalid-pch") or arg == source:
+            continue
+        flags.append(arg)
+    return arguments[0], flags
+
+
+def load_commands(build, root):
+    """Maps every source of the tree to (directory, compiler, flags)."""
+    path = os.path.join(build, "compile_commands.json")
+    with open(path, encoding="utf-8") as f:
+        entries = json.load(f)
+    commands = {}
+    unity_include = re.compile(r'^#include\s+"([^"]+)"')
+    for entry in entries:
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        source = entry["file"]
+        compiler, flags = strip_flags(arguments, source)
+        record = (entry["directory"], compiler, flags)
+        if "/Unity/unity_" in source:
+            try:
+                with open(source, encoding="utf-8") as f:
+                    members = [m.group(1) for m in map(unity_include.match, f) if m]
+            except OSError:
+                continue
+        else:
+            members = [source]
+        for member in members:
+            member = os.path.realpath(member)
+            if member.startswith(root + os.sep):
+                commands.setdefault(os.path.relpath(member, root), record)
+    return commands
+
+
+def header_command(commands, header):
+    """The flags of a source beside the header, or nearest above it."""
+    folder = os.path.dirname(header)
+    while folder:
+        beside = sorted(s for s in commands if os.path.dirname(s) == folder)
+        if beside:
+            return commands[beside[0]]
+        folder = os.path.dirname(folder)
+    return None
+
+
+def check(root, commands, path, clang):
+    if path.endswith(".h"):
+        record = header_command(commands, path)
+        if record is None:
+            return path, None
+        directory, compiler, flags = record
+        source = '#include "%s"\n' % os.path.join(root, path)
+        argv = [compiler, *flags, "-fsyntax-only", "-x", "c++", "-"]
+    else:
+        record = commands.get(path)
+        if record is None:
+            return path, None
+        directory, compiler, flags = record
+        source = None
+        argv = [compiler, *flags, "-fsyntax-only", os.path.join(root, path)]
+    result = subprocess.run(argv, cwd=directory, input=source, capture_output=True, text=True)
+    if result.returncode == 0 and clang:
+        # GCC's own warning options are unknown to clang.
+        argv = ["clang++", *argv[1:], "-Werror", "-Wno-unknown-warning-option"]
+        result = subprocess.run(argv, cwd=directory, input=source, capture_output=True, text=True)
+    return path, (result.returncode, result.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("files", nargs="*", help="sources and headers to check (paths from the clone's root)")
+    parser.add_argument("--build", default=None, help="the build folder (default $HALCYRA_BUILD_DIR or build)")
+    parser.add_argument("--all", action="store_true", help="every source and header of the tree")
+    parser.add_argument("--clang", action="store_true", help="compile with clang too, warnings as errors")
+    parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("HALCYRA_JOBS", os.cpu_count() or 1)))
+    args = parser.parse_args()
+
+    root = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    build = os.path.realpath(args.build or os.environ.get("HALCYRA_BUILD_DIR") or os.path.join(root, "build"))
+    commands = load_commands(build, root)
+
+    if args.files:
+        files = sorted({os.path.relpath(os.path.realpath(f), root) for f in args.files})
+        what = "the given files"
+    elif args.all:
+        files = all_files(root)
+        what = "every file"
+    else:
+        base = choose_base(root)
+        changed = changed_files(root, base)
+        files = sorted(set(changed) | includers(root, [f for f in changed if f.endswith(".h")]))
+        what = "the files changed since %s and the includers of changed headers" % (base[:12] if base else "nothing")
+
+    failed = []
+    unbuilt = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for path, outcome in pool.map(lambda p: check(root, commands, p, args.clang), files):
+            if outcome is None:
+                unbuilt.append(path)
+            elif outcome[0] != 0:
+                failed.append(path)
+                print("include check: %s does not compile on its own" % path, file=sys.stderr)
+                print(outcome[1], file=sys.stderr)
+    checked = len(files) - len(unbuilt)
+    if unbuilt:
+        print("include check: not in this build, not checked: %s" % " ".join(unbuilt))
+    if failed:
+        print("include check: %d of %d files do not compile on their own: %s"
+              % (len(failed), checked, " ".join(failed)), file=sys.stderr)
+        return 1
+    print("include check: %d files (%s) compile on their own" % (checked, what))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
