@@ -83,7 +83,7 @@ CautiousDoubleSpinBox *makeFirFormDoubleBox(QWidget *parent, const char *name, i
 
 QSpinBox *makeFirLatencyBox(QWidget *parent, const char *name)
 {
-    auto *box = new QSpinBox(parent);
+    auto *box = new CautiousSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setReadOnly(true);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -34,6 +34,7 @@
 #include "pxl/rules/outputlayout.h"
 #include "common/utils/uiscaler.h"
 #include "support/designerwindowrig.h"
+#include "support/editorsteps.h"
 #include "support/labelfit.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
@@ -72,6 +73,7 @@ private slots:
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
     void newProjectCurvesLieInsideTheAmplitudeAxis();
+    void noValueTurnsUnderAPassingWheel();
 };
 
 void TestDesignerWindow::initTestCase()
@@ -600,6 +602,30 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
     }
     VERIFY_NOTHING_CUT(faults);
+}
+
+// Scrolling over the window never changes a value by accident: on every
+// page, each spin box and combo box (the pages' editors, the preset overview,
+// the plots' controls, the measurement displays) ignores a wheel turn while
+// it has no keyboard focus.
+void TestDesignerWindow::noValueTurnsUnderAPassingWheel()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTabWidget *tabs = window->pageTabs();
+    QStringList turned;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabEnabled(i))
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        QCOMPARE(tabs->currentIndex(), i);
+        for (const QString &box : boxesTurnedWithoutFocus(window))
+            turned << QStringLiteral("%1: %2").arg(tabs->tabText(i), box);
+    }
+    QVERIFY2(turned.isEmpty(), qPrintable(turned.join(QStringLiteral("\n"))));
 }
 
 // A new project's amplitude axis holds the level of its default preset's
