@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QSqlQuery>
 
+#include <cmath>
+
 #include "support/logcapture.h"
 #include "support/projectfiles.h"
 #include "support/testmain.h"
@@ -11,6 +13,9 @@
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
+#include "pxl/curves/curvefunctions.h"
+#include "pxl/rules/amplifierchecks.h"
+#include "pxl/rules/amplifierlevels.h"
 #include "support/designerrig.h"
 
 using Pxa::TIAddr;
@@ -44,6 +49,8 @@ class TestPresetManager : public QObject
 private slots:
     void initTestCase();
     void newProjectHasOneUnnamedPreset();
+    void outputsFollowTheirChannelKinds_data();
+    void outputsFollowTheirChannelKinds();
     void sameRowDoesNothing();
     void scheduledWriteWaitsForFirs();
     void queuedActionsRunAfterOneWrite();
@@ -523,6 +530,55 @@ void TestPresetManager::switchingToAnotherPresetType()
     QVERIFY(lines.filter(QStringLiteral("of preset Second")).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("Fixing:")).isEmpty());
     QVERIFY(oldType != 176);
+}
+
+// A new project of an amplifier whose channels are of different kinds: each
+// output's amplifier gain and maximum voltage follow its own channel (gain in
+// dB and DAC level in dBu from the amplifier table; maximum voltage 0.7746 V
+// x 10^(DAC / 20) / 1.1817), so that the limiter page and the exports (the
+// preset's values) and the prediction (the channel's gain) agree, and the
+// amplifier checks find nothing.
+void TestPresetManager::outputsFollowTheirChannelKinds_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QList<double>>("gains");
+    QTest::addColumn<QList<double>>("dacLevels");
+    QTest::newRow("131: c5 c4") << 131 << QList<double>{32, 26} << QList<double>{12.06, 12.06};
+    QTest::newRow("132: c5 c4 c4") << 132 << QList<double>{32, 26, 26} << QList<double>{12.06, 12.06, 12.06};
+    QTest::newRow("142: c10 c11 c1") << 142 << QList<double>{26, 26, 26} << QList<double>{11.34, 11.34, 10.85};
+    QTest::newRow("155: c1 c1 c1 c2") << 155 << QList<double>{26, 26, 26, 26}
+                                      << QList<double>{10.85, 10.85, 10.85, -0.92};
+}
+
+void TestPresetManager::outputsFollowTheirChannelKinds()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QList<double>, gains);
+    QFETCH(QList<double>, dacLevels);
+
+    DesignerRig rig;
+    rig.manager->switchDeviceType(deviceType);
+    rig.manager->clearProject();
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 0));
+    const std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, false);
+    for (const Pxa::DPreset *preset : {static_cast<const Pxa::DPreset *>(rig.manager->workingPreset()),
+                                       static_cast<const Pxa::DPreset *>(stored.get())}) {
+        QCOMPARE(preset->childCount(TIAddr{"device"}, QStringLiteral("output")), gains.size());
+        for (int o = 0; o < gains.size(); ++o) {
+            const TIAddr output{"device", "output", o};
+            QCOMPARE(preset->value(TIAddr{output, "extgain"}).toDouble(), gains.at(o));
+            QCOMPARE(Pxl::amplifierExternalGain(*preset, output), gains.at(o));
+            const double maxv = 0.7746 * std::pow(10.0, dacLevels.at(o) / 20.0) / 1.1817;
+            // The item holds volts to two decimals: within half its step, 0.02 dB.
+            QVERIFY2(std::abs(preset->value(TIAddr{output, "maxv"}).toDouble() - maxv) <= 0.005,
+                     qPrintable(QStringLiteral("out %1: %2 V").arg(o + 1).arg(preset->value(TIAddr{output, "maxv"}).toDouble())));
+            QVERIFY(std::abs(Pxl::amplifierMaxLevelDbu(*preset, output) - dacLevels.at(o)) < 0.02);
+        }
+        QStringList errors;
+        for (const Pxa::PresetError &error : Pxl::amplifierErrors(*preset))
+            errors << QStringLiteral("%1 %2").arg(error.code).arg(error.addresses.value(0).toString());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+    }
 }
 
 HALCYRA_TEST_MAIN(TestPresetManager)
