@@ -195,6 +195,8 @@ void CrossoverFirEditor::buildForm()
     auto *generated = new QVBoxLayout(pageGenerated);
     auto *form = new QFormLayout;
     form->setObjectName(QStringLiteral("formLayout_2"));
+    // A label above its field where the two do not fit the editor side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     QWidget *g = pageGenerated;
     const QStringList characteristics{tr("Critical"), tr("Bessel"), tr("Butterworth"), tr("Linkwitz-Riley")};
 

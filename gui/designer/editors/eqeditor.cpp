@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <exception>
@@ -208,13 +209,15 @@ void EqEditor::applyColumnProportions()
     QAbstractItemModel *model = m_table->model();
     const int columns = model ? model->columnCount() : 0;
     // Each column its share of the width (to the nearest pixel, halves up),
-    // but never narrower than its header's text; what that takes comes from
+    // but never narrower than its header's text or its cells' texts; what that takes comes from
     // the columns that have more than their text needs.
     QVector<int> sections;
     QVector<int> minima;
     for (int i = 0; i < m_proportions.size() && i < columns; ++i) {
         const QString title = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int minimum = title.isEmpty() ? 0 : header->fontMetrics().horizontalAdvance(title) + 12;
+        // A column is never narrower than its widest cell ("-12.5 dB") either.
+        const int minimum = std::max(title.isEmpty() ? 0 : header->fontMetrics().horizontalAdvance(title) + 12,
+                                     static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(i));
         const int share = header->isSectionHidden(i) ? 0 : int(std::floor(width * m_proportions.at(i) + 0.5));
         minima.append(header->isSectionHidden(i) ? 0 : minimum);
         sections.append(std::max(share, minima.last()));

@@ -31,8 +31,10 @@ Mv7ChannelEditor::Mv7ChannelEditor(Pxa::DPreset *preset, QWidget *parent)
         m_boxes[k]->setObjectName(QString::fromLatin1(boxNames[k]));
         auto *label = new QLabel(tr("→ MV7 Channel %1").arg(k + 1), this);
         label->setObjectName(QString::fromLatin1(labelNames[k]));
-        grid->addWidget(m_boxes[k], k, 1);
-        grid->addWidget(label, k, 2);
+        // The panel is narrow: each box with its channel label beside it
+        // would cut the label, so the label names the box below it.
+        grid->addWidget(label, 2 * k, 1);
+        grid->addWidget(m_boxes[k], 2 * k + 1, 1);
     }
 
     m_connector->setBaseAddress(Pxa::TIAddr::deviceRoot());

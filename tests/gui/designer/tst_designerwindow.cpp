@@ -28,6 +28,7 @@
 #include "designer/window/resourceoverviewwidget.h"
 #include "designer/window/zordevglassoverlay.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/presetdescription.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/designer/flashtools.h"
@@ -563,28 +564,57 @@ void TestDesignerWindow::failedProjectImageIsReported()
 }
 
 // At its default size, at 100 % and at 125 % scale, every page shows its
-// labels, boxes, tabs and headers whole, and each response plot is wide
-// enough to read its frequency axis.
+// labels, boxes, tabs, headers and table cells whole, and each response plot
+// is wide enough to read its frequency axis: with EQ bands of two-digit
+// gains in the EQ tables, generated crossover FIRs (their editors open), and
+// for an MV7 amplifier (134) the MV7 export panel with its channel rows.
 void TestDesignerWindow::defaultSizeShowsEveryTextWhole_data()
 {
     QTest::addColumn<double>("scale");
-    QTest::newRow("100%") << 1.0;
-    QTest::newRow("125%") << 1.25;
+    QTest::addColumn<int>("deviceType");
+    QTest::newRow("100%") << 1.0 << 0;
+    QTest::newRow("125%") << 1.25 << 0;
+    QTest::newRow("100% MV7") << 1.0 << 134;
+    QTest::newRow("125% MV7") << 1.25 << 134;
 }
 
 void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
 {
     QFETCH(double, scale);
+    QFETCH(int, deviceType);
     LabelFit::ScaleGuard scaled(scale);
     DesignerWindowRig rig;
+    if (deviceType != 0) {
+        rig.manager->switchDeviceType(deviceType);
+        rig.manager->clearProject();
+    }
+    Pxa::DPreset *preset = rig.manager->workingPreset();
+    const int outputs = preset->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
+    for (int o = 0; o < outputs; ++o) {
+        const Pxa::TIAddr fir{"device", "output", o, "crossover-fir"};
+        if (preset->exists(fir.child(QStringLiteral("active"))))
+            preset->setValue(fir.child(QStringLiteral("active")), true);
+    }
+    for (const Pxa::TIAddr &channel : {Pxa::TIAddr{"device", "input", 0}, Pxa::TIAddr{"device", "output", 0}}) {
+        if (!preset->description()->isAddressAllowed(Pxa::TIAddr{channel, "eq", 0}))
+            continue;
+        preset->setChildCount(channel, QStringLiteral("eq"), 2);
+        const double gains[2] = {-13.7, 12.5};
+        for (int k = 0; k < 2; ++k) {
+            preset->setValue(Pxa::TIAddr{channel, "eq", k, "gain"}, gains[k]);
+            preset->setValue(Pxa::TIAddr{channel, "eq", k, "frequency"}, 12500.0);
+            preset->setValue(Pxa::TIAddr{channel, "eq", k, "quality"}, 12.5);
+        }
+    }
     ZorDeveloperWindow *window = rig.open();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // Wide enough for the three columns, and within a 1920 x 1080 screen.
     QVERIFY2(window->width() >= PxaGui::px(1380), qPrintable(QString::number(window->width())));
     QVERIFY(window->width() <= 1920 && window->height() <= 1040);
+    QCOMPARE(window->findChild<ExportMv7GroupBox *>(QStringLiteral("mv7ExportBox"))->isVisible(), deviceType == 134);
     QTabWidget *tabs = window->pageTabs();
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%')).replace(QLatin1Char(' '), QLatin1Char('-'));
     QStringList faults;
     for (int i = 0; i < tabs->count(); ++i) {
         if (!tabs->isTabEnabled(i))
@@ -598,7 +628,8 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
             if (plot && plot->canvas()->width() < PxaGui::px(400))
                 narrow << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
         }
-        LabelFit::collect(window, 220, &faults, narrow);
+        LabelFit::settle(window);
+        LabelFit::collect(window, 220, &faults, narrow + LabelFit::cutCells(window));
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
     }
     VERIFY_NOTHING_CUT(faults);
