@@ -10,12 +10,16 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <cmath>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 
+#include "common/plots/curveplotcurve.h"
 #include "designer/plots/eqplot.h"
 
 #include "designer/mv7/exportmv7groupbox.h"
@@ -39,6 +43,7 @@
 #include "support/labelfit.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
+#include "support/scenariofiles.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -75,6 +80,7 @@ private slots:
     void defaultSizeShowsEveryTextWhole();
     void newProjectCurvesLieInsideTheAmplitudeAxis();
     void noValueTurnsUnderAPassingWheel();
+    void demoProjectDrawsItsCurves();
 };
 
 void TestDesignerWindow::initTestCase()
@@ -657,6 +663,38 @@ void TestDesignerWindow::noValueTurnsUnderAPassingWheel()
             turned << QStringLiteral("%1: %2").arg(tabs->tabText(i), box);
     }
     QVERIFY2(turned.isEmpty(), qPrintable(turned.join(QStringLiteral("\n"))));
+}
+
+// The demo project of the README's tour, made from its two SQL scripts: its
+// "Total" lies in the amplitude plot from the start, near the preset's
+// target level of 100 dB at 1 kHz (the master EQ has no band there).
+void TestDesignerWindow::demoProjectDrawsItsCurves()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo-line.zorp"));
+    for (const char *name : {"demo-line.sql", "demo-line-measurements.sql"}) {
+        QFile script(qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/resources/demo/demo-projects/")
+                     + QLatin1String(name));
+        QVERIFY2(script.open(QIODevice::ReadOnly), qPrintable(script.fileName()));
+        QCOMPARE(ScenarioFiles::shell(path, QString::fromUtf8(script.readAll()), false), QString());
+    }
+    DesignerWindowRig rig;
+    QVERIFY(rig.manager->loadProject(path));
+    rig.manager->finishProjectLoad();
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const Pxl::FullCurveId total(Pxl::FullCurveId::Net, 0, 0);
+    const auto levelNear1k = [window, &total]() {
+        const QwtPlotCurve *curve = window->plotGroup()->amplitudePlot()->curve(total);
+        for (size_t i = 0; curve && curve->isVisible() && i < curve->dataSize(); ++i) {
+            if (curve->sample(int(i)).x() >= 1000.0)
+                return curve->sample(int(i)).y();
+        }
+        return 0.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelNear1k() - 100.0) < 1.0, 120000);
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-demo-project"));
 }
 
 // A new project's amplitude axis holds the level of its default preset's
