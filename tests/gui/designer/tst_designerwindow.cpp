@@ -42,8 +42,8 @@
 #include "support/editorsteps.h"
 #include "support/labelfit.h"
 #include "support/projectfiles.h"
-#include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
+#include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
@@ -672,12 +672,7 @@ void TestDesignerWindow::demoProjectDrawsItsCurves()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo-line.zorp"));
-    for (const char *name : {"demo-line.sql", "demo-line-measurements.sql"}) {
-        QFile script(qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/resources/demo/demo-projects/")
-                     + QLatin1String(name));
-        QVERIFY2(script.open(QIODevice::ReadOnly), qPrintable(script.fileName()));
-        QCOMPARE(ScenarioFiles::shell(path, QString::fromUtf8(script.readAll()), false), QString());
-    }
+    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
     DesignerWindowRig rig;
     QVERIFY(rig.manager->loadProject(path));
     rig.manager->finishProjectLoad();

@@ -10,6 +10,7 @@
 
 #include "support/logcapture.h"
 #include "support/projectfiles.h"
+#include "support/scenariofiles.h"
 #include "support/testmain.h"
 
 #include "pxa/preset/dpreset.h"
@@ -24,7 +25,6 @@
 #include "pxl/curves/signalflowsim.h"
 #include "support/designerrig.h"
 #include "support/pythonoracle.h"
-#include "support/scenariofiles.h"
 
 using Pxa::TIAddr;
 
@@ -601,11 +601,7 @@ void TestPresetManager::demoProjectDrawsItsTwoWays()
     const QString source = qEnvironmentVariable("HALCYRA_SOURCE_DIR");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo-line.zorp"));
-    for (const char *name : {"demo-line.sql", "demo-line-measurements.sql"}) {
-        QFile script(source + QStringLiteral("/resources/demo/demo-projects/") + QLatin1String(name));
-        QVERIFY2(script.open(QIODevice::ReadOnly), qPrintable(script.fileName()));
-        QCOMPARE(ScenarioFiles::shell(path, QString::fromUtf8(script.readAll()), false), QString());
-    }
+    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
 
     // The designer's project model over the real signal-flow simulation.
     Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
