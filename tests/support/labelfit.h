@@ -210,8 +210,10 @@ inline void checkTableCells(const QTableView *table, QStringList *cut)
             if (table->isColumnHidden(column))
                 continue;
             const QModelIndex index = model->index(row, column);
-            const QString text = index.data(Qt::DisplayRole).toString();
-            if (text.isEmpty() || table->indexWidget(index))
+            const QVariant display = index.data(Qt::DisplayRole);
+            const QString text = display.toString();
+            // A flag is drawn as a check box, not as its text.
+            if (text.isEmpty() || display.userType() == QMetaType::Bool || table->indexWidget(index))
                 continue;
             const QVariant font = index.data(Qt::FontRole);
             const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());

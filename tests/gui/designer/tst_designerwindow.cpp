@@ -594,6 +594,12 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
         rig.manager->switchDeviceType(deviceType);
         rig.manager->clearProject();
     }
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Wide enough for the three columns, and within a 1920 x 1080 screen.
+    QVERIFY2(window->width() >= PxaGui::px(1380), qPrintable(QString::number(window->width())));
+    QVERIFY(window->width() <= 1920 && window->height() <= 1040);
     Pxa::DPreset *preset = rig.manager->workingPreset();
     const int outputs = preset->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
     for (int o = 0; o < outputs; ++o) {
@@ -612,12 +618,6 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
             preset->setValue(Pxa::TIAddr{channel, "eq", k, "quality"}, 12.5);
         }
     }
-    ZorDeveloperWindow *window = rig.open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    // Wide enough for the three columns, and within a 1920 x 1080 screen.
-    QVERIFY2(window->width() >= PxaGui::px(1380), qPrintable(QString::number(window->width())));
-    QVERIFY(window->width() <= 1920 && window->height() <= 1040);
     QCOMPARE(window->findChild<ExportMv7GroupBox *>(QStringLiteral("mv7ExportBox"))->isVisible(), deviceType == 134);
     QTabWidget *tabs = window->pageTabs();
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%')).replace(QLatin1Char(' '), QLatin1Char('-'));
