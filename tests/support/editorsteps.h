@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,15 +20,52 @@
 // Steps of tests that drive preset editors as a user would, and a watch over
 // the preset that tells which items each step changed.
 
-// A wheel turn of one notch downwards over the widget's centre; returns whether
-// the widget took it.
-inline bool turnWheelOver(QWidget *widget)
+// A wheel turn of one notch over the widget's centre, down (-120, the
+// default) or up (+120); returns whether the widget took it.
+inline bool turnWheelOver(QWidget *widget, int delta = -120)
 {
     const QPoint centre = widget->rect().center();
-    QWheelEvent event(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent event(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
     return event.isAccepted();
+}
+
+// Every spin box and combo box below root whose value a passing wheel
+// changes: with no widget focused, one notch down and, where that changed
+// nothing, one notch up over each box. Described by object name and the
+// values before and after; empty when no box moved.
+inline QStringList boxesTurnedWithoutFocus(QWidget *root)
+{
+    const auto shown = [](QWidget *w) {
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            return spin->text();
+        auto *combo = qobject_cast<QComboBox *>(w);
+        return QStringLiteral("%1 (%2)").arg(combo->currentText()).arg(combo->currentIndex());
+    };
+    // A turned box may rebuild the page around it: boxes gone meanwhile are skipped.
+    QList<QPointer<QWidget>> boxes;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        boxes.append(w);
+    QStringList turned;
+    for (const QPointer<QWidget> &w : qAsConst(boxes)) {
+        if (!w || !qobject_cast<QAbstractSpinBox *>(w) && !qobject_cast<QComboBox *>(w))
+            continue;
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        const QString before = shown(w);
+        for (int delta : {-120, 120}) {
+            turnWheelOver(w, delta);
+            if (!w)
+                break;
+            const QString after = shown(w);
+            if (after != before) {
+                turned << QStringLiteral("%1 \"%2\" -> \"%3\"").arg(w->objectName(), before, after);
+                break;
+            }
+        }
+    }
+    return turned;
 }
 
 // Selects a combo box entry by keyboard: focus, Home, then Down until the row

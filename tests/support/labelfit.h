@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
@@ -194,6 +195,38 @@ inline void checkHeader(const QHeaderView *header, QStringList *cut)
     }
 }
 
+// The cells of a table (cutCells): each shown text with the delegate's margins on both
+// sides (the focus frame's margin and a pixel) fits its column.
+inline void checkTableCells(const QTableView *table, QStringList *cut)
+{
+    const QAbstractItemModel *model = table->model();
+    if (!model)
+        return;
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (table->isRowHidden(row))
+            continue;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QVariant display = index.data(Qt::DisplayRole);
+            const QString text = display.toString();
+            // A flag is drawn as a check box, not as its text.
+            if (text.isEmpty() || display.userType() == QMetaType::Bool || table->indexWidget(index))
+                continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            int needed = metrics.horizontalAdvance(text) + margin;
+            if (index.data(Qt::CheckStateRole).isValid())
+                needed += table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table) + margin;
+            const int has = table->columnWidth(column);
+            if (needed > has)
+                cut->append(describe(table, QStringLiteral("row %1: %2").arg(row).arg(text), needed, has));
+        }
+    }
+}
+
 // Every visible text of the window that is cut, described; empty when all
 // are whole.
 inline QStringList cutTexts(const QWidget *window)
@@ -215,6 +248,18 @@ inline QStringList cutTexts(const QWidget *window)
             checkTabBar(bar, &cut);
         else if (auto *header = qobject_cast<const QHeaderView *>(widget))
             checkHeader(header, &cut);
+    }
+    return cut;
+}
+
+// Every text of a visible table's cell that its column cuts, described (the
+// windows whose tables are meant to show their texts whole ask for it).
+inline QStringList cutCells(const QWidget *window)
+{
+    QStringList cut;
+    for (const QTableView *table : window->findChildren<QTableView *>()) {
+        if (table->isVisible() && table->width() > 0)
+            checkTableCells(table, &cut);
     }
     return cut;
 }

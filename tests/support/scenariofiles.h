@@ -10,6 +10,7 @@
 
 #include "support/projectfiles.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -142,6 +143,22 @@ inline QString tableLayout(const QString &path, const QStringList &tables = curr
                       .arg(table);
     }
     return shell(path, script);
+}
+
+// Makes the demo project that ships beside the program at the path, from its
+// SQL scripts as the build makes it (the project, then its measurements) with
+// the sqlite3 shell; what the shell said (empty on success).
+inline QString makeDemoProject(const QString &path)
+{
+    QString said;
+    for (const char *name : {"demo-line.sql", "demo-line-measurements.sql"}) {
+        QFile script(qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/resources/demo/demo-projects/")
+                     + QLatin1String(name));
+        if (!script.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1 does not open").arg(script.fileName());
+        said += shell(path, QString::fromUtf8(script.readAll()), false);
+    }
+    return said;
 }
 
 } // namespace ScenarioFiles

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "common/inputs/cautiousspinbox.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/demodevicesingletontable.h"
 #include "pxl/db/projectsettings.h"
@@ -44,7 +45,7 @@ DemoDeviceEditorDialog::DemoDeviceEditorDialog(Pxl::DemoDeviceSingletonTable *de
     m_isStandalone->setToolTip(standaloneTip);
     auto *revisionLabel = new QLabel(tr("DDD Revision"), m_metaBox);
     revisionLabel->setObjectName(QStringLiteral("dDDRevisionLabel"));
-    m_revision = new QSpinBox(m_metaBox);
+    m_revision = new CautiousSpinBox(m_metaBox);
     m_revision->setObjectName(QStringLiteral("revisionBox"));
     metaForm->addRow(m_standaloneLabel, m_isStandalone);
     metaForm->addRow(revisionLabel, m_revision);

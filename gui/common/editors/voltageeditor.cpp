@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "common/inputs/cautiousdoublespinbox.h"
+
 namespace {
 
 // The dBu reference, the voltage of 1 mW into 600 ohms.
@@ -12,7 +14,7 @@ constexpr double dbuReference = 0.77459667;
 
 QDoubleSpinBox *makeReadOut(QWidget *parent, const char *name, const QString &suffix)
 {
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new CautiousDoubleSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     box->setReadOnly(true);
@@ -38,7 +40,7 @@ VoltageEditor::VoltageEditor(QWidget *parent) : AbstractPresetValueEditor(parent
     layout->setSpacing(2);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_volts = new QDoubleSpinBox(this);
+    m_volts = new CautiousDoubleSpinBox(this);
     m_volts->setObjectName(QStringLiteral("voltsBox"));
     m_volts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_volts->setKeyboardTracking(false);

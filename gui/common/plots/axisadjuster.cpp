@@ -1,5 +1,6 @@
 #include "common/plots/axisadjuster.h"
 
+#include "common/inputs/cautiousdoublespinbox.h"
 #include "common/utils/guiutils.h"
 
 #include <QApplication>
@@ -20,8 +21,8 @@ AxisAdjuster::AxisAdjuster(int axis, double lowestLimit, double highestLimit, do
       m_lowest(lowestLimit),
       m_highest(highestLimit),
       m_step(step),
-      m_lower(new QDoubleSpinBox),
-      m_upper(new QDoubleSpinBox)
+      m_lower(new CautiousDoubleSpinBox),
+      m_upper(new CautiousDoubleSpinBox)
 {
     m_axisWidget->installEventFilter(this);
     m_upper->installEventFilter(this);

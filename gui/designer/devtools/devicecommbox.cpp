@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "common/inputs/cautiousspinbox.h"
+#include "common/inputs/cautiouscombobox.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/link/devicecommunicator.h"
 #include "pxa/link/v2devicecommandfactory.h"
@@ -50,11 +52,11 @@ DeviceCommBox::DeviceCommBox(Pxa::DeviceCommunicator *serialCommunicator, Pxa::D
       m_presetManager(presetManager),
       m_converter(new Pxa::BinaryConverter(presetManager->database()->repository(), this)),
       m_factory(std::make_unique<Pxa::V2DeviceCommandFactory>(Pxa::ConnectionInfo())),
-      m_selector(new QComboBox(this)),
+      m_selector(new CautiousComboBox(this)),
       m_showNonResponses(new QCheckBox(QStringLiteral("Show Non-Responses"), this)),
       m_log(new QPlainTextEdit(this)),
-      m_presetIndex(new QSpinBox(this)),
-      m_component(new QSpinBox(this))
+      m_presetIndex(new CautiousSpinBox(this)),
+      m_component(new CautiousSpinBox(this))
 {
     deviceCommBoxRegisterConnectionInfo();
     setObjectName(QStringLiteral("deviceCommBox"));

@@ -83,7 +83,7 @@ CautiousDoubleSpinBox *makeFirFormDoubleBox(QWidget *parent, const char *name, i
 
 QSpinBox *makeFirLatencyBox(QWidget *parent, const char *name)
 {
-    auto *box = new QSpinBox(parent);
+    auto *box = new CautiousSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setReadOnly(true);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -195,6 +195,8 @@ void CrossoverFirEditor::buildForm()
     auto *generated = new QVBoxLayout(pageGenerated);
     auto *form = new QFormLayout;
     form->setObjectName(QStringLiteral("formLayout_2"));
+    // A label above its field where the two do not fit the editor side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     QWidget *g = pageGenerated;
     const QStringList characteristics{tr("Critical"), tr("Bessel"), tr("Butterworth"), tr("Linkwitz-Riley")};
 

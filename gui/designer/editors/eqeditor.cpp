@@ -17,9 +17,12 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <exception>
@@ -169,6 +172,9 @@ void EqEditor::setUp(Pxa::DPreset *preset, AbstractTreeTableModel *model, const 
     connect(model, &QAbstractItemModel::modelReset, this, &EqEditor::updateButtonStates);
     // Columns appear with the first reset; they take their widths then.
     connect(model, &QAbstractItemModel::modelReset, this, &EqEditor::applyColumnProportions);
+    // New bands and new values may need wider columns.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &EqEditor::applyColumnProportions);
+    connect(model, &QAbstractItemModel::dataChanged, this, &EqEditor::applyColumnProportions);
 
     if (copyAllowed) {
         m_copyButton->setText(tr("Copy %1 to...").arg(elementName));
@@ -208,13 +214,32 @@ void EqEditor::applyColumnProportions()
     QAbstractItemModel *model = m_table->model();
     const int columns = model ? model->columnCount() : 0;
     // Each column its share of the width (to the nearest pixel, halves up),
-    // but never narrower than its header's text; what that takes comes from
+    // but never narrower than its header's text or its cells' texts; what that takes comes from
     // the columns that have more than their text needs.
     QVector<int> sections;
     QVector<int> minima;
     for (int i = 0; i < m_proportions.size() && i < columns; ++i) {
         const QString title = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int minimum = title.isEmpty() ? 0 : header->fontMetrics().horizontalAdvance(title) + 12;
+        // A column is never narrower than its widest cell text ("-12.5 dB")
+        // either, with the item margins on both sides.
+        int minimum = title.isEmpty() ? 0 : header->fontMetrics().horizontalAdvance(title) + 12;
+        // What the item delegate asks for under the table's style sheet.
+        QStyleOptionViewItem option;
+        option.initFrom(m_table->viewport());
+        option.font = m_table->font();
+        option.fontMetrics = m_table->fontMetrics();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, i);
+            if (const QWidget *widget = m_table->indexWidget(cell))
+                minimum = std::max(minimum, widget->minimumSizeHint().width());
+            const QVariant text = cell.data(Qt::DisplayRole);
+            if (text.userType() == QMetaType::Bool || text.toString().isEmpty())
+                continue;
+            const int cellMargin =
+                2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
+            minimum = std::max({minimum, m_table->fontMetrics().horizontalAdvance(text.toString()) + cellMargin,
+                                m_table->itemDelegate(cell)->sizeHint(option, cell).width()});
+        }
         const int share = header->isSectionHidden(i) ? 0 : int(std::floor(width * m_proportions.at(i) + 0.5));
         minima.append(header->isSectionHidden(i) ? 0 : minimum);
         sections.append(std::max(share, minima.last()));

@@ -142,7 +142,7 @@ void LimiterEditor::buildForm()
 
     auto *totalGainLabel = new QLabel(tr("Total Gain (from analog in)"), values);
     totalGainLabel->setObjectName(QStringLiteral("totalGainAnalogInLabel"));
-    m_totalGainBox = new QDoubleSpinBox(values);
+    m_totalGainBox = new CautiousDoubleSpinBox(values);
     m_totalGainBox->setObjectName(QStringLiteral("totalGainAnalogInDoubleSpinBox"));
     m_totalGainBox->setDecimals(1);
     m_totalGainBox->setRange(-999, 999);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/inputs/cautiousdoublespinbox.h"
 #include "common/core/logcategories.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
@@ -50,7 +51,7 @@ MeasurementInfoDisplay::MeasurementInfoDisplay(Pxl::MeasurementListModel *measur
     m_samples = infoDisplayValueLabel("samplesLabel", QStringLiteral("-"), 50, this);
     m_impulseStart = infoDisplayValueLabel("impulseStartLabel", QStringLiteral("- ms"), 0, this);
     m_offset = infoDisplayValueLabel("offsetLabel", QStringLiteral("- ms"), 50, this);
-    m_voltage = new QDoubleSpinBox(this);
+    m_voltage = new CautiousDoubleSpinBox(this);
     m_voltage->setObjectName(QStringLiteral("voltageBox"));
     m_voltage->setKeyboardTracking(false);
     m_voltage->setMinimum(0.01);

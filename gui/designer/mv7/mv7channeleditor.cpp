@@ -1,5 +1,6 @@
 #include "designer/mv7/mv7channeleditor.h"
 
+#include "common/inputs/cautiouscombobox.h"
 #include "common/editors/uipresetconnector.h"
 #include "pxa/preset/dpreset.h"
 
@@ -26,12 +27,14 @@ Mv7ChannelEditor::Mv7ChannelEditor(Pxa::DPreset *preset, QWidget *parent)
     static const char *const boxNames[4] = {"ch1Box", "ch2Box", "ch3Box", "ch4Box"};
     static const char *const labelNames[4] = {"label", "mV7Channel2Label", "mV7Channel3Label", "mV7Channel4Label"};
     for (int k = 0; k < 4; ++k) {
-        m_boxes[k] = new QComboBox(this);
+        m_boxes[k] = new CautiousComboBox(this);
         m_boxes[k]->setObjectName(QString::fromLatin1(boxNames[k]));
         auto *label = new QLabel(tr("→ MV7 Channel %1").arg(k + 1), this);
         label->setObjectName(QString::fromLatin1(labelNames[k]));
-        grid->addWidget(m_boxes[k], k, 1);
-        grid->addWidget(label, k, 2);
+        // The panel is narrow: each box with its channel label beside it
+        // would cut the label, so the label names the box below it.
+        grid->addWidget(label, 2 * k, 1);
+        grid->addWidget(m_boxes[k], 2 * k + 1, 1);
     }
 
     m_connector->setBaseAddress(Pxa::TIAddr::deviceRoot());

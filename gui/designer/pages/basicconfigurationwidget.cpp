@@ -109,6 +109,7 @@ BasicConfigurationWidget::BasicConfigurationWidget(PresetManager *manager, QWidg
     m_fullComponentId->setEnabled(false);
     m_latency = new DelayEditor(this);
     m_latency->setObjectName(QStringLiteral("latencyEditor"));
+    m_latency->setUnitBoxesReadOnly(false);
     m_productLineValidator = new Pxl::SystemIdValidator(0, this);
     m_stringValidator = new Pxl::DeviceStringValidator(this);
     m_componentValidator = new Pxl::SystemIdValidator(2, this);
@@ -318,7 +319,7 @@ void BasicConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex
     delayLabel->setObjectName(QStringLiteral("preFirDelayLabel%1").arg(i));
     controls.preFirDelay = new DelayEditor(section);
     controls.preFirDelay->setObjectName(QStringLiteral("preFirDelayEditor%1").arg(i));
-    controls.preFirDelay->setUnitBoxesReadOnly(true);
+    controls.preFirDelay->setUnitBoxesReadOnly(false);
     // The label above the editor's four boxes, which need the whole row.
     grid->addWidget(delayLabel, 2, 0, 1, 3);
     grid->addWidget(controls.preFirDelay, 3, 0, 1, 3);

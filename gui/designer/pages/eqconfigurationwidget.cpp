@@ -96,6 +96,7 @@ QWidget *EqConfigurationWidget::headerWidget()
         CautiousDoubleSpinBox *gain = eqPageGainBox(QStringLiteral("inputGainBox%1").arg(j), input.page);
         auto *delay = new DelayEditor(input.page);
         delay->setObjectName(QStringLiteral("inputDelayEditor%1").arg(j));
+        delay->setUnitBoxesReadOnly(false);
         form->addRow(tr("Input Gain"), gain);
         form->addRow(tr("Input Delay"), delay);
         layout->addLayout(form);
@@ -147,6 +148,7 @@ void EqConfigurationWidget::buildOutputPage(QWidget *section, int outputIndex)
     CautiousDoubleSpinBox *gain = eqPageGainBox(QStringLiteral("outputGainBox%1").arg(i), section);
     auto *delay = new DelayEditor(section);
     delay->setObjectName(QStringLiteral("outputDelayEditor%1").arg(i));
+    delay->setUnitBoxesReadOnly(false);
     form->addRow(tr("Gain"), gain);
     form->addRow(tr("Delay"), delay);
     layout->addLayout(form);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/inputs/cautiousdoublespinbox.h"
+#include "common/inputs/cautiouscombobox.h"
 #include "common/dialogs/importmeasurementfiles.h"
 #include "designer/plots/plotlogcategories.h"
 #include "pxa/preset/dpreset.h"
@@ -38,9 +40,9 @@ ExtraCurvePicker::ExtraCurvePicker(Pxl::MeasurementListModel *measurements, Pxl:
     , m_measurements(measurements)
     , m_simulation(simulation)
     , m_checkBox(new QCheckBox(this))
-    , m_curveSelector(new QComboBox(this))
+    , m_curveSelector(new CautiousComboBox(this))
     , m_newButton(new QPushButton(this))
-    , m_offsetGainBox(new QDoubleSpinBox(this))
+    , m_offsetGainBox(new CautiousDoubleSpinBox(this))
     , m_applyMasterEqBox(new QCheckBox(this))
     , m_applyRoomEqBox(new QCheckBox(this))
 {

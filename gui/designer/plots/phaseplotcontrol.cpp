@@ -7,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "common/inputs/cautiousdoublespinbox.h"
+
 PhasePlotControl::PhasePlotControl(QWidget *canvas)
-    : PlotControl(canvas), m_offsetBox(new QDoubleSpinBox(this)), m_latencyBox(new QCheckBox(this))
+    : PlotControl(canvas), m_offsetBox(new CautiousDoubleSpinBox(this)), m_latencyBox(new QCheckBox(this))
 {
     setObjectName(QStringLiteral("phasePlotControl"));
     setAutoFillBackground(false);

@@ -20,12 +20,15 @@
 #include "designer/plots/plotlogcategories.h"
 #include "pxa/dsp/firfilter.h"
 #include "pxa/dsp/responsecurves.h"
+#include "pxl/curves/curvefunctions.h"
 #include "pxl/curves/curvesimulation.h"
 #include "pxl/db/dbmanager.h"
 
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <tuple>
 
 using Pxl::FullCurveId;
@@ -343,6 +346,7 @@ void PlotGroup::showResponse(const FullCurveId &id, const Pxa::SampledResponse &
         levels.append(curves.levels[slot[k]]);
         phases.append(curves.phases[slot[k]]);
     }
+    addBellPoints(id, response.grid, &frequencies, &levels, &phases);
     m_eqPlot->setCurveData(id, frequencies, levels);
     m_phasePlot->setCurveData(id, frequencies, phases);
     QVector<double> delayFrequencies, delays;
@@ -353,6 +357,41 @@ void PlotGroup::showResponse(const FullCurveId &id, const Pxa::SampledResponse &
         delays.append(Pxa::groupDelayMs(all[k], all[k + 1], curves.phases[slot[k]], curves.phases[slot[k + 1]]));
     }
     m_groupDelayPlot->setCurveData(id, delayFrequencies, delays);
+}
+
+void PlotGroup::addBellPoints(const FullCurveId &id, const Pxa::FrequencyGrid &grid, QVector<double> *frequencies,
+                              QVector<double> *levels, QVector<double> *phases) const
+{
+    // A narrow bell lies between the grid's points: its centre and band edges
+    // come from the curve the simulation works out at the plot frequencies,
+    // which hold them, with the phase advanced by the grid's delay as above.
+    const Pxa::DPreset *preset = m_simulation->workingPreset();
+    if (!preset || frequencies->isEmpty())
+        return;
+    const QVector<double> bells = Pxl::bellPlotPoints(*preset, m_simulation->samplerate());
+    if (bells.isEmpty())
+        return;
+    const Pxa::SampledCurve exact = m_simulation->curveFilterResponse(id);
+    Pxa::SampledCurve points;
+    for (double f : bells) {
+        const auto at = std::lower_bound(exact.frequencies.cbegin(), exact.frequencies.cend(), f);
+        if (at == exact.frequencies.cend() || *at != f || f > frequencies->last()
+            || exact.values.size() != exact.frequencies.size())
+            continue;
+        points.frequencies.append(f);
+        points.values.append(exact.values.at(int(at - exact.frequencies.cbegin()))
+                             * std::polar(1.0, 2.0 * M_PI * f * grid.delayMs / 1000.0));
+    }
+    const Pxa::LevelPhaseCurves bellCurves = Pxa::curveToSplCurves(points);
+    for (int k = 0; k < bellCurves.frequencies.size(); ++k) {
+        const double f = bellCurves.frequencies.at(k);
+        const int slot = int(std::lower_bound(frequencies->cbegin(), frequencies->cend(), f) - frequencies->cbegin());
+        if (slot < frequencies->size() && frequencies->at(slot) == f)
+            continue;
+        frequencies->insert(slot, f);
+        levels->insert(slot, bellCurves.levels.at(k));
+        phases->insert(slot, bellCurves.phases.at(k));
+    }
 }
 
 void PlotGroup::showFirCoefficients(const FullCurveId &id, const Pxa::FirFilter *filter,

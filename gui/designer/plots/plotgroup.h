@@ -91,6 +91,10 @@ private:
     void refreshCurves();
     void showCurveResult(const Pxl::FullCurveId &id, int type);
     void showResponse(const Pxl::FullCurveId &id, const Pxa::SampledResponse &response);
+    // Merges the points of the working preset's bells into a grid curve's
+    // plotted points (ascending frequencies, SPL levels, phases).
+    void addBellPoints(const Pxl::FullCurveId &id, const Pxa::FrequencyGrid &grid, QVector<double> *frequencies,
+                       QVector<double> *levels, QVector<double> *phases) const;
     void showFirCoefficients(const Pxl::FullCurveId &id, const Pxa::FirFilter *filter,
                              const Pxl::DelayInSeconds &timing);
     void applyFrequencyRange();

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "common/inputs/cautiouscombobox.h"
 #include "common/models/selectedinputsource.h"
 #include "designer/plots/editinputselectormodel.h"
 #include "designer/plots/eqplot.h"
@@ -36,8 +37,8 @@ void deleteCurveListLayout(QLayout *layout)
 
 PlotGroupControl::PlotGroupControl(Pxa::DPreset *workingPreset, SelectedInputSource *designerWindow, QWidget *parent)
     : QGroupBox(tr("Curves"), parent)
-    , m_inputSelector(new QComboBox(this))
-    , m_rangeSelector(new QComboBox(this))
+    , m_inputSelector(new CautiousComboBox(this))
+    , m_rangeSelector(new CautiousComboBox(this))
     , m_followButton(new QPushButton(this))
     , m_listContainer(new QWidget)
     , m_scrollArea(new QScrollArea(this))

@@ -10,7 +10,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcDeviceTypeSelector, "gui.designer.devicetype")
 }
 
-DeviceTypeSelector::DeviceTypeSelector(QWidget *parent) : QComboBox(parent)
+DeviceTypeSelector::DeviceTypeSelector(QWidget *parent) : CautiousComboBox(parent)
 {
     setObjectName(QStringLiteral("deviceTypeSelector"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QComboBox>
+#include "common/inputs/cautiouscombobox.h"
 #include <QList>
 
 class PresetManager;
@@ -9,7 +9,7 @@ class ProjectManagementUI;
 // The designer's choice of the project's device type: a combo box that keeps
 // the project's type and the selection in step and lets the project
 // management ask before the type of a project with presets changes.
-class DeviceTypeSelector : public QComboBox
+class DeviceTypeSelector : public CautiousComboBox
 {
     Q_OBJECT
 public:

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/inputs/cautiousspinbox.h"
+#include "common/inputs/cautiouscombobox.h"
 #include "common/prompt/prompter.h"
 #include "common/tables/windowstylesheets.h"
 #include "designer/presetlist/zorpresetlistview.h"
@@ -72,15 +74,15 @@ PresetOverviewWidget::PresetOverviewWidget(PresetManager *presetManager, Pxl::Pr
                                            ProjectManagementUI *projectManagement, QWidget *parent)
     : QWidget(parent),
       m_deviceTypeSelector(new DeviceTypeSelector(this)),
-      m_hardwareVersionBox(new QComboBox(this)),
+      m_hardwareVersionBox(new CautiousComboBox(this)),
       m_modelUi(new QWidget(this)),
       m_vendorLabel(new QLabel(tr("Vendor"), m_modelUi)),
-      m_vendorComboBox(new QComboBox(m_modelUi)),
+      m_vendorComboBox(new CautiousComboBox(m_modelUi)),
       m_idLabel(new QLabel(tr("Model Id"), m_modelUi)),
-      m_modelIdSpinBox(new QSpinBox(m_modelUi)),
+      m_modelIdSpinBox(new CautiousSpinBox(m_modelUi)),
       m_modelLabel(new QLabel(tr("Model Name"), m_modelUi)),
       m_modelNameEdit(new QLineEdit(m_modelUi)),
-      m_bridgingModeBox(new QComboBox(this)),
+      m_bridgingModeBox(new CautiousComboBox(this)),
       m_presetList(new ZorPresetListView(this)),
       m_newButton(new QPushButton(QIcon(QStringLiteral(":/resources/mono/plus32.png")), tr("New"), this)),
       m_newMenu(new QMenu(this)),

@@ -5,13 +5,18 @@
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/presetfilters/treefilters.h"
+#include "pxa/dsp/biquadparam.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/propertyasbool.h"
+#include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
+#include "pxa/tree/treeutils.h"
 #include "pxl/rules/amplifierlevels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 
 namespace Pxl {
@@ -40,6 +45,46 @@ QList<Pxa::TreeItem *> curveFnIirItems(const Pxa::TreeItem *channel, int mode)
 }
 
 } // namespace
+
+QVector<double> bellPlotPoints(const Pxa::DPreset &preset, double sampleRate)
+{
+    static const Pxa::TIBA bands =
+        Pxa::parseAddressPatterns(QStringLiteral("/device/input[*]/eq[*],/device/output[*]/eq[*]"));
+    QVector<double> points;
+    for (const Pxa::TreeItem *band : preset.itemsMatching(bands)) {
+        if (!curveFnItemActive(band) || Pxa::eqTypeOf(band) != Pxa::Bell)
+            continue;
+        const double centre = band->childValue(QStringLiteral("frequency")).toDouble();
+        const double q = band->childValue(QStringLiteral("quality")).toDouble();
+        if (!(centre > 0.0) || !(q > 0.0) || !std::isfinite(centre) || !std::isfinite(q))
+            continue;
+        // The edges f1 < f0 < f2 with f2 - f1 = f0 / Q and f1 f2 = f0^2.
+        const double half = 1.0 / (2.0 * q);
+        const double root = std::sqrt(1.0 + half * half);
+        for (double f : {centre * (root - half), centre, centre * (root + half)}) {
+            if (f > 0.0 && f < sampleRate * 0.5)
+                points.append(f);
+        }
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+QVector<double> plotFrequencies(const Pxa::DPreset *preset, double sampleRate)
+{
+    QVector<double> frequencies = logSpace(1000, 20.0, sampleRate * 0.5);
+    if (!preset)
+        return frequencies;
+    const QVector<double> bells = bellPlotPoints(*preset, sampleRate);
+    if (bells.isEmpty())
+        return frequencies;
+    QVector<double> merged;
+    merged.reserve(frequencies.size() + bells.size());
+    std::merge(frequencies.cbegin(), frequencies.cend(), bells.cbegin(), bells.cend(), std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
 
 QVector<double> logSpace(int n, double first, double last)
 {

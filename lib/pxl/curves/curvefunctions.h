@@ -25,6 +25,15 @@ namespace Pxl {
 
 // n frequencies spaced logarithmically from first to last (both included).
 QVector<double> logSpace(int n, double first, double last);
+// The frequencies a plot needs to show each active bell of the preset's input
+// and output EQs at the depth it was set to: its centre and the edges of its
+// bandwidth (centre / Q), those between 0 Hz and half the sample rate,
+// ascending, each once. A narrow bell falls between the points of any fixed
+// grid.
+QVector<double> bellPlotPoints(const Pxa::DPreset &preset, double sampleRate);
+// The designer's plot frequencies: 1000 points spaced logarithmically from
+// 20 Hz to half the sample rate, with the bells' points merged in.
+QVector<double> plotFrequencies(const Pxa::DPreset *preset, double sampleRate);
 // The grid {fs, N + 1 points, fs pi / N} with N = 8192 up to 48 kHz, 16384 up
 // to 96 kHz, else 32768.
 Pxa::FrequencyGrid nyquistFrequencyGrid(double sampleRate);

@@ -12,6 +12,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/curves/curvefunctions.h"
+#include "pxl/rules/delayrules.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -165,9 +166,17 @@ void FirCurveCalculator::compute()
     // The measured spectrum's values are worked out by the design job, on the
     // pool, so that the designs of a rebuild do not wait for one another here.
     const DeferredSpectrumPtr measured = m_source->deferredSpectrum();
-    params.targetDelay = std::max(0.0, std::min(double(params.taps) / fs, params.targetDelay - m_preFirDelay.seconds));
+    // The speaker's own delay beyond the flight time: the pre-FIR delay already
+    // gives it back (it is worked out from the same measured delay), so the
+    // FIR's own latency is what the target leaves after both; the design's
+    // target adds the whole delay of the measurement it equalises.
+    const double compensation = m_channelAddress.lastTag() == QLatin1String("output")
+                                    ? measuredCompensationMs(*m_preset, lastIndexOf(m_channelAddress)) / 1000.0
+                                    : 0.0;
+    params.targetDelay = std::max(
+        0.0, std::min(double(params.taps) / fs, params.targetDelay - m_preFirDelay.seconds - compensation));
     if (params.equalizeMeasurement)
-        params.targetDelay += measured->grid().delayMs / 1000.0;
+        params.targetDelay += compensation + measured->grid().delayMs / 1000.0;
     std::shared_ptr<const Pxa::ChannelCrossoverTarget> target = crossoverTargetFor(m_preset, lastIndexOf(m_channelAddress));
     std::shared_ptr<std::atomic<bool>> dropped = m_dropped;
     m_watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [measured, params, target, grid, dropped]() {

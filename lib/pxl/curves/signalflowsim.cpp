@@ -74,18 +74,26 @@ void SignalFlowSim::rebuild()
         m_routing.insert(i, outputs);
     }
     const double fs = Pxa::sampleRateOf(m_preset);
-    if (fs != m_sampleRate) {
-        m_sampleRate = fs;
-        updateFrequencies();
+    const bool newRate = fs != m_sampleRate;
+    m_sampleRate = fs;
+    updateFrequencies();
+    if (newRate)
         emit samplerateChanged();
-    }
     buildCalculators();
     emit routingChanged();
 }
 
 void SignalFlowSim::updateFrequencies()
 {
-    m_frequencies = logSpace(1000, 20.0, m_sampleRate * 0.5);
+    m_frequencies = plotFrequencies(m_preset.data(), m_sampleRate);
+}
+
+void SignalFlowSim::followBellPoints()
+{
+    // A bell moved, narrowed or switched on needs its points in every curve
+    // that holds it: the graph is built again over the new frequencies.
+    if (m_preset && plotFrequencies(m_preset.data(), m_sampleRate) != m_frequencies)
+        rebuild();
 }
 
 void SignalFlowSim::dropCalculators()
@@ -189,10 +197,12 @@ const Pxa::FirFilter *SignalFlowSim::outputFir(int output) const
     return firFilter(FullCurveId(FullCurveId::Fir, 1, output));
 }
 
-void SignalFlowSim::onStructureChanged(const Pxa::TIAddr &address, Pxa::ChangeType, const Pxa::TIAddr &)
+void SignalFlowSim::onStructureChanged(const Pxa::TIAddr &address, Pxa::ChangeType, const Pxa::TIAddr &child)
 {
     if (address == Pxa::TIAddr::deviceRoot())
         rebuild();
+    else if (child.lastTag() == QLatin1String("eq"))
+        followBellPoints();
 }
 
 void SignalFlowSim::onValueChanged(const Pxa::TIAddr &address)
@@ -202,8 +212,14 @@ void SignalFlowSim::onValueChanged(const Pxa::TIAddr &address)
         emit latencyChanged(address.indexOfTag(QStringLiteral("output")), m_preset->value(address).toDouble());
         return;
     }
-    if (last == QLatin1String("inputtype") || last == QLatin1String("samplerate"))
+    if (last == QLatin1String("inputtype") || last == QLatin1String("samplerate")) {
         rebuild();
+        return;
+    }
+    const bool bandPoint = last == QLatin1String("frequency") || last == QLatin1String("quality")
+                           || last == QLatin1String("eqtype") || last == QLatin1String("active");
+    if (bandPoint && address.size() == 4 && address.at(2).tag == QLatin1String("eq"))
+        followBellPoints();
 }
 
 bool SignalFlowSim::hasCurve(const FullCurveId &id) const

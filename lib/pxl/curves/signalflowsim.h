@@ -86,6 +86,7 @@ public slots:
 
 private:
     void updateFrequencies();
+    void followBellPoints();
     void buildCalculators();
     void registerCalculator(const CurveCalculatorPtr &calculator);
     void dropCalculators();

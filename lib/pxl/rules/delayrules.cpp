@@ -66,20 +66,23 @@ double maximumOf(const Pxa::DPreset &preset, const Pxa::TIAddr &address)
 
 } // namespace
 
+double measuredCompensationMs(const Pxa::DPreset &preset, int output)
+{
+    const int measurementId = intAt(preset, outputAddr(output).child(QStringLiteral("measurement-id")));
+    if (!preset.value(firAddr(output, "equalize-measurement")).toBool() || measurementId == 0)
+        return 0.0;
+    // A missing measurement delay counts as the context answers it.
+    return preset.value(measurementDelayAddr(measurementId)).toDouble() - flightTimeMs(preset);
+}
+
 OutputTiming outputTiming(const Pxa::DPreset &preset, int output)
 {
-    const Pxa::TIAddr outputAddress = outputAddr(output);
     const bool active = preset.value(firAddr(output, "active")).toBool();
-    const int measurementId = intAt(preset, outputAddress.child(QStringLiteral("measurement-id")));
-    const bool equalize = preset.value(firAddr(output, "equalize-measurement")).toBool();
     const int taps = intAt(preset, firAddr(output, "taps"));
     const double targetDelay = preset.value(firAddr(output, "target-delay")).toDouble();
     const int sampleRate = intAt(preset, Pxa::TIAddr{"device", "samplerate"});
 
-    // A missing measurement delay counts as the context answers it.
-    double compensation = 0.0;
-    if (equalize && measurementId != 0)
-        compensation = preset.value(measurementDelayAddr(measurementId)).toDouble() - flightTimeMs(preset);
+    const double compensation = measuredCompensationMs(preset, output);
     const double firLatency = active ? taps * 1000.0 / (2.0 * sampleRate) : 0.0;
 
     OutputTiming timing;

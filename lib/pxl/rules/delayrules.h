@@ -16,6 +16,11 @@ struct OutputTiming
     double sampleRate = 48000.0; // Hz
 };
 
+// The part of an output's measured delay beyond the flight time of the
+// measurement distance, in ms: the speaker's own delay, which the pre-FIR
+// delay gives back and the crossover FIR's design takes as its measurement's
+// delay. 0 when the FIR does not equalise a measurement.
+double measuredCompensationMs(const Pxa::DPreset &preset, int output);
 // DeveloperPresetDescription::targetDelayRange is defined beside these.
 OutputTiming outputTiming(const Pxa::DPreset &preset, int output);
 void applyAutoPreDelay(Pxa::DPreset &preset, int output);

@@ -1,12 +1,15 @@
 -- The demo project that ships beside the program: a designer project of file
--- version 8 for a ZOR amplifier with one preset. Demo mode ("d3mo") makes a
--- simulated device of it.
+-- version 8 for a ZOR amplifier (132, its second channel bridged) with one
+-- preset, a 2-way box: Out 1 the woofer, Out 2 the tweeter, crossover FIRs
+-- with speaker compensation (Linkwitz-Riley 24 dB/oct at 2 kHz, 512 taps,
+-- 100 dB, 8 ms) and three master EQ bands. demo-line-measurements.sql adds
+-- the two ways' measurements. Demo mode ("d3mo") makes a simulated device of it.
 CREATE TABLE presets (id INTEGER PRIMARY KEY, name TEXT NOT NULL, xml TEXT NOT NULL, pos INTEGER);
 CREATE TABLE measurements (id INTEGER PRIMARY KEY, name TEXT NOT NULL, spk BLOB NOT NULL, offset_ms REAL NOT NULL, measurement_voltage REAL NOT NULL DEFAULT 2.83);
 CREATE TABLE extra_measurements (id INTEGER PRIMARY KEY, name TEXT NOT NULL, spk BLOB NOT NULL, offset_ms REAL NOT NULL, measurement_voltage REAL NOT NULL DEFAULT 2.83);
 CREATE TABLE project_settings (id INTEGER PRIMARY KEY, file_version INTEGER NOT NULL, device_type_id INTEGER NOT NULL, spl_range_lo REAL NOT NULL, spl_range_hi REAL NOT NULL, group_delay_range_lo REAL NOT NULL, group_delay_range_hi REAL NOT NULL, device_configuration TEXT, model_id INTEGER NOT NULL DEFAULT 1, model_name TEXT NOT NULL DEFAULT '', vendor_id INTEGER NOT NULL DEFAULT 255, revision INTEGER NOT NULL DEFAULT 0, is_standalone INTEGER NOT NULL DEFAULT 1, required_hw_features INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE demo_devices (id INTEGER PRIMARY KEY, name TEXT NOT NULL, has_analog2 INTEGER NOT NULL, has_aes INTEGER NOT NULL, has_dante INTEGER NOT NULL);
-INSERT INTO project_settings VALUES (1, 8, 132, 60, 120, 0, 10, '', 7, 'Demo Line 8', 4, 0, 1, 0);
+INSERT INTO project_settings VALUES (1, 8, 132, 60, 120, 0, 10, '{"bridging_mode": 1}', 7, 'Demo Line 8', 4, 0, 1, 0);
 INSERT INTO demo_devices VALUES (1, 'Demo Line', 1, 0, 1);
 INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-8"?>
 <configuration preset-type-id="6500">
@@ -30,36 +33,96 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
             <phase-inversion>
                 false
             </phase-inversion>
+            <eq>
+                <eqtype>
+                    Bell
+                </eqtype>
+                <frequency>
+                    120
+                </frequency>
+                <gain>
+                    3
+                </gain>
+                <quality>
+                    1
+                </quality>
+                <active>
+                    true
+                </active>
+                <is-special>
+                    false
+                </is-special>
+            </eq>
+            <eq>
+                <eqtype>
+                    Bell
+                </eqtype>
+                <frequency>
+                    3200
+                </frequency>
+                <gain>
+                    -2.5
+                </gain>
+                <quality>
+                    2.5
+                </quality>
+                <active>
+                    true
+                </active>
+                <is-special>
+                    false
+                </is-special>
+            </eq>
+            <eq>
+                <eqtype>
+                    High Shelf 12
+                </eqtype>
+                <frequency>
+                    10000
+                </frequency>
+                <gain>
+                    2
+                </gain>
+                <quality>
+                    0.7
+                </quality>
+                <active>
+                    true
+                </active>
+                <is-special>
+                    false
+                </is-special>
+            </eq>
         </input>
         <output>
             <fir/>
             <crossover-fir>
                 <active>
-                    false
+                    true
                 </active>
                 <low-pass-only>
-                    false
+                    true
                 </low-pass-only>
                 <characteristic>
-                    Bessel
+                    Butterworth
                 </characteristic>
                 <characteristic>
-                    Bessel
+                    Linkwitz-Riley
                 </characteristic>
                 <order>
                     2
                 </order>
                 <order>
-                    2
+                    4
                 </order>
                 <frequency>
-                    1000
+                    22000
                 </frequency>
                 <frequency>
-                    1000
+                    2000
                 </frequency>
                 <target-delay>
-                    5
+                    8
                 </target-delay>
                 <taps>
                     512
@@ -238,31 +301,31 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
                 </active>
             </band-rmslimiter>
             <pre-fir-delay>
-                0
+                122
             </pre-fir-delay>
             <post-fir-delay>
                 0
             </post-fir-delay>
             <measurement-id>
-                0
+                1
             </measurement-id>
             <gain>
                 0
             </gain>
             <delay>
-                0
+                122
             </delay>
             <impedance>
                 4
             </impedance>
             <maxv>
-                2.29
+                2.63
             </maxv>
             <maxw>
-                5000
+                2000
             </maxw>
             <extgain>
-                26
+                32
             </extgain>
             <inputtype>
                 User1
@@ -311,14 +374,14 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
         </powerlimiter>
         <hardwareoutput>
             <output-map>
-                -1
+                0
             </output-map>
             <phase-inversion>
                 false
             </phase-inversion>
         </hardwareoutput>
         <measurement-mic-distance>
-            4
+            1
         </measurement-mic-distance>
         <gain>
             0
@@ -339,7 +402,7 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
             true
         </auto-pre-delay>
         <xover-type>
-            Off
+            FIR (with Speaker Compensation)
         </xover-type>
         <fallback-to-analog>
             false
@@ -348,40 +411,40 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
             false
         </fallback-to-aes>
         <spl-locked>
-            false
+            true
         </spl-locked>
         <delay-locked>
-            false
+            true
         </delay-locked>
         <output>
             <fir/>
             <crossover-fir>
                 <active>
-                    false
+                    true
                 </active>
                 <low-pass-only>
                     false
                 </low-pass-only>
                 <characteristic>
-                    Bessel
+                    Linkwitz-Riley
                 </characteristic>
                 <characteristic>
-                    Bessel
+                    Butterworth
                 </characteristic>
                 <order>
-                    2
+                    4
                 </order>
                 <order>
                     2
                 </order>
                 <frequency>
-                    1000
+                    2000
                 </frequency>
                 <frequency>
-                    1000
+                    22000
                 </frequency>
                 <target-delay>
-                    5
+                    8
                 </target-delay>
                 <taps>
                     512
@@ -560,31 +623,31 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
                 </active>
             </band-rmslimiter>
             <pre-fir-delay>
-                0
+                128
             </pre-fir-delay>
             <post-fir-delay>
                 0
             </post-fir-delay>
             <measurement-id>
-                0
+                2
             </measurement-id>
             <gain>
                 0
             </gain>
             <delay>
-                0
+                128
             </delay>
             <impedance>
-                4
+                8
             </impedance>
             <maxv>
-                2.29
+                2.63
             </maxv>
             <maxw>
-                5000
+                1550
             </maxw>
             <extgain>
-                26
+                32
             </extgain>
             <inputtype>
                 User1
@@ -617,6 +680,22 @@ INSERT INTO presets VALUES (1, 'Demo 2-Way', '<?xml version="1.0" encoding="UTF-
                 false
             </virtual>
         </output>
+        <hardwareoutput>
+            <output-map>
+                1
+            </output-map>
+            <phase-inversion>
+                false
+            </phase-inversion>
+        </hardwareoutput>
+        <hardwareoutput>
+            <output-map>
+                1
+            </output-map>
+            <phase-inversion>
+                true
+            </phase-inversion>
+        </hardwareoutput>
     </device>
 </configuration>
 ', 0);

@@ -10,17 +10,20 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <cmath>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 
 #include "common/tables/windowstylesheets.h"
+#include "common/plots/curveplotcurve.h"
 #include "designer/plots/eqplot.h"
 
 #include "designer/mv7/exportmv7groupbox.h"
@@ -33,6 +36,7 @@
 #include "designer/window/resourceoverviewwidget.h"
 #include "designer/window/zordevglassoverlay.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/presetdescription.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/projectsettings.h"
 #include "pxl/designer/flashtools.h"
@@ -40,8 +44,10 @@
 #include "common/utils/uiscaler.h"
 #include "support/designerwindowrig.h"
 #include "support/filesystemfaults.h"
+#include "support/editorsteps.h"
 #include "support/labelfit.h"
 #include "support/projectfiles.h"
+#include "support/scenariofiles.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
@@ -80,6 +86,8 @@ private slots:
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
     void newProjectCurvesLieInsideTheAmplitudeAxis();
+    void noValueTurnsUnderAPassingWheel();
+    void demoProjectDrawsItsCurves();
 };
 
 void TestDesignerWindow::initTestCase()
@@ -655,28 +663,57 @@ void TestDesignerWindow::failedExportsAreShownAndLeaveNothing()
 }
 
 // At its default size, at 100 % and at 125 % scale, every page shows its
-// labels, boxes, tabs and headers whole, and each response plot is wide
-// enough to read its frequency axis.
+// labels, boxes, tabs, headers and table cells whole, and each response plot
+// is wide enough to read its frequency axis: with EQ bands of two-digit
+// gains in the EQ tables, generated crossover FIRs (their editors open), and
+// for an MV7 amplifier (134) the MV7 export panel with its channel rows.
 void TestDesignerWindow::defaultSizeShowsEveryTextWhole_data()
 {
     QTest::addColumn<double>("scale");
-    QTest::newRow("100%") << 1.0;
-    QTest::newRow("125%") << 1.25;
+    QTest::addColumn<int>("deviceType");
+    QTest::newRow("100%") << 1.0 << 0;
+    QTest::newRow("125%") << 1.25 << 0;
+    QTest::newRow("100% MV7") << 1.0 << 134;
+    QTest::newRow("125% MV7") << 1.25 << 134;
 }
 
 void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
 {
     QFETCH(double, scale);
+    QFETCH(int, deviceType);
     LabelFit::ScaleGuard scaled(scale);
     DesignerWindowRig rig;
+    if (deviceType != 0) {
+        rig.manager->switchDeviceType(deviceType);
+        rig.manager->clearProject();
+    }
     ZorDeveloperWindow *window = rig.open();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // Wide enough for the three columns, and within a 1920 x 1080 screen.
     QVERIFY2(window->width() >= PxaGui::px(1380), qPrintable(QString::number(window->width())));
     QVERIFY(window->width() <= 1920 && window->height() <= 1040);
+    Pxa::DPreset *preset = rig.manager->workingPreset();
+    const int outputs = preset->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output"));
+    for (int o = 0; o < outputs; ++o) {
+        const Pxa::TIAddr fir{"device", "output", o, "crossover-fir"};
+        if (preset->exists(fir.child(QStringLiteral("active"))))
+            preset->setValue(fir.child(QStringLiteral("active")), true);
+    }
+    for (const Pxa::TIAddr &channel : {Pxa::TIAddr{"device", "input", 0}, Pxa::TIAddr{"device", "output", 0}}) {
+        if (!preset->description()->isAddressAllowed(Pxa::TIAddr{channel, "eq", 0}))
+            continue;
+        preset->setChildCount(channel, QStringLiteral("eq"), 2);
+        const double gains[2] = {-13.7, 12.5};
+        for (int k = 0; k < 2; ++k) {
+            preset->setValue(Pxa::TIAddr{channel, "eq", k, "gain"}, gains[k]);
+            preset->setValue(Pxa::TIAddr{channel, "eq", k, "frequency"}, 12500.0);
+            preset->setValue(Pxa::TIAddr{channel, "eq", k, "quality"}, 12.5);
+        }
+    }
+    QCOMPARE(window->findChild<ExportMv7GroupBox *>(QStringLiteral("mv7ExportBox"))->isVisible(), deviceType == 134);
     QTabWidget *tabs = window->pageTabs();
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%')).replace(QLatin1Char(' '), QLatin1Char('-'));
     QStringList faults;
     for (int i = 0; i < tabs->count(); ++i) {
         if (!tabs->isTabEnabled(i))
@@ -690,10 +727,62 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
             if (plot && plot->canvas()->width() < PxaGui::px(400))
                 narrow << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
         }
-        LabelFit::collect(window, 220, &faults, narrow);
+        LabelFit::settle(window);
+        LabelFit::collect(window, 220, &faults, narrow + LabelFit::cutCells(window));
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
     }
     VERIFY_NOTHING_CUT(faults);
+}
+
+// Scrolling over the window never changes a value by accident: on every
+// page, each spin box and combo box (the pages' editors, the preset overview,
+// the plots' controls, the measurement displays) ignores a wheel turn while
+// it has no keyboard focus.
+void TestDesignerWindow::noValueTurnsUnderAPassingWheel()
+{
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTabWidget *tabs = window->pageTabs();
+    QStringList turned;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabEnabled(i))
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        QCOMPARE(tabs->currentIndex(), i);
+        for (const QString &box : boxesTurnedWithoutFocus(window))
+            turned << QStringLiteral("%1: %2").arg(tabs->tabText(i), box);
+    }
+    QVERIFY2(turned.isEmpty(), qPrintable(turned.join(QStringLiteral("\n"))));
+}
+
+// The demo project of the README's tour, made from its two SQL scripts: its
+// "Total" lies in the amplitude plot from the start, near the preset's
+// target level of 100 dB at 1 kHz (the master EQ has no band there).
+void TestDesignerWindow::demoProjectDrawsItsCurves()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo-line.zorp"));
+    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
+    DesignerWindowRig rig;
+    QVERIFY(rig.manager->loadProject(path));
+    rig.manager->finishProjectLoad();
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const Pxl::FullCurveId total(Pxl::FullCurveId::Net, 0, 0);
+    const auto levelNear1k = [window, &total]() {
+        const QwtPlotCurve *curve = window->plotGroup()->amplitudePlot()->curve(total);
+        for (size_t i = 0; curve && curve->isVisible() && i < curve->dataSize(); ++i) {
+            if (curve->sample(int(i)).x() >= 1000.0)
+                return curve->sample(int(i)).y();
+        }
+        return 0.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelNear1k() - 100.0) < 1.0, 120000);
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-demo-project"));
 }
 
 // A new project's amplitude axis holds the level of its default preset's

@@ -15,6 +15,7 @@
 #include "designer/editors/eqeditor.h"
 #include "designer/pages/eqconfigurationwidget.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/presetfilters/treefilters.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/rules/presetaddresses.h"
 #include "support/configurationpagerig.h"
@@ -68,6 +69,8 @@ private slots:
     void refreshWritesNothing();
     void delaySteps_data();
     void delaySteps();
+    void delayUnitBoxesTakeTypedValues_data();
+    void delayUnitBoxesTakeTypedValues();
     void copyEqsAndGains_data();
     void copyEqsAndGains();
 };
@@ -184,6 +187,47 @@ void TestEqPage::refreshWritesNothing()
     emit rig.preset()->presetChanged();
     QCOMPARE(page.currentInput(), 1);
     QCOMPARE(watch.take(), QStringList());
+}
+
+// Each unit box of the input and output delays takes a typed value with
+// Return, as its samples box does, at 48 kHz and 20 degrees C (343.2146 m/s).
+void TestEqPage::delayUnitBoxesTakeTypedValues_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("samples");
+
+    const QString inputDelay = QStringLiteral("/device/input[0]/delay");
+    const QString outputDelay = QStringLiteral("/device/output[0]/post-fir-delay");
+    // 1 ms at 48 kHz.
+    QTest::newRow("input delay ms") << "inputDelayEditor0" << "delayMsBox" << "1.00" << inputDelay << 48;
+    // 1000 mm / 343.2146 m/s * 48000 = 139.9, nearest 140.
+    QTest::newRow("input delay mm") << "inputDelayEditor0" << "delayMmBox" << "1000" << inputDelay << 140;
+    // 1 ft: 0.3048 / 343.2146 * 48000 = 42.6, nearest 43, even 42.
+    QTest::newRow("input delay ft") << "inputDelayEditor0" << "delayFtBox" << "1" << inputDelay << 42;
+    // 2.5 ms at 48 kHz.
+    QTest::newRow("output delay ms") << "outputDelayEditor0" << "delayMsBox" << "2.50" << outputDelay << 120;
+}
+
+void TestEqPage::delayUnitBoxesTakeTypedValues()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, item);
+    QFETCH(int, samples);
+
+    EqRig rig;
+    QCOMPARE(Pxa::sampleRateOf(rig.preset()), 48000.0);
+    EqConfigurationWidget &page = rig.open();
+    auto *unitBox = eqChild<QDoubleSpinBox>(eqChild<QWidget>(&page, editor), box);
+    QVERIFY(unitBox && unitBox->isVisible() && unitBox->isEnabled());
+    typeAndEnter(unitBox, typed);
+    const TIAddr address = TIAddr::fromString(item);
+    QCOMPARE(rig.preset()->value(address).toInt(), samples);
+    QCOMPARE(eqChild<QSpinBox>(eqChild<QWidget>(&page, editor), QStringLiteral("delaySamplesBox"))->value(), samples);
 }
 
 void TestEqPage::delaySteps_data()

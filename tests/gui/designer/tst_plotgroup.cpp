@@ -117,6 +117,8 @@ private slots:
     void lastResultEndsTheBusyStateInItsTurn();
     void busyOverlayOnlyAfterItsDelay();
     void thinnedCurvesKeepTheSpectrumsValues();
+    void narrowBellIsDrawnAtItsDepth_data();
+    void narrowBellIsDrawnAtItsDepth();
     void curvesThatFailedShowTheirError();
     void screenshots();
 };
@@ -531,6 +533,65 @@ void TestPlotGroup::thinnedCurvesKeepTheSpectrumsValues()
     check(group.amplitudePlot()->curve(kNetIn0), at, whole.levels, whole.frequencies.last());
     check(group.phasePlot()->curve(kNetIn0), at, whole.phases, whole.frequencies.last());
     check(group.groupDelayPlot()->curve(kNetIn0), delayAt, delays.delaysMs, delays.frequencies.last());
+}
+
+// A master EQ bell of -12 dB at 1 kHz, narrower than the plot frequencies and
+// the spectrum's grid are fine, is drawn at its depth: the EQ curve and the
+// input's total both hold its centre and its band edges f1, f2 (f2 - f1 =
+// f0 / Q, f1 f2 = f0^2), and at the centre the EQ curve reads the bell's gain
+// and the total the flat measurement's 93.98 dB SPL (1 Pa re 20 uPa) plus that
+// gain: the biquad, prewarped to its centre, has exactly its gain there.
+void TestPlotGroup::narrowBellIsDrawnAtItsDepth_data()
+{
+    QTest::addColumn<double>("q");
+    QTest::newRow("Q 300") << 300.0;
+    QTest::newRow("Q 1000") << 1000.0;
+}
+
+void TestPlotGroup::narrowBellIsDrawnAtItsDepth()
+{
+    QFETCH(double, q);
+    DesignerPlotRig rig({0}, {0});
+    rig.addInputEqs(0, 1, 1);
+    PlotGroup group(rig.simulation.get(), rig.database.get(), &rig.selectedInput);
+    QSignalSpy completed(&group, &PlotGroup::curveComputationCompleted);
+    QVERIFY(groupShownIdle(group, completed));
+    const FullCurveId master(FullCurveId::MasterEq, 0, 0);
+    groupClick(group, master);
+    QVERIFY(groupWaitIdle(group, completed));
+
+    const Pxa::TIAddr band{"device", "input", 0, "eq", 0};
+    QVERIFY(rig.preset->setValue(band.child(QStringLiteral("gain")), -12.0));
+    QVERIFY(rig.preset->setValue(band.child(QStringLiteral("frequency")), 1000.0));
+    QVERIFY(rig.preset->setValue(band.child(QStringLiteral("quality")), q));
+
+    const double half = 1.0 / (2.0 * q);
+    const double f1 = 1000.0 * (std::sqrt(1.0 + half * half) - half);
+    const double f2 = 1000.0 * (std::sqrt(1.0 + half * half) + half);
+    const double flatSpl = 20.0 * std::log10(1.0 / 2e-5);
+    // The plotted level at f, or NaN when the curve has no point there.
+    const auto levelAt = [&group](const FullCurveId &id, double f) {
+        const QwtPlotCurve *curve = group.amplitudePlot()->curve(id);
+        for (size_t i = 0; curve && i < curve->dataSize(); ++i) {
+            if (std::abs(curve->sample(int(i)).x() - f) <= 1e-9 * f)
+                return curve->sample(int(i)).y();
+        }
+        return std::nan("");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelAt(master, 1000.0) + 12.0) < 0.01, 30000);
+    QVERIFY(groupWaitIdle(group, completed));
+    for (const FullCurveId &id : {master, kNetIn0}) {
+        const double expected = (id == master ? 0.0 : flatSpl) - 12.0;
+        QVERIFY2(std::abs(levelAt(id, 1000.0) - expected) < 0.01,
+                 qPrintable(QStringLiteral("%1 at 1 kHz: %2 dB, expected %3 dB")
+                                .arg(id.toString()).arg(levelAt(id, 1000.0)).arg(expected)));
+        for (double edge : {f1, f2}) {
+            const double level = levelAt(id, edge);
+            QVERIFY2(!std::isnan(level), qPrintable(QStringLiteral("%1: no point at %2 Hz").arg(id.toString()).arg(edge, 0, 'f', 4)));
+            QVERIFY(level > expected && level < expected + 12.0);
+        }
+    }
+    SAVE_SCREENSHOT(&group, QStringLiteral("plotgroup-narrow-bell-q%1").arg(q));
 }
 
 void TestPlotGroup::screenshots()

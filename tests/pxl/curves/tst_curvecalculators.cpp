@@ -374,7 +374,8 @@ void TestCurveCalculators::iirModesSplitSpecialEqs()
     const auto eq0 = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{in0, "eq", 0}), 48000.0);
     const auto eq1 = Pxa::biquadFromTreeItem(preset->item(Pxa::TIAddr{in0, "eq", 1}), 48000.0);
     const Pxl::CurvePoints m = sim.curve(master), r = sim.curve(room);
-    QCOMPARE(m.frequencies.size(), 1000);
+    // The 1000 plot frequencies and each of the two bells' centre and band edges.
+    QCOMPARE(m.frequencies.size(), 1006);
     for (int k = 0; k < m.frequencies.size(); k += 97) {
         const double w = 2 * M_PI * m.frequencies[k];
         QVERIFY(std::abs(m.response[k] - eq0->response(w)) < 1e-12);

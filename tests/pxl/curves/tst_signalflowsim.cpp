@@ -10,9 +10,15 @@
 #include "pxl/core/metatypes.h"
 #include "support/developerpresets.h"
 #include "support/fakemeasurementlist.h"
+#include "support/pythonoracle.h"
 #include "support/testmain.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 using Pxl::FullCurveId;
 using Pxl::SignalFlowSim;
@@ -68,6 +74,8 @@ private slots:
     void failingFirStillCompletes_data();
     void failingFirStillCompletes();
     void unknownOrIncompleteCurvesGiveEmptyResults();
+    void compensatedFirWaysSumFlatAtTheTargetLatency_data();
+    void compensatedFirWaysSumFlatAtTheTargetLatency();
 
 private:
     DeveloperPresets m_presets;
@@ -288,6 +296,136 @@ void TestSignalFlowSim::unknownOrIncompleteCurvesGiveEmptyResults()
     QSignalSpy done(&sim, &SignalFlowSim::allFirsCompleted);
     QVERIFY(done.wait(60000));
     QCOMPARE(sim.responseOnGrid(fir, Pxa::FrequencyGrid::standard()).values.n_elem, arma::uword(8193));
+}
+
+// A 2-way box whose crossover FIRs equalise the measurements (woofer 90 dB,
+// 55 Hz high-pass, 3.5 kHz low-pass, 2.9 ms; tweeter 92 dB, 1.1 kHz
+// high-pass, 2.8 ms), Linkwitz-Riley 24 dB/oct at 2 kHz, 512 taps, target
+// 100 dB and 5 ms, with measured delays of 3.02 and 2.84 ms at the default
+// 4 m microphone distance. The pre-FIR delays come from the automatic rule or
+// are typed (the same for both ways); either way the ways stay aligned: the
+// sum lies within 1 dB of the ideal crossover sum (SciPy) from 300 Hz to
+// 10 kHz (below, 512 taps at 48 kHz, 94 Hz apart, leave a ripple of about
+// 2 dB in the woofer's equalised 55 Hz high-pass), and the latency after the flight time (the median group delay of
+// the sum from 1 to 10 kHz) is the target within 0.1 ms, a thirtieth of the
+// error of a measured delay counted twice.
+void TestSignalFlowSim::compensatedFirWaysSumFlatAtTheTargetLatency_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("typedPreDelay");
+    QTest::newRow("automatic pre-FIR delay") << true << 0;
+    QTest::newRow("typed pre-FIR delay 398 samples") << false << 398;
+}
+
+void TestSignalFlowSim::compensatedFirWaysSumFlatAtTheTargetLatency()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, typedPreDelay);
+
+    auto context = QSharedPointer<TestPresetContext>::create();
+    context->setMeasurementDelay(1, 3.02);
+    context->setMeasurementDelay(2, 2.84);
+    auto preset = m_presets.make(6500, context);
+    flowSetTypes(*preset, {0}, {0, 0});
+    FakeMeasurementList measurements;
+    SignalFlowSim sim(preset.get(), &measurements);
+    const QVector<double> frequencies = sim.frequencies();
+
+    QJsonArray freqs;
+    for (double f : frequencies)
+        freqs.append(f);
+    QJsonObject input{{"fs", 96000},
+                      {"points", 16385},
+                      {"ways", QJsonArray{QJsonObject{{"spl", 90},
+                                                      {"highpass", QJsonArray{55, 2}},
+                                                      {"lowpass", QJsonArray{3500, 2}},
+                                                      {"delay", 0.0029}},
+                                          QJsonObject{{"spl", 92},
+                                                      {"highpass", QJsonArray{1100, 2}},
+                                                      {"delay", 0.0028}}}},
+                      {"crossover", 2000},
+                      {"upper", QJsonArray{22000, 2}},
+                      {"design_fs", 48000},
+                      {"target_spl", 100},
+                      {"freqs", freqs}};
+    const HalcyraTest::PythonOracleOutput oracle = HalcyraTest::runPythonOracle(
+        QStringLiteral(CURVES_TEST_DIR "/fir_compensation_reference.py"), QJsonDocument(input));
+    QVERIFY2(oracle.error.isEmpty(), qPrintable(oracle.error));
+    const QJsonArray spectra = oracle.json.object().value("measurements").toArray();
+    const QJsonArray sumDb = oracle.json.object().value("sum_db").toArray();
+    QCOMPARE(sumDb.size(), frequencies.size());
+    for (int m = 0; m < 2; ++m) {
+        const QJsonArray values = spectra.at(m).toArray();
+        Pxa::SampledResponse response;
+        response.grid = Pxa::FrequencyGrid::withPoints(96000.0, 16385u);
+        response.values.set_size(arma::uword(values.size()));
+        for (int k = 0; k < values.size(); ++k)
+            response.values[arma::uword(k)] = std::complex<float>(float(values.at(k).toArray().at(0).toDouble()),
+                                                                  float(values.at(k).toArray().at(1).toDouble()));
+        measurements.setMeasurement(m + 1, response);
+    }
+
+    // Written through the preset's rules, as the designer's editors write.
+    const auto set = [&preset](const Pxa::TIAddr &address, const QVariant &value) {
+        preset->setValue(address, value);
+    };
+    set(Pxa::TIAddr{"device", "auto-pre-delay"}, automatic);
+    for (int o = 0; o < 2; ++o) {
+        const Pxa::TIAddr output{"device", "output", o};
+        const Pxa::TIAddr fir{output, "crossover-fir"};
+        // Edge 0 is the output's high-pass, edge 1 its low-pass: the woofer
+        // has its low-pass only, the tweeter its high-pass and a 2nd order
+        // Butterworth low-pass at 22 kHz.
+        set(Pxa::TIAddr{fir, "low-pass-only"}, o == 0);
+        for (int edge = 0; edge < 2; ++edge) {
+            const bool crossover = edge == (o == 0 ? 1 : 0);
+            set(Pxa::TIAddr{fir, "frequency", edge}, crossover ? 2000 : 22000);
+            set(Pxa::TIAddr{fir, "characteristic", edge}, crossover ? 3 : 2);
+            set(Pxa::TIAddr{fir, "order", edge}, crossover ? 4 : 2);
+        }
+        set(Pxa::TIAddr{fir, "taps"}, 512);
+        set(Pxa::TIAddr{fir, "target-spl"}, 100.0);
+        set(Pxa::TIAddr{fir, "target-delay"}, 5.0);
+        set(Pxa::TIAddr{fir, "equalize-measurement"}, true);
+        set(Pxa::TIAddr{fir, "algorithm-id"}, 0);
+        set(Pxa::TIAddr{fir, "active"}, true);
+        set(Pxa::TIAddr{output, "measurement-id"}, o + 1);
+        if (!automatic)
+            set(Pxa::TIAddr{output, "pre-fir-delay"}, typedPreDelay);
+    }
+    QCOMPARE(preset->value(Pxa::TIAddr{"device", "auto-pre-delay"}).toBool(), automatic);
+    if (!automatic) {
+        for (int o = 0; o < 2; ++o)
+            QCOMPARE(preset->value(Pxa::TIAddr{"device", "output", o, "pre-fir-delay"}).toInt(), typedPreDelay);
+    }
+    QCOMPARE(preset->value(Pxa::TIAddr{"device", "measurement-mic-distance"}).toDouble(), 4.0);
+
+    const FullCurveId sum(FullCurveId::Sum, 0, 0);
+    QSignalSpy done(&sim, &SignalFlowSim::allFirsCompleted);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.allFirsComplete(), 120000);
+    sim.requestRecompute(sum);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.isComplete(sum), 60000);
+    const Pxl::CurvePoints points = sim.curve(sum);
+    QCOMPARE(points.frequencies, frequencies);
+
+    QStringList off;
+    QVector<double> delaysMs;
+    for (int k = 0; k < frequencies.size(); ++k) {
+        const double f = frequencies[k];
+        if (f < 300.0 || f > 10000.0)
+            continue;
+        const double level = 20.0 * std::log10(std::abs(points.response[k]) / 2e-5);
+        if (std::abs(level - sumDb.at(k).toDouble()) > 1.0)
+            off << QStringLiteral("%1 Hz: %2 dB, ideal %3 dB").arg(f).arg(level).arg(sumDb.at(k).toDouble());
+        if (f >= 1000.0 && k + 1 < frequencies.size()) {
+            const double turn = std::arg(points.response[k + 1] / points.response[k]);
+            delaysMs << -turn / (2.0 * M_PI * (frequencies[k + 1] - f)) * 1000.0;
+        }
+    }
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+    std::sort(delaysMs.begin(), delaysMs.end());
+    const double latency = delaysMs.at(delaysMs.size() / 2);
+    QVERIFY2(std::abs(latency - 5.0) < 0.1, qPrintable(QStringLiteral("latency %1 ms").arg(latency)));
 }
 
 HALCYRA_TEST_MAIN(TestSignalFlowSim)

@@ -1,8 +1,16 @@
 #include <QtTest>
 #include <QSqlQuery>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <cmath>
 
 #include "support/logcapture.h"
 #include "support/projectfiles.h"
+#include "support/scenariofiles.h"
 #include "support/testmain.h"
 
 #include "pxa/preset/dpreset.h"
@@ -11,7 +19,12 @@
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
+#include "pxl/curves/curvefunctions.h"
+#include "pxl/rules/amplifierchecks.h"
+#include "pxl/rules/amplifierlevels.h"
+#include "pxl/curves/signalflowsim.h"
 #include "support/designerrig.h"
+#include "support/pythonoracle.h"
 
 using Pxa::TIAddr;
 
@@ -44,6 +57,9 @@ class TestPresetManager : public QObject
 private slots:
     void initTestCase();
     void newProjectHasOneUnnamedPreset();
+    void demoProjectDrawsItsTwoWays();
+    void outputsFollowTheirChannelKinds_data();
+    void outputsFollowTheirChannelKinds();
     void sameRowDoesNothing();
     void scheduledWriteWaitsForFirs();
     void queuedActionsRunAfterOneWrite();
@@ -523,6 +539,130 @@ void TestPresetManager::switchingToAnotherPresetType()
     QVERIFY(lines.filter(QStringLiteral("of preset Second")).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("Fixing:")).isEmpty());
     QVERIFY(oldType != 176);
+}
+
+// A new project of an amplifier whose channels are of different kinds: each
+// output's amplifier gain and maximum voltage follow its own channel (gain in
+// dB and DAC level in dBu from the amplifier table; maximum voltage 0.7746 V
+// x 10^(DAC / 20) / 1.1817), so that the limiter page and the exports (the
+// preset's values) and the prediction (the channel's gain) agree, and the
+// amplifier checks find nothing.
+void TestPresetManager::outputsFollowTheirChannelKinds_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QList<double>>("gains");
+    QTest::addColumn<QList<double>>("dacLevels");
+    QTest::newRow("131: c5 c4") << 131 << QList<double>{32, 26} << QList<double>{12.06, 12.06};
+    QTest::newRow("132: c5 c4 c4") << 132 << QList<double>{32, 26, 26} << QList<double>{12.06, 12.06, 12.06};
+    QTest::newRow("142: c10 c11 c1") << 142 << QList<double>{26, 26, 26} << QList<double>{11.34, 11.34, 10.85};
+    QTest::newRow("155: c1 c1 c1 c2") << 155 << QList<double>{26, 26, 26, 26}
+                                      << QList<double>{10.85, 10.85, 10.85, -0.92};
+}
+
+void TestPresetManager::outputsFollowTheirChannelKinds()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QList<double>, gains);
+    QFETCH(QList<double>, dacLevels);
+
+    DesignerRig rig;
+    rig.manager->switchDeviceType(deviceType);
+    rig.manager->clearProject();
+    rig.manager->setWorkingPresetAddr(Zor::DesignerPresetAddr(nullptr, 0));
+    const std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, false);
+    for (const Pxa::DPreset *preset : {static_cast<const Pxa::DPreset *>(rig.manager->workingPreset()),
+                                       static_cast<const Pxa::DPreset *>(stored.get())}) {
+        QCOMPARE(preset->childCount(TIAddr{"device"}, QStringLiteral("output")), gains.size());
+        for (int o = 0; o < gains.size(); ++o) {
+            const TIAddr output{"device", "output", o};
+            QCOMPARE(preset->value(TIAddr{output, "extgain"}).toDouble(), gains.at(o));
+            QCOMPARE(Pxl::amplifierExternalGain(*preset, output), gains.at(o));
+            const double maxv = 0.7746 * std::pow(10.0, dacLevels.at(o) / 20.0) / 1.1817;
+            // The item holds volts to two decimals: within half its step, 0.02 dB.
+            QVERIFY2(std::abs(preset->value(TIAddr{output, "maxv"}).toDouble() - maxv) <= 0.005,
+                     qPrintable(QStringLiteral("out %1: %2 V").arg(o + 1).arg(preset->value(TIAddr{output, "maxv"}).toDouble())));
+            QVERIFY(std::abs(Pxl::amplifierMaxLevelDbu(*preset, output) - dacLevels.at(o)) < 0.02);
+        }
+        QStringList errors;
+        for (const Pxa::PresetError &error : Pxl::amplifierErrors(*preset))
+            errors << QStringLiteral("%1 %2").arg(error.code).arg(error.addresses.value(0).toString());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+    }
+}
+
+// The demo project that ships beside the program, made from its two SQL
+// scripts as the build makes it, draws what the designer does: preset "Demo
+// 2-Way" feeds a woofer and a tweeter, each with its measurement, through
+// crossover FIRs with speaker compensation, and their sum lies within 1 dB of
+// the ideal Linkwitz-Riley sum (SciPy) at 100 dB from 300 Hz to 10 kHz, with
+// the target latency of 8 ms after the flight time.
+void TestPresetManager::demoProjectDrawsItsTwoWays()
+{
+    const QString source = qEnvironmentVariable("HALCYRA_SOURCE_DIR");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo-line.zorp"));
+    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
+
+    // The designer's project model over the real signal-flow simulation.
+    Pxl::DCRUniversal registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+    const std::unique_ptr<Pxl::DbManager> database =
+        Pxl::DbManager::createWorkingProject(&registry, nullptr, dir.filePath(QStringLiteral("work/project")));
+    const Pxl::VendorNameMap vendors{{4, QStringLiteral("Kelvorn")}};
+    PresetManager manager(&registry, database.get(), &vendors, 16, nullptr,
+                          [](Pxa::DPreset *preset, Pxl::MeasurementListModel *measurements, QObject *parent)
+                              -> Pxl::FirSource * { return new Pxl::SignalFlowSim(preset, measurements, parent); });
+    QVERIFY(manager.loadProject(path));
+    manager.finishProjectLoad();
+    QCOMPARE(database->presetModel()->presetName(0), QStringLiteral("Demo 2-Way"));
+    Pxa::DPreset *preset = manager.workingPreset();
+    QStringList errors;
+    for (const Pxa::PresetError &error : preset->presetErrors())
+        errors << QStringLiteral("%1 %2").arg(error.code).arg(error.addresses.value(0).toString());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+    QCOMPARE(preset->value(TIAddr{"device", "xover-type"}).toInt(), 2);
+    Pxl::MeasurementListModel *measurements = database->measurementModel();
+    for (int o = 0; o < 2; ++o) {
+        QVERIFY(preset->value(TIAddr{"device", "output", o, "crossover-fir", "active"}).toBool());
+        const int id = preset->value(TIAddr{"device", "output", o, "measurement-id"}).toInt();
+        QVERIFY2(id != 0 && measurements->rowOfId(id) >= 0, qPrintable(QString::number(id)));
+    }
+
+    auto *sim = qobject_cast<Pxl::SignalFlowSim *>(manager.signalFlow());
+    QVERIFY(sim);
+    QTRY_VERIFY_WITH_TIMEOUT(sim->allFirsComplete(), 120000);
+    const Pxl::FullCurveId sum(Pxl::FullCurveId::Sum, 0, 0);
+    sim->requestRecompute(sum);
+    QTRY_VERIFY_WITH_TIMEOUT(sim->isComplete(sum), 60000);
+    const Pxl::CurvePoints points = sim->curve(sum);
+
+    QJsonArray freqs;
+    for (double f : points.frequencies)
+        freqs.append(f);
+    const QJsonObject input{{"fs", 48000}, {"points", 2}, {"ways", QJsonArray{}},
+                            {"crossover", 2000}, {"upper", QJsonArray{22000, 2}}, {"design_fs", 48000},
+                            {"target_spl", 100}, {"freqs", freqs}};
+    const HalcyraTest::PythonOracleOutput oracle = HalcyraTest::runPythonOracle(
+        source + QStringLiteral("/tests/pxl/curves/fir_compensation_reference.py"), QJsonDocument(input));
+    QVERIFY2(oracle.error.isEmpty(), qPrintable(oracle.error));
+    const QJsonArray sumDb = oracle.json.object().value(QStringLiteral("sum_db")).toArray();
+    QCOMPARE(sumDb.size(), points.frequencies.size());
+    QStringList off;
+    QVector<double> delaysMs;
+    for (int k = 0; k + 1 < points.frequencies.size(); ++k) {
+        const double f = points.frequencies[k];
+        if (f < 300.0 || f > 10000.0)
+            continue;
+        const double level = 20.0 * std::log10(std::abs(points.response[k]) / 2e-5);
+        if (std::abs(level - sumDb.at(k).toDouble()) > 1.0)
+            off << QStringLiteral("%1 Hz: %2 dB").arg(f).arg(level);
+        if (f >= 1000.0)
+            delaysMs << -std::arg(points.response[k + 1] / points.response[k])
+                            / (2.0 * M_PI * (points.frequencies[k + 1] - f)) * 1000.0;
+    }
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+    std::sort(delaysMs.begin(), delaysMs.end());
+    QVERIFY2(std::abs(delaysMs.at(delaysMs.size() / 2) - 8.0) < 0.1,
+             qPrintable(QStringLiteral("latency %1 ms").arg(delaysMs.at(delaysMs.size() / 2))));
 }
 
 HALCYRA_TEST_MAIN(TestPresetManager)
