@@ -44,24 +44,16 @@ fi
 
 out="${HALCYRA_FUZZ_CAMPAIGN:-$build/campaign}"
 mkdir -p "$out"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp"
-export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-# Targets that write each input to a file (scenario and project files,
-# definition archives, measurement files) open, commit and sync it there:
-# in memory that takes a fraction of the time a disk takes.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
-fi
+# shellcheck source=scripts/fuzz-env.sh
+. "$root/scripts/fuzz-env.sh"
 
 run_one() {
   local target=$1 time=$2
   local exe seeds
-  exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
+  exe=$(fuzz_executable "$target")
   seeds=$(cat "$build/fuzz-corpus-$target.txt" 2>/dev/null || true)
   mkdir -p "$build/corpus/$target"
-  # A single input that takes more than 25 seconds is a finding too.
-  (cd "$out" && nice -n 19 "$exe" -max_total_time="$time" -timeout=25 -print_final_stats=1 \
+  (cd "$out" && nice -n 19 "$exe" -max_total_time="$time" -timeout="$fuzz_timeout" -print_final_stats=1 \
      -artifact_prefix="$out/$target-" "$build/corpus/$target" ${seeds:+"$seeds"} >"$out/$target.log" 2>&1) || true
 }
 

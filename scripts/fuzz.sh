@@ -3,9 +3,12 @@
 # build-fuzz (sanitizers on every library) and runs one of them.
 #   bash scripts/fuzz.sh TARGET [SECONDS]   build TARGET, fuzz it for SECONDS (60)
 #   bash scripts/fuzz.sh --build [TARGET..] build the targets named, or all of them
+#   bash scripts/fuzz.sh --replay TARGET FILE build TARGET and run it on FILE once
 # A run starts from the target's seed corpus and keeps what it finds new in
-# build-fuzz/corpus/TARGET. A crash, a leak or an undefined-behaviour report
-# ends the run and leaves the input as build-fuzz/corpus/crash-* (or leak-*).
+# build-fuzz/corpus/TARGET. A crash, a leak, an undefined-behaviour report or
+# an input that takes more than 25 seconds ends the run and leaves the input
+# as build-fuzz/corpus/crash-* (or leak-*, timeout-*). A replay runs under
+# the same settings (scripts/fuzz-env.sh) and exits non-zero on such a report.
 # HALCYRA_JOBS sets the build's jobs; scripts/fuzz-campaign.sh runs them all.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,24 +45,26 @@ if [ "${1:-}" = "--build" ]; then
   exit 0
 fi
 
-target="${1:?usage: fuzz.sh TARGET [SECONDS] | fuzz.sh --build [TARGET...]}"
+usage="usage: fuzz.sh TARGET [SECONDS] | fuzz.sh --build [TARGET...] | fuzz.sh --replay TARGET FILE"
+if [ "${1:-}" = "--replay" ]; then
+  target="${2:?$usage}"
+  input="$(realpath -e "${3:?$usage}")"
+  build_targets "$target"
+  # shellcheck source=scripts/fuzz-env.sh
+  . "$root/scripts/fuzz-env.sh"
+  mkdir -p "$build/corpus"
+  cd "$build/corpus"
+  exec "$(fuzz_executable "$target")" -timeout="$fuzz_timeout" "$input"
+fi
+
+target="${1:?$usage}"
 seconds="${2:-60}"
 build_targets "$target"
 work="$build/corpus/$target"
 mkdir -p "$work"
 seed_dir=$(cat "$build/fuzz-corpus-$target.txt" 2>/dev/null || true)
-exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
-# UBSan stops at its first report (the crash leaves the input behind), apart
-# from the reports listed as harmless in the suppressions file.
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/support/fuzz/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$root/tests/support/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# Targets that reach the windows' layer draw into memory.
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-# Targets that write each input to a file (scenario and project files,
-# definition archives, measurement files) open, commit and sync it there:
-# in memory that takes a fraction of the time a disk takes.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
-fi
+# shellcheck source=scripts/fuzz-env.sh
+. "$root/scripts/fuzz-env.sh"
+exe=$(fuzz_executable "$target")
 cd "$work/.."
-"$exe" -max_total_time="$seconds" "$work" ${seed_dir:+"$seed_dir"}
+"$exe" -max_total_time="$seconds" -timeout="$fuzz_timeout" "$work" ${seed_dir:+"$seed_dir"}
