@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/fuzz.sh and scripts/fuzz-campaign.sh (which set $root
 # and $build): the settings a fuzz target runs under, the same for a run, a
 # campaign and the replay of one input.
