@@ -50,7 +50,7 @@ class QModelIndex;
 namespace Pxa {
 class DeviceIdentity;
 class CusConDefinition;
-class CusConValues;
+struct CusConValues;
 class Device;
 } // namespace Pxa
 
