@@ -351,8 +351,8 @@ void TestPersistentObjects::saveLeavesOutWhatTheDatabaseRefused()
     // The file holds what the database holds: the stored values of the
     // refused object, the edit of the other one.
     QCOMPARE(ScenarioFiles::shell(target, QStringLiteral("SELECT id, name, ref_id FROM item ORDER BY id;\n"
-                                                         "SELECT item_id, level FROM item_detail;")),
-             QStringLiteral("1|item 1|5\n2|renamed|\n1|7.5\n"));
+                                                         "SELECT item_id, level FROM item_detail ORDER BY item_id;")),
+             QStringLiteral("1|item 1|5\n2|renamed|\n1|7.5\n2|\n"));
     // The refused object shows the stored values again and says so.
     QVERIFY(!dangling->hasPendingValues());
     QCOMPARE(dangling->value(QStringLiteral("name")).toString(), QStringLiteral("item 1"));
