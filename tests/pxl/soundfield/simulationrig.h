@@ -11,13 +11,16 @@
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/core/exception.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxa/preset/dpreset.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenariodsplibrary.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/soundfield/simulation.h"
 #include "support/installeddsplibrary.h"
 #include "support/scenariofiles.h"
@@ -33,6 +36,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <vector>
 
 namespace SimulationTest {
 
@@ -70,9 +74,19 @@ public:
     }
 };
 
+// The beam-steering line "BL" (category 3, DSP type 273): boxes "BL.box" of
+// two point sources, the upper one (element 0) at the box's origin and the
+// lower one (element 1) kBeamElementDrop below it, each box driven by one DSP
+// of two channels that drive elements 1 and 0 in this order; "BL.base" is a
+// frame that a ground stack stands on.
+constexpr double kBeamElementDrop = 1.0;
+
 class PistonSpeakerLibrary : public Pxl::ScenarioSpeakerLibrary
 {
 public:
+    // The flag of the "BL" description: its channels are routed from the
+    // bottom component up.
+    bool beamFromBottom = false;
     std::atomic<int> pistons{8};
     std::atomic<bool> failing{false};
     std::atomic<int> builds{0};
@@ -91,8 +105,50 @@ public:
 
     QFuture<VerifyResult> verifyFile(const QString &) override { return QFuture<VerifyResult>(); }
     InstalledIds installedIds() const override { return {{"PA"}, {"PA.line"}, {"PA.frame"}}; }
+    int systemCategory(const QString &type) const override { return type == QLatin1String("BL") ? 3 : 0; }
+    DspSystemInfo dspSystemInfo(const QString &type) const override
+    {
+        DspSystemInfo info;
+        if (type != QLatin1String("BL"))
+            return info;
+        info.category = 3;
+        info.flyingRoutedFromBottom = beamFromBottom;
+        info.dspTypeId = 273;
+        return info;
+    }
+    FrameInfo frameInfo(const QString &frameId) const override
+    {
+        if (frameId != QLatin1String("BL.base"))
+            return {};
+        return {frameId, 2, {}, {}};
+    }
+    QStringList componentElementNames(const QString &type) const override
+    {
+        return type == QLatin1String("BL.box") ? QStringList{"upper", "lower"} : QStringList();
+    }
+    std::vector<Pxl::SpeakerComponentDescription::DspDefinition>
+    componentDspDefinitions(const QString &type) const override
+    {
+        if (type != QLatin1String("BL.box"))
+            return {};
+        Pxl::SpeakerComponentDescription::DspDefinition dsp;
+        dsp.modelId = 0x42;
+        dsp.definitionId = QStringLiteral("bl");
+        for (int route : {1, 0}) {
+            Pxl::SpeakerComponentDescription::DspChannel channel;
+            channel.route = route;
+            channel.filter = QStringLiteral("bypass");
+            channel.limiter = std::make_shared<Pxl::SpeakerComponentDescription::Limiter>();
+            dsp.channels.push_back(channel);
+        }
+        return {dsp};
+    }
     ComponentInfo componentInfo(const QString &type) const override
     {
+        if (type == QLatin1String("BL.box"))
+            return {0, 0};
+        if (type == QLatin1String("BL.base"))
+            return {1, 0};
         if (type == QLatin1String("PA.line"))
             return {0, routes.size()};
         if (type == QLatin1String("PA.point"))
@@ -103,7 +159,8 @@ public:
     }
     QStringList componentFilterSettings(const QString &type) const override
     {
-        return type.startsWith(QLatin1String("PA.")) ? QStringList{"Standard"} : QStringList();
+        return type.startsWith(QLatin1String("PA.")) || type == QLatin1String("BL.box") ? QStringList{"Standard"}
+                                                                                       : QStringList();
     }
     QVector<QVector<int>> componentInputRoutes(const QString &type) const override
     {
@@ -115,6 +172,18 @@ public:
         ++self->builds;
         const int count = pistons;
         const bool fail = failing;
+        if (type == QLatin1String("BL.box")) {
+            Pxa::CompositeRadiator box;
+            for (int element = 0; element < 2; ++element) {
+                auto source = std::make_unique<MonopoleRadiator>();
+                source->setPlacement(
+                    Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, -kBeamElementDrop * element}, false));
+                box.addRadiator(std::move(source));
+            }
+            Pxa::DeferredFuture<Pxa::CompositeRadiator> done;
+            done.complete(box);
+            return done.future();
+        }
         if (type == QLatin1String("PA.point")) {
             Pxa::CompositeRadiator point;
             point.addRadiator(std::make_unique<MonopoleRadiator>());
@@ -209,6 +278,37 @@ inline QStringList systemRows(int id, double x, double y, double z, double dirPh
                                "filter_setting) VALUES (%1, 'PA.line', 0, 0, %2);")
                     .arg(id)
                     .arg(filterSetting);
+    return rows;
+}
+
+// The rows of the beam-steering line "BL" (device id, its DSP row id + 100)
+// at a position, of the given components with their gains in dB; its beam
+// preset has one input and one output per channel of its boxes.
+inline QStringList beamSystemRows(Pxl::DCRUniversal &registry, int id, double x, double y, double z,
+                                  const QStringList &components, const QVector<double> &gainsDb = {})
+{
+    std::unique_ptr<Pxa::DPreset> preset(registry.createPreset(252));
+    preset->deviceItem()->setChildCount(QStringLiteral("input"), 1);
+    preset->deviceItem()->setChildCount(QStringLiteral("output"),
+                                        2 * int(components.count(QStringLiteral("BL.box"))));
+    QStringList rows{
+        QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset, filter_state) "
+                       "VALUES (%1, 273, 1, 66, X'%2', 1);")
+            .arg(id + 100)
+            .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*preset).toHex())),
+        QStringLiteral("INSERT INTO device VALUES (%1, 1, 'Beam %1', %2);").arg(id).arg(id + 100),
+        QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, dir_phi, "
+                       "gain, is_mute, is_solo) VALUES (%1, 'BL', %2, %3, %4, 0, 0, 0, 0);")
+            .arg(id)
+            .arg(x)
+            .arg(y)
+            .arg(z)};
+    for (int c = 0; c < components.size(); ++c)
+        rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
+                               "filter_setting) VALUES (%1, '%2', 0, %3, 0);")
+                    .arg(id)
+                    .arg(components[c])
+                    .arg(gainsDb.value(c, 0.0));
     return rows;
 }
 
