@@ -12,7 +12,10 @@
 #include "pxa/core/exception.h"
 #include "pxa/future/deferredfuture.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/acoustics/excitationspectra.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenariodsplibrary.h"
@@ -22,6 +25,8 @@
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/soundfield/simulation.h"
+#include "pxl/userpresets/pup.h"
+#include "support/dspdefinitionfiles.h"
 #include "support/installeddsplibrary.h"
 #include "support/scenariofiles.h"
 
@@ -281,6 +286,48 @@ inline QStringList systemRows(int id, double x, double y, double z, double dirPh
     return rows;
 }
 
+// The rows of an amplifier of the installed fixture definition of device
+// type 0x8D (Rig::amplifierUserPreset) with the stored preset (its XML as
+// hex), DSP row id - 1.
+inline QStringList amplifierRows(int id, const QString &storedPresetHex)
+{
+    return {QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (%1, 141, "
+                           "4, 7, X'%2');")
+                .arg(id - 1)
+                .arg(storedPresetHex),
+            QStringLiteral("INSERT INTO device VALUES (%1, 0, 'Amp%1', %2);").arg(id).arg(id - 1)};
+}
+
+// A routing row from an output port to an input port.
+inline QString routingRow(int outDevice, const QString &outPort, int inDevice, const QString &inPort)
+{
+    return QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
+                          "connection_type) VALUES (%1, '%2', %3, '%4', 0);")
+        .arg(outDevice)
+        .arg(outPort)
+        .arg(inDevice)
+        .arg(inPort);
+}
+
+// The rows of a routing loop: the system 5 of systemRows hangs off output 0
+// of amplifier 4, whose output 0 feeds every hardware input of amplifier 4
+// (or, with two amplifiers, of amplifier 6, whose output 0 feeds every input
+// of 4 again).
+inline QStringList routingLoopRows(const QString &storedPresetHex, bool twoAmplifiers)
+{
+    QStringList rows;
+    for (int amplifier : twoAmplifiers ? QVector<int>{4, 6} : QVector<int>{4})
+        rows << amplifierRows(amplifier, storedPresetHex);
+    rows << routingRow(4, QStringLiteral("amp.0"), 5, QStringLiteral("component.0"));
+    const int feeder = twoAmplifiers ? 6 : 4;
+    for (int id = 0; id <= 25; ++id) {
+        rows << routingRow(feeder, QStringLiteral("amp.0"), 4, QStringLiteral("hwi.%1").arg(id));
+        if (twoAmplifiers)
+            rows << routingRow(4, QStringLiteral("amp.0"), 6, QStringLiteral("hwi.%1").arg(id));
+    }
+    return rows;
+}
+
 // The rows of the beam-steering line "BL" (device id, its DSP row id + 100)
 // at a position, of the given components with their gains in dB; its beam
 // preset has one input and one output per channel of its boxes.
@@ -358,6 +405,35 @@ public:
     Pxl::Simulation *simulation() const
     {
         return manager ? qobject_cast<Pxl::Simulation *>(manager->simulation()) : nullptr;
+    }
+
+    // Installs the fixture definition of device type 0x8D in the library and
+    // returns user settings over its first base preset; null, with `error`
+    // set, when the definition could not be written or opened.
+    std::unique_ptr<Pxa::DPreset> amplifierUserPreset(QString *error)
+    {
+        const QString definitionPath = folderPath(QStringLiteral("type141.ddd"));
+        if (!HalcyraTest::writeDspDefinition(*m_registry, definitionPath, HalcyraTest::DspDefinitionSpec(), error))
+            return nullptr;
+        std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_registry.get(), definitionPath);
+        if (!definition || !definition->presetModel()) {
+            *error = QStringLiteral("the definition %1 does not open with a preset model").arg(definitionPath);
+            return nullptr;
+        }
+        std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
+        std::unique_ptr<Pxa::DPreset> user(m_registry->createPreset(6501));
+        Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
+        Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(),
+                                0);
+        dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+        return user;
+    }
+
+    // The built-in programme signals, offered to scenarios opened afterwards.
+    void offerExcitationSpectra()
+    {
+        m_configuration->setExcitationSpectra(
+            std::make_shared<Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder()));
     }
 
     Pxl::DCRUniversal *registry() const { return m_registry.get(); }

@@ -19,11 +19,10 @@
 #include "pxl/soundfield/splmapping.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
-#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/scenario/amplifierobject.h"
-#include "pxl/userpresets/pup.h"
-#include "support/dspdefinitionfiles.h"
+#include "pxl/scenario/routingmodel.h"
+#include "pxl/scenario/virtualmatrixobject.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
@@ -74,27 +73,6 @@ QVector<QVector3D> simulationTestGridPoints(int rows, int columns)
     return points;
 }
 
-// Installs the fixture definition of device type 0x8D in the rig's library
-// and returns user settings over its first base preset; null, with `error`
-// set, when the definition could not be written or opened.
-std::unique_ptr<Pxa::DPreset> simulationTestUserPreset(Rig &rig, QString *error)
-{
-    const QString definitionPath = rig.folderPath(QStringLiteral("type141.ddd"));
-    if (!HalcyraTest::writeDspDefinition(*rig.registry(), definitionPath, HalcyraTest::DspDefinitionSpec(), error))
-        return nullptr;
-    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(rig.registry(), definitionPath);
-    if (!definition || !definition->presetModel()) {
-        *error = QStringLiteral("the definition %1 does not open with a preset model").arg(definitionPath);
-        return nullptr;
-    }
-    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
-    std::unique_ptr<Pxa::DPreset> user(rig.registry()->createPreset(6501));
-    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
-    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
-    rig.dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
-    return user;
-}
-
 } // namespace
 
 class TestSimulation : public QObject
@@ -123,6 +101,8 @@ private slots:
     void amplifierWithUserSettingsIsModelled();
     void routingLoopIsTheBuildError_data();
     void routingLoopIsTheBuildError();
+    void matrixFeedReachesOverEveryHop_data();
+    void matrixFeedReachesOverEveryHop();
     void mapLevelsMatchTheNumpyModel();
     void bandSpectrumMatchesTheNumpyModel();
     void arrivalTimeIsTravelPlusLatency();
@@ -517,7 +497,7 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
     // stored preset holds user settings over its first base preset: the
     // settings name no sources, the base does.
     QString error;
-    const std::unique_ptr<Pxa::DPreset> user = simulationTestUserPreset(*m_rig, &error);
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
     QVERIFY2(user, qPrintable(error));
     QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
     rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (3, 141, 4, "
@@ -565,25 +545,10 @@ void TestSimulation::routingLoopIsTheBuildError()
     // 4, whose output 0 feeds every hardware input of amplifier 4 (or 6,
     // whose output 0 feeds every input of 4 again).
     QString error;
-    const std::unique_ptr<Pxa::DPreset> user = simulationTestUserPreset(*m_rig, &error);
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
     QVERIFY2(user, qPrintable(error));
     const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
-    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
-    const QString routing = QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
-                                           "connection_type) VALUES (%1, 'amp.0', %2, '%3', 0);");
-    for (int amplifier : twoAmplifiers ? QVector<int>{4, 6} : QVector<int>{4})
-        rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (%1, "
-                               "141, 4, 7, X'%2');")
-                    .arg(amplifier - 1)
-                    .arg(stored)
-             << QStringLiteral("INSERT INTO device VALUES (%1, 0, 'Amp%1', %2);").arg(amplifier).arg(amplifier - 1);
-    rows << routing.arg(4).arg(5).arg(QStringLiteral("component.0"));
-    const int feeder = twoAmplifiers ? 6 : 4;
-    for (int id = 0; id <= 25; ++id) {
-        rows << routing.arg(feeder).arg(4).arg(QStringLiteral("hwi.%1").arg(id));
-        if (twoAmplifiers)
-            rows << routing.arg(4).arg(6).arg(QStringLiteral("hwi.%1").arg(id));
-    }
+    const QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::routingLoopRows(stored, twoAmplifiers);
     QVERIFY(m_rig->open(rows));
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
@@ -593,6 +558,103 @@ void TestSimulation::routingLoopIsTheBuildError()
     QCOMPARE(failed.first().first().toString(), QStringLiteral("AudioSystemInconsistency:Routing loop"));
     QCOMPARE(simulation->lastBuildError(), QStringLiteral("AudioSystemInconsistency:Routing loop"));
     QVERIFY(simulation->currentSystem().speakers.isEmpty());
+}
+
+void TestSimulation::matrixFeedReachesOverEveryHop_data()
+{
+    // The system hangs off output 0 of amplifier 4; the virtual matrix feeds
+    // every hardware input of the first amplifier of the row.
+    QTest::addColumn<bool>("secondInputUnconnected");
+    QTest::addColumn<bool>("throughAnotherAmplifier");
+    QTest::newRow("one amplifier, one input") << false << false;
+    QTest::newRow("two inputs, the second unconnected") << true << false;
+    QTest::newRow("matrix to amplifier 6 to amplifier 4") << false << true;
+}
+
+void TestSimulation::matrixFeedReachesOverEveryHop()
+{
+    QFETCH(bool, secondInputUnconnected);
+    QFETCH(bool, throughAnotherAmplifier);
+    QString error;
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
+    QVERIFY2(user, qPrintable(error));
+    const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
+    if (secondInputUnconnected)
+        m_rig->library.routes = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;");
+    for (int amplifier : throughAnotherAmplifier ? QVector<int>{4, 6} : QVector<int>{4})
+        rows << SimulationTest::amplifierRows(amplifier, stored);
+    rows << SimulationTest::routingRow(4, QStringLiteral("amp.0"), 5,
+                                       secondInputUnconnected ? QStringLiteral("component.0.0")
+                                                              : QStringLiteral("component.0"));
+    for (int id = 0; id <= 25; ++id) {
+        const QString input = QStringLiteral("hwi.%1").arg(id);
+        if (throughAnotherAmplifier)
+            rows << SimulationTest::routingRow(6, QStringLiteral("amp.0"), 4, input);
+        rows << SimulationTest::routingRow(1, QStringLiteral("vm.direct"), throughAnotherAmplifier ? 6 : 4, input);
+    }
+    // A programme signal: the matrix's channels get the input level at which
+    // the system reaches its limit.
+    rows << QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;");
+    m_rig->offerExcitationSpectra();
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QVERIFY(simulation->inputSignal());
+    QVERIFY(simulation->lastBuildError().isEmpty());
+    // The chain in front of the system's fed input (speaker input 0).
+    const std::vector<double> omegas{2.0 * M_PI * 100.0, 2.0 * M_PI * 1000.0, 2.0 * M_PI * 8000.0};
+    const auto fedChain = [simulation, &omegas]() {
+        const Pxl::Simulation::ExtendedSystem &current = simulation->currentSystem();
+        QVector<std::complex<double>> response;
+        if (!current.speakers.contains(5))
+            return response;
+        const auto chain = current.audioSystem.chainFilter(current.speakers.value(5).input(0), false);
+        for (double omega : omegas)
+            response.append(chain->response(omega));
+        return response;
+    };
+    const QVector<std::complex<double>> fed = fedChain();
+    QCOMPARE(fed.size(), 3);
+    for (const std::complex<double> &value : fed)
+        QVERIFY(std::abs(value) > 0.0);
+    qDebug() << "fed" << std::abs(fed[1]) << simulation->currentSystem().analogInputLevels.value(0).level;
+    if (secondInputUnconnected) {
+        // Fed from the same amplifier output, as with a single input: the
+        // fed input's chain stays as it was.
+        QSignalSpy rewired(simulation, &Pxl::Simulation::audioSystemChanged);
+        Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+        devices->routingModel()->connectPorts(devices->deviceObjectAt(devices->rowOfId(4)), QStringLiteral("amp.0"),
+                                              devices->deviceObjectAt(devices->rowOfId(5)),
+                                              QStringLiteral("component.0.1"));
+        QVERIFY(rewired.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+        const QVector<std::complex<double>> both = fedChain();
+        QCOMPARE(both.size(), fed.size());
+        for (int i = 0; i < fed.size(); ++i)
+            QVERIFY2(std::abs(both[i] - fed[i]) <= 1e-12 * std::abs(both[i]),
+                     qPrintable(QStringLiteral("%1 rad/s: |%2| instead of |%3|")
+                                    .arg(omegas[std::size_t(i)])
+                                    .arg(std::abs(fed[i]))
+                                    .arg(std::abs(both[i]))));
+    }
+
+    // The matrix's signal reaches the input: muting the matrix's outputs
+    // silences it.
+    Pxl::VirtualMatrixObject *matrix = m_rig->manager->devicesModel()->virtualMatrix();
+    QVERIFY(matrix && matrix->activePreset());
+    Pxa::DPreset *matrixPreset = matrix->activePreset();
+    const int outputs = matrixPreset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"));
+    QVERIFY(outputs > 0);
+    QSignalSpy rebuilt(simulation, &Pxl::Simulation::audioSystemChanged);
+    for (int u = 0; u < outputs; ++u)
+        QVERIFY(matrixPreset->setValue(
+            Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), u).child(QStringLiteral("mute")), true));
+    QVERIFY(rebuilt.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    for (const std::complex<double> &value : fedChain())
+        QCOMPARE(std::abs(value), 0.0);
 }
 
 namespace {
