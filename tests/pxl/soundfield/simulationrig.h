@@ -41,6 +41,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace SimulationTest {
@@ -50,12 +51,15 @@ constexpr double kPistonSpacing = 0.05;
 
 // Piston i of the column sits i * spacing above the component's origin,
 // facing +x.
-inline Pxa::CompositeRadiator pistonColumn(int count)
+// A rating (maximum power times impedance, V^2) lets an input signal find
+// the level at which the pistons reach it.
+inline Pxa::CompositeRadiator pistonColumn(int count, std::optional<double> ratedVoltageSquared = std::nullopt)
 {
     Pxa::CompositeRadiator column;
     for (int i = 0; i < count; ++i) {
         auto piston = std::make_unique<Pxa::PistonRadiator>(kPistonRadius);
         piston->setPlacement(Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, kPistonSpacing * i}, false));
+        piston->setRatedVoltageSquared(ratedVoltageSquared);
         column.addRadiator(std::move(piston));
     }
     return column;
@@ -93,6 +97,8 @@ public:
     // bottom component up.
     bool beamFromBottom = false;
     std::atomic<int> pistons{8};
+    // The pistons' rating; none unless a test sets one before the builds.
+    std::optional<double> pistonRating;
     std::atomic<bool> failing{false};
     std::atomic<int> builds{0};
     QVector<QVector<int>> routes;
@@ -176,6 +182,7 @@ public:
         auto *self = const_cast<PistonSpeakerLibrary *>(this);
         ++self->builds;
         const int count = pistons;
+        const std::optional<double> rating = pistonRating;
         const bool fail = failing;
         if (type == QLatin1String("BL.box")) {
             Pxa::CompositeRadiator box;
@@ -203,11 +210,11 @@ public:
             return self->held.last().future();
         }
         Pxa::DeferredFuture<Pxa::CompositeRadiator> radiator;
-        QtConcurrent::run([radiator, count, fail]() mutable {
+        QtConcurrent::run([radiator, count, rating, fail]() mutable {
             if (fail)
                 radiator.fail(Pxa::Exception(QStringLiteral("Measurement of PA.line cannot be read")));
             else
-                radiator.complete(pistonColumn(count));
+                radiator.complete(pistonColumn(count, rating));
         });
         return radiator.future();
     }

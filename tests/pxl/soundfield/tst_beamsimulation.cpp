@@ -7,13 +7,20 @@
 // and two mirrored systems cancel where a delay puts them out of phase.
 #include "simulationrig.h"
 
+#include "pxa/dsp/minimumphase.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/scenario/autoeqobject.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "support/pythonoracle.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
@@ -72,6 +79,7 @@ private slots:
     void processorSettingsMoveTheSound_data();
     void processorSettingsMoveTheSound();
     void mirroredSystemsCancelWhenOneIsDelayed();
+    void autoEqOfALineFollowsItsProcessor();
 
 private:
     bool enableAndWait();
@@ -107,6 +115,9 @@ bool TestBeamSimulation::setAndWait(Pxl::BeamLoudspeakerSystemObject *system,
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     for (const QPair<Pxa::TIAddr, QVariant> &value : values) {
+        // A value the item holds already changes nothing.
+        if (system->beamPreset()->value(value.first) == value.second)
+            continue;
         if (!system->beamPreset()->setValue(value.first, value.second)) {
             qWarning().noquote() << "not set:" << value.first.toString();
             return false;
@@ -165,7 +176,10 @@ void TestBeamSimulation::channelsDriveTheirElements()
         QVERIFY(setAndWait(system, mutes));
         const QPoint element = driven[k];
         const double gain = std::pow(10.0, gains[element.x() + (groundStack ? 1 : 0)] / 20.0);
-        const QVector3D position(0.0f, 0.0f, float(-SimulationTest::kBeamElementDrop * element.y()));
+        // A ground stack's boxes stand on their base, turned over: element 1
+        // lies kBeamElementDrop above element 0.
+        const double drop = groundStack ? -SimulationTest::kBeamElementDrop : SimulationTest::kBeamElementDrop;
+        const QVector3D position(0.0f, 0.0f, float(-drop * element.y()));
         for (const QVector3D &point : points) {
             const Pxa::AudioSystem::Pressures p = simulation->speakerPressureAt(point, system, grid);
             QCOMPARE(int(p.size()), 65);
@@ -309,6 +323,130 @@ void TestBeamSimulation::mirroredSystemsCancelWhenOneIsDelayed()
         QVERIFY2(std::abs(change - expected) < 0.01,
                  qPrintable(QStringLiteral("%1 Hz: %2 dB instead of %3 dB").arg(frequencies[i]).arg(change).arg(expected)));
     }
+}
+
+namespace {
+
+// The mean magnitude of a curve on the standard grid over the points from
+// 750 Hz up to (without) the one at 1500 Hz: 256 .. 511.
+double beamTestMidband(const QVector<double> &curve)
+{
+    double sum = 0.0;
+    for (int k = 256; k < 512; ++k)
+        sum += std::abs(curve.value(k));
+    return sum / 256.0;
+}
+
+Pxl::Orv::AutoEqCurves beamTestCurves(Pxl::Simulation *simulation, Pxl::AutoEqObject *autoEq)
+{
+    const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
+    if (!beamTestSettled(curves) || curves.isCanceled() || curves.resultCount() < 1)
+        return {};
+    return curves.result();
+}
+
+} // namespace
+
+void TestBeamSimulation::autoEqOfALineFollowsItsProcessor()
+{
+    // The line belongs to auto-EQ 1, judged at the listener position "FOH"
+    // (20, 0, 1.7).
+    const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
+    QStringList rows = SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, 0, 5, boxes);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;")
+         << QStringLiteral("UPDATE auto_eq SET listener_object_id = 1 WHERE id = 1;");
+    QVERIFY(m_rig->open(rows));
+    Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, 5);
+    QVERIFY(system && system->beamPreset());
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(
+        m_rig->manager->autoEqsModel()->objectAt(m_rig->manager->autoEqsModel()->rowOfId(1)));
+    QVERIFY(autoEq);
+    const QVector3D foh(20.0f, 0.0f, 1.7f);
+    const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::standard();
+    // The source curve is what the line radiates at the listener, over its
+    // midband mean; the pressures pass through single precision, hence 1e-5.
+    const auto radiates = [&]() -> QVector<double> {
+        QVector<double> magnitudes;
+        for (const std::complex<double> &p : simulation->speakerPressureAt(foh, system, grid))
+            magnitudes.append(std::abs(p));
+        const double midband = beamTestMidband(magnitudes);
+        for (double &m : magnitudes)
+            m /= midband;
+        return magnitudes;
+    };
+    const auto agrees = [](const Pxl::Orv::AutoEqCurves &curves, const QVector<double> &radiated) {
+        if (curves.sourceCurve.size() != radiated.size())
+            return QStringLiteral("%1 points instead of %2").arg(curves.sourceCurve.size()).arg(radiated.size());
+        for (int k = 1; k < radiated.size(); ++k) {
+            if (std::abs(curves.sourceCurve[k] - radiated[k]) > 1e-5 * radiated[k])
+                return QStringLiteral("%1 Hz: %2 instead of %3")
+                    .arg(k * 48000.0 / 16384.0)
+                    .arg(curves.sourceCurve[k])
+                    .arg(radiated[k]);
+        }
+        return QString();
+    };
+    const Pxl::Orv::AutoEqCurves flat = beamTestCurves(simulation, autoEq);
+    QString disagreement = agrees(flat, radiates());
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+
+    // A bell of +6 dB at 8 kHz (Q 4) on every output of the processor, as
+    // the device editor sets it: the source curve rises by the bell's gain
+    // there and stays where the bell does not reach.
+    QVector<QPair<Pxa::TIAddr, QVariant>> bands;
+    for (int k = 0; k < 4; ++k) {
+        const Pxa::TIAddr output = beamTestChannel(QStringLiteral("output"), k);
+        system->beamPreset()->setChildCount(output, QStringLiteral("eq"), 1);
+        const Pxa::TIAddr band = output.child(QStringLiteral("eq"), 0);
+        bands.append({band.child(QStringLiteral("eqtype")), 4});
+        bands.append({band.child(QStringLiteral("frequency")), 8001.0});
+        bands.append({band.child(QStringLiteral("gain")), 6.0});
+        bands.append({band.child(QStringLiteral("quality")), 4.0});
+        bands.append({band.child(QStringLiteral("active")), true});
+    }
+    QVERIFY(setAndWait(system, bands));
+    const Pxl::Orv::AutoEqCurves bell = beamTestCurves(simulation, autoEq);
+    disagreement = agrees(bell, radiates());
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+    // Both curves are over their own midband mean, which the bell raises by
+    // about 0.007 dB: compared with 100 Hz (point 34), where a bell of Q 4 at
+    // 8 kHz adds 5e-5 dB, point 2731 (8000.98 Hz, 0.02 Hz from the centre)
+    // rises by the bell's 6 dB; 0.03 dB leaves room for the way the bell's
+    // coefficients are made (an RBJ bell gives 6.0000 dB there).
+    const auto rise = [&](int k) { return 20.0 * std::log10(bell.sourceCurve[k] / flat.sourceCurve[k]); };
+    QVERIFY2(std::abs(rise(2731) - rise(34) - 6.0) < 0.03, qPrintable(QString::number(rise(2731) - rise(34))));
+    QVERIFY2(std::abs(rise(384) - rise(34)) < 0.03, qPrintable(QString::number(rise(384) - rise(34))));
+
+    // The model curve an EQ or a FIR realises is made from that source.
+    QCOMPARE(bell.modelCurve.size(), bell.sourceCurve.size());
+    QCOMPARE(bell.modelCurve, Pxl::autoEqModelCurveOrEmpty(autoEq->config(), bell.sourceCurve, bell.grid));
+    bool someGain = false;
+    for (double gain : bell.modelCurve) {
+        QVERIFY(std::isfinite(gain));
+        someGain = someGain || gain > 0.0;
+    }
+    QVERIFY(someGain);
+    // Its FIR of 1024 taps follows it: against NumPy, the FIR's magnitude is
+    // the model curve over its 750 .. 1500 Hz mean within 0.5 dB from 100 Hz
+    // to 10 kHz (as the auto-EQ page's own design is checked).
+    const arma::vec magnitudes(bell.modelCurve.data(), arma::uword(bell.modelCurve.size()));
+    const Pxa::FirFilterPtr fir = Pxa::makeMinimumPhaseFir(magnitudes, bell.grid, 1024, grid);
+    QVERIFY(fir);
+    QJsonArray taps, model;
+    for (float tap : fir->taps())
+        taps.append(double(tap));
+    for (double value : bell.modelCurve)
+        model.append(value);
+    const QJsonObject input{{"taps", taps},     {"model", model}, {"points", int(bell.grid.pointCount)},
+                            {"rate", 48000.0}, {"from", 100.0},  {"to", 10000.0}};
+    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(
+        qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/gui/scenario/autoeq_fir_response.py"),
+        QJsonDocument(input));
+    QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+    const double deviation = out.json.object().value("max_db").toDouble();
+    QVERIFY2(deviation < 0.5, qPrintable(QString::number(deviation)));
 }
 
 HALCYRA_TEST_MAIN(TestBeamSimulation)

@@ -22,6 +22,7 @@
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/routingmodel.h"
+#include "pxl/scenario/routingobject.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
@@ -598,6 +599,7 @@ void TestSimulation::matrixFeedReachesOverEveryHop()
     // the system reaches its limit.
     rows << QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;");
     m_rig->offerExcitationSpectra();
+    m_rig->library.pistonRating = 200.0 * 8.0;
     QVERIFY(m_rig->open(rows));
     QVERIFY(enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
@@ -619,25 +621,40 @@ void TestSimulation::matrixFeedReachesOverEveryHop()
     QCOMPARE(fed.size(), 3);
     for (const std::complex<double> &value : fed)
         QVERIFY(std::abs(value) > 0.0);
-    qDebug() << "fed" << std::abs(fed[1]) << simulation->currentSystem().analogInputLevels.value(0).level;
-    if (secondInputUnconnected) {
-        // Fed from the same amplifier output, as with a single input: the
-        // fed input's chain stays as it was.
+    // The matrix channel's level is the one at which the system reaches its
+    // rating, whatever lies between: fed alike as by one amplifier into
+    // every input, the fed input's chain is the same.
+    if (secondInputUnconnected || throughAnotherAmplifier) {
         QSignalSpy rewired(simulation, &Pxl::Simulation::audioSystemChanged);
         Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
-        devices->routingModel()->connectPorts(devices->deviceObjectAt(devices->rowOfId(4)), QStringLiteral("amp.0"),
-                                              devices->deviceObjectAt(devices->rowOfId(5)),
-                                              QStringLiteral("component.0.1"));
+        Pxl::RoutingModel *routing = devices->routingModel();
+        Pxl::DeviceObject *amplifier = devices->deviceObjectAt(devices->rowOfId(4));
+        if (secondInputUnconnected)
+            routing->connectPorts(amplifier, QStringLiteral("amp.0"), devices->deviceObjectAt(devices->rowOfId(5)),
+                                  QStringLiteral("component.0.1"));
+        if (throughAnotherAmplifier) {
+            for (int row = routing->rowCount() - 1; row >= 0; --row) {
+                auto *entry = qobject_cast<Pxl::RoutingObject *>(routing->objectAt(row));
+                if (entry && entry->value(QStringLiteral("out_device_id")).toInt() == 6)
+                    QVERIFY(routing->removeRows(row, 1));
+            }
+            for (int id = 0; id <= 25; ++id)
+                routing->connectPorts(devices->virtualMatrix(), QStringLiteral("vm.direct"), amplifier,
+                                      QStringLiteral("hwi.%1").arg(id));
+        }
         QVERIFY(rewired.wait(30000));
         QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
-        const QVector<std::complex<double>> both = fedChain();
-        QCOMPARE(both.size(), fed.size());
+        const QVector<std::complex<double>> single = fedChain();
+        QCOMPARE(single.size(), fed.size());
+        // The limit is found over different chains (one amplifier more or
+        // less) and passes through dB and back: 1e-7 of the value (1e-6 dB)
+        // leaves room for their rounding.
         for (int i = 0; i < fed.size(); ++i)
-            QVERIFY2(std::abs(both[i] - fed[i]) <= 1e-12 * std::abs(both[i]),
+            QVERIFY2(std::abs(std::abs(single[i]) - std::abs(fed[i])) <= 1e-7 * std::abs(single[i]),
                      qPrintable(QStringLiteral("%1 rad/s: |%2| instead of |%3|")
                                     .arg(omegas[std::size_t(i)])
-                                    .arg(std::abs(fed[i]))
-                                    .arg(std::abs(both[i]))));
+                                    .arg(std::abs(fed[i]), 0, 'g', 17)
+                                    .arg(std::abs(single[i]), 0, 'g', 17)));
     }
 
     // The matrix's signal reaches the input: muting the matrix's outputs
