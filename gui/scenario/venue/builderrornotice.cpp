@@ -20,6 +20,8 @@ BuildErrorNotice::BuildErrorNotice(QWidget *canvas)
     setAutoFillBackground(true);
     setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     setMargin(6);
+    // The objects beneath stay within reach of the mouse.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     if (canvas)
         canvas->installEventFilter(this);
