@@ -30,9 +30,13 @@
 #include "support/installeddsplibrary.h"
 #include "support/scenariofiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -272,6 +276,19 @@ private:
     QStringList m_lines;
 };
 
+// Waits until the future has ended (finished or canceled).
+template<typename T>
+bool settled(const QFuture<T> &future, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!future.isFinished() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the future's own deliveries run.
+    QCoreApplication::processEvents();
+    return future.isFinished();
+}
+
 // The rows of a loudspeaker system of PA.line components at a position.
 inline QStringList systemRows(int id, double x, double y, double z, double dirPhi, int components = 1,
                               int filterSetting = 0)
@@ -407,6 +424,17 @@ public:
         }
         manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
         return manager && manager->loadState() == Pxl::ScenarioDbManager::Ready && simulation();
+    }
+
+    // Switches the simulation on and waits for its first model.
+    bool enableAndWait()
+    {
+        Pxl::Simulation *simulation = this->simulation();
+        if (!simulation)
+            return false;
+        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+        simulation->setSimulationEnabled(true);
+        return changed.wait(30000) && !simulation->isBuilding();
     }
 
     Pxl::Simulation *simulation() const

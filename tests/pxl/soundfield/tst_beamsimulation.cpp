@@ -17,7 +17,6 @@
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,17 +30,6 @@
 using SimulationTest::Rig;
 
 namespace {
-
-template<typename T>
-bool beamTestSettled(const QFuture<T> &future, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-    return future.isFinished();
-}
 
 Pxl::BeamLoudspeakerSystemObject *beamTestSystem(Rig &rig, int id)
 {
@@ -82,7 +70,6 @@ private slots:
     void autoEqOfALineFollowsItsProcessor();
 
 private:
-    bool enableAndWait();
     // Sets a value of the system's processor as its device editor does and
     // waits for the rebuilt model.
     bool setAndWait(Pxl::BeamLoudspeakerSystemObject *system, const QVector<QPair<Pxa::TIAddr, QVariant>> &values);
@@ -99,14 +86,6 @@ void TestBeamSimulation::cleanup()
 {
     QThreadPool::globalInstance()->waitForDone();
     m_rig.reset();
-}
-
-bool TestBeamSimulation::enableAndWait()
-{
-    Pxl::Simulation *simulation = m_rig->simulation();
-    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-    simulation->setSimulationEnabled(true);
-    return changed.wait(30000) && !simulation->isBuilding() && simulation->lastBuildError().isEmpty();
 }
 
 bool TestBeamSimulation::setAndWait(Pxl::BeamLoudspeakerSystemObject *system,
@@ -159,7 +138,7 @@ void TestBeamSimulation::channelsDriveTheirElements()
     QVERIFY(m_rig->open(rows));
     Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, 5);
     QVERIFY(system && system->beamPreset());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector<QVector3D> points{{10.0f, 0.0f, 0.0f}, {3.0f, 1.0f, -4.0f}};
     const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::withPoints(48000.0, 65);
@@ -235,7 +214,7 @@ void TestBeamSimulation::processorSettingsMoveTheSound()
     QVERIFY(m_rig->open(SimulationTest::beamSystemRows(*m_rig->registry(), 5, 1, 2, 6, boxes)));
     Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, 5);
     QVERIFY(system && system->beamPreset());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(2, 4));
     const QVector3D listener(21.0f, -3.0f, 1.7f);
@@ -244,7 +223,7 @@ void TestBeamSimulation::processorSettingsMoveTheSound()
     const Pxa::AudioSystem::Pressures before = simulation->speakerPressureAt(listener, system, grid);
     const QFuture<double> levelBefore = simulation->speakerSpl(listener, system);
     const QFuture<double> arrivalBefore = simulation->arrivalTime(listener, system);
-    QVERIFY(beamTestSettled(levelBefore) && beamTestSettled(arrivalBefore));
+    QVERIFY(SimulationTest::settled(levelBefore) && SimulationTest::settled(arrivalBefore));
     QVERIFY(beamTestMaxAbs(before) > 0.0);
     QVERIFY(std::isfinite(arrivalBefore.result()));
 
@@ -257,7 +236,7 @@ void TestBeamSimulation::processorSettingsMoveTheSound()
     const Pxa::AudioSystem::Pressures after = simulation->speakerPressureAt(listener, system, grid);
     const QFuture<double> levelAfter = simulation->speakerSpl(listener, system);
     const QFuture<double> arrivalAfter = simulation->arrivalTime(listener, system);
-    QVERIFY(beamTestSettled(levelAfter) && beamTestSettled(arrivalAfter));
+    QVERIFY(SimulationTest::settled(levelAfter) && SimulationTest::settled(arrivalAfter));
     QCOMPARE(after.size(), before.size());
 
     // p_after(ω) = factor(ω) p_before(ω) at every frequency of the grid; the
@@ -302,18 +281,18 @@ void TestBeamSimulation::mirroredSystemsCancelWhenOneIsDelayed()
     QVERIFY(m_rig->open(rows));
     Pxl::BeamLoudspeakerSystemObject *first = beamTestSystem(*m_rig, 5);
     QVERIFY(first && first->beamPreset() && beamTestSystem(*m_rig, 6));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector3D listener(18.0f, 0.0f, 1.7f);
     const QVector<double> frequencies{501.0, 250.0, 125.0};
     const QFuture<Pxl::Simulation::Curve> before = simulation->spectrumCurve(listener, frequencies);
-    QVERIFY(beamTestSettled(before));
+    QVERIFY(SimulationTest::settled(before));
     QVector<QPair<Pxa::TIAddr, QVariant>> delays;
     for (int k = 0; k < 4; ++k)
         delays.append({beamTestChannel(QStringLiteral("output"), k).child(QStringLiteral("delay")), 48});
     QVERIFY(setAndWait(first, delays));
     const QFuture<Pxl::Simulation::Curve> after = simulation->spectrumCurve(listener, frequencies);
-    QVERIFY(beamTestSettled(after));
+    QVERIFY(SimulationTest::settled(after));
     QCOMPARE(after.result().size(), frequencies.size());
     for (int i = 0; i < frequencies.size(); ++i) {
         const double expected = 20.0 * std::log10(std::abs(std::cos(M_PI * frequencies[i] * 0.001)));
@@ -340,7 +319,7 @@ double beamTestMidband(const QVector<double> &curve)
 Pxl::Orv::AutoEqCurves beamTestCurves(Pxl::Simulation *simulation, Pxl::AutoEqObject *autoEq)
 {
     const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
-    if (!beamTestSettled(curves) || curves.isCanceled() || curves.resultCount() < 1)
+    if (!SimulationTest::settled(curves) || curves.isCanceled() || curves.resultCount() < 1)
         return {};
     return curves.result();
 }
@@ -358,7 +337,7 @@ void TestBeamSimulation::autoEqOfALineFollowsItsProcessor()
     QVERIFY(m_rig->open(rows));
     Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, 5);
     QVERIFY(system && system->beamPreset());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(
         m_rig->manager->autoEqsModel()->objectAt(m_rig->manager->autoEqsModel()->rowOfId(1)));

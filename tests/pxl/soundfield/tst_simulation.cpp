@@ -46,19 +46,6 @@ namespace {
 const QString kSimulationTestBuilding = QStringLiteral("Building AudioSystem...");
 const QString kSimulationTestTossed = QStringLiteral("Audio system is cancelled... toss it!");
 
-// Waits until the future has ended (finished or canceled).
-template<typename T>
-bool simulationTestSettled(const QFuture<T> &future, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // Let the future's own deliveries run.
-    QCoreApplication::processEvents();
-    return future.isFinished();
-}
-
 Pxl::LoudspeakerSystemObject *simulationTestFirstSystem(Rig &rig)
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
@@ -117,7 +104,6 @@ private slots:
 
 private:
     bool openOneSystem(int pistons = 8);
-    bool enableAndWait();
     // The scenario's excitation spectrum is none: a change of the ls row's
     // position is an ordinary audio-relevant change.
     void nudge(double x);
@@ -142,14 +128,6 @@ bool TestSimulation::openOneSystem(int pistons)
     return m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0));
 }
 
-bool TestSimulation::enableAndWait()
-{
-    Pxl::Simulation *simulation = m_rig->simulation();
-    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-    simulation->setSimulationEnabled(true);
-    return changed.wait(30000) && !simulation->isBuilding();
-}
-
 void TestSimulation::nudge(double x)
 {
     simulationTestFirstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
@@ -158,7 +136,7 @@ void TestSimulation::nudge(double x)
 void TestSimulation::burstOfChangesGivesOneBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -186,7 +164,7 @@ void TestSimulation::burstOfChangesGivesOneBuild()
 void TestSimulation::unchangedInputSignalAsksNothing()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy input(simulation, &Pxl::Simulation::inputSignalChanged);
     // The scenario offers no spectra: every selection is "none", as before.
@@ -203,7 +181,7 @@ void TestSimulation::unchangedInputSignalAsksNothing()
 void TestSimulation::transitionDefersTheBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -224,7 +202,7 @@ void TestSimulation::transitionDefersTheBuild()
 void TestSimulation::switchingOffCancelsTheBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -249,7 +227,7 @@ void TestSimulation::switchingOffCancelsTheBuild()
 void TestSimulation::newerChangeOvertakesARunningBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -274,7 +252,7 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
 void TestSimulation::queriesDuringAndAfterABuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -284,23 +262,23 @@ void TestSimulation::queriesDuringAndAfterABuild()
     const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     const QFuture<Pxl::Simulation::Curve> duringCurve = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 2);
     const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
-    QVERIFY(simulationTestSettled(during));
-    QVERIFY(simulationTestSettled(duringSpeaker));
-    QVERIFY(simulationTestSettled(duringCurve));
+    QVERIFY(SimulationTest::settled(during));
+    QVERIFY(SimulationTest::settled(duringSpeaker));
+    QVERIFY(SimulationTest::settled(duringCurve));
     QVERIFY(during.isCanceled());
     QVERIFY(duringSpeaker.isCanceled());
     QVERIFY(duringCurve.isCanceled());
     QVERIFY(duringArrival.isCanceled());
     QVERIFY(changed.wait(30000));
     const QFuture<double> after = simulation->splValues(points);
-    QVERIFY(simulationTestSettled(after));
+    QVERIFY(SimulationTest::settled(after));
     QVERIFY(!after.isCanceled());
     const QList<double> levels = after.results();
     QCOMPARE(levels.size(), points.size());
     for (double level : levels)
         QVERIFY2(level > 40.0 && level < 140.0, qPrintable(QString::number(level)));
     const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
-    QVERIFY(simulationTestSettled(speaker));
+    QVERIFY(SimulationTest::settled(speaker));
     QVERIFY(!speaker.isCanceled());
     QVERIFY(speaker.result() > 40.0);
 }
@@ -311,13 +289,13 @@ void TestSimulation::disabledComputationsAreNeutral()
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(!simulation->isSimulationEnabled());
     const QFuture<double> map = simulation->splValues(simulationTestGridPoints(2, 3));
-    QVERIFY(simulationTestSettled(map));
+    QVERIFY(SimulationTest::settled(map));
     QCOMPARE(map.results(), (QList<double>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
     const QFuture<Pxl::Simulation::Curve> curve = simulation->spectrumCurve(QVector3D(1, 0, 0), {100.0, 1000.0});
-    QVERIFY(simulationTestSettled(curve));
+    QVERIFY(SimulationTest::settled(curve));
     QVERIFY(curve.result().isEmpty());
     const QFuture<Pxl::Simulation::Curve> averaged = simulation->averagedBandSpectrumCurve({{QVector3D(1, 0, 0), 1.0}}, 2);
-    QVERIFY(simulationTestSettled(averaged));
+    QVERIFY(SimulationTest::settled(averaged));
     QVERIFY(averaged.result().isEmpty());
     QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
     QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
@@ -334,7 +312,7 @@ void TestSimulation::disabledComputationsAreNeutral()
 void TestSimulation::buildErrorStaysOutOfTheEventLoop()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -359,7 +337,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
 {
     QVERIFY(m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::systemRows(6, 0, 4, 0, 0)));
     Pxl::Simulation *simulation = m_rig->simulation();
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     QCOMPARE(simulation->currentSystem().speakers.size(), 2);
     // A build whose object is gone when its result arrives holds nothing.
     Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
@@ -370,7 +348,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
     const QFuture<Pxl::Simulation::ExtendedSystem> build =
         Pxl::buildAudioSystem(simulation, input, m_rig->manager->speakerLibrary());
     delete spare;
-    QVERIFY(simulationTestSettled(build));
+    QVERIFY(SimulationTest::settled(build));
     QVERIFY(!build.isCanceled());
     QVERIFY(build.result().speakers.isEmpty());
     QVERIFY(build.result().audioSystem.speakers().empty());
@@ -379,7 +357,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
 void TestSimulation::frequencyBandIsSetWithoutRebuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy band(simulation, &Pxl::Simulation::frequencyBandChanged);
     AcousticLog log;
@@ -486,7 +464,7 @@ void TestSimulation::mutedSystemsGetNoSpeaker()
     QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::systemRows(6, 0, 3, 0, 0);
     rows << QStringLiteral("UPDATE device_loudspeaker_system SET is_mute = 1 WHERE device_id = 6;");
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const Pxl::Simulation::ExtendedSystem &system = m_rig->simulation()->currentSystem();
     QCOMPARE(system.speakers.keys(), QList<int>{5});
     QCOMPARE(int(system.audioSystem.speakers().size()), 1);
@@ -527,7 +505,7 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
                              .toInt());
     QCOMPARE(input.routing.amplifiers.value(4).inputTypes, baseTypes);
     // The whole model builds: the amplifier's output drives the system.
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     QVERIFY(m_rig->simulation()->lastBuildError().isEmpty());
     QCOMPARE(int(m_rig->simulation()->currentSystem().audioSystem.dsps().size()), 2);
 }
@@ -601,7 +579,7 @@ void TestSimulation::matrixFeedReachesOverEveryHop()
     m_rig->offerExcitationSpectra();
     m_rig->library.pistonRating = 200.0 * 8.0;
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(simulation->inputSignal());
     QVERIFY(simulation->lastBuildError().isEmpty());
@@ -708,13 +686,13 @@ QVector<double> simulationTestModelLevels(int pistons, const std::vector<double>
 void TestSimulation::mapLevelsMatchTheNumpyModel()
 {
     QVERIFY(openOneSystem(12));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(0, 0);
     simulation->setFrequencyBand(band);
     const QVector<QVector3D> points = simulationTestGridPoints(6, 5);
     const QFuture<double> map = simulation->splValues(points);
-    QVERIFY(simulationTestSettled(map));
+    QVERIFY(SimulationTest::settled(map));
     QString error;
     const QVector<double> model = simulationTestModelLevels(12, band.frequencies, points, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -730,10 +708,10 @@ void TestSimulation::mapLevelsMatchTheNumpyModel()
 void TestSimulation::bandSpectrumMatchesTheNumpyModel()
 {
     QVERIFY(openOneSystem(6));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const QVector3D point(6.0f, 1.0f, 1.5f);
     const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(point, 2);
-    QVERIFY(simulationTestSettled(curve));
+    QVERIFY(SimulationTest::settled(curve));
     const Pxl::Simulation::Curve levels = curve.result();
     QCOMPARE(levels.size(), 10);
     for (int n = 0; n < levels.size(); ++n) {
@@ -757,12 +735,12 @@ void TestSimulation::arrivalTimeIsTravelPlusLatency()
     QStringList rows = SimulationTest::systemRows(5, 1, 2, 0.5, 30);
     rows.last().replace(QStringLiteral("'PA.line'"), QStringLiteral("'PA.point'"));
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const double c = 331.3 * std::sqrt(1.0 + 20.0 / 273.15);
     for (const QVector3D &point : {QVector3D(11, 2, 0.5), QVector3D(3, -1, 1.7), QVector3D(-20, 30, 4)}) {
         const QFuture<double> arrival = simulation->arrivalTime(point, simulationTestFirstSystem(*m_rig));
-        QVERIFY(simulationTestSettled(arrival));
+        QVERIFY(SimulationTest::settled(arrival));
         QVERIFY(!arrival.isCanceled());
         // Without DSPs the chain adds no latency: the analytic travel time,
         // within one sample of the 48 kHz impulse response.
@@ -805,7 +783,7 @@ void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
 void TestSimulation::averagedCurvesAreWeightedMeans()
 {
     QVERIFY(openOneSystem(4));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector<double> frequencies{63.0, 250.0, 1000.0, 4000.0};
     const QVector3D a(4, 0, 1), b(6, 2, 1);
@@ -814,7 +792,7 @@ void TestSimulation::averagedCurvesAreWeightedMeans()
     const QFuture<Pxl::Simulation::Curve> mean = simulation->averagedSpectrumCurve({{a, 0.25}, {b, 0.75}}, frequencies);
     const QFuture<Pxl::Simulation::Curve> single = simulation->averagedSpectrumCurve({{a, 1.0}}, frequencies);
     for (const auto &f : {atA, atB, mean, single})
-        QVERIFY(simulationTestSettled(f));
+        QVERIFY(SimulationTest::settled(f));
     QCOMPARE(single.result(), atA.result());
     for (int i = 0; i < frequencies.size(); ++i) {
         QCOMPARE(mean.result()[i].x(), frequencies[i]);
@@ -824,8 +802,8 @@ void TestSimulation::averagedCurvesAreWeightedMeans()
     // curve of that point (both sum the same band frequencies).
     const QFuture<Pxl::Simulation::Curve> bands = simulation->bandSpectrumCurve(a, 3);
     const QFuture<Pxl::Simulation::Curve> averagedBands = simulation->averagedBandSpectrumCurve({{a, 1.0}}, 3);
-    QVERIFY(simulationTestSettled(bands));
-    QVERIFY(simulationTestSettled(averagedBands));
+    QVERIFY(SimulationTest::settled(bands));
+    QVERIFY(SimulationTest::settled(averagedBands));
     QCOMPARE(averagedBands.result().size(), bands.result().size());
     for (int n = 0; n < bands.result().size(); ++n) {
         QCOMPARE(averagedBands.result()[n].x(), bands.result()[n].x());
@@ -850,14 +828,14 @@ void TestSimulation::bandCurveTypes()
     QFETCH(int, bandType);
     QFETCH(int, points);
     QVERIFY(openOneSystem(2));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const QFuture<Pxl::Simulation::Curve> averaged =
         m_rig->simulation()->averagedBandSpectrumCurve({{QVector3D(3, 0, 1), 1.0}}, bandType);
-    QVERIFY(simulationTestSettled(averaged));
+    QVERIFY(SimulationTest::settled(averaged));
     QCOMPARE(averaged.result().size(), points);
     if (points > 0) {
         const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(QVector3D(3, 0, 1), bandType);
-        QVERIFY(simulationTestSettled(curve));
+        QVERIFY(SimulationTest::settled(curve));
         QCOMPARE(curve.result().size(), points);
     }
 }
@@ -865,13 +843,13 @@ void TestSimulation::bandCurveTypes()
 void TestSimulation::listenerLevelAndAutoEqSeams()
 {
     QVERIFY(openOneSystem(4));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     // A listener position's level is the broadband band level.
     const QFuture<double> level = simulation->splAt(QVector3D(5, 0, 1));
     const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 0);
-    QVERIFY(simulationTestSettled(level));
-    QVERIFY(simulationTestSettled(broadband));
+    QVERIFY(SimulationTest::settled(level));
+    QVERIFY(SimulationTest::settled(broadband));
     QCOMPARE(level.result(), broadband.result().first().y());
     // An auto-EQ without a listener object: the neutral curves.
     auto *autoEqs = m_rig->manager->autoEqsModel();
@@ -879,7 +857,7 @@ void TestSimulation::listenerLevelAndAutoEqSeams()
     auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(autoEqs->objectAt(0));
     QVERIFY(autoEq);
     const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
-    QVERIFY(simulationTestSettled(curves));
+    QVERIFY(SimulationTest::settled(curves));
     QCOMPARE(curves.result().sourceCurve, QVector<double>(8193, 0.0));
     QCOMPARE(curves.result().modelCurve, QVector<double>(8193, 0.0));
     QCOMPARE(curves.result().grid.sampleRate, 48000.0);
@@ -907,13 +885,13 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
     rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;")
          << QStringLiteral("UPDATE auto_eq SET listener_object_id = 1 WHERE id = 1;");
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(m_rig->manager->autoEqsModel()->objectAt(
         m_rig->manager->autoEqsModel()->rowOfId(1)));
     QVERIFY(autoEq);
     const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
-    QVERIFY(simulationTestSettled(curves));
+    QVERIFY(SimulationTest::settled(curves));
     QVERIFY(!curves.isCanceled());
     const Pxl::Orv::AutoEqCurves result = curves.result();
     QCOMPARE(result.sourceCurve.size(), 8193);
@@ -936,13 +914,13 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
     auto *foh = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(listeners->rowOfId(1)));
     QVERIFY(foh);
     const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(20.0f, 0.0f, 1.7f), 0);
-    QVERIFY(simulationTestSettled(broadband));
+    QVERIFY(SimulationTest::settled(broadband));
     QTRY_COMPARE(foh->value(QStringLiteral("calc.spl_total")).toDouble(), broadband.result().first().y());
 
     // An area is sampled and its samples' levels averaged.
     autoEq->setValue(QStringLiteral("listener_object_id"), 2);
     const QFuture<Pxl::Orv::AutoEqCurves> area = simulation->computeAutoEqCurves(autoEq);
-    QVERIFY(simulationTestSettled(area));
+    QVERIFY(SimulationTest::settled(area));
     QCOMPARE(area.result().sourceCurve.size(), 8193);
     QVERIFY(std::abs(simulationTestMidband(area.result().sourceCurve) - 1.0) < 1e-9);
     QVERIFY(area.result().sourceCurve != result.sourceCurve);
@@ -951,7 +929,7 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
 void TestSimulation::editingWhileMapsRun()
 {
     QVERIFY(openOneSystem(24));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
     QVector<QFuture<double>> maps;
@@ -980,7 +958,7 @@ void TestSimulation::editingWhileMapsRun()
     for (const QFuture<double> &map : maps)
         QCOMPARE(map.results().size(), 400);
     for (const QFuture<double> &query : queries) {
-        QVERIFY(simulationTestSettled(query));
+        QVERIFY(SimulationTest::settled(query));
         QVERIFY(query.isCanceled() || query.results().size() == 4);
     }
     // The model ends as the last edit left the scenario.
