@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QString>
 #include <QVector3D>
 
 #include <complex>
@@ -41,6 +42,9 @@ public:
     // empty when there is none.
     virtual Response response(const QVector3D &point, Pxl::LoudspeakerSystemObject *system,
                               const Pxa::FrequencyGrid &grid) = 0;
+    // Why nothing can be computed: the error that ended the last build of
+    // the switched-on simulation; empty while there is none.
+    virtual QString buildError() const { return QString(); }
 
 signals:
     // The audio system was rebuilt.
@@ -48,4 +52,6 @@ signals:
     void frequencyBandChanged();
     // The input signal or the switch changed.
     void inputSignalChanged();
+    // buildError() may have changed.
+    void buildErrorChanged();
 };

@@ -223,7 +223,11 @@ DelayAlignmentModel::Value DelayAlignmentModel::value(const QList<Cell> &cells, 
         return Computing;
     if (future.resultCount() < 1)
         return Unavailable;
-    return future.result() * scale;
+    // No number (a silent system's sound never arrives): nothing to show.
+    const double result = future.result();
+    if (!std::isfinite(result))
+        return Unavailable;
+    return result * scale;
 }
 
 DelayAlignmentModel::Value DelayAlignmentModel::arrivalTime(int row) const

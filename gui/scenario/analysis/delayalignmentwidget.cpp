@@ -10,10 +10,12 @@
 #include "common/views/rowwisehoverdelegatedecorator.h"
 #include "common/views/rowwisehovertableview.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "scenario/analysis/alignmentsimulation.h"
 #include "scenario/analysis/delayalignmentcontrols.h"
 #include "scenario/analysis/delayalignmentfiltermodel.h"
 #include "scenario/analysis/delayalignmentmodel.h"
 #include "scenario/analysis/delayalignmentplot.h"
+#include "scenario/venue/builderrornotice.h"
 
 DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, AlignmentSimulation *simulation,
                                            QWidget *parent)
@@ -42,6 +44,7 @@ DelayAlignmentWidget::DelayAlignmentWidget(Pxl::ScenarioDbManager *manager, Alig
 
     m_table->setItemDelegate(new PxaGui::RowWiseHoverDelegateDecorator(new QStyledItemDelegate(m_table), m_table));
     m_controls = new DelayAlignmentControls(manager, m_plot->canvas());
+    (new BuildErrorNotice(m_plot->canvas()))->follow(simulation);
     m_proxy = new DelayAlignmentFilterModel(m_model, this);
     m_table->setModel(m_proxy);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -27,6 +27,10 @@ SimulationAlignment::SimulationAlignment(Pxl::Simulation *simulation, QObject *p
     connect(simulation, &Pxl::Simulation::audioSystemChanged, this, &AlignmentSimulation::audioSystemChanged);
     connect(simulation, &Pxl::Simulation::frequencyBandChanged, this, &AlignmentSimulation::frequencyBandChanged);
     connect(simulation, &Pxl::Simulation::inputSignalChanged, this, &AlignmentSimulation::inputSignalChanged);
+    // A build that fails or succeeds, and the switch, change what the views say.
+    connect(simulation, &Pxl::Simulation::audioSystemChanged, this, &AlignmentSimulation::buildErrorChanged);
+    connect(simulation, &Pxl::Simulation::inputSignalChanged, this, &AlignmentSimulation::buildErrorChanged);
+    connect(simulation, &Pxl::Simulation::buildFailed, this, &AlignmentSimulation::buildErrorChanged);
 }
 
 bool SimulationAlignment::isSimulationOn() const
@@ -80,4 +84,9 @@ AlignmentSimulation::Response SimulationAlignment::response(const QVector3D &poi
     if (!holds(system))
         return {};
     return m_simulation->speakerPressureAt(point, system, grid);
+}
+
+QString SimulationAlignment::buildError() const
+{
+    return isSimulationOn() ? m_simulation->lastBuildError() : QString();
 }

@@ -25,6 +25,8 @@ public:
     Response response(const QVector3D &point, Pxl::LoudspeakerSystemObject *system,
                       const Pxa::FrequencyGrid &grid) override;
 
+    QString buildError() const override;
+
 private:
     // Whether the current audio system holds the system.
     bool holds(Pxl::LoudspeakerSystemObject *system) const;

@@ -28,8 +28,10 @@
 #include "scenario/analysis/alignmentsimulation.h"
 #include "scenario/analysis/spectrumcontrols.h"
 #include "scenario/analysis/spectrumexports.h"
+#include "scenario/venue/builderrornotice.h"
 #include "scenario/venue/listenercurve.h"
 #include "scenario/venue/mappingprogressindicator.h"
+#include "scenario/venue/venuesimulation.h"
 #include "scenario/views/scenarioviewhelpers.h"
 
 namespace {
@@ -112,6 +114,7 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     , m_legend(new HideableLegend(this, true))
 {
     setObjectName(QStringLiteral("Spectrum"));
+    (new BuildErrorNotice(canvas()))->follow(venue);
     m_map = std::make_shared<ListenerMap>(this);
 
     // EqGui deletes its own curves, the spectrum its FIR curve, the legend

@@ -34,6 +34,10 @@ SimulationVenue::SimulationVenue(Pxl::Simulation *simulation, QObject *parent)
         return;
     connect(simulation, &Pxl::Simulation::audioSystemChanged, this, &VenueSimulation::audioSystemChanged);
     connect(simulation, &Pxl::Simulation::inputSignalChanged, this, &VenueSimulation::inputSignalChanged);
+    // A build that fails or succeeds, and the switch, change what the views say.
+    connect(simulation, &Pxl::Simulation::audioSystemChanged, this, &VenueSimulation::buildErrorChanged);
+    connect(simulation, &Pxl::Simulation::inputSignalChanged, this, &VenueSimulation::buildErrorChanged);
+    connect(simulation, &Pxl::Simulation::buildFailed, this, &VenueSimulation::buildErrorChanged);
     connect(simulation, &Pxl::Simulation::frequencyBandChanged, this, &VenueSimulation::frequencyBandChanged);
 }
 
@@ -84,4 +88,9 @@ QFuture<VenueSimulation::Spectrum> SimulationVenue::averageBandSpectrum(const We
 {
     return m_simulation ? m_simulation->averagedBandSpectrumCurve(simulationVenuePoints(points), int(bandType))
                         : simulationVenueCanceled<Spectrum>();
+}
+
+QString SimulationVenue::buildError() const
+{
+    return isSimulationEnabled() ? m_simulation->lastBuildError() : QString();
 }

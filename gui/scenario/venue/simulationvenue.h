@@ -25,6 +25,8 @@ public:
     QFuture<Spectrum> averageSpectrum(const WeightedPoints &points, const QVector<double> &frequencies) override;
     QFuture<Spectrum> averageBandSpectrum(const WeightedPoints &points, Pxa::Din::BandType bandType) override;
 
+    QString buildError() const override;
+
 private:
     QPointer<Pxl::Simulation> m_simulation;
 };

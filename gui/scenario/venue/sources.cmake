@@ -1,6 +1,8 @@
 target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/abstractspectrumcurveupdater.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abstractspectrumcurveupdater.h
+  ${CMAKE_CURRENT_LIST_DIR}/builderrornotice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/builderrornotice.h
   ${CMAKE_CURRENT_LIST_DIR}/listenerareaplotitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listenerareaplotitem.h
   ${CMAKE_CURRENT_LIST_DIR}/listenerareasideplotitem.cpp

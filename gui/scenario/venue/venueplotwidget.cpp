@@ -11,8 +11,10 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
+#include "scenario/venue/builderrornotice.h"
 #include "scenario/venue/plotitemhover.h"
 #include "scenario/venue/scenarioplotitem.h"
+#include "scenario/venue/venuesimulation.h"
 #include "common/plots/keptbordercanvas.h"
 
 VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
@@ -23,6 +25,8 @@ VenuePlotWidget::VenuePlotWidget(Pxl::ScenarioDbManager *manager, VenueSimulatio
     , m_grid(new QwtPlotGrid)
 {
     setCanvas(new KeptBorderCanvas(this));
+    // Where the map would be: why the sound field cannot be computed.
+    (new BuildErrorNotice(canvas()))->follow(simulation);
     m_savedCursor = canvas()->cursor();
     m_replotTimer.setSingleShot(true);
     m_replotTimer.setInterval(0);

@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointF>
+#include <QString>
 #include <QVector3D>
 #include <QVector>
 
@@ -42,6 +43,9 @@ public:
     // The same for the weighted average over the points.
     virtual QFuture<Spectrum> averageSpectrum(const WeightedPoints &points, const QVector<double> &frequencies) = 0;
     virtual QFuture<Spectrum> averageBandSpectrum(const WeightedPoints &points, Pxa::Din::BandType bandType) = 0;
+    // Why no level can be computed: the error that ended the last build of
+    // the switched-on simulation; empty while there is none.
+    virtual QString buildError() const { return QString(); }
 
 signals:
     // The audio system was rebuilt: levels and curves are to be computed anew.
@@ -49,4 +53,6 @@ signals:
     // The excitation signal or the switch changed.
     void inputSignalChanged();
     void frequencyBandChanged();
+    // buildError() may have changed.
+    void buildErrorChanged();
 };

@@ -20,8 +20,11 @@ QVector<RoutedInput> routedInputsOf(DeviceObject *object);
 // The input class of an object from the amplifier channels that feed it: 0
 // analog (or no inputs), 2 digital, 3 mixed or undetermined.
 int inputClassOfObject(DeviceObject *object);
-// The inputs (input code combined with the user input) by amplifier id.
-QMultiMap<int, int> inputIdsByAmplifier(DeviceObject *object);
+// Every amplifier input whose signal reaches the object through the routing,
+// over any number of amplifiers in a row, by amplifier id (input code
+// combined with the user input): inputs that nothing feeds, or that a source
+// without a DSP feeds, leave the others in the list.
+QMultiMap<int, int> feedingAmplifierInputs(DeviceObject *object);
 // The DSP channels (amplifier and input address in its preset) that feed the
 // object's inputs, each once, in input order; empty as soon as one input is
 // not fed by an amplifier with a DSP.

@@ -31,6 +31,7 @@
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/systemgeometry.h"
 #include "pxl/scenario/virtualmatrixobject.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxl {
 
@@ -141,6 +142,30 @@ Pxa::CompositeRadiatorPtr buildPlacedComposite(const SpeakerComponentRecord &com
     composite->setPlacement(component.placement);
     composite->setGainDb(component.gainDb);
     return composite;
+}
+
+// What wires a system with its own DSP: per component in order its element
+// count and the element each DSP channel drives, and whether the channels run
+// from the bottom component up (as the system's own channel list counts
+// them: a flown line of a description routed from the bottom, never a
+// ground stack, whose components already run upward).
+void buildBeamWiring(LoudspeakerSystemObject *system, const ScenarioSpeakerLibrary *library,
+                     LoudspeakerSystemRecord &record)
+{
+    if (!library || !record.hasOwnDsp())
+        return;
+    if (auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(system))
+        record.flyingRoutedFromBottom = beam->isComponentOrderReversed();
+    for (LoudspeakerComponentObject *component : system->components()) {
+        BeamComponentRecord entry;
+        if (component->category() == 0) {
+            const QString type = component->componentType();
+            entry.elementCount = library->componentElementNames(type).size();
+            for (const SpeakerComponentDescription::DspDefinition &dsp : library->componentDspDefinitions(type))
+                entry.channelRoutes.append(dsp.channelRoutes());
+        }
+        record.components.append(entry);
+    }
 }
 
 } // namespace
@@ -290,7 +315,8 @@ RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
         record.category = library ? library->systemCategory(system->systemType()) : 0;
         record.autoEqRow = system->autoEqRow();
         record.inputClass = inputClassOfObject(system);
-        const QMultiMap<int, int> inputs = inputIdsByAmplifier(system);
+        buildBeamWiring(system, library, record);
+        const QMultiMap<int, int> inputs = feedingAmplifierInputs(system);
         for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
             record.feedingInputs.append({it.key(), it.value()});
         snapshot.systems.insert(system->id(), record);

@@ -12,6 +12,7 @@
 #include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/treeitem.h"
 #include "pxl/acoustics/channeldspmodel.h"
+#include "pxl/acoustics/channelfilterstack.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/definitions/librarypresetsource.h"
@@ -228,7 +229,13 @@ Pxa::AudioSystem::DSP buildBeamSystemDsp(const Pxa::DPreset &devicePreset,
 {
     Pxa::AudioSystem::DSP dsp;
     Pxa::AudioSystem::DSP::Internal &model = dsp.internal();
-    model.inputFilters.push_back(buildChannelFilters(devicePreset, Pxa::TIAddr(), applyInputSignal, 1));
+    // The system's input channel, as its device editor shows and stores it
+    // (delay, gain, mute, polarity, EQ); a preset without one passes the
+    // signal unchanged.
+    const Pxa::TIAddr input = dspModelChannel(kInput, 0);
+    model.inputFilters.push_back(devicePreset.exists(input)
+                                     ? Pxa::FilterPtr(buildChannelFilters(devicePreset, input, applyInputSignal, 1))
+                                     : Pxa::FilterPtr(std::make_shared<ChannelFilterStack>()));
     const int outputCount = dspModelChildCount(devicePreset, kOutput);
     for (int i = 0; i < outputCount; ++i) {
         const Pxa::TIAddr address = dspModelChannel(kOutput, i);

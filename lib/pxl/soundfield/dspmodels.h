@@ -68,8 +68,9 @@ using SpeakerPresetLookup =
 Pxa::AudioSystem::DSP buildAmplifier2Dsp(const Pxa::DPreset &preset, const SpeakerPresetLookup &presetStore,
                                          bool applyInputSignal);
 
-// A beam-steering system from its device preset: one input, one output per
-// driver channel, every output fed by the input. channelDelayOffset gives
+// A beam-steering system from its device preset: one input (the preset's
+// first input channel), one output per driver channel, every output fed by
+// the input. channelDelayOffset gives
 // the offset of output index i (the system knows its DSP type).
 Pxa::AudioSystem::DSP buildBeamSystemDsp(const Pxa::DPreset &devicePreset,
                                          const std::function<double(int)> &channelDelayOffset,

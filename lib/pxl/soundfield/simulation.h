@@ -79,7 +79,8 @@ public:
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
     // When the system's sound arrives at the point, in seconds (its chain's
-    // latency plus the travel time, as the impulse response shows it).
+    // latency plus the travel time, as the impulse response shows it); NaN
+    // when no sound of it arrives (every channel muted).
     QFuture<double> arrivalTime(const QVector3D &point, QObject *system);
     // The complex pressure of one system at a point on the grid, without the
     // excitation; empty without a model of the system.

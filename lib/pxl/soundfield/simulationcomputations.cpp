@@ -8,9 +8,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <armadillo>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 
 #include "pxa/acoustics/precomputedaudiosystem.h"
 #include "pxa/core/exception.h"
@@ -221,6 +223,10 @@ QFuture<double> Simulation::arrivalTime(const QVector3D &point, QObject *system)
         const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::standard();
         const std::vector<double> omegas = computationGridOmegas(grid);
         const Pxa::AudioSystem::Pressures p = audio.speakerPressure(omegas, at, speaker, false);
+        // A system that radiates nothing there (every channel muted) has no
+        // onset to find: its sound never arrives.
+        if (std::none_of(p.cbegin(), p.cend(), [](const std::complex<double> &v) { return std::abs(v) > 0.0; }))
+            return std::numeric_limits<double>::quiet_NaN();
         arma::cx_vec spectrum(p.size());
         for (std::size_t k = 0; k < p.size(); ++k)
             spectrum[k] = p[k] * std::polar(1.0, -omegas[k] * shift);

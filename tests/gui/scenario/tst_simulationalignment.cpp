@@ -9,7 +9,13 @@
 #include <cmath>
 
 #include "pxl/scenario/devicesmodel.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
+#include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenariolistenermodel.h"
+#include "scenario/analysis/delayalignmentmodel.h"
 #include "pxl/soundfield/simulationrig.h"
 #include "scenario/analysis/simulationalignment.h"
 #include "support/widgettestmain.h"
@@ -80,6 +86,66 @@ private slots:
         rig.manager.reset();
         QVERIFY(!alignment.isSimulationOn());
         QVERIFY(alignment.level(at, system).isCanceled());
+    }
+
+    // Two lines with their own processors, mirrored about the plane of the
+    // listener "FOH" (20, 0, 1.7): their sound arrives at once. A delay of
+    // the outputs or of the input channel of one of them moves its arrival by
+    // that delay; a muted one has no arrival time at all.
+    void alignmentFollowsTheProcessors()
+    {
+        SimulationTest::Rig rig;
+        const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
+        QVERIFY(rig.open(SimulationTest::beamSystemRows(*rig.registry(), 5, 0, -3, 5, boxes)
+                         + SimulationTest::beamSystemRows(*rig.registry(), 6, 0, 3, 5, boxes)));
+        Pxl::DevicesModel *devices = rig.manager->devicesModel();
+        auto *moved = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(5)));
+        auto *reference =
+            qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(6)));
+        auto *listeners = rig.manager->listenerObjectsModel();
+        auto *foh = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(listeners->rowOfId(1)));
+        QVERIFY(moved && moved->beamPreset() && reference && foh);
+        Pxl::Simulation *simulation = rig.simulation();
+        SimulationAlignment alignment(simulation);
+        DelayAlignmentModel model(rig.manager.get(), &alignment);
+        QSignalSpy built(simulation, &Pxl::Simulation::audioSystemChanged);
+        simulation->setSimulationEnabled(true);
+        QVERIFY(built.wait(30000));
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(2, 4));
+        model.setReference(reference);
+        model.setListener(foh);
+        const auto cell = [&model, moved](int column) {
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (model.sourceAt(row) == moved)
+                    return model.index(row, column).data().toString();
+            }
+            return QStringLiteral("<no row>");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(cell(1), QStringLiteral("0.0 ms"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(2), QStringLiteral("0.0 dB"), 30000);
+
+        const struct
+        {
+            const char *tag;
+            int index;
+            const char *item;
+            QVariant value;
+            const char *delta;
+        } steps[] = {{"output", 0, "delay", 48, "1.0 ms"},     {"output", 1, "delay", 48, "1.0 ms"},
+                     {"output", 2, "delay", 48, "1.0 ms"},     {"output", 3, "delay", 48, "1.0 ms"},
+                     {"input", 0, "delay", 2400, "51.0 ms"}, {"input", 0, "mute", true, "-"}};
+        for (const auto &step : steps) {
+            QVERIFY(moved->beamPreset()->setValue(
+                Pxa::TIAddr::deviceRoot().child(QLatin1String(step.tag), step.index).child(QLatin1String(step.item)),
+                step.value));
+            // The first output alone delayed leaves the onset of the others.
+            if (QLatin1String(step.tag) == QLatin1String("output") && step.index < 3)
+                continue;
+            QTRY_COMPARE_WITH_TIMEOUT(cell(1), QLatin1String(step.delta), 30000);
+        }
+        // Silent: neither a time nor a class.
+        QCOMPARE(model.category(moved), DelayAlignmentModel::Unknown);
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 

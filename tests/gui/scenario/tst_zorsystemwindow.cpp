@@ -31,7 +31,11 @@
 #include "common/rescue/rescuepointsmodel.h"
 #include "common/views/rowwisehovertableview.h"
 #include "pxl/scenario/abstractpersistentobject.h"
+#include "pxl/db/storedpresetxml.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/routingmodel.h"
+#include "pxl/scenario/routingobject.h"
+#include "pxl/soundfield/simulationrig.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
@@ -47,6 +51,7 @@
 #include "scenario/editors/riggingplot.h"
 #include "scenario/editors/routingeditor.h"
 #include <QToolBox>
+#include "scenario/venue/builderrornotice.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/topviewwidget.h"
 #include "scenario/window/systemprojectmanagementui.h"
@@ -176,6 +181,7 @@ private slots:
     void viewsFollowTheEditedObject();
     void presetLibraryTab();
     void analysisViewsInTheWindow();
+    void buildErrorWhereTheSoundFieldWouldBe();
     void spectrumFollowsTheDeviceEditor();
     void rescuePoints();
     void loudspeakerEditorsInTheWindow();
@@ -733,6 +739,76 @@ void TestZorSystemWindow::analysisViewsInTheWindow()
     emit window.delayAlignmentWidget()->deviceDoubleClicked(device);
     QCOMPARE(deviceShown, device);
     QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+}
+
+// A routing loop stops the simulation's build: the top and side views, the
+// spectrum and the delay alignment view each say, where the sound field would
+// be, that it cannot be computed and why, until the loop is taken away.
+void TestZorSystemWindow::buildErrorWhereTheSoundFieldWouldBe()
+{
+    SimulationTest::Rig rig;
+    QString error;
+    const std::unique_ptr<Pxa::DPreset> user = rig.amplifierUserPreset(&error);
+    QVERIFY2(user, qPrintable(error));
+    const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
+    QVERIFY(rig.open(SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::routingLoopRows(stored, false)));
+    ScenarioWindowServices s;
+    s.scenario = rig.manager.get();
+    s.managerTitle = QStringLiteral("KL Halcyra");
+    ZorSystemWindow window(s, ScenarioWindowParts::placeholders());
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QVector<QPair<QWidget *, int>> views{{window.topView(), -1},
+                                               {window.sideView(), 0},
+                                               {window.spectrum(), 1},
+                                               {window.delayAlignmentWidget(), 2}};
+    const auto notice = [](QWidget *view) { return view->findChild<BuildErrorNotice *>(); };
+    for (const auto &view : views) {
+        QVERIFY(notice(view.first));
+        QVERIFY(!notice(view.first)->isVisible());
+    }
+
+    // Switched on in the top view, as a user does.
+    Pxl::Simulation *simulation = rig.simulation();
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    QTest::ignoreMessage(QtCriticalMsg, "Building the audio system failed: AudioSystemInconsistency:Routing loop");
+    auto *signalBox = window.topView()->findChild<QComboBox *>(QStringLiteral("signalBox"));
+    QVERIFY(signalBox);
+    signalBox->setCurrentIndex(signalBox->findData(2));
+    QVERIFY(simulation->isSimulationEnabled());
+    QVERIFY(failed.wait(30000));
+    const QString said =
+        QStringLiteral("The sound field cannot be computed: AudioSystemInconsistency:Routing loop");
+    QTabBar *bar = window.plotTabs()->tabBar();
+    for (const auto &view : views) {
+        if (view.second >= 0)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(view.second).center());
+        BuildErrorNotice *line = notice(view.first);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), said);
+        // Across the middle of the canvas, whole.
+        QWidget *canvas = line->parentWidget();
+        QVERIFY(canvas->rect().contains(line->geometry()));
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        settleForScreenshot(&window);
+        SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_build_error_%1").arg(view.first->objectName()));
+    }
+
+    // The loop taken away: the next build succeeds and every view is clear.
+    QSignalSpy built(simulation, &Pxl::Simulation::audioSystemChanged);
+    Pxl::RoutingModel *routing = rig.manager->devicesModel()->routingModel();
+    for (int row = routing->rowCount() - 1; row >= 0; --row) {
+        auto *entry = qobject_cast<Pxl::RoutingObject *>(routing->objectAt(row));
+        if (entry && entry->value(QStringLiteral("in_device_id")).toInt() == 4)
+            QVERIFY(routing->removeRows(row, 1));
+    }
+    QVERIFY(built.wait(30000));
+    QVERIFY(simulation->lastBuildError().isEmpty());
+    for (const auto &view : views)
+        QVERIFY(!notice(view.first)->isVisible());
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_build_error_cleared"));
 }
 
 // While the "Device" tab is current the spectrum shows the device editor's EQ

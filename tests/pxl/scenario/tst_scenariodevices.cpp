@@ -1255,7 +1255,7 @@ void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice()
     QCOMPARE(systems.size(), 2);
     QCOMPARE(Pxl::inputClassOfObject(systems[0]), firstClass);
     QCOMPARE(Pxl::inputClassOfObject(systems[1]), secondClass);
-    const QMultiMap<int, int> ids = Pxl::inputIdsByAmplifier(systems[0]);
+    const QMultiMap<int, int> ids = Pxl::feedingAmplifierInputs(systems[0]);
     QCOMPARE(ids.keys(), QList<int>{4});
     const QList<DeviceObject::Warning> warnings = devices->virtualMatrix()->warnings();
     if (!advice) {

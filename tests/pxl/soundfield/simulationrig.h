@@ -11,20 +11,32 @@
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/core/exception.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/acoustics/excitationspectra.h"
 #include "pxl/db/dbmanager.h"
+#include "pxl/db/presetlistsqlmodel.h"
+#include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/scenariodsplibrary.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariospeakerlibrary.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/soundfield/simulation.h"
+#include "pxl/userpresets/pup.h"
+#include "support/dspdefinitionfiles.h"
 #include "support/installeddsplibrary.h"
 #include "support/scenariofiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -33,6 +45,8 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace SimulationTest {
 
@@ -41,12 +55,15 @@ constexpr double kPistonSpacing = 0.05;
 
 // Piston i of the column sits i * spacing above the component's origin,
 // facing +x.
-inline Pxa::CompositeRadiator pistonColumn(int count)
+// A rating (maximum power times impedance, V^2) lets an input signal find
+// the level at which the pistons reach it.
+inline Pxa::CompositeRadiator pistonColumn(int count, std::optional<double> ratedVoltageSquared = std::nullopt)
 {
     Pxa::CompositeRadiator column;
     for (int i = 0; i < count; ++i) {
         auto piston = std::make_unique<Pxa::PistonRadiator>(kPistonRadius);
         piston->setPlacement(Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, kPistonSpacing * i}, false));
+        piston->setRatedVoltageSquared(ratedVoltageSquared);
         column.addRadiator(std::move(piston));
     }
     return column;
@@ -70,10 +87,22 @@ public:
     }
 };
 
+// The beam-steering line "BL" (category 3, DSP type 273): boxes "BL.box" of
+// two point sources, the upper one (element 0) at the box's origin and the
+// lower one (element 1) kBeamElementDrop below it, each box driven by one DSP
+// of two channels that drive elements 1 and 0 in this order; "BL.base" is a
+// frame that a ground stack stands on.
+constexpr double kBeamElementDrop = 1.0;
+
 class PistonSpeakerLibrary : public Pxl::ScenarioSpeakerLibrary
 {
 public:
+    // The flag of the "BL" description: its channels are routed from the
+    // bottom component up.
+    bool beamFromBottom = false;
     std::atomic<int> pistons{8};
+    // The pistons' rating; none unless a test sets one before the builds.
+    std::optional<double> pistonRating;
     std::atomic<bool> failing{false};
     std::atomic<int> builds{0};
     QVector<QVector<int>> routes;
@@ -91,8 +120,50 @@ public:
 
     QFuture<VerifyResult> verifyFile(const QString &) override { return QFuture<VerifyResult>(); }
     InstalledIds installedIds() const override { return {{"PA"}, {"PA.line"}, {"PA.frame"}}; }
+    int systemCategory(const QString &type) const override { return type == QLatin1String("BL") ? 3 : 0; }
+    DspSystemInfo dspSystemInfo(const QString &type) const override
+    {
+        DspSystemInfo info;
+        if (type != QLatin1String("BL"))
+            return info;
+        info.category = 3;
+        info.flyingRoutedFromBottom = beamFromBottom;
+        info.dspTypeId = 273;
+        return info;
+    }
+    FrameInfo frameInfo(const QString &frameId) const override
+    {
+        if (frameId != QLatin1String("BL.base"))
+            return {};
+        return {frameId, 2, {}, {}};
+    }
+    QStringList componentElementNames(const QString &type) const override
+    {
+        return type == QLatin1String("BL.box") ? QStringList{"upper", "lower"} : QStringList();
+    }
+    std::vector<Pxl::SpeakerComponentDescription::DspDefinition>
+    componentDspDefinitions(const QString &type) const override
+    {
+        if (type != QLatin1String("BL.box"))
+            return {};
+        Pxl::SpeakerComponentDescription::DspDefinition dsp;
+        dsp.modelId = 0x42;
+        dsp.definitionId = QStringLiteral("bl");
+        for (int route : {1, 0}) {
+            Pxl::SpeakerComponentDescription::DspChannel channel;
+            channel.route = route;
+            channel.filter = QStringLiteral("bypass");
+            channel.limiter = std::make_shared<Pxl::SpeakerComponentDescription::Limiter>();
+            dsp.channels.push_back(channel);
+        }
+        return {dsp};
+    }
     ComponentInfo componentInfo(const QString &type) const override
     {
+        if (type == QLatin1String("BL.box"))
+            return {0, 0};
+        if (type == QLatin1String("BL.base"))
+            return {1, 0};
         if (type == QLatin1String("PA.line"))
             return {0, routes.size()};
         if (type == QLatin1String("PA.point"))
@@ -103,7 +174,8 @@ public:
     }
     QStringList componentFilterSettings(const QString &type) const override
     {
-        return type.startsWith(QLatin1String("PA.")) ? QStringList{"Standard"} : QStringList();
+        return type.startsWith(QLatin1String("PA.")) || type == QLatin1String("BL.box") ? QStringList{"Standard"}
+                                                                                       : QStringList();
     }
     QVector<QVector<int>> componentInputRoutes(const QString &type) const override
     {
@@ -114,7 +186,20 @@ public:
         auto *self = const_cast<PistonSpeakerLibrary *>(this);
         ++self->builds;
         const int count = pistons;
+        const std::optional<double> rating = pistonRating;
         const bool fail = failing;
+        if (type == QLatin1String("BL.box")) {
+            Pxa::CompositeRadiator box;
+            for (int element = 0; element < 2; ++element) {
+                auto source = std::make_unique<MonopoleRadiator>();
+                source->setPlacement(
+                    Pxa::Placement(0.0, 0.0, 0.0, {0.0, 0.0, -kBeamElementDrop * element}, false));
+                box.addRadiator(std::move(source));
+            }
+            Pxa::DeferredFuture<Pxa::CompositeRadiator> done;
+            done.complete(box);
+            return done.future();
+        }
         if (type == QLatin1String("PA.point")) {
             Pxa::CompositeRadiator point;
             point.addRadiator(std::make_unique<MonopoleRadiator>());
@@ -129,11 +214,11 @@ public:
             return self->held.last().future();
         }
         Pxa::DeferredFuture<Pxa::CompositeRadiator> radiator;
-        QtConcurrent::run([radiator, count, fail]() mutable {
+        QtConcurrent::run([radiator, count, rating, fail]() mutable {
             if (fail)
                 radiator.fail(Pxa::Exception(QStringLiteral("Measurement of PA.line cannot be read")));
             else
-                radiator.complete(pistonColumn(count));
+                radiator.complete(pistonColumn(count, rating));
         });
         return radiator.future();
     }
@@ -191,6 +276,19 @@ private:
     QStringList m_lines;
 };
 
+// Waits until the future has ended (finished or canceled).
+template<typename T>
+bool settled(const QFuture<T> &future, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!future.isFinished() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the future's own deliveries run.
+    QCoreApplication::processEvents();
+    return future.isFinished();
+}
+
 // The rows of a loudspeaker system of PA.line components at a position.
 inline QStringList systemRows(int id, double x, double y, double z, double dirPhi, int components = 1,
                               int filterSetting = 0)
@@ -209,6 +307,79 @@ inline QStringList systemRows(int id, double x, double y, double z, double dirPh
                                "filter_setting) VALUES (%1, 'PA.line', 0, 0, %2);")
                     .arg(id)
                     .arg(filterSetting);
+    return rows;
+}
+
+// The rows of an amplifier of the installed fixture definition of device
+// type 0x8D (Rig::amplifierUserPreset) with the stored preset (its XML as
+// hex), DSP row id - 1.
+inline QStringList amplifierRows(int id, const QString &storedPresetHex)
+{
+    return {QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (%1, 141, "
+                           "4, 7, X'%2');")
+                .arg(id - 1)
+                .arg(storedPresetHex),
+            QStringLiteral("INSERT INTO device VALUES (%1, 0, 'Amp%1', %2);").arg(id).arg(id - 1)};
+}
+
+// A routing row from an output port to an input port.
+inline QString routingRow(int outDevice, const QString &outPort, int inDevice, const QString &inPort)
+{
+    return QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
+                          "connection_type) VALUES (%1, '%2', %3, '%4', 0);")
+        .arg(outDevice)
+        .arg(outPort)
+        .arg(inDevice)
+        .arg(inPort);
+}
+
+// The rows of a routing loop: the system 5 of systemRows hangs off output 0
+// of amplifier 4, whose output 0 feeds every hardware input of amplifier 4
+// (or, with two amplifiers, of amplifier 6, whose output 0 feeds every input
+// of 4 again).
+inline QStringList routingLoopRows(const QString &storedPresetHex, bool twoAmplifiers)
+{
+    QStringList rows;
+    for (int amplifier : twoAmplifiers ? QVector<int>{4, 6} : QVector<int>{4})
+        rows << amplifierRows(amplifier, storedPresetHex);
+    rows << routingRow(4, QStringLiteral("amp.0"), 5, QStringLiteral("component.0"));
+    const int feeder = twoAmplifiers ? 6 : 4;
+    for (int id = 0; id <= 25; ++id) {
+        rows << routingRow(feeder, QStringLiteral("amp.0"), 4, QStringLiteral("hwi.%1").arg(id));
+        if (twoAmplifiers)
+            rows << routingRow(4, QStringLiteral("amp.0"), 6, QStringLiteral("hwi.%1").arg(id));
+    }
+    return rows;
+}
+
+// The rows of the beam-steering line "BL" (device id, its DSP row id + 100)
+// at a position, of the given components with their gains in dB; its beam
+// preset has one input and one output per channel of its boxes.
+inline QStringList beamSystemRows(Pxl::DCRUniversal &registry, int id, double x, double y, double z,
+                                  const QStringList &components, const QVector<double> &gainsDb = {})
+{
+    std::unique_ptr<Pxa::DPreset> preset(registry.createPreset(252));
+    preset->deviceItem()->setChildCount(QStringLiteral("input"), 1);
+    preset->deviceItem()->setChildCount(QStringLiteral("output"),
+                                        2 * int(components.count(QStringLiteral("BL.box"))));
+    QStringList rows{
+        QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset, filter_state) "
+                       "VALUES (%1, 273, 1, 66, X'%2', 1);")
+            .arg(id + 100)
+            .arg(QString::fromLatin1(Pxl::encodeStoredPresetXml(*preset).toHex())),
+        QStringLiteral("INSERT INTO device VALUES (%1, 1, 'Beam %1', %2);").arg(id).arg(id + 100),
+        QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, dir_phi, "
+                       "gain, is_mute, is_solo) VALUES (%1, 'BL', %2, %3, %4, 0, 0, 0, 0);")
+            .arg(id)
+            .arg(x)
+            .arg(y)
+            .arg(z)};
+    for (int c = 0; c < components.size(); ++c)
+        rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
+                               "filter_setting) VALUES (%1, '%2', 0, %3, 0);")
+                    .arg(id)
+                    .arg(components[c])
+                    .arg(gainsDb.value(c, 0.0));
     return rows;
 }
 
@@ -255,9 +426,49 @@ public:
         return manager && manager->loadState() == Pxl::ScenarioDbManager::Ready && simulation();
     }
 
+    // Switches the simulation on and waits for its first model.
+    bool enableAndWait()
+    {
+        Pxl::Simulation *simulation = this->simulation();
+        if (!simulation)
+            return false;
+        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+        simulation->setSimulationEnabled(true);
+        return changed.wait(30000) && !simulation->isBuilding();
+    }
+
     Pxl::Simulation *simulation() const
     {
         return manager ? qobject_cast<Pxl::Simulation *>(manager->simulation()) : nullptr;
+    }
+
+    // Installs the fixture definition of device type 0x8D in the library and
+    // returns user settings over its first base preset; null, with `error`
+    // set, when the definition could not be written or opened.
+    std::unique_ptr<Pxa::DPreset> amplifierUserPreset(QString *error)
+    {
+        const QString definitionPath = folderPath(QStringLiteral("type141.ddd"));
+        if (!HalcyraTest::writeDspDefinition(*m_registry, definitionPath, HalcyraTest::DspDefinitionSpec(), error))
+            return nullptr;
+        std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(m_registry.get(), definitionPath);
+        if (!definition || !definition->presetModel()) {
+            *error = QStringLiteral("the definition %1 does not open with a preset model").arg(definitionPath);
+            return nullptr;
+        }
+        std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
+        std::unique_ptr<Pxa::DPreset> user(m_registry->createPreset(6501));
+        Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
+        Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(),
+                                0);
+        dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
+        return user;
+    }
+
+    // The built-in programme signals, offered to scenarios opened afterwards.
+    void offerExcitationSpectra()
+    {
+        m_configuration->setExcitationSpectra(
+            std::make_shared<Pxl::ExcitationSpectra>(Pxl::ExcitationSpectra::resourceFolder()));
     }
 
     Pxl::DCRUniversal *registry() const { return m_registry.get(); }

@@ -19,11 +19,11 @@
 #include "pxl/soundfield/splmapping.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
-#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/scenario/amplifierobject.h"
-#include "pxl/userpresets/pup.h"
-#include "support/dspdefinitionfiles.h"
+#include "pxl/scenario/routingmodel.h"
+#include "pxl/scenario/routingobject.h"
+#include "pxl/scenario/virtualmatrixobject.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
@@ -46,19 +46,6 @@ namespace {
 const QString kSimulationTestBuilding = QStringLiteral("Building AudioSystem...");
 const QString kSimulationTestTossed = QStringLiteral("Audio system is cancelled... toss it!");
 
-// Waits until the future has ended (finished or canceled).
-template<typename T>
-bool simulationTestSettled(const QFuture<T> &future, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // Let the future's own deliveries run.
-    QCoreApplication::processEvents();
-    return future.isFinished();
-}
-
 Pxl::LoudspeakerSystemObject *simulationTestFirstSystem(Rig &rig)
 {
     const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
@@ -72,27 +59,6 @@ QVector<QVector3D> simulationTestGridPoints(int rows, int columns)
         for (int c = 0; c < columns; ++c)
             points.append(QVector3D(2.0f + 0.7f * r, -6.0f + 0.5f * c, 1.2f));
     return points;
-}
-
-// Installs the fixture definition of device type 0x8D in the rig's library
-// and returns user settings over its first base preset; null, with `error`
-// set, when the definition could not be written or opened.
-std::unique_ptr<Pxa::DPreset> simulationTestUserPreset(Rig &rig, QString *error)
-{
-    const QString definitionPath = rig.folderPath(QStringLiteral("type141.ddd"));
-    if (!HalcyraTest::writeDspDefinition(*rig.registry(), definitionPath, HalcyraTest::DspDefinitionSpec(), error))
-        return nullptr;
-    std::unique_ptr<Pxl::DbManager> definition = Pxl::DbManager::openReadOnly(rig.registry(), definitionPath);
-    if (!definition || !definition->presetModel()) {
-        *error = QStringLiteral("the definition %1 does not open with a preset model").arg(definitionPath);
-        return nullptr;
-    }
-    std::unique_ptr<Pxa::DPreset> base = definition->presetModel()->presetCopyAt(0, true);
-    std::unique_ptr<Pxa::DPreset> user(rig.registry()->createPreset(6501));
-    Pxl::Pup::adaptUserPresetToBasePreset(*user, *base);
-    Pxl::Pup::setBasePreset(*user, base->value(Pxa::TIAddr::fromString(QStringLiteral("/device/name"))).toString(), 0);
-    rig.dspLibrary.definitions[QStringLiteral("0x04:008d:0007")] = std::move(definition);
-    return user;
 }
 
 } // namespace
@@ -123,6 +89,8 @@ private slots:
     void amplifierWithUserSettingsIsModelled();
     void routingLoopIsTheBuildError_data();
     void routingLoopIsTheBuildError();
+    void matrixFeedReachesOverEveryHop_data();
+    void matrixFeedReachesOverEveryHop();
     void mapLevelsMatchTheNumpyModel();
     void bandSpectrumMatchesTheNumpyModel();
     void arrivalTimeIsTravelPlusLatency();
@@ -136,7 +104,6 @@ private slots:
 
 private:
     bool openOneSystem(int pistons = 8);
-    bool enableAndWait();
     // The scenario's excitation spectrum is none: a change of the ls row's
     // position is an ordinary audio-relevant change.
     void nudge(double x);
@@ -161,14 +128,6 @@ bool TestSimulation::openOneSystem(int pistons)
     return m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0));
 }
 
-bool TestSimulation::enableAndWait()
-{
-    Pxl::Simulation *simulation = m_rig->simulation();
-    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-    simulation->setSimulationEnabled(true);
-    return changed.wait(30000) && !simulation->isBuilding();
-}
-
 void TestSimulation::nudge(double x)
 {
     simulationTestFirstSystem(*m_rig)->setValue(QStringLiteral("ls.pos_x"), x);
@@ -177,7 +136,7 @@ void TestSimulation::nudge(double x)
 void TestSimulation::burstOfChangesGivesOneBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -205,7 +164,7 @@ void TestSimulation::burstOfChangesGivesOneBuild()
 void TestSimulation::unchangedInputSignalAsksNothing()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy input(simulation, &Pxl::Simulation::inputSignalChanged);
     // The scenario offers no spectra: every selection is "none", as before.
@@ -222,7 +181,7 @@ void TestSimulation::unchangedInputSignalAsksNothing()
 void TestSimulation::transitionDefersTheBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -243,7 +202,7 @@ void TestSimulation::transitionDefersTheBuild()
 void TestSimulation::switchingOffCancelsTheBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -268,7 +227,7 @@ void TestSimulation::switchingOffCancelsTheBuild()
 void TestSimulation::newerChangeOvertakesARunningBuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -293,7 +252,7 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
 void TestSimulation::queriesDuringAndAfterABuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -303,23 +262,23 @@ void TestSimulation::queriesDuringAndAfterABuild()
     const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     const QFuture<Pxl::Simulation::Curve> duringCurve = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 2);
     const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
-    QVERIFY(simulationTestSettled(during));
-    QVERIFY(simulationTestSettled(duringSpeaker));
-    QVERIFY(simulationTestSettled(duringCurve));
+    QVERIFY(SimulationTest::settled(during));
+    QVERIFY(SimulationTest::settled(duringSpeaker));
+    QVERIFY(SimulationTest::settled(duringCurve));
     QVERIFY(during.isCanceled());
     QVERIFY(duringSpeaker.isCanceled());
     QVERIFY(duringCurve.isCanceled());
     QVERIFY(duringArrival.isCanceled());
     QVERIFY(changed.wait(30000));
     const QFuture<double> after = simulation->splValues(points);
-    QVERIFY(simulationTestSettled(after));
+    QVERIFY(SimulationTest::settled(after));
     QVERIFY(!after.isCanceled());
     const QList<double> levels = after.results();
     QCOMPARE(levels.size(), points.size());
     for (double level : levels)
         QVERIFY2(level > 40.0 && level < 140.0, qPrintable(QString::number(level)));
     const QFuture<double> speaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
-    QVERIFY(simulationTestSettled(speaker));
+    QVERIFY(SimulationTest::settled(speaker));
     QVERIFY(!speaker.isCanceled());
     QVERIFY(speaker.result() > 40.0);
 }
@@ -330,13 +289,13 @@ void TestSimulation::disabledComputationsAreNeutral()
     Pxl::Simulation *simulation = m_rig->simulation();
     QVERIFY(!simulation->isSimulationEnabled());
     const QFuture<double> map = simulation->splValues(simulationTestGridPoints(2, 3));
-    QVERIFY(simulationTestSettled(map));
+    QVERIFY(SimulationTest::settled(map));
     QCOMPARE(map.results(), (QList<double>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
     const QFuture<Pxl::Simulation::Curve> curve = simulation->spectrumCurve(QVector3D(1, 0, 0), {100.0, 1000.0});
-    QVERIFY(simulationTestSettled(curve));
+    QVERIFY(SimulationTest::settled(curve));
     QVERIFY(curve.result().isEmpty());
     const QFuture<Pxl::Simulation::Curve> averaged = simulation->averagedBandSpectrumCurve({{QVector3D(1, 0, 0), 1.0}}, 2);
-    QVERIFY(simulationTestSettled(averaged));
+    QVERIFY(SimulationTest::settled(averaged));
     QVERIFY(averaged.result().isEmpty());
     QVERIFY(simulation->speakerSpl(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
     QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), simulationTestFirstSystem(*m_rig)).isCanceled());
@@ -353,7 +312,7 @@ void TestSimulation::disabledComputationsAreNeutral()
 void TestSimulation::buildErrorStaysOutOfTheEventLoop()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -378,7 +337,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
 {
     QVERIFY(m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::systemRows(6, 0, 4, 0, 0)));
     Pxl::Simulation *simulation = m_rig->simulation();
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     QCOMPARE(simulation->currentSystem().speakers.size(), 2);
     // A build whose object is gone when its result arrives holds nothing.
     Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
@@ -389,7 +348,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
     const QFuture<Pxl::Simulation::ExtendedSystem> build =
         Pxl::buildAudioSystem(simulation, input, m_rig->manager->speakerLibrary());
     delete spare;
-    QVERIFY(simulationTestSettled(build));
+    QVERIFY(SimulationTest::settled(build));
     QVERIFY(!build.isCanceled());
     QVERIFY(build.result().speakers.isEmpty());
     QVERIFY(build.result().audioSystem.speakers().empty());
@@ -398,7 +357,7 @@ void TestSimulation::destroyedSystemDropsTheResult()
 void TestSimulation::frequencyBandIsSetWithoutRebuild()
 {
     QVERIFY(openOneSystem());
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy band(simulation, &Pxl::Simulation::frequencyBandChanged);
     AcousticLog log;
@@ -505,7 +464,7 @@ void TestSimulation::mutedSystemsGetNoSpeaker()
     QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::systemRows(6, 0, 3, 0, 0);
     rows << QStringLiteral("UPDATE device_loudspeaker_system SET is_mute = 1 WHERE device_id = 6;");
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const Pxl::Simulation::ExtendedSystem &system = m_rig->simulation()->currentSystem();
     QCOMPARE(system.speakers.keys(), QList<int>{5});
     QCOMPARE(int(system.audioSystem.speakers().size()), 1);
@@ -517,7 +476,7 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
     // stored preset holds user settings over its first base preset: the
     // settings name no sources, the base does.
     QString error;
-    const std::unique_ptr<Pxa::DPreset> user = simulationTestUserPreset(*m_rig, &error);
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
     QVERIFY2(user, qPrintable(error));
     QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
     rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (3, 141, 4, "
@@ -546,7 +505,7 @@ void TestSimulation::amplifierWithUserSettingsIsModelled()
                              .toInt());
     QCOMPARE(input.routing.amplifiers.value(4).inputTypes, baseTypes);
     // The whole model builds: the amplifier's output drives the system.
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     QVERIFY(m_rig->simulation()->lastBuildError().isEmpty());
     QCOMPARE(int(m_rig->simulation()->currentSystem().audioSystem.dsps().size()), 2);
 }
@@ -565,25 +524,10 @@ void TestSimulation::routingLoopIsTheBuildError()
     // 4, whose output 0 feeds every hardware input of amplifier 4 (or 6,
     // whose output 0 feeds every input of 4 again).
     QString error;
-    const std::unique_ptr<Pxa::DPreset> user = simulationTestUserPreset(*m_rig, &error);
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
     QVERIFY2(user, qPrintable(error));
     const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
-    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
-    const QString routing = QStringLiteral("INSERT INTO routing (out_device_id, out_port_id, in_device_id, in_port_id, "
-                                           "connection_type) VALUES (%1, 'amp.0', %2, '%3', 0);");
-    for (int amplifier : twoAmplifiers ? QVector<int>{4, 6} : QVector<int>{4})
-        rows << QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, user_preset) VALUES (%1, "
-                               "141, 4, 7, X'%2');")
-                    .arg(amplifier - 1)
-                    .arg(stored)
-             << QStringLiteral("INSERT INTO device VALUES (%1, 0, 'Amp%1', %2);").arg(amplifier).arg(amplifier - 1);
-    rows << routing.arg(4).arg(5).arg(QStringLiteral("component.0"));
-    const int feeder = twoAmplifiers ? 6 : 4;
-    for (int id = 0; id <= 25; ++id) {
-        rows << routing.arg(feeder).arg(4).arg(QStringLiteral("hwi.%1").arg(id));
-        if (twoAmplifiers)
-            rows << routing.arg(4).arg(6).arg(QStringLiteral("hwi.%1").arg(id));
-    }
+    const QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0) + SimulationTest::routingLoopRows(stored, twoAmplifiers);
     QVERIFY(m_rig->open(rows));
     Pxl::Simulation *simulation = m_rig->simulation();
     QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
@@ -593,6 +537,119 @@ void TestSimulation::routingLoopIsTheBuildError()
     QCOMPARE(failed.first().first().toString(), QStringLiteral("AudioSystemInconsistency:Routing loop"));
     QCOMPARE(simulation->lastBuildError(), QStringLiteral("AudioSystemInconsistency:Routing loop"));
     QVERIFY(simulation->currentSystem().speakers.isEmpty());
+}
+
+void TestSimulation::matrixFeedReachesOverEveryHop_data()
+{
+    // The system hangs off output 0 of amplifier 4; the virtual matrix feeds
+    // every hardware input of the first amplifier of the row.
+    QTest::addColumn<bool>("secondInputUnconnected");
+    QTest::addColumn<bool>("throughAnotherAmplifier");
+    QTest::newRow("one amplifier, one input") << false << false;
+    QTest::newRow("two inputs, the second unconnected") << true << false;
+    QTest::newRow("matrix to amplifier 6 to amplifier 4") << false << true;
+}
+
+void TestSimulation::matrixFeedReachesOverEveryHop()
+{
+    QFETCH(bool, secondInputUnconnected);
+    QFETCH(bool, throughAnotherAmplifier);
+    QString error;
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
+    QVERIFY2(user, qPrintable(error));
+    const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
+    if (secondInputUnconnected)
+        m_rig->library.routes = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;");
+    for (int amplifier : throughAnotherAmplifier ? QVector<int>{4, 6} : QVector<int>{4})
+        rows << SimulationTest::amplifierRows(amplifier, stored);
+    rows << SimulationTest::routingRow(4, QStringLiteral("amp.0"), 5,
+                                       secondInputUnconnected ? QStringLiteral("component.0.0")
+                                                              : QStringLiteral("component.0"));
+    for (int id = 0; id <= 25; ++id) {
+        const QString input = QStringLiteral("hwi.%1").arg(id);
+        if (throughAnotherAmplifier)
+            rows << SimulationTest::routingRow(6, QStringLiteral("amp.0"), 4, input);
+        rows << SimulationTest::routingRow(1, QStringLiteral("vm.direct"), throughAnotherAmplifier ? 6 : 4, input);
+    }
+    // A programme signal: the matrix's channels get the input level at which
+    // the system reaches its limit.
+    rows << QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;");
+    m_rig->offerExcitationSpectra();
+    m_rig->library.pistonRating = 200.0 * 8.0;
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QVERIFY(simulation->inputSignal());
+    QVERIFY(simulation->lastBuildError().isEmpty());
+    // The chain in front of the system's fed input (speaker input 0).
+    const std::vector<double> omegas{2.0 * M_PI * 100.0, 2.0 * M_PI * 1000.0, 2.0 * M_PI * 8000.0};
+    const auto fedChain = [simulation, &omegas]() {
+        const Pxl::Simulation::ExtendedSystem &current = simulation->currentSystem();
+        QVector<std::complex<double>> response;
+        if (!current.speakers.contains(5))
+            return response;
+        const auto chain = current.audioSystem.chainFilter(current.speakers.value(5).input(0), false);
+        for (double omega : omegas)
+            response.append(chain->response(omega));
+        return response;
+    };
+    const QVector<std::complex<double>> fed = fedChain();
+    QCOMPARE(fed.size(), 3);
+    for (const std::complex<double> &value : fed)
+        QVERIFY(std::abs(value) > 0.0);
+    // The matrix channel's level is the one at which the system reaches its
+    // rating, whatever lies between: fed alike as by one amplifier into
+    // every input, the fed input's chain is the same.
+    if (secondInputUnconnected || throughAnotherAmplifier) {
+        QSignalSpy rewired(simulation, &Pxl::Simulation::audioSystemChanged);
+        Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+        Pxl::RoutingModel *routing = devices->routingModel();
+        Pxl::DeviceObject *amplifier = devices->deviceObjectAt(devices->rowOfId(4));
+        if (secondInputUnconnected)
+            routing->connectPorts(amplifier, QStringLiteral("amp.0"), devices->deviceObjectAt(devices->rowOfId(5)),
+                                  QStringLiteral("component.0.1"));
+        if (throughAnotherAmplifier) {
+            for (int row = routing->rowCount() - 1; row >= 0; --row) {
+                auto *entry = qobject_cast<Pxl::RoutingObject *>(routing->objectAt(row));
+                if (entry && entry->value(QStringLiteral("out_device_id")).toInt() == 6)
+                    QVERIFY(routing->removeRows(row, 1));
+            }
+            for (int id = 0; id <= 25; ++id)
+                routing->connectPorts(devices->virtualMatrix(), QStringLiteral("vm.direct"), amplifier,
+                                      QStringLiteral("hwi.%1").arg(id));
+        }
+        QVERIFY(rewired.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+        const QVector<std::complex<double>> single = fedChain();
+        QCOMPARE(single.size(), fed.size());
+        // The limit is found over different chains (one amplifier more or
+        // less) and passes through dB and back: 1e-7 of the value (1e-6 dB)
+        // leaves room for their rounding.
+        for (int i = 0; i < fed.size(); ++i)
+            QVERIFY2(std::abs(std::abs(single[i]) - std::abs(fed[i])) <= 1e-7 * std::abs(single[i]),
+                     qPrintable(QStringLiteral("%1 rad/s: |%2| instead of |%3|")
+                                    .arg(omegas[std::size_t(i)])
+                                    .arg(std::abs(fed[i]), 0, 'g', 17)
+                                    .arg(std::abs(single[i]), 0, 'g', 17)));
+    }
+
+    // The matrix's signal reaches the input: muting the matrix's outputs
+    // silences it.
+    Pxl::VirtualMatrixObject *matrix = m_rig->manager->devicesModel()->virtualMatrix();
+    QVERIFY(matrix && matrix->activePreset());
+    Pxa::DPreset *matrixPreset = matrix->activePreset();
+    const int outputs = matrixPreset->childCount(Pxa::TIAddr::deviceRoot(), QStringLiteral("output"));
+    QVERIFY(outputs > 0);
+    QSignalSpy rebuilt(simulation, &Pxl::Simulation::audioSystemChanged);
+    for (int u = 0; u < outputs; ++u)
+        QVERIFY(matrixPreset->setValue(
+            Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), u).child(QStringLiteral("mute")), true));
+    QVERIFY(rebuilt.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    for (const std::complex<double> &value : fedChain())
+        QCOMPARE(std::abs(value), 0.0);
 }
 
 namespace {
@@ -629,13 +686,13 @@ QVector<double> simulationTestModelLevels(int pistons, const std::vector<double>
 void TestSimulation::mapLevelsMatchTheNumpyModel()
 {
     QVERIFY(openOneSystem(12));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(0, 0);
     simulation->setFrequencyBand(band);
     const QVector<QVector3D> points = simulationTestGridPoints(6, 5);
     const QFuture<double> map = simulation->splValues(points);
-    QVERIFY(simulationTestSettled(map));
+    QVERIFY(SimulationTest::settled(map));
     QString error;
     const QVector<double> model = simulationTestModelLevels(12, band.frequencies, points, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -651,10 +708,10 @@ void TestSimulation::mapLevelsMatchTheNumpyModel()
 void TestSimulation::bandSpectrumMatchesTheNumpyModel()
 {
     QVERIFY(openOneSystem(6));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const QVector3D point(6.0f, 1.0f, 1.5f);
     const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(point, 2);
-    QVERIFY(simulationTestSettled(curve));
+    QVERIFY(SimulationTest::settled(curve));
     const Pxl::Simulation::Curve levels = curve.result();
     QCOMPARE(levels.size(), 10);
     for (int n = 0; n < levels.size(); ++n) {
@@ -678,12 +735,12 @@ void TestSimulation::arrivalTimeIsTravelPlusLatency()
     QStringList rows = SimulationTest::systemRows(5, 1, 2, 0.5, 30);
     rows.last().replace(QStringLiteral("'PA.line'"), QStringLiteral("'PA.point'"));
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const double c = 331.3 * std::sqrt(1.0 + 20.0 / 273.15);
     for (const QVector3D &point : {QVector3D(11, 2, 0.5), QVector3D(3, -1, 1.7), QVector3D(-20, 30, 4)}) {
         const QFuture<double> arrival = simulation->arrivalTime(point, simulationTestFirstSystem(*m_rig));
-        QVERIFY(simulationTestSettled(arrival));
+        QVERIFY(SimulationTest::settled(arrival));
         QVERIFY(!arrival.isCanceled());
         // Without DSPs the chain adds no latency: the analytic travel time,
         // within one sample of the 48 kHz impulse response.
@@ -726,7 +783,7 @@ void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
 void TestSimulation::averagedCurvesAreWeightedMeans()
 {
     QVERIFY(openOneSystem(4));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector<double> frequencies{63.0, 250.0, 1000.0, 4000.0};
     const QVector3D a(4, 0, 1), b(6, 2, 1);
@@ -735,7 +792,7 @@ void TestSimulation::averagedCurvesAreWeightedMeans()
     const QFuture<Pxl::Simulation::Curve> mean = simulation->averagedSpectrumCurve({{a, 0.25}, {b, 0.75}}, frequencies);
     const QFuture<Pxl::Simulation::Curve> single = simulation->averagedSpectrumCurve({{a, 1.0}}, frequencies);
     for (const auto &f : {atA, atB, mean, single})
-        QVERIFY(simulationTestSettled(f));
+        QVERIFY(SimulationTest::settled(f));
     QCOMPARE(single.result(), atA.result());
     for (int i = 0; i < frequencies.size(); ++i) {
         QCOMPARE(mean.result()[i].x(), frequencies[i]);
@@ -745,8 +802,8 @@ void TestSimulation::averagedCurvesAreWeightedMeans()
     // curve of that point (both sum the same band frequencies).
     const QFuture<Pxl::Simulation::Curve> bands = simulation->bandSpectrumCurve(a, 3);
     const QFuture<Pxl::Simulation::Curve> averagedBands = simulation->averagedBandSpectrumCurve({{a, 1.0}}, 3);
-    QVERIFY(simulationTestSettled(bands));
-    QVERIFY(simulationTestSettled(averagedBands));
+    QVERIFY(SimulationTest::settled(bands));
+    QVERIFY(SimulationTest::settled(averagedBands));
     QCOMPARE(averagedBands.result().size(), bands.result().size());
     for (int n = 0; n < bands.result().size(); ++n) {
         QCOMPARE(averagedBands.result()[n].x(), bands.result()[n].x());
@@ -771,14 +828,14 @@ void TestSimulation::bandCurveTypes()
     QFETCH(int, bandType);
     QFETCH(int, points);
     QVERIFY(openOneSystem(2));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const QFuture<Pxl::Simulation::Curve> averaged =
         m_rig->simulation()->averagedBandSpectrumCurve({{QVector3D(3, 0, 1), 1.0}}, bandType);
-    QVERIFY(simulationTestSettled(averaged));
+    QVERIFY(SimulationTest::settled(averaged));
     QCOMPARE(averaged.result().size(), points);
     if (points > 0) {
         const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(QVector3D(3, 0, 1), bandType);
-        QVERIFY(simulationTestSettled(curve));
+        QVERIFY(SimulationTest::settled(curve));
         QCOMPARE(curve.result().size(), points);
     }
 }
@@ -786,13 +843,13 @@ void TestSimulation::bandCurveTypes()
 void TestSimulation::listenerLevelAndAutoEqSeams()
 {
     QVERIFY(openOneSystem(4));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     // A listener position's level is the broadband band level.
     const QFuture<double> level = simulation->splAt(QVector3D(5, 0, 1));
     const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 0);
-    QVERIFY(simulationTestSettled(level));
-    QVERIFY(simulationTestSettled(broadband));
+    QVERIFY(SimulationTest::settled(level));
+    QVERIFY(SimulationTest::settled(broadband));
     QCOMPARE(level.result(), broadband.result().first().y());
     // An auto-EQ without a listener object: the neutral curves.
     auto *autoEqs = m_rig->manager->autoEqsModel();
@@ -800,7 +857,7 @@ void TestSimulation::listenerLevelAndAutoEqSeams()
     auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(autoEqs->objectAt(0));
     QVERIFY(autoEq);
     const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
-    QVERIFY(simulationTestSettled(curves));
+    QVERIFY(SimulationTest::settled(curves));
     QCOMPARE(curves.result().sourceCurve, QVector<double>(8193, 0.0));
     QCOMPARE(curves.result().modelCurve, QVector<double>(8193, 0.0));
     QCOMPARE(curves.result().grid.sampleRate, 48000.0);
@@ -828,13 +885,13 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
     rows << QStringLiteral("UPDATE device_loudspeaker_system SET auto_eq_id = 1 WHERE device_id = 5;")
          << QStringLiteral("UPDATE auto_eq SET listener_object_id = 1 WHERE id = 1;");
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     auto *autoEq = qobject_cast<Pxl::AutoEqObject *>(m_rig->manager->autoEqsModel()->objectAt(
         m_rig->manager->autoEqsModel()->rowOfId(1)));
     QVERIFY(autoEq);
     const QFuture<Pxl::Orv::AutoEqCurves> curves = simulation->computeAutoEqCurves(autoEq);
-    QVERIFY(simulationTestSettled(curves));
+    QVERIFY(SimulationTest::settled(curves));
     QVERIFY(!curves.isCanceled());
     const Pxl::Orv::AutoEqCurves result = curves.result();
     QCOMPARE(result.sourceCurve.size(), 8193);
@@ -857,13 +914,13 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
     auto *foh = qobject_cast<Pxl::ListenerPosition *>(listeners->objectAt(listeners->rowOfId(1)));
     QVERIFY(foh);
     const QFuture<Pxl::Simulation::Curve> broadband = simulation->bandSpectrumCurve(QVector3D(20.0f, 0.0f, 1.7f), 0);
-    QVERIFY(simulationTestSettled(broadband));
+    QVERIFY(SimulationTest::settled(broadband));
     QTRY_COMPARE(foh->value(QStringLiteral("calc.spl_total")).toDouble(), broadband.result().first().y());
 
     // An area is sampled and its samples' levels averaged.
     autoEq->setValue(QStringLiteral("listener_object_id"), 2);
     const QFuture<Pxl::Orv::AutoEqCurves> area = simulation->computeAutoEqCurves(autoEq);
-    QVERIFY(simulationTestSettled(area));
+    QVERIFY(SimulationTest::settled(area));
     QCOMPARE(area.result().sourceCurve.size(), 8193);
     QVERIFY(std::abs(simulationTestMidband(area.result().sourceCurve) - 1.0) < 1e-9);
     QVERIFY(area.result().sourceCurve != result.sourceCurve);
@@ -872,7 +929,7 @@ void TestSimulation::autoEqSourceCurvesOfItsOwnSystems()
 void TestSimulation::editingWhileMapsRun()
 {
     QVERIFY(openOneSystem(24));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
     QVector<QFuture<double>> maps;
@@ -901,7 +958,7 @@ void TestSimulation::editingWhileMapsRun()
     for (const QFuture<double> &map : maps)
         QCOMPARE(map.results().size(), 400);
     for (const QFuture<double> &query : queries) {
-        QVERIFY(simulationTestSettled(query));
+        QVERIFY(SimulationTest::settled(query));
         QVERIFY(query.isCanceled() || query.results().size() == 4);
     }
     // The model ends as the last edit left the scenario.
