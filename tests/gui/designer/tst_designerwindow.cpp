@@ -584,7 +584,10 @@ void TestDesignerWindow::failedExportsAreShownAndLeaveNothing_data()
     QTest::addColumn<bool>("fullDisk");  // else the folder is a plain file
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text"); // a pattern; %1 is the test's folder
-    const QString tooLarge = QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    // The file layer's reason: Qt names a write that the disk cuts short at
+    // the flush only as an unknown error.
+    const QString tooLarge = QStringLiteral("(%1|Unknown error)")
+                                 .arg(QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EFBIG))));
     QTest::newRow("preset as xml, full disk")
         << "exportPresetXmlAction" << "exported.xml" << true << "Error exporting preset"
         << "^Sorry, but the preset could not be exported: %1/exported\\.xml: " + tooLarge + "$";
