@@ -126,11 +126,22 @@ bool Simulation::isBuilding() const
     return m_buildWatcher->isRunning();
 }
 
+void Simulation::modelReplaced()
+{
+    ++m_generation;
+    m_bandSystem.reset();
+}
+
 void Simulation::requestRebuild()
 {
     if (m_buildWatcher->isRunning())
         m_buildWatcher->future().cancel();
+    // Maps of the model being replaced are of no use any more.
+    for (QFuture<double> &map : m_runningMaps)
+        map.cancel();
+    m_runningMaps.clear();
     m_current = ExtendedSystem();
+    modelReplaced();
     m_latencyCache.clear();
     if (!m_enabled)
         return;
@@ -165,9 +176,11 @@ void Simulation::acceptBuild()
         if (future.resultCount() == 0)
             future.d.exceptionStore().throwPossibleException();
         m_current = future.resultCount() > 0 ? future.resultAt(0) : ExtendedSystem();
+        modelReplaced();
     } catch (...) {
         // The model stays empty; the views show the text instead.
         m_current = ExtendedSystem();
+        modelReplaced();
         m_lastBuildError = simulationCurrentErrorText();
         qCCritical(lcAcoustics).noquote() << "Building the audio system failed:" << m_lastBuildError;
         emit buildFailed(m_lastBuildError);
