@@ -25,8 +25,6 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,16 +63,6 @@ namespace {
 constexpr int kSystems = 50;
 constexpr int kBoxesPerSystem = 5;
 constexpr int kAreasPerShape = 1;
-
-// The cores this process may run on (what taskset or a container leaves it).
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
 
 QStringList showScaleRows()
 {

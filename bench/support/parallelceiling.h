@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -68,6 +70,34 @@ inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
 {
     return parallelCeiling(QVector<double>(tasks, taskSeconds), rounds);
 }
+
+// The cores this process may run on (sched_getaffinity): what taskset or a
+// container leaves it, which the pool's thread count does not know.
+inline int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// A ceiling measured in rounds between the rounds of the timed work rather
+// than once after it: a ceiling taken in one noisy moment is no upper bound
+// (ratios above 1 came from that). Call sample() after each round of the
+// work; best() is the highest the machine gave in the same stretch of time,
+// against which the work's best round is judged.
+class InterleavedCeiling
+{
+public:
+    explicit InterleavedCeiling(QVector<double> taskSeconds) : m_tasks(std::move(taskSeconds)) {}
+    void sample(int rounds = 2) { m_best = std::max(m_best, parallelCeiling(m_tasks, rounds)); }
+    double best() const { return m_best; }
+
+private:
+    QVector<double> m_tasks;
+    double m_best = 0.0;
+};
 
 // A pool's speed-up is judged against what the machine gives equal work of
 // the same grain at the same moment: the goal is a ratio to the ceiling of at

@@ -136,10 +136,6 @@ void Simulation::requestRebuild()
 {
     if (m_buildWatcher->isRunning())
         m_buildWatcher->future().cancel();
-    // Maps of the model being replaced are of no use any more.
-    for (QFuture<double> &map : m_runningMaps)
-        map.cancel();
-    m_runningMaps.clear();
     m_current = ExtendedSystem();
     modelReplaced();
     m_latencyCache.clear();

@@ -78,7 +78,7 @@ public:
     // while the simulation is off. A map of points and a band already mapped
     // on the current model is answered from memory at once; a map of points
     // mapped before (on an earlier model) evaluates only the speakers that
-    // changed since. A rebuild cancels the maps still running.
+    // changed since. A map cancelled by its consumer keeps nothing.
     QFuture<double> splValues(const QVector<QVector3D> &points);
     // The speakers whose parts the last map started took from a kept map.
     int lastMapReusedSpeakers() const { return m_lastMapReused; }
@@ -166,7 +166,6 @@ private:
     std::vector<KeptMap> m_keptMaps;
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
     quint64 m_bandSystemGeneration = 0;
-    QVector<QFuture<double>> m_runningMaps;
     int m_lastMapReused = 0;
 };
 

@@ -213,7 +213,6 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, frequencies, parts, mapped]() {
         const QFuture<double> future = watcher->future();
         watcher->deleteLater();
-        m_runningMaps.removeAll(future);
         if (future.isCanceled() || generation != m_generation)
             return;
         KeptMap map;
@@ -230,7 +229,6 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
         keepMap(std::move(map));
     });
     watcher->setFuture(run.future);
-    m_runningMaps.append(run.future);
     return run.future;
 }
 

@@ -916,10 +916,10 @@ HALCYRA_TEST_MAIN(TestSimulation)
 // The maps the simulation keeps, and the parts of unchanged systems that a
 // later map of the same points takes from them, never show a stale level:
 // after every step of a sequence of changes (moves and gain changes of
-// systems, band and band-type changes, other points, a change that cancels
-// a running map, a band mapped before) the map equals one evaluated from
-// scratch on the current model, to 1e-9 dB (they are the same sums, so in
-// fact to the bit). The last map of each sequence took the parts of the
+// systems, band and band-type changes, other points, a map cancelled by its
+// consumer, a band mapped before) the map equals one evaluated from scratch
+// on the current model, to 1e-9 dB (they are the same sums, so in fact to
+// the bit). The last map of each sequence took the parts of the
 // systems the sequence's last change left alone (`reused` of the three).
 void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
 {
@@ -997,14 +997,11 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
             for (QVector3D &p : points)
                 p += QVector3D(0.25f, 0.5f, 0.3f);
         } else if (words.first() == QLatin1String("cancel")) {
-            // A long map (broadband, many points), still running when the
-            // change comes in the same turn of the event loop.
-            const Pxa::FractionalOctaveBands band = simulation->frequencyBand();
-            simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(0, 0));
-            const QFuture<double> running = simulation->splValues(simulationTestGridPoints(150, 150));
-            simulation->setFrequencyBand(band);
+            // The map of the same points and band cancelled by its consumer
+            // (as a view does on the next change) keeps nothing.
+            QFuture<double> running = simulation->splValues(points);
+            running.cancel();
             QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
-            QVERIFY(running.isCanceled());
         }
         failure = mapEqualsFresh(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
