@@ -7,7 +7,9 @@
 // timed in wall time from the action until the last map it started is on
 // screen (the views' watchers report their results and the views replot);
 // the process's CPU time over the same span is printed beside it, and the
-// number of (point x frequency x radiator) elements those maps computed.
+// number of (point x frequency x radiator) elements of those maps (what a map
+// from scratch computes; a map that takes unchanged systems' parts from a
+// kept map computes only the rest, so its CPU time per element falls).
 //
 // The anchor, in the same run: the SPL kernel's own cost per element (146
 // pistons at 241 frequencies on one thread, as bench_acoustics measures it);
@@ -292,8 +294,8 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
     state.counters[std::string(key) + "_ms"] = c.wall * 1e3;
     state.counters[std::string(key) + "_cpu_s"] = c.cpu;
     state.counters[std::string(key) + "_Melements"] = c.elements * 1e-6;
-    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s, %8.1f M elements in %d maps, %6.1f ns CPU per element (%.1fx the "
-                "kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
+    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s, %8.1f M elements in %d maps shown, %6.1f ns CPU per element "
+                "(%.1fx the kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
                 what, c.wall * 1e3, c.cpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
                 c.wall <= goalSeconds ? "met" : (c.wall <= scaledGoal ? "met at the ceiling" : "NOT met"));
     (void)cores;
@@ -323,9 +325,8 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         ShowViews v(s);
         CeilingSamples ceiling;
         ceiling.sample(cores);
-        std::printf("Show scale: %d line systems, %d radiators; cores usable %d; SPL kernel %.2f ns per element on "
-                    "one thread\n",
-                    int(s.lines.size()), 0, cores, kernel * 1e9);
+        std::printf("Show scale: %d line systems; cores usable %d; SPL kernel %.2f ns per element on one thread\n",
+                    int(s.lines.size()), cores, kernel * 1e9);
         QComboBox *signal = v.combo("signalBox");
         QComboBox *bandType = v.combo("bandTypeBox");
         QComboBox *band = v.combo("bandSelectorBox");
@@ -368,7 +369,7 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         printCost(state, "band_back", "band change (computed before)", backBand, 0.3, kernel, ceiling.best, cores);
         printCost(state, "type_change", "band type change 1/12 -> third", typeChange, 1.0, kernel, ceiling.best,
                   cores);
-        printCost(state, "type_back", "band type change back (computed)", typeBack, 0.3, kernel, ceiling.best,
+        printCost(state, "type_back", "band type back to 1/12 (new band)", typeBack, 1.0, kernel, ceiling.best,
                   cores);
         if (broadband.maps > 0) {
             printCost(state, "broadband", "band type -> broadband", broadband, 15.0, kernel, ceiling.best, cores);

@@ -146,6 +146,8 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     run.future = startSplBlocks(state, blockSize, pool, [st, out, sources, filled, coherent, parts](int first,
                                                                                                       int last) {
         const Pxa::PrecomputedBandAudioSystem &band = *st->system;
+        // Read only: the points are shared with the parts (a non-const access would copy them).
+        const Pxa::Point *points = st->points.constData();
         std::vector<double> levels(std::size_t(last - first));
         std::vector<std::complex<double>> sums(coherent), fresh(coherent);
         for (int i = first; i < last; ++i) {
@@ -157,7 +159,7 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
                 const std::complex<double> *pressures;
                 if (SplMapParts::Speaker *f = filled[s]) {
                     std::complex<double> *into = f->coherent.data() + at * coherent;
-                    f->incoherent[at] = band.speakerPart(st->points[i], s, into);
+                    f->incoherent[at] = band.speakerPart(points[i], s, into);
                     pressures = into;
                 } else {
                     pressures = sources[s]->coherent.data() + at * coherent;
