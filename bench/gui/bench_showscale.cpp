@@ -274,15 +274,6 @@ double kernelSecondsPerElement()
     return best / (146.0 * 241.0 * double(points.size()));
 }
 
-struct CeilingSamples
-{
-    double best = 0.0;
-    void sample(int cores)
-    {
-        best = std::max(best, parallelCeiling(cores, 0.05, 2));
-    }
-};
-
 void printCost(benchmark::State &state, const char *key, const char *what, const ActionCost &c, double goalSeconds,
                double kernel, double ceiling, int cores)
 {
@@ -323,8 +314,9 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
     for (auto _ : state) {
         ShowScenario s;
         ShowViews v(s);
-        CeilingSamples ceiling;
-        ceiling.sample(cores);
+        // One task per usable core, of a block's grain.
+        InterleavedCeiling ceiling(QVector<double>(cores, 0.05));
+        ceiling.sample();
         std::printf("Show scale: %d line systems; cores usable %d; SPL kernel %.2f ns per element on one thread\n",
                     int(s.lines.size()), cores, kernel * 1e9);
         QComboBox *signal = v.combo("signalBox");
@@ -332,53 +324,61 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         QComboBox *band = v.combo("bandSelectorBox");
         const ActionCost on = timeAction(s, v, [&] { signal->setCurrentIndex(1); });
         std::printf("radiators in the model: %d\n", radiatorCount(*s.simulation));
-        ceiling.sample(cores);
+        ceiling.sample();
         const ActionCost oneMove = dragMoves(s, v, s.lines.value(3), 1);
-        ceiling.sample(cores);
+        ceiling.sample();
         const ActionCost drag = dragMoves(s, v, s.lines.value(7), 20);
-        ceiling.sample(cores);
+        ceiling.sample();
         const ActionCost area = timeAction(s, v, [&] {
             ListenerObjectMover mover(s.areas.value(2), QPointF(0, 0));
             mover.moveTo(QPointF(1.0, 0.5));
         });
-        ceiling.sample(cores);
+        ceiling.sample();
         const int twelfth = band->currentIndex();
         const ActionCost newBand = timeAction(s, v, [&] { band->setCurrentIndex(twelfth + 1); });
-        ceiling.sample(cores);
+        ceiling.sample();
         const ActionCost backBand = timeAction(s, v, [&] { band->setCurrentIndex(twelfth); });
-        ceiling.sample(cores);
+        ceiling.sample();
         const ActionCost typeChange = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Third); });
-        ceiling.sample(cores);
-        const ActionCost typeBack = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::TwelfthOctave); });
-        ceiling.sample(cores);
+        ceiling.sample();
+        // Back to the 1/12-octave band mapped before (the selector offers the
+        // band nearest the third's centre first; both in one turn).
+        const ActionCost typeBack = timeAction(s, v, [&] {
+            bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
+            band->setCurrentIndex(twelfth);
+        });
+        ceiling.sample();
         ActionCost broadband, broadBack;
         if (!qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND")) {
             broadband = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
-            ceiling.sample(cores);
-            broadBack = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::TwelfthOctave); });
-            ceiling.sample(cores);
+            ceiling.sample();
+            broadBack = timeAction(s, v, [&] {
+                bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
+                band->setCurrentIndex(twelfth);
+            });
+            ceiling.sample();
         }
         std::printf("machine ceiling for %d tasks (best of the rounds between the actions): %.2fx\n", cores,
-                    ceiling.best);
-        printCost(state, "switch_on", "Simulation Off -> On", on, 1.0, kernel, ceiling.best, cores);
-        printCost(state, "one_move", "one move of one system", oneMove, 0.1, kernel, ceiling.best, cores);
+                    ceiling.best());
+        printCost(state, "switch_on", "Simulation Off -> On", on, 1.0, kernel, ceiling.best(), cores);
+        printCost(state, "one_move", "one move of one system", oneMove, 0.1, kernel, ceiling.best(), cores);
         printCost(state, "drag20", "drag of 20 moves (to the last map)", drag, 20 * 0.016 + 1.0, kernel,
-                  ceiling.best, cores);
-        printCost(state, "area_move", "one move of one area", area, 0.3, kernel, ceiling.best, cores);
-        printCost(state, "band_new", "band change (not computed)", newBand, 1.0, kernel, ceiling.best, cores);
-        printCost(state, "band_back", "band change (computed before)", backBand, 0.3, kernel, ceiling.best, cores);
-        printCost(state, "type_change", "band type change 1/12 -> third", typeChange, 1.0, kernel, ceiling.best,
+                  ceiling.best(), cores);
+        printCost(state, "area_move", "one move of one area", area, 0.3, kernel, ceiling.best(), cores);
+        printCost(state, "band_new", "band change (not computed)", newBand, 1.0, kernel, ceiling.best(), cores);
+        printCost(state, "band_back", "band change (computed before)", backBand, 0.3, kernel, ceiling.best(), cores);
+        printCost(state, "type_change", "band type change 1/12 -> third", typeChange, 1.0, kernel, ceiling.best(),
                   cores);
-        printCost(state, "type_back", "band type back to 1/12 (new band)", typeBack, 1.0, kernel, ceiling.best,
+        printCost(state, "type_back", "band type back to 1/12 (computed)", typeBack, 0.3, kernel, ceiling.best(),
                   cores);
         if (broadband.maps > 0) {
-            printCost(state, "broadband", "band type -> broadband", broadband, 15.0, kernel, ceiling.best, cores);
-            printCost(state, "broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, kernel, ceiling.best,
+            printCost(state, "broadband", "band type -> broadband", broadband, 15.0, kernel, ceiling.best(), cores);
+            printCost(state, "broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, kernel, ceiling.best(),
                       cores);
         }
         state.SetIterationTime(on.wall);
         state.counters["cores"] = cores;
-        state.counters["machine_ceiling"] = ceiling.best;
+        state.counters["machine_ceiling"] = ceiling.best();
         state.counters["kernel_ns"] = kernel * 1e9;
     }
 }
