@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -68,6 +70,75 @@ inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
 {
     return parallelCeiling(QVector<double>(tasks, taskSeconds), rounds);
 }
+
+// The cores this process may run on (sched_getaffinity): what taskset or a
+// container leaves it, which the pool's thread count does not know.
+inline int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// A ceiling measured in rounds between the rounds of the timed work rather
+// than once after it: a ceiling taken in one noisy moment is no upper bound
+// (ratios above 1 came from that). Call sample() after each round of the
+// work; best() divides the shortest time the tasks took one after another by
+// the shortest time they took at once, each over all rounds so far (the best
+// the machine gave each way in the same stretch of time; the best of the
+// rounds' ratios would favour a round whose sequential run was slowed).
+class InterleavedCeiling
+{
+public:
+    explicit InterleavedCeiling(QVector<double> taskSeconds) : m_tasks(std::move(taskSeconds)) {}
+    void sample()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto loop = [](long n) {
+            double s = 0.0;
+            for (long i = 0; i < n; ++i)
+                s += std::sqrt(double(i));
+            return s;
+        };
+        if (m_perStep <= 0.0) {
+            for (long n = 1000000;; n *= 4) {
+                const auto t0 = Clock::now();
+                volatile double sink = loop(n);
+                (void)sink;
+                const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (t > 0.005) {
+                    m_perStep = t / double(n);
+                    break;
+                }
+            }
+        }
+        volatile double sink = 0.0;
+        auto t0 = Clock::now();
+        for (double seconds : m_tasks)
+            sink = sink + loop(std::max(1L, long(seconds / m_perStep)));
+        const double sequential = std::chrono::duration<double>(Clock::now() - t0).count();
+        t0 = Clock::now();
+        QVector<QFuture<double>> runs;
+        for (double seconds : m_tasks) {
+            const long steps = std::max(1L, long(seconds / m_perStep));
+            runs.push_back(QtConcurrent::run([loop, steps] { return loop(steps); }));
+        }
+        for (QFuture<double> &run : runs)
+            sink = sink + run.result();
+        const double atOnce = std::chrono::duration<double>(Clock::now() - t0).count();
+        m_sequential = m_sequential > 0.0 ? std::min(m_sequential, sequential) : sequential;
+        m_atOnce = m_atOnce > 0.0 ? std::min(m_atOnce, atOnce) : atOnce;
+    }
+    double best() const { return m_atOnce > 0.0 ? m_sequential / m_atOnce : 0.0; }
+
+private:
+    QVector<double> m_tasks;
+    double m_perStep = 0.0;
+    double m_sequential = 0.0;
+    double m_atOnce = 0.0;
+};
 
 // A pool's speed-up is judged against what the machine gives equal work of
 // the same grain at the same moment: the goal is a ratio to the ceiling of at

@@ -1,8 +1,16 @@
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 
+#include "pxa/acoustics/measuredradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/pistonwaves.h"
+#include "pxa/acoustics/radiatorenvironment.h"
+#include "pxa/acoustics/radiatormeasurement.h"
+#include "pxa/dsp/excitationspectrumfilter.h"
 #include "pxa/dsp/serialfilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace Pxa {
 
@@ -30,6 +38,96 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, Fract
             factors.push_back(std::move(f));
         }
         m_inputFactors.push_back(std::move(factors));
+    }
+    planMeasuredRadiators();
+    // AudioSystem::bandMean as weights: the trapezoids between neighbouring
+    // frequencies over the band's width (the excitation grid's step where the
+    // system has an excitation spectrum); one frequency has no width.
+    const std::size_t n = omegas.size();
+    m_weights.assign(n, 0.0);
+    if (n > 1) {
+        const double d = m_system.hasExcitationSpectrum() ? m_system.excitation()->grid().angularStep
+                                                          : omegas[n - 1] - omegas[0];
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const double half = 0.5 * (omegas[k + 1] - omegas[k]) / d;
+            m_weights[k] += half;
+            m_weights[k + 1] += half;
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!(omegas[k] > m_system.coherentThreshold()))
+            m_coherent.push_back(k);
+    }
+}
+
+// A measured member of a composite: its measurement's band table and the
+// point-independent factor its values are multiplied by (the input's chain
+// and the composite's filter, the member's filter, the composite's gain and
+// scale), per band frequency.
+struct PrecomputedBandAudioSystem::MeasuredMember
+{
+    const Radiator *member;
+    const RadiatorMeasurement *measurement;
+    std::shared_ptr<const MeasurementBandTable> table;
+    AudioSystem::Pressures factors;
+};
+
+struct PrecomputedBandAudioSystem::RadiatorPlan
+{
+    std::vector<MeasuredMember> members;
+};
+
+void PrecomputedBandAudioSystem::planMeasuredRadiators()
+{
+    const std::vector<double> &omegas = m_bands.frequencies;
+    const std::shared_ptr<RadiatorEnvironment> &environment = m_system.environment();
+    if (!environment || omegas.empty())
+        return;
+    m_omegaOverC.resize(omegas.size());
+    for (std::size_t k = 0; k < omegas.size(); ++k)
+        m_omegaOverC[k] = omegas[k] / environment->speedOfSound();
+    if (environment->airAbsorption) {
+        m_attenuationRates.resize(omegas.size());
+        for (std::size_t k = 0; k < omegas.size(); ++k)
+            m_attenuationRates[k] = environment->attenuationRate(omegas[k]);
+    }
+    // One band table per measurement, shared by every radiator built on it.
+    std::map<const RadiatorMeasurement *, std::shared_ptr<const MeasurementBandTable>> tables;
+    const std::vector<AudioSystem::Speaker> &speakers = m_system.speakers();
+    m_plans.resize(speakers.size());
+    for (std::size_t s = 0; s < speakers.size(); ++s) {
+        const std::vector<CompositeRadiatorPtr> &radiators = speakers[s].radiators();
+        m_plans[s].resize(radiators.size());
+        for (std::size_t i = 0; i < radiators.size(); ++i) {
+            const CompositeRadiator &composite = *radiators[i];
+            auto plan = std::make_shared<RadiatorPlan>();
+            bool measured = !composite.radiators().empty();
+            for (const std::unique_ptr<Radiator> &member : composite.radiators()) {
+                const auto *m = dynamic_cast<const MeasuredRadiator *>(member.get());
+                if (!m || !m->measurement() || m->environment() != environment) {
+                    measured = false;
+                    break;
+                }
+                auto known = tables.find(m->measurement().get());
+                if (known == tables.end())
+                    known = tables.emplace(m->measurement().get(), m->measurement()->bandTable(m_bands)).first;
+                if (!known->second || known->second->n != omegas.size()) {
+                    measured = false;
+                    break;
+                }
+                MeasuredMember planned{member.get(), m->measurement().get(), known->second, inputFactors(s, uint32_t(i))};
+                const double gain = composite.gain() * composite.scale();
+                for (std::size_t k = 0; k < omegas.size(); ++k) {
+                    std::complex<double> f = gain;
+                    if (const FilterPtr &filter = member->filter())
+                        f = filter->response(omegas[k]) * gain;
+                    planned.factors[k] *= f;
+                }
+                plan->members.push_back(std::move(planned));
+            }
+            if (measured)
+                m_plans[s][i] = std::move(plan);
+        }
     }
 }
 
@@ -65,6 +163,25 @@ RadiatorBandValues radiatorBandResponses(const CompositeRadiator &composite, con
     return {buffer, true, composite.gain() * composite.scale()};
 }
 
+// Per thread: the values of one measured member at the band's frequencies.
+struct MeasuredBuffers
+{
+    std::vector<double> angles, magnitudes, exponents, attenuations, sines, cosines;
+    std::vector<std::complex<double>> values;
+    void resize(std::size_t n)
+    {
+        for (std::vector<double> *v : {&angles, &magnitudes, &exponents, &attenuations, &sines, &cosines})
+            v->resize(n);
+        values.resize(n);
+    }
+};
+
+int widestLanes()
+{
+    static const int width = pistonLaneWidths().back();
+    return width;
+}
+
 } // namespace
 
 const AudioSystem::Pressures &PrecomputedBandAudioSystem::inputFactors(std::size_t speaker, uint32_t radiator) const
@@ -81,32 +198,171 @@ AudioSystem::Pressures PrecomputedBandAudioSystem::speakerPressure(const Point &
         ++s;
     if (s == speakers.size())
         throw std::out_of_range("invalid map<K, T> key");
-    const std::size_t n = m_bands.frequencies.size();
-    AudioSystem::Pressures sum(n, {0.0, 0.0});
-    const Point local = speaker.placement().toLocal(point);
-    for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
-        const AudioSystem::Pressures &factors = inputFactors(s, i);
-        const RadiatorBandValues r = radiatorBandResponses(*speaker.radiators()[i], m_bands, local);
-        // The composite's factor applied in the same pass.
-        accumulateComplexProducts(factors.data(), r.values.data(), r.scaled ? &r.factor : nullptr, n, sum.data());
-    }
+    AudioSystem::Pressures sum(m_bands.frequencies.size());
+    speakerPressureInto(point, s, sum.data());
     return sum;
+}
+
+void PrecomputedBandAudioSystem::speakerPressureInto(const Point &point, std::size_t s,
+                                                     std::complex<double> *sum) const
+{
+    const AudioSystem::Speaker &speaker = m_system.speakers()[s];
+    const std::size_t n = m_bands.frequencies.size();
+    std::fill(sum, sum + n, std::complex<double>(0.0, 0.0));
+    const Point local = speaker.placement().toLocal(point);
+    thread_local MeasuredBuffers b;
+    for (uint32_t i = 0; i < speaker.radiators().size(); ++i) {
+        const CompositeRadiator &composite = *speaker.radiators()[i];
+        const RadiatorPlan *plan = m_plans.empty() ? nullptr : m_plans[s][i].get();
+        if (!plan) {
+            const AudioSystem::Pressures &factors = inputFactors(s, i);
+            const RadiatorBandValues r = radiatorBandResponses(composite, m_bands, local);
+            // The composite's factor applied in the same pass.
+            accumulateComplexProducts(factors.data(), r.values.data(), r.scaled ? &r.factor : nullptr, n, sum);
+            continue;
+        }
+        // A composite of measured members: each member's measured values at
+        // its direction, as MeasuredRadiator evaluates them, the frequency
+        // interpolation taken from the band table.
+        const Point inComposite = composite.placement().toLocal(local);
+        b.resize(n);
+        for (const MeasuredMember &m : plan->members) {
+            const Point p = m.member->placement().toLocal(inComposite);
+            const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (r < 0.001)
+                continue; // closer than 1 mm a measured radiator answers zeros
+            const float theta = float(std::atan2(std::hypot(p.y, p.z), p.x));
+            const float phi = float(std::atan2(p.z, p.y));
+            const MeasurementBandTable &t = *m.table;
+            const MeasurementBandTable::Cell c = t.cellOf(theta, phi);
+            const float *m0 = &t.magnitudes[c.node[0]], *m1 = &t.magnitudes[c.node[1]];
+            const float *m2 = &t.magnitudes[c.node[2]], *m3 = &t.magnitudes[c.node[3]];
+            const float *p0 = &t.phases[c.node[0]], *p1 = &t.phases[c.node[1]];
+            const float *p2 = &t.phases[c.node[2]], *p3 = &t.phases[c.node[3]];
+            const float pt = c.polarT, at = c.rowT;
+            for (std::size_t k = 0; k < n; ++k) {
+                const float magnitude =
+                    (1.0f - at) * ((1.0f - pt) * m0[k] + pt * m1[k]) + at * ((1.0f - pt) * m2[k] + pt * m3[k]);
+                const float phase =
+                    (1.0f - at) * ((1.0f - pt) * p0[k] + pt * p1[k]) + at * ((1.0f - pt) * p2[k] + pt * p3[k]);
+                b.angles[k] = double(phase) - m_omegaOverC[k] * r;
+                b.magnitudes[k] = double(magnitude);
+            }
+            if (!m_attenuationRates.empty()) {
+                for (std::size_t k = 0; k < n; ++k)
+                    b.exponents[k] = -m_attenuationRates[k] * r;
+                pistonExpLanes(widestLanes(), b.exponents.data(), n, b.attenuations.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    b.magnitudes[k] = b.magnitudes[k] * b.attenuations[k] / r;
+            } else {
+                for (std::size_t k = 0; k < n; ++k)
+                    b.magnitudes[k] = b.magnitudes[k] / r;
+            }
+            pistonSinCosLanes(widestLanes(), b.angles.data(), n, b.sines.data(), b.cosines.data());
+            for (std::size_t k = 0; k < n; ++k)
+                b.values[k] = {b.magnitudes[k] * b.cosines[k], b.magnitudes[k] * b.sines[k]};
+            accumulateComplexProducts(m.factors.data(), b.values.data(), nullptr, n, sum);
+        }
+    }
 }
 
 std::vector<double> PrecomputedBandAudioSystem::powerSpectrumAt(const Point &point) const
 {
-    std::vector<AudioSystem::Pressures> pressures;
-    pressures.reserve(m_system.speakers().size());
-    for (const AudioSystem::Speaker &s : m_system.speakers())
-        pressures.push_back(speakerPressure(point, s));
+    const std::size_t speakers = m_system.speakers().size();
+    const std::size_t n = m_bands.frequencies.size();
+    thread_local std::vector<AudioSystem::Pressures> pressures;
+    pressures.resize(speakers);
+    for (std::size_t s = 0; s < speakers; ++s) {
+        pressures[s].resize(n);
+        speakerPressureInto(point, s, pressures[s].data());
+    }
     std::vector<double> powers;
     AudioSystem::combinePowers(m_bands.frequencies, m_system.coherentThreshold(), pressures, powers);
     return powers;
 }
 
+double PrecomputedBandAudioSystem::speakerPart(const Point &point, std::size_t s,
+                                               std::complex<double> *coherent) const
+{
+    const std::size_t n = m_bands.frequencies.size();
+    thread_local AudioSystem::Pressures pressures;
+    pressures.resize(n);
+    speakerPressureInto(point, s, pressures.data());
+    double incoherent = 0.0;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (next < m_coherent.size() && m_coherent[next] == k)
+            coherent[next++] = pressures[k];
+        else
+            incoherent += m_weights[k] * std::norm(pressures[k]);
+    }
+    return incoherent;
+}
+
+double PrecomputedBandAudioSystem::levelOfParts(double incoherent, const std::complex<double> *coherentSums) const
+{
+    double total = incoherent;
+    for (std::size_t j = 0; j < m_coherent.size(); ++j)
+        total += m_weights[m_coherent[j]] * std::norm(coherentSums[j]);
+    return AudioSystem::levelOf(total);
+}
+
 double PrecomputedBandAudioSystem::splAt(const Point &point) const
 {
-    return AudioSystem::levelOf(m_system.bandMean(m_bands.frequencies, powerSpectrumAt(point)));
+    const std::size_t c = m_coherent.size();
+    thread_local std::vector<std::complex<double>> sums, part;
+    sums.assign(c, {0.0, 0.0});
+    part.resize(c);
+    double incoherent = 0.0;
+    for (std::size_t s = 0; s < m_system.speakers().size(); ++s) {
+        incoherent += speakerPart(point, s, part.data());
+        for (std::size_t j = 0; j < c; ++j)
+            sums[j] += part[j];
+    }
+    return levelOfParts(incoherent, sums.data());
+}
+
+namespace {
+
+bool samePlacement(const Placement &a, const Placement &b)
+{
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z
+           && a.mirrored == b.mirrored && a.sinPsi == b.sinPsi && a.cosPsi == b.cosPsi && a.sinTheta == b.sinTheta
+           && a.cosTheta == b.cosTheta && a.sinPhi == b.sinPhi && a.cosPhi == b.cosPhi;
+}
+
+} // namespace
+
+bool PrecomputedBandAudioSystem::evaluatesAs(std::size_t s, const PrecomputedBandAudioSystem &other,
+                                             std::size_t t) const
+{
+    if (s >= m_plans.size() || t >= other.m_plans.size())
+        return false;
+    if (m_bands.frequencies != other.m_bands.frequencies || m_weights != other.m_weights
+        || m_coherent != other.m_coherent || m_omegaOverC != other.m_omegaOverC
+        || m_attenuationRates != other.m_attenuationRates)
+        return false;
+    const AudioSystem::Speaker &a = m_system.speakers()[s];
+    const AudioSystem::Speaker &b = other.m_system.speakers()[t];
+    if (!samePlacement(a.placement(), b.placement()) || m_plans[s].size() != other.m_plans[t].size())
+        return false;
+    for (std::size_t i = 0; i < m_plans[s].size(); ++i) {
+        const RadiatorPlan *p = m_plans[s][i].get();
+        const RadiatorPlan *q = other.m_plans[t][i].get();
+        if (!p || !q || p->members.size() != q->members.size()
+            || !samePlacement(a.radiators()[i]->placement(), b.radiators()[i]->placement()))
+            return false;
+        for (std::size_t j = 0; j < p->members.size(); ++j) {
+            const MeasuredMember &x = p->members[j];
+            const MeasuredMember &y = q->members[j];
+            // Both systems hold their measurements: equal addresses are the
+            // same measurement.
+            if (x.measurement != y.measurement || !samePlacement(x.member->placement(), y.member->placement())
+                || x.factors != y.factors)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Pxa

@@ -3,6 +3,9 @@
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 
+#include <memory>
+#include <vector>
+
 namespace Pxa {
 
 // An audio system with the chain of every speaker input evaluated once at the
@@ -16,21 +19,60 @@ public:
     PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands);
 
     AudioSystem::Pressures speakerPressure(const Point &point, const AudioSystem::Speaker &speaker) const;
+    // The pressure of speaker s (its index in the system) at a point, into
+    // sum (n values, overwritten).
+    void speakerPressureInto(const Point &point, std::size_t s, std::complex<double> *sum) const;
     std::vector<double> powerSpectrumAt(const Point &point) const;
+    // The level (dB) at a point: the band mean of the speakers' powers, where
+    // the pressures add as complex values at the coherent frequencies (up to
+    // the system's coherence threshold) and as powers above it. Each
+    // speaker's part is worked out on its own (speakerPart) and the parts are
+    // summed in speaker order, so that a level made of parts kept from an
+    // earlier evaluation is the same number as one evaluated afresh.
     double splAt(const Point &point) const;
+
+    // The band frequencies at which pressures add coherently.
+    std::size_t coherentCount() const { return m_coherent.size(); }
+    // Speaker s's part of a point's level: its powers at the incoherent
+    // frequencies weighted for the band mean (returned) and its pressures at
+    // the coherent ones (coherentCount values into coherent).
+    double speakerPart(const Point &point, std::size_t s, std::complex<double> *coherent) const;
+    // The level (dB) from the summed incoherent parts of all speakers and the
+    // sums of their coherent pressures (coherentCount values).
+    double levelOfParts(double incoherent, const std::complex<double> *coherentSums) const;
+    // True when speaker s of this system gives at every point exactly the
+    // part that speaker t of other gives: both are composites of measured
+    // members, placed alike, on the same measurements, with equal factors at
+    // the same frequencies, in the same air and with the same coherence.
+    bool evaluatesAs(std::size_t s, const PrecomputedBandAudioSystem &other, std::size_t t) const;
 
     const AudioSystem &system() const { return m_system; }
     const FractionalOctaveBands &bands() const { return m_bands; }
     const std::map<AudioSystem::Input, AudioSystem::Pressures> &chainResponses() const { return m_chainResponses; }
 
+    struct MeasuredMember;
+    struct RadiatorPlan;
+
 private:
     // Per speaker and radiator: stored chain times the radiator's filter.
     const AudioSystem::Pressures &inputFactors(std::size_t speaker, uint32_t radiator) const;
+    void planMeasuredRadiators();
 
     AudioSystem m_system;
     FractionalOctaveBands m_bands;
     std::map<AudioSystem::Input, AudioSystem::Pressures> m_chainResponses;
     std::vector<std::vector<AudioSystem::Pressures>> m_inputFactors;
+    // Per speaker and radiator: how a composite of measured members is
+    // evaluated at the band's frequencies (null: by its own evaluation).
+    std::vector<std::vector<std::shared_ptr<const RadiatorPlan>>> m_plans;
+    // Per band frequency: the wave number's factor omega / c and the air's
+    // attenuation rate (empty without air absorption).
+    std::vector<double> m_omegaOverC;
+    std::vector<double> m_attenuationRates;
+    // The band mean's weight of each frequency's power, and the frequencies
+    // (indices) at which pressures add coherently.
+    std::vector<double> m_weights;
+    std::vector<std::size_t> m_coherent;
 };
 
 } // namespace Pxa

@@ -56,6 +56,19 @@ RadiatorMeasurement::BandSamples RadiatorMeasurement::sampleBands(const Fraction
     return out;
 }
 
+std::shared_ptr<const MeasurementBandTable> RadiatorMeasurement::bandTable(const FractionalOctaveBands &) const
+{
+    return nullptr;
+}
+
+MeasurementBandTable::Cell MeasurementBandTable::cellOf(float theta, float phi) const
+{
+    const GridCell po = GridCell::at(theta / polarStep, polars);
+    const GridCell az = GridCell::at(range.fold(phi) / azimuthStep, rows);
+    const size_t first = size_t(po.cell) + size_t(polars) * size_t(az.cell);
+    return {{first * n, (first + 1) * n, (first + size_t(polars)) * n, (first + size_t(polars) + 1) * n}, po.t, az.t};
+}
+
 void throwMeasurementInconsistency(const std::string &detail)
 {
     throw MeasurementInconsistency("MeasurementInconsistency:" + detail);

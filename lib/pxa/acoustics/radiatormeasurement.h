@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -42,6 +43,8 @@ struct AzimuthRange
 // maxFrequencyPoints points per spectrum and maxBands bands, and at most
 // maxTotalBytes of floats for one measurement. Every failure is a
 // MeasurementInconsistency that names the file.
+struct MeasurementBandTable;
+
 class RadiatorMeasurement
 {
 public:
@@ -65,6 +68,39 @@ public:
     virtual Sample sample(float omega, float theta, float phi) const = 0;
     // One sample per band frequency; by default sample() for each in order.
     virtual BandSamples sampleBands(const FractionalOctaveBands &bands, float theta, float phi) const;
+    // The measurement at the frequencies of a band scheme on its own grid of
+    // directions, for evaluating many directions at those frequencies; null
+    // where the kind of measurement has none (then sampleBands serves).
+    virtual std::shared_ptr<const MeasurementBandTable> bandTable(const FractionalOctaveBands &bands) const;
+};
+
+// A measurement interpolated along frequency once, at the frequencies of a
+// band scheme, on every node of its grid of directions (polar angle, azimuth
+// row): what sample() interpolates along frequency first, so that a
+// direction's values at those frequencies are the bilinear interpolation of
+// its cell's four nodes, the same operations in the same order as sample().
+// Values of node (polar, row) at frequency k lie at (polar + polars row) n + k.
+struct MeasurementBandTable
+{
+    AzimuthRange range;
+    float polarStep = 0.0f;
+    float azimuthStep = 0.0f;
+    int polars = 0;
+    int rows = 0;
+    size_t n = 0;
+    std::vector<float> magnitudes;
+    std::vector<float> phases;
+
+    // The first values of a direction's four nodes and the fractions within
+    // its cell: node 0 (polar cell, row cell), 1 the next polar angle, 2 the
+    // next row, 3 both.
+    struct Cell
+    {
+        size_t node[4];
+        float polarT;
+        float rowT;
+    };
+    Cell cellOf(float theta, float phi) const;
 };
 
 using RadiatorMeasurementPtr = std::shared_ptr<const RadiatorMeasurement>;

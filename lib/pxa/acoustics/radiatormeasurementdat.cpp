@@ -133,6 +133,35 @@ RadiatorMeasurement::Sample RadiatorMeasurementDat::sample(float omega, float th
     return {trilinear(m_magnitudes), trilinear(m_phases)};
 }
 
+std::shared_ptr<const MeasurementBandTable> RadiatorMeasurementDat::bandTable(const FractionalOctaveBands &bands) const
+{
+    auto table = std::make_shared<MeasurementBandTable>();
+    table->range = m_range;
+    table->polarStep = m_polarStep;
+    table->azimuthStep = m_azimuthStep;
+    table->polars = m_polars;
+    table->rows = m_rows;
+    const size_t n = bands.frequencies.size();
+    table->n = n;
+    const size_t nodes = size_t(m_polars) * size_t(m_rows);
+    table->magnitudes.resize(nodes * n);
+    table->phases.resize(nodes * n);
+    for (size_t k = 0; k < n; ++k) {
+        // As sample() finds the frequency's cell.
+        const GridCell ba = GridCell::at(float(m_bands.bandPosition(float(bands.frequencies[k]))), int(m_bandCount));
+        for (int row = 0; row < m_rows; ++row) {
+            for (int polar = 0; polar < m_polars; ++polar) {
+                const size_t at = (size_t(polar) + size_t(m_polars) * size_t(row)) * n + k;
+                const float *m = &m_magnitudes[index(ba.cell, polar, row)];
+                const float *p = &m_phases[index(ba.cell, polar, row)];
+                table->magnitudes[at] = (1.0f - ba.t) * m[0] + ba.t * m[1];
+                table->phases[at] = (1.0f - ba.t) * p[0] + ba.t * p[1];
+            }
+        }
+    }
+    return table;
+}
+
 RadiatorMeasurement::BandSamples RadiatorMeasurementDat::sampleBands(const FractionalOctaveBands &bands, float theta,
                                                                      float phi) const
 {

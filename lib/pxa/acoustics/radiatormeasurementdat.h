@@ -24,6 +24,7 @@ public:
     // A sub-range of the file's bands takes their rows exactly; other bands
     // are sampled one by one.
     BandSamples sampleBands(const FractionalOctaveBands &bands, float theta, float phi) const override;
+    std::shared_ptr<const MeasurementBandTable> bandTable(const FractionalOctaveBands &bands) const override;
 
     // The size in bytes a file of this description has.
     static uint64_t expectedFileSize(MeasurementSymmetry symmetry, int azimuthStepDeg, int polarStepDeg,

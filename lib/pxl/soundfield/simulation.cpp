@@ -126,11 +126,18 @@ bool Simulation::isBuilding() const
     return m_buildWatcher->isRunning();
 }
 
+void Simulation::modelReplaced()
+{
+    ++m_generation;
+    m_bandSystem.reset();
+}
+
 void Simulation::requestRebuild()
 {
     if (m_buildWatcher->isRunning())
         m_buildWatcher->future().cancel();
     m_current = ExtendedSystem();
+    modelReplaced();
     m_latencyCache.clear();
     if (!m_enabled)
         return;
@@ -165,9 +172,11 @@ void Simulation::acceptBuild()
         if (future.resultCount() == 0)
             Pxa::FutureDetail::throwPossibleException(future);
         m_current = future.resultCount() > 0 ? future.resultAt(0) : ExtendedSystem();
+        modelReplaced();
     } catch (...) {
         // The model stays empty; the views show the text instead.
         m_current = ExtendedSystem();
+        modelReplaced();
         m_lastBuildError = simulationCurrentErrorText();
         qCCritical(lcAcoustics).noquote() << "Building the audio system failed:" << m_lastBuildError;
         emit buildFailed(m_lastBuildError);

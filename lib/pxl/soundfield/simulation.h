@@ -21,6 +21,7 @@
 #include "pxl/scenario/autoeqobject.h"
 #include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
+#include "pxl/soundfield/splmapping.h"
 
 namespace Pxa {
 class ExcitationSpectrum;
@@ -74,8 +75,20 @@ public:
 
     // The computations; see each for its result while no model exists.
     // Levels (dB) of the points over the frequency band; 0 for every point
-    // while the simulation is off.
+    // while the simulation is off. A map of points and a band already mapped
+    // on the current model is answered from memory at once; a map of points
+    // mapped before (on an earlier model) evaluates only the speakers that
+    // changed since. A map cancelled by its consumer keeps nothing.
     QFuture<double> splValues(const QVector<QVector3D> &points);
+    // The speakers whose parts the last map started took from a kept map.
+    int lastMapReusedSpeakers() const { return m_lastMapReused; }
+
+    // At most this many bytes are kept of maps: their points and levels, and
+    // the speakers' parts of the maps that keep them (SplMapParts::bytesFor:
+    // 50 speakers on 40,000 points take 16 MB without coherent frequencies).
+    // A map whose parts alone would take more than a quarter of it keeps
+    // none.
+    static constexpr std::size_t kKeptMapBytes = std::size_t(384) << 20;
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
     // When the system's sound arrives at the point, in seconds (its chain's
@@ -122,6 +135,22 @@ private:
     bool updateInputSignal();
     int systemIdOf(QObject *system) const;
 
+    // A map kept by its points and band: levels of the model of its
+    // generation, and (maybe) its speakers' parts for the maps that follow.
+    struct KeptMap
+    {
+        std::vector<double> band;
+        QVector<Pxa::Point> points;
+        quint64 generation = 0;
+        std::vector<double> levels;
+        std::shared_ptr<const SplMapParts> parts;
+        quint64 lastUse = 0;
+        std::size_t bytes() const;
+    };
+    void keepMap(KeptMap map);
+    void modelReplaced();
+    std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> currentBandSystem();
+
     ScenarioDbManager *m_database;
     bool m_rebuildPending = false;
     std::shared_ptr<const Pxa::ExcitationSpectrum> m_inputSignal;
@@ -132,6 +161,13 @@ private:
     bool m_enabled = false;
     Pxa::FractionalOctaveBands m_band;
     QString m_lastBuildError;
+    // Counts the models: levels kept for another generation are not shown.
+    quint64 m_generation = 0;
+    quint64 m_mapUses = 0;
+    std::vector<KeptMap> m_keptMaps;
+    std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
+    quint64 m_bandSystemGeneration = 0;
+    int m_lastMapReused = 0;
 };
 
 } // namespace Pxl

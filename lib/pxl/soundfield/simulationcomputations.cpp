@@ -66,6 +66,17 @@ QFuture<double> computationConstantLevels(int count, double value)
     return iface.future();
 }
 
+// The levels, finished at once.
+QFuture<double> computationLevels(const std::vector<double> &levels)
+{
+    QFutureInterface<double> iface;
+    iface.reportStarted();
+    if (!levels.empty())
+        iface.reportResults(QVector<double>(levels.begin(), levels.end()), 0, int(levels.size()));
+    iface.reportFinished();
+    return iface.future();
+}
+
 Pxa::Point computationPoint(const QVector3D &v)
 {
     return {double(v.x()), double(v.y()), double(v.z())};
@@ -173,8 +184,94 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
         // A band mean needs a frequency: without a band every point gets the floor.
         return computationConstantLevels(mapped.size(), Pxa::AudioSystem::levelOf(0.0));
     }
-    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
-    return mapSplValues(band, mapped);
+    KeptMap *kept = nullptr;
+    for (KeptMap &map : m_keptMaps) {
+        if (map.band == m_band.frequencies && samePoints(map.points, mapped)) {
+            kept = &map;
+            break;
+        }
+    }
+    if (kept && kept->generation == m_generation) {
+        // Mapped on this model already.
+        kept->lastUse = ++m_mapUses;
+        m_lastMapReused = int(m_current.audioSystem.speakers().size());
+        return computationLevels(kept->levels);
+    }
+    const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> band = currentBandSystem();
+    std::shared_ptr<const SplMapParts> previous = kept ? kept->parts : nullptr;
+    SplMapRun run;
+    if (SplMapParts::bytesFor(*band, mapped.size()) <= kKeptMapBytes / 4) {
+        run = mapSplValuesKeepingParts(band, mapped, std::move(previous));
+    } else {
+        run.future = mapSplValues(band, mapped);
+    }
+    m_lastMapReused = run.reused;
+    // Kept once complete, unless a newer model has come meanwhile.
+    auto *watcher = new QFutureWatcher<double>(this);
+    const quint64 generation = m_generation;
+    const std::vector<double> frequencies = m_band.frequencies;
+    const std::shared_ptr<const SplMapParts> parts = run.parts;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, frequencies, parts, mapped]() {
+        const QFuture<double> future = watcher->future();
+        watcher->deleteLater();
+        if (future.isCanceled() || generation != m_generation)
+            return;
+        KeptMap map;
+        map.band = frequencies;
+        map.points = mapped;
+        map.generation = generation;
+        if (parts) {
+            map.levels = parts->levels;
+            map.parts = parts;
+        } else {
+            const QList<double> results = future.results();
+            map.levels.assign(results.begin(), results.end());
+        }
+        keepMap(std::move(map));
+    });
+    watcher->setFuture(run.future);
+    return run.future;
+}
+
+std::size_t Simulation::KeptMap::bytes() const
+{
+    std::size_t total = sizeof(KeptMap) + band.size() * sizeof(double) + std::size_t(points.size()) * sizeof(Pxa::Point)
+                        + levels.size() * sizeof(double);
+    if (parts)
+        total += SplMapParts::bytesFor(*parts->system, parts->points.size());
+    return total;
+}
+
+void Simulation::keepMap(KeptMap map)
+{
+    map.lastUse = ++m_mapUses;
+    m_keptMaps.erase(std::remove_if(m_keptMaps.begin(), m_keptMaps.end(),
+                                    [&map](const KeptMap &old) {
+                                        return old.band == map.band && samePoints(old.points, map.points);
+                                    }),
+                     m_keptMaps.end());
+    m_keptMaps.push_back(std::move(map));
+    // The least recently used maps go first while the budget is exceeded.
+    std::size_t total = 0;
+    for (const KeptMap &k : m_keptMaps)
+        total += k.bytes();
+    while (total > kKeptMapBytes && m_keptMaps.size() > 1) {
+        auto oldest = std::min_element(m_keptMaps.begin(), m_keptMaps.end(),
+                                       [](const KeptMap &a, const KeptMap &b) { return a.lastUse < b.lastUse; });
+        total -= oldest->bytes();
+        m_keptMaps.erase(oldest);
+    }
+}
+
+std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSystem()
+{
+    // One band form per model and band, shared by the maps of every view.
+    if (!m_bandSystem || m_bandSystemGeneration != m_generation
+        || m_bandSystem->bands().frequencies != m_band.frequencies) {
+        m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
+        m_bandSystemGeneration = m_generation;
+    }
+    return m_bandSystem;
 }
 
 QFuture<double> Simulation::speakerSpl(const QVector3D &point, QObject *system)

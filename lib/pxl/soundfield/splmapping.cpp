@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
@@ -30,14 +31,11 @@ struct SplMappingState
     }
 };
 
-} // namespace
-
-QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
-                             QVector<Pxa::Point> points, int blockSize, QThreadPool *pool)
+// Starts one task per block of the state's points; block(first, last)
+// returns the levels of those points.
+QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, int blockSize, QThreadPool *pool,
+                               std::function<std::vector<double>(int, int)> block)
 {
-    auto state = std::make_shared<SplMappingState>();
-    state->system = std::move(system);
-    state->points = std::move(points);
     state->iface.reportStarted();
     QFuture<double> future = state->iface.future();
     const int count = state->points.size();
@@ -51,13 +49,13 @@ QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSyst
     state->iface.setProgressRange(0, blocks);
     if (!pool)
         pool = QThreadPool::globalInstance();
+    auto shared = std::make_shared<std::function<std::vector<double>(int, int)>>(std::move(block));
     for (int b = 0; b < blocks; ++b) {
         const int first = b * blockSize;
         const int last = std::min(count, first + blockSize);
-        pool->start(QRunnable::create([state, first, last]() {
+        pool->start(QRunnable::create([state, shared, first, last]() {
             if (!state->iface.isCanceled()) {
-                const Pxa::Point *begin = state->points.constData();
-                const std::vector<double> levels = Pxa::splMap(*state->system, begin + first, begin + last);
+                const std::vector<double> levels = (*shared)(first, last);
                 state->iface.reportResults(QVector<double>(levels.begin(), levels.end()), first, last - first);
                 state->iface.setProgressValue(++state->done);
             }
@@ -65,6 +63,119 @@ QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSyst
         }));
     }
     return future;
+}
+
+} // namespace
+
+QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
+                             QVector<Pxa::Point> points, int blockSize, QThreadPool *pool)
+{
+    auto state = std::make_shared<SplMappingState>();
+    state->system = std::move(system);
+    state->points = std::move(points);
+    SplMappingState *s = state.get();
+    return startSplBlocks(state, blockSize, pool, [s](int first, int last) {
+        const Pxa::Point *begin = s->points.constData();
+        return Pxa::splMap(*s->system, begin + first, begin + last);
+    });
+}
+
+std::size_t SplMapParts::bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points)
+{
+    return system.system().speakers().size() * std::size_t(points)
+           * (sizeof(double) + system.coherentCount() * sizeof(std::complex<double>));
+}
+
+bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
+            return false;
+    }
+    return true;
+}
+
+SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
+                                   QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
+                                   int blockSize, QThreadPool *pool)
+{
+    auto parts = std::make_shared<SplMapParts>();
+    parts->system = system;
+    parts->points = points;
+    parts->levels.resize(std::size_t(points.size()));
+    const std::size_t speakers = system ? system->system().speakers().size() : 0;
+    const std::size_t coherent = system ? system->coherentCount() : 0;
+    const std::size_t n = std::size_t(points.size());
+    if (previous && (!previous->system || !samePoints(previous->points, points)))
+        previous.reset();
+    // Per speaker: the part kept by the previous map, or a new one to fill.
+    std::vector<const SplMapParts::Speaker *> sources(speakers, nullptr);
+    std::vector<SplMapParts::Speaker *> filled(speakers, nullptr);
+    SplMapRun run;
+    for (std::size_t s = 0; s < speakers; ++s) {
+        std::shared_ptr<const SplMapParts::Speaker> kept;
+        if (previous) {
+            const std::size_t others = previous->speakers.size();
+            // The speaker of the same place in the list first.
+            for (std::size_t k = 0; k < others && !kept; ++k) {
+                const std::size_t t = (s + k) % others;
+                if (previous->speakers[t] && system->evaluatesAs(s, *previous->system, t))
+                    kept = previous->speakers[t];
+            }
+        }
+        if (kept) {
+            ++run.reused;
+        } else {
+            auto part = std::make_shared<SplMapParts::Speaker>();
+            part->incoherent.resize(n);
+            part->coherent.resize(n * coherent);
+            filled[s] = part.get();
+            kept = std::move(part);
+        }
+        sources[s] = kept.get();
+        parts->speakers.push_back(std::move(kept));
+    }
+    auto state = std::make_shared<SplMappingState>();
+    state->system = std::move(system);
+    state->points = std::move(points);
+    SplMappingState *st = state.get();
+    SplMapParts *out = parts.get();
+    // The state keeps the parts alive while blocks run.
+    run.future = startSplBlocks(state, blockSize, pool, [st, out, sources, filled, coherent, parts](int first,
+                                                                                                      int last) {
+        const Pxa::PrecomputedBandAudioSystem &band = *st->system;
+        // Read only: the points are shared with the parts (a non-const access would copy them).
+        const Pxa::Point *points = st->points.constData();
+        std::vector<double> levels(std::size_t(last - first));
+        std::vector<std::complex<double>> sums(coherent), fresh(coherent);
+        for (int i = first; i < last; ++i) {
+            const std::size_t at = std::size_t(i);
+            std::fill(sums.begin(), sums.end(), std::complex<double>(0.0, 0.0));
+            double incoherent = 0.0;
+            // The sums in speaker order, as PrecomputedBandAudioSystem::splAt makes them.
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                const std::complex<double> *pressures;
+                if (SplMapParts::Speaker *f = filled[s]) {
+                    std::complex<double> *into = f->coherent.data() + at * coherent;
+                    f->incoherent[at] = band.speakerPart(points[i], s, into);
+                    pressures = into;
+                } else {
+                    pressures = sources[s]->coherent.data() + at * coherent;
+                }
+                incoherent += sources[s]->incoherent[at];
+                for (std::size_t j = 0; j < coherent; ++j)
+                    sums[j] += pressures[j];
+            }
+            const double level = band.levelOfParts(incoherent, sums.data());
+            levels[at - std::size_t(first)] = level;
+            out->levels[at] = level;
+        }
+        return levels;
+    });
+    run.parts = std::move(parts);
+    return run;
 }
 
 } // namespace Pxl

@@ -2,6 +2,8 @@
 // levels and their floor, limiting levels, and the precomputed list and band
 // forms with the SPL map against direct evaluation.
 #include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/measuredradiator.h"
+#include "pxa/acoustics/radiatormeasurementdat.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/precomputedaudiosystem.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
@@ -12,12 +14,14 @@
 #include "pxa/dsp/excitationspectrumfilter.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxa/dsp/serialfilter.h"
+#include "support/measurementfiles.h"
 #include "support/testmain.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 using namespace Pxa;
@@ -468,6 +472,92 @@ private slots:
                 QVERIFY2(std::abs(direct[k] - stored[k]) <= 1e-12 * direct[k],
                          qPrintable(QStringLiteral("(%1, %2, %3), band %4").arg(p.x).arg(p.y).arg(p.z).arg(k)));
             QVERIFY(std::abs(band.splAt(p) - system.splAt(bands.frequencies, p)) < 1e-10);
+        }
+    }
+
+    // Composites of measured members take the band form's measured path (the
+    // measurement interpolated along frequency once per band, the members'
+    // filters and the composites' gains folded into the chains): the same
+    // powers and levels as direct evaluation, which samples the measurement
+    // frequency by frequency. The measurement is single precision, and the
+    // two forms may round its interpolation differently in the last place
+    // (6e-8 relative), so powers agree within 1e-6 relative and levels within
+    // 1e-5 dB. A point at a member's centre gets nothing from that member.
+    void measuredCompositesInTheBandFormEqualDirect_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("firstBand");
+        QTest::addColumn<int>("perOctave");
+        QTest::addColumn<bool>("air");
+        QTest::addColumn<double>("coherentHz");
+        QTest::addColumn<int>("symmetry");
+        QTest::newRow("broadband, air, coherent below 50 Hz") << 241 << -132 << 24 << true << 50.0 << 0;
+        QTest::newRow("twelfth octave, still air") << 3 << -20 << 24 << false << 50.0 << 0;
+        QTest::newRow("the measurement's own bands") << 4 << -9 << 3 << true << 50.0 << 0;
+        QTest::newRow("every frequency coherent") << 25 << -132 << 24 << false << 30000.0 << 1;
+        QTest::newRow("full circle, beyond the measured bands") << 9 << 100 << 24 << true << 250.0 << 2;
+    }
+
+    void measuredCompositesInTheBandFormEqualDirect()
+    {
+        QFETCH(int, count);
+        QFETCH(int, firstBand);
+        QFETCH(int, perOctave);
+        QFETCH(bool, air);
+        QFETCH(double, coherentHz);
+        QFETCH(int, symmetry);
+        const MeasurementSymmetry kind = MeasurementSymmetry(symmetry);
+        const AzimuthRange range = AzimuthRange::of(kind);
+        const std::string bytes = HalcyraTest::datFileBytes(
+            range, 15, 10, 8,
+            [](int a, int h, int b) { return 0.5f + 1.0f / (1.0f + 0.02f * float(h)) + 0.001f * float(a) + 0.03f * float(b); },
+            [](int a, int h, int b) { return 0.01f * float(h) - 0.002f * float(a) + 0.4f * float(b); });
+        const auto measurement = std::make_shared<RadiatorMeasurementDat>(
+            kind, std::make_unique<std::istringstream>(bytes), 15, 10, 2.0, FractionalOctaveBands(8, -12, 3), 1e-4);
+        AudioSystem system;
+        system.environment()->airAbsorption = air;
+        system.environment()->setHumidity(40.0);
+        system.setCoherentThreshold(2.0 * M_PI * coherentHz);
+        for (int k = 0; k < 3; ++k) {
+            std::vector<CompositeRadiatorPtr> composites;
+            for (int c = 0; c < 2; ++c) {
+                auto composite = std::make_shared<CompositeRadiator>();
+                for (int m = 0; m < 2; ++m) {
+                    auto member = std::make_unique<MeasuredRadiator>(measurement);
+                    member->setPlacement(Placement(0.2 * m, -0.1 * m, 0.05 * c, {0.0, 0.1 * m, 0.3 * m}, c == 1));
+                    if (m == 1)
+                        member->setFilter(std::make_shared<BiquadFilter>(3000.0, 8, 0.7, 4.0));
+                    composite->addRadiator(std::move(member));
+                }
+                composite->setPlacement(Placement(-0.1 * c, 0.0, 0.0, {0.0, 0.0, -0.4 * c}, false));
+                composite->setGainDb(-2.0 * c + k);
+                if (c == 1)
+                    composite->setFilter(std::make_shared<GainDelayPhaseFilter>(1e-3 * k, 0.8, 0.2));
+                composites.push_back(composite);
+            }
+            AudioSystem::Speaker speaker(composites);
+            speaker.setPosition({0.0, 1.5 * k, 2.0});
+            speaker.setAzimuth(0.3 * k);
+            const AudioSystem::DSP dsp = oneChannelDsp(0.5 + 0.1 * k);
+            dsp.internal().outputFilters[0] = std::make_shared<BiquadFilter>(120.0, 4, 0.7, 0.0);
+            system.addSpeaker(speaker);
+            system.addDsp(dsp);
+            system.connect(dsp.output(0), speaker.input(0));
+            system.connect(dsp.output(0), speaker.input(1));
+        }
+        const FractionalOctaveBands bands(count, firstBand, perOctave);
+        const PrecomputedBandAudioSystem band(system, bands);
+        // Behind, beside and in front of the speakers, and the first member's centre.
+        const std::vector<Point> points{{10, 2, 1.2}, {-3, -4, 0}, {25, 8, 1.7}, {0.5, 1.5, -2.0}, {0.0, 0.0, 2.0}};
+        for (const Point &p : points) {
+            const std::vector<double> direct = system.powerSpectrumAt(bands.frequencies, p);
+            const std::vector<double> stored = band.powerSpectrumAt(p);
+            for (std::size_t k = 0; k < direct.size(); ++k)
+                QVERIFY2(std::abs(direct[k] - stored[k]) <= 1e-6 * direct[k],
+                         qPrintable(QStringLiteral("(%1, %2, %3), band %4: %5 vs %6")
+                                        .arg(p.x).arg(p.y).arg(p.z).arg(k).arg(stored[k]).arg(direct[k])));
+            QVERIFY2(std::abs(band.splAt(p) - system.splAt(bands.frequencies, p)) < 1e-5,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(band.splAt(p)).arg(system.splAt(bands.frequencies, p))));
         }
     }
 

@@ -3,9 +3,13 @@
 // A scenario for the simulation tests: a working scenario database in a
 // temporary folder made from the scenario file scripts, its real object
 // models and the simulation, with a speaker library whose one speaker
-// component ("PA.line") is a vertical column of pistons.
+// component ("PA.line") is a vertical column of pistons, and whose "PA.measured"
+// is a box of one measured radiator.
 
 #include "pxa/acoustics/compositeradiator.h"
+#include "pxa/acoustics/measuredradiator.h"
+#include "pxa/acoustics/radiatormeasurementdat.h"
+#include "pxa/dsp/biquadfilter.h"
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/placement.h"
 #include "pxa/acoustics/radiatorenvironment.h"
@@ -28,6 +32,7 @@
 #include "pxl/userpresets/pup.h"
 #include "support/dspdefinitionfiles.h"
 #include "support/installeddsplibrary.h"
+#include "support/measurementfiles.h"
 #include "support/scenariofiles.h"
 
 #include <QCoreApplication>
@@ -47,6 +52,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <sstream>
 
 namespace SimulationTest {
 
@@ -87,6 +93,28 @@ public:
     }
 };
 
+// A measured box ("PA.measured"): one radiator on a quarter measurement of
+// eight third-octave bands, through a high-shelf filter; every build shares
+// the one measurement, as a library's builds do.
+inline Pxa::CompositeRadiator measuredBox()
+{
+    static const Pxa::RadiatorMeasurementPtr measurement = [] {
+        const Pxa::AzimuthRange range = Pxa::AzimuthRange::of(Pxa::MeasurementSymmetry::Quarter);
+        const std::string bytes = HalcyraTest::datFileBytes(
+            range, 15, 10, 8, [](int a, int h, int b) { return 1.0f / (1.0f + 0.02f * float(h)) + 0.001f * float(a + b); },
+            [](int, int h, int b) { return 0.01f * float(h) + 0.3f * float(b); });
+        return std::make_shared<Pxa::RadiatorMeasurementDat>(Pxa::MeasurementSymmetry::Quarter,
+                                                              std::make_unique<std::istringstream>(bytes), 15, 10,
+                                                              2.83, Pxa::FractionalOctaveBands(8, -12, 3), 0.0);
+    }();
+    static const Pxa::FilterPtr shelf = std::make_shared<Pxa::BiquadFilter>(9000.0, 8, 0.7, 2.0);
+    Pxa::CompositeRadiator box;
+    auto member = std::make_unique<Pxa::MeasuredRadiator>(measurement);
+    member->setFilter(shelf);
+    box.addRadiator(std::move(member));
+    return box;
+}
+
 // The beam-steering line "BL" (category 3, DSP type 273): boxes "BL.box" of
 // two point sources, the upper one (element 0) at the box's origin and the
 // lower one (element 1) kBeamElementDrop below it, each box driven by one DSP
@@ -119,7 +147,7 @@ public:
     }
 
     QFuture<VerifyResult> verifyFile(const QString &) override { return QFuture<VerifyResult>(); }
-    InstalledIds installedIds() const override { return {{"PA"}, {"PA.line"}, {"PA.frame"}}; }
+    InstalledIds installedIds() const override { return {{"PA"}, {"PA.line", "PA.measured"}, {"PA.frame"}}; }
     int systemCategory(const QString &type) const override { return type == QLatin1String("BL") ? 3 : 0; }
     DspSystemInfo dspSystemInfo(const QString &type) const override
     {
@@ -164,7 +192,7 @@ public:
             return {0, 0};
         if (type == QLatin1String("BL.base"))
             return {1, 0};
-        if (type == QLatin1String("PA.line"))
+        if (type == QLatin1String("PA.line") || type == QLatin1String("PA.measured"))
             return {0, routes.size()};
         if (type == QLatin1String("PA.point"))
             return {0, 0};
@@ -179,7 +207,8 @@ public:
     }
     QVector<QVector<int>> componentInputRoutes(const QString &type) const override
     {
-        return type == QLatin1String("PA.line") ? routes : QVector<QVector<int>>();
+        return type == QLatin1String("PA.line") || type == QLatin1String("PA.measured") ? routes
+                                                                                        : QVector<QVector<int>>();
     }
     QFuture<Pxa::CompositeRadiator> buildRadiator(const QString &type, int) const override
     {
@@ -188,6 +217,11 @@ public:
         const int count = pistons;
         const std::optional<double> rating = pistonRating;
         const bool fail = failing;
+        if (type == QLatin1String("PA.measured")) {
+            Pxa::DeferredFuture<Pxa::CompositeRadiator> done;
+            done.complete(measuredBox());
+            return done.future();
+        }
         if (type == QLatin1String("BL.box")) {
             Pxa::CompositeRadiator box;
             for (int element = 0; element < 2; ++element) {
@@ -291,7 +325,7 @@ bool settled(const QFuture<T> &future, int timeoutMs = 60000)
 
 // The rows of a loudspeaker system of PA.line components at a position.
 inline QStringList systemRows(int id, double x, double y, double z, double dirPhi, int components = 1,
-                              int filterSetting = 0)
+                              int filterSetting = 0, const QString &componentType = QStringLiteral("PA.line"))
 {
     QStringList rows{QStringLiteral("INSERT INTO device VALUES (%1, 1, 'LS %1', NULL);").arg(id),
                      QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, "
@@ -304,9 +338,10 @@ inline QStringList systemRows(int id, double x, double y, double z, double dirPh
                          .arg(dirPhi)};
     for (int c = 0; c < components; ++c)
         rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
-                               "filter_setting) VALUES (%1, 'PA.line', 0, 0, %2);")
+                               "filter_setting) VALUES (%1, '%3', 0, 0, %2);")
                     .arg(id)
-                    .arg(filterSetting);
+                    .arg(filterSetting)
+                    .arg(componentType);
     return rows;
 }
 

@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 using SimulationTest::AcousticLog;
 using SimulationTest::Rig;
@@ -101,6 +102,8 @@ private slots:
     void listenerLevelAndAutoEqSeams();
     void autoEqSourceCurvesOfItsOwnSystems();
     void editingWhileMapsRun();
+    void keptMapsEqualFreshMapsAfterAnySequence_data();
+    void keptMapsEqualFreshMapsAfterAnySequence();
 
 private:
     bool openOneSystem(int pistons = 8);
@@ -967,4 +970,100 @@ void TestSimulation::editingWhileMapsRun()
 }
 
 HALCYRA_TEST_MAIN(TestSimulation)
+// The maps the simulation keeps, and the parts of unchanged systems that a
+// later map of the same points takes from them, never show a stale level:
+// after every step of a sequence of changes (moves and gain changes of
+// systems, band and band-type changes, other points, a map cancelled by its
+// consumer, a band mapped before) the map equals one evaluated from scratch
+// on the current model, to 1e-9 dB (they are the same sums, so in fact to
+// the bit). The last map of each sequence took the parts of the
+// systems the sequence's last change left alone (`reused` of the three).
+void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("reused");
+    QTest::newRow("one move") << QStringList{"move 0"} << 2;
+    QTest::newRow("a drag of one system") << QStringList{"move 1", "move 1", "move 1", "move 1"} << 2;
+    QTest::newRow("moves of two systems") << QStringList{"move 0", "move 2", "move 0"} << 2;
+    QTest::newRow("gain of one system") << QStringList{"gain 2"} << 2;
+    QTest::newRow("band change and back") << QStringList{"band 40", "band 41", "band 40"} << 3;
+    QTest::newRow("band type change and move") << QStringList{"type 3", "move 1", "type 5"} << 0;
+    QTest::newRow("broadband, coherent below 250 Hz") << QStringList{"type 0", "move 2", "move 2"} << 2;
+    QTest::newRow("other points, then move") << QStringList{"points", "move 0"} << 2;
+    QTest::newRow("cancelled map, then move") << QStringList{"cancel 1", "move 1"} << 2;
+    QTest::newRow("move back to the start") << QStringList{"move 0", "back 0"} << 2;
+}
+
+void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, reused);
+    m_rig->library.routes = {{0}};
+    QStringList rows;
+    for (int s = 0; s < 3; ++s)
+        rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0, QStringLiteral("PA.measured"));
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QList<Pxl::LoudspeakerSystemObject *> systems = m_rig->manager->devicesModel()->loudspeakerSystems();
+    QCOMPARE(systems.size(), 3);
+    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
+    QVector<QVector3D> points = simulationTestGridPoints(12, 10);
+    const auto rebuilt = [&](const std::function<void()> &change) {
+        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+        change();
+        return changed.wait(30000) && !simulation->isBuilding();
+    };
+    const auto mapEqualsFresh = [&](const QString &when) {
+        const QFuture<double> map = simulation->splValues(points);
+        if (!simulationTestSettled(map) || map.isCanceled())
+            return QStringLiteral("%1: the map did not finish").arg(when);
+        const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
+                                                    simulation->frequencyBand());
+        const QList<double> levels = map.results();
+        if (levels.size() != points.size())
+            return QStringLiteral("%1: %2 levels").arg(when).arg(levels.size());
+        for (int i = 0; i < points.size(); ++i) {
+            const QVector3D &p = points[i];
+            const double expected = fresh.splAt({double(p.x()), double(p.y()), double(p.z())});
+            if (!(std::abs(levels[i] - expected) <= 1e-9))
+                return QStringLiteral("%1, point %2: %3 dB kept, %4 dB fresh").arg(when).arg(i).arg(levels[i]).arg(
+                    expected);
+        }
+        return QString();
+    };
+    QString failure = mapEqualsFresh(QStringLiteral("first map"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    double offset = 0.0;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const int n = words.value(1).toInt();
+        if (words.first() == QLatin1String("move")) {
+            offset += 0.37;
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_x"), offset); }));
+        } else if (words.first() == QLatin1String("back")) {
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_x"), 0.0); }));
+        } else if (words.first() == QLatin1String("gain")) {
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.gain"), -4.5); }));
+        } else if (words.first() == QLatin1String("band")) {
+            simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, n));
+        } else if (words.first() == QLatin1String("type")) {
+            simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(n, n == 0 ? 0 : 12));
+        } else if (words.first() == QLatin1String("points")) {
+            points = simulationTestGridPoints(9, 13);
+            for (QVector3D &p : points)
+                p += QVector3D(0.25f, 0.5f, 0.3f);
+        } else if (words.first() == QLatin1String("cancel")) {
+            // The map of the same points and band cancelled by its consumer
+            // (as a view does on the next change) keeps nothing.
+            QFuture<double> running = simulation->splValues(points);
+            running.cancel();
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
+        }
+        failure = mapEqualsFresh(step);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QCOMPARE(simulation->lastMapReusedSpeakers(), reused);
+}
+
 #include "tst_simulation.moc"

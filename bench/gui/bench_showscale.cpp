@@ -1,0 +1,405 @@
+// The venue at show scale, through the program's own objects: the demo
+// speaker definition built from tests/support/dsdsources by the program's
+// definition builder and installed, a scenario of 50 line systems of five
+// boxes (250 components) and five audience areas of every shape, the real
+// simulation and the real top and side views (offscreen). Each action is made
+// as the user makes it (the top view's selectors, the movers of a drag) and
+// timed in wall time from the action until the last map it started is on
+// screen (the views' watchers report their results and the views replot);
+// the process's CPU time over the same span is printed beside it, and the
+// number of (point x frequency x radiator) elements of those maps (what a map
+// from scratch computes; a map that takes unchanged systems' parts from a
+// kept map computes only the rest, so its CPU time per element falls).
+//
+// The anchor, in the same run: the SPL kernel's own cost per element (146
+// pistons at 241 frequencies on one thread, as bench_acoustics measures it);
+// the real maps' CPU time per element is judged against it (goal within 2x).
+// Wall-time goals hold for 8 cores; the cores the process may use
+// (sched_getaffinity) and the machine's parallel ceiling, measured in rounds
+// between the actions, are printed beside them.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "dsdbuilder.h"
+#include "pxa/acoustics/compositeradiator.h"
+#include "pxa/acoustics/pistonradiator.h"
+#include "pxa/acoustics/placement.h"
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+#include "pxa/acoustics/splmap.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerareaobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/soundfield/simulation.h"
+#include "scenario/venue/listenerareaplotitem.h"
+#include "scenario/venue/movers.h"
+#include "scenario/venue/sideviewwidget.h"
+#include "scenario/venue/simulationvenue.h"
+#include "scenario/venue/topviewwidget.h"
+#include "support/hysdfiles.h"
+#include "support/scenariofiles.h"
+#include "parallelceiling.h"
+#include "threadtime.h"
+
+namespace {
+
+constexpr int kSystems = 50;
+constexpr int kBoxesPerSystem = 5;
+constexpr int kAreasPerShape = 1;
+
+QStringList showScaleRows()
+{
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"), QStringLiteral("DELETE FROM routing;"),
+                     QStringLiteral("DELETE FROM line_array_component;"),
+                     QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+                     QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
+                     QStringLiteral("DELETE FROM preset WHERE id <> 1;"),
+                     QStringLiteral("DELETE FROM preset_device_spec_component;"),
+                     QStringLiteral("DELETE FROM preset_device_spec;"),
+                     QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
+                     QStringLiteral("DELETE FROM listener_object_average;"),
+                     QStringLiteral("DELETE FROM listener_object_geometry;"),
+                     QStringLiteral("DELETE FROM listener_object;")};
+    for (int s = 0; s < kSystems; ++s) {
+        const int id = 10 + s;
+        // Two rows of 25 systems along the stage, 8 m up, facing the audience.
+        rows << QStringLiteral("INSERT INTO device VALUES (%1, 1, 'Line %2', NULL);").arg(id).arg(s)
+             << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                               "dir_phi, gain, is_mute, is_solo) VALUES (%1, 'kv.demo.line', %2, %3, 8, 90, 0, 0, 0);")
+                    .arg(id)
+                    .arg((s % 25) * 2.4 - 30.0)
+                    .arg((s / 25) * 3.0 - 4.0);
+        for (int c = 0; c < kBoxesPerSystem; ++c)
+            rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
+                                   "filter_setting) VALUES (%1, 'kv.demo.box', %2, 0, 0);")
+                        .arg(id)
+                        .arg(2 * c);
+    }
+    return rows;
+}
+
+// The demo definition as the program's script mode builds it from the sources.
+QString buildDemoDefinition(const QDir &folder)
+{
+    qputenv("SPEAKERLIBDIR", HalcyraTest::definitionSourceFolder().toUtf8());
+    folder.mkpath(QStringLiteral("dsd_forge"));
+    folder.mkpath(QStringLiteral("data/speaker_library"));
+    const QString target = folder.filePath(QStringLiteral("data/speaker_library/kv.demo"));
+    Ovu::buildDsdArchive(folder.filePath(QStringLiteral("dsd_forge/kv.demo")), target);
+    return target;
+}
+
+struct ShowScenario
+{
+    ShowScenario()
+    {
+        registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+        buildDemoDefinition(QDir(folder.path()));
+        speakers = std::make_unique<Pxl::SpeakerLibraryModel>(QDir(folder.filePath(QStringLiteral("data"))),
+                                                              registry.get(), nullptr, QString());
+        if (speakers->systemCategory(QStringLiteral("kv.demo.line")) != 3)
+            qFatal("show scale: the demo definition is not installed");
+        configuration = std::make_unique<Pxl::ScenarioConfiguration>(registry.get(), QString(), QString());
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.speakerLibraryModel = speakers.get();
+        configuration->setLibraries(libraries);
+        before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
+        Pxl::Simulation::registerMaker();
+        const QString path = folder.filePath(QStringLiteral("show.db"));
+        QString error;
+        if (!ScenarioFiles::makeScenarioFile(path, 17, showScaleRows(), &error))
+            qFatal("show scale: %s", qPrintable(error));
+        manager = Pxl::ScenarioDbManager::openStateDatabase(*configuration, path);
+        simulation = manager ? qobject_cast<Pxl::Simulation *>(manager->simulation()) : nullptr;
+        if (!simulation)
+            qFatal("show scale: no simulation");
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel());
+        // One area of each of the five shapes in front of the stage.
+        for (int i = 0; i < 5 * kAreasPerShape; ++i) {
+            auto *area = qobject_cast<Pxl::ListenerAreaObject *>(
+                listeners->objectAt(listeners->rowOfId(listeners->addListenerObject(1 + i % 5))));
+            area->setValue(QStringLiteral("pos_x"), (i % 5) * 12.0 - 24.0);
+            area->setValue(QStringLiteral("pos_y"), 10.0 + (i / 5) * 14.0 + (i % 2) * 12.0);
+            areas.append(area);
+        }
+        lines = manager->devicesModel()->loudspeakerSystems();
+    }
+    ~ShowScenario()
+    {
+        manager.reset();
+        Pxl::ScenarioModelRegistry::setMakers(before);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<Pxl::DCRUniversal> registry;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> speakers;
+    std::unique_ptr<Pxl::ScenarioConfiguration> configuration;
+    Pxl::ScenarioModelRegistry::Makers before;
+    Pxl::ScenarioDbManager::Handle manager;
+    Pxl::Simulation *simulation = nullptr;
+    QList<Pxl::ListenerAreaObject *> areas;
+    QList<Pxl::LoudspeakerSystemObject *> lines;
+};
+
+// The views of the scenario tool over the scenario, shown offscreen.
+struct ShowViews
+{
+    explicit ShowViews(ShowScenario &s) : venue(s.simulation)
+    {
+        top = new TopViewWidget(s.manager.get(), &venue, &window);
+        side = new SideViewWidget(s.manager.get(), &venue, &window);
+        top->setGeometry(0, 0, 900, 700);
+        side->setGeometry(0, 700, 900, 350);
+        window.resize(900, 1050);
+        window.show();
+        side->setEditedObject(s.lines.value(kSystems / 2));
+        for (Pxl::ListenerAreaObject *area : s.areas) {
+            if (ListenerAreaPlotItem *item = top->areaItem(area))
+                watchers.append(item->watcher());
+        }
+        watchers.append(side->watcher());
+    }
+    QComboBox *combo(const char *name) const { return top->findChild<QComboBox *>(QLatin1String(name)); }
+
+    SimulationVenue venue;
+    QWidget window;
+    TopViewWidget *top = nullptr;
+    SideViewWidget *side = nullptr;
+    QList<QFutureWatcher<double> *> watchers;
+};
+
+// What one action cost until its maps were on screen.
+struct ActionCost
+{
+    double wall = 0.0;     // seconds from the action to the last map replotted
+    double cpu = 0.0;      // the process's CPU seconds over the same span
+    double elements = 0.0; // (point x frequency x radiator) of the maps shown
+    int maps = 0;
+};
+
+int radiatorCount(const Pxl::Simulation &simulation)
+{
+    int count = 0;
+    for (const Pxa::AudioSystem::Speaker &speaker : simulation.currentSystem().audioSystem.speakers())
+        count += int(speaker.radiators().size());
+    return count;
+}
+
+// Runs the action and turns the event loop until no map computation has run
+// for `quietMs` (at most `limitMs`); the span ends with the last finished
+// map's replot (the views' own slots run first, they were connected first).
+template<typename Action>
+ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs = 300, int limitMs = 900000)
+{
+    ActionCost cost;
+    QElapsedTimer clock;
+    double lastFinished = 0.0, cpuAtLast = 0.0;
+    const double cpu0 = processSeconds();
+    std::vector<QMetaObject::Connection> connections;
+    for (QFutureWatcher<double> *watcher : v.watchers) {
+        connections.push_back(QObject::connect(watcher, &QFutureWatcherBase::finished, [&, watcher] {
+            if (watcher->future().isCanceled())
+                return;
+            lastFinished = clock.nsecsElapsed() * 1e-9;
+            cpuAtLast = processSeconds();
+            const double band = double(s.simulation->frequencyBand().frequencies.size());
+            cost.elements += double(watcher->future().resultCount()) * band * radiatorCount(*s.simulation);
+            ++cost.maps;
+        }));
+    }
+    clock.start();
+    action();
+    QElapsedTimer quiet;
+    quiet.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bool running = s.simulation->isBuilding();
+        for (QFutureWatcher<double> *watcher : v.watchers)
+            running = running || watcher->isRunning();
+        if (running)
+            quiet.restart();
+        if (quiet.elapsed() > quietMs || clock.elapsed() > limitMs)
+            break;
+    }
+    for (const QMetaObject::Connection &c : connections)
+        QObject::disconnect(c);
+    cost.wall = lastFinished;
+    cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
+    return cost;
+}
+
+// The SPL kernel on one thread: 146 pistons at 241 frequencies, thread CPU
+// seconds per element.
+double kernelSecondsPerElement()
+{
+    Pxa::AudioSystem system;
+    std::vector<Pxa::CompositeRadiatorPtr> radiators;
+    for (int i = 0; i < 146; ++i) {
+        auto piston = std::make_unique<Pxa::PistonRadiator>(0.04);
+        piston->setPlacement(Pxa::Placement(-0.002 * i, 0.0, 0.0, {0.002 * i * i / 146.0, 0.0, 2.0 + 0.05 * i}, false));
+        auto composite = std::make_shared<Pxa::CompositeRadiator>();
+        composite->addRadiator(std::move(piston));
+        radiators.push_back(composite);
+    }
+    system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
+    const Pxa::PrecomputedBandAudioSystem band(system, Pxa::FractionalOctaveBands(241, -136, 24));
+    std::vector<Pxa::Point> points;
+    for (int i = 0; i < 400; ++i)
+        points.push_back({2.0 + i / 50, -25.0 + i % 50, 1.2 + 0.05 * (i / 50)});
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double t0 = threadSeconds();
+        benchmark::DoNotOptimize(Pxa::splMap(band, points));
+        best = std::min(best, threadSeconds() - t0);
+    }
+    return best / (146.0 * 241.0 * double(points.size()));
+}
+
+void printCost(benchmark::State &state, const char *key, const char *what, const ActionCost &c, double goalSeconds,
+               double kernel, double ceiling, int cores)
+{
+    const double perElement = c.elements > 0.0 ? c.cpu / c.elements : 0.0;
+    const double x = kernel > 0.0 ? perElement / kernel : 0.0;
+    // The wall goal holds for 8 cores; with fewer (or a loaded machine) it is
+    // scaled by what the machine's ceiling gives against 8.
+    const double scaledGoal = goalSeconds * 8.0 / std::max(1.0, std::min(8.0, ceiling));
+    state.counters[std::string(key) + "_ms"] = c.wall * 1e3;
+    state.counters[std::string(key) + "_cpu_s"] = c.cpu;
+    state.counters[std::string(key) + "_Melements"] = c.elements * 1e-6;
+    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s, %8.1f M elements in %d maps shown, %6.1f ns CPU per element "
+                "(%.1fx the kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
+                what, c.wall * 1e3, c.cpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
+                c.wall <= goalSeconds ? "met" : (c.wall <= scaledGoal ? "met at the ceiling" : "NOT met"));
+    (void)cores;
+}
+
+ActionCost dragMoves(ShowScenario &s, ShowViews &v, Pxl::LoudspeakerSystemObject *system, int moves)
+{
+    return timeAction(s, v, [&] {
+        SpeakerMover mover(system, QPointF(0, 0));
+        for (int m = 1; m <= moves; ++m) {
+            mover.moveTo(QPointF(0.1 * m, 0.05 * m));
+            // About one mouse move per frame while the button is held.
+            QElapsedTimer frame;
+            frame.start();
+            while (frame.elapsed() < 16)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
+        }
+    });
+}
+
+void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &state)
+{
+    const int cores = usableCores();
+    const double kernel = kernelSecondsPerElement();
+    for (auto _ : state) {
+        ShowScenario s;
+        ShowViews v(s);
+        // One task per usable core, of a block's grain.
+        InterleavedCeiling ceiling(QVector<double>(cores, 0.05));
+        ceiling.sample();
+        std::printf("Show scale: %d line systems; cores usable %d; SPL kernel %.2f ns per element on one thread\n",
+                    int(s.lines.size()), cores, kernel * 1e9);
+        QComboBox *signal = v.combo("signalBox");
+        QComboBox *bandType = v.combo("bandTypeBox");
+        QComboBox *band = v.combo("bandSelectorBox");
+        const ActionCost on = timeAction(s, v, [&] { signal->setCurrentIndex(1); });
+        std::printf("radiators in the model: %d\n", radiatorCount(*s.simulation));
+        ceiling.sample();
+        const ActionCost oneMove = dragMoves(s, v, s.lines.value(3), 1);
+        ceiling.sample();
+        const ActionCost drag = dragMoves(s, v, s.lines.value(7), 20);
+        ceiling.sample();
+        const ActionCost area = timeAction(s, v, [&] {
+            ListenerObjectMover mover(s.areas.value(2), QPointF(0, 0));
+            mover.moveTo(QPointF(1.0, 0.5));
+        });
+        ceiling.sample();
+        const int twelfth = band->currentIndex();
+        const ActionCost newBand = timeAction(s, v, [&] { band->setCurrentIndex(twelfth + 1); });
+        ceiling.sample();
+        const ActionCost backBand = timeAction(s, v, [&] { band->setCurrentIndex(twelfth); });
+        ceiling.sample();
+        const ActionCost typeChange = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Third); });
+        ceiling.sample();
+        // Back to the 1/12-octave band mapped before (the selector offers the
+        // band nearest the third's centre first; both in one turn).
+        const ActionCost typeBack = timeAction(s, v, [&] {
+            bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
+            band->setCurrentIndex(twelfth);
+        });
+        ceiling.sample();
+        ActionCost broadband, broadBack;
+        if (!qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND")) {
+            broadband = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
+            ceiling.sample();
+            broadBack = timeAction(s, v, [&] {
+                bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
+                band->setCurrentIndex(twelfth);
+            });
+            ceiling.sample();
+        }
+        std::printf("machine ceiling for %d tasks (best of the rounds between the actions): %.2fx\n", cores,
+                    ceiling.best());
+        printCost(state, "switch_on", "Simulation Off -> On", on, 1.0, kernel, ceiling.best(), cores);
+        printCost(state, "one_move", "one move of one system", oneMove, 0.1, kernel, ceiling.best(), cores);
+        printCost(state, "drag20", "drag of 20 moves (to the last map)", drag, 20 * 0.016 + 1.0, kernel,
+                  ceiling.best(), cores);
+        printCost(state, "area_move", "one move of one area", area, 0.3, kernel, ceiling.best(), cores);
+        printCost(state, "band_new", "band change (not computed)", newBand, 1.0, kernel, ceiling.best(), cores);
+        printCost(state, "band_back", "band change (computed before)", backBand, 0.3, kernel, ceiling.best(), cores);
+        printCost(state, "type_change", "band type change 1/12 -> third", typeChange, 1.0, kernel, ceiling.best(),
+                  cores);
+        printCost(state, "type_back", "band type back to 1/12 (computed)", typeBack, 0.3, kernel, ceiling.best(),
+                  cores);
+        if (broadband.maps > 0) {
+            printCost(state, "broadband", "band type -> broadband", broadband, 15.0, kernel, ceiling.best(), cores);
+            printCost(state, "broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, kernel, ceiling.best(),
+                      cores);
+        }
+        state.SetIterationTime(on.wall);
+        state.counters["cores"] = cores;
+        state.counters["machine_ceiling"] = ceiling.best();
+        state.counters["kernel_ns"] = kernel * 1e9;
+    }
+}
+BENCHMARK(BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("HALCYRA_SOURCE_DIR"))
+        qputenv("HALCYRA_SOURCE_DIR", SHOW_BENCH_SOURCE_DIR);
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    Pxl::registerMetaTypes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
