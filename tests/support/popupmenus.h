@@ -7,14 +7,15 @@
 #include <QTimer>
 #include <QtTest>
 
-// Presses the button, whose drop-down menu opens, and picks the entry with
-// the text in that menu with the keyboard, as a user would. Returns whether
-// the menu opened with a visible, enabled entry of that text; without one the
-// menu is closed again. Entries of submenus are not searched.
-inline bool pickFromButtonMenu(QPushButton *button, const QString &text)
+#include <functional>
+
+// Runs open, which opens a popup menu (a button's drop-down, a context
+// menu), and picks the entry with the text in that menu with the keyboard, as
+// a user would. Returns whether the menu opened with a visible, enabled entry
+// of that text; without one the menu is closed again. Entries of submenus are
+// not searched.
+inline bool pickFromPopupMenu(const std::function<void()> &open, const QString &text)
 {
-    if (!button || !button->menu())
-        return false;
     bool found = false;
     int polls = 0;
     // The menu runs its own event loop once the button is pressed: the
@@ -45,7 +46,16 @@ inline bool pickFromButtonMenu(QPushButton *button, const QString &text)
         menu->close();
     });
     poll.start();
-    QTest::mouseClick(button, Qt::LeftButton);
+    open();
     poll.stop();
     return found;
+}
+
+// Presses the button, whose drop-down menu opens, and picks the entry with
+// the text in that menu (pickFromPopupMenu).
+inline bool pickFromButtonMenu(QPushButton *button, const QString &text)
+{
+    if (!button || !button->menu())
+        return false;
+    return pickFromPopupMenu([button] { QTest::mouseClick(button, Qt::LeftButton); }, text);
 }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QRect>
 
 namespace {
 
@@ -43,9 +44,18 @@ void PlotControl::place()
     case TopLeft:
         move(kMargin, kMargin);
         break;
-    case TopRight:
-        move(parent->width() - width() - kMargin, kMargin);
+    case TopRight: {
+        // Below a control of the top left corner that it would lie over (a
+        // narrow plot).
+        QRect wanted(QPoint(parent->width() - width() - kMargin, kMargin), size());
+        for (const PlotControl *other : parent->findChildren<PlotControl *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other != this && other->corner() == TopLeft && !other->isHidden()
+                && other->geometry().intersects(wanted))
+                wanted.moveTop(other->geometry().bottom() + 1 + kMargin);
+        }
+        move(wanted.topLeft());
         break;
+    }
     case BottomRight:
         move(parent->width() - width() - kMargin, parent->height() - height() - kMargin);
         break;

@@ -18,7 +18,8 @@ public:
 
     Corner corner() const { return m_corner; }
     double opacity() const;
-    // Moves the control into its corner, 5 pixels from the edges.
+    // Moves the control into its corner, 5 pixels from the edges; a control of
+    // the top right corner goes below a top left one it would lie over.
     void place();
 
 protected:

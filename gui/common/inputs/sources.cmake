@@ -3,6 +3,8 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cautiousspinbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cautiousdoublespinbox.h
   ${CMAKE_CURRENT_LIST_DIR}/cautiousdoublespinbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/anglespinbox.h
+  ${CMAKE_CURRENT_LIST_DIR}/anglespinbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cautiouscombobox.h
   ${CMAKE_CURRENT_LIST_DIR}/cautiouscombobox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholdercombobox.h

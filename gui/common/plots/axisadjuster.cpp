@@ -43,6 +43,9 @@ AxisAdjuster::AxisAdjuster(int axis, double lowestLimit, double highestLimit, do
     m_lower->hide();
     m_upper->hide();
     m_axisWidget->setFocusPolicy(Qt::ClickFocus);
+    // The range is edited here: the axis says so.
+    m_axisWidget->setCursor(Qt::PointingHandCursor);
+    m_axisWidget->setToolTip(tr("Click to edit the range of this axis"));
 
     connect(m_upper, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &AxisAdjuster::setHiLimit);
     connect(m_lower, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &AxisAdjuster::setLoLimit);

@@ -7,7 +7,8 @@ class QwtPlot;
 class QwtScaleWidget;
 
 // Two spin boxes on a plot axis that edit its range in place: a click on the
-// axis shows them at its ends, leaving focus hides them again.
+// axis shows them at its ends, leaving focus hides them again. The axis shows
+// the pointing hand and a tool tip that says so.
 class AxisAdjuster : public QObject
 {
     Q_OBJECT

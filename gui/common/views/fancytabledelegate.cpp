@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPainter>
 #include <QPushButton>
 
@@ -15,6 +16,7 @@
 #include "common/core/logcategories.h"
 #include "common/views/delegateroles.h"
 #include "common/views/rowwisehovertableview.h"
+#include "pxl/libraries/rowaction.h"
 
 namespace PxaGui {
 
@@ -31,27 +33,46 @@ QString cellKind(const QModelIndex &index)
     return index.data(EditorTypeRole).toString();
 }
 
-QList<QAction *> cellActions(const QModelIndex &index)
+QAction *entryFor(QObject *object)
 {
-    return actionsFromVariant(index.data(EditorItemsRole));
+    if (auto *action = qobject_cast<QAction *>(object))
+        return action;
+    auto *rowAction = qobject_cast<Pxl::RowAction *>(object);
+    if (!rowAction)
+        return nullptr;
+    // One entry per row action, living as long as it does.
+    auto *entry = rowAction->findChild<QAction *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!entry) {
+        entry = new QAction(rowAction);
+        QObject::connect(entry, &QAction::triggered, rowAction, &Pxl::RowAction::trigger);
+    }
+    entry->setIcon(rowAction->icon());
+    entry->setText(rowAction->text());
+    entry->setSeparator(rowAction->isSeparator());
+    entry->setVisible(rowAction->isVisible());
+    entry->setEnabled(rowAction->isEnabled());
+    entry->setCheckable(rowAction->isCheckable());
+    entry->setChecked(rowAction->isChecked());
+    return entry;
 }
 
 } // namespace
 
-QList<QAction *> actionsFromVariant(const QVariant &data)
+QList<QAction *> menuActionsFor(const QVariant &data)
 {
-    if (data.userType() == qMetaTypeId<QList<QAction *>>())
-        return data.value<QList<QAction *>>();
-    QList<QAction *> actions;
-    if (data.userType() == qMetaTypeId<QList<QObject *>>()) {
-        for (QObject *object : data.value<QList<QObject *>>()) {
-            if (auto *action = qobject_cast<QAction *>(object))
-                actions.append(action);
-        }
-        return actions;
+    QList<QObject *> objects;
+    if (data.userType() == qMetaTypeId<QList<QAction *>>()) {
+        for (QAction *action : data.value<QList<QAction *>>())
+            objects.append(action);
+    } else if (data.userType() == qMetaTypeId<QList<QObject *>>()) {
+        objects = data.value<QList<QObject *>>();
+    } else {
+        for (const QVariant &entry : data.toList())
+            objects.append(entry.value<QObject *>());
     }
-    for (const QVariant &entry : data.toList()) {
-        if (auto *action = qobject_cast<QAction *>(entry.value<QObject *>()))
+    QList<QAction *> actions;
+    for (QObject *object : qAsConst(objects)) {
+        if (QAction *action = entryFor(object))
             actions.append(action);
     }
     return actions;
@@ -154,7 +175,14 @@ QPushButton *FancyTableDelegate::createMenuButton(const QModelIndex &index) cons
 {
     auto *button = new QPushButton(index.data(Qt::DecorationRole).value<QIcon>(), index.data(Qt::DisplayRole).toString());
     auto *menu = new QMenu(button);
-    menu->addActions(cellActions(index));
+    // The entries follow the actions' state each time the menu opens.
+    const QPersistentModelIndex cell(index);
+    const auto fill = [menu, cell] {
+        menu->clear();
+        menu->addActions(menuActionsFor(cell.data(EditorItemsRole)));
+    };
+    fill();
+    connect(menu, &QMenu::aboutToShow, menu, fill);
     button->setMenu(menu);
     return button;
 }

@@ -8,11 +8,13 @@ class QPushButton;
 
 namespace PxaGui {
 
-// The actions of a menu cell or a row, given as a list of QAction pointers,
-// as a list of QObject pointers (models below the widgets know no QAction) or
-// as a list of variants that each hold one; entries that are no QAction are
-// left out.
-QList<QAction *> actionsFromVariant(const QVariant &data);
+// The menu entries of a menu cell's or a row's actions, given as a list of
+// QAction pointers, as a list of QObject pointers or as a list of variants
+// that each hold one. A QAction is its own entry; a row action of a model
+// below the widgets (Pxl::RowAction) has an entry of its own (made at the
+// first call, living as long as the row action) that triggers it and shows
+// its state as it is at this call. Other entries are left out.
+QList<QAction *> menuActionsFor(const QVariant &data);
 
 // A delegate whose editors, buttons and menus are chosen by the model through
 // the delegate roles (see delegateroles.h): value lists and offered models are

@@ -103,7 +103,7 @@ void UserPresetTableView::contextMenuEvent(QContextMenuEvent *event)
     menu.addActions(actions());
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && selectionModel() && selectionModel()->selectedRows().size() == 1) {
-        const QList<QAction *> rowActions = PxaGui::actionsFromVariant(index.data(RowActionsRole));
+        const QList<QAction *> rowActions = PxaGui::menuActionsFor(index.data(RowActionsRole));
         if (!rowActions.isEmpty()) {
             menu.addSeparator();
             menu.addActions(rowActions);

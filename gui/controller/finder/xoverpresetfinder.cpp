@@ -304,6 +304,12 @@ void XoverPresetFinder::selectPresetKey(const Pxa::XoverPresetInfoList::Key &key
     onSelectionChanged();
 }
 
+void XoverPresetFinder::setEmptyExplanation(const QString &text)
+{
+    m_emptyExplanation = text;
+    updateDetails();
+}
+
 void XoverPresetFinder::setSampleRateFilter(quint8 code)
 {
     m_sortedModel->setSampleRateFilter(code);
@@ -327,7 +333,10 @@ void XoverPresetFinder::updateDetails()
 {
     const QModelIndexList indexes = activeSelectionModel()->selectedIndexes();
     Details details;
-    if (indexes.isEmpty()) {
+    if (indexes.isEmpty() && m_sortedModel->rowCount() == 0) {
+        details.head = tr("No speaker presets available");
+        details.body = m_emptyExplanation;
+    } else if (indexes.isEmpty()) {
         details.head = tr("No preset selected");
     } else if (indexes.size() == 1) {
         details = detailsFor(indexes.first());

@@ -84,6 +84,9 @@ public:
     Pxa::XoverPresetInfoList::Key selectedPresetKey() const;
     // The selection of the deepest list that has one.
     QItemSelectionModel *activeSelectionModel() const;
+    // What the details say while there is no preset at all: where the
+    // presets come from (rich text).
+    void setEmptyExplanation(const QString &text);
 
     const Ui &ui() const { return m_ui; }
     QSharedPointer<Pxl::DsdDddFacade> facade() const { return m_facade; }
@@ -123,6 +126,7 @@ private:
 
     QSharedPointer<Pxl::DsdDddFacade> m_facade;
     Pxl::XoverPresetListSortedModel *m_sortedModel = nullptr;
+    QString m_emptyExplanation;
     bool m_updating = false;
 };
 

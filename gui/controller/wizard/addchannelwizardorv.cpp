@@ -17,6 +17,12 @@ AddChannelWizardOrv::AddChannelWizardOrv(std::unique_ptr<Pxl::PresetProvider> pr
     if (!presetLibraryFacade)
         return;
     m_finder = new XoverPresetFinderLib(presetLibraryFacade, this);
+    m_finder->setEmptyExplanation(
+        tr("<p>The speaker presets offered here are the crossover presets that the installed speaker definitions "
+           "carry. None of the installed definitions carries any.</p>"
+           "<p>Install a speaker definition with crossover presets: \"Install Speaker Definitions ...\" in the "
+           "scenario tool's \"Add\" &gt; \"... Speaker System\" dialog, or drop its file on the manager "
+           "window.</p>"));
     if (!setupPages(m_finder, source))
         m_finder = nullptr;
 }

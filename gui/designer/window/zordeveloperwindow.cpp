@@ -27,6 +27,7 @@
 #include "common/rescue/restorerescuepointdialog.h"
 #include "common/tables/windowstylesheets.h"
 #include "common/utils/guiutils.h"
+#include "common/utils/screenfit.h"
 #include "common/utils/uiscaler.h"
 #include "designer/editors/zorchanneleditor.h"
 #include "designer/flash/flashlogbox.h"
@@ -225,12 +226,12 @@ ZorDeveloperWindow::ZorDeveloperWindow(Pxl::DCRUniversal *repository, Pxl::DbMan
     // 7. State.
     updateVirtualOutputActions();
     updateTitle();
-    setMinimumSize(px(1024), px(690));
+    setMinimumSize(QSize(px(1024), px(690)).boundedTo(PxaGui::availableWindowSize(this)));
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint);
     setAcceptDrops(true);
     // Room for the three columns with response plots wide enough to read
-    // their frequency axes; within a 1920 x 1080 screen at 125 % scale.
-    resize(px(DefaultWidth), px(DefaultHeight));
+    // their frequency axes, as far as the screen has room.
+    PxaGui::resizeWithinScreen(this, QSize(px(DefaultWidth), px(DefaultHeight)));
     updateUiStructure();
     // What the window's parts adjusted while they were made (the first device
     // type of a new project, the vendor of a type without models) is no edit
@@ -487,7 +488,7 @@ void ZorDeveloperWindow::adjustWindowSize()
 {
     if (m_plotGroup->isVisibleTo(this)) {
         setMaximumWidth(QWIDGETSIZE_MAX);
-        setMinimumSize(px(1024), px(690));
+        setMinimumSize(QSize(px(1024), px(690)).boundedTo(PxaGui::availableWindowSize(this)));
         return;
     }
     const bool tabs = m_pageTabs->isVisibleTo(this);

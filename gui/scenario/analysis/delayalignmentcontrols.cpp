@@ -48,8 +48,11 @@ DelayAlignmentControls::DelayAlignmentControls(Pxl::ScenarioDbManager *manager, 
         m_sourceSelector->setModel(new Pxl::FilterModelLoudspeakerSystems(manager->devicesModel(), this));
         m_sourceSelector->setModelColumn(2);
     }
-    m_listenerSelector->setFixedHeight(PxaGui::UiScaler::px(20));
-    m_sourceSelector->setFixedHeight(PxaGui::UiScaler::px(20));
+    // Names come and change after the first showing: the boxes follow them.
+    for (QComboBox *box : {m_listenerSelector, m_sourceSelector}) {
+        box->setFixedHeight(PxaGui::UiScaler::px(20));
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
     connect(m_listenerSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this]() { emit listenerSelected(selectedListener()); });
     connect(m_sourceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -19,6 +19,7 @@
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/containers/progressanimation.h"
+#include "common/utils/screenfit.h"
 #include "common/indicators/ledindicator.h"
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
@@ -136,7 +137,7 @@ BeamsteeringDialog::~BeamsteeringDialog()
 void BeamsteeringDialog::buildForm()
 {
     setWindowTitle(tr("Dialog"));
-    resize(1067, 908);
+    PxaGui::resizeWithinScreen(this, QSize(1067, 908));
     auto *outer = new QHBoxLayout(this);
     auto *main = new QVBoxLayout;
     outer->addLayout(main, 1);

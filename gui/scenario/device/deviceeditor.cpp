@@ -30,6 +30,7 @@
 #include "pxa/identity/modelrecords.h"
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/uiscaler.h"
 #include "common/views/htmldelegate.h"
 #include "pxa/core/exception.h"
 #include "pxa/future/futureobserver.h"
@@ -352,13 +353,13 @@ void DeviceEditor::buildSimulationPage()
     mute->setObjectName(QStringLiteral("muteButton"));
     mute->setCheckable(true);
     mute->setToolTip(tr("Toggle Mute"));
-    mute->setMaximumWidth(26);
+    mute->setMaximumWidth(PxaGui::px(26));
     mute->setProperty("muteButton", true);
     auto *solo = new QPushButton(QStringLiteral("S"));
     solo->setObjectName(QStringLiteral("soloButton"));
     solo->setCheckable(true);
     solo->setToolTip(tr("Toggle Solo"));
-    solo->setMaximumWidth(26);
+    solo->setMaximumWidth(PxaGui::px(26));
     solo->setProperty("soloButton", true);
     m_connector->addCheckBox(QStringLiteral("ls.is_mute"), mute);
     m_connector->addCheckBox(QStringLiteral("ls.is_solo"), solo);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "common/inputs/anglespinbox.h"
 #include "common/utils/uiscaler.h"
 
 namespace LisoFormParts {
@@ -17,7 +18,7 @@ QDoubleSpinBox *addBox(QWidget *owner, QGridLayout *grid, int row, int column, c
     auto *label = new QLabel(form.label, owner);
     label->setObjectName(form.boxName + QStringLiteral("Label"));
     label->setToolTip(form.labelToolTip);
-    auto *box = new QDoubleSpinBox(owner);
+    QDoubleSpinBox *box = form.angle ? new AngleSpinBox(owner) : new QDoubleSpinBox(owner);
     box->setObjectName(form.boxName);
     box->setToolTip(form.boxToolTip);
     box->setDecimals(form.decimals);
@@ -38,7 +39,11 @@ QLabel *largeHeading(QWidget *owner, const QString &objectName, const QString &t
     auto *label = new QLabel(text, owner);
     label->setObjectName(objectName);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    // The style sheet may size the font in pixels: then it has no point size.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * 1.2));
     font.setBold(true);
     label->setFont(font);
     label->setProperty("ver4_style", QStringLiteral("heading"));

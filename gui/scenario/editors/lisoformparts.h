@@ -22,6 +22,8 @@ struct BoxForm
     int decimals = 2;
     QString suffix = QStringLiteral(" m");
     bool keyboardTracking = true;
+    // A direction: typed angles are taken modulo 360.
+    bool angle = false;
 };
 
 // A double spin box of 75 scaled pixels with its label before it, in a

@@ -112,8 +112,7 @@ void ListenerObjectEditor::buildForm()
         LisoFormParts::richHeading(m_basicControlsWidget, QStringLiteral("label_6"), tr("<h3>Orientation</h3>")), 2, 0);
     m_phiBox = LisoFormParts::addBox(m_basicControlsWidget, basicGrid, 3, 0,
                                      {tr("φ = "), QString(), QStringLiteral("phiBox"), QString(), 0.0, 360.0, 1.0, 0,
-                                      QStringLiteral("°")});
-    m_phiBox->setWrapping(true);
+                                      QStringLiteral("°"), true, true});
     layout->addWidget(m_basicControlsWidget);
 
     m_extraStack = new QStackedWidget(this);

@@ -4,6 +4,8 @@
 #include <QPen>
 #include <QResizeEvent>
 
+#include <cmath>
+
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -56,8 +58,12 @@ RiggingPlot::PlotPicker::PlotPicker(QWidget *canvas)
 QString RiggingPlot::PlotPicker::trackerString(const QPointF &position) const
 {
     const QLocale locale;
-    const QString x = locale.toString(position.x(), 'f', 2);
-    const QString y = locale.toString(position.y(), 'f', 2);
+    // Two decimals; what rounds to zero reads 0.00, never -0.00.
+    const auto text = [&locale](double value) {
+        return locale.toString(std::abs(value) < 0.005 ? 0.0 : value, 'f', 2);
+    };
+    const QString x = text(position.x());
+    const QString y = text(position.y());
     switch (m_perspective) {
     case Side:
         return QStringLiteral("d = %1 m | z = %2 m").arg(x, y);

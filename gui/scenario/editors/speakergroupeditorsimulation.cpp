@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include "common/inputs/placeholdercombobox.h"
+#include "common/utils/uiscaler.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -26,7 +27,7 @@ QPushButton *groupFlagButton(const QString &name, const QString &text, const QSt
     button->setObjectName(name);
     button->setToolTip(tip);
     button->setCheckable(true);
-    button->setMaximumWidth(26);
+    button->setMaximumWidth(PxaGui::px(26));
     button->setProperty(style, true);
     return button;
 }

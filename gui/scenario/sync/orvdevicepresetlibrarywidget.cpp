@@ -17,6 +17,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
 #include "common/views/fancytabledelegate.h"
+#include "common/views/styleduserpresetdecorations.h"
 #include "common/views/validatingdelegate.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
@@ -38,6 +39,12 @@
 #include "scenario/sync/copydragpresettableview.h"
 
 namespace {
+
+std::shared_ptr<const PxaGui::StyledUserPresetListDecorations> presetTableDecorations()
+{
+    static const auto decorations = std::make_shared<const PxaGui::StyledUserPresetListDecorations>();
+    return decorations;
+}
 
 void presetLibrarySetUpTable(CopyDragPresetTableView *table)
 {
@@ -137,6 +144,8 @@ void OrvDevicePresetLibraryWidget::setupLibraries(Pxl::PresetsSystemModel *prese
     m_mapper = mapper;
     m_link = new Pxl::MapperPresetLibraryLink(mapper, this);
     m_localModel = new Pxl::LocalPresetLibraryModel(presets, m_link, this);
+    // Icons, colours and sizes of the application style in both tables.
+    m_localModel->setDecorations(presetTableDecorations());
     m_localNameValidator = new Pxl::UserPresetLocalNameValidator(presets, this);
 
     connect(m_localModel, &Pxl::LocalPresetLibraryModel::downloadStarted, this, [this](const QString &text) {
@@ -239,6 +248,8 @@ void OrvDevicePresetLibraryWidget::updateDeviceModel()
     if (QItemSelectionModel *old = m_tableDevice->selectionModel())
         old->deleteLater();
     m_deviceModel = wanted;
+    if (wanted)
+        wanted->setDecorations(presetTableDecorations());
     m_tableDevice->setModel(wanted);
     if (!wanted) {
         m_deviceBusy->setBusy(false);

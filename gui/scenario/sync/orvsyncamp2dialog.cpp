@@ -54,7 +54,7 @@ void OrvSyncAmp2Dialog::showDeviceState()
         deviceAudio = tr("(Not Usable in %1)").arg(QStringLiteral("ORV"));
     fillRow(m_audioRow, audioInSync, tr("(UI State)"), deviceAudio);
     if (usability != 0)
-        makeUndecided(m_audioRow);
+        chooseScenarioSide(m_audioRow);
     m_audioRow->fromDevice->setToolTip(usability == 2 ? tr("Cannot be imported because of missing Speaker Definitions")
                                                       : QString());
     PxaGui::setBoolStyleProperty(m_audioRow->fromOrv, "fake_check", audioInSync);
@@ -67,12 +67,25 @@ void OrvSyncAmp2Dialog::showDeviceState()
 
     for (Row *row : {m_libraryRow, m_nameRow, m_audioRow})
         updateSyncArrow(row);
-    updatePerformSync();
 }
 
-bool OrvSyncAmp2Dialog::syncFromAllowed() const
+QString OrvSyncAmp2Dialog::syncFromRefusal() const
 {
-    return amp() && amp()->speakerPresetState() == 0 && amp()->presetLibraryOk();
+    Pxl::MappedAmplifier2 *mapped = amp();
+    if (!mapped)
+        return QString();
+    switch (mapped->speakerPresetState()) {
+    case 0:
+        break;
+    case 1:
+        return tr("Not possible: the device's audio settings cannot be read.");
+    default:
+        return tr("Not possible: the device's audio settings need speaker definitions that are not installed.");
+    }
+    if (!mapped->presetLibraryOk())
+        return tr("Not possible: the device's preset library (%1) differs from this scenario's (%2).")
+            .arg(mapped->deviceLibraryVersionText(), mapped->scenarioLibraryVersionText());
+    return QString();
 }
 
 bool OrvSyncAmp2Dialog::deviceAudioUsable() const

@@ -18,7 +18,7 @@ public:
 
 protected:
     void showDeviceState() override;
-    bool syncFromAllowed() const override;
+    QString syncFromRefusal() const override;
     bool deviceAudioUsable() const override;
     bool applyChoices(const QVector<bool> &fromDevice) override;
     int itemCount() const override { return 2; }

@@ -18,7 +18,7 @@ public:
 protected:
     void showDeviceState() override;
     void updateControls() override;
-    bool syncFromAllowed() const override { return true; }
+    QString syncFromRefusal() const override { return QString(); }
     bool deviceAudioUsable() const override { return true; }
     bool applyChoices(const QVector<bool> &fromDevice) override;
     int itemCount() const override { return 4; }

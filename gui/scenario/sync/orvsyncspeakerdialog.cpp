@@ -47,11 +47,15 @@ void OrvSyncSpeakerDialog::showDeviceState()
             usable ? Pxl::currentPresetDisplayText(mapped->presetListSyncer(), tr("(Unnamed Preset)"))
                    : tr("(Not Readable)"));
     if (!usable)
-        makeUndecided(m_audioRow);
+        chooseScenarioSide(m_audioRow);
     PxaGui::setBoolStyleProperty(m_audioRow->fromDevice, "fake_check", usable);
     for (Row *row : {m_nameRow, m_audioRow})
         updateSyncArrow(row);
-    updatePerformSync();
+}
+
+QString OrvSyncSpeakerDialog::syncFromRefusal() const
+{
+    return deviceAudioUsable() ? QString() : tr("Not possible: the device's audio settings cannot be read.");
 }
 
 bool OrvSyncSpeakerDialog::applyChoices(const QVector<bool> &fromDevice)

@@ -53,9 +53,16 @@ SyncDirectionDialog::SyncDirectionDialog(Pxl::AbstractMappedDevice *mapped, bool
         m_syncFromButton->setObjectName(QStringLiteral("syncFromButton"));
         m_customButton = new QPushButton(tr("Custom..."), m_simplePage);
         m_customButton->setObjectName(QStringLiteral("customButton"));
+        m_syncFromReasonLabel = new QLabel(m_simplePage);
+        m_syncFromReasonLabel->setObjectName(QStringLiteral("syncFromReasonLabel"));
+        m_syncFromReasonLabel->setTextFormat(Qt::PlainText);
+        m_syncFromReasonLabel->setWordWrap(true);
+        m_syncFromReasonLabel->hide();
         for (QPushButton *b : {m_syncToButton, m_syncFromButton, m_customButton}) {
             b->setAutoDefault(false);
             simple->addWidget(b);
+            if (b == m_syncFromButton)
+                simple->addWidget(m_syncFromReasonLabel);
         }
         layout->addWidget(m_stack);
         gridHost = m_customPage;
@@ -149,12 +156,7 @@ SyncDirectionDialog::Row *SyncDirectionDialog::addRow(const QString &prefix, con
         row->group->addButton(row->fromDevice);
         row->fromDevice->setChecked(true);
         connect(row->group, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), this,
-                [this, row](QAbstractButton *, bool) {
-                    if (row->fromOrv->isChecked() || row->fromDevice->isChecked())
-                        row->undecided = false;
-                    updateSyncArrow(row);
-                    updatePerformSync();
-                });
+                [this, row](QAbstractButton *, bool) { updateSyncArrow(row); });
     }
     return row;
 }
@@ -181,7 +183,6 @@ void SyncDirectionDialog::onStateChanged(Pxl::Orv::SyncState state)
 void SyncDirectionDialog::fillRow(Row *row, bool inSync, const QString &orvText, const QString &deviceText)
 {
     row->differs = !inSync;
-    row->undecided = false;
     row->inSync->setPixmap(syncDirectionPixmap(inSync ? "check32" : "exchange32"));
     row->fromOrv->setEnabled(!inSync);
     row->fromDevice->setEnabled(!inSync);
@@ -194,23 +195,15 @@ void SyncDirectionDialog::fillRow(Row *row, bool inSync, const QString &orvText,
     }
 }
 
-void SyncDirectionDialog::makeUndecided(Row *row)
+void SyncDirectionDialog::chooseScenarioSide(Row *row)
 {
     row->fromDevice->setEnabled(false);
-    if (!row->differs)
-        return;
-    if (row->group) {
-        row->group->setExclusive(false);
-        row->fromDevice->setChecked(false);
-        row->fromOrv->setChecked(false);
-        row->group->setExclusive(true);
-    }
-    row->undecided = true;
+    row->fromOrv->setChecked(true);
 }
 
 void SyncDirectionDialog::updateSyncArrow(Row *row)
 {
-    if (!row->differs || row->undecided) {
+    if (!row->differs) {
         row->arrow->clear();
         return;
     }
@@ -221,16 +214,6 @@ void SyncDirectionDialog::updateSyncArrow(Row *row)
         row->arrow->setText(toDevice ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
     else
         row->arrow->setPixmap(icon.pixmap(32, 32));
-}
-
-void SyncDirectionDialog::updatePerformSync()
-{
-    if (!m_mapped || m_mapped->state() != Pxl::Orv::ReadyToSync)
-        return;
-    bool decided = true;
-    for (const Row *row : qAsConst(m_rows))
-        decided = decided && !row->undecided;
-    m_okayButton->setEnabled(decided);
 }
 
 void SyncDirectionDialog::updateControls()
@@ -245,10 +228,13 @@ void SyncDirectionDialog::updateControls()
     m_frame->setEnabled(ready);
     if (m_syncToButton) {
         m_syncToButton->setEnabled(ready);
-        m_syncFromButton->setEnabled(ready && syncFromAllowed());
+        const QString refusal = ready ? syncFromRefusal() : QString();
+        m_syncFromButton->setEnabled(ready && refusal.isEmpty());
+        m_syncFromButton->setToolTip(refusal);
+        m_syncFromReasonLabel->setText(refusal);
+        m_syncFromReasonLabel->setVisible(!refusal.isEmpty());
     }
     m_busy->setBusy(state == Pxl::Orv::FetchingState);
-    updatePerformSync();
 }
 
 bool SyncDirectionDialog::reportUnsyncable(Pxl::Orv::SyncState state)
@@ -289,10 +275,6 @@ QVector<bool> SyncDirectionDialog::gridChoices() const
 void SyncDirectionDialog::accept()
 {
     if (m_mapped && m_mapped->state() == Pxl::Orv::ReadyToSync) {
-        for (const Row *row : qAsConst(m_rows)) {
-            if (row->undecided)
-                return;
-        }
         if (!applyChoices(gridChoices()))
             return;
     }

@@ -26,8 +26,8 @@ class QStackedWidget;
 // Every fill of the grid sets each row anew (enabled sides, choice, marker,
 // arrow). A row whose item differs always shows the direction the apply will
 // take, even when both of its sides are disabled. An item whose device side
-// cannot be read or used pre-selects neither side, and "Perform Sync" waits
-// until the user picks the scenario side.
+// cannot be read or used takes the scenario side. When "Sync from Device"
+// cannot be used, a line under it says why.
 class SyncDirectionDialog : public QDialog
 {
     Q_OBJECT
@@ -41,7 +41,6 @@ public:
         QRadioButton *fromDevice = nullptr;
         QButtonGroup *group = nullptr; // null for a row without a choice
         bool differs = false;
-        bool undecided = false; // neither side chosen yet
     };
 
     ~SyncDirectionDialog() override;
@@ -62,10 +61,9 @@ protected:
     // disables both sides.
     void fillRow(Row *row, bool inSync, const QString &orvText, const QString &deviceText);
     // A row whose device side cannot be the source: the device side is
-    // disabled and unchecked, and no side is chosen until the user picks one.
-    void makeUndecided(Row *row);
+    // disabled and unchecked, the scenario side chosen.
+    void chooseScenarioSide(Row *row);
     void updateSyncArrow(Row *row);
-    void updatePerformSync();
     // True when the device was detached or went inconsistent: Perform Sync,
     // the simple page's buttons and the rows are then disabled and a line
     // says why; false (the line hidden) otherwise.
@@ -73,8 +71,8 @@ protected:
 
     virtual void showDeviceState() = 0;
     virtual void updateControls();
-    // Whether "Sync from Device" may be used in ReadyToSync.
-    virtual bool syncFromAllowed() const = 0;
+    // Why "Sync from Device" cannot be used in ReadyToSync; empty when it can.
+    virtual QString syncFromRefusal() const = 0;
     // Whether the device side of the audio item can be read and used.
     virtual bool deviceAudioUsable() const = 0;
     // Hands the grid's choices (true: from the device) to the mapped device;
@@ -89,6 +87,8 @@ protected:
     QPushButton *m_syncToButton = nullptr;
     QPushButton *m_syncFromButton = nullptr;
     QPushButton *m_customButton = nullptr;
+    // Under "Sync from Device": why it is disabled, hidden while it is not.
+    QLabel *m_syncFromReasonLabel = nullptr;
     QFrame *m_frame = nullptr;
     QGridLayout *m_grid = nullptr;
     QLabel *m_devIcon = nullptr;

@@ -394,6 +394,11 @@ void TopViewWidget::mouseDoubleClickEvent(QMouseEvent *event)
 void TopViewWidget::leaveEvent(QEvent *event)
 {
     QwtPlot::leaveEvent(event);
+    // Nothing is under the mouse any more: no item keeps its hover label.
+    if (hoveredItem()) {
+        setHoveredItem(nullptr);
+        scheduleReplot();
+    }
     if (m_mode->mode() != Pxl::Orv::DefaultMode) {
         installMode(Pxl::Orv::DefaultMode);
         m_control->setMode(Pxl::Orv::DefaultMode);

@@ -136,9 +136,10 @@ ScenarioWindowParts ScenarioWindowParts::standard()
         });
         const QPointer<DeviceEditor> guarded(page);
         editor.widget = page;
+        // Through the editor's selector, so that it always names the device shown.
         editor.showObject = [guarded](Pxl::AbstractPersistentObject *object) {
             if (guarded)
-                guarded->showObject(qobject_cast<Pxl::DeviceObject *>(object));
+                guarded->selectObject(object);
         };
         editor.currentObject = [guarded]() -> Pxl::AbstractPersistentObject * {
             return guarded ? guarded->currentObject() : nullptr;

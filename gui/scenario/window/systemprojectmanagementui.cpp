@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,6 +29,24 @@ const char *const SpmuiRecentFile = "file";
 QString spmuiDocumentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Where a file dialog over the path starts: an existing file, else the
+// nearest folder of the path that exists. (A dialog given a folder that does
+// not exist takes its name for the proposed file name.)
+QString spmuiDialogStart(const QString &path)
+{
+    QFileInfo info(path);
+    if (info.isFile())
+        return info.absoluteFilePath();
+    QString folder = info.absoluteFilePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return QDir::homePath();
+        folder = parent;
+    }
+    return folder;
 }
 
 } // namespace
@@ -148,9 +167,9 @@ void SystemProjectManagementUI::openProject()
 {
     if (!askToSaveProject())
         return;
-    const QString path = PxaGui::Prompter::instance().openFileName(m_parentWidget, tr("Load Project"),
-                                                                   m_rememberedPath.absolutePath(), projectFilter(),
-                                                                   nullptr);
+    const QString path = PxaGui::Prompter::instance().openFileName(
+        m_parentWidget, tr("Load Project"), spmuiDialogStart(m_rememberedPath.absolutePath()), projectFilter(),
+        nullptr);
     if (path.isEmpty())
         return;
     if (openWithFileCheck(path) == Opened) {

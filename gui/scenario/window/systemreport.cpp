@@ -1,6 +1,7 @@
 #include "scenario/window/systemreport.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QImage>
 #include <QLocale>
 #include <QMap>
@@ -150,8 +151,9 @@ QString propertyTableHtml(Pxl::LoudspeakerSystemObject *system, const QLocale &l
     QVector<QStringList> rows;
     rows.append({QObject::tr("Manufacturer"), reportTextOrUnknown(description.manufacturer)});
     rows.append({QObject::tr("System Type"), reportTextOrUnknown(description.name)});
+    // Numbered from 1, as the rigging editor shows it (the stored index is 0-based).
     if (system->isSystemCategory0Or3())
-        rows.append({QObject::tr("Pinpoint"), QString::number(system->pinpoint())});
+        rows.append({QObject::tr("Pinpoint"), QString::number(system->pinpoint() + 1)});
     rows.append({QObject::tr("Weight"), locale.toString(weight, 'f', 2) + QStringLiteral(" kg")});
     rows.append({QObject::tr("Gain Setting"), locale.toString(system->gain(), 'f', 1) + QStringLiteral(" dB")});
     if (category == 2 && system->componentCount() > 0)
@@ -231,8 +233,13 @@ bool SystemReport::writePdf(const QString &path) const
         const QUrl url(QStringLiteral("widgets://system%1.png").arg(diagram++));
         document.addImage(url, riggingDiagram(system));
         const QString systemName = reportText(system->name());
-        html += QStringLiteral("<div>\n") + indent + QStringLiteral("<h2>%1</h2>\n").arg(systemName) + indent
-            + QStringLiteral("<img class=\"speakerdiag\" src=\"%1\" alt=\"%2\"/>\n").arg(url.toString(), systemName)
+        // Each system on a page of its own.
+        html += QStringLiteral("<div>\n") + indent
+            + QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>\n").arg(systemName) + indent
+            + QStringLiteral("<p><img class=\"speakerdiag\" src=\"%1\" alt=\"%2\" width=\"%3\" height=\"%4\"/></p>\n")
+                  .arg(url.toString(), systemName)
+                  .arg(SystemReport::printedDiagramWidth)
+                  .arg(SystemReport::printedDiagramHeight)
             + indent + QStringLiteral("<br/>\n");
         html += propertyTableHtml(system, locale) + QStringLiteral("<br/>");
         html += componentTableHtml(system, locale);
@@ -252,6 +259,10 @@ bool SystemReport::writePdf(const QString &path) const
     writer.setCreator(QStringLiteral("%1 %2").arg(QCoreApplication::organizationName(),
                                                   QCoreApplication::applicationName()));
     writer.setPageSize(QPageSize(QPageSize::A4));
+    // Sizes in points, so that the page's resolution does not shrink them.
+    QFont font = document.defaultFont();
+    font.setPointSizeF(SystemReport::bodyPointSize);
+    document.setDefaultFont(font);
     if (GlobalStyleParams *style = GlobalStyleParams::instance())
         document.setDefaultStyleSheet(style->reportStyleSheet());
     document.setHtml(html);

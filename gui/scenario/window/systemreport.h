@@ -23,6 +23,12 @@ public:
     // The size of each rigging diagram in pixels.
     static constexpr int diagramWidth = 300;
     static constexpr int diagramHeight = 600;
+    // Its size on the page, in pixels of 1/96 inch (40 x 79 mm), so that a
+    // system's diagram and tables share its page.
+    static constexpr int printedDiagramWidth = 150;
+    static constexpr int printedDiagramHeight = 300;
+    // The text size of the body; headings are larger.
+    static constexpr double bodyPointSize = 10.0;
 
 private:
     Pxl::ScenarioDbManager *m_manager;

@@ -23,6 +23,7 @@
 #include "common/prompt/prompter.h"
 #include "common/rescue/restorerescuepointdialog.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/screenfit.h"
 #include "common/utils/uiscaler.h"
 #include "pxl/definitions/speakerlibrary.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -217,8 +218,8 @@ ZorSystemWindow::ZorSystemWindow(const ScenarioWindowServices &services, const S
         m_spectrum->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent - 4);
 
     // Room for the editors at their widest, the rigging plot and the top
-    // view with its whole plot control; within a 1920 x 1080 screen at 125 %.
-    resize(PxaGui::px(DefaultWidth), PxaGui::px(DefaultHeight));
+    // view with its whole plot control, as far as the screen has room.
+    PxaGui::resizeWithinScreen(this, QSize(PxaGui::px(DefaultWidth), PxaGui::px(DefaultHeight)));
     plotSplitter->setSizes({PxaGui::px(260), PxaGui::px(DefaultWidth - 400 - 260)});
     rightSplitter->setSizes({PxaGui::px(440), PxaGui::px(DefaultHeight - 440)});
     m_centralSplitter->setSizes({PxaGui::px(400), PxaGui::px(DefaultWidth - 400)});

@@ -74,16 +74,16 @@ LocalPresetLibraryGlobalModel::Row LocalPresetLibraryGlobalModel::buildRow(int s
     Row row;
     row.preset = m_presets ? m_presets->presetObjectAt(sourceRow) : nullptr;
     const QString name = row.preset ? row.preset->name() : QString();
-    row.actions = {makeAction(tr("Rename this Preset"), "pencil32"), makeAction(QString(), nullptr),
-                   makeAction(tr("Delete \"%1\"").arg(name), "minus32")};
+    row.actions = {makeAction(tr("Rename this Preset"), "pencil32", Command::Rename, row.preset), makeSeparator(),
+                   makeAction(tr("Delete \"%1\"").arg(name), "minus32", Command::Delete, row.preset)};
     return row;
 }
 
-void LocalPresetLibraryGlobalModel::actionTriggered(int action, const QPointer<PresetObject> &preset)
+void LocalPresetLibraryGlobalModel::runCommand(Command command, const QPointer<PresetObject> &preset)
 {
-    if (action == 0)
+    if (command == Command::Rename)
         emit presetRenameRequested(preset);
-    else if (action == 2)
+    else if (command == Command::Delete)
         preset->removeFromDb(); // removing the preset removes its row through the presets model
 }
 

@@ -29,8 +29,6 @@ class LocalPresetLibraryGlobalModel : public LocalPresetLibraryTableModel
 {
     Q_OBJECT
 public:
-    enum Role { ObjectRole = 257, KindRole = 512, ActionsRole = 513 };
-
     // The manager and the link are not owned; the link may be null.
     LocalPresetLibraryGlobalModel(ScenarioDbManager *manager, PresetLibraryDeviceLink *link,
                                   QObject *parent = nullptr);
@@ -52,7 +50,7 @@ signals:
 private:
     Row buildRow(int sourceRow);
     void rebuildRows() override;
-    void actionTriggered(int action, const QPointer<PresetObject> &preset) override;
+    void runCommand(Command command, const QPointer<PresetObject> &preset) override;
     // Presets of a device whose identity the scenario's libraries know.
     bool acceptsDevicePresets(const UserPresetMimeData &presets) const override;
     // Under the one profile the source device stands for; several or none

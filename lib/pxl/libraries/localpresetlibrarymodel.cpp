@@ -116,9 +116,13 @@ LocalPresetLibraryModel::Row LocalPresetLibraryModel::buildRow(int filterRow)
     Row row;
     const QModelIndex source = m_filter->mapToSource(m_filter->index(filterRow, 0));
     row.preset = m_presets ? m_presets->presetObjectAt(source.row()) : nullptr;
-    const QSharedPointer<QObject> separator = makeAction(QString(), nullptr);
-    row.actions = {makeAction(QString(), "turnright32"), makeAction(QString(), "turnright32"), separator,
-                   makeAction(tr("Rename this Preset"), "pencil32"), separator, makeAction(QString(), "minus32")};
+    const QSharedPointer<RowAction> separator = makeSeparator();
+    row.actions = {makeAction(QString(), "turnright32", Command::Load, row.preset),
+                   makeAction(QString(), "turnright32", Command::LoadAndSync, row.preset),
+                   separator,
+                   makeAction(tr("Rename this Preset"), "pencil32", Command::Rename, row.preset),
+                   separator,
+                   makeAction(QString(), "minus32", Command::Delete, row.preset)};
     if (m_device && row.preset)
         row.incompatibility = m_device->verifyPreset(row.preset->preset());
     updateRowActions(row);
@@ -128,14 +132,13 @@ LocalPresetLibraryModel::Row LocalPresetLibraryModel::buildRow(int filterRow)
 void LocalPresetLibraryModel::updateRowActions(Row &row)
 {
     const QString name = row.preset ? row.preset->name() : QString();
-    row.actions.at(LoadAction)->setProperty("text", tr("Load \"%1\" to Scenario").arg(name));
-    row.actions.at(LoadAndSyncAction)->setProperty("text", tr("Load \"%1\" and Sync to Device").arg(name));
-    row.actions.at(DeleteAction)->setProperty("text", tr("Delete \"%1\"").arg(name));
+    row.actions.at(LoadAction)->setText(tr("Load \"%1\" to Scenario").arg(name));
+    row.actions.at(LoadAndSyncAction)->setText(tr("Load \"%1\" and Sync to Device").arg(name));
+    row.actions.at(DeleteAction)->setText(tr("Delete \"%1\"").arg(name));
     const int state = m_mapped ? m_mapped->syncState() : 0;
-    row.actions.at(LoadAndSyncAction)->setProperty("visible", state != 0);
-    row.actions.at(LoadAndSyncAction)
-        ->setProperty("enabled", state == localLibraryInSync && row.incompatibility.isEmpty());
-    row.actions.at(LoadAction)->setProperty("enabled", row.incompatibility.isEmpty());
+    row.actions.at(LoadAndSyncAction)->setVisible(state != 0);
+    row.actions.at(LoadAndSyncAction)->setEnabled(state == localLibraryInSync && row.incompatibility.isEmpty());
+    row.actions.at(LoadAction)->setEnabled(row.incompatibility.isEmpty());
 }
 
 void LocalPresetLibraryModel::updateAllRowActions()
@@ -172,23 +175,21 @@ void LocalPresetLibraryModel::onSourceObjectChanged(int sourceRow, const QString
     }
 }
 
-void LocalPresetLibraryModel::actionTriggered(int action, const QPointer<PresetObject> &preset)
+void LocalPresetLibraryModel::runCommand(Command command, const QPointer<PresetObject> &preset)
 {
-    switch (action) {
-    case LoadAction:
+    switch (command) {
+    case Command::Load:
         loadPreset(preset);
         break;
-    case LoadAndSyncAction:
+    case Command::LoadAndSync:
         loadAndSyncPreset(preset);
         break;
-    case RenameAction:
+    case Command::Rename:
         emit presetRenameRequested(preset);
         break;
-    case DeleteAction:
+    case Command::Delete:
         // The row goes with the presets model's removal.
         preset->removeFromDb();
-        break;
-    default:
         break;
     }
 }

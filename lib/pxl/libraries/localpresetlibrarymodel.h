@@ -26,7 +26,7 @@ class LocalPresetLibraryModel : public LocalPresetLibraryTableModel
 {
     Q_OBJECT
 public:
-    enum Role { ObjectRole = 257, KindRole = 512, ActionsRole = 513, ContextActionsRole = 517 };
+    // Places of a row's actions in its menu.
     enum Action { LoadAction = 0, LoadAndSyncAction = 1, RenameAction = 3, DeleteAction = 5 };
 
     // Selects the presets of a profile; a profile of device type 0 without
@@ -77,7 +77,7 @@ signals:
 
 private:
     void rebuildRows() override;
-    void actionTriggered(int action, const QPointer<PresetObject> &preset) override;
+    void runCommand(Command command, const QPointer<PresetObject> &preset) override;
     // Presets of a device of the device's own identity, stored under its profile.
     bool acceptsDevicePresets(const UserPresetMimeData &presets) const override;
     bool downloadDevicePresets(const UserPresetMimeData &presets) override;

@@ -1,10 +1,9 @@
 #include "pxl/libraries/localpresetlibrarytablemodel.h"
 
-#include <QMetaMethod>
-
 #include "pxl/libraries/localuserpresetmimedata.h"
 #include "pxl/libraries/presetlibrarydevicelink.h"
 #include "pxl/libraries/presetlibrarydownloads.h"
+#include "pxl/libraries/rowaction.h"
 #include "pxl/libraries/userpresetlistdecorations.h"
 #include "pxl/scenario/presetobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
@@ -39,33 +38,26 @@ void LocalPresetLibraryTableModel::setDecorations(std::shared_ptr<const UserPres
     endResetModel();
 }
 
-QSharedPointer<QObject> LocalPresetLibraryTableModel::makeAction(const QString &text, const char *icon)
+QSharedPointer<RowAction> LocalPresetLibraryTableModel::makeAction(const QString &text, const char *icon,
+                                                                    Command command,
+                                                                    const QPointer<PresetObject> &preset)
 {
-    static const QMetaMethod onTriggered = staticMetaObject.method(staticMetaObject.indexOfSlot("onActionTriggered()"));
-    const bool separator = !icon;
-    QObject *action = m_decorations->createAction(text, separator ? QString() : QString::fromLatin1(icon), separator);
-    const int signal = action->metaObject()->indexOfSignal("triggered(bool)");
-    if (!separator && signal >= 0)
-        connect(action, action->metaObject()->method(signal), this, onTriggered);
-    return QSharedPointer<QObject>(action, &QObject::deleteLater);
+    QSharedPointer<RowAction> action(new RowAction, &QObject::deleteLater);
+    action->setText(text);
+    action->setIcon(m_decorations->icon(QString::fromLatin1(icon)));
+    // The row may go while the action runs (a delete removes it).
+    connect(action.data(), &RowAction::triggered, this, [this, command, preset] {
+        if (preset)
+            runCommand(command, preset);
+    });
+    return action;
 }
 
-void LocalPresetLibraryTableModel::onActionTriggered()
+QSharedPointer<RowAction> LocalPresetLibraryTableModel::makeSeparator() const
 {
-    QObject *action = sender();
-    for (const Row &row : qAsConst(m_rows)) {
-        int found = -1;
-        for (int k = 0; k < row.actions.size(); ++k) {
-            if (row.actions.at(k).data() == action)
-                found = k;
-        }
-        if (found < 0 || !row.preset)
-            continue;
-        // The row may go while the action runs (a delete removes it).
-        const QPointer<PresetObject> preset = row.preset;
-        actionTriggered(found, preset);
-        return;
-    }
+    QSharedPointer<RowAction> separator(new RowAction, &QObject::deleteLater);
+    separator->setSeparator(true);
+    return separator;
 }
 
 QVariant LocalPresetLibraryTableModel::nameCellData(PresetObject &preset, int role, const QString &toolTip,

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "pxl/libraries/rowaction.h"
+
 namespace Pxl {
 
 class PresetLibraryDeviceLink;
@@ -23,6 +25,13 @@ class LocalPresetLibraryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // Item data roles beyond Qt's own, as the preset tables' delegates read
+    // them: the row's preset (an AbstractPersistentObject pointer), the cell's
+    // kind ("validated" for the name cell, "menu" for the menu cell), the
+    // actions of a menu cell and those of a row's context menu (both lists of
+    // RowAction pointers).
+    enum Role { ObjectRole = 257, KindRole = 512, ActionsRole = 513, ContextActionsRole = 517 };
+
     ~LocalPresetLibraryTableModel() override;
 
     void setDecorations(std::shared_ptr<const UserPresetListDecorations> decorations);
@@ -47,13 +56,13 @@ signals:
     void downloadFailed(const QString &report);
 
 protected:
-    // The role the delegates read a cell's kind from ("validated" for the name cell).
-    static constexpr int KindRole = 512;
+    // What a row action does with the row's preset.
+    enum class Command { Load, LoadAndSync, Rename, Delete };
 
     struct Row
     {
         QPointer<PresetObject> preset;
-        QVector<QSharedPointer<QObject>> actions;
+        QVector<QSharedPointer<RowAction>> actions;
         QString incompatibility;
     };
 
@@ -65,11 +74,13 @@ protected:
     // Whether the table takes the user presets of that device, and takes them.
     virtual bool acceptsDevicePresets(const UserPresetMimeData &presets) const = 0;
     virtual bool downloadDevicePresets(const UserPresetMimeData &presets) = 0;
-    // The action at that place of a row's menu was triggered for its preset.
-    virtual void actionTriggered(int action, const QPointer<PresetObject> &preset) = 0;
-    // A menu action of a row (a separator without icon) whose trigger
-    // reaches actionTriggered.
-    QSharedPointer<QObject> makeAction(const QString &text, const char *icon);
+    // A row action's command was given for the preset.
+    virtual void runCommand(Command command, const QPointer<PresetObject> &preset) = 0;
+    // A row action that gives the command for the preset when triggered.
+    QSharedPointer<RowAction> makeAction(const QString &text, const char *icon, Command command,
+                                         const QPointer<PresetObject> &preset);
+    // A separator between a row's actions.
+    QSharedPointer<RowAction> makeSeparator() const;
     // The name cell of a preset row: the name, the tool tip (the name when
     // empty) and the foreground the table gives it.
     QVariant nameCellData(PresetObject &preset, int role, const QString &toolTip,
@@ -85,9 +96,6 @@ protected:
     QVector<Row> m_rows;
     PresetLibraryDownloads *m_downloads;
     std::shared_ptr<const UserPresetListDecorations> m_decorations;
-
-private slots:
-    void onActionTriggered();
 
 private:
     int m_columns;

@@ -41,8 +41,7 @@ QVariant UserPresetListDecorations::sizeHintData(int chars) const
     return size.isValid() ? QVariant(size) : QVariant();
 }
 
-QVariant UserPresetListDecorations::menuCellData(int role, int kindRole, int actionsRole,
-                                                const QVector<QSharedPointer<QObject>> &actions) const
+QVariant UserPresetListDecorations::menuCellData(int role, int kindRole) const
 {
     if (role == Qt::DecorationRole)
         return icon(QStringLiteral("gear32"));
@@ -50,17 +49,7 @@ QVariant UserPresetListDecorations::menuCellData(int role, int kindRole, int act
         return sizeHintData(5);
     if (role == kindRole)
         return QStringLiteral("menu");
-    if (role == actionsRole)
-        return rowActionsData(actions);
     return QVariant();
-}
-
-QVariant rowActionsData(const QVector<QSharedPointer<QObject>> &actions)
-{
-    QList<QObject *> list;
-    for (const auto &action : actions)
-        list.append(action.data());
-    return QVariant::fromValue(list);
 }
 
 } // namespace Pxl

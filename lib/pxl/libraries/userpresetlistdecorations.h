@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QSize>
 #include <QSharedPointer>
@@ -34,11 +35,28 @@ public:
     QVariant sizeHintData(int chars) const;
     // The row's menu cell (a gear, 5 characters wide, kind "menu" with the
     // row's actions) for the role; kindRole and actionsRole are the model's.
+    template <class Action>
     QVariant menuCellData(int role, int kindRole, int actionsRole,
-                          const QVector<QSharedPointer<QObject>> &actions) const;
+                          const QVector<QSharedPointer<Action>> &actions) const;
+    // The same cell without its actions.
+    QVariant menuCellData(int role, int kindRole) const;
 };
 
 // Row actions as a model hands them to its views: a list of plain objects.
-QVariant rowActionsData(const QVector<QSharedPointer<QObject>> &actions);
+template <class Action>
+QVariant rowActionsData(const QVector<QSharedPointer<Action>> &actions)
+{
+    QList<QObject *> list;
+    for (const auto &action : actions)
+        list.append(action.data());
+    return QVariant::fromValue(list);
+}
+
+template <class Action>
+QVariant UserPresetListDecorations::menuCellData(int role, int kindRole, int actionsRole,
+                                                 const QVector<QSharedPointer<Action>> &actions) const
+{
+    return role == actionsRole ? rowActionsData(actions) : menuCellData(role, kindRole);
+}
 
 } // namespace Pxl

@@ -167,14 +167,15 @@ private slots:
     void initTestCase() { QVERIFY2(QFileInfo(sourceRoot()).isDir(), "HALCYRA_SOURCE_DIR names no folder"); }
 
     // Each name the code asks the style for has its normal and its disabled
-    // file; each resource path the code names can be read.
+    // file; each resource path the code names, in the libraries as in the
+    // windows, can be read.
     void everyNamedPixmapIsEmbedded()
     {
         QStringList missing;
         QSet<QString> names;
         int paths = 0;
         QStringList sources;
-        for (const QString &folder : {QStringLiteral("gui"), QStringLiteral("app")})
+        for (const QString &folder : {QStringLiteral("lib"), QStringLiteral("gui"), QStringLiteral("app")})
             sources << filesUnder(QDir(sourceRoot()).filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
         QVERIFY(!sources.isEmpty());
         const QSet<QString> iconTaking = iconTakingFunctions(sources);
@@ -198,6 +199,13 @@ private slots:
         // buttons and the report action.
         for (const char *known : {"zoom_in", "arrowplus", "notecheck32", "gear32"})
             QVERIFY2(names.contains(QLatin1String(known)), known);
+        // The paths the libraries name are among them (the scenario devices' icons).
+        bool libraryPath = false;
+        for (const QString &source : qAsConst(sources)) {
+            if (source.contains(QLatin1String("/lib/pxl/scenario/loudspeakersystemobject.cpp")))
+                libraryPath = true;
+        }
+        QVERIFY(libraryPath);
         QVERIFY(paths > 0);
         for (const QString &line : qAsConst(missing))
             qWarning().noquote() << "Missing:" << line;

@@ -41,6 +41,8 @@
 #include "pxl/sync/presetprovidersma2.h"
 #include "pxl/upload/xoverpresethelpers.h"
 #include "support/crossoverddd.h"
+#include "support/demopresets.h"
+#include "support/presetlibfiles.h"
 #include "pxa/presetlist/xoverpresetinfoprovider.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/request/submitpresetrequest.h"
@@ -295,6 +297,8 @@ private slots:
     void unusableDroppedFilesAreRefused_data();
     void unusableDroppedFilesAreRefused();
     void libraryPresetIsUploadedOnFinish();
+    void scenarioWizardSaysWhereItsPresetsComeFrom_data();
+    void scenarioWizardSaysWhereItsPresetsComeFrom();
 
 private:
     // A definition "tops" of type 176 with the crossover presets p1 and p2.
@@ -1029,6 +1033,100 @@ void TestWizard::libraryPresetIsUploadedOnFinish()
     QTRY_COMPARE_WITH_TIMEOUT(rig.devicePresetCount(), 3, 10000);
     QCOMPARE(rig.amp.manager->syncer()->xoverPresetInfoList().findInfo(p2).presetId, QStringLiteral("p2"));
     QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+// The scenario tool's wizard offers the crossover presets of the installed
+// speaker definitions: without any it says so and where presets come from;
+// with a definition that carries presets it lists them. The demo definition
+// built from its sources, as the README's tour builds it, carries two.
+void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom_data()
+{
+    QTest::addColumn<QString>("installed"); // "nothing", "definition with presets", "demo definition"
+    QTest::addColumn<int>("presets");
+    QTest::newRow("nothing installed") << QStringLiteral("nothing") << 0;
+    QTest::newRow("a definition with presets") << QStringLiteral("definition with presets") << 1;
+    QTest::newRow("the demo definition") << QStringLiteral("demo definition") << 2;
+}
+
+void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
+{
+    QFETCH(QString, installed);
+    QFETCH(int, presets);
+    const bool withPresets = presets > 0;
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    QTemporaryDir folder;
+    Pxl::SpeakerLibrary library(m_registry.get(), nullptr);
+    if (installed == QLatin1String("definition with presets")) {
+        const QString file = HalcyraTest::writeInstalledDefinition(*m_registry, folder.path(), QStringLiteral("kv.demo"),
+                                                                   {QStringLiteral("p1")});
+        QVERIFY(!file.isEmpty());
+        library.loadDsd(file);
+    } else if (installed == QLatin1String("demo definition")) {
+        // HALCYRA_WRITE_DEMO_PRESETS=1 writes the sources' preset library anew.
+        if (qEnvironmentVariableIsSet("HALCYRA_WRITE_DEMO_PRESETS")) {
+            const QString made = HalcyraTest::writeDemoCrossoverPresets(*m_registry, folder.path());
+            const QString target = HalcyraTest::definitionSourceFolder() + QStringLiteral("/kv.demo/presets.ddd");
+            QFile::remove(target);
+            QVERIFY(!made.isEmpty() && QFile::copy(made, target));
+        }
+        const QString file = folder.filePath(QStringLiteral("kv.demo.hysd"));
+        QVERIFY(HalcyraTest::writeDemoHysd(file, HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))));
+        QCOMPARE(library.loadDsd(file).id, QStringLiteral("kv.demo"));
+    }
+    AddChannelWizardOrv wizard(std::make_unique<Pxl::PresetProviderSma2>(rig.amp.manager.get()),
+                               ChannelSources::NewChannel{}, Pxl::makeBuiltInLibFacade(&library));
+    QVERIFY(wizard.finder());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    const XoverPresetFinder::Ui &ui = wizard.finder()->ui();
+    QCOMPARE(ui.listProdLine->model()->rowCount() > 0, withPresets);
+    if (installed == QLatin1String("demo definition")) {
+        // One product line with one speaker and the sources' presets.
+        QAbstractItemModel *tree = ui.listProdLine->model();
+        QCOMPARE(tree->rowCount(), 1);
+        const QModelIndex line = tree->index(0, 0);
+        QCOMPARE(tree->rowCount(line), 1);
+        const QModelIndex speaker = tree->index(0, 0, line);
+        QStringList ids;
+        for (int row = 0; row < tree->rowCount(speaker); ++row)
+            ids << Pxl::xoverPresetSortKey(tree->index(row, 0, speaker)).presetId;
+        ids.sort();
+        QStringList expected = HalcyraTest::demoCrossoverPresetIds();
+        expected.sort();
+        QCOMPARE(ids, expected);
+    }
+    const QString head = ui.detailsLabelHead->text();
+    const QString body = ui.detailsLabelBody->text();
+    if (withPresets) {
+        QCOMPARE(head, QStringLiteral("No preset selected"));
+        QVERIFY(body.isEmpty());
+    } else {
+        QCOMPARE(head, QStringLiteral("No speaker presets available"));
+        QVERIFY2(body.contains(QLatin1String("crossover presets that the installed speaker definitions carry"))
+                     && body.contains(QLatin1String("Install Speaker Definitions ...")),
+                 qPrintable(body));
+        QVERIFY(ui.detailsLabelBody->isVisible());
+    }
+    // Nothing chosen: "Next" is disabled and drawn as a disabled button of
+    // the style is, not in the accent colour of the enabled one.
+    wizard.setStyleSheet(loadApplicationStyle(&wizard));
+    QAbstractButton *next = wizard.button(QWizard::NextButton);
+    QVERIFY(next->isVisible());
+    QVERIFY(!next->isEnabled());
+    auto *plain = new QPushButton(next->text(), &wizard);
+    plain->setEnabled(false);
+    plain->resize(next->size());
+    const auto background = [](QWidget *button) {
+        return button->grab().toImage().pixelColor(4, button->height() / 2);
+    };
+    QCOMPARE(background(next), background(plain));
+    next->setEnabled(true);
+    QVERIFY(background(next) != background(plain));
+    next->setEnabled(false);
+    delete plain;
+    settleForScreenshot(&wizard);
+    SAVE_SCREENSHOT(&wizard, QStringLiteral("addchannelwizard_scenario_%1").arg(installed).replace(QLatin1Char(' '), QLatin1Char('_')));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestWizard)

@@ -13,6 +13,7 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/projectsettings.h"
+#include "support/screenroom.h"
 #include "support/designerwindowrig.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -24,6 +25,8 @@ using Pxa::TIAddr;
 class TestDesignerPanels : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase();

@@ -42,6 +42,7 @@
 #include "pxl/designer/flashtools.h"
 #include "pxl/rules/outputlayout.h"
 #include "common/utils/uiscaler.h"
+#include "support/screenroom.h"
 #include "support/designerwindowrig.h"
 #include "support/filesystemfaults.h"
 #include "support/editorsteps.h"
@@ -56,6 +57,8 @@
 class TestDesignerWindow : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase();
@@ -85,6 +88,8 @@ private slots:
     void failedExportsAreShownAndLeaveNothing();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
+    void defaultSizeFitsTheScreen_data();
+    void defaultSizeFitsTheScreen();
     void newProjectCurvesLieInsideTheAmplitudeAxis();
     void noValueTurnsUnderAPassingWheel();
     void demoProjectDrawsItsCurves();
@@ -786,6 +791,38 @@ void TestDesignerWindow::demoProjectDrawsItsCurves()
     };
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelNear1k() - 100.0) < 1.0, 120000);
     SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-demo-project"));
+}
+
+// The window opens within the room its screen has (the screen less its task
+// bar of 40 pixels), at 100 % and 125 %, on a full HD and a small laptop
+// screen: nothing of it lies off the screen.
+void TestDesignerWindow::defaultSizeFitsTheScreen_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1920 x 1080, 100%") << 1.0 << QSize(1920, 1080);
+    QTest::newRow("1920 x 1080, 125%") << 1.25 << QSize(1920, 1080);
+    QTest::newRow("1366 x 768, 100%") << 1.0 << QSize(1366, 768);
+    QTest::newRow("1366 x 768, 125%") << 1.25 << QSize(1366, 768);
+}
+
+void TestDesignerWindow::defaultSizeFitsTheScreen()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, screen);
+    const QSize room(screen.width(), screen.height() - 40);
+    HalcyraTest::ScreenRoomGuard roomGuard(room);
+    LabelFit::ScaleGuard scaled(scale);
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    LabelFit::settle(window);
+    QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(window->width()).arg(window->height())
+                            .arg(room.width()).arg(room.height())));
+    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-screen-%1x%2-%3")
+                                .arg(screen.width()).arg(screen.height()).arg(qRound(scale * 100)));
 }
 
 // A new project's amplitude axis holds the level of its default preset's

@@ -10,6 +10,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
+#include "support/screenroom.h"
 #include "support/designerwindowrig.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
@@ -49,6 +50,8 @@ QStringList projectManagementRecentFiles(const ProjectManagementUI *pm)
 class TestProjectManagement : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase();

@@ -29,6 +29,7 @@
 #include "pxl/db/projectsettings.h"
 #include "pxl/designer/presetmanager.h"
 #include "pxl/registry/dcruniversal.h"
+#include "support/screenroom.h"
 #include "support/managerwindowrig.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
@@ -70,6 +71,8 @@ QStringList managerDesignerNames(const Pxl::PresetListSqlModel *presets)
 class TestManagerDesigner : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase();

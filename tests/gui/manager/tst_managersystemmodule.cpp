@@ -24,6 +24,7 @@
 #include "pxl/soundfield/simulation.h"
 #include "scenario/window/systemprojectmanagementui.h"
 #include "scenario/window/zorsystemwindow.h"
+#include "support/screenroom.h"
 #include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"
 #include "support/scenariofiles.h"
@@ -36,6 +37,8 @@
 class TestManagerSystemModule : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase();

@@ -35,6 +35,7 @@
 #include "scenario/editors/objecteditorheader.h"
 #include "scenario/window/zorsystemwindow.h"
 #include "autoeqrig.h"
+#include "support/screenroom.h"
 #include "support/pythonoracle.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
@@ -86,6 +87,8 @@ bool aeqReady(Pxl::AutoEqObject *object, bool empty = false)
 class TestAutoEqPages : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 private slots:
     void initTestCase() { AutoEqTest::setUp(QStringLiteral("TestAutoEqPages")); }
 

@@ -46,10 +46,13 @@
 #include "scenario/beamsteering/audienceinsightofspeakermodel.h"
 #include "scenario/beamsteering/beamsteeringareamodel.h"
 #include "scenario/beamsteering/beamsteeringdialog.h"
+#include "common/style/applicationstyle.h"
 #include "scenario/beamsteering/mom2analyser.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/window/scenariowindowparts.h"
 #include "scenario/window/zorsystemwindow.h"
+#include "support/labelfit.h"
+#include "support/screenroom.h"
 #include "support/beamarrayrig.h"
 #include "support/beamfakelibrary.h"
 #include "support/recordingprompter.h"
@@ -285,6 +288,8 @@ Q_DECLARE_METATYPE(Pxl::Mom::OptimizerParams)
 class TestBeamsteeringDialog : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase()
@@ -890,6 +895,31 @@ private slots:
         rig.system->setValue(QStringLiteral("name"), QStringLiteral("Left"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Beamsteering: Left"));
         QVERIFY(dialog.isArrayReady());
+    }
+
+    // On a laptop screen of 768 pixels (728 without the task bar) the dialog
+    // opens whole, at 100 % and 125 %.
+    void fitsASmallScreen_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("125%") << 1.25;
+    }
+    void fitsASmallScreen()
+    {
+        QFETCH(double, scale);
+        const QSize room(1366, 728);
+        HalcyraTest::ScreenRoomGuard roomGuard(room);
+        LabelFit::ScaleGuard scaled(scale);
+        BeamDialogRig rig;
+        QVERIFY2(rig.ok, qPrintable(rig.error));
+        BeamsteeringDialog dialog(rig.manager.get());
+        dialog.setStyleSheet(loadApplicationStyle(&dialog));
+        QVERIFY(showOnLineArrays(dialog, rig.system));
+        LabelFit::settle(&dialog);
+        QVERIFY2(dialog.width() <= room.width() && dialog.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
+        SAVE_SCREENSHOT(&dialog, QStringLiteral("beamsteeringdialog_1366x768_%1").arg(qRound(scale * 100)));
     }
 
     // The scenario tool's device editor opens the dialog for its beam system.

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 #include <qwt_plot_canvas.h>
@@ -100,6 +102,7 @@ private slots:
     void timeAxis();
     void doubleClickEmitsSystem();
     void trackerText();
+    void referenceBoxShowsWholeNames();
 
 private:
     QComboBox *sourceBox() const { return m_widget->findChild<QComboBox *>(QStringLiteral("sourceSelector")); }
@@ -226,6 +229,25 @@ void TestDelayAlignmentView::trackerText()
 {
     QCOMPARE(m_widget->plot()->trackerText(QPointF(12.46, 87.04)), QStringLiteral("12.5 ms | 87.0 dB"));
     QCOMPARE(m_widget->plot()->picker()->trackerMode(), QwtPicker::AlwaysOn);
+}
+
+// A system renamed while the tab is shown keeps its whole name in the
+// reference box.
+void TestDelayAlignmentView::referenceBoxShowsWholeNames()
+{
+    m_scene->system(QStringLiteral("Sub"))->setValue(QStringLiteral("name"), QStringLiteral("My Cluster Left Hang"));
+    chooseReference(QStringLiteral("My Cluster Left Hang"));
+    QComboBox *box = sourceBox();
+    const auto field = [box] {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        option.editable = box->isEditable();
+        return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    };
+    const int needed = box->fontMetrics().horizontalAdvance(box->currentText());
+    QTRY_VERIFY2(field() >= needed, qPrintable(QStringLiteral("needs %1 px, has %2 px").arg(needed).arg(field())));
+    SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_long_name"));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDelayAlignmentView)

@@ -39,6 +39,7 @@
 #include "pxl/soundfield/gllconfigfile.h"
 #include "scenario/device/deviceeditor.h"
 #include "scenario/window/zorsystemwindow.h"
+#include "support/screenroom.h"
 #include "support/beamfakelibrary.h"
 #include "support/filesystemfaults.h"
 #include "support/recordingprompter.h"
@@ -244,6 +245,8 @@ std::shared_ptr<Pxl::BeamsteeringArray> exportsArray(ExportsRig &rig, int id)
 class TestDeviceExports : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase()

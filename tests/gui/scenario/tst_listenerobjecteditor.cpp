@@ -111,6 +111,8 @@ private slots:
     void insertingSelectsTheNewRowAndCloneCopies();
     void removedObjectLeavesNoObject();
     void fieldsWriteIntoTheObject();
+    void typedAngleIsTakenModulo360_data();
+    void typedAngleIsTakenModulo360();
     void totalLengthBelowRiseGivesTheSmallestLength();
     void frontLeftBeyondBackRightGivesTheSmallestSize();
     void annularRadiiStayApart();
@@ -271,6 +273,34 @@ void TestListenerObjectEditor::fieldsWriteIntoTheObject()
     QTest::mouseClick(f.find<QCheckBox>("isComputedBox"), Qt::LeftButton);
     QCOMPARE(f.editor->currentObject()->value(QStringLiteral("is_computed")).toBool(),
              f.find<QCheckBox>("isComputedBox")->isChecked());
+}
+
+// An audience area's direction typed beyond 0..360 degrees names the same
+// direction as its value modulo 360.
+void TestListenerObjectEditor::typedAngleIsTakenModulo360_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("-30") << QStringLiteral("-30") << 330.0;
+    QTest::newRow("-390") << QStringLiteral("-390") << 330.0;
+    QTest::newRow("400") << QStringLiteral("400") << 40.0;
+    QTest::newRow("-360") << QStringLiteral("-360") << 0.0;
+    QTest::newRow("330") << QStringLiteral("330") << 330.0;
+}
+
+void TestListenerObjectEditor::typedAngleIsTakenModulo360()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    AudienceFixture f;
+    QVERIFY2(f.ready(), qPrintable(f.rig.error));
+    f.add(Pxl::Orv::RectangleArea);
+    auto *phi = f.find<QDoubleSpinBox>("phiBox");
+    typeIntoBox(phi, QStringLiteral("90"));
+    QCOMPARE(f.stored(QStringLiteral("dir_phi")), 90.0);
+    typeIntoBox(phi, typed);
+    QCOMPARE(f.stored(QStringLiteral("dir_phi")), stored);
+    QCOMPARE(phi->text(), QStringLiteral("%1°").arg(stored));
 }
 
 void TestListenerObjectEditor::totalLengthBelowRiseGivesTheSmallestLength()

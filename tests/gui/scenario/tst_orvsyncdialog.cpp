@@ -210,22 +210,21 @@ void TestOrvSyncDialog::speakerDialogAlone()
     SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncspeakerdialog_custom"));
 
     // The object refuses the device's settings: they read as not readable,
-    // neither side is chosen and nothing can be performed until the scenario
-    // side is picked.
+    // the scenario side is chosen and can be performed at once; the simple
+    // page's "Sync from Device" is disabled and says why.
     r.system.problem = QStringLiteral("beam configuration differs");
     r.speaker->setState(Pxl::Orv::FetchingState);
     r.speaker->setState(Pxl::Orv::ReadyToSync);
     QCOMPARE(radio("audioFromDeviceButton")->text(), QStringLiteral("(Not Readable)"));
     QVERIFY(!radio("audioFromDeviceButton")->isEnabled());
-    QVERIFY(!radio("audioFromOrvButton")->isChecked());
+    QVERIFY(radio("audioFromOrvButton")->isChecked());
     QVERIFY(!radio("audioFromDeviceButton")->isChecked());
-    QVERIFY(arrow("audioArrowLabel").isEmpty());
-    QVERIFY(!perform->isEnabled());
-    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
-    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncspeakerdialog_unreadable"));
-    QTest::mouseClick(radio("audioFromOrvButton"), Qt::LeftButton);
     QCOMPARE(arrow("audioArrowLabel"), QStringLiteral("\u2192"));
     QVERIFY(perform->isEnabled());
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("syncFromReasonLabel"))->text(),
+             QStringLiteral("Not possible: the device's audio settings cannot be read."));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncspeakerdialog_unreadable"));
     QTest::mouseClick(perform, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(r.speaker->state(), Pxl::Orv::InSync, 10000);

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "common/indicators/ledindicator.h"
+#include "common/style/applicationstyle.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/uiscaler.h"
 #include "pxa/deviceinterface/device.h"
@@ -38,6 +39,7 @@
 #include "scenario/sync/orvsyncwidget.h"
 #include "scenario/sync/copydragpresettableview.h"
 #include "pxl/libraries/localpresetlibrarymodel.h"
+#include "pxl/scenario/presetobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include <QGroupBox>
 #include <QTableView>
@@ -45,6 +47,7 @@
 #include "support/labellinks.h"
 #include "support/logcapture.h"
 #include "support/viewdrops.h"
+#include "support/popupmenus.h"
 #include "support/presetlibfiles.h"
 #include "pxl/definitions/dsdpresetlibfacade.h"
 #include "pxl/scenario/scenarioconfiguration.h"
@@ -211,6 +214,8 @@ private slots:
     void componentsThatDisagree();
     void newPresetAborted();
     void dragsOntoAForeignMoveTarget();
+    void libraryRowMenu_data();
+    void libraryRowMenu();
 };
 
 void TestOrvSyncWidget::initTestCase()
@@ -507,17 +512,18 @@ void TestOrvSyncWidget::directionRowsRefilled()
     QCOMPARE(arrow("nameArrowLabel"), QStringLiteral("\u2190"));
     QCOMPARE(radio("audioFromDeviceButton")->text(), QStringLiteral("(Not Readable)"));
     QVERIFY(!radio("audioFromDeviceButton")->isEnabled());
-    // Neither side of the unreadable audio is chosen: no sync until the
-    // scenario side is picked.
-    QVERIFY(!radio("audioFromOrvButton")->isChecked());
+    // The unreadable audio takes the scenario side: Perform Sync can be used
+    // at once; "Sync from Device" cannot, and says why.
+    QVERIFY(radio("audioFromOrvButton")->isChecked());
     QVERIFY(!radio("audioFromDeviceButton")->isChecked());
-    QVERIFY(arrow("audioArrowLabel").isEmpty());
-    QVERIFY(!perform->isEnabled());
-    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
-    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncamp2dialog_unreadable"));
-    QTest::mouseClick(radio("audioFromOrvButton"), Qt::LeftButton);
-    QVERIFY(perform->isEnabled());
     QCOMPARE(arrow("audioArrowLabel"), QStringLiteral("\u2192"));
+    QVERIFY(perform->isEnabled());
+    auto *syncFrom = dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"));
+    QVERIFY(!syncFrom->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("syncFromReasonLabel"))->text(),
+             QStringLiteral("Not possible: the device's audio settings cannot be read."));
+    QCOMPARE(syncFrom->toolTip(), QStringLiteral("Not possible: the device's audio settings cannot be read."));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncamp2dialog_unreadable"));
     dialog.reject();
 
     // "Sync to Device" over settings nobody could read asks first; No sends
@@ -759,6 +765,12 @@ void TestOrvSyncWidget::differentLibrariesAnsweredNo()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("syncFromButton"))->isEnabled());
+    auto *reason = dialog.findChild<QLabel *>(QStringLiteral("syncFromReasonLabel"));
+    QVERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), QStringLiteral("Not possible: the device's preset library (%1) differs from this "
+                                            "scenario's (%2).")
+                                 .arg(deviceVersion, scenarioVersion));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("orvsyncamp2dialog_library_differs_simple"));
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("customButton")), Qt::LeftButton);
     // The library row: only the scenario's library can go, and it will.
     const auto radio = [&dialog](const char *n) { return dialog.findChild<QRadioButton *>(QLatin1String(n)); };
@@ -971,6 +983,76 @@ void TestOrvSyncWidget::dragsOntoAForeignMoveTarget()
     QCOMPARE(deviceEntries(), storedBefore);
     QCOMPARE(names(deviceTable->model()), deviceBefore);
     QCOMPARE(names(localTable->model()), localBefore);
+}
+
+// Each row of the local library carries a button with the style's gear whose
+// menu holds the row's actions; the button opens it on a click or while it is
+// held down, and a right click on the row offers the same actions. An entry
+// picked there acts on the row's preset.
+void TestOrvSyncWidget::libraryRowMenu_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("click") << QStringLiteral("click");
+    QTest::newRow("press and hold") << QStringLiteral("press and hold");
+    QTest::newRow("right click") << QStringLiteral("right click");
+}
+
+void TestOrvSyncWidget::libraryRowMenu()
+{
+    QFETCH(QString, way);
+    // The application's style with its icons, as the program has it.
+    initApplicationStyle(QString());
+    SyncStripRig s;
+    QVERIFY(s.ready);
+    QVERIFY(s.settled());
+    Pxl::PresetsSystemModel *presets = s.rig.scenario->devicesModel()->presetsModel();
+    const int eveningId = presets->addDevicePreset(s.object, QStringLiteral("Evening"));
+    QVERIFY(eveningId > 0);
+    OrvDevicePresetLibraryWidget library;
+    s.showLibrary(library);
+    auto *localTable = library.findChild<QTableView *>(QStringLiteral("tableLocal"));
+    QTRY_COMPARE(localTable->model()->rowCount(), 1);
+    QCOMPARE(localTable->model()->index(0, 0).data().toString(), QStringLiteral("Evening"));
+    QVERIFY(!s.object->localPreset());
+    settleForScreenshot(&library);
+    SAVE_SCREENSHOT(&library, QStringLiteral("orvdevicepresetlibrary_row_menu"));
+
+    const QModelIndex menuCell = localTable->model()->index(0, 3);
+    auto *button = qobject_cast<QPushButton *>(localTable->indexWidget(menuCell));
+    QVERIFY(button && button->isVisible());
+    const QImage gear = GlobalStyleParams::instance()->icon(QStringLiteral("gear32"), true).pixmap(16).toImage();
+    QVERIFY(!gear.isNull());
+    QCOMPARE(button->icon().pixmap(16).toImage(), gear);
+    QVERIFY(localTable->viewport()->rect().contains(localTable->visualRect(menuCell)));
+
+    const QString load = QStringLiteral("Load \"Evening\" to Scenario");
+    bool picked = false;
+    if (way == QLatin1String("click")) {
+        picked = pickFromButtonMenu(button, load);
+    } else if (way == QLatin1String("press and hold")) {
+        picked = pickFromPopupMenu([button] { QTest::mousePress(button, Qt::LeftButton); }, load);
+        QTest::mouseRelease(button, Qt::LeftButton);
+    } else {
+        const QPoint at = localTable->visualRect(localTable->model()->index(0, 0)).center();
+        QTest::mouseClick(localTable->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        picked = pickFromPopupMenu(
+            [localTable, at] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, localTable->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(localTable->viewport(), &event);
+            },
+            load);
+    }
+    QVERIFY(picked);
+    QVERIFY(s.object->localPreset());
+    QCOMPARE(s.object->localPreset()->id(), eveningId);
+    QTRY_COMPARE(localTable->model()->index(0, 2).data().toString(), QStringLiteral("active"));
+
+    // The menu follows the row: after a rename its Delete entry names the new name.
+    s.object->localPreset()->setValue(QStringLiteral("name"), QStringLiteral("Night"));
+    QTRY_COMPARE(localTable->model()->index(0, 0).data().toString(), QStringLiteral("Night"));
+    QVERIFY(pickFromButtonMenu(qobject_cast<QPushButton *>(localTable->indexWidget(localTable->model()->index(0, 3))),
+                               QStringLiteral("Delete \"Night\"")));
+    QTRY_COMPARE(localTable->model()->rowCount(), 0);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestOrvSyncWidget)

@@ -43,6 +43,8 @@ private slots:
     void heightMovesEverything();
     void sameObjectTwice();
     void controlChoosesThePerspective();
+    void trackerReadsNoMinusZero_data();
+    void trackerReadsNoMinusZero();
 };
 
 void TestRiggingPlot::perspectives_data()
@@ -243,6 +245,27 @@ void TestRiggingPlot::controlChoosesThePerspective()
     QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(plot.perspective(), RiggingPlot::Side);
     QVERIFY(plot.gravityMarker()->isVisible());
+}
+
+// The position under the mouse with two decimals: a coordinate that rounds
+// to zero reads 0.00 whichever side of zero it lies on.
+void TestRiggingPlot::trackerReadsNoMinusZero_data()
+{
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<QString>("tracker");
+    QTest::newRow("just below zero") << QPointF(-0.001, -0.0049) << QStringLiteral("d = 0.00 m | z = 0.00 m");
+    QTest::newRow("just above zero") << QPointF(0.004, 0.001) << QStringLiteral("d = 0.00 m | z = 0.00 m");
+    QTest::newRow("a centimetre below") << QPointF(-0.006, -0.01) << QStringLiteral("d = -0.01 m | z = -0.01 m");
+}
+
+void TestRiggingPlot::trackerReadsNoMinusZero()
+{
+    QFETCH(QPointF, position);
+    QFETCH(QString, tracker);
+    QLocale::setDefault(QLocale::c());
+    RiggingPlot plot;
+    plot.setPerspective(RiggingPlot::Side);
+    QCOMPARE(plot.picker()->trackerString(position), tracker);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestRiggingPlot)

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <qwt_scale_widget.h>
 
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
@@ -195,6 +198,21 @@ void TestSpectrumPlot::splRange()
     // Edited on the axis: stored in the scenario.
     auto *adjuster = m_spectrum->findChild<AxisAdjuster *>();
     QVERIFY(adjuster);
+    // A user finds it there: the axis tells, and a click opens its boxes,
+    // in which a new floor is typed.
+    QwtScaleWidget *axis = m_spectrum->axisWidget(QwtPlot::yLeft);
+    QCOMPARE(axis->toolTip(), QStringLiteral("Click to edit the range of this axis"));
+    QCOMPARE(axis->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!adjuster->lowerBox()->isVisible());
+    QTest::mouseClick(axis, Qt::LeftButton, Qt::NoModifier, axis->rect().center());
+    QVERIFY(adjuster->lowerBox()->isVisible() && adjuster->upperBox()->isVisible());
+    adjuster->lowerBox()->setFocus();
+    adjuster->lowerBox()->selectAll();
+    QTest::keyClicks(adjuster->lowerBox(), QStringLiteral("35"));
+    QTest::keyClick(adjuster->lowerBox(), Qt::Key_Return);
+    QCOMPARE(m_spectrum->axisScaleDiv(QwtPlot::yLeft).lowerBound(), 35.0);
+    QCOMPARE(row->value(QStringLiteral("spectrum_splrange_lo")).toDouble(), 35.0);
+    SAVE_SCREENSHOT(m_spectrum.get(), QStringLiteral("spectrum_range_edited"));
     emit adjuster->limitsChanged(40.0, 120.0);
     QCOMPARE(row->value(QStringLiteral("spectrum_splrange_lo")).toDouble(), 40.0);
     QCOMPARE(row->value(QStringLiteral("spectrum_splrange_hi")).toDouble(), 120.0);

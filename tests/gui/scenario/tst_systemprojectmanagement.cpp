@@ -1,7 +1,9 @@
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -70,6 +72,8 @@ private slots:
     void temporaryOpen_data();
     void temporaryOpen();
     void fieldBeingEditedIsSaved();
+    void loadDialogStartsWhereSomethingIs_data();
+    void loadDialogStartsWhereSomethingIs();
 
 private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -644,6 +648,39 @@ void TestSystemProjectManagement::fieldBeingEditedIsSaved()
     QVERIFY(!pm.isProjectDirty());
     // The field keeps the focus.
     QVERIFY(edit->hasFocus());
+}
+
+// "Load Project" starts in a folder that exists or on the last project
+// file: a remembered folder that is gone (a documents folder never made)
+// gives its nearest existing folder, so no folder name is proposed as the
+// file to open.
+void TestSystemProjectManagement::loadDialogStartsWhereSomethingIs_data()
+{
+    QTest::addColumn<QString>("remembered"); // below the rig's folder
+    QTest::addColumn<QString>("start");
+    QTest::newRow("missing folder") << QStringLiteral("Documents") << QString();
+    QTest::newRow("missing nested folder") << QStringLiteral("Documents/Shows") << QString();
+    QTest::newRow("existing folder") << QStringLiteral("shows") << QStringLiteral("shows");
+    QTest::newRow("project file") << QStringLiteral("shows/stage.hyp") << QStringLiteral("shows/stage.hyp");
+}
+
+void TestSystemProjectManagement::loadDialogStartsWhereSomethingIs()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, start);
+    Rig rig(m_registry.get());
+    QVERIFY(rig.ok());
+    QVERIFY(QDir(rig.dir.path()).mkpath(QStringLiteral("shows")));
+    QVERIFY(QFile::copy(rig.fixture(QStringLiteral("stage.hyp"), 17), rig.path(QStringLiteral("shows/stage.hyp"))));
+    QSettings().setValue(QStringLiteral("system/recentlyUsedPath"), rig.path(remembered));
+    QWidget window;
+    SystemProjectManagementUI pm(rig.scenario.get(), &window);
+    rig.prompter->fileAnswer.clear();
+    pm.openProject();
+    QCOMPARE(rig.prompter->fileDialogs.last().caption, QStringLiteral("Load Project"));
+    const QString directory = rig.prompter->fileDialogs.last().directory;
+    QCOMPARE(QFileInfo(directory).absoluteFilePath(), QFileInfo(rig.path(start)).absoluteFilePath());
+    QVERIFY(QFileInfo::exists(directory));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestSystemProjectManagement)

@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -24,6 +26,7 @@
 #include "scenario/window/systemreport.h"
 #include "scenario/window/systemreportdocument.h"
 #include "scenario/window/zorsystemwindow.h"
+#include "support/screenroom.h"
 #include "support/autosplayrig.h"
 #include "support/filesystemfaults.h"
 #include "support/recordingprompter.h"
@@ -71,6 +74,39 @@ int reportImages(const QString &pdf)
     for (const QString &line : lines.mid(2))
         images += line.simplified().section(QLatin1Char(' '), 2, 2) == QLatin1String("image") ? 1 : 0;
     return images;
+}
+
+// The height of each word of the PDF as pdftotext -bbox gives it (its font
+// size in points), by the word's text; the first occurrence counts.
+QMap<QString, double> reportWordHeights(const QString &pdf)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QMap<QString, double> heights;
+    const QString html = popplerOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QRegularExpressionMatchIterator it = word.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!heights.contains(m.captured(5)))
+            heights.insert(m.captured(5), m.captured(4).toDouble() - m.captured(2).toDouble());
+    }
+    return heights;
+}
+
+// The placed size in inches of each image of the PDF, from its pixels and
+// resolutions as pdfimages -list gives them.
+QVector<QSizeF> reportImageInches(const QString &pdf)
+{
+    const QStringList lines = popplerOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVector<QSizeF> sizes;
+    for (const QString &line : lines.mid(2)) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        if (columns.size() > 13 && columns.at(2) == QLatin1String("image"))
+            sizes.append(QSizeF(columns.at(3).toDouble() / columns.at(12).toDouble(),
+                                columns.at(4).toDouble() / columns.at(13).toDouble()));
+    }
+    return sizes;
 }
 
 // Rows of a system of the rigging library: device, system and components
@@ -171,6 +207,8 @@ QStringList reportProperties(const QStringList &section)
 class TestSystemReport : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase()
@@ -229,23 +267,20 @@ private slots:
                  (QStringList{"Component Type Category Quantity", "Cluster box Speaker 2", "Mid Speaker 3",
                               "Top Speaker 1", "Single box Speaker 1", "Frame Frame 2"}));
 
-        // Narrow table columns wrap their texts, so whole rows are checked
-        // where they fit on one line.
+        // Whole rows, each on its line.
         const QLocale locale;
         const auto number = [&locale](double value, int decimals) { return locale.toString(value, 'f', decimals); };
         const QStringList left = reportSection(lines, QStringLiteral("Left"), QStringLiteral("Cluster"));
         QCOMPARE(reportProperties(left), (QStringList{"Manufacturer", "System Type", "Pinpoint", "Weight", "Gain Setting"}));
         for (const QString &row : {QStringLiteral("Manufacturer Kelvorn <b>Audio</b>"), QStringLiteral("System Type Rig"),
-                                   QStringLiteral("Pinpoint 1"), QStringLiteral("Weight %1 kg").arg(number(100.0, 2)),
+                                   QStringLiteral("Pinpoint 2"), QStringLiteral("Weight %1 kg").arg(number(100.0, 2)),
                                    QStringLiteral("Gain Setting %1 dB").arg(number(-3.25, 1)),
                                    QStringLiteral("1 Frame Frame %1° - -").arg(number(0.0, 1)),
                                    QStringLiteral("3 Mid Speaker %1° %1 dB").arg(number(0.0, 1)),
                                    QStringLiteral("4 Mid Speaker %1° %2 dB").arg(number(5.0, 1), number(0.0, 1))})
             QVERIFY2(left.contains(row), qPrintable(row));
-        const int top = left.indexOf(QStringLiteral("2 Top Speaker %1° Long %2 dB").arg(number(2.0, 1), number(-1.5, 1)));
-        QVERIFY(top > 0);
-        QCOMPARE(left.value(top + 1), QStringLiteral("<throw>"));
-        QVERIFY(!left.filter(QRegularExpression(QStringLiteral("^# Component Category Mount Angle Filter"))).isEmpty());
+        QVERIFY(left.contains(QStringLiteral("2 Top Speaker %1° Long <throw> %2 dB").arg(number(2.0, 1), number(-1.5, 1))));
+        QVERIFY(left.contains(QStringLiteral("# Component Type Category Mount Angle Filter Setting Gain Setting")));
 
         const QStringList cluster = reportSection(lines, QStringLiteral("Cluster"), QStringLiteral("Single"));
         QCOMPARE(reportProperties(cluster), (QStringList{"Manufacturer", "System Type", "Weight", "Gain Setting"}));
@@ -267,12 +302,41 @@ private slots:
         QCOMPARE(reportProperties(hidden), (QStringList{"Manufacturer", "System Type", "Pinpoint", "Weight", "Gain Setting"}));
         QVERIFY(hidden.contains(QStringLiteral("System Type -- unknown --")));
         QVERIFY(hidden.contains(QStringLiteral("Weight %1 kg").arg(number(37.0, 2))));
-        QVERIFY(hidden.contains(QStringLiteral("1 Hidden Frame %1° - -").arg(number(0.0, 1))));
+        QVERIFY(hidden.contains(QStringLiteral("1 Hidden frame Frame %1° - -").arg(number(0.0, 1))));
 
         // The next report is proposed in that folder.
         prompter->fileAnswer.clear();
         report->trigger();
         QCOMPARE(prompter->fileDialogs.last().directory, dir.filePath(QStringLiteral("Main Hall.pdf")));
+    }
+
+    // Printed on A4 the report reads: its body text at 8 pt at least, its
+    // titles larger, each rigging diagram within the page's width and at
+    // most half its height, beside its tables.
+    void reportReadsOnA4()
+    {
+        HalcyraTest::AutoSplayRig rig;
+        QVERIFY(rig.open(reportScenarioRows(rig)));
+        rig.manager()->scenario()->setValue(QStringLiteral("name"), QStringLiteral("Main Hall"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("hall.pdf"));
+        QVERIFY(SystemReport(rig.manager()).writePdf(pdf));
+        const QMap<QString, double> heights = reportWordHeights(pdf);
+        QVERIFY2(heights.size() > 20, qPrintable(QStringList(heights.keys()).join(QLatin1Char(' '))));
+        for (const char *body : {"Manufacturer", "Quantity", "Pinpoint", "Weight", "Speaker", "Frame"})
+            QVERIFY2(heights.value(QLatin1String(body)) >= 8.0,
+                     qPrintable(QStringLiteral("%1: %2 pt").arg(QLatin1String(body)).arg(heights.value(QLatin1String(body)))));
+        const double body = heights.value(QStringLiteral("Manufacturer"));
+        QVERIFY2(heights.value(QStringLiteral("Main")) > 1.5 * body, qPrintable(QString::number(heights.value("Main"))));
+        QVERIFY2(heights.value(QStringLiteral("Product")) > 1.2 * body, qPrintable(QString::number(heights.value("Product"))));
+        QVERIFY2(heights.value(QStringLiteral("Left")) > 1.2 * body, qPrintable(QString::number(heights.value("Left"))));
+        // A4 is 8.27 x 11.69 inches.
+        const QVector<QSizeF> images = reportImageInches(pdf);
+        QCOMPARE(images.size(), 4);
+        for (const QSizeF &inches : images) {
+            QVERIFY2(inches.width() < 8.27 && inches.height() <= 11.69 / 2 && inches.height() > 11.69 / 6,
+                     qPrintable(QStringLiteral("%1 x %2 in").arg(inches.width()).arg(inches.height())));
+        }
     }
 
     // A scenario without systems: title, description and the product list's

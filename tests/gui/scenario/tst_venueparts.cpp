@@ -142,6 +142,43 @@ private slots:
         QCOMPARE(indicator->watcherCount(), 0);
     }
 
+    // While maps compute, the progress bar shows in the top right corner of
+    // the canvas; on a canvas too narrow for it beside the top view's
+    // buttons it goes below them instead of over them.
+    void progressBesideTheButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide canvas") << 1200;
+        QTest::newRow("narrow canvas") << 420;
+    }
+    void progressBesideTheButtons()
+    {
+        QFETCH(int, width);
+        FakeVenueSimulation simulation;
+        QWidget canvas;
+        canvas.resize(width, 400);
+        auto *control = new TopViewPlotControl(&simulation, &canvas);
+        auto *indicator = new MappingProgressIndicator(&canvas);
+        DrivenWatcher watcher(0, 100);
+        indicator->addWatcher(&watcher.watcher);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QTRY_VERIFY(indicator->isVisible());
+        const QRect buttons = control->geometry();
+        const QRect progress = indicator->geometry();
+        QVERIFY2(!buttons.intersects(progress), qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6 %7x%8")
+                                                               .arg(progress.x()).arg(progress.y())
+                                                               .arg(progress.width()).arg(progress.height())
+                                                               .arg(buttons.x()).arg(buttons.y())
+                                                               .arg(buttons.width()).arg(buttons.height())));
+        QCOMPARE(progress.right(), width - 1 - 5);
+        const bool roomBeside = buttons.right() < width - 5 - progress.width();
+        QCOMPARE(progress.top(), roomBeside ? 5 : buttons.bottom() + 1 + 5);
+        SAVE_SCREENSHOT(&canvas, QStringLiteral("venue_mapping_progress_%1").arg(width));
+        watcher.work.reportFinished();
+        QTRY_VERIFY(!indicator->isVisible());
+    }
+
     // At start: 1/12 octave near 2053.5 Hz, grid points 24 to 26; other
     // types keep the band below the centre.
     void bandChoice_data()

@@ -808,6 +808,13 @@ private slots:
         QVERIFY(item->label()->isVisible());
         QVERIFY(item->label()->text().text().startsWith(QStringLiteral("<b>Main &lt;1&gt;</b><br/>x = ")));
         SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_mode_default_hover"));
+        // The mouse leaves the view: no label is left behind.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(top.view, &leave);
+        QCOMPARE(top.view->hoveredObject(), nullptr);
+        QVERIFY(!item->label()->isVisible());
+        moveTo(top.view, icon);
+        QVERIFY(item->label()->isVisible());
         mouse(top.view, QEvent::MouseButtonDblClick, icon, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(devices.size(), 1);
         Q_UNUSED(position)

@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -65,6 +67,7 @@
 #include <QComboBox>
 #include <QStackedWidget>
 #include "../../pxl/mapping/mappingrig.h"
+#include "support/screenroom.h"
 #include "support/screenshots.h"
 #include "support/labelfit.h"
 #include "common/style/applicationstyle.h"
@@ -151,6 +154,23 @@ bool zswShown(QWidget &window, const QSize &size)
     return QTest::qWaitForWindowExposed(&window);
 }
 
+// A mute or solo button whose letter its style leaves no room for (the
+// contents rect within padding and border): a description, else empty.
+QString zswLetterCut(const QPushButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int needed = button->fontMetrics().horizontalAdvance(button->text());
+    if (contents.width() >= needed)
+        return QString();
+    return QStringLiteral("%1 \"%2\": needs %3 px, has %4 px")
+        .arg(button->objectName(), button->text())
+        .arg(needed)
+        .arg(contents.width());
+}
+
 // Where a loudspeaker system stands on the top view's canvas.
 QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
 {
@@ -163,6 +183,8 @@ QPoint zswPixelOf(TopViewWidget *view, Pxl::LoudspeakerSystemObject *system)
 class TestZorSystemWindow : public QObject
 {
     Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
 
 private slots:
     void initTestCase();
@@ -188,6 +210,10 @@ private slots:
     void syncStripOfTheShownDevice();
     void speakerGroupsInTheTopView();
     void selectionGroupGoesWithAnotherDevice();
+    void selectorNamesTheShownDevice_data();
+    void selectorNamesTheShownDevice();
+    void defaultSizeFitsTheScreen_data();
+    void defaultSizeFitsTheScreen();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
 
@@ -1143,6 +1169,13 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
                                .arg(canvas->width())
                                .arg(shot);
         }
+        // The one-letter mute and solo buttons show their letters.
+        for (const QPushButton *button : window.findChildren<QPushButton *>()) {
+            const bool flag = button->property("muteButton").toBool() || button->property("soloButton").toBool();
+            const QString cut = flag && button->isVisible() ? zswLetterCut(button) : QString();
+            if (!cut.isEmpty())
+                outside << cut + QStringLiteral(" (%1)").arg(shot);
+        }
         LabelFit::collect(&window, 200, &faults, outside);
         SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_default_%1_%2").arg(tag, shot));
     };
@@ -1341,6 +1374,136 @@ void TestZorSystemWindow::selectionGroupGoesWithAnotherDevice()
     QVERIFY(devices->speakerGroups().isEmpty());
     QCOMPARE(view->editedObject(), static_cast<QObject *>(right));
     QCOMPARE(ringed(), (QVector<bool>{false, false, false}));
+}
+
+// A scenario that holds three devices when the tool starts: however a device
+// is picked (a double click in the scenario's device list or in the top
+// view, or a choice in the editor's selector), the selector names the device
+// the editor shows, and the pencil renames that device.
+void TestZorSystemWindow::selectorNamesTheShownDevice_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("device list") << QStringLiteral("list");
+    QTest::newRow("top view") << QStringLiteral("top view");
+    QTest::newRow("selector") << QStringLiteral("selector");
+}
+
+void TestZorSystemWindow::selectorNamesTheShownDevice()
+{
+    QFETCH(QString, way);
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;")};
+    rows << HalcyraTest::groupArrayRows(5, -4, 8, 0, types, false) << HalcyraTest::groupArrayRows(6, 0, 8, 0, types, false)
+         << HalcyraTest::groupArrayRows(8, 4, 8, 0, types, false)
+         << QStringLiteral("UPDATE device SET name = 'My Line' WHERE id = 5;")
+         << QStringLiteral("UPDATE device SET name = 'My Cluster' WHERE id = 6;")
+         << QStringLiteral("UPDATE device SET name = 'My Fill' WHERE id = 8;");
+    QVERIFY(rig.open(rows));
+    Pxl::DevicesModel *devices = rig.manager()->devicesModel();
+    const auto systemOf = [devices](int id) {
+        return qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+    };
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+    auto *editor = window.findChild<DeviceEditor *>(QStringLiteral("DeviceEditor"));
+    QVERIFY(editor);
+    QVERIFY(zswShown(window, QSize(1200, 800)));
+    QComboBox *selector = editor->header()->objectSelector();
+    TopViewWidget *view = window.topView();
+    auto *list = window.findChild<QTableView *>(QStringLiteral("devicesTable"));
+    QVERIFY(list);
+
+    const auto pick = [&](Pxl::LoudspeakerSystemObject *system) {
+        if (way == QLatin1String("list")) {
+            window.editorTabs()->setCurrentIndex(0);
+            QModelIndex index;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                for (int column = 0; column < list->model()->columnCount(); ++column) {
+                    if (list->model()->index(row, column).data().toString() == system->name())
+                        index = list->model()->index(row, column);
+                }
+            }
+            QVERIFY(index.isValid());
+            const QPoint at = list->visualRect(index).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        } else if (way == QLatin1String("top view")) {
+            const QPoint at = zswPixelOf(view, system);
+            VenueRig::hoverOver(view);
+            VenueRig::moveTo(view, at);
+            VenueRig::press(view, at);
+            VenueRig::release(view, at);
+            VenueRig::mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+            VenueRig::release(view, at);
+        } else {
+            window.editorTabs()->setCurrentWidget(editor);
+            selector->setFocus();
+            const int wanted = selector->findText(system->name());
+            QVERIFY(wanted >= 0);
+            const Qt::Key key = wanted < selector->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+            for (int step = 0; step < selector->count() && selector->currentIndex() != wanted; ++step)
+                QTest::keyClick(selector, key);
+        }
+    };
+
+    int renamed = 0;
+    for (const int id : {6, 8, 5, 6}) {
+        Pxl::LoudspeakerSystemObject *system = systemOf(id);
+        QVERIFY(system);
+        pick(system);
+        QCOMPARE(window.editorTabs()->currentWidget(), static_cast<QWidget *>(editor));
+        QCOMPARE(editor->currentObject(), static_cast<Pxl::DeviceObject *>(system));
+        QCOMPARE(selector->currentText(), system->name());
+        // The pencil renames the device the selector names.
+        const QString name = QStringLiteral("Renamed %1").arg(++renamed);
+        QTest::mouseClick(editor->header()->findChild<QPushButton *>(QStringLiteral("editButton")), Qt::LeftButton);
+        auto *nameEdit = editor->header()->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        QVERIFY(nameEdit && nameEdit->isVisible());
+        nameEdit->selectAll();
+        QTest::keyClicks(nameEdit, name);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        QTRY_COMPARE(system->name(), name);
+        QTRY_COMPARE(selector->currentText(), name);
+    }
+    settleForScreenshot(&window);
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_selector_%1").arg(way).replace(QLatin1Char(' '), QLatin1Char('_')));
+}
+
+// The window opens within the room its screen has (the screen less its task
+// bar of 40 pixels), at 100 % and 125 %, on a full HD and a small laptop
+// screen: nothing of it lies off the screen.
+void TestZorSystemWindow::defaultSizeFitsTheScreen_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1920 x 1080, 100%") << 1.0 << QSize(1920, 1080);
+    QTest::newRow("1920 x 1080, 125%") << 1.25 << QSize(1920, 1080);
+    QTest::newRow("1366 x 768, 100%") << 1.0 << QSize(1366, 768);
+    QTest::newRow("1366 x 768, 125%") << 1.25 << QSize(1366, 768);
+}
+
+void TestZorSystemWindow::defaultSizeFitsTheScreen()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, screen);
+    const QSize room(screen.width(), screen.height() - 40);
+    HalcyraTest::ScreenRoomGuard roomGuard(room);
+    LabelFit::ScaleGuard scaled(scale);
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
+    QVERIFY(system);
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+    window.setStyleSheet(loadApplicationStyle(&window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    emit window.sideView()->deviceDoubleClicked(system);
+    LabelFit::settle(&window);
+    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(window.width()).arg(window.height())
+                            .arg(room.width()).arg(room.height())));
+    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_screen_%1x%2_%3")
+                                 .arg(screen.width()).arg(screen.height()).arg(qRound(scale * 100)));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)
