@@ -151,6 +151,8 @@ private slots:
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchiveOfBadMeasurements();
+    void dsdgenRefusesAbsurdGeometry_data();
+    void dsdgenRefusesAbsurdGeometry();
     void dsdgenCopiesBalloonFolders_data();
     void dsdgenCopiesBalloonFolders();
     void xovIdxIndexesAFolderOrFailsWithoutOutput();
@@ -533,6 +535,35 @@ void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
     QCOMPARE(run.process.exitCode(), 3);
     QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
     QVERIFY2(run.logged(QStringLiteral("Measurement unreadable: ")), run.error.constData());
+}
+
+void TestStartup::dsdgenRefusesAbsurdGeometry_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("path");
+    for (const HalcyraTest::GeometryFault &fault : HalcyraTest::absurdGeometryFaults())
+        QTest::newRow(fault.name) << QJsonDocument(HalcyraTest::demoDefinitionWith(fault)).toJson() << fault.path;
+}
+
+// The check of a built definition refuses geometry that no rigging part or
+// cluster can have, naming the value; the archive is left as broken.
+void TestStartup::dsdgenRefusesAbsurdGeometry()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, path);
+    BuilderUser user;
+    user.speakerLibDir = writeDefinitionSources(user.home, HalcyraTest::demoDatBytes(), document);
+    const QString out = user.path(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("out"));
+    QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge"));
+    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.demo")))}, out);
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitCode(), 3);
+    QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
+    QVERIFY2(run.logged(QStringLiteral("Couldn't parse \"speaker_library::$%1\": Expecting coordinates within 1000 m")
+                            .arg(path)),
+             run.error.constData());
+    QVERIFY(!run.logged(QStringLiteral("DSD Validation successful!")));
 }
 
 void TestStartup::dsdgenCopiesBalloonFolders_data()
