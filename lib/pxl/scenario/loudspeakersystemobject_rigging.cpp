@@ -354,6 +354,12 @@ QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
     if (!self->isConsistent())
         found.append({2, tr("The stored Speaker System does not fit its speaker definition.<br/>Remove it and add "
                             "it again.")});
+    if (!placementRepairs().isEmpty()) {
+        QStringList repairs;
+        for (const QString &repair : placementRepairs())
+            repairs << repair.toHtmlEscaped();
+        found.append({1, tr("Position or direction out of range:<br/>%1").arg(repairs.join(QStringLiteral("<br/>")))});
+    }
     const int category = self->systemCategory();
     if ((category != 0 && category != 3) || self->componentCount() == 0)
         return found;
