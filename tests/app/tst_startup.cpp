@@ -150,9 +150,8 @@ private slots:
     void dsdgenBuildsTheDemoSourcesAsTheyAre();
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
-    void dsdgenLeavesABrokenArchiveOfBadMeasurements();
-    void dsdgenRefusesAbsurdGeometry_data();
-    void dsdgenRefusesAbsurdGeometry();
+    void dsdgenLeavesABrokenArchive_data();
+    void dsdgenLeavesABrokenArchive();
     void dsdgenCopiesBalloonFolders_data();
     void dsdgenCopiesBalloonFolders();
     void xovIdxIndexesAFolderOrFailsWithoutOutput();
@@ -522,37 +521,29 @@ void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge()
     QVERIFY(QFileInfo::exists(user.path(QStringLiteral("dsd_forge/kv.demo/keep"))));
 }
 
-void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
-{
-    BuilderUser user;
-    const QByteArray dat = HalcyraTest::demoDatBytes();
-    user.speakerLibDir = writeDefinitionSources(user.home, dat.left(dat.size() / 2));
-    const QString out = user.path(QStringLiteral("out"));
-    QDir(user.home.path()).mkpath(QStringLiteral("out"));
-    QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge"));
-    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.demo")))}, out);
-    QVERIFY(run.finish());
-    QCOMPARE(run.process.exitCode(), 3);
-    QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
-    QVERIFY2(run.logged(QStringLiteral("Measurement unreadable: ")), run.error.constData());
-}
-
-void TestStartup::dsdgenRefusesAbsurdGeometry_data()
+void TestStartup::dsdgenLeavesABrokenArchive_data()
 {
     QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("halfMeasurement");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("bad measurements") << QByteArray() << true << QStringLiteral("Measurement unreadable: ");
+    // Geometry that no rigging part or cluster can have: the value is named.
     for (const HalcyraTest::GeometryFault &fault : HalcyraTest::absurdGeometryFaults())
-        QTest::newRow(fault.name) << QJsonDocument(HalcyraTest::demoDefinitionWith(fault)).toJson() << fault.path;
+        QTest::newRow(fault.name) << QJsonDocument(HalcyraTest::demoDefinitionWith(fault)).toJson() << false
+                                  << QStringLiteral("Couldn't parse \"speaker_library::$%1\": Expecting coordinates "
+                                                    "within 1000 m")
+                                         .arg(fault.path);
 }
 
-// The check of a built definition refuses geometry that no rigging part or
-// cluster can have, naming the value; the archive is left as broken.
-void TestStartup::dsdgenRefusesAbsurdGeometry()
+// The check of a built definition that fails leaves the archive as broken.
+void TestStartup::dsdgenLeavesABrokenArchive()
 {
     QFETCH(QByteArray, document);
-    QFETCH(QString, path);
+    QFETCH(bool, halfMeasurement);
+    QFETCH(QString, logged);
     BuilderUser user;
-    user.speakerLibDir = writeDefinitionSources(user.home, HalcyraTest::demoDatBytes(), document);
+    const QByteArray dat = HalcyraTest::demoDatBytes();
+    user.speakerLibDir = writeDefinitionSources(user.home, halfMeasurement ? dat.left(dat.size() / 2) : dat, document);
     const QString out = user.path(QStringLiteral("out"));
     QDir(user.home.path()).mkpath(QStringLiteral("out"));
     QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge"));
@@ -560,9 +551,7 @@ void TestStartup::dsdgenRefusesAbsurdGeometry()
     QVERIFY(run.finish());
     QCOMPARE(run.process.exitCode(), 3);
     QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
-    QVERIFY2(run.logged(QStringLiteral("Couldn't parse \"speaker_library::$%1\": Expecting coordinates within 1000 m")
-                            .arg(path)),
-             run.error.constData());
+    QVERIFY2(run.logged(logged), run.error.constData());
     QVERIFY(!run.logged(QStringLiteral("DSD Validation successful!")));
 }
 
