@@ -108,9 +108,13 @@ public:
         m_configuration->setLibraries(libraries);
         const QString path = m_folder.filePath(QStringLiteral("scenario.db"));
         if (!ScenarioFiles::makeScenarioFile(path, 17,
-                                            {QStringLiteral("DELETE FROM routing;"),
+                                            {QStringLiteral("DELETE FROM device_group_devices;"),
+                                             QStringLiteral("DELETE FROM routing;"),
                                              QStringLiteral("DELETE FROM line_array_component;"),
-                                             QStringLiteral("DELETE FROM device_loudspeaker_system;")}))
+                                             QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+                                             QStringLiteral("DELETE FROM device WHERE id <> 1;"),
+                                             QStringLiteral("DELETE FROM dsp;"),
+                                             QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;")}))
             return;
         m_manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
         if (!m_manager || m_manager->loadState() != Pxl::ScenarioDbManager::Ready)
