@@ -152,7 +152,8 @@ private slots:
     void dsdgenBuildsTheDemoSourcesAsTheyAre();
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
-    void dsdgenLeavesABrokenArchiveOfBadMeasurements();
+    void dsdgenLeavesABrokenArchive_data();
+    void dsdgenLeavesABrokenArchive();
     void scriptFailuresAreToldOnStandardError_data();
     void scriptFailuresAreToldOnStandardError();
     void dsdgenCopiesBalloonFolders_data();
@@ -525,11 +526,29 @@ void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge()
     QVERIFY(QFileInfo::exists(user.path(QStringLiteral("dsd_forge/kv.demo/keep"))));
 }
 
-void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
+void TestStartup::dsdgenLeavesABrokenArchive_data()
 {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("halfMeasurement");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("bad measurements") << QByteArray() << true << QStringLiteral("Measurement unreadable: ");
+    // Geometry that no rigging part or cluster can have: the value is named.
+    for (const HalcyraTest::GeometryFault &fault : HalcyraTest::absurdGeometryFaults())
+        QTest::newRow(fault.name) << QJsonDocument(HalcyraTest::demoDefinitionWith(fault)).toJson() << false
+                                  << QStringLiteral("Couldn't parse \"speaker_library::$%1\": Expecting coordinates "
+                                                    "within 1000 m")
+                                         .arg(fault.path);
+}
+
+// The check of a built definition that fails leaves the archive as broken.
+void TestStartup::dsdgenLeavesABrokenArchive()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, halfMeasurement);
+    QFETCH(QString, logged);
     BuilderUser user;
     const QByteArray dat = HalcyraTest::demoDatBytes();
-    user.speakerLibDir = writeDefinitionSources(user.home, dat.left(dat.size() / 2));
+    user.speakerLibDir = writeDefinitionSources(user.home, halfMeasurement ? dat.left(dat.size() / 2) : dat, document);
     const QString out = user.path(QStringLiteral("out"));
     QDir(user.home.path()).mkpath(QStringLiteral("out"));
     QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge"));
@@ -537,7 +556,8 @@ void TestStartup::dsdgenLeavesABrokenArchiveOfBadMeasurements()
     QVERIFY(run.finish());
     QCOMPARE(run.process.exitCode(), 3);
     QCOMPARE(filesIn(out), QStringList{"kv.demo.broken"});
-    QVERIFY2(run.logged(QStringLiteral("Measurement unreadable: ")), run.error.constData());
+    QVERIFY2(run.logged(logged), run.error.constData());
+    QVERIFY(!run.logged(QStringLiteral("DSD Validation successful!")));
 }
 
 void TestStartup::scriptFailuresAreToldOnStandardError_data()

@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 
 #include <cmath>
@@ -90,6 +92,61 @@ inline bool writeDemoHysd(const QString &target, const QJsonObject &document,
     for (auto it = extraFiles.begin(); it != extraFiles.end(); ++it)
         files.insert(it.key(), it.value());
     return writeHysd(target, QJsonDocument(document).toJson(QJsonDocument::Compact), files);
+}
+
+// The value at a position of a JSON document replaced: the position as keys
+// and array indexes from the top object down ("speaker_components", 0,
+// "move").
+inline QJsonValue withValueAt(const QJsonValue &at, const QVariantList &position, const QJsonValue &value)
+{
+    if (position.isEmpty())
+        return value;
+    const QVariantList rest = position.mid(1);
+    if (position.first().type() == QVariant::Int) {
+        QJsonArray array = at.toArray();
+        const int index = position.first().toInt();
+        array.replace(index, withValueAt(array.at(index), rest, value));
+        return array;
+    }
+    QJsonObject object = at.toObject();
+    const QString key = position.first().toString();
+    object.insert(key, withValueAt(object.value(key), rest, value));
+    return object;
+}
+
+// The demo definition with one piece of geometry out of reach, and the
+// position of the value that is refused in the document's path notation
+// (".speaker_components[0].move").
+struct GeometryFault
+{
+    const char *name;
+    QVariantList position;
+    QJsonArray point;
+    QString path;
+};
+
+inline QVector<GeometryFault> absurdGeometryFaults()
+{
+    const QJsonArray farX{1e308, 0, 0};
+    return {
+        {"next pivot", {"speaker_components", 0, "next_pivot"}, {0, 0, 1e308}, ".speaker_components[0].next_pivot"},
+        {"gravity centre", {"speaker_components", 0, "gravity_centre"}, farX, ".speaker_components[0].gravity_centre"},
+        {"move", {"speaker_components", 0, "move"}, farX, ".speaker_components[0].move"},
+        {"cluster element",
+         {"speaker_systems", 1, "setups", 0, "elements", 1, "position"},
+         farX,
+         ".speaker_systems[1].setups[0].elements[1].position"},
+        {"frame pin point", {"frames", 0, "pin_points", 1}, {0.2, 0, -1000.5}, ".frames[0].pin_points[1]"},
+        {"link shift",
+         {"speaker_components", 0, "connections", 0, "shift"},
+         {0, -2e3, 0},
+         ".speaker_components[0].connections[0].shift"},
+    };
+}
+
+inline QJsonObject demoDefinitionWith(const GeometryFault &fault)
+{
+    return withValueAt(definitionSourceObject(QStringLiteral("kv.demo")), fault.position, fault.point).toObject();
 }
 
 } // namespace HalcyraTest

@@ -353,7 +353,9 @@ RiggingSubEditor::RiggingSubEditor(QWidget *parent)
     m_delta = new CautiousDoubleSpinBox(this);
     m_delta->setObjectName(QStringLiteral("deltaBox"));
     m_delta->setSuffix(QStringLiteral("°"));
-    m_delta->setRange(-90.0, 90.0);
+    // The whole range of the delta: a centre of gravity beside or above the
+    // pin point is shown as it is, never clamped to a value it does not have.
+    m_delta->setRange(-180.0, 180.0);
     m_delta->setDecimals(1);
     m_delta->setReadOnly(true);
     m_delta->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -72,7 +72,7 @@ void ScenarioPropertiesDialog::buildForm()
     m_temperatureBox = new QDoubleSpinBox(this);
     m_temperatureBox->setObjectName(QStringLiteral("temperatureBox"));
     m_temperatureBox->setDecimals(1);
-    m_temperatureBox->setRange(-50.0, 100.0);
+    m_temperatureBox->setRange(Pxl::Scenario::minTemperature, Pxl::Scenario::maxTemperature);
     m_temperatureBox->setSingleStep(1.0);
     m_temperatureBox->setSuffix(QStringLiteral("° C"));
     m_temperatureBox->setKeyboardTracking(false);
@@ -81,7 +81,7 @@ void ScenarioPropertiesDialog::buildForm()
     m_humidityBox = new QDoubleSpinBox(this);
     m_humidityBox->setObjectName(QStringLiteral("humidityBox"));
     m_humidityBox->setDecimals(0);
-    m_humidityBox->setRange(0.0, 100.0);
+    m_humidityBox->setRange(Pxl::Scenario::minHumidity, Pxl::Scenario::maxHumidity);
     m_humidityBox->setSingleStep(1.0);
     m_humidityBox->setSuffix(QStringLiteral(" %"));
     m_humidityBox->setKeyboardTracking(true);

@@ -92,6 +92,11 @@ void SqlSingeltonTable::loadColumns(const QStringList &columns)
         m_cache.insert(columns.at(i), query.value(i));
 }
 
+void SqlSingeltonTable::keepValue(const QString &column, const QVariant &value)
+{
+    m_cache.insert(column, value);
+}
+
 void SqlSingeltonTable::clearCache()
 {
     m_cache.clear();

@@ -42,6 +42,11 @@ public:
 signals:
     void somethingChanged(const QString &column);
 
+protected:
+    // Holds a value for the column until clearCache() without writing it:
+    // what readers see instead of a stored value that had to be repaired.
+    void keepValue(const QString &column, const QVariant &value);
+
 private:
     QSqlDatabase m_database;
     QString m_tableName;

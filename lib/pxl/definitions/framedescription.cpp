@@ -5,6 +5,7 @@
 #include "pxa/json/jsonerrors.h"
 #include "pxa/json/jsonpatharray.h"
 #include "pxa/json/jsonpathobject.h"
+#include "pxl/geometry/geometrylimits.h"
 
 namespace Pxl {
 
@@ -18,7 +19,8 @@ QVector<PinPoint> readPinPoints(const Pxa::JsonPathArray &array)
             || !xyz.at(2).isDouble())
             throw Pxa::ConfigurationErrorJP(array.path().toString(),
                                             QStringLiteral("Expecting an array with 3 coordinates."));
-        points.append({xyz.at(0).toDouble(), xyz.at(1).toDouble(), xyz.at(2).toDouble()});
+        points.append(GeometryLimits::checked({xyz.at(0).toDouble(), xyz.at(1).toDouble(), xyz.at(2).toDouble()},
+                                              array.path().child(points.size()).toString()));
     }
     return points;
 }

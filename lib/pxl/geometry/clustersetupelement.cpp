@@ -2,6 +2,7 @@
 
 #include "pxa/core/exception.h"
 #include "pxa/json/jsonpathobject.h"
+#include "pxl/geometry/geometrylimits.h"
 #include "pxl/geometry/localid.h"
 
 namespace Pxl {
@@ -17,7 +18,8 @@ ClusterSetupElement readClusterSetupElement(const Pxa::JsonPathObject &object, c
     element.componentId = expandLocalId(object.requireString(QStringLiteral("component_id")), definitionId);
     const QString defaultName = componentName ? componentName(element.componentId) : QString();
     element.elementName = object.stringOr(QStringLiteral("element_name"), defaultName);
-    element.position = object.requireVector3(QStringLiteral("position"));
+    element.position = GeometryLimits::checked(object.requireVector3(QStringLiteral("position")),
+                                               object.path().child(QStringLiteral("position")).toString());
     element.direction = {direction[0], direction[1], direction[2]};
     return element;
 }

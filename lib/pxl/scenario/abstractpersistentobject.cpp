@@ -4,6 +4,7 @@
 #include "pxl/core/logcategories.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
 #include "pxl/scenario/pendingwrites.h"
+#include "pxl/scenario/placementlimits.h"
 #include "pxl/scenario/scenariodbmanager.h"
 
 #include <QSqlError>
@@ -367,6 +368,39 @@ void AbstractPersistentObject::restoreStoredValues()
         emit somethingChanged(key);
     // The own row last; it announces its own columns.
     updateFromRecord(load(QString()));
+}
+
+void AbstractPersistentObject::keepPlacementWithinLimits(QSqlRecord &row, const QStringList &coordinates,
+                                                         const QStringList &angles, const QString &keyPrefix)
+{
+    bool repaired = false;
+    for (const QStringList *columns : {&coordinates, &angles}) {
+        for (const QString &column : *columns) {
+            const int index = row.indexOf(column);
+            if (index < 0)
+                continue;
+            const PlacementLimits::Kept kept =
+                PlacementLimits::kept(row.value(index), columns == &angles, keyPrefix + column, name());
+            if (kept.repair.isEmpty())
+                continue;
+            qCWarning(lcScenario).noquote() << kept.repair;
+            m_placementRepairs << kept.repair;
+            row.setValue(index, kept.value);
+            repaired = true;
+        }
+    }
+    if (repaired)
+        schedule();
+}
+
+void AbstractPersistentObject::keepPlacementWithinLimits(const QString &key, QVariant &value, bool angle)
+{
+    const PlacementLimits::Kept kept = PlacementLimits::kept(value, angle, key, name());
+    if (kept.repair.isEmpty())
+        return;
+    qCWarning(lcScenario).noquote() << kept.repair;
+    m_placementRepairs << kept.repair;
+    value = kept.value;
 }
 
 void AbstractPersistentObject::schedule()

@@ -88,6 +88,11 @@ public:
     // Deletes the object's rows; the model then reads its table anew.
     void removeFromDb();
 
+    // What was changed of the positions and directions this object was
+    // given, from its file or through setValue (PlacementLimits), one text
+    // per value, oldest first.
+    const QStringList &placementRepairs() const { return m_placementRepairs; }
+
     static bool isAlive(const AbstractPersistentObject *object);
     bool isRemoved() const { return m_removed; }
 
@@ -126,6 +131,16 @@ protected:
     // Puts the object on the write-back queue, as a changed value does:
     // state kept outside the keyed values is written 100 ms later.
     void schedule();
+    // Keeps the named coordinate and direction columns of a row read from the
+    // file within PlacementLimits. Each change is logged and noted in
+    // placementRepairs(), and the object is put on the write-back queue, so
+    // that the scenario holds the values used. `keyPrefix` goes before the
+    // column names in the texts ("ls.").
+    void keepPlacementWithinLimits(QSqlRecord &row, const QStringList &coordinates, const QStringList &angles,
+                                   const QString &keyPrefix = QString());
+    // The value for a coordinate (angle false) or direction key kept within
+    // PlacementLimits; a change is logged and noted.
+    void keepPlacementWithinLimits(const QString &key, QVariant &value, bool angle);
 
 private:
     friend class AbstractPersistentObjectsModel;
@@ -152,6 +167,7 @@ private:
     QMap<QString, QVector<QSqlRecord>> m_relations;
     bool m_removed = false;
     int m_id = -1;
+    QStringList m_placementRepairs;
 };
 
 } // namespace Pxl

@@ -27,9 +27,7 @@ double areaShapeFloor(double x)
 
 double areaShapeFinite(double x, double fallback)
 {
-    if (!std::isfinite(x))
-        return fallback;
-    return std::clamp(x, -AreaShape::maxMagnitude, AreaShape::maxMagnitude);
+    return PlacementLimits::coordinate(x).value_or(fallback);
 }
 
 // One addition or subtraction of 360 brings an angle of a handle drag into
@@ -64,7 +62,7 @@ AreaShape AreaShape::sanitised() const
     AreaShape s = *this;
     s.p = QPointF(areaShapeFinite(p.x(), 0.0), areaShapeFinite(p.y(), 0.0));
     s.z0 = areaShapeFinite(z0, 0.0);
-    s.phi = std::isfinite(phi) ? std::fmod(phi, 360.0) : 0.0;
+    s.phi = PlacementLimits::angle(phi).value_or(0.0);
     s.rise = areaShapeFinite(rise, 0.0);
     switch (shape) {
     case Rectangle:

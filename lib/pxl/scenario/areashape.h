@@ -8,6 +8,8 @@
 #include <QVector3D>
 #include <QVector>
 
+#include "pxl/scenario/placementlimits.h"
+
 namespace Pxl {
 
 // The plain parameters of an audience area with everything derived from them:
@@ -38,7 +40,7 @@ struct AreaShape
     // Lengths, widths and radii are at least this (as set through keys).
     static constexpr double minLength = 0.01;
     // Coordinates and lengths read from a file are kept within this many metres.
-    static constexpr double maxMagnitude = 1.0e5;
+    static constexpr double maxMagnitude = PlacementLimits::maxMagnitude;
 
     Shape shape = Rectangle;
     QPointF p;

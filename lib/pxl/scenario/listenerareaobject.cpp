@@ -279,6 +279,7 @@ QStringList ListenerAreaObject::dependentKeys(const QString &key)
 
 void ListenerAreaObject::adjustValue(const QString &key, QVariant &value)
 {
+    ListenerObject::adjustValue(key, value);
     const auto atLeast = [&value](double floor) {
         if (!(value.toDouble() >= floor))
             value = floor;

@@ -10,10 +10,21 @@
 
 namespace Pxl {
 
+namespace {
+
+const QStringList &listenerCoordinateColumns()
+{
+    static const QStringList columns{QStringLiteral("pos_x"), QStringLiteral("pos_y"), QStringLiteral("pos_z")};
+    return columns;
+}
+
+} // namespace
+
 ListenerObject::ListenerObject(ListenerObjectsModel *model, const QSqlRecord &row)
     : AbstractPersistentObject(model, row)
     , m_listenerModel(model)
 {
+    keepPlacementWithinLimits(record(QString()), listenerCoordinateColumns(), {QStringLiteral("dir_phi")});
 }
 
 ListenerObject::~ListenerObject() = default;
@@ -106,6 +117,14 @@ QSqlRecord ListenerObject::load(const QString &table)
 QStringList ListenerObject::dependentKeys(const QString &)
 {
     return {};
+}
+
+void ListenerObject::adjustValue(const QString &key, QVariant &value)
+{
+    if (listenerCoordinateColumns().contains(key))
+        keepPlacementWithinLimits(key, value, false);
+    else if (key == QLatin1String("dir_phi"))
+        keepPlacementWithinLimits(key, value, true);
 }
 
 void ListenerObject::afterRemoved()

@@ -69,6 +69,8 @@ protected:
     QSqlRecord load(const QString &table) override;
     QStringList dependentKeys(const QString &key) override;
     void afterRemoved() override;
+    // Positions and the direction kept within PlacementLimits.
+    void adjustValue(const QString &key, QVariant &value) override;
 
 private:
     ListenerObjectsModel *m_listenerModel;

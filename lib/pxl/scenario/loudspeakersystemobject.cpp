@@ -592,10 +592,23 @@ void LoudspeakerSystemObject::save()
 
 QSqlRecord LoudspeakerSystemObject::load(const QString &table)
 {
-    if (table == QLatin1String("ls"))
-        return selectRecordById(database(), QStringLiteral("device_loudspeaker_system"),
-                                lsColumns(model() ? model()->fileVersion() : 0), id());
+    if (table == QLatin1String("ls")) {
+        QSqlRecord row = selectRecordById(database(), QStringLiteral("device_loudspeaker_system"),
+                                          lsColumns(model() ? model()->fileVersion() : 0), id());
+        keepPlacementWithinLimits(row, {QStringLiteral("pos_x"), QStringLiteral("pos_y"), QStringLiteral("pos_z")},
+                                  {QStringLiteral("dir_phi")}, QStringLiteral("ls."));
+        return row;
+    }
     return DeviceObject::load(table);
+}
+
+void LoudspeakerSystemObject::adjustValue(const QString &key, QVariant &value)
+{
+    RiggableDeviceObject::adjustValue(key, value);
+    if (key == QLatin1String("ls.dir_phi"))
+        keepPlacementWithinLimits(key, value, true);
+    else if (isPositionKey(key))
+        keepPlacementWithinLimits(key, value, false);
 }
 
 QSet<QString> LoudspeakerSystemObject::setCalcValue(const QString &name, const QVariant &value)

@@ -184,6 +184,8 @@ protected:
     // Called with a component's key before the system announces it.
     virtual void onComponentValueChanged(const QString &key) { Q_UNUSED(key) }
     void afterValueSet(const QString &key, const QVariant &value) override;
+    // The position and direction kept within PlacementLimits.
+    void adjustValue(const QString &key, QVariant &value) override;
 
 private:
     LoudspeakerComponentObject *addComponentObject(const QSqlRecord &row);

@@ -145,10 +145,14 @@ double LoudspeakerSystemObject::pinpointDelta()
 void LoudspeakerSystemObject::applyManualPinpoint()
 {
     LoudspeakerComponentObject *frame = componentAt(0);
-    // A growing mount angle turns the stack clockwise in the plane in which
-    // the delta is measured: turning by -delta brings the centre of gravity
-    // straight below the pin point.
-    frame->setMountAngleQuietly(frame->mountAngle() - pinpointDelta());
+    // The delta is the angle of the line from the centre of gravity to the
+    // pin point, counter-clockwise from the vertical (x to the right, z up);
+    // turning the whole stack clockwise by it brings the centre straight
+    // below the pin point. A growing first mount angle turns a stack below a
+    // flying frame clockwise, and one whose parts are turned over (a frame
+    // of another category) counter-clockwise.
+    const double delta = pinpointDelta();
+    frame->setMountAngleQuietly(frame->mountAngle() + (isFirstComponentKnown() ? -delta : delta));
 }
 
 void LoudspeakerSystemObject::chooseNearestPinpoint()
@@ -354,6 +358,12 @@ QList<DeviceObject::Warning> LoudspeakerSystemObject::warnings() const
     if (!self->isConsistent())
         found.append({2, tr("The stored Speaker System does not fit its speaker definition.<br/>Remove it and add "
                             "it again.")});
+    if (!placementRepairs().isEmpty()) {
+        QStringList repairs;
+        for (const QString &repair : placementRepairs())
+            repairs << repair.toHtmlEscaped();
+        found.append({1, tr("Position or direction out of range:<br/>%1").arg(repairs.join(QStringLiteral("<br/>")))});
+    }
     const int category = self->systemCategory();
     if ((category != 0 && category != 3) || self->componentCount() == 0)
         return found;

@@ -49,6 +49,13 @@ public:
         Millimetres = 5,
     };
 
+    // The ranges of the air's temperature (°C) and relative humidity (%):
+    // values read from a file are kept within them.
+    static constexpr double minTemperature = -50.0;
+    static constexpr double maxTemperature = 100.0;
+    static constexpr double minHumidity = 0.0;
+    static constexpr double maxHumidity = 100.0;
+
     // The number of excitation spectra a scenario can select (indices 0 to 4).
     static constexpr int excitationSpectrumCount = 5;
 
@@ -63,8 +70,10 @@ public:
     // humidity and air_absorption above 12, file_vendor_id above 16.
     static QStringList columnsForVersion(int fileVersion);
 
-    // Empties the cache, reads the basic columns in one statement and emits
-    // reloaded(). Throws Pxa::DbSelectFailed when they cannot be read.
+    // Empties the cache, reads the basic columns in one statement, brings a
+    // temperature or humidity outside its range into it (logged; the file is
+    // not written) and emits reloaded(). Throws Pxa::DbSelectFailed when they
+    // cannot be read.
     void reload();
 
     // The spectrum at the stored index. Throws std::out_of_range for an index
@@ -80,6 +89,8 @@ signals:
     void reloaded();
 
 private:
+    void keepAirInRange();
+
     SpectrumList m_spectra;
 };
 

@@ -9,6 +9,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/autoeqobject.h
   ${CMAKE_CURRENT_LIST_DIR}/areashape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/areashape.h
+  ${CMAKE_CURRENT_LIST_DIR}/placementlimits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/placementlimits.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autoeqrow.h
   ${CMAKE_CURRENT_LIST_DIR}/autoeqsmodel.cpp

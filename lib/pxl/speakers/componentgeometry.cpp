@@ -2,6 +2,7 @@
 
 #include "pxa/core/exception.h"
 #include "pxl/core/logcategories.h"
+#include "pxl/geometry/geometrylimits.h"
 #include "pxl/geometry/geomjsonrenderer.h"
 #include "pxl/geometry/localid.h"
 #include "pxl/speakers/speakercomponentlibrary.h"
@@ -13,6 +14,17 @@
 #include <cmath>
 
 namespace Pxl {
+
+namespace {
+
+// A point of the part in metres, refused when it cannot be a part's geometry.
+ComponentGeometry::Vector3 componentGeometryPoint(const Pxa::JsonPathObject &json, const QString &key,
+                                                  const ComponentGeometry::Vector3 &point)
+{
+    return GeometryLimits::checked(point, json.path().child(key).toString());
+}
+
+} // namespace
 
 ComponentGeometry::ComponentGeometry() = default;
 
@@ -33,11 +45,13 @@ ComponentGeometry::ComponentGeometry(const Pxa::JsonPathObject &json, const QStr
     if (!m_pictureName.isEmpty())
         readPicture(archive, library);
 
-    m_nextPivot = json.requireVector3(QStringLiteral("next_pivot"));
     const Vector3 zero{0.0, 0.0, 0.0};
-    m_gravityCentre = json.vector3Or(QStringLiteral("gravity_centre"), zero);
-    m_groundPosition = json.vector3Or(QStringLiteral("ground_position"), zero);
-    m_move = json.vector3Or(QStringLiteral("move"), zero);
+    m_nextPivot = componentGeometryPoint(json, QStringLiteral("next_pivot"), json.requireVector3(QStringLiteral("next_pivot")));
+    m_gravityCentre = componentGeometryPoint(json, QStringLiteral("gravity_centre"),
+                                             json.vector3Or(QStringLiteral("gravity_centre"), zero));
+    m_groundPosition = componentGeometryPoint(json, QStringLiteral("ground_position"),
+                                              json.vector3Or(QStringLiteral("ground_position"), zero));
+    m_move = componentGeometryPoint(json, QStringLiteral("move"), json.vector3Or(QStringLiteral("move"), zero));
     if (json.contains(QStringLiteral("connections"))) {
         for (const Pxa::JsonPathObject &entry : json.requireArray(QStringLiteral("connections")).requireObjects())
             readConnection(entry, definitionId);
@@ -83,8 +97,9 @@ void ComponentGeometry::readConnection(const Pxa::JsonPathObject &entry, const Q
                                           QStringLiteral("Size needs to match allowed_angles"));
     }
     const Vector3 zero{0.0, 0.0, 0.0};
-    connection.shift = entry.vector3Or(QStringLiteral("shift"), zero);
-    connection.rearAnchor = entry.vector3Or(QStringLiteral("rear_anchor"), zero);
+    connection.shift = componentGeometryPoint(entry, QStringLiteral("shift"), entry.vector3Or(QStringLiteral("shift"), zero));
+    connection.rearAnchor = componentGeometryPoint(entry, QStringLiteral("rear_anchor"),
+                                                   entry.vector3Or(QStringLiteral("rear_anchor"), zero));
     const QString target = expandLocalId(entry.requireString(QStringLiteral("to")), definitionId);
     const QString configuration =
         expandLocalId(entry.stringOr(QStringLiteral("restrict_to_configuration"), QString()), definitionId);

@@ -2,6 +2,7 @@
 
 #include "pxa/core/exception.h"
 #include "pxa/json/jsonerrors.h"
+#include "pxl/geometry/geometrylimits.h"
 #include "pxl/speakers/radiatorfactory.h"
 #include "pxl/speakers/speakercomponentlibrary.h"
 
@@ -35,7 +36,8 @@ SpeakerComponentDescription::SpeakerComponentDescription(const Pxa::JsonPathObje
                                                          const QString &archive, SpeakerComponentLibrary *library)
     : m_library(library), m_geometry(json, definitionId, componentId, archive, *library)
 {
-    m_referencePoint = json.requireVector3(QStringLiteral("reference_point"));
+    m_referencePoint = GeometryLimits::checked(json.requireVector3(QStringLiteral("reference_point")),
+                                               json.path().child(QStringLiteral("reference_point")).toString());
     m_filterSettings = json.requireStringList(QStringLiteral("filter_settings"));
     m_isSub = json.requireBool(QStringLiteral("is_sub"));
     m_json = json;

@@ -12,6 +12,7 @@
 #include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
+#include "pxa/request/submitdevicedatarequest.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"

@@ -2,21 +2,37 @@
 // added and removed at the end when the component count changes, the types
 // and angles a row offers, the pin point widgets and their manual mode, the
 // component signals past the rows, and the staggered grid after many random
-// additions and removals in both directions.
+// additions and removals in both directions. Over the demo definition's line:
+// how it hangs, the pin point chosen by hand and the delta the editor shows.
 #include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtMath>
 #include <QtTest>
 
 #include "common/inputs/cautiouscombobox.h"
 #include "common/inputs/cautiousdoublespinbox.h"
 #include "common/inputs/cautiousspinbox.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
+#include "pxl/registry/dcruniversal.h"
+#include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakercomponentobject.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
+#include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/scenario/scenariodbmanager.h"
+#include "pxl/scenario/scenariomodelregistry.h"
+#include "pxl/scenario/systemgeometry.h"
 #include "scenario/editors/riggingsubeditor.h"
 #include "scenario/editors/widgetmodelconnector.h"
 #include "support/autosplayrig.h"
+#include "support/hysdfiles.h"
+#include "support/scenariofiles.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -60,6 +76,103 @@ void enterCount(QSpinBox *box, int count)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// The demo definition's line array installed as the program installs it,
+// without its processor (category 0, the rigging is the same), with its frame
+// of the given category, and a scenario holding one such line "Line".
+class DemoLineRig
+{
+public:
+    explicit DemoLineRig(int frameCategory)
+    {
+        m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
+        m_before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
+        QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+        document = HalcyraTest::withValueAt(document, {"frames", 0, "frame_category"}, frameCategory).toObject();
+        QJsonArray systems = document.value(QStringLiteral("speaker_systems")).toArray();
+        QJsonObject line = systems.at(0).toObject();
+        line.insert(QStringLiteral("system_category"), 0);
+        line.remove(QStringLiteral("dsp_type_id"));
+        line.remove(QStringLiteral("filterset_ids"));
+        document.insert(QStringLiteral("speaker_systems"), QJsonArray{line});
+        const QString base = m_folder.filePath(QStringLiteral("data"));
+        QDir().mkpath(base + QStringLiteral("/speaker_library"));
+        QDir().mkpath(m_folder.filePath(QStringLiteral("vendor/speaker_library")));
+        if (!HalcyraTest::writeDemoHysd(base + QStringLiteral("/speaker_library/kv.demo"), document))
+            return;
+        m_library = std::make_unique<Pxl::SpeakerLibraryModel>(QDir(base), m_registry.get(), nullptr,
+                                                               m_folder.filePath(QStringLiteral("vendor")));
+        m_configuration = std::make_unique<Pxl::ScenarioConfiguration>(m_registry.get(), QString(), QString());
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.speakerLibraryModel = m_library.get();
+        libraries.speakerDefinitions = m_library.get();
+        m_configuration->setLibraries(libraries);
+        const QString path = m_folder.filePath(QStringLiteral("scenario.db"));
+        if (!ScenarioFiles::makeScenarioFile(path, 17,
+                                            {QStringLiteral("DELETE FROM device_group_devices;"),
+                                             QStringLiteral("DELETE FROM routing;"),
+                                             QStringLiteral("DELETE FROM line_array_component;"),
+                                             QStringLiteral("DELETE FROM device_loudspeaker_system;"),
+                                             QStringLiteral("DELETE FROM device WHERE id <> 1;"),
+                                             QStringLiteral("DELETE FROM dsp;"),
+                                             QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;")}))
+            return;
+        m_manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
+        if (!m_manager || m_manager->loadState() != Pxl::ScenarioDbManager::Ready)
+            return;
+        Pxl::DevicesModel *devices = m_manager->devicesModel();
+        const int id = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        m_line = qobject_cast<Pxl::LoudspeakerSystemObject *>(devices->deviceObjectAt(devices->rowOfId(id)));
+    }
+    ~DemoLineRig()
+    {
+        m_manager.reset();
+        m_configuration.reset();
+        m_library.reset();
+        Pxl::ScenarioModelRegistry::setMakers(m_before);
+    }
+
+    // Null when the scenario or the line could not be made.
+    Pxl::LoudspeakerSystemObject *line() const { return m_line; }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    Pxl::ScenarioModelRegistry::Makers m_before;
+    std::unique_ptr<Pxl::SpeakerLibraryModel> m_library;
+    std::unique_ptr<Pxl::ScenarioConfiguration> m_configuration;
+    Pxl::ScenarioDbManager::Handle m_manager;
+    Pxl::LoudspeakerSystemObject *m_line = nullptr;
+};
+
+// The demo's parts by hand: a box of 20 kg hangs 0.4 m below the one above
+// it, its centre of gravity 0.15 m in front of its pivot and 0.2 m below it;
+// the frame (5 kg, its centre at its origin) has its pin points at x = 0 and
+// 0.2, 0.05 m above it. Below a flying frame the boxes hang from the frame's
+// origin; on a frame of another category the stack is turned over and stands
+// on it. Answers the centre of gravity of the frame and n boxes (x, z).
+QPointF demoCentreOfGravity(int boxes, bool flying)
+{
+    const double side = flying ? 1.0 : -1.0;
+    double x = 0.0;
+    double z = 0.0;
+    for (int i = 0; i < boxes; ++i) {
+        x += 20.0 * 0.15;
+        z += 20.0 * side * (-0.4 * i - 0.2);
+    }
+    const double total = 20.0 * boxes + 5.0;
+    return QPointF(x / total, z / total);
+}
+
+// The angle of the line from the centre of gravity to pin point `pin`,
+// counter-clockwise from the vertical, in degrees (-180 to 180).
+double demoPinDelta(int boxes, bool flying, int pin)
+{
+    const QPointF k = demoCentreOfGravity(boxes, flying);
+    const double px = pin == 0 ? 0.0 : 0.2;
+    const double pz = flying ? 0.05 : -0.05;
+    return qRadiansToDegrees(std::atan2(-(px - k.x()), pz - k.y()));
+}
+
 } // namespace
 
 class TestRiggingSubEditor : public QObject
@@ -74,6 +187,11 @@ private slots:
     void pinpointWidgets();
     void componentSignalPastTheRowsChangesNothing();
     void noObjectNoRows();
+    void demoLineHangsBelowItsFrame();
+    void manualPinpointBringsTheCentreBelowIt_data();
+    void manualPinpointBringsTheCentreBelowIt();
+    void deltaIsShownWhateverItIs_data();
+    void deltaIsShownWhateverItIs();
 };
 
 void TestRiggingSubEditor::staggeredLayoutKeepsAnglesBetweenComponents_data()
@@ -296,6 +414,97 @@ void TestRiggingSubEditor::noObjectNoRows()
     QCOMPARE(editor.rowCount(), 0);
     QCOMPARE(editor.componentGrid()->rowCounter(), 1);
     QVERIFY(!editor.isEnabled());
+}
+
+// The demo definition's line hangs as a line array does: each box 0.4 m below
+// the one above it, the centre of gravity below the pin points, which the
+// automatic choice takes the nearer of.
+void TestRiggingSubEditor::demoLineHangsBelowItsFrame()
+{
+    DemoLineRig rig(0);
+    Pxl::LoudspeakerSystemObject *line = rig.line();
+    QVERIFY(line);
+    const int boxes = line->componentCount() - 1;
+    QVERIFY(boxes >= 2);
+    const QVector<Pxa::Placement> outlines = Pxl::systemOutlines(line);
+    QCOMPARE(outlines.size(), boxes + 1);
+    for (int i = 1; i <= boxes; ++i) {
+        QVERIFY2(std::abs(outlines[i].position.z - (-0.4 * (i - 1))) < 1e-9, qPrintable(QString::number(i)));
+        QVERIFY(std::abs(outlines[i].position.x) < 1e-9);
+    }
+    const QPointF expected = demoCentreOfGravity(boxes, true);
+    const QVector3D centre = line->centreOfGravity(0);
+    QVERIFY(std::abs(centre.x() - expected.x()) < 1e-5 && std::abs(centre.z() - expected.y()) < 1e-5);
+    line->selectAutomaticPinpoint();
+    // The centre lies 0.2 - x from the second pin and x from the first.
+    QCOMPARE(line->pinpoint(), expected.x() > 0.1 ? 1 : 0);
+    QVERIFY(std::abs(line->value(QStringLiteral("calc.delta")).toDouble()
+                     - demoPinDelta(boxes, true, line->pinpoint())) < 1e-3);
+    QVERIFY(std::abs(line->value(QStringLiteral("calc.delta")).toDouble()) < 10.0);
+}
+
+void TestRiggingSubEditor::manualPinpointBringsTheCentreBelowIt_data()
+{
+    QTest::addColumn<int>("pin");
+    QTest::newRow("pin point 1") << 0;
+    QTest::newRow("pin point 2") << 1;
+}
+
+// Chosen by hand, a pin point turns the demo's line below its flying frame
+// until the centre of gravity hangs straight below it: the frame takes the
+// delta the centre had from the pin (turning the other way round would
+// double the delta instead of clearing it).
+void TestRiggingSubEditor::manualPinpointBringsTheCentreBelowIt()
+{
+    QFETCH(int, pin);
+    DemoLineRig rig(0);
+    Pxl::LoudspeakerSystemObject *line = rig.line();
+    QVERIFY(line);
+    const int boxes = line->componentCount() - 1;
+    const double delta = demoPinDelta(boxes, true, pin);
+    QVERIFY(std::abs(delta) > 1.0);
+    line->setValue(QStringLiteral("ls.pinpoint"), pin);
+    line->setValue(QStringLiteral("ls.is_manual_pinpoint"), true);
+    // Single precision placement: angles to a few thousandths of a degree.
+    QVERIFY2(std::abs(line->componentAt(0)->mountAngle() - delta) < 1e-3,
+             qPrintable(QStringLiteral("%1 vs %2").arg(line->componentAt(0)->mountAngle()).arg(delta)));
+    QVERIFY2(std::abs(line->value(QStringLiteral("calc.delta")).toDouble()) < 1e-3,
+             qPrintable(line->value(QStringLiteral("calc.delta")).toString()));
+    const QVector3D pinAt = line->pinpointPosition();
+    const QVector3D centre = line->centreOfGravity(0);
+    QVERIFY(std::abs(pinAt.x() - centre.x()) < 1e-4f);
+    QVERIFY(pinAt.z() > centre.z());
+}
+
+void TestRiggingSubEditor::deltaIsShownWhateverItIs_data()
+{
+    QTest::addColumn<int>("frameCategory");
+    QTest::addColumn<int>("pin");
+    QTest::newRow("hanging, pin point 1") << 0 << 0;
+    QTest::newRow("standing on its frame, pin point 1") << 1 << 0;
+    QTest::newRow("standing on its frame, pin point 2") << 1 << 1;
+}
+
+// The delta box shows the delta as it is, also a centre of gravity above the
+// pin point (the demo's line stood on a frame of another category).
+void TestRiggingSubEditor::deltaIsShownWhateverItIs()
+{
+    QFETCH(int, frameCategory);
+    QFETCH(int, pin);
+    DemoLineRig rig(frameCategory);
+    Pxl::LoudspeakerSystemObject *line = rig.line();
+    QVERIFY(line);
+    line->setValue(QStringLiteral("ls.pinpoint"), pin);
+    const double delta = demoPinDelta(line->componentCount() - 1, frameCategory == 0, pin);
+    QVERIFY(std::abs(line->value(QStringLiteral("calc.delta")).toDouble() - delta) < 1e-3);
+    RiggingSubEditor editor;
+    editor.setObject(line);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *box = editor.findChild<CautiousDoubleSpinBox *>(QStringLiteral("deltaBox"));
+    QVERIFY(box && !box->isHidden());
+    QCOMPARE(box->text(), QLocale().toString(delta, 'f', 1) + QStringLiteral("°"));
+    SAVE_SCREENSHOT(&editor, QStringLiteral("riggingsubeditor_delta_%1_%2").arg(frameCategory).arg(pin));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestRiggingSubEditor)

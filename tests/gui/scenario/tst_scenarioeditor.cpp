@@ -284,12 +284,14 @@ void TestScenarioEditor::propertiesKeepValuesTheyCannotShow()
     ScenarioPageFixture f;
     QVERIFY2(f.ready(), qPrintable(f.rig.error));
     QVERIFY(f.rig.exec(QStringLiteral("UPDATE scenario SET temperature = 250, excitation_spectrum = 9;")));
+    // The scenario reads the temperature within its range and says so.
+    QTest::ignoreMessage(QtWarningMsg, "The scenario's temperature of 250 °C lies outside -50 to 100 °C; 100 °C is used");
     f.scenario()->reload();
     ScenarioPropertiesDialog dialog(f.rig.manager.get());
     // Shown clamped or without an item; the stored values stay.
     QCOMPARE(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("temperatureBox"))->value(), 100.0);
     QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("excitationSignalBox"))->currentIndex(), -1);
-    QCOMPARE(f.scenario()->value(QStringLiteral("temperature")).toDouble(), 250.0);
+    QCOMPARE(f.scenario()->value(QStringLiteral("temperature")).toDouble(), 100.0);
     QCOMPARE(f.scenario()->value(QStringLiteral("excitation_spectrum")).toInt(), 9);
     QVERIFY(f.rig.flush());
     QCOMPARE(f.rig.scalar(QStringLiteral("SELECT temperature FROM scenario;")).toDouble(), 250.0);

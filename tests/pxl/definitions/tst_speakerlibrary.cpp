@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/dsp/measuredfilter.h"
 #include "pxl/definitions/xovpresetlibdescription.h"
@@ -348,6 +350,21 @@ void TestSpeakerLibrary::documentFaults_data()
     QTest::newRow("version 2 with checks")
         << oldChecked << libraryJp(".speaker_systems[0].speaker_system_id", "Global id must start with dsd_id or ~")
         << true;
+
+    // Geometry no rigging part or cluster can have: the value is named.
+    for (const HalcyraTest::GeometryFault &fault : HalcyraTest::absurdGeometryFaults()) {
+        double found = 0.0;
+        for (const QJsonValue &coordinate : fault.point)
+            found = std::abs(coordinate.toDouble()) > std::abs(found) ? coordinate.toDouble() : found;
+        QTest::newRow(fault.name) << HalcyraTest::demoDefinitionWith(fault)
+                                  << libraryJp(fault.path, QStringLiteral("Expecting coordinates within 1000 m, found %1.")
+                                                               .arg(found))
+                                  << true;
+    }
+    // A kilometre is still a length a definition may give.
+    HalcyraTest::GeometryFault farMove = HalcyraTest::absurdGeometryFaults().at(2);
+    farMove.point = QJsonArray{1000, -1000, 0};
+    QTest::newRow("move of 1 km") << HalcyraTest::demoDefinitionWith(farMove) << QString() << true;
 }
 
 void TestSpeakerLibrary::documentFaults()

@@ -449,21 +449,25 @@ void TestSpeakerLibraryModel::systemDspsFollowTheComponents_data()
     QTest::addColumn<QString>("systemType");
     QTest::addColumn<QStringList>("components");
     QTest::addColumn<bool>("flownFromBottom");
+    QTest::addColumn<int>("frameCategory");
     QTest::addColumn<QVector<int>>("modelIds");
     QTest::addColumn<QVector<int>>("channels");
     const QStringList pair{"kv.demo.box", "kv.demo.box2"};
-    QTest::newRow("cluster setup") << "kv.demo.cluster" << QStringList{"kv.demo.box", "kv.demo.box"} << false
+    QTest::newRow("cluster setup") << "kv.demo.cluster" << QStringList{"kv.demo.box", "kv.demo.box"} << false << 0
                                    << QVector<int>{7, 7} << QVector<int>{1, 1};
-    QTest::newRow("line below its frame") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair << false
+    QTest::newRow("line below its frame") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair << false << 0
                                           << QVector<int>{7, 8, 8} << QVector<int>{1, 1, 2};
     // Routed from the bottom: the order is turned unless a frame of category 1 heads it.
-    QTest::newRow("flown, frame on top") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair << true
-                                         << QVector<int>{7, 8, 8} << QVector<int>{1, 1, 2};
-    QTest::newRow("flown, no frame") << "kv.demo.line" << pair << true << QVector<int>{8, 8, 7}
+    QTest::newRow("flown, frame of category 1 on top") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair
+                                                       << true << 1 << QVector<int>{7, 8, 8} << QVector<int>{1, 1, 2};
+    QTest::newRow("flown, frame of category 0 on top") << "kv.demo.line" << QStringList{"kv.demo.frame"} + pair
+                                                       << true << 0 << QVector<int>{8, 8, 7} << QVector<int>{1, 2, 1};
+    QTest::newRow("flown, no frame") << "kv.demo.line" << pair << true << 1 << QVector<int>{8, 8, 7}
                                      << QVector<int>{1, 2, 1};
     QTest::newRow("unknown component") << "kv.demo.cluster" << QStringList{"kv.demo.none", "kv.demo.box"} << false
-                                       << QVector<int>{7} << QVector<int>{1};
-    QTest::newRow("no components") << "kv.demo.cluster" << QStringList() << false << QVector<int>() << QVector<int>();
+                                       << 0 << QVector<int>{7} << QVector<int>{1};
+    QTest::newRow("no components") << "kv.demo.cluster" << QStringList() << false << 0 << QVector<int>()
+                                   << QVector<int>();
 }
 
 // The DSPs of an installed system are its components' DSP settings: they give
@@ -473,10 +477,12 @@ void TestSpeakerLibraryModel::systemDspsFollowTheComponents()
     QFETCH(QString, systemType);
     QFETCH(QStringList, components);
     QFETCH(bool, flownFromBottom);
+    QFETCH(int, frameCategory);
     QFETCH(QVector<int>, modelIds);
     QFETCH(QVector<int>, channels);
     // A second cabinet with two DSP settings (model 8), the second of two channels.
-    const QJsonObject document = speakerModelDocument("kv.demo", [flownFromBottom](QJsonObject &d) {
+    const QJsonObject document = speakerModelDocument("kv.demo", [flownFromBottom, frameCategory](QJsonObject &d) {
+        d = HalcyraTest::withValueAt(d, {"frames", 0, "frame_category"}, frameCategory).toObject();
         QJsonArray components = d.value("speaker_components").toArray();
         QJsonObject box2 = components.at(0).toObject();
         box2.insert("component_id", "~.box2");
@@ -579,7 +585,7 @@ void TestSpeakerLibraryModel::answersWhatAScenarioAsks()
 
     const ScenarioSpeakerLibrary::FrameInfo frame = library.frameInfo("kv.demo.frame");
     QCOMPARE(frame.id, QStringLiteral("kv.demo.frame"));
-    QCOMPARE(frame.frameCategory, 1);
+    QCOMPARE(frame.frameCategory, 0);
     QCOMPARE(frame.pinPoints.size(), 2);
     QCOMPARE(frame.pinPoints.at(1)[0], 0.2);
     QCOMPARE(frame.numberLimits.value("total"), 8);

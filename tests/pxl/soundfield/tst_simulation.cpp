@@ -11,9 +11,11 @@
 #include "pxa/acoustics/splmap.h"
 #include "pxa/tables/din.h"
 #include "pxl/scenario/devicesmodel.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
 #include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
+#include "pxl/scenario/scenariorow.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/splmapping.h"
@@ -94,6 +96,11 @@ private slots:
     void matrixFeedReachesOverEveryHop();
     void mapLevelsMatchTheNumpyModel();
     void bandSpectrumMatchesTheNumpyModel();
+    void placementsFromTheFileStayWithinLimits_data();
+    void placementsFromTheFileStayWithinLimits();
+    void placementSettersStayWithinLimits();
+    void airFromTheFileStaysInItsRange_data();
+    void airFromTheFileStaysInItsRange();
     void arrivalTimeIsTravelPlusLatency();
     void mapDoesNotDependOnThreadsOrBlocks();
     void averagedCurvesAreWeightedMeans();
@@ -660,7 +667,8 @@ namespace {
 // Runs the piston array's NumPy model over the frequencies and points; the
 // pistons stand at the system's origin, i * spacing upward, facing +x.
 QVector<double> simulationTestModelLevels(int pistons, const std::vector<double> &omegas,
-                                          const QVector<QVector3D> &points, QString *error)
+                                          const QVector<QVector3D> &points, QString *error,
+                                          double temperature = 20.0, double humidity = 50.0)
 {
     QJsonArray pistonArray, pointArray, omegaArray;
     for (int i = 0; i < pistons; ++i)
@@ -672,7 +680,7 @@ QVector<double> simulationTestModelLevels(int pistons, const std::vector<double>
         pointArray.append(QJsonArray{double(p.x()), double(p.y()), double(p.z())});
     for (double w : omegas)
         omegaArray.append(w);
-    const QJsonObject input{{"radius", SimulationTest::kPistonRadius}, {"temperature", 20.0}, {"humidity", 50.0},
+    const QJsonObject input{{"radius", SimulationTest::kPistonRadius}, {"temperature", temperature}, {"humidity", humidity},
                             {"omegas", omegaArray}, {"pistons", pistonArray}, {"points", pointArray}};
     const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(
         qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/bench/acoustics/spl_model.py"),
@@ -729,6 +737,205 @@ void TestSimulation::bandSpectrumMatchesTheNumpyModel()
         QVERIFY2(std::abs(levels[n].y() - model.value(0)) < 1e-6,
                  qPrintable(QStringLiteral("band %1: %2 vs %3").arg(n).arg(levels[n].y()).arg(model.value(0))));
     }
+}
+
+namespace {
+
+// The map over the grid points around `at` where the system stands, against
+// the NumPy model of the column at the origin over the same points relative
+// to it (both from the same single precision points, so the geometry is the
+// same to the last bit); empty when they agree to 1e-6 dB.
+QString simulationTestMapAroundDiffers(Rig &rig, const QVector3D &at)
+{
+    Pxl::Simulation *simulation = rig.simulation();
+    const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(0, 0);
+    simulation->setFrequencyBand(band);
+    QVector<QVector3D> points;
+    QVector<QVector3D> relative;
+    for (const QVector3D &p : simulationTestGridPoints(3, 4)) {
+        points.append(p + at);
+        relative.append(QVector3D(float(double(points.last().x()) - double(at.x())),
+                                  float(double(points.last().y()) - double(at.y())),
+                                  float(double(points.last().z()) - double(at.z()))));
+    }
+    const QFuture<double> map = simulation->splValues(points);
+    if (!simulationTestSettled(map))
+        return QStringLiteral("the map did not finish");
+    QString error;
+    const QVector<double> model = simulationTestModelLevels(rig.library.pistons.load(), band.frequencies, relative,
+                                                            &error);
+    if (!error.isEmpty())
+        return error;
+    const QList<double> levels = map.results();
+    if (levels.size() != model.size())
+        return QStringLiteral("%1 levels for %2 points").arg(levels.size()).arg(model.size());
+    for (int i = 0; i < levels.size(); ++i) {
+        if (!(std::abs(levels[i] - model[i]) < 1e-6))
+            return QStringLiteral("point %1: %2 vs %3").arg(i).arg(levels[i]).arg(model[i]);
+    }
+    return QString();
+}
+
+} // namespace
+
+void TestSimulation::placementsFromTheFileStayWithinLimits_data()
+{
+    QTest::addColumn<QStringList>("stored"); // pos_x, pos_y, pos_z, dir_phi as SQL
+    QTest::addColumn<QVector3D>("position");
+    QTest::addColumn<double>("direction");
+    QTest::addColumn<QStringList>("logged");
+    // SQLite reads 9e999 as infinity.
+    QTest::newRow("infinite position and direction")
+        << QStringList{"9e999", "0", "0", "9e999"} << QVector3D(0, 0, 0) << 0.0
+        << QStringList{"ls.pos_x inf of LS 5 is not a finite number; 0 is used",
+                       "ls.dir_phi inf of LS 5 is not a finite number; 0 is used"};
+    QTest::newRow("1e308 across, two turns")
+        << QStringList{"0", "1e308", "-9e999", "720"} << QVector3D(0, 1e5f, 0) << 0.0
+        << QStringList{"ls.pos_y 1e+308 of LS 5 lies beyond 100000 m; 100000 is used",
+                       "ls.pos_z -inf of LS 5 is not a finite number; 0 is used",
+                       "ls.dir_phi 720 of LS 5 is more than a turn; 0 is used"};
+    QTest::newRow("within the limits") << QStringList{"-1e5", "3", "-2", "-360"} << QVector3D(-1e5f, 3, -2) << -360.0
+                                       << QStringList();
+}
+
+// Positions and directions of systems and listeners read from a file are
+// kept within the scenario's limits: a map around the system is the model's
+// map of the column where it was kept, and the system says what was changed.
+void TestSimulation::placementsFromTheFileStayWithinLimits()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QVector3D, position);
+    QFETCH(double, direction);
+    QFETCH(QStringList, logged);
+    for (const QString &line : qAsConst(logged))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+    m_rig->library.pistons = 8;
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    rows << QStringLiteral("UPDATE device_loudspeaker_system SET pos_x = %1, pos_y = %2, pos_z = %3, dir_phi = %4;")
+                .arg(stored[0], stored[1], stored[2], stored[3]);
+    if (QByteArray(QTest::currentDataTag()) != "within the limits") {
+        QTest::ignoreMessage(QtWarningMsg, "pos_x 1e+39 of Far lies beyond 100000 m; 100000 is used");
+        QTest::ignoreMessage(QtWarningMsg, "pos_y -inf of Far is not a finite number; 0 is used");
+        rows << QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, pos_z, "
+                               "colour) VALUES (90, 'Far', 0, 0, 1e39, -9e999, 1.2, '#00ff00');");
+    }
+    QVERIFY(m_rig->open(rows));
+    Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
+    QVERIFY(system);
+    QCOMPARE(system->position(), position);
+    QCOMPARE(system->dirPhi(), direction);
+    QStringList marks;
+    for (const Pxl::DeviceObject::Warning &warning : system->warnings())
+        marks << warning.second;
+    QCOMPARE(marks.filter(QStringLiteral("Position or direction out of range")).size(), logged.isEmpty() ? 0 : 1);
+    QCOMPARE(system->placementRepairs(), logged);
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(m_rig->manager->listenerObjectsModel());
+    QVERIFY(listeners);
+    int far = 0;
+    for (int row = 0; row < listeners->rowCount(); ++row) {
+        Pxl::ListenerObject *listener = listeners->listenerObjectAt(row);
+        if (listener->name() != QLatin1String("Far"))
+            continue;
+        ++far;
+        QCOMPARE(listener->position(), QVector3D(1e5f, 0, 1.2f));
+        QCOMPARE(listener->placementRepairs().size(), 2);
+    }
+    QCOMPARE(far, logged.isEmpty() ? 0 : 1);
+    QVERIFY(enableAndWait());
+    const QString differs = simulationTestMapAroundDiffers(*m_rig, position);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// Setters keep positions and directions within the same limits and refuse
+// what is not a number; the map follows the kept position.
+void TestSimulation::placementSettersStayWithinLimits()
+{
+    QVERIFY(m_rig->open(SimulationTest::systemRows(5, 0, 0, 0, 0)
+                        << QStringLiteral("INSERT INTO listener_object (id, name, object_type, dir_phi, pos_x, pos_y, "
+                                          "pos_z, colour) VALUES (90, 'Seat', 0, 0, 5, 0, 1.2, '#00ff00');")));
+    Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
+    QVERIFY(system);
+    QVERIFY(enableAndWait());
+    QTest::ignoreMessage(QtWarningMsg, "ls.pos_x 1e+308 of LS 5 lies beyond 100000 m; 100000 is used");
+    QCOMPARE(system->setValue(QStringLiteral("ls.pos_x"), 1e308).toDouble(), 1e5);
+    QTest::ignoreMessage(QtWarningMsg, "The value of \"ls.dir_phi\" of \"LS 5\" was refused: inf is not a number");
+    QCOMPARE(system->setValue(QStringLiteral("ls.dir_phi"), qInf()).toDouble(), 0.0);
+    QTest::ignoreMessage(QtWarningMsg, "ls.dir_phi -1e+308 of LS 5 is more than a turn; -296 is used");
+    QCOMPARE(system->setValue(QStringLiteral("ls.dir_phi"), -1e308).toDouble(), -296.0);
+    QCOMPARE(system->setValue(QStringLiteral("ls.dir_phi"), 0.0).toDouble(), 0.0);
+    QCOMPARE(system->position(), QVector3D(1e5f, 0, 0));
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(m_rig->manager->listenerObjectsModel());
+    QVERIFY(listeners);
+    Pxl::ListenerObject *seat = nullptr;
+    for (int row = 0; row < listeners->rowCount(); ++row) {
+        if (listeners->listenerObjectAt(row)->name() == QLatin1String("Seat"))
+            seat = listeners->listenerObjectAt(row);
+    }
+    QVERIFY(seat);
+    QTest::ignoreMessage(QtWarningMsg, "pos_y -1e+39 of Seat lies beyond 100000 m; -100000 is used");
+    QCOMPARE(seat->setValue(QStringLiteral("pos_y"), -1e39).toDouble(), -1e5);
+    QCOMPARE(seat->position(), QVector3D(5, -1e5f, 1.2f));
+    QSignalSpy rebuilt(m_rig->simulation(), &Pxl::Simulation::audioSystemChanged);
+    QVERIFY(rebuilt.wait(30000));
+    const QString differs = simulationTestMapAroundDiffers(*m_rig, QVector3D(1e5f, 0, 0));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestSimulation::airFromTheFileStaysInItsRange_data()
+{
+    QTest::addColumn<QString>("storedHumidity");
+    QTest::addColumn<QString>("storedTemperature");
+    QTest::addColumn<double>("humidity");
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<QStringList>("logged");
+    // SQLite reads 9e999 as infinity.
+    QTest::newRow("humidity -0.75 % at 100 °C")
+        << "-0.75" << "100" << 0.0 << 100.0
+        << QStringList{"The scenario's humidity of -0.75 % lies outside 0 to 100 %; 0 % is used"};
+    QTest::newRow("infinite humidity and temperature")
+        << "9e999" << "-9e999" << 100.0 << -50.0
+        << QStringList{"The scenario's temperature of -inf °C lies outside -50 to 100 °C; -50 °C is used",
+                       "The scenario's humidity of inf % lies outside 0 to 100 %; 100 % is used"};
+    QTest::newRow("150 °C and 250 %")
+        << "250" << "150" << 100.0 << 100.0
+        << QStringList{"The scenario's temperature of 150 °C lies outside -50 to 100 °C; 100 °C is used",
+                       "The scenario's humidity of 250 % lies outside 0 to 100 %; 100 % is used"};
+    QTest::newRow("within the ranges") << "0" << "-50" << 0.0 << -50.0 << QStringList();
+}
+
+// Temperature and humidity of a file are kept within the properties dialog's
+// ranges: the octave band at 16 kHz 50 m from the column is what the NumPy
+// model of the kept air gives (a negative humidity would amplify it).
+void TestSimulation::airFromTheFileStaysInItsRange()
+{
+    QFETCH(QString, storedHumidity);
+    QFETCH(QString, storedTemperature);
+    QFETCH(double, humidity);
+    QFETCH(double, temperature);
+    QFETCH(QStringList, logged);
+    for (const QString &line : qAsConst(logged))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+    m_rig->library.pistons = 6;
+    QStringList rows = SimulationTest::systemRows(5, 0, 0, 0, 0);
+    rows << QStringLiteral("UPDATE scenario SET humidity = %1, temperature = %2;").arg(storedHumidity, storedTemperature);
+    QVERIFY(m_rig->open(rows));
+    QCOMPARE(m_rig->manager->scenario()->value(QStringLiteral("humidity")).toDouble(), humidity);
+    QCOMPARE(m_rig->manager->scenario()->value(QStringLiteral("temperature")).toDouble(), temperature);
+    QVERIFY(enableAndWait());
+    const QVector3D point(50.0f, 0.0f, 0.1f);
+    const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(point, 2);
+    QVERIFY(simulationTestSettled(curve));
+    const Pxl::Simulation::Curve levels = curve.result();
+    QCOMPARE(levels.size(), 10);
+    std::vector<double> omegas;
+    for (double f : Pxa::Din::bandFrequencies(Pxa::Din::Octave, 9))
+        omegas.push_back(2.0 * M_PI * f);
+    QString error;
+    const QVector<double> model = simulationTestModelLevels(6, omegas, {point}, &error, temperature, humidity);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // The same sums in double precision, as in the band spectrum test.
+    QVERIFY2(std::abs(levels[9].y() - model.value(0)) < 1e-6,
+             qPrintable(QStringLiteral("%1 vs %2").arg(levels[9].y()).arg(model.value(0))));
 }
 
 void TestSimulation::arrivalTimeIsTravelPlusLatency()
