@@ -702,11 +702,13 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
                                   preset, 10000);
     }
     QTabWidget *tabs = controller->tabWidget();
-    QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), captions.size() + 1, 10000);
-    QStringList shown;
-    for (int t = 1; t < tabs->count(); ++t)
-        shown << tabs->tabText(t);
-    QCOMPARE(shown, captions);
+    auto shown = [tabs] {
+        QStringList texts;
+        for (int t = 1; t < tabs->count(); ++t)
+            texts << tabs->tabText(t);
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), captions, 10000);
     QCOMPARE(controller->dashboard()->strips().size(), captions.size());
     QVERIFY(!controller->dashboard()->emptyOverlay()->isActive());
     QStringList used;
@@ -745,9 +747,13 @@ void TestDemoMode::afterEraseFlashTheControllerOffersWhatIsLeft()
     const auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
     QVERIFY(sync);
     // Four outputs, none fed by an input.
-    QTRY_COMPARE_WITH_TIMEOUT(sync->livePreset()->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")), 4, 10000);
-    for (int o = 0; o < 4; ++o)
-        QCOMPARE(sync->livePreset()->value(Pxa::TIAddr{"device", "output", o, "input-ref"}).toInt(), 255);
+    auto inputRefs = [sync] {
+        QList<int> refs;
+        for (int o = 0; o < sync->livePreset()->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")); ++o)
+            refs << sync->livePreset()->value(Pxa::TIAddr{"device", "output", o, "input-ref"}).toInt();
+        return refs;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(inputRefs(), (QList<int>{255, 255, 255, 255}), 10000);
     TarnixCon::EmptyPresetOverlay *hint = controller->dashboard()->emptyOverlay();
     QTRY_VERIFY(hint->isActive());
     QCOMPARE(controller->tabWidget()->count(), 1);
