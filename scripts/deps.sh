@@ -11,6 +11,7 @@ PACKAGES=(
   tftp-hpa tftpd-hpa
   srecord flashrom
   poppler-utils
+  xdg-utils
 )
 
 missing=()
@@ -114,6 +115,8 @@ done
 [ -x /usr/bin/srec_cat ] || unresolved+=("program /usr/bin/srec_cat (install srecord)")
 [ -x /usr/sbin/flashrom ] || unresolved+=("program /usr/sbin/flashrom (install flashrom)")
 [ -x /usr/bin/sqlite3 ] || unresolved+=("program /usr/bin/sqlite3 (install sqlite3)")
+# The desktop's launcher, through which the program opens its manual and web pages.
+[ -x /usr/bin/xdg-open ] || unresolved+=("program /usr/bin/xdg-open (install xdg-utils)")
 for t in pdftotext pdfimages pdfinfo; do
   [ -x "/usr/bin/$t" ] || unresolved+=("program /usr/bin/$t (install poppler-utils)")
 done

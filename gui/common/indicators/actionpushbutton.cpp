@@ -29,7 +29,13 @@ void ActionPushButton::syncFromAction()
     setText(m_action->text());
     setStatusTip(m_action->statusTip());
     setToolTip(m_action->toolTip());
-    setEnabled(m_action->isEnabled());
+    setEnabled(m_allowed && m_action->isEnabled());
     setCheckable(m_action->isCheckable());
     setChecked(m_action->isChecked());
+}
+
+void ActionPushButton::setAllowed(bool allowed)
+{
+    m_allowed = allowed;
+    setEnabled(allowed && (!m_action || m_action->isEnabled()));
 }

@@ -5,11 +5,14 @@
 #include <exception>
 
 #include "common/core/logcategories.h"
+#include "common/models/recallablepresets.h"
 #include "controller/actions/actionmanager.h"
 #include "pxl/sync/devicexoverpresets.h"
 #include "controller/cusconn/pccusconconnector.h"
 #include "controller/dashboard/emptypresetoverlay.h"
 #include "controller/strip/logicalchannelcontrol.h"
+#include "pxa/deviceinterface/device.h"
+#include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/routing/channelrouting.h"
@@ -36,11 +39,28 @@ TabMain::TabMain(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 *syncManager, PcCusC
     }
     if (syncManager)
         connect(syncManager, &Pxl::SyncManagerAmp2::xoverPresetInfoListChanged, this, &TabMain::rebuildStrips);
+    // The hint offers the device presets only while the device holds some.
+    if (m_device && m_device->presetListSyncer)
+        connect(m_device->presetListSyncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
+                &TabMain::updateEmptyHint);
     m_layout->addStretch(1);
     rebuildStrips();
 }
 
 TabMain::~TabMain() = default;
+
+void TabMain::updateEmptyHint()
+{
+    bool freeOutputs = false;
+    if (m_preset) {
+        try {
+            freeOutputs = Pxl::unassignedOutputCount(*m_preset) > 0;
+        } catch (const std::exception &e) {
+            qCWarning(PxaGui::lcController).noquote() << "Cannot count the free outputs:" << e.what();
+        }
+    }
+    m_emptyOverlay->setChoices(!recallablePresets(m_device).isEmpty(), freeOutputs);
+}
 
 void TabMain::onStructureChanged(const Pxa::TIAddr &parent, Pxa::ChangeType, const Pxa::TIAddr &)
 {
@@ -80,6 +100,7 @@ void TabMain::rebuildStrips()
             qCWarning(PxaGui::lcController).noquote() << "Cannot show the channels:" << e.what();
         }
     }
+    updateEmptyHint();
     m_emptyOverlay->setActive(m_strips.isEmpty());
     for (LogicalChannelControl *strip : qAsConst(m_strips)) {
         try {

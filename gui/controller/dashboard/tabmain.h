@@ -57,6 +57,8 @@ signals:
     void changeSpeakerPresetRequested(const Pxa::TIAddr &channelAddress);
 
 private:
+    // The empty dashboard's hint names what the device allows now.
+    void updateEmptyHint();
     void onStructureChanged(const Pxa::TIAddr &parent, Pxa::ChangeType type, const Pxa::TIAddr &child);
 
     QHBoxLayout *m_layout;

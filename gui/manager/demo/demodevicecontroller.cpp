@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include "pxa/devices/mockdevice.h"
 #include "pxa/identity/firmwareversionnumber.h"
 #include "pxa/preset/dpreset.h"
+#include "pxa/presetlist/xoverpresetinfolist.h"
+#include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/request/submitcuscondefinitionrequest.h"
 #include "pxl/cuscon/cusconfile.h"
@@ -67,6 +70,42 @@ std::unique_ptr<Pxa::DPreset> demoSpeakerPreset(const Pxl::DCRUniversal &registr
     return preset;
 }
 
+// What a channel needs to know of a speaker preset of the stock: its key and
+// the categories of its channels (one output each).
+Pxa::XoverPresetInfoList::Info demoSpeakerPresetInfo(const QJsonObject &entry)
+{
+    Pxa::XoverPresetInfoList::Info info;
+    info.productLineId = demoStockText(entry.value("productLine"), 0);
+    info.speakerComponentId = demoStockText(entry.value("speaker"), 0);
+    info.presetId = demoStockText(entry.value("preset"), 0);
+    for (const QJsonValue &category : entry.value("categories").toArray())
+        info.channelCategories.append(category.toInt());
+    return info;
+}
+
+// The channels of a device preset, in input order: each input gets its name
+// and its speaker preset, and the first free outputs that preset fits, as the
+// add-channel wizard gives them.
+void addDemoChannels(Pxa::DPreset &preset, const QJsonArray &channels,
+                     const QHash<QString, Pxa::XoverPresetInfoList::Info> &speakerPresets)
+{
+    for (int i = 0; i < channels.size(); ++i) {
+        const QJsonObject channel = channels.at(i).toObject();
+        const QString presetId = channel.value("speakerPreset").toString();
+        const auto info = speakerPresets.constFind(presetId);
+        const Pxa::TIAddr input = Pxa::inputAddress(i);
+        if (info == speakerPresets.constEnd()) {
+            qCWarning(lcDemo).noquote() << "The DEMO Amp's library holds no speaker preset" << presetId;
+            continue;
+        }
+        preset.setValue(input.child(QStringLiteral("name")), channel.value("name").toString());
+        Pxl::setSpeakerPresetRef(preset, input.child(QStringLiteral("speaker-preset-ref")), info->key());
+        if (!Pxl::assignSpeakerPresetOutputs(preset, input, *info, false))
+            qCWarning(lcDemo).noquote() << "No outputs are left for the DEMO Amp's channel"
+                                        << channel.value("name").toString();
+    }
+}
+
 // Stores the preset library and the device presets of the stock file in the
 // amplifier and recalls the running one. A stock that cannot be read leaves
 // the amplifier empty, as a device whose flash was reset.
@@ -83,16 +122,20 @@ void stockDemoAmplifier(Pxl::Amp2MockDevice *amp, const Pxl::DCRUniversal &regis
     }
     const QJsonObject stock = document.object();
     try {
+        QHash<QString, Pxa::XoverPresetInfoList::Info> speakerPresets;
         for (const QJsonValue &value : stock.value("speakerPresets").toArray()) {
             const QJsonObject entry = value.toObject();
+            const Pxa::XoverPresetInfoList::Info info = demoSpeakerPresetInfo(entry);
+            speakerPresets.insert(info.presetId, info);
             amp->storePreset(DemoIndex(quint8(entry.value("index").toInt()), false, quint8(entry.value("bank").toInt())),
                              *demoSpeakerPreset(registry, entry));
         }
         amp->setBrandSelection(quint8(stock.value("presetLibraryVersion").toInt(255)));
-        const std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(registry);
         for (const QJsonValue &value : stock.value("devicePresets").toArray()) {
             const QJsonObject entry = value.toObject();
+            const std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(registry);
             preset->setValue(Pxa::TIAddr{"device", "name"}, entry.value("name").toString());
+            addDemoChannels(*preset, entry.value("channels").toArray(), speakerPresets);
             amp->storePreset(DemoIndex(quint8(entry.value("index").toInt()), true, 0), *preset);
         }
         const int active = stock.value("activePreset").toInt(-1);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpacerItem>
 
 #include "common/prompt/prompter.h"
@@ -19,13 +21,18 @@ namespace Ovu {
 
 namespace {
 
+// Four digits are required. A validator holds them rather than an input mask
+// "9999": the mask's blanks would take a click's cursor past them, where
+// typing enters nothing, and Password mode draws them as dots under the
+// placeholder. Without blanks a click lands at the first free place, and the
+// placeholder shows alone in an empty edit.
 QLineEdit *pinEdit(const char *name, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(4);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setInputMask(QStringLiteral("9999"));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{4}")), edit));
     edit->setPlaceholderText(SetPasswordDialog::tr("PIN"));
     return edit;
 }

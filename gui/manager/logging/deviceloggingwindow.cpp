@@ -192,7 +192,7 @@ void DeviceLoggingWindow::startLogging()
     const QString path = m_filePathEdit->text();
     QSettings().setValue(QLatin1String(LogPathKey), path);
     if (m_deviceManager) {
-        for (Pxa::Device *device : m_deviceManager->devices())
+        for (Pxa::Device *device : m_deviceManager->knownDevicesById())
             watchDevice(device);
     }
     m_file = std::make_unique<QFile>(path);
@@ -263,7 +263,7 @@ void DeviceLoggingWindow::writeRecord()
     }
     QJsonArray devices;
     if (m_deviceManager) {
-        for (Pxa::Device *device : m_deviceManager->devices()) {
+        for (Pxa::Device *device : m_deviceManager->knownDevicesById()) {
             Statistics &record = m_statistics[device];
             if (device->isOnline()) {
                 QJsonArray temperatures;

@@ -106,8 +106,9 @@ void LogFileView::refresh()
 
 void LogFileView::exportLogs()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString proposed = QDir(desktop).filePath(
+    // In the user's documents folder, as the program's other files are.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(documents).filePath(
         QStringLiteral("%1 %2 - logs.zip").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));
     const QString archive = PxaGui::getSaveFileNameWithSuffix(this, tr("Export application logs"), proposed,
                                                               tr("zip-Archives (*.zip)"));

@@ -111,7 +111,11 @@ void ZorDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
                 }
             }
         }
-        if (widget)
+        // The cell decides as well as the action: a disabled cell keeps its
+        // button disabled whatever the action says later.
+        if (auto *button = qobject_cast<ActionPushButton *>(widget))
+            button->setAllowed(enabled);
+        else if (widget)
             widget->setEnabled(enabled);
     } else {
         QWidget *widget = m_view->indexWidget(index);

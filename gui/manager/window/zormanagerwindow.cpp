@@ -62,6 +62,7 @@
 #include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
 #include "pxl/scenario/scenarioconfiguration.h"
+#include "pxl/sync/syncmanagerbase.h"
 #include "scenario/window/zorsystemwindow.h"
 
 using PxaGui::px;
@@ -394,6 +395,8 @@ void ZorManagerWindow::setUpTables()
     m_deviceActions->connectSignals(devices);
     connect(m_overviewModel, &DeviceOverviewModel::toggleControllerRequested, this,
             &ZorManagerWindow::toggleControllerWindow);
+    connect(m_overviewModel, &DeviceOverviewModel::openInputConfigurationRequested, this,
+            &ZorManagerWindow::openInputConfiguration);
     m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
     connect(m_overviewModel, &DeviceOverviewModel::updatePresetLibRequested, this,
             &ZorManagerWindow::openPresetLibUpdate);
@@ -410,6 +413,15 @@ void ZorManagerWindow::setUpTables()
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
     setUpCustomControllers();
+}
+
+void ZorManagerWindow::openInputConfiguration(const ManagerDeviceEntry *entry)
+{
+    // The controller module's dialog over the device's sync manager; it opens
+    // nothing for a device whose inputs it does not configure.
+    Pxl::SyncManagerBase *manager = entry ? entry->syncManager() : nullptr;
+    if (manager && m_windowFactory)
+        m_windowFactory->openInputSettingsFor(manager, this);
 }
 
 void ZorManagerWindow::openDeviceDoctor(Pxa::Device *device)

@@ -258,6 +258,9 @@ public slots:
     // result 2 opens the window; any other opens it only when the library no
     // longer needs the update, else unchecks the controller action.
     void presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result);
+    // The "Configure" button of a device row's Input column: the input
+    // settings dialog of the controller module, window-modal over the manager.
+    void openInputConfiguration(const ManagerDeviceEntry *entry);
     // The preset-library dialogs of a device row: the library the program
     // carries, or one from a file the user picks; the manager is the parent.
     void openPresetLibUpdate(const ManagerDeviceEntry *entry);

@@ -155,10 +155,18 @@ void ZorManagerWindow::createMenus()
 
     // View: a QMenu of the window's own, added to the menu bar.
     auto *viewMenu = new QMenu(tr("&View"), this);
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
     menuBar()->addMenu(viewMenu);
+    // The scenario tool, as the button of the scenario area opens it; without
+    // a working scenario there is nothing to open.
+    QAction *openScenario = addMenuAction(viewMenu, tr("Open %1").arg(QStringLiteral("ORV")));
+    openScenario->setObjectName(QStringLiteral("openSystemWindowAction"));
+    openScenario->setEnabled(m_scenario != nullptr);
+    connect(openScenario, &QAction::triggered, this, &ZorManagerWindow::openSystemWindow);
     if (!viewMenu->isEmpty())
         viewMenu->addSeparator();
     QAction *showOffline = addMenuAction(viewMenu, tr("Show Offline Devices"));
+    showOffline->setObjectName(QStringLiteral("showOfflineDevicesAction"));
     showOffline->setCheckable(true);
     showOffline->setChecked(true);
     connect(showOffline, &QAction::toggled, m_sortFilterModel, &DeviceSortFilterModel::setShowOffline);

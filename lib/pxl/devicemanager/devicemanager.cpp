@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <iterator>
 #include <QtDebug>
 
 #include "pxa/converter/binaryconverter.h"
+#include "pxa/deviceinterface/device.h"
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxa/devices/presetlistsynceruserbase.h"
@@ -287,6 +289,14 @@ void DeviceManager::onSerialDeviceDataRead(Pxa::RetrieveDeviceDataRequest *reque
     m_serialPorts[device] = port;
     device->setNotificationProcessor(new DeviceNotificationProcUniversal);
     createSyncManager(device);
+}
+
+QList<Pxa::Device *> DeviceManager::knownDevicesById() const
+{
+    QList<Pxa::Device *> devices = m_knownDevices.values();
+    std::sort(devices.begin(), devices.end(),
+              [](const Pxa::Device *a, const Pxa::Device *b) { return a->uniqueId() < b->uniqueId(); });
+    return devices;
 }
 
 void DeviceManager::addDevice(Pxa::Device *device)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSerialPortInfo>
@@ -75,6 +76,8 @@ public:
     const QMap<quint32, Pxa::Device *> &devices() const { return m_devices; }
     // Every device given a sync manager: initialised and simulated ones.
     const QSet<Pxa::Device *> &knownDevices() const { return m_knownDevices; }
+    // The same devices, found and simulated alike, in the order of their unique ids.
+    QList<Pxa::Device *> knownDevicesById() const;
     int pendingRetryCount() const { return m_retryTimers.size(); }
 
 signals:

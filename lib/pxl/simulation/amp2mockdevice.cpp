@@ -378,7 +378,10 @@ void Amp2MockDevice::erase(quint8 flags)
 void Amp2MockDevice::resetLivePreset()
 {
     qCDebug(lcDevices).noquote() << "Resetting live preset...";
-    std::unique_ptr<Pxa::DPreset> fresh(MockPresetTools::defaultPresetLike(*m_livePreset));
+    // The amplifier keeps its outputs and their amplifier channels, as it left
+    // the factory: every output free (input reference 255), so that channels
+    // can be given to it again. An empty tree would leave no output at all.
+    const std::unique_ptr<Pxa::DPreset> fresh = createDefaultAmp2GlobalPreset(*m_registry);
     m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*fresh);
     livePresetFromImage();
     refreshCusConEffect();

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -13,6 +14,7 @@
 #include "controller/footer/channelfooterwidget.h"
 #include "controller/strip/logicalchannelcontrol.h"
 #include "pxa/deviceinterface/monitoringdata.h"
+#include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/core/metatypes.h"
@@ -99,6 +101,8 @@ private slots:
     void stripsFollowTheUsedChannelsInInputOrder();
     void onlyChangesOfTheChannelsRebuild();
     void emptyOverlayWithoutUsedChannels();
+    void emptyHintNamesWhatTheDeviceAllows_data();
+    void emptyHintNamesWhatTheDeviceAllows();
     void stripRequestsAreForwarded();
     void monitoringReachesTheStrips();
     void fourChannels();
@@ -178,6 +182,53 @@ void TestDashboard::onlyChangesOfTheChannelsRebuild()
     QCOMPARE(stripNames(tab), (QStringList{"Main", "Sub"}));
 }
 
+void TestDashboard::emptyHintNamesWhatTheDeviceAllows_data()
+{
+    QTest::addColumn<bool>("devicePreset");
+    QTest::addColumn<QList<int>>("refs");
+    QTest::addColumn<QString>("hint");
+    // Output references to an input the preset does not hold use no channel
+    // and leave no output free.
+    const QList<int> free{255, 255, 255, 255};
+    const QList<int> taken{7, 7, 7, 7};
+    QTest::newRow("device preset, free outputs")
+        << true << free << "No channels configured.\nLoad DEVICE PRESET or ADD CHANNEL to get started...";
+    QTest::newRow("device preset, no free output")
+        << true << taken << "No channels configured.\nLoad DEVICE PRESET to get started...";
+    QTest::newRow("no device preset, free outputs")
+        << false << free << "No channels configured.\nADD CHANNEL to get started...";
+    QTest::newRow("no device preset, no free output")
+        << false << taken
+        << "No channels configured, and no output is free for one.\nReset the device's audio state to free its outputs.";
+}
+
+// The empty dashboard offers a device preset only when the device holds one,
+// and a new channel only when an output is free for it.
+void TestDashboard::emptyHintNamesWhatTheDeviceAllows()
+{
+    QFETCH(bool, devicePreset);
+    QFETCH(QList<int>, refs);
+    QFETCH(QString, hint);
+    SimulatedAmp2 rig(m_registry.get(), routed(refs, {0, 0, 0, 0}));
+    QVERIFY(rig.inStep());
+    TabMain tab(rig.live.get(), rig.manager.get(), nullptr, nullptr);
+    tab.resize(820, 560);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    if (devicePreset) {
+        std::unique_ptr<Pxa::DPreset> stored(rig.live->clone());
+        stored->setValue(TIAddr{"device", "name"}, QStringLiteral("Show"));
+        rig.amp()->storePreset(Pxa::PresetInfoList::Index(1, true, 0), *stored);
+        rig.manager->addCategoryDemand({Pxl::AbstractSyncManager::PresetList});
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.device->presetListSyncer->presetList().entries().isEmpty(), 5000);
+    }
+    QVERIFY(tab.strips().isEmpty());
+    QVERIFY(tab.emptyOverlay()->isActive());
+    QTRY_COMPARE(tab.emptyOverlay()->hintText(), hint);
+    QCOMPARE(tab.emptyOverlay()->findChild<QLabel *>()->text(), hint);
+    SAVE_SCREENSHOT(&tab, QStringLiteral("dashboard_empty_hint_") + QString(QTest::currentDataTag()).replace(QRegularExpression("[ ,]+"), "_"));
+}
+
 void TestDashboard::emptyOverlayWithoutUsedChannels()
 {
     SimulatedAmp2 rig(m_registry.get(), routed({255, 255, 255, 255}, {0, 0, 0, 0}));
@@ -194,8 +245,9 @@ void TestDashboard::emptyOverlayWithoutUsedChannels()
     QVERIFY(tab->strips().isEmpty());
     QVERIFY(tab->emptyOverlay()->isActive());
     QVERIFY(tab->emptyOverlay()->isVisible());
+    // The device holds no device preset: only a new channel is offered.
     QCOMPARE(tab->emptyOverlay()->findChild<QLabel *>()->text(),
-             QStringLiteral("No channels configured.\nLoad DEVICE PRESET or ADD CHANNEL to get started..."));
+             QStringLiteral("No channels configured.\nADD CHANNEL to get started..."));
     SAVE_SCREENSHOT(&window, QStringLiteral("dashboard_empty"));
 
     // A channel comes: the hint goes; the last channel goes: the hint is back.

@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QImage>
 #include <QUdpSocket>
 #include <QtTest>
 #include <algorithm>
@@ -18,7 +20,10 @@
 #include "common/utils/uiscaler.h"
 #include "common/views/userpresettableview.h"
 #include "controller/cusconn/pcglassoverlay.h"
+#include "controller/dashboard/emptypresetoverlay.h"
+#include "controller/dashboard/tabmain.h"
 #include "controller/finder/xoverpresetfinder.h"
+#include "controller/inputsettings/inputsettingsdialog.h"
 #include "controller/finder/xoverpresetfinderdevice.h"
 #include "controller/toolbar/toolbar.h"
 #include "controller/window/controllerwindow.h"
@@ -38,6 +43,7 @@
 #include "pxa/cuscon/cuscondefinition.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxa/devices/presetlistsyncer.h"
+#include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/cuscon/cusconfile.h"
@@ -50,6 +56,7 @@
 #include "pxl/simulation/bsamockdevice.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/simulation/zormockdevice.h"
+#include "pxl/sync/syncmanageramp2.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/managerwindowrig.h"
 #include "support/projectfiles.h"
@@ -173,6 +180,12 @@ private slots:
     void demoAmplifierStartsWithItsPresets();
     void configureButtonShowsItsText_data();
     void configureButtonShowsItsText();
+    void configureOpensTheInputSettings_data();
+    void configureOpensTheInputSettings();
+    void demoPresetsHoldTheirChannels_data();
+    void demoPresetsHoldTheirChannels();
+    void afterEraseFlashTheControllerOffersWhatIsLeft();
+    void zorDemoDeviceShowsItsControllerButtonDisabled();
     void encoderDialogShowsAndSetsThePosition_data();
     void encoderDialogShowsAndSetsThePosition();
     void encoderEntryOpensTheDialogForSimulatedBeamSteering();
@@ -180,6 +193,8 @@ private slots:
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(bool demo);
     Pxa::Device *waitForDemoAmplifier();
+    // The demo amplifier's controller window, opened from its row's button.
+    TarnixCon::ControllerWindow *openDemoController(Pxa::Device *amp);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<QUdpSocket> m_silentPort;
@@ -584,6 +599,247 @@ void TestDemoMode::configureButtonShowsItsText()
         total += table->columnWidth(c);
     QCOMPARE(total, table->viewport()->width());
     SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_configure_button_%1").arg(int(scale * 100)));
+}
+
+void TestDemoMode::configureOpensTheInputSettings_data()
+{
+    QTest::addColumn<bool>("demo");
+    QTest::newRow("DEMO Amp") << true;
+    QTest::newRow("simulated amplifier") << false;
+}
+
+// "Configure" in the Input column opens the amplifier's input settings over
+// the manager at the first click.
+void TestDemoMode::configureOpensTheInputSettings()
+{
+    QFETCH(bool, demo);
+    m_window = makeWindow(demo);
+    if (!demo)
+        addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    const QModelIndex cell = table->model()->index(0, DeviceOverviewModel::InputColumn);
+    QTRY_VERIFY(table->indexWidget(cell));
+    auto *button = qobject_cast<QPushButton *>(table->indexWidget(cell));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Configure"));
+    QTRY_VERIFY(button->isEnabled());
+    QVERIFY(!m_window->findChild<TarnixCon::InputSettingsDialog *>());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *dialog = m_window->findChild<TarnixCon::InputSettingsDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), m_window.get());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // The dialog works on its own copy of the amplifier's preset.
+    QTRY_VERIFY(dialog->workingPreset());
+    SAVE_SCREENSHOT(dialog, QStringLiteral("demomode_input_settings_%1").arg(demo ? "demo_amp" : "simulated"));
+    QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!guard);
+}
+
+TarnixCon::ControllerWindow *TestDemoMode::openDemoController(Pxa::Device *amp)
+{
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    QAction *toggle = m_window->deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::Controller);
+    if (!QTest::qWaitFor([&] { return toggle->isEnabled(); }, 10000))
+        return nullptr;
+    auto *button = qobject_cast<QPushButton *>(
+        table->indexWidget(table->model()->index(0, DeviceOverviewModel::ControllerColumn)));
+    if (!button)
+        return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *controller = qobject_cast<TarnixCon::ControllerWindow *>(m_window->controllerWindow(amp));
+    if (!controller || !QTest::qWaitForWindowExposed(controller)
+        || !QTest::qWaitFor([&] { return !controller->glassOverlay()->isVisible(); }, 10000))
+        return nullptr;
+    return controller;
+}
+
+void TestDemoMode::demoPresetsHoldTheirChannels_data()
+{
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("speakerPresets");
+    // Each channel takes the first free outputs its speaker preset fits: a
+    // two-way preset outputs 1 and 2, a one-way preset the next free one.
+    QTest::newRow("Conference") << "Conference" << QStringList{"1/2: Speech"} << QStringList{"DL12-FILL"};
+    QTest::newRow("Background") << "Background" << QStringList{"1/2: Lounge"} << QStringList{"DL12-STD"};
+    QTest::newRow("Live Band") << "Live Band" << QStringList{"1/2: Tops", "3: Sub"}
+                               << QStringList{"DL12-STD", "DL18S-STD"};
+}
+
+// The demo amplifier's device presets are installations: recalling one shows
+// its channels, each with its speaker preset, on the dashboard and in tabs.
+void TestDemoMode::demoPresetsHoldTheirChannels()
+{
+    QFETCH(QString, preset);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, speakerPresets);
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok;
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    TarnixCon::ControllerWindow *controller = openDemoController(amp);
+    QVERIFY(controller);
+    auto *selector = controller->toolbar()->findChild<QComboBox *>(QStringLiteral("presetSelector"));
+    QTRY_COMPARE_WITH_TIMEOUT(demoComboItems(selector), (QStringList{"Conference", "Background", "Live Band"}), 10000);
+    if (selector->currentText() != preset) {
+        selector->setCurrentIndex(selector->findText(preset));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->deviceOverviewModel()->index(0, DeviceOverviewModel::PresetColumn)
+                                      .data(Qt::EditRole)
+                                      .toString(),
+                                  preset, 10000);
+    }
+    QTabWidget *tabs = controller->tabWidget();
+    auto shown = [tabs] {
+        QStringList texts;
+        for (int t = 1; t < tabs->count(); ++t)
+            texts << tabs->tabText(t);
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), captions, 10000);
+    QCOMPARE(controller->dashboard()->strips().size(), captions.size());
+    QVERIFY(!controller->dashboard()->emptyOverlay()->isActive());
+    QStringList used;
+    const auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
+    QVERIFY(sync);
+    for (int c = 0; c < captions.size(); ++c)
+        used << sync->livePreset()
+                    ->value(Pxa::TIAddr{"device", "input", c, "speaker-preset-ref", "preset-id"})
+                    .toString();
+    QCOMPARE(used, speakerPresets);
+    // Outputs stay free for another channel.
+    QVERIFY(controller->addChannelButton()->isEnabled());
+    SAVE_SCREENSHOT(controller, QStringLiteral("demomode_preset_%1").arg(preset.toLower().replace(' ', '_')));
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+}
+
+// Erase Flash leaves the amplifier as it left the factory, without presets
+// and without channels but with its outputs free: the dashboard says so, and
+// "Add channel" and "Load from file" can give it channels again.
+void TestDemoMode::afterEraseFlashTheControllerOffersWhatIsLeft()
+{
+    RecordingPrompterGuard prompter;
+    m_window = makeWindow(true);
+    Pxa::Device *amp = waitForDemoAmplifier();
+    QVERIFY(amp);
+    TarnixCon::ControllerWindow *controller = openDemoController(amp);
+    QVERIFY(controller);
+    auto *selector = controller->toolbar()->findChild<QComboBox *>(QStringLiteral("presetSelector"));
+    QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 3, 10000);
+
+    prompter->answer = QMessageBox::Yes;
+    m_window->deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::EraseFlash)->trigger();
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Erase Flash"));
+    QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 0, 10000);
+    const auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
+    QVERIFY(sync);
+    // Four outputs, none fed by an input.
+    auto inputRefs = [sync] {
+        QList<int> refs;
+        for (int o = 0; o < sync->livePreset()->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")); ++o)
+            refs << sync->livePreset()->value(Pxa::TIAddr{"device", "output", o, "input-ref"}).toInt();
+        return refs;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(inputRefs(), (QList<int>{255, 255, 255, 255}), 10000);
+    TarnixCon::EmptyPresetOverlay *hint = controller->dashboard()->emptyOverlay();
+    QTRY_VERIFY(hint->isActive());
+    QCOMPARE(controller->tabWidget()->count(), 1);
+    QTRY_COMPARE(hint->hintText(), QStringLiteral("No channels configured.\nADD CHANNEL to get started..."));
+    QVERIFY(controller->addChannelButton()->isEnabled());
+    QVERIFY(controller->loadFromFileButton()->isEnabled());
+    SAVE_SCREENSHOT(controller, QStringLiteral("demomode_controller_after_erase_flash"));
+
+    // What the hint offers works: a channel can be added.
+    QTest::mouseClick(controller->addChannelButton(), Qt::LeftButton);
+    QPointer<TarnixCon::AddChannelWizardDirect> wizard = controller->findChild<TarnixCon::AddChannelWizardDirect *>();
+    QVERIFY(wizard);
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.data()));
+    wizard->reject();
+    QCOMPARE(prompter->boxes.size(), 1);
+}
+
+// The ZOR demo device has no controller window: its Controller button is
+// disabled and drawn so (its icon in the disabled grey, never in the white of
+// an enabled one), also after the row was brought up to date again.
+void TestDemoMode::zorDemoDeviceShowsItsControllerButtonDisabled()
+{
+    DemoFolder folder;
+    QVERIFY(folder.isReady());
+    QVERIFY(ProjectFiles::makeProjectFile(folder.filePath("demo-line.zorp"), 8));
+    m_window = makeWindow(true);
+    DeviceOverviewModel *overview = m_window->deviceOverviewModel();
+    QTRY_COMPARE_WITH_TIMEOUT(overview->rowCount(), 2, 5000);
+    Pxa::Device *zor = overview->deviceAt(0);
+    Pxa::Device *amp = overview->deviceAt(1);
+    QVERIFY(qobject_cast<Pxl::ZorMockDevice *>(zor));
+    QCOMPARE(amp->displayName(), QStringLiteral("DEMO Amp"));
+    for (Pxa::Device *device : {zor, amp}) {
+        Pxl::SyncManagerBase *sync = m_window->deviceManager()->syncManager(device);
+        QVERIFY(sync);
+        QTRY_COMPARE_WITH_TIMEOUT(sync->combinedSyncState(), AbstractSyncManager::InSync, 10000);
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    auto buttonOf = [&](int row) {
+        return qobject_cast<QPushButton *>(
+            table->indexWidget(table->model()->index(row, DeviceOverviewModel::ControllerColumn)));
+    };
+    QTRY_VERIFY(buttonOf(0) && buttonOf(1));
+    // Pixels of the enabled icon's white; the disabled icon is #b3b5b6.
+    auto whitePixels = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) > 0xe0 && qGreen(p) > 0xe0 && qBlue(p) > 0xe0 ? 1 : 0;
+            }
+        return count;
+    };
+    // The colour at the left edge of a button, inside: the button face
+    // (@bgDarkGray, rgb(51, 51, 51)) or the table showing through it
+    // (@bgDarkerGray, rgb(34, 34, 34)).
+    auto faceOf = [&](QPushButton *button) {
+        const QImage shot = m_window->grab().toImage();
+        const QPoint at = button->mapTo(m_window.get(), QPoint(3, button->height() / 2));
+        return QColor(shot.pixel(at * shot.devicePixelRatio()));
+    };
+    auto check = [&](const QString &when) {
+        QVERIFY2(!buttonOf(0)->isEnabled(), qPrintable(when));
+        QVERIFY2(buttonOf(1)->isEnabled(), qPrintable(when));
+        QVERIFY2(whitePixels(buttonOf(0)) == 0, qPrintable(when));
+        QVERIFY2(whitePixels(buttonOf(1)) > 0, qPrintable(when));
+        QCOMPARE(faceOf(buttonOf(0)), QColor(34, 34, 34));
+        QCOMPARE(faceOf(buttonOf(1)), QColor(51, 51, 51));
+    };
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_zor_controller_button_disabled"));
+    check(QStringLiteral("after start"));
+    // Demo mode off and on again: the rows' entries follow the devices.
+    QAction *demo = helpEntry(m_window.get(), QStringLiteral("Demo Devices"));
+    demo->trigger();
+    QTRY_VERIFY(!zor->isOnline() && !amp->isOnline());
+    QTRY_VERIFY(!buttonOf(1)->isEnabled());
+    demo->trigger();
+    QTRY_VERIFY(zor->isOnline() && amp->isOnline());
+    QTRY_VERIFY_WITH_TIMEOUT(buttonOf(1)->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->deviceManager()->syncManager(zor)->combinedSyncState(),
+                              AbstractSyncManager::InSync, 10000);
+    check(QStringLiteral("after demo mode was switched off and on"));
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("demomode_zor_controller_button_disabled_again"));
 }
 
 void TestDemoMode::encoderDialogShowsAndSetsThePosition_data()

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -210,6 +211,8 @@ private slots:
 
     void pinDialogValidation_data();
     void pinDialogValidation();
+    void pinEditTakesDigitsWhereverItIsEntered_data();
+    void pinEditTakesDigitsWhereverItIsEntered();
     void pinDialogSetsPin_data();
     void pinDialogSetsPin();
     void pinDialogReportsFailures_data();
@@ -913,6 +916,61 @@ void TestDeviceDialogs::pinDialogValidation()
     QTest::keyClick(edit2, Qt::Key_Delete);
     QVERIFY(!errorLabel->isVisible());
     QCOMPARE(dialog.height(), height);
+}
+
+void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("first PIN, clicked at its right end") << "pwEdit1" << "right" << false;
+    QTest::newRow("first PIN, clicked in the middle") << "pwEdit1" << "middle" << false;
+    QTest::newRow("repeated PIN, clicked at its right end") << "pwEdit2" << "right" << false;
+    QTest::newRow("repeated PIN, reached with Tab") << "pwEdit2" << "tab" << false;
+    QTest::newRow("repeated PIN shown, clicked at its right end") << "pwEdit2" << "right" << true;
+}
+
+// A click anywhere in an empty PIN edit, or the focus, puts the cursor where
+// typing enters digits; the empty edit shows its placeholder alone.
+void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, entry);
+    QFETCH(bool, shown);
+    Entry device;
+    QVERIFY(startDevice({device.bytes()}, {QByteArray()}));
+    Ovu::SetPasswordDialog dialog(m_device);
+    QVERIFY(showDialog(&dialog));
+    auto *first = dialog.findChild<QLineEdit *>(QStringLiteral("pwEdit1"));
+    auto *target = dialog.findChild<QLineEdit *>(edit);
+    QVERIFY(first && target);
+    if (shown)
+        QTest::mouseClick(dialog.findChild<QCheckBox *>(QStringLiteral("showPasswdBox")), Qt::LeftButton);
+    QCOMPARE(target->echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);
+    // Nothing typed: nothing of a mask is drawn, only the placeholder.
+    QCOMPARE(target->placeholderText(), QStringLiteral("PIN"));
+    QCOMPARE(target->text(), QString());
+    QCOMPARE(target->displayText(), QString());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-empty%1").arg(shown ? "-shown" : ""));
+
+    if (entry == QLatin1String("tab")) {
+        QTest::keyClicks(first, QStringLiteral("1234"));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(target->hasFocus());
+    } else {
+        const QPoint at = entry == QLatin1String("right") ? QPoint(target->width() - 3, target->height() / 2)
+                                                           : target->rect().center();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(target->hasFocus());
+    }
+    QCOMPARE(target->cursorPosition(), 0);
+    QTest::keyClicks(target, QStringLiteral("1234"));
+    QCOMPARE(target->text(), QStringLiteral("1234"));
+    QVERIFY(target->hasAcceptableInput());
+    QCOMPARE(target->displayText(),
+             shown ? QStringLiteral("1234") : QString(4, QChar(target->style()->styleHint(
+                                                            QStyle::SH_LineEdit_PasswordCharacter, nullptr, target))));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-typed%1").arg(shown ? "-shown" : ""));
 }
 
 void TestDeviceDialogs::pinDialogSetsPin_data()

@@ -12,10 +12,13 @@
 #include <QtTest>
 #include <memory>
 
+#include "manager/demo/demodevicecontroller.h"
 #include "manager/logging/devicelogclock.h"
 #include "manager/logging/deviceloggingwindow.h"
+#include "pxa/devices/mockdevice.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
+#include "pxl/simulation/mockdevicebuilder.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/logcapture.h"
 #include "support/monitoringpayload.h"
@@ -94,6 +97,7 @@ private slots:
     void cleanup();
 
     void recordsOfTwoDevicesOverThreeTicks();
+    void demoDevicesAreLoggedWithTheFoundOnes();
     void unwritableFileIsReportedOnce_data();
     void unwritableFileIsReportedOnce();
     void aDeviceFoundAgainKeepsItsOneDemand();
@@ -234,6 +238,65 @@ void TestDeviceLogger::recordsOfTwoDevicesOverThreeTicks()
     QCOMPARE(written.at(2),
              (QJsonObject{{"timestamp", "2026-12-14T10:00:10.250"},
                           {"devices", QJsonArray{deviceEntry("Amp 2", 0xD0000002u, {45, 50, 0, 25}, "1001")}}}));
+}
+
+// Demo devices are registered with the device manager as found ones are, and
+// logged with them in the order of their unique ids: the emulated amplifier,
+// the "DEMO Amp" and a simulated ZOR device.
+void TestDeviceLogger::demoDevicesAreLoggedWithTheFoundOnes()
+{
+    EmulatedManagerRig rig(m_registry.get(), 1, [](int, Pxa::DeviceData &, Emu::EmulatedDevice *d) {
+        d->setMonitoringPayload(0, temperatureRecord(30, 31, 32, 33, Channel4));
+    });
+    QVERIFY(rig.waitForDevices(1));
+    Pxa::Device *emulated = rig.device(2);
+    DemoDeviceController demo(m_registry.get(), rig.manager.get(), nullptr, false);
+    demo.setDemoDevicesEnabled(true);
+    Pxa::Device *demoAmp = demo.devices().front();
+    Pxl::MockDeviceBuilder builder(m_registry.get());
+    builder.setDeviceTypeId(128);
+    builder.setName(QStringLiteral("Demo Line"));
+    const std::unique_ptr<Pxa::MockDevice> line = builder.build();
+    rig.manager->addDevice(line.get());
+    QVERIFY(emulated->uniqueId() < demoAmp->uniqueId() && demoAmp->uniqueId() < line->uniqueId());
+    QSignalSpy emulatedData(emulated, &Pxa::Device::receivedMonitoringData);
+    QSignalSpy ampData(demoAmp, &Pxa::Device::receivedMonitoringData);
+
+    makeWindow(rig.manager.get());
+    const QString path = m_folder->filePath(QStringLiteral("demo.log"));
+    enterPath(path);
+    QTest::mouseClick(m_window->findChild<QPushButton *>("logButton"), Qt::LeftButton);
+    QVERIFY(m_window->isLogging());
+    // Logging asks every device, the demo ones too, for its monitoring data.
+    QTRY_VERIFY_WITH_TIMEOUT(emulatedData.size() >= 1 && ampData.size() >= 1, 10000);
+    m_clock->tick();
+    // The demo devices go offline: the next record leaves them out.
+    demo.setDemoDevicesEnabled(false);
+    line->setOnline(false);
+    m_clock->tick();
+
+    auto entry = [](const Pxa::Device *device, const QJsonArray &temperatures, const QString &bits) {
+        return QJsonObject{{"name", device->displayName()},
+                           {"uniqueId", double(device->uniqueId())},
+                           {"data", QJsonObject{{"temperatures", temperatures}, {"protected", bits}}}};
+    };
+    const QJsonArray none{-1000, -1000, -1000, -1000};
+    const QList<QJsonObject> written = records(path);
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(written.at(0).value("devices").toArray(),
+             (QJsonArray{entry(emulated, none, "0000"), entry(demoAmp, none, "0000"), entry(line.get(), none, "0000")}));
+    // The simulated amplifier reports 42 degrees on each channel and no
+    // protection; the ZOR device's monitoring has no temperatures.
+    QCOMPARE(written.at(1).value("devices").toArray(),
+             (QJsonArray{entry(emulated, {30, 31, 32, 33}, "1000"), entry(demoAmp, {42, 42, 42, 42}, "0000"),
+                         entry(line.get(), none, "0000")}));
+    QCOMPARE(written.at(2).value("devices").toArray().size(), 1);
+    QCOMPARE(written.at(2).value("devices").toArray().at(0).toObject().value("name").toString(),
+             emulated->displayName());
+    QCOMPARE(demoAmp->displayName(), QStringLiteral("DEMO Amp"));
+    QCOMPARE(line->displayName(), QStringLiteral("Demo Line"));
+    QTest::mouseClick(m_window->findChild<QPushButton *>("logButton"), Qt::LeftButton);
+    QVERIFY(!m_window->isLogging());
 }
 
 void TestDeviceLogger::unwritableFileIsReportedOnce_data()

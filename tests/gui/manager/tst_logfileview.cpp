@@ -212,9 +212,10 @@ void TestLogFileView::exportWritesTheLogFolderAsZip()
     QCOMPARE(dialog.parent.data(), &view);
     QCOMPARE(dialog.caption, QStringLiteral("Export application logs"));
     QCOMPARE(dialog.filter, QStringLiteral("zip-Archives (*.zip)"));
-    QCOMPARE(dialog.directory,
-             QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-                 .filePath(QStringLiteral("Kelvorn Halcyra - logs.zip")));
+    // The dialog starts in the user's documents folder (no user-dirs file in
+    // test mode: "Documents" in the home folder), not on the desktop or in
+    // the working folder.
+    QCOMPARE(dialog.directory, QDir::home().filePath(QStringLiteral("Documents/Kelvorn Halcyra - logs.zip")));
     QVERIFY(prompter->boxes.isEmpty());
 
     const QString archive = QDir(target.path()).filePath(QStringLiteral("support.zip"));

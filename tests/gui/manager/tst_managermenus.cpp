@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,8 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QUdpSocket>
 #include <QUrl>
 #include <QtTest>
@@ -114,6 +118,7 @@ private slots:
     void aboutShowsTheVersionsAndTheRunningQt();
     void viewApplicationLogReloadsEachTime();
     void changelogAndManualOpenTheirPages();
+    void manualBesideTheProgramHoldsTheReadmesUserSections();
     void refreshStyleReadsTheLiveStyleAgain();
     void firmwareEntriesOpenTheBatchDialogs();
     void customControllerEntriesAndTheCreateButton();
@@ -181,9 +186,10 @@ void TestManagerMenus::menusFollowTheFlagsAndTheUpdateAddress_data()
     QTest::addColumn<QStringList>("support");
 
     const QString about = QStringLiteral("About Kelvorn HalcyraMenuTest...");
-    const QStringList offline{QStringLiteral("Show Offline Devices")};
-    const QStringList viewLive{QStringLiteral("Show Offline Devices"), QStringLiteral("-"),
-                               QStringLiteral("Refresh Application Style (INCOMPLETE)")};
+    // The scenario tool comes first, apart from the device table's entry.
+    const QStringList offline{QStringLiteral("Open ORV"), QStringLiteral("-"), QStringLiteral("Show Offline Devices")};
+    const QStringList viewLive{QStringLiteral("Open ORV"), QStringLiteral("-"), QStringLiteral("Show Offline Devices"),
+                               QStringLiteral("-"), QStringLiteral("Refresh Application Style (INCOMPLETE)")};
     // The window's own controller module shows its virtual device manager.
     const QString virtualDevices = QStringLiteral("Show Virtual Device Manager");
     const QStringList help{QStringLiteral("Demo Devices"), virtualDevices, QStringLiteral("-"), about,
@@ -368,6 +374,75 @@ void TestManagerMenus::changelogAndManualOpenTheirPages()
                           QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/doc/index.htm"))}));
     QVERIFY(browser.urls.first().toString().startsWith(
         QStringLiteral("http://127.0.0.1:%1/updates/").arg(server.serverPort())));
+}
+
+// The manual that "Open Manual" opens ships beside the program: one HTML page
+// made from the README's sections for its users, none of the developers' ones.
+void TestManagerMenus::manualBesideTheProgramHoldsTheReadmesUserSections()
+{
+    // Where the entry looks, relative to the program's folder.
+    m_window = makeWindow();
+    MenusUrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "openUrl");
+    entryOf(menuOf(m_window.get(), QStringLiteral("&Help")), QStringLiteral("Open Manual"))->trigger();
+    QCOMPARE(browser.urls.size(), 1);
+    const QString relative = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(browser.urls.at(0).toLocalFile());
+    QVERIFY(!qEnvironmentVariableIsEmpty("HALCYRA_PROGRAM_DIR"));
+    const QString manual = QDir(qEnvironmentVariable("HALCYRA_PROGRAM_DIR")).filePath(relative);
+    QVERIFY2(QFileInfo(manual).isFile(), qPrintable(manual));
+
+    // The README's headings, read here on their own.
+    QFile readmeFile(qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/README.md"));
+    QVERIFY(readmeFile.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(readmeFile.readAll());
+    QStringList headings;
+    auto it = QRegularExpression(QStringLiteral("^## (.+)$"), QRegularExpression::MultilineOption).globalMatch(readme);
+    while (it.hasNext())
+        headings << it.next().captured(1);
+    const QStringList user{QStringLiteral("A first tour in demo mode"), QStringLiteral("Command-line options"),
+                           QStringLiteral("Where the program keeps its files (Linux)"),
+                           QStringLiteral("What it does not do")};
+    for (const QString &heading : user)
+        QVERIFY2(headings.contains(heading), qPrintable(heading));
+
+    QFile manualFile(manual);
+    QVERIFY(manualFile.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(manualFile.readAll());
+    QStringList sections;
+    it = QRegularExpression(QStringLiteral("<h2[^>]*>(.*?)</h2>")).globalMatch(html);
+    while (it.hasNext())
+        sections << it.next().captured(1);
+    QCOMPARE(sections, user);
+
+    // A stock HTML parser reads it without a complaint.
+    QProcess lint;
+    lint.start(QStringLiteral("/usr/bin/xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), manual});
+    QVERIFY(lint.waitForFinished(30000));
+    QCOMPARE(lint.exitCode(), 0);
+    QCOMPARE(lint.readAllStandardError(), QByteArray());
+
+    // As a browser shows it: every option of the README's table and no
+    // section of the developers.
+    QTextBrowser page;
+    page.setSearchPaths({QFileInfo(manual).absolutePath()});
+    page.setSource(QUrl::fromLocalFile(manual));
+    const QString text = page.toPlainText();
+    it = QRegularExpression(QStringLiteral("^\\| `(--[a-z_A-Z]+)"), QRegularExpression::MultilineOption).globalMatch(readme);
+    int options = 0;
+    while (it.hasNext()) {
+        const QString option = it.next().captured(1);
+        QVERIFY2(text.contains(option), qPrintable(option));
+        ++options;
+    }
+    QVERIFY(options > 0);
+    for (const QString &heading : headings) {
+        if (!user.contains(heading))
+            QVERIFY2(!text.contains(heading), qPrintable(heading));
+    }
+    page.resize(900, 1400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    SAVE_SCREENSHOT(&page, QStringLiteral("manual_page"));
 }
 
 void TestManagerMenus::refreshStyleReadsTheLiveStyleAgain()

@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -52,6 +54,14 @@ private slots:
 
 private:
     void makeWindow(bool scenario);
+    QMenu *viewMenu() const
+    {
+        for (QAction *action : m_window->menuBar()->actions()) {
+            if (action->text() == QStringLiteral("&View"))
+                return action->menu();
+        }
+        return nullptr;
+    }
     QString scenarioName() const
     {
         return m_window->scenarioState()->scenario()->value(QStringLiteral("name")).toString();
@@ -124,6 +134,23 @@ void TestManagerSystemModule::moduleWindowIsMadeOnce()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(m_window->systemWindow(), system);
     QVERIFY(system->isVisible());
+
+    // The View menu's first entry opens it too.
+    system->close();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QMenu *view = viewMenu();
+    QVERIFY(view);
+    QAction *open = view->actions().value(0);
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("Open ORV"));
+    QVERIFY(open->isVisible() && open->isEnabled());
+    view->popup(m_window->mapToGlobal(QPoint(40, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    SAVE_SCREENSHOT(view, QStringLiteral("managerwindow_view_menu"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->actionGeometry(open).center());
+    QTRY_VERIFY(system->isVisible());
+    QCOMPARE(m_window->systemWindow(), system);
 }
 
 void TestManagerSystemModule::projectFilesOpenInTheScenarioTool_data()
@@ -173,6 +200,11 @@ void TestManagerSystemModule::withoutWorkingScenarioTheModuleIsUnavailable()
     RecordingPrompterGuard prompter;
     auto *button = m_window->findChild<QPushButton *>(QStringLiteral("zorSystemButton"));
     QVERIFY(button && !button->isEnabled());
+    // The View menu names the scenario tool, but like the button it cannot open it.
+    QAction *open = viewMenu()->actions().value(0);
+    QCOMPARE(open->text(), QStringLiteral("Open ORV"));
+    QVERIFY(open->isVisible());
+    QVERIFY(!open->isEnabled());
     m_window->openSystemWindow();
     QVERIFY(!m_window->systemWindow());
     m_window->openFile(m_data->filePath(QStringLiteral("stage.hyp")));
