@@ -759,7 +759,7 @@ QString simulationTestMapAroundDiffers(Rig &rig, const QVector3D &at)
                                   float(double(points.last().z()) - double(at.z()))));
     }
     const QFuture<double> map = simulation->splValues(points);
-    if (!simulationTestSettled(map))
+    if (!SimulationTest::settled(map))
         return QStringLiteral("the map did not finish");
     QString error;
     const QVector<double> model = simulationTestModelLevels(rig.library.pistons.load(), band.frequencies, relative,
@@ -841,7 +841,7 @@ void TestSimulation::placementsFromTheFileStayWithinLimits()
         QCOMPARE(listener->placementRepairs().size(), 2);
     }
     QCOMPARE(far, logged.isEmpty() ? 0 : 1);
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const QString differs = simulationTestMapAroundDiffers(*m_rig, position);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
@@ -855,7 +855,7 @@ void TestSimulation::placementSettersStayWithinLimits()
                                           "pos_z, colour) VALUES (90, 'Seat', 0, 0, 5, 0, 1.2, '#00ff00');")));
     Pxl::LoudspeakerSystemObject *system = simulationTestFirstSystem(*m_rig);
     QVERIFY(system);
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     QTest::ignoreMessage(QtWarningMsg, "ls.pos_x 1e+308 of LS 5 lies beyond 100000 m; 100000 is used");
     QCOMPARE(system->setValue(QStringLiteral("ls.pos_x"), 1e308).toDouble(), 1e5);
     QTest::ignoreMessage(QtWarningMsg, "The value of \"ls.dir_phi\" of \"LS 5\" was refused: inf is not a number");
@@ -921,10 +921,10 @@ void TestSimulation::airFromTheFileStaysInItsRange()
     QVERIFY(m_rig->open(rows));
     QCOMPARE(m_rig->manager->scenario()->value(QStringLiteral("humidity")).toDouble(), humidity);
     QCOMPARE(m_rig->manager->scenario()->value(QStringLiteral("temperature")).toDouble(), temperature);
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     const QVector3D point(50.0f, 0.0f, 0.1f);
     const QFuture<Pxl::Simulation::Curve> curve = m_rig->simulation()->bandSpectrumCurve(point, 2);
-    QVERIFY(simulationTestSettled(curve));
+    QVERIFY(SimulationTest::settled(curve));
     const Pxl::Simulation::Curve levels = curve.result();
     QCOMPARE(levels.size(), 10);
     std::vector<double> omegas;
@@ -1210,7 +1210,7 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     for (int s = 0; s < 3; ++s)
         rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0, QStringLiteral("PA.measured"));
     QVERIFY(m_rig->open(rows));
-    QVERIFY(enableAndWait());
+    QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     const QList<Pxl::LoudspeakerSystemObject *> systems = m_rig->manager->devicesModel()->loudspeakerSystems();
     QCOMPARE(systems.size(), 3);
@@ -1223,7 +1223,7 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     };
     const auto mapEqualsFresh = [&](const QString &when) {
         const QFuture<double> map = simulation->splValues(points);
-        if (!simulationTestSettled(map) || map.isCanceled())
+        if (!SimulationTest::settled(map) || map.isCanceled())
             return QStringLiteral("%1: the map did not finish").arg(when);
         const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
                                                     simulation->frequencyBand());
