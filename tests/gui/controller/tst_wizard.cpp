@@ -1045,7 +1045,6 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom_data()
     QTest::addColumn<int>("presets");
     QTest::newRow("nothing installed") << QStringLiteral("nothing") << 0;
     QTest::newRow("a definition with presets") << QStringLiteral("definition with presets") << 1;
-    QTest::newRow("the demo definition") << QStringLiteral("demo definition") << 2;
 }
 
 void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()

@@ -348,7 +348,7 @@ void TestXoverPresetFinder::removesFromAnEmulatedDevice()
     finder.removeAction()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(finder.ui().listProdLine->model()->rowCount(), 0, 10000);
-    QCOMPARE(headOf(finder), QStringLiteral("No preset selected"));
+    QCOMPARE(headOf(finder), QStringLiteral("No speaker presets available"));
 }
 
 void TestXoverPresetFinder::pasteFollowsTheClipboard()
@@ -479,7 +479,7 @@ void TestXoverPresetFinder::worksWithoutASource()
     finder.show();
     QCOMPARE(finder.ui().listProdLine->model()->rowCount(), 0);
     finder.selectPresetKey(Key{"P", "S", "m.L"});
-    QCOMPARE(headOf(finder), QStringLiteral("No preset selected"));
+    QCOMPARE(headOf(finder), QStringLiteral("No speaker presets available"));
     QVERIFY(!finder.removeAction()->isEnabled());
 }
 
