@@ -214,7 +214,10 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, frequencies, parts, mapped]() {
         const QFuture<double> future = watcher->future();
         watcher->deleteLater();
-        if (future.isCanceled() || generation != m_generation)
+        // A map finished after a newer model came still keeps its speakers'
+        // parts (each is checked against the model before it is taken); its
+        // levels serve only the model it was made of.
+        if (future.isCanceled() || (generation != m_generation && !parts))
             return;
         KeptMap map;
         map.band = frequencies;
@@ -244,6 +247,11 @@ std::size_t Simulation::KeptMap::bytes() const
 
 void Simulation::keepMap(KeptMap map)
 {
+    // A map of an older model that finishes late never replaces a newer one.
+    for (const KeptMap &old : m_keptMaps) {
+        if (old.band == map.band && samePoints(old.points, map.points) && old.generation > map.generation)
+            return;
+    }
     map.lastUse = ++m_mapUses;
     m_keptMaps.erase(std::remove_if(m_keptMaps.begin(), m_keptMaps.end(),
                                     [&map](const KeptMap &old) {
