@@ -2,8 +2,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -36,7 +34,7 @@
 #include "scenario/window/zorsystemwindow.h"
 #include "autoeqrig.h"
 #include "support/screenroom.h"
-#include "support/pythonoracle.h"
+#include "support/autoeqfiroracle.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -398,18 +396,10 @@ void TestAutoEqPages::inputFirsFollowTheModelCurve()
     // model of the same design stays within 0.19 dB; 1024 taps smooth the
     // steep high-pass near 100 Hz a little).
     const Pxl::Orv::AutoEqCurves &curves = object->curves();
-    QJsonArray taps, model;
-    for (float tap : fir->taps())
-        taps.append(double(tap));
-    for (double value : curves.modelCurve)
-        model.append(value);
-    const QJsonObject input{{"taps", taps},     {"model", model},  {"points", int(curves.grid.pointCount)},
-                            {"rate", 48000.0}, {"from", 100.0},   {"to", 10000.0}};
-    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(
-        qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/gui/scenario/autoeq_fir_response.py"),
-        QJsonDocument(input));
-    QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
-    const double deviation = out.json.object().value("max_db").toDouble();
+    QString error;
+    const double deviation =
+        HalcyraTest::autoEqFirDeviationDb(*fir, curves.modelCurve, int(curves.grid.pointCount), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(deviation < 0.5, qPrintable(QString::number(deviation)));
 
     // Ok writes the taps, last first, into the beam's input FIR.

@@ -14,12 +14,9 @@
 #include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
-#include "support/pythonoracle.h"
+#include "support/autoeqfiroracle.h"
 #include "support/testmain.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
@@ -413,18 +410,10 @@ void TestBeamSimulation::autoEqOfALineFollowsItsProcessor()
     const arma::vec magnitudes(bell.modelCurve.data(), arma::uword(bell.modelCurve.size()));
     const Pxa::FirFilterPtr fir = Pxa::makeMinimumPhaseFir(magnitudes, bell.grid, 1024, grid);
     QVERIFY(fir);
-    QJsonArray taps, model;
-    for (float tap : fir->taps())
-        taps.append(double(tap));
-    for (double value : bell.modelCurve)
-        model.append(value);
-    const QJsonObject input{{"taps", taps},     {"model", model}, {"points", int(bell.grid.pointCount)},
-                            {"rate", 48000.0}, {"from", 100.0},  {"to", 10000.0}};
-    const HalcyraTest::PythonOracleOutput out = HalcyraTest::runPythonOracle(
-        qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/gui/scenario/autoeq_fir_response.py"),
-        QJsonDocument(input));
-    QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
-    const double deviation = out.json.object().value("max_db").toDouble();
+    QString error;
+    const double deviation =
+        HalcyraTest::autoEqFirDeviationDb(*fir, bell.modelCurve, int(bell.grid.pointCount), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(deviation < 0.5, qPrintable(QString::number(deviation)));
 }
 
