@@ -736,7 +736,7 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
                 narrow << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
         }
         LabelFit::settle(window);
-        LabelFit::collect(window, 220, &faults, narrow + LabelFit::cutCells(window));
+        LabelFit::collect(window, 220, &faults, narrow + LabelFit::cutCells(window) + LabelFit::cutControls(window));
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
     }
     VERIFY_NOTHING_CUT(faults);
@@ -812,6 +812,13 @@ void TestDesignerWindow::demoProjectDrawsItsCurves()
     };
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelNear1k() - 100.0) < 1.0, 120000);
     SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-demo-project"));
+    // Its texts are whole: the resources used of the preset status, the
+    // tables' cells.
+    QStringList faults;
+    LabelFit::collect(window, 220, &faults,
+                      LabelFit::cutCells(window)
+                          + LabelFit::cutControls(window->findChild<QWidget *>(QStringLiteral("presetStatus"))));
+    VERIFY_NOTHING_CUT(faults);
     QString reason;
     const QString before = dir.filePath(QStringLiteral("before.xml"));
     QVERIFY2(rig.manager->exportPresetXml(before, &reason), qPrintable(reason));
