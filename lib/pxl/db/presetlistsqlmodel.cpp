@@ -353,13 +353,9 @@ QMultiMap<int, Pxa::ItemGroup> PresetListSqlModel::repairAll()
         const int id = idAt(row);
         const QList<Pxa::ItemGroup> findings = m_findings.value(id);
         Pxa::DPreset *preset = m_presets[size_t(row)].get();
-        if (!preset)
+        if (findings.isEmpty() || !preset)
             continue;
-        QList<Pxa::ItemGroup> repaired = filterExistingAddresses(*preset, findings);
-        // A stored preset whose amplifier values disagree with the project's
-        // amplifier (a gain other than its channel's) is repaired like a new
-        // one, so that the prediction and the preset use the same gain.
-        repaired += repairAmplifierValues(*preset);
+        const QList<Pxa::ItemGroup> repaired = filterExistingAddresses(*preset, findings);
         for (const Pxa::ItemGroup &finding : repaired)
             fixed.insert(id, finding);
         if (!repaired.isEmpty()) {

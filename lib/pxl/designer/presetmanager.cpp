@@ -22,6 +22,8 @@
 #include "pxl/db/presetcontextdbman.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
+#include "pxl/rules/amplifierchecks.h"
+#include "pxl/rules/amplifierlevels.h"
 #include "pxl/rules/presetrepair.h"
 
 namespace {
@@ -46,7 +48,11 @@ private:
 void presetManagerRepair(Pxa::DPreset &preset)
 {
     Pxl::filterExistingAddresses(preset, preset.itemGroups());
-    Pxl::repairAmplifierValues(preset);
+    // The outputs' amplifier values (gain, maximum voltage and power, minimum
+    // impedance) follow the kinds of the amplifier's channels, so that the
+    // limiter page, the exports and the prediction use the same gain.
+    if (Pxl::amplifierCharacteristic(preset))
+        Pxl::repairPresetErrors(preset, Pxl::amplifierErrors(preset));
 }
 
 // Calls visit(address, id) for every output that names a measurement (id not 0).

@@ -5,7 +5,6 @@
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
-#include "pxl/rules/amplifierchecks.h"
 #include "pxl/rules/amplifierlevels.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/rules/outputlayout.h"
@@ -314,16 +313,6 @@ bool repairMissingReference(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addr
         }
     }
     return false;
-}
-
-QList<Pxa::ItemGroup> repairAmplifierValues(Pxa::DPreset &preset)
-{
-    QList<Pxa::ItemGroup> repaired;
-    if (!amplifierCharacteristic(preset))
-        return repaired;
-    for (const Pxa::PresetError &error : repairPresetErrors(preset, amplifierErrors(preset)))
-        repaired.append(Pxa::ItemGroup{error.code, Pxa::TIBA(error.addresses.toVector())});
-    return repaired;
 }
 
 int intValueAtOr(const Pxa::DPreset &preset, const Pxa::TIAddr &address, int defaultValue)

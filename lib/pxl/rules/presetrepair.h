@@ -25,12 +25,6 @@ bool repairMissingReference(Pxa::DPreset &preset, const QList<Pxa::TIAddr> &addr
 // fit the amplifier, 4 references to missing items); returns the findings that
 // led to a repair, in input order.
 QList<Pxa::ItemGroup> filterExistingAddresses(Pxa::DPreset &preset, const QList<Pxa::ItemGroup> &findings);
-// Brings the outputs' amplifier values (gain, maximum voltage and power,
-// minimum impedance, hardware outputs) in line with the kinds of the channels
-// of the amplifier in the preset context, so that the limiter page, the
-// exports and the prediction use the same gain; nothing without an amplifier.
-// Returns the amplifier findings that led to a repair.
-QList<Pxa::ItemGroup> repairAmplifierValues(Pxa::DPreset &preset);
 int intValueAtOr(const Pxa::DPreset &preset, const Pxa::TIAddr &address, int defaultValue);
 
 } // namespace Pxl

@@ -60,8 +60,6 @@ private slots:
     void demoProjectDrawsItsTwoWays();
     void outputsFollowTheirChannelKinds_data();
     void outputsFollowTheirChannelKinds();
-    void storedPresetsFollowTheirChannelKinds_data();
-    void storedPresetsFollowTheirChannelKinds();
     void sameRowDoesNothing();
     void scheduledWriteWaitsForFirs();
     void queuedActionsRunAfterOneWrite();
@@ -549,29 +547,6 @@ void TestPresetManager::switchingToAnotherPresetType()
 // x 10^(DAC / 20) / 1.1817), so that the limiter page and the exports (the
 // preset's values) and the prediction (the channel's gain) agree, and the
 // amplifier checks find nothing.
-// The outputs' amplifier values follow the kinds of the amplifier's
-// channels (gain in dB, DAC level in dBu per output): the items, the levels
-// the limiter page and the prediction read, and the amplifier checks agree.
-static void verifyOutputsFollowKinds(const Pxa::DPreset &preset, const QList<double> &gains,
-                                     const QList<double> &dacLevels)
-{
-    QCOMPARE(preset.childCount(TIAddr{"device"}, QStringLiteral("output")), gains.size());
-    for (int o = 0; o < gains.size(); ++o) {
-        const TIAddr output{"device", "output", o};
-        QCOMPARE(preset.value(TIAddr{output, "extgain"}).toDouble(), gains.at(o));
-        QCOMPARE(Pxl::amplifierExternalGain(preset, output), gains.at(o));
-        const double maxv = 0.7746 * std::pow(10.0, dacLevels.at(o) / 20.0) / 1.1817;
-        // The item holds volts to two decimals: within half its step, 0.02 dB.
-        QVERIFY2(std::abs(preset.value(TIAddr{output, "maxv"}).toDouble() - maxv) <= 0.005,
-                 qPrintable(QStringLiteral("out %1: %2 V").arg(o + 1).arg(preset.value(TIAddr{output, "maxv"}).toDouble())));
-        QVERIFY(std::abs(Pxl::amplifierMaxLevelDbu(preset, output) - dacLevels.at(o)) < 0.02);
-    }
-    QStringList errors;
-    for (const Pxa::PresetError &error : Pxl::amplifierErrors(preset))
-        errors << QStringLiteral("%1 %2").arg(error.code).arg(error.addresses.value(0).toString());
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
-}
-
 void TestPresetManager::outputsFollowTheirChannelKinds_data()
 {
     QTest::addColumn<int>("deviceType");
@@ -597,69 +572,22 @@ void TestPresetManager::outputsFollowTheirChannelKinds()
     const std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, false);
     for (const Pxa::DPreset *preset : {static_cast<const Pxa::DPreset *>(rig.manager->workingPreset()),
                                        static_cast<const Pxa::DPreset *>(stored.get())}) {
-        verifyOutputsFollowKinds(*preset, gains, dacLevels);
-        if (QTest::currentTestFailed())
-            return;
-    }
-}
-
-void TestPresetManager::storedPresetsFollowTheirChannelKinds_data()
-{
-    outputsFollowTheirChannelKinds_data();
-}
-
-// A project on disk whose stored preset holds amplifier values of another
-// amplifier (20 dB gain, 1 V, 100 W and 1 ohm on every output, as a file of
-// an older version may) is repaired when it is opened: its outputs follow the
-// kinds of the amplifier's channels as a new preset's do, the project says
-// that presets were adapted, and the repaired preset is what the project holds.
-void TestPresetManager::storedPresetsFollowTheirChannelKinds()
-{
-    QFETCH(int, deviceType);
-    QFETCH(QList<double>, gains);
-    QFETCH(QList<double>, dacLevels);
-
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("amplifier values.zorp"));
-    {
-        DesignerRig rig;
-        rig.manager->switchDeviceType(deviceType);
-        rig.manager->clearProject();
-        std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, true);
+        QCOMPARE(preset->childCount(TIAddr{"device"}, QStringLiteral("output")), gains.size());
         for (int o = 0; o < gains.size(); ++o) {
-            // Written on the items: no rule runs, as when a file is read.
-            for (const auto &value : {qMakePair(QStringLiteral("extgain"), 20.0), qMakePair(QStringLiteral("maxv"), 1.0),
-                                      qMakePair(QStringLiteral("maxw"), 100.0), qMakePair(QStringLiteral("impedance"), 1.0)}) {
-                const TIAddr address{"device", "output", o, value.first};
-                if (stored->exists(address))
-                    stored->item(address)->setValue(value.second);
-            }
+            const TIAddr output{"device", "output", o};
+            QCOMPARE(preset->value(TIAddr{output, "extgain"}).toDouble(), gains.at(o));
+            QCOMPARE(Pxl::amplifierExternalGain(*preset, output), gains.at(o));
+            const double maxv = 0.7746 * std::pow(10.0, dacLevels.at(o) / 20.0) / 1.1817;
+            // The item holds volts to two decimals: within half its step, 0.02 dB.
+            QVERIFY2(std::abs(preset->value(TIAddr{output, "maxv"}).toDouble() - maxv) <= 0.005,
+                     qPrintable(QStringLiteral("out %1: %2 V").arg(o + 1).arg(preset->value(TIAddr{output, "maxv"}).toDouble())));
+            QVERIFY(std::abs(Pxl::amplifierMaxLevelDbu(*preset, output) - dacLevels.at(o)) < 0.02);
         }
-        QVERIFY(!Pxl::amplifierErrors(*stored).isEmpty());
-        QVERIFY(rig.manager->presetList()->replacePreset(0, *stored));
-        bool saved = false;
-        rig.manager->saveProjectAs(path, [&] { saved = true; }, [] {});
-        QTRY_VERIFY(saved);
+        QStringList errors;
+        for (const Pxa::PresetError &error : Pxl::amplifierErrors(*preset))
+            errors << QStringLiteral("%1 %2").arg(error.code).arg(error.addresses.value(0).toString());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
     }
-
-    DesignerRig rig;
-    QVERIFY(rig.manager->loadProject(path));
-    QVERIFY(rig.manager->finishProjectLoad());
-    const std::unique_ptr<Pxa::DPreset> stored = rig.manager->presetCopyAt(0, false);
-    for (const Pxa::DPreset *preset : {static_cast<const Pxa::DPreset *>(rig.manager->workingPreset()),
-                                       static_cast<const Pxa::DPreset *>(stored.get())}) {
-        verifyOutputsFollowKinds(*preset, gains, dacLevels);
-        if (QTest::currentTestFailed())
-            return;
-    }
-    // The project holds the repaired preset: saved and opened again, nothing
-    // is left to repair.
-    const QString copy = folder.filePath(QStringLiteral("repaired.zorp"));
-    bool saved = false;
-    rig.manager->saveProjectAs(copy, [&] { saved = true; }, [] {});
-    QTRY_VERIFY(saved);
-    QVERIFY(rig.manager->loadProject(copy));
-    QVERIFY(!rig.manager->finishProjectLoad());
 }
 
 // The demo project that ships beside the program, made from its two SQL
