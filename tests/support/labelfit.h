@@ -1,7 +1,8 @@
 #pragma once
 
 // Checks of what a shown window draws: no text of a label, button, group box
-// title, tab, table header or spin box is cut (wider than the space its
+// title, tab, table header or spin box is cut (and, where a window asks,
+// of a table's cells, combo boxes and progress bars) (wider than the space its
 // widget has on screen, clipped by the widgets around it, as in a scroll
 // area's viewport) and every plot canvas has a minimum width. The window
 // tests run them on the windows whose screenshots they save, at the
@@ -14,20 +15,27 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QIcon>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QToolButton>
 #include <QWidget>
 #include <QtTest/QtTest>
@@ -195,14 +203,37 @@ inline void checkHeader(const QHeaderView *header, QStringList *cut)
     }
 }
 
-// The cells of a table (cutCells): each shown text with the delegate's margins on both
-// sides (the focus frame's margin and a pixel) fits its column.
+// The width in which a view item draws a line of text, as the style lays it
+// out (a fraction of a pixel counts).
+inline double naturalTextWidth(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    double width = 0.0;
+    if (line.isValid()) {
+        line.setLineWidth(1.0e6);
+        width = line.naturalTextWidth();
+    }
+    layout.endLayout();
+    return width;
+}
+
+// The cells of a table (cutCells): each shown text fits its column as the
+// table's style draws it. The style measures the cell's contents (the text as
+// the delegate shows it, check box, icon, its text margins and, under a style
+// sheet, the item's border and padding), whatever size hint the model gives;
+// the column also holds the grid line. The style elides a text that is wider
+// than the room its margins leave.
 inline void checkTableCells(const QTableView *table, QStringList *cut)
 {
     const QAbstractItemModel *model = table->model();
     if (!model)
         return;
-    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int grid = table->showGrid() ? 1 : 0;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (table->isRowHidden(row))
             continue;
@@ -211,20 +242,100 @@ inline void checkTableCells(const QTableView *table, QStringList *cut)
                 continue;
             const QModelIndex index = model->index(row, column);
             const QVariant display = index.data(Qt::DisplayRole);
-            const QString text = display.toString();
             // A flag is drawn as a check box, not as its text.
-            if (text.isEmpty() || display.userType() == QMetaType::Bool || table->indexWidget(index))
+            if (display.toString().isEmpty() || display.userType() == QMetaType::Bool || table->indexWidget(index))
                 continue;
+            QStyleOptionViewItem option;
+            option.initFrom(table);
+            option.widget = table;
+            option.rect = table->visualRect(index);
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
-            int needed = metrics.horizontalAdvance(text) + margin;
-            if (index.data(Qt::CheckStateRole).isValid())
-                needed += table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table) + margin;
-            const int has = table->columnWidth(column);
-            if (needed > has)
-                cut->append(describe(table, QStringLiteral("row %1: %2").arg(row).arg(text), needed, has));
+            option.font = font.canConvert<QFont>() ? font.value<QFont>() : table->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            option.features = QStyleOptionViewItem::HasDisplay;
+            const auto *styled = qobject_cast<const QStyledItemDelegate *>(table->itemDelegate(index));
+            option.text = styled ? styled->displayText(display, table->locale()) : display.toString();
+            const QVariant alignment = index.data(Qt::TextAlignmentRole);
+            option.displayAlignment =
+                alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+            const QVariant check = index.data(Qt::CheckStateRole);
+            if (check.isValid()) {
+                option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                option.checkState = Qt::CheckState(check.toInt());
+            }
+            const QVariant decoration = index.data(Qt::DecorationRole);
+            if (decoration.canConvert<QIcon>() && !decoration.value<QIcon>().isNull()) {
+                option.features |= QStyleOptionViewItem::HasDecoration;
+                option.icon = decoration.value<QIcon>();
+                option.decorationSize = table->iconSize().isValid()
+                    ? table->iconSize()
+                    : QSize(table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table),
+                            table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table));
+            }
+            const QSize contents =
+                table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
+            const double text = naturalTextWidth(option.text, option.font);
+            const int margins = contents.width() - int(std::ceil(text));
+            const int has = table->columnWidth(column) - grid - margins;
+            if (text > has)
+                cut->append(describe(table, QStringLiteral("row %1: %2").arg(row).arg(option.text),
+                                     contents.width() + grid, table->columnWidth(column)));
         }
     }
+}
+
+// A combo box's current text fits the field its style draws it in (beside
+// the arrow, inside the frame). An editable combo box scrolls its text.
+inline void checkComboBox(const QComboBox *combo, QStringList *cut)
+{
+    const QString text = combo->currentText();
+    if (text.isEmpty() || combo->isEditable())
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.frame = combo->hasFrame();
+    option.currentText = text;
+    option.currentIcon = combo->itemIcon(combo->currentIndex());
+    option.iconSize = combo->iconSize();
+    option.subControls = QStyle::SC_All;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    // The label is drawn a pixel inside the field, after its icon.
+    int needed = combo->fontMetrics().horizontalAdvance(text) + 2;
+    if (!option.currentIcon.isNull())
+        needed += option.iconSize.width() + 4;
+    const int has = std::min(field.width(), visibleWidth(combo) - (combo->width() - field.width()));
+    if (needed > has)
+        cut->append(describe(combo, text, needed, has));
+}
+
+// A progress bar's text fits the label rectangle its style draws it in.
+inline void checkProgressBar(const QProgressBar *bar, QStringList *cut)
+{
+    const QString text = bar->text();
+    if (!bar->isTextVisible() || text.isEmpty() || bar->orientation() != Qt::Horizontal)
+        return;
+    QStyleOptionProgressBar option;
+    option.initFrom(bar);
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.progress = bar->value();
+    option.text = text;
+    option.textAlignment = bar->alignment();
+    option.textVisible = true;
+    option.state |= QStyle::State_Horizontal;
+    // The style places the label over the bar (a style sheet's label rect
+    // is the text's own, centred, and may reach beyond the bar); what lies
+    // outside the bar's contents is not drawn.
+    const QRect label = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, bar);
+    QRect contents = bar->style()->subElementRect(QStyle::SE_ProgressBarContents, &option, bar);
+    if (!contents.isValid())
+        contents = bar->rect();
+    const int needed = bar->fontMetrics().horizontalAdvance(text);
+    const int has = std::min({label.intersected(contents).width(), needed,
+                              visibleWidth(bar) - (bar->width() - contents.width())});
+    if (needed > has)
+        cut->append(describe(bar, text, needed, has));
 }
 
 // Every visible text of the window that is cut, described; empty when all
@@ -260,6 +371,22 @@ inline QStringList cutCells(const QWidget *window)
     for (const QTableView *table : window->findChildren<QTableView *>()) {
         if (table->isVisible() && table->width() > 0)
             checkTableCells(table, &cut);
+    }
+    return cut;
+}
+
+// Every text of a visible combo box or progress bar that is cut, described
+// (the windows whose controls are meant to show their texts whole ask for it).
+inline QStringList cutControls(const QWidget *window)
+{
+    QStringList cut;
+    for (const QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->width() <= 0)
+            continue;
+        if (auto *combo = qobject_cast<const QComboBox *>(widget))
+            checkComboBox(combo, &cut);
+        else if (auto *bar = qobject_cast<const QProgressBar *>(widget))
+            checkProgressBar(bar, &cut);
     }
     return cut;
 }

@@ -19,6 +19,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -223,11 +224,18 @@ void EqEditor::applyColumnProportions()
         // A column is never narrower than its widest cell text ("-12.5 dB")
         // either, with the item margins on both sides.
         int minimum = title.isEmpty() ? 0 : header->fontMetrics().horizontalAdvance(title) + 12;
-        // What the item delegate asks for under the table's style sheet.
+        // What the model asks for, and what the table's style draws: the
+        // cell's text as the delegate shows it, with the style's text margins,
+        // the item's border of the table's style sheet and the grid line.
         QStyleOptionViewItem option;
         option.initFrom(m_table->viewport());
+        option.widget = m_table;
         option.font = m_table->font();
         option.fontMetrics = m_table->fontMetrics();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        const auto *delegate = qobject_cast<const QStyledItemDelegate *>(m_table->itemDelegate());
+        const int grid = m_table->showGrid() ? 1 : 0;
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex cell = model->index(row, i);
             if (const QWidget *widget = m_table->indexWidget(cell))
@@ -235,10 +243,10 @@ void EqEditor::applyColumnProportions()
             const QVariant text = cell.data(Qt::DisplayRole);
             if (text.userType() == QMetaType::Bool || text.toString().isEmpty())
                 continue;
-            const int cellMargin =
-                2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
-            minimum = std::max({minimum, m_table->fontMetrics().horizontalAdvance(text.toString()) + cellMargin,
-                                m_table->itemDelegate(cell)->sizeHint(option, cell).width()});
+            option.text = delegate ? delegate->displayText(text, m_table->locale()) : text.toString();
+            const int drawn =
+                m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table).width() + grid;
+            minimum = std::max({minimum, drawn, m_table->itemDelegate(cell)->sizeHint(option, cell).width()});
         }
         const int share = header->isSectionHidden(i) ? 0 : int(std::floor(width * m_proportions.at(i) + 0.5));
         minima.append(header->isSectionHidden(i) ? 0 : minimum);

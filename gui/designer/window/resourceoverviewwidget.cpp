@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "common/tables/windowstylesheets.h"
+#include "common/utils/uiscaler.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/designer/presetmanager.h"
@@ -61,11 +62,12 @@ ResourceOverviewWidget::ResourceOverviewWidget(PresetManager *presetManager, QWi
     grid->addWidget(m_biquadsBar, 3, 1);
     grid->addWidget(m_inputsLabel, 4, 0);
     grid->addWidget(m_inputsBar, 4, 1);
-    // In the narrow left column the labels keep their text; the bars, whose
-    // hint is wider than their "used / total", give way.
-    for (QWidget *bar : {static_cast<QWidget *>(m_delayBar), static_cast<QWidget *>(m_firTapsBar),
-                         static_cast<QWidget *>(m_biquadsBar), static_cast<QWidget *>(m_inputsBar)})
-        bar->setMinimumWidth(bar->fontMetrics().horizontalAdvance(QStringLiteral("0 / 0000")));
+    // In the narrow left column the labels keep their text, and the bars get
+    // the rest for their "used / total" ("1024 / 2048"): narrow margins and
+    // spacing, and each bar at least as wide as its text (showResource).
+    const QMargins margins = grid->contentsMargins();
+    grid->setContentsMargins(PxaGui::px(2), margins.top(), PxaGui::px(2), margins.bottom());
+    grid->setHorizontalSpacing(PxaGui::px(4));
     for (int row = 1; row < grid->rowCount(); ++row) {
         if (QLayoutItem *item = grid->itemAtPosition(row, 0))
             item->widget()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -138,6 +140,8 @@ void ResourceOverviewWidget::showResource(QProgressBar *bar, int used, int capac
     }
     bar->setFormat(capacity == INT_MAX ? QStringLiteral("%1").arg(used)
                                        : QStringLiteral("%1 / %2").arg(used).arg(capacity));
+    // The text and the bar's frame of a pixel on either side.
+    bar->setMinimumWidth(bar->fontMetrics().horizontalAdvance(bar->text()) + 2);
 }
 
 QString ResourceOverviewWidget::violationsHtml(const QList<Pxa::ItemGroup> &report, bool duplicateIds)

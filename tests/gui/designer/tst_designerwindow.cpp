@@ -736,7 +736,7 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
                 narrow << QStringLiteral("%1 %2 px wide").arg(QLatin1String(name)).arg(plot->canvas()->width());
         }
         LabelFit::settle(window);
-        LabelFit::collect(window, 220, &faults, narrow + LabelFit::cutCells(window));
+        LabelFit::collect(window, 220, &faults, narrow + LabelFit::cutCells(window) + LabelFit::cutControls(window));
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-default-%1-tab%2").arg(tag).arg(i));
     }
     VERIFY_NOTHING_CUT(faults);
@@ -766,20 +766,41 @@ void TestDesignerWindow::noValueTurnsUnderAPassingWheel()
     QVERIFY2(turned.isEmpty(), qPrintable(turned.join(QStringLiteral("\n"))));
 }
 
-// The demo project of the README's tour, made from its two SQL scripts: its
-// "Total" lies in the amplitude plot from the start, near the preset's
-// target level of 100 dB at 1 kHz (the master EQ has no band there).
+// The demo project of the README's tour, made from its two SQL scripts and
+// opened as a user opens it (File > Open Project...): it opens unmodified,
+// without a box, its "Total" lies in the amplitude plot near the preset's
+// target level of 100 dB at 1 kHz (the master EQ has no band there), and
+// saved under another name and opened again it is the same project, again
+// unmodified.
 void TestDesignerWindow::demoProjectDrawsItsCurves()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo-line.zorp"));
     QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
+    RecordingPrompterGuard prompter;
     DesignerWindowRig rig;
-    QVERIFY(rig.manager->loadProject(path));
-    rig.manager->finishProjectLoad();
     ZorDeveloperWindow *window = rig.open();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *openAction = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
+    QVERIFY(openAction);
+    const auto open = [&](const QString &file, const QString &title) {
+        prompter->fileAnswer = file;
+        prompter->boxes.clear();
+        openAction->trigger();
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+        QCOMPARE(window->projectManagement()->projectFileName(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(rig.manager->workingPresetName(), QStringLiteral("Demo 2-Way"));
+        // Computing the crossover FIRs and curves changes nothing of the project.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager->signalFlow()->allFirsComplete(), 120000);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->projectManagement()->projectDirty());
+        QVERIFY(!rig.manager->isWorkingPresetDirty());
+        QCOMPARE(window->windowTitle(), title);
+    };
+    open(path, QStringLiteral("demo-line - %1 Designer").arg(QCoreApplication::applicationName()));
+    if (QTest::currentTestFailed())
+        return;
     const Pxl::FullCurveId total(Pxl::FullCurveId::Net, 0, 0);
     const auto levelNear1k = [window, &total]() {
         const QwtPlotCurve *curve = window->plotGroup()->amplitudePlot()->curve(total);
@@ -791,6 +812,34 @@ void TestDesignerWindow::demoProjectDrawsItsCurves()
     };
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelNear1k() - 100.0) < 1.0, 120000);
     SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-demo-project"));
+    // Its texts are whole: the resources used of the preset status, the
+    // tables' cells.
+    QStringList faults;
+    LabelFit::collect(window, 220, &faults,
+                      LabelFit::cutCells(window)
+                          + LabelFit::cutControls(window->findChild<QWidget *>(QStringLiteral("presetStatus"))));
+    VERIFY_NOTHING_CUT(faults);
+    QString reason;
+    const QString before = dir.filePath(QStringLiteral("before.xml"));
+    QVERIFY2(rig.manager->exportPresetXml(before, &reason), qPrintable(reason));
+
+    const QString copy = dir.filePath(QStringLiteral("demo copy.zorp"));
+    prompter->fileAnswer = copy;
+    window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QTRY_COMPARE(window->projectManagement()->projectFileName(), QFileInfo(copy).absoluteFilePath());
+    QVERIFY(!window->projectManagement()->projectDirty());
+    window->findChild<QAction *>(QStringLiteral("newProjectAction"))->trigger();
+    QVERIFY(rig.manager->workingPresetName() != QStringLiteral("Demo 2-Way"));
+    open(copy, QStringLiteral("demo copy - %1 Designer").arg(QCoreApplication::applicationName()));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(levelNear1k() - 100.0) < 1.0, 120000);
+    const QString after = dir.filePath(QStringLiteral("after.xml"));
+    QVERIFY2(rig.manager->exportPresetXml(after, &reason), qPrintable(reason));
+    QFile first(before);
+    QFile second(after);
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), first.readAll());
 }
 
 // The window opens within the room its screen has (the screen less its task

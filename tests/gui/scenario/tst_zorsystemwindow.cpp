@@ -70,6 +70,7 @@
 #include "support/screenroom.h"
 #include "support/screenshots.h"
 #include "support/labelfit.h"
+#include "support/logcapture.h"
 #include "common/style/applicationstyle.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "support/selectiongroup.h"
@@ -381,10 +382,10 @@ void TestZorSystemWindow::refusedValueIsShown()
 // A listener that does not exist, chosen for the auto-EQ: the database
 // refuses it ("FOREIGN KEY constraint failed"). Its box is the one place that
 // names it; Ctrl+S still saves what the database holds, the project keeps its
-// file, and the auto-EQ shows the stored listener again.
+// file, and the auto-EQ shows the stored listener again. Later saves, Save
+// and Save As, succeed without a box.
 void TestZorSystemWindow::refusedValueHoldsBackNoSave()
 {
-    QSKIP("After the merge the refused listener no longer reaches the database's check in this window; to be looked at");
     Rig rig(m_registry.get());
     QVERIFY(rig.ok());
     ZorSystemWindow window(services(rig));
@@ -397,15 +398,26 @@ void TestZorSystemWindow::refusedValueHoldsBackNoSave()
     Pxl::AbstractPersistentObject *autoEq = rig.scenario->autoEqsModel()->objectAt(0);
     QVERIFY(autoEq);
     const QVariant stored = autoEq->value(QStringLiteral("listener_object_id"));
+    QVERIFY(stored.toInt() != 999);
     rig.rename(QStringLiteral("Hall"));
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("FOREIGN KEY constraint failed")));
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("FOREIGN KEY constraint failed")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("Saving without the refused values of %1").arg(autoEq->name())));
-    autoEq->setValue(QStringLiteral("listener_object_id"), 999);
-    rig.prompter->boxes.clear();
-    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(rig.prompter->boxes.size(), 1);
+    QStringList logged;
+    {
+        // How many write attempts meet the refusal (a timed write-back, the
+        // save's) is the write-back's affair; each is logged with the
+        // database's reason.
+        const LogCapture log;
+        autoEq->setValue(QStringLiteral("listener_object_id"), 999);
+        rig.prompter->boxes.clear();
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(rig.prompter->boxes.size(), 1);
+        logged = log.lines();
+    }
+    const QStringList refusals = logged.filter(QStringLiteral("FOREIGN KEY constraint failed"));
+    QVERIFY2(!refusals.isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
+    for (const QString &line : refusals)
+        QVERIFY2(line.startsWith(QStringLiteral("critical: DB transaction failed: UPDATE auto_eq SET ")), qPrintable(line));
+    QCOMPARE(logged.filter(QStringLiteral("Saving without the refused values of")),
+             QStringList{QStringLiteral("warning: Saving without the refused values of %1").arg(autoEq->name())});
     QCOMPARE(rig.prompter->boxes.first().title, QStringLiteral("Value Not Stored"));
     QVERIFY2(rig.prompter->boxes.first().text.startsWith(
                  QStringLiteral("The values of \"%1\" (auto_eq %2) could not be stored: ")
@@ -416,11 +428,23 @@ void TestZorSystemWindow::refusedValueHoldsBackNoSave()
     QCOMPARE(window.windowTitle(), QStringLiteral("stage - ORV"));
     QCOMPARE(Rig::storedName(file), QStringLiteral("Hall"));
     QCOMPARE(autoEq->value(QStringLiteral("listener_object_id")), stored);
+    QCOMPARE(ScenarioFiles::shell(file, QStringLiteral("SELECT listener_object_id FROM auto_eq WHERE id = %1;")
+                                            .arg(autoEq->id()))
+                 .trimmed(),
+             stored.toString());
     window.grab().save(screenshotPath(QStringLiteral("zorsystemwindow_saved_without_refused_value")));
-    // The next save names it no more.
+    // The next saves name it no more.
     rig.rename(QStringLiteral("Hall 2"));
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(rig.prompter->boxes.size(), 1);
+    QCOMPARE(Rig::storedName(file), QStringLiteral("Hall 2"));
+    const QString copy = rig.path(QStringLiteral("stage copy.hyp"));
+    rig.prompter->fileAnswer = copy;
+    rig.rename(QStringLiteral("Hall 3"));
+    window.findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QCOMPARE(rig.prompter->boxes.size(), 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("stage copy - ORV"));
+    QCOMPARE(Rig::storedName(copy), QStringLiteral("Hall 3"));
     QCOMPARE(Rig::storedName(file), QStringLiteral("Hall 2"));
 }
 
