@@ -158,8 +158,31 @@ def load_commands(build, root):
     return commands
 
 
-def header_command(commands, header):
-    """The flags of a source beside the header, or nearest above it."""
+def include_index(root):
+    """What every file of the tree includes: the spelled name to the files."""
+    spelled = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
+    index = {}
+    for path in all_files(root):
+        try:
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    m = spelled.match(line)
+                    if m:
+                        index.setdefault(m.group(1), set()).add(path)
+        except OSError:
+            continue
+    return index
+
+
+def header_command(commands, header, index):
+    """The flags of a source that includes the header (test support headers
+    are built with the flags of the tests that use them), else of a source
+    beside the header, or nearest above it."""
+    rest = header.split("/", 1)[1]
+    users = index.get(rest, set()) | index.get(os.path.basename(header), set())
+    for includer in sorted(users):
+        if includer in commands and includer != header:
+            return commands[includer]
     folder = os.path.dirname(header)
     while folder:
         beside = sorted(s for s in commands if os.path.dirname(s) == folder)
@@ -169,9 +192,9 @@ def header_command(commands, header):
     return None
 
 
-def check(root, commands, path, clang):
+def check(root, commands, index, path, clang):
     if path.endswith(".h"):
-        record = header_command(commands, path)
+        record = header_command(commands, path, index)
         if record is None:
             return path, None
         directory, compiler, flags = record
@@ -217,10 +240,11 @@ def main():
         files = sorted(set(changed) | includers(root, [f for f in changed if f.endswith(".h")]))
         what = "the files changed since %s and the includers of changed headers" % (base[:12] if base else "nothing")
 
+    index = include_index(root)
     failed = []
     unbuilt = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for path, outcome in pool.map(lambda p: check(root, commands, p, args.clang), files):
+        for path, outcome in pool.map(lambda p: check(root, commands, index, p, args.clang), files):
             if outcome is None:
                 unbuilt.append(path)
             elif outcome[0] != 0:
