@@ -49,7 +49,7 @@ inline QStringList boxesTurnedWithoutFocus(QWidget *root)
         boxes.append(w);
     QStringList turned;
     for (const QPointer<QWidget> &w : qAsConst(boxes)) {
-        if (!w || !qobject_cast<QAbstractSpinBox *>(w) && !qobject_cast<QComboBox *>(w))
+        if (!w || (!qobject_cast<QAbstractSpinBox *>(w) && !qobject_cast<QComboBox *>(w)))
             continue;
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();

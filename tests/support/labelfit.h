@@ -94,7 +94,7 @@ inline QString describe(const QWidget *widget, const QString &text, int needed, 
 inline void checkLabel(const QLabel *label, QStringList *cut)
 {
     const QString text = label->text();
-    if (text.isEmpty() || label->pixmap() || label->movie())
+    if (text.isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie())
         return;
     const QRect contents = label->contentsRect();
     const int frame = label->width() - contents.width();

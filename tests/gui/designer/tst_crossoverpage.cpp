@@ -265,7 +265,7 @@ void TestCrossoverPage::measurementWarning()
     auto *warning = xoverTestChild<QLabel>(&page, QStringLiteral("measurementWarning"));
     QCOMPARE(warning->toolTip(), QStringLiteral("For speaker compensation to work,\nplease choose a measurement for "
                                                 "each output."));
-    QVERIFY(warning->pixmap() && !warning->pixmap()->isNull());
+    QVERIFY(!warning->pixmap(Qt::ReturnByValue).isNull());
     preset->setValue(xoverTestOutput(0, "measurement-id"), 0);
     preset->setValue(xoverTestOutput(1, "measurement-id"), 0);
     preset->setValue(xoverTestType, 1);
