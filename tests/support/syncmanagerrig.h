@@ -39,6 +39,7 @@ public:
             onFailure();
     }
     const Pxa::PresetDescription *presetDescription() const override { return nullptr; }
+    Pxa::DPreset *livePreset() const override { return nullptr; }
     QVector<int> syncCategories() const override { return categories; }
     QString newUserPresetName() const override { return QString(); }
     Pxa::AbstractRequest *saveAsUserPreset(const QString &) override { return nullptr; }

@@ -158,29 +158,40 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
     addEqAction_->setObjectName(QStringLiteral("addEqAction"));
     setUpForm();
     connector->setBaseAddress(channelAddress_);
+    ui->bodyLayout->setContentsMargins(PxaGui::px(10), PxaGui::px(10), 0, PxaGui::px(10));
+    const CopyPasteActions actions = setUpChannelMenu();
+    setUpEqView(watcher);
+    setUpChannelControls();
+    bindChannelValues();
+    setUpCopyPaste(actions);
+    connectSignals();
+
+    refreshFromSignal();
+    updateEqBypassLook();
+    ui->delayEditor->setProperty("isBypass", !ui->delayCheckBox->isChecked());
+}
+
+// The channel's menu, its copy button and the add-EQ button.
+TabLogicalChannel::CopyPasteActions TabLogicalChannel::setUpChannelMenu()
+{
     Form &f = *ui;
-
-    f.bodyLayout->setContentsMargins(PxaGui::px(10), PxaGui::px(10), 0, PxaGui::px(10));
-
-    // The channel's menu and its copy action.
     f.settingsButton->setIcon(styleIcon("gear32"));
     f.settingsButton->setFixedSize(PxaGui::UiScaler::size(QSize(21, 21)));
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("channelMenu"));
-    QAction *copyAction = nullptr;
-    QAction *pasteAction = nullptr;
+    CopyPasteActions actions;
     if (actionManager) {
         menu->addActions(actionManager->menuActions(channelAddress_));
-        copyAction = actionManager->copyAction(channelAddress_);
-        pasteAction = actionManager->pasteAction(channelAddress_);
+        actions.copy = actionManager->copyAction(channelAddress_);
+        actions.paste = actionManager->pasteAction(channelAddress_);
     }
     f.settingsButton->setMenu(menu);
     // The icon set has no copy symbol; the sheet of paper stands for it.
     f.copyButton->setIcon(styleIcon("linedpaper32"));
     f.copyButton->setFixedSize(PxaGui::UiScaler::size(QSize(21, 21)));
-    if (copyAction) {
-        f.copyButton->setToolTip(copyAction->text());
-        connect(f.copyButton, &QPushButton::clicked, copyAction, &QAction::trigger);
+    if (actions.copy) {
+        f.copyButton->setToolTip(actions.copy->text());
+        connect(f.copyButton, &QPushButton::clicked, actions.copy, &QAction::trigger);
     } else {
         f.copyButton->setEnabled(false);
     }
@@ -188,7 +199,14 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
     f.addEqButton->setToolTip(addEqAction_->text());
     f.addEqButton->setFixedHeight(PxaGui::px(160));
     f.eqTableView->setFixedHeight(PxaGui::px(160));
+    return actions;
+}
 
+// The EQ plot with the controls laid over its canvas, the EQ table and the
+// output meters.
+void TabLogicalChannel::setUpEqView(Pxl::Cus::DeviceWatcher *watcher)
+{
+    Form &f = *ui;
     // Controls laid over the plot canvas.
     auto *phaseControl = new PlotControl(f.eqGui->canvas());
     phaseControl->setObjectName(QStringLiteral("phaseControl"));
@@ -224,6 +242,18 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
         f.eqGui->axisWidget(axis)->setToolTip(f.eqGui->axisTitle(axis).text());
         f.eqGui->setAxisTitle(axis, QString());
     }
+    f.eqGui->axisWidget(QwtPlot::yLeft)->installEventFilter(this);
+    f.eqGui->setForcePhaseAxis(true);
+    f.eqGui->addAction(addEqAction_);
+    f.eqGui->setMinimumHeight(PxaGui::px(100));
+    f.eqGui->setMode(3);
+    f.eqGui->setWatcher(watcher);
+}
+
+// The look of the delay, mute, colour, gain and meter controls.
+void TabLogicalChannel::setUpChannelControls()
+{
+    Form &f = *ui;
     f.delayEditor->setUnits({PxaGui::Delay192Editor::Unit::Ms, PxaGui::Delay192Editor::Unit::M,
                              PxaGui::Delay192Editor::Unit::Ft, PxaGui::Delay192Editor::Unit::SamplesCurrent});
 
@@ -244,7 +274,24 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
     f.chanFooter->setChannel(channelAddress_, true);
     f.chanFooter->setFixedHeight(PxaGui::px(24));
 
-    // Bindings to the channel's values.
+    f.inputMeter->setScaleRange(-60.0, 0.0, 7);
+    f.inputMeter->setScaleDraw(new PxaGui::DecibelScaleDraw(true, QColor(170, 170, 170)));
+    f.inputMeter->setWidth(PxaGui::px(21));
+    f.inputMeter->setFixedWidth(PxaGui::px(62));
+    if (GlobalStyleParams *params = GlobalStyleParams::instance())
+        f.inputMeter->setCornerRadius(PxaGui::px(params->defaultCornerRadius()));
+    f.inputMeter->setContentsMargins(0, 0, PxaGui::px(5), 0);
+
+    f.muteButton->setFixedSize(PxaGui::UiScaler::size(QSize(21, 21)));
+    f.actionButtonLayout->setSpacing(PxaGui::px(2));
+    f.underEqTable->setSpacing(PxaGui::px(10));
+}
+
+// The controls bound to the channel's values, those a custom controller may
+// hold, and the channel name with the device's rules for names.
+void TabLogicalChannel::bindChannelValues()
+{
+    Form &f = *ui;
     connector->connectWidget(f.gainBox, Pxa::TIAddr{"gain"});
     connector->connectWidget(f.gainSlider, Pxa::TIAddr{"gain"});
     connector->setConverters(
@@ -261,13 +308,6 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
                        static_cast<QWidget *>(f.delayEditor)})
         connector->connectRange(w);
 
-    f.eqGui->axisWidget(QwtPlot::yLeft)->installEventFilter(this);
-    f.eqGui->setForcePhaseAxis(true);
-    f.eqGui->addAction(addEqAction_);
-    f.eqGui->setMinimumHeight(PxaGui::px(100));
-    f.eqGui->setMode(3);
-    f.eqGui->setWatcher(watcher);
-
     if (cusConConnector) {
         cusConConnector->registerGainSlider(f.gainSlider, channelAddress_);
         cusConConnector->registerMuteWidget(f.muteButton, channelAddress_);
@@ -279,26 +319,18 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
     f.nameEdit->setValidator(validator);
     PxaGui::enableValidationStyling(f.nameEdit);
     connector->connectWidget(f.nameEdit, Pxa::TIAddr{"name"});
+}
 
-    f.inputMeter->setScaleRange(-60.0, 0.0, 7);
-    f.inputMeter->setScaleDraw(new PxaGui::DecibelScaleDraw(true, QColor(170, 170, 170)));
-    f.inputMeter->setWidth(PxaGui::px(21));
-    f.inputMeter->setFixedWidth(PxaGui::px(62));
-    if (GlobalStyleParams *params = GlobalStyleParams::instance())
-        f.inputMeter->setCornerRadius(PxaGui::px(params->defaultCornerRadius()));
-    f.inputMeter->setContentsMargins(0, 0, PxaGui::px(5), 0);
-
-    f.muteButton->setFixedSize(PxaGui::UiScaler::size(QSize(21, 21)));
-    f.actionButtonLayout->setSpacing(PxaGui::px(2));
-    f.underEqTable->setSpacing(PxaGui::px(10));
-
-    // Copy and paste keys, for the page and everything on it.
+// Copy and paste keys, for the page and everything on it, and the notice a
+// copy shows.
+void TabLogicalChannel::setUpCopyPaste(const CopyPasteActions &actions)
+{
     auto *copyShortcut = new QShortcut(QKeySequence::Copy, this);
     copyShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     auto *pasteShortcut = new QShortcut(QKeySequence::Paste, this);
     pasteShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    const QPointer<QAction> copyGuard(copyAction);
-    const QPointer<QAction> pasteGuard(pasteAction);
+    const QPointer<QAction> copyGuard(actions.copy);
+    const QPointer<QAction> pasteGuard(actions.paste);
     connect(copyShortcut, &QShortcut::activated, this, [copyGuard]() {
         if (copyGuard && copyGuard->isEnabled())
             copyGuard->trigger();
@@ -318,14 +350,8 @@ TabLogicalChannel::TabLogicalChannel(Pxa::DPreset *preset, Pxl::SyncManagerAmp2 
     toastAnimation_->setKeyValueAt(1.0, 0.0);
     toastAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(toastAnimation_, &QPropertyAnimation::finished, toast_, &QWidget::hide);
-    if (copyAction)
-        connect(copyAction, &QAction::triggered, this, &TabLogicalChannel::showToast);
-
-    connectSignals();
-
-    refreshFromSignal();
-    updateEqBypassLook();
-    f.delayEditor->setProperty("isBypass", !f.delayCheckBox->isChecked());
+    if (actions.copy)
+        connect(actions.copy, &QAction::triggered, this, &TabLogicalChannel::showToast);
 }
 
 TabLogicalChannel::~TabLogicalChannel() = default;

@@ -80,8 +80,20 @@ protected:
 
 private:
     struct Form;
+    // The actions of the channel's menu that the copy button and keys trigger (null without them).
+    struct CopyPasteActions
+    {
+        QAction *copy = nullptr;
+        QAction *paste = nullptr;
+    };
 
     void setUpForm();
+    // The parts of the page, made in this order by the constructor.
+    CopyPasteActions setUpChannelMenu();
+    void setUpEqView(Pxl::Cus::DeviceWatcher *watcher);
+    void setUpChannelControls();
+    void bindChannelValues();
+    void setUpCopyPaste(const CopyPasteActions &actions);
     void connectSignals();
     bool channelExists() const;
     // refresh for the preset's signals: a failure is logged, not thrown.

@@ -36,6 +36,19 @@ QWidget *openDialog(QDialog *dialog)
     return dialog;
 }
 
+// The windows of this controller are made for the second-generation amplifier's
+// sync manager: null for any other.
+Pxl::SyncManagerAmp2 *secondGenerationManager(QObject *syncManager)
+{
+    return qobject_cast<Pxl::SyncManagerAmp2 *>(syncManager);
+}
+
+// The sync manager of a found second-generation amplifier; null for any other device.
+Pxl::SyncManagerAmp2 *secondGenerationManager(Pxl::DeviceManager *deviceManager, Pxa::Device *device)
+{
+    return secondGenerationManager(deviceManager && device ? deviceManager->syncManager(device) : nullptr);
+}
+
 } // namespace
 
 Pxa::FirmwareVersionNumber oldestControllerFirmware()
@@ -64,7 +77,7 @@ KlConWindowFactory::~KlConWindowFactory() = default;
 
 QWidget *KlConWindowFactory::createControllerWindow(QObject *syncManager, QAction *controllerAction)
 {
-    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(syncManager);
+    Pxl::SyncManagerAmp2 *manager = secondGenerationManager(syncManager);
     if (!manager || !manager->livePreset()) {
         qCWarning(lcController) << "createControllerWindow: no second-generation amplifier behind" << syncManager;
         return nullptr;
@@ -116,7 +129,7 @@ bool KlConWindowFactory::providesDialogs() const
 
 QWidget *KlConWindowFactory::openInputSettingsFor(QObject *syncManager, QWidget *parent)
 {
-    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(syncManager);
+    Pxl::SyncManagerAmp2 *manager = secondGenerationManager(syncManager);
     if (!manager)
         return nullptr;
     return createInputSettingsDialog(std::make_unique<Pxl::PresetProviderSma2>(manager), parent);
@@ -154,8 +167,7 @@ QWidget *KlConWindowFactory::createAddChannelWizard(std::unique_ptr<Pxl::PresetP
 
 QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpload(Pxa::Device *device, QWidget *parent)
 {
-    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(deviceManager && device ? deviceManager->syncManager(device)
-                                                                                  : nullptr);
+    Pxl::SyncManagerAmp2 *manager = secondGenerationManager(deviceManager, device);
     if (!manager) {
         qCCritical(lcController).noquote() << "openPresetLibSingleDeviceUpload: No SMA2 available for"
                                            << (device ? device->toString() : QStringLiteral("(no device)"));
@@ -167,8 +179,7 @@ QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpload(Pxa::Device *device
 
 QWidget *KlConWindowFactory::openPresetLibSingleDeviceUpdate(Pxa::Device *device, QWidget *parent)
 {
-    auto *manager = qobject_cast<Pxl::SyncManagerAmp2 *>(deviceManager && device ? deviceManager->syncManager(device)
-                                                                                  : nullptr);
+    Pxl::SyncManagerAmp2 *manager = secondGenerationManager(deviceManager, device);
     if (!manager) {
         qCCritical(lcController).noquote() << "openPresetLibSingleDeviceUpdate: No SMA2 available for"
                                            << (device ? device->toString() : QStringLiteral("(no device)"));

@@ -51,7 +51,7 @@
 #include "pxl/cuscon/virtualcuscon.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/devicemanager/synccategorydemand.h"
-#include "pxl/sync/syncmanageramp2.h"
+#include "pxl/sync/syncmanagerbase.h"
 
 using Pxl::Cus::DefinitionModel;
 
@@ -544,8 +544,8 @@ void CusConCreatorWindow::addSyncDemand(Pxa::Device *device)
 {
     if (!m_deviceManager)
         return;
-    auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(m_deviceManager->syncManager(device));
-    if (!sync)
+    Pxl::SyncManagerBase *sync = m_deviceManager->syncManager(device);
+    if (!sync || sync->amplifierGeneration() != 2)
         return;
     for (const auto &demand : m_syncDemands) {
         if (demand->manager() == sync)

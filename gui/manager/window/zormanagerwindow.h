@@ -317,7 +317,12 @@ private:
     void setUpLogo();
     void setUpTables();
     void updateModuleVisibility();
+    // The menu bar, one menu after the other.
     void createMenus();
+    void createFileMenu();
+    void createDevicesMenu();
+    void createViewMenu();
+    void createHelpMenu();
     void setUpCustomControllers();
     // Has the controller's definition and values read, then runs the state test.
     void loadCustomControllerThen(

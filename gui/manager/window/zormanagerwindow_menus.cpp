@@ -57,9 +57,17 @@ void ZorManagerWindow::createMenus()
     // Entries whose services the program does not have (the definition
     // managers, the scenario tool, the developer tools) are not offered; a
     // menu without any entry is left out.
+    createFileMenu();
+    createDevicesMenu();
+    createViewMenu();
+    createHelpMenu();
+    hideMenuWhenEmpty(m_devicesMenu);
+}
 
-    // File: the speaker presets of a definition file or of the installed
-    // definitions, in the controller module's preset browser.
+// File: the definition managers, and the speaker presets of a definition file
+// or of the installed definitions in the controller module's preset browser.
+void ZorManagerWindow::createFileMenu()
+{
     QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     // The definition managers, made once over the installed definitions and
@@ -112,8 +120,12 @@ void ZorManagerWindow::createMenus()
     browseLibrary->setVisible(browser && !m_scenarioConfiguration->builtInLibFacade().isNull());
     browse->menuAction()->setVisible(browser);
     hideMenuWhenEmpty(fileMenu);
+}
 
-    // Devices
+// Devices: firmware for many devices at once, the custom controllers, the
+// device logger.
+void ZorManagerWindow::createDevicesMenu()
+{
     m_devicesMenu = menuBar()->addMenu(tr("&Devices"));
     QAction *batchUpdate =
         addMenuAction(m_devicesMenu, tr("Update Firmware on Multiple Devices..."), QStringLiteral("wrench32"));
@@ -152,8 +164,11 @@ void ZorManagerWindow::createMenus()
     m_devicesMenu->addSeparator();
     QAction *logger = addMenuAction(m_devicesMenu, tr("Open Device Logger"), QStringLiteral("notepencil32"));
     connect(logger, &QAction::triggered, this, &ZorManagerWindow::showDeviceLogger);
+}
 
-    // View: a QMenu of the window's own, added to the menu bar.
+// View: a QMenu of the window's own, added to the menu bar.
+void ZorManagerWindow::createViewMenu()
+{
     auto *viewMenu = new QMenu(tr("&View"), this);
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
     menuBar()->addMenu(viewMenu);
@@ -175,8 +190,11 @@ void ZorManagerWindow::createMenus()
         QAction *refresh = addMenuAction(viewMenu, tr("Refresh Application Style (INCOMPLETE)"));
         connect(refresh, &QAction::triggered, this, &ZorManagerWindow::refreshStyle);
     }
+}
 
-    // Help
+// Help: the demo devices, about, change log, manual and the application log.
+void ZorManagerWindow::createHelpMenu()
+{
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     // Connected before it is checked, so that the demo flag switches the demo
     // devices on through the entry.
@@ -208,8 +226,6 @@ void ZorManagerWindow::createMenus()
     viewLog->setVisible(m_services.developer);
     QAction *exportLogs = addMenuAction(support, tr("Export application logs..."), QStringLiteral("bag32"));
     connect(exportLogs, &QAction::triggered, m_logFileView, &LogFileView::exportLogs);
-
-    hideMenuWhenEmpty(m_devicesMenu);
 }
 
 QString ZorManagerWindow::aboutText()

@@ -11,7 +11,7 @@
 #include "pxl/cuscon/modeldecorations.h"
 #include "pxl/cuscon/presethelper.h"
 #include "pxl/devicemanager/devicemanager.h"
-#include "pxl/sync/syncmanageramp2.h"
+#include "pxl/sync/syncmanagerbase.h"
 
 namespace Pxl {
 namespace Cus {
@@ -92,11 +92,12 @@ Qt::ItemFlags ChannelOverview::flags(const QModelIndex &index) const
     return Qt::NoItemFlags;
 }
 
-SyncManagerAmp2 *ChannelOverview::amp2SyncManager(Pxa::Device *device) const
+SyncManagerBase *ChannelOverview::amp2SyncManager(Pxa::Device *device) const
 {
     if (!device || !m_devices || !m_devices->deviceManager())
         return nullptr;
-    return qobject_cast<SyncManagerAmp2 *>(m_devices->deviceManager()->syncManager(device));
+    SyncManagerBase *manager = m_devices->deviceManager()->syncManager(device);
+    return manager && manager->amplifierGeneration() == 2 ? manager : nullptr;
 }
 
 void ChannelOverview::refresh()
@@ -108,7 +109,7 @@ void ChannelOverview::refresh()
     m_entries.clear();
     if (m_devices) {
         for (Pxa::Device *device : m_devices->devices()) {
-            if (SyncManagerAmp2 *syncManager = amp2SyncManager(device))
+            if (SyncManagerBase *syncManager = amp2SyncManager(device))
                 addDevice(syncManager);
         }
     }
@@ -117,7 +118,7 @@ void ChannelOverview::refresh()
 
 void ChannelOverview::onDeviceFound(Pxa::Device *device)
 {
-    SyncManagerAmp2 *syncManager = amp2SyncManager(device);
+    SyncManagerBase *syncManager = amp2SyncManager(device);
     if (!syncManager)
         return;
     beginResetModel();
@@ -125,7 +126,7 @@ void ChannelOverview::onDeviceFound(Pxa::Device *device)
     endResetModel();
 }
 
-void ChannelOverview::addDevice(SyncManagerAmp2 *syncManager)
+void ChannelOverview::addDevice(SyncManagerBase *syncManager)
 {
     Pxa::DPreset *preset = syncManager->livePreset();
     Pxa::Device *device = syncManager->device();

@@ -16,7 +16,7 @@ class Device;
 
 namespace Pxl {
 
-class SyncManagerAmp2;
+class SyncManagerBase;
 
 namespace Cus {
 
@@ -61,8 +61,8 @@ private:
 
     void refresh();
     void onDeviceFound(Pxa::Device *device);
-    SyncManagerAmp2 *amp2SyncManager(Pxa::Device *device) const;
-    void addDevice(SyncManagerAmp2 *syncManager);
+    SyncManagerBase *amp2SyncManager(Pxa::Device *device) const;
+    void addDevice(SyncManagerBase *syncManager);
     void refreshAddColumn();
 
     DeviceSelectionModel *m_devices;

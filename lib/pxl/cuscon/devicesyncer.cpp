@@ -23,7 +23,7 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/dspresources/deviceresourcestate.h"
 #include "pxl/routing/channelrouting.h"
-#include "pxl/sync/syncmanageramp2.h"
+#include "pxl/sync/syncmanagerbase.h"
 
 namespace Pxl {
 namespace Cus {
@@ -810,8 +810,9 @@ void DeviceSyncer::onResourcesChanged()
 
 Pxa::DPreset *DeviceSyncer::presetOf(Pxa::Device *device) const
 {
-    auto *manager = m_deviceManager ? qobject_cast<SyncManagerAmp2 *>(m_deviceManager->syncManager(device)) : nullptr;
-    return manager ? manager->livePreset() : nullptr;
+    // Custom controllers act on the preset of a second-generation amplifier.
+    const SyncManagerBase *manager = m_deviceManager ? m_deviceManager->syncManager(device) : nullptr;
+    return manager && manager->amplifierGeneration() == 2 ? manager->livePreset() : nullptr;
 }
 
 void DeviceSyncer::connectPreset(Pxa::Device *device)

@@ -6,8 +6,7 @@
 #include "pxa/tree/presetdescription.h"
 #include "pxl/cuscon/cusconfunctions.h"
 #include "pxl/routing/channelrouting.h"
-#include "pxl/sync/syncmanageramp.h"
-#include "pxl/sync/syncmanageramp2.h"
+#include "pxl/sync/abstractsyncmanager.h"
 
 namespace Pxl {
 namespace Cus {
@@ -32,30 +31,34 @@ const QString EqTag = QStringLiteral("eq");
 
 PresetHelper *PresetHelper::create(QObject *syncManager)
 {
-    if (auto *amp2 = qobject_cast<SyncManagerAmp2 *>(syncManager))
-        return new PresetHelperAmp2(amp2);
-    if (auto *amp = qobject_cast<SyncManagerAmp *>(syncManager))
-        return new PresetHelperAmp(amp);
-    return nullptr;
+    auto *manager = qobject_cast<AbstractSyncManager *>(syncManager);
+    switch (manager ? manager->amplifierGeneration() : 0) {
+    case 1:
+        return new PresetHelperAmp(manager);
+    case 2:
+        return new PresetHelperAmp2(manager);
+    default:
+        return nullptr;
+    }
 }
 
-PresetHelper::PresetHelper(QObject *syncManager)
+PresetHelper::PresetHelper(AbstractSyncManager *syncManager)
     : m_syncManager(syncManager)
 {
+}
+
+Pxa::DPreset *PresetHelper::preset() const
+{
+    return m_syncManager->livePreset();
 }
 
 PresetHelper::~PresetHelper() = default;
 
 // First generation.
 
-PresetHelperAmp::PresetHelperAmp(SyncManagerAmp *syncManager)
+PresetHelperAmp::PresetHelperAmp(AbstractSyncManager *syncManager)
     : PresetHelper(syncManager)
 {
-}
-
-Pxa::DPreset *PresetHelperAmp::preset() const
-{
-    return static_cast<SyncManagerAmp *>(m_syncManager)->livePreset();
 }
 
 bool PresetHelperAmp::isChannelAvailable(const Pxa::TIAddr &channel) const
@@ -101,14 +104,9 @@ QString PresetHelperAmp::channelText(const Pxa::TIAddr &channel) const
 
 // Second generation.
 
-PresetHelperAmp2::PresetHelperAmp2(SyncManagerAmp2 *syncManager)
+PresetHelperAmp2::PresetHelperAmp2(AbstractSyncManager *syncManager)
     : PresetHelper(syncManager)
 {
-}
-
-Pxa::DPreset *PresetHelperAmp2::preset() const
-{
-    return static_cast<SyncManagerAmp2 *>(m_syncManager)->livePreset();
 }
 
 bool PresetHelperAmp2::isChannelAvailable(const Pxa::TIAddr &channel) const

@@ -16,8 +16,7 @@ class DPreset;
 
 namespace Pxl {
 
-class SyncManagerAmp;
-class SyncManagerAmp2;
+class AbstractSyncManager;
 
 namespace Cus {
 
@@ -29,7 +28,8 @@ class PresetHelper
 {
 public:
     // A new helper for a first- or second-generation amplifier's sync
-    // manager, owned by the caller; null for any other.
+    // manager (by its amplifierGeneration()), owned by the caller; null for
+    // any other.
     static PresetHelper *create(QObject *syncManager);
 
     virtual ~PresetHelper();
@@ -45,18 +45,19 @@ public:
     virtual QString channelText(const Pxa::TIAddr &channel) const = 0;
 
 protected:
-    explicit PresetHelper(QObject *syncManager);
+    explicit PresetHelper(AbstractSyncManager *syncManager);
     // The preset the sync manager holds now; null when it has none.
-    virtual Pxa::DPreset *preset() const = 0;
+    Pxa::DPreset *preset() const;
 
-    QObject *m_syncManager;
+private:
+    AbstractSyncManager *m_syncManager;
 };
 
 // First-generation amplifiers: an output counts only while it is active.
 class PresetHelperAmp : public PresetHelper
 {
 public:
-    explicit PresetHelperAmp(SyncManagerAmp *syncManager);
+    explicit PresetHelperAmp(AbstractSyncManager *syncManager);
 
     bool isChannelAvailable(const Pxa::TIAddr &channel) const override;
     bool isChannelActive(const Pxa::TIAddr &channel) const override;
@@ -64,9 +65,6 @@ public:
     QVector<QMetaObject::Connection> connectPresetChanges(QObject *context,
                                                           const std::function<void()> &onChange) const override;
     QString channelText(const Pxa::TIAddr &channel) const override;
-
-protected:
-    Pxa::DPreset *preset() const override;
 };
 
 // Second-generation amplifiers: logical channels are the inputs; one that
@@ -74,7 +72,7 @@ protected:
 class PresetHelperAmp2 : public PresetHelper
 {
 public:
-    explicit PresetHelperAmp2(SyncManagerAmp2 *syncManager);
+    explicit PresetHelperAmp2(AbstractSyncManager *syncManager);
 
     bool isChannelAvailable(const Pxa::TIAddr &channel) const override;
     bool isChannelActive(const Pxa::TIAddr &channel) const override;
@@ -82,9 +80,6 @@ public:
     QVector<QMetaObject::Connection> connectPresetChanges(QObject *context,
                                                           const std::function<void()> &onChange) const override;
     QString channelText(const Pxa::TIAddr &channel) const override;
-
-protected:
-    Pxa::DPreset *preset() const override;
 };
 
 } // namespace Cus

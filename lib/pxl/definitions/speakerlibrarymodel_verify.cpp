@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "pxa/core/exception.h"
@@ -90,6 +91,88 @@ QVector<Pxa::XoverPresetInfoList::Key> verifyFlatKeys(const Pxa::XoverPresetInfo
     return keys;
 }
 
+// Loads the file into the private library; the state of a file that cannot
+// be loaded, else none.
+std::optional<Orv::DsdFileState> verifyLoad(SpeakerLibrary &library, const QString &path,
+                                            SpeakerLibrary::LoadResult *loaded)
+{
+    try {
+        *loaded = library.loadDsd(path);
+    } catch (const Pxa::ConfigFileNotFoundError &e) {
+        qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+        return Orv::FileNotFound;
+    } catch (const Pxa::UnsupportedFormatVersion &e) {
+        qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+        return Orv::Incompatible;
+    } catch (const Pxa::ConfigurationError &e) {
+        qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+        return Orv::Unreadable;
+    } catch (const Pxa::SpkReadError &e) {
+        qCDebug(lcDefinitions).noquote() << "Verifying" << path << ": SpkReadError" << e.what();
+        return Orv::Unreadable;
+    }
+    return std::nullopt;
+}
+
+// Starts the build of the component's measurements; Unreadable when it
+// cannot start, else none.
+std::optional<Orv::DsdFileState> verifyStartBuild(const SpeakerComponentDescription &component,
+                                                  QFuture<Pxa::CompositeRadiator> *build)
+{
+    try {
+        *build = component.buildRadiator(0);
+    } catch (const Pxa::ConfigurationError &e) {
+        qCDebug(lcDefinitions).noquote() << "Unreadable:" << e.message();
+        return Orv::Unreadable;
+    } catch (const Pxa::SpkReadError &e) {
+        qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
+        return Orv::Unreadable;
+    } catch (const Pxa::MeasurementInconsistency &e) {
+        qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
+        return Orv::Unreadable;
+    } catch (const QUnhandledException &e) {
+        qCWarning(lcDefinitions).noquote() << "UnhandledException during attempted measurement import:" << e.what();
+        return Orv::Unreadable;
+    }
+    return std::nullopt;
+}
+
+// Builds a preset with each DSP setting of the component, for the system that
+// uses it; the state of the first setting that fails, else none.
+std::optional<Orv::DsdFileState> verifyDspSettings(const SpeakerComponentDescription &component,
+                                                   SpeakerLibrary &library, DCRUniversal *registry,
+                                                   const SpeakerDspSettingTest &test)
+{
+    const std::optional<SystemAndSetup> user = systemUsingComponent(component.componentId(), library);
+    for (const SpeakerComponentDescription::DspDefinition &setting : component.dspDefinitions()) {
+        if (!user) {
+            qCWarning(lcDefinitions).noquote() << "Unable to test settings for DSP on" << component.componentId()
+                                               << "as there's not Beamsteering system defined for the component";
+            continue;
+        }
+        SpeakerDspSettingTestInput input;
+        input.library = &library;
+        input.registry = registry;
+        input.dsdId = component.definitionId();
+        input.setting = &setting;
+        input.filtersetId = user->setup ? user->setup->filterset : user->system.defaultFiltersetId();
+        input.presetTypeId = globalPresetTypeIdForDeviceType(int(user->system.dspTypeId));
+        try {
+            test(input);
+        } catch (const Pxa::TreeItemError &e) {
+            qCDebug(lcDefinitions).noquote() << "DSP filter definition incompatible:" << e.message();
+            return Orv::Incompatible;
+        } catch (const Pxa::ConfigurationError &e) {
+            qCDebug(lcDefinitions).noquote() << "While building preset:" << e.message();
+            return Orv::Unreadable;
+        } catch (const QUnhandledException &e) {
+            qCWarning(lcDefinitions).noquote() << "UnhandledException during attempted preset build:" << e.what();
+            return Orv::Unreadable;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const QString &path)
@@ -114,86 +197,31 @@ QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const 
         library = std::make_shared<SpeakerLibrary>(m_registry, nullptr);
 
         SpeakerLibrary::LoadResult loaded;
-        try {
-            loaded = library->loadDsd(path);
-        } catch (const Pxa::ConfigFileNotFoundError &e) {
-            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
-            return finishedVerification(Orv::FileNotFound, nullptr);
-        } catch (const Pxa::UnsupportedFormatVersion &e) {
-            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
-            return finishedVerification(Orv::Incompatible, nullptr);
-        } catch (const Pxa::ConfigurationError &e) {
-            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
-            return finishedVerification(Orv::Unreadable, nullptr);
-        } catch (const Pxa::SpkReadError &e) {
-            qCDebug(lcDefinitions).noquote() << "Verifying" << path << ": SpkReadError" << e.what();
-            return finishedVerification(Orv::Unreadable, nullptr);
-        }
+        if (const std::optional<Orv::DsdFileState> failed = verifyLoad(*library, path, &loaded))
+            return finishedVerification(*failed, nullptr);
         const QString dsdId = loaded.id;
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << "(" << dsdId << "," << loaded.vendor << ") ...";
         if (!loaded.vendor.isSet())
             return finishedVerification(Orv::Incompatible, library);
 
+        const SpeakerDspSettingTest dspSettingTest =
+            m_dspSettingTest ? m_dspSettingTest : SpeakerDspSettingTest(testSpeakerDspSetting);
         for (auto it = library->components().cbegin(); it != library->components().cend(); ++it) {
             if (!it.value())
                 continue;
             // The library's own description: its builds refer to it until
             // they have settled.
             const SpeakerComponentDescription &component = *it.value();
-            try {
-                const QFuture<Pxa::CompositeRadiator> build = component.buildRadiator(0);
+            QFuture<Pxa::CompositeRadiator> build;
+            std::optional<Orv::DsdFileState> failed = verifyStartBuild(component, &build);
+            if (!failed) {
                 builds.push_back(build);
                 wait.add(this, build);
-            } catch (const Pxa::ConfigurationError &e) {
-                qCDebug(lcDefinitions).noquote() << "Unreadable:" << e.message();
-                keepLibraryWhileBuilding();
-                return finishedVerification(Orv::Unreadable, library);
-            } catch (const Pxa::SpkReadError &e) {
-                qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
-                keepLibraryWhileBuilding();
-                return finishedVerification(Orv::Unreadable, library);
-            } catch (const Pxa::MeasurementInconsistency &e) {
-                qCDebug(lcDefinitions).noquote() << "Measurement unreadable:" << e.what();
-                keepLibraryWhileBuilding();
-                return finishedVerification(Orv::Unreadable, library);
-            } catch (const QUnhandledException &e) {
-                qCWarning(lcDefinitions).noquote()
-                    << "UnhandledException during attempted measurement import:" << e.what();
-                keepLibraryWhileBuilding();
-                return finishedVerification(Orv::Unreadable, library);
+                failed = verifyDspSettings(component, *library, m_registry, dspSettingTest);
             }
-
-            const std::optional<SystemAndSetup> user = systemUsingComponent(component.componentId(), *library);
-            for (const SpeakerComponentDescription::DspDefinition &setting : component.dspDefinitions()) {
-                if (!user) {
-                    qCWarning(lcDefinitions).noquote()
-                        << "Unable to test settings for DSP on" << component.componentId()
-                        << "as there's not Beamsteering system defined for the component";
-                    continue;
-                }
-                SpeakerDspSettingTestInput input;
-                input.library = library.get();
-                input.registry = m_registry;
-                input.dsdId = component.definitionId();
-                input.setting = &setting;
-                input.filtersetId = user->setup ? user->setup->filterset : user->system.defaultFiltersetId();
-                input.presetTypeId = globalPresetTypeIdForDeviceType(int(user->system.dspTypeId));
-                try {
-                    (m_dspSettingTest ? m_dspSettingTest : SpeakerDspSettingTest(testSpeakerDspSetting))(input);
-                } catch (const Pxa::TreeItemError &e) {
-                    qCDebug(lcDefinitions).noquote() << "DSP filter definition incompatible:" << e.message();
-                    keepLibraryWhileBuilding();
-                    return finishedVerification(Orv::Incompatible, library);
-                } catch (const Pxa::ConfigurationError &e) {
-                    qCDebug(lcDefinitions).noquote() << "While building preset:" << e.message();
-                    keepLibraryWhileBuilding();
-                    return finishedVerification(Orv::Unreadable, library);
-                } catch (const QUnhandledException &e) {
-                    qCWarning(lcDefinitions).noquote()
-                        << "UnhandledException during attempted preset build:" << e.what();
-                    keepLibraryWhileBuilding();
-                    return finishedVerification(Orv::Unreadable, library);
-                }
+            if (failed) {
+                keepLibraryWhileBuilding();
+                return finishedVerification(*failed, library);
             }
         }
 

@@ -47,6 +47,16 @@ QPointF areaShapeAt(const QPointF &p, double radius, double degrees)
     return p + radius * QPointF(std::cos(r), std::sin(r));
 }
 
+// The stored values of a trapezium of either kind: origin, length and both widths.
+QVector<AreaShape::KeyValue> areaShapeTrapeziumValues(const QPointF &origin, double l, double w1, double w2)
+{
+    return {{QStringLiteral("pos_x"), origin.x()},
+            {QStringLiteral("pos_y"), origin.y()},
+            {QStringLiteral("geom.pos_x"), l},
+            {QStringLiteral("geom.pos_y"), w1},
+            {QStringLiteral("geom2.pos_y"), w2}};
+}
+
 // |q - p| in single precision.
 double areaShapeRadialDistance(const QPointF &p, const QPointF &q)
 {
@@ -412,168 +422,203 @@ QVector<AreaShape::KeyValue> AreaShape::handleMove(int handle, const QPointF &q)
         return {};
     if (handle == 0)
         return {{QStringLiteral("dir_phi"), directionTowards(q)}};
+    switch (shape) {
+    case Rectangle:
+        return rectangleHandleMove(handle, q);
+    case Trapezium:
+        return trapeziumHandleMove(handle, q);
+    case RightTrapezium:
+        return rightTrapeziumHandleMove(handle, q);
+    case Sector:
+    case AnnularSector:
+        return sectorHandleMove(handle, q);
+    }
+    return {};
+}
+
+// Corners 1 to 4 move two sides, the middles of the sides 5 to 8 one; the
+// opposite corner or side stays where it is.
+QVector<AreaShape::KeyValue> AreaShape::rectangleHandleMove(int handle, const QPointF &q) const
+{
     const QPointF d = direction();
     const QPointF n = normal();
     const auto dot = areaShapeDot;
     const auto fl = areaShapeFloor;
-
-    if (shape == Rectangle) {
-        double l = a;
-        double w = b;
-        QPointF origin = p;
-        const QPointF f = p - (w / 2) * n;
-        const QPointF g = p + (w / 2) * n;
-        const QPointF bk = p + l * d + (w / 2) * n;
-        const QPointF h = p + l * d - (w / 2) * n;
-        switch (handle) {
-        case 1:
-            l = fl(dot(d, bk - q));
-            w = fl(dot(n, bk - q));
-            origin = bk - l * d - (w / 2) * n;
-            break;
-        case 2:
-            l = fl(dot(d, h - q));
-            w = fl(dot(n, q - h));
-            origin = h - l * d + (w / 2) * n;
-            break;
-        case 3:
-            l = fl(dot(d, q - f));
-            w = fl(dot(n, q - f));
-            origin = f + (w / 2) * n;
-            break;
-        case 4:
-            l = fl(dot(d, q - g));
-            w = fl(dot(n, g - q));
-            origin = g - (w / 2) * n;
-            break;
-        case 5:
-            l = fl(dot(d, p + a * d - q));
-            origin = p + a * d - l * d;
-            break;
-        case 6:
-            w = fl(dot(n, q - f));
-            origin = f + (w / 2) * n;
-            break;
-        case 7:
-            l = fl(dot(d, q - p));
-            break;
-        case 8:
-            w = fl(dot(n, g - q));
-            origin = g - (w / 2) * n;
-            break;
-        }
-        return {{QStringLiteral("pos_x"), origin.x()},
-                {QStringLiteral("pos_y"), origin.y()},
-                {QStringLiteral("rect.pos_x"), l},
-                {QStringLiteral("rect.pos_y"), w}};
+    double l = a;
+    double w = b;
+    QPointF origin = p;
+    const QPointF f = p - (w / 2) * n;
+    const QPointF g = p + (w / 2) * n;
+    const QPointF bk = p + l * d + (w / 2) * n;
+    const QPointF h = p + l * d - (w / 2) * n;
+    switch (handle) {
+    case 1:
+        l = fl(dot(d, bk - q));
+        w = fl(dot(n, bk - q));
+        origin = bk - l * d - (w / 2) * n;
+        break;
+    case 2:
+        l = fl(dot(d, h - q));
+        w = fl(dot(n, q - h));
+        origin = h - l * d + (w / 2) * n;
+        break;
+    case 3:
+        l = fl(dot(d, q - f));
+        w = fl(dot(n, q - f));
+        origin = f + (w / 2) * n;
+        break;
+    case 4:
+        l = fl(dot(d, q - g));
+        w = fl(dot(n, g - q));
+        origin = g - (w / 2) * n;
+        break;
+    case 5:
+        l = fl(dot(d, p + a * d - q));
+        origin = p + a * d - l * d;
+        break;
+    case 6:
+        w = fl(dot(n, q - f));
+        origin = f + (w / 2) * n;
+        break;
+    case 7:
+        l = fl(dot(d, q - p));
+        break;
+    case 8:
+        w = fl(dot(n, g - q));
+        origin = g - (w / 2) * n;
+        break;
     }
+    return {{QStringLiteral("pos_x"), origin.x()},
+            {QStringLiteral("pos_y"), origin.y()},
+            {QStringLiteral("rect.pos_x"), l},
+            {QStringLiteral("rect.pos_y"), w}};
+}
 
-    if (shape == Trapezium || shape == RightTrapezium) {
-        double l = a;
-        double w1 = b;
-        double w2 = c;
-        QPointF origin = p;
-        const QPointF back = p + a * d;
-        if (shape == Trapezium) {
-            const QPointF p1 = p - (b / 2) * n;
-            const QPointF p2 = p + (b / 2) * n;
-            const QPointF p3 = back + (c / 2) * n;
-            const QPointF p4 = back - (c / 2) * n;
-            switch (handle) {
-            case 1:
-            case 2:
-                w1 = fl(2 * dot(n, handle == 1 ? p - q : q - p));
-                l = fl(dot(d, back - q));
-                origin = back - l * d;
-                break;
-            case 3:
-            case 4:
-                l = fl(dot(d, q - p));
-                w2 = fl(2 * dot(n, handle == 3 ? q - p : p - q));
-                break;
-            case 5:
-                l = fl(dot(d, back - q));
-                origin = back - l * d;
-                break;
-            case 6: {
-                const QPointF sa = 1.5 * p1 - 0.5 * p4;
-                const QPointF sc = 1.5 * p4 - 0.5 * p1;
-                w1 = fl(dot(n, q - sa));
-                w2 = fl(dot(n, q - sc));
-                origin = p1 + (w1 / 2) * n;
-                break;
-            }
-            case 7:
-                l = fl(dot(d, q - p));
-                break;
-            case 8: {
-                const QPointF sa = 1.5 * p2 - 0.5 * p3;
-                const QPointF sc = 1.5 * p3 - 0.5 * p2;
-                w1 = fl(dot(n, sa - q));
-                w2 = fl(dot(n, sc - q));
-                origin = p2 - (w1 / 2) * n;
-                break;
-            }
-            }
-        } else {
-            const double m = rightTrapeziumOffset();
-            const QPointF p1 = p - (b - m) * n;
-            const QPointF p2 = p + m * n;
-            const QPointF p3 = back + m * n;
-            const QPointF p4 = back - (c - m) * n;
-            const auto mNew = [&]() { return (w1 + w2) / 4; };
-            switch (handle) {
-            case 1:
-                l = fl(dot(d, p3 - q));
-                w1 = fl(dot(n, p3 - q));
-                origin = p3 - l * d - mNew() * n;
-                break;
-            case 2:
-                l = fl(dot(d, p3 - q));
-                w1 = fl(dot(n, q - p1));
-                w2 = fl(dot(n, q - p4));
-                origin = p4 - l * d + (w2 - mNew()) * n;
-                break;
-            case 3:
-                l = fl(dot(d, q - p));
-                w1 = fl(dot(n, q - p1));
-                w2 = fl(dot(n, q - p4));
-                origin = p1 + (w1 - mNew()) * n;
-                break;
-            case 4:
-                l = fl(dot(d, q - p2));
-                w2 = fl(dot(n, p2 - q));
-                origin = p2 - mNew() * n;
-                break;
-            case 5:
-                l = fl(dot(d, back - q));
-                origin = back - l * d;
-                break;
-            case 6:
-                w1 = fl(dot(n, q - p1));
-                w2 = fl(dot(n, q - p4));
-                origin = p1 + (w1 - mNew()) * n;
-                break;
-            case 7:
-                l = fl(dot(d, q - p));
-                break;
-            case 8: {
-                const double dist = dot(n, p2 - q);
-                w1 = fl(dist + (b - c) / 2);
-                w2 = fl(dist - (b - c) / 2);
-                origin = p2 - mNew() * n;
-                break;
-            }
-            }
-        }
-        return {{QStringLiteral("pos_x"), origin.x()},
-                {QStringLiteral("pos_y"), origin.y()},
-                {QStringLiteral("geom.pos_x"), l},
-                {QStringLiteral("geom.pos_y"), w1},
-                {QStringLiteral("geom2.pos_y"), w2}};
+// The symmetric trapezium: the corners move the length and one width, the
+// slanted sides (6, 8) both widths.
+QVector<AreaShape::KeyValue> AreaShape::trapeziumHandleMove(int handle, const QPointF &q) const
+{
+    const QPointF d = direction();
+    const QPointF n = normal();
+    const auto dot = areaShapeDot;
+    const auto fl = areaShapeFloor;
+    double l = a;
+    double w1 = b;
+    double w2 = c;
+    QPointF origin = p;
+    const QPointF back = p + a * d;
+    const QPointF p1 = p - (b / 2) * n;
+    const QPointF p2 = p + (b / 2) * n;
+    const QPointF p3 = back + (c / 2) * n;
+    const QPointF p4 = back - (c / 2) * n;
+    switch (handle) {
+    case 1:
+    case 2:
+        w1 = fl(2 * dot(n, handle == 1 ? p - q : q - p));
+        l = fl(dot(d, back - q));
+        origin = back - l * d;
+        break;
+    case 3:
+    case 4:
+        l = fl(dot(d, q - p));
+        w2 = fl(2 * dot(n, handle == 3 ? q - p : p - q));
+        break;
+    case 5:
+        l = fl(dot(d, back - q));
+        origin = back - l * d;
+        break;
+    case 6: {
+        const QPointF sa = 1.5 * p1 - 0.5 * p4;
+        const QPointF sc = 1.5 * p4 - 0.5 * p1;
+        w1 = fl(dot(n, q - sa));
+        w2 = fl(dot(n, q - sc));
+        origin = p1 + (w1 / 2) * n;
+        break;
     }
+    case 7:
+        l = fl(dot(d, q - p));
+        break;
+    case 8: {
+        const QPointF sa = 1.5 * p2 - 0.5 * p3;
+        const QPointF sc = 1.5 * p3 - 0.5 * p2;
+        w1 = fl(dot(n, sa - q));
+        w2 = fl(dot(n, sc - q));
+        origin = p2 - (w1 / 2) * n;
+        break;
+    }
+    }
+    return areaShapeTrapeziumValues(origin, l, w1, w2);
+}
 
-    // Sectors: the edges of the opening follow the angle of q.
+// The right trapezium: its straight side lies rightTrapeziumOffset() beside
+// the axis, and every move keeps that side straight.
+QVector<AreaShape::KeyValue> AreaShape::rightTrapeziumHandleMove(int handle, const QPointF &q) const
+{
+    const QPointF d = direction();
+    const QPointF n = normal();
+    const auto dot = areaShapeDot;
+    const auto fl = areaShapeFloor;
+    double l = a;
+    double w1 = b;
+    double w2 = c;
+    QPointF origin = p;
+    const QPointF back = p + a * d;
+    const double m = rightTrapeziumOffset();
+    const QPointF p1 = p - (b - m) * n;
+    const QPointF p2 = p + m * n;
+    const QPointF p3 = back + m * n;
+    const QPointF p4 = back - (c - m) * n;
+    const auto mNew = [&]() { return (w1 + w2) / 4; };
+    switch (handle) {
+    case 1:
+        l = fl(dot(d, p3 - q));
+        w1 = fl(dot(n, p3 - q));
+        origin = p3 - l * d - mNew() * n;
+        break;
+    case 2:
+        l = fl(dot(d, p3 - q));
+        w1 = fl(dot(n, q - p1));
+        w2 = fl(dot(n, q - p4));
+        origin = p4 - l * d + (w2 - mNew()) * n;
+        break;
+    case 3:
+        l = fl(dot(d, q - p));
+        w1 = fl(dot(n, q - p1));
+        w2 = fl(dot(n, q - p4));
+        origin = p1 + (w1 - mNew()) * n;
+        break;
+    case 4:
+        l = fl(dot(d, q - p2));
+        w2 = fl(dot(n, p2 - q));
+        origin = p2 - mNew() * n;
+        break;
+    case 5:
+        l = fl(dot(d, back - q));
+        origin = back - l * d;
+        break;
+    case 6:
+        w1 = fl(dot(n, q - p1));
+        w2 = fl(dot(n, q - p4));
+        origin = p1 + (w1 - mNew()) * n;
+        break;
+    case 7:
+        l = fl(dot(d, q - p));
+        break;
+    case 8: {
+        const double dist = dot(n, p2 - q);
+        w1 = fl(dist + (b - c) / 2);
+        w2 = fl(dist - (b - c) / 2);
+        origin = p2 - mNew() * n;
+        break;
+    }
+    }
+    return areaShapeTrapeziumValues(origin, l, w1, w2);
+}
+
+// Sectors: the radius follows the distance of q, the edges of the opening
+// follow its angle.
+QVector<AreaShape::KeyValue> AreaShape::sectorHandleMove(int handle, const QPointF &q) const
+{
     const double alpha = b;
     const double theta = std::atan2(q.y() - p.y(), q.x() - p.x()) / areaShapeDegToRad;
     const double radius = std::hypot(q.x() - p.x(), q.y() - p.y());

@@ -93,6 +93,11 @@ struct AreaShape
 
 private:
     QVector<QVector3D> samplePointsUncapped(double density) const;
+    // handleMove of a handle other than 0, by shape.
+    QVector<KeyValue> rectangleHandleMove(int handle, const QPointF &q) const;
+    QVector<KeyValue> trapeziumHandleMove(int handle, const QPointF &q) const;
+    QVector<KeyValue> rightTrapeziumHandleMove(int handle, const QPointF &q) const;
+    QVector<KeyValue> sectorHandleMove(int handle, const QPointF &q) const;
 };
 
 } // namespace Pxl

@@ -78,7 +78,7 @@ std::mt19937 &monitoringGenerator()
 
 Amp2MockDevice::Amp2MockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                                QObject *parent)
-    : SimulatedDevice(deviceData, registry, uniqueId, initialExtensions(), true, parent)
+    : MockDeviceBase(deviceData, registry, uniqueId, initialExtensions(), true, parent)
 {
     takeCusCons(&m_cusCons, false);
     presetListSyncer = new Pxa::PresetListSyncerAmp2(this);
@@ -102,7 +102,7 @@ void Amp2MockDevice::dispatch(MockCommand &c)
     switch (c.type()) {
     case 1:
         if (applyParameterValues(c.payload()))
-            m_liveModified = true;
+            setLiveModified(true);
         else
             c.setResponseError();
         break;
@@ -164,9 +164,9 @@ bool Amp2MockDevice::applyParameterValues(const QByteArray &payload)
         const TIAddr address = MockCommand::addressFromTagIdPath(record.mid(2, 10));
         const qint32 value = qFromLittleEndian<qint32>(record.constData() + 12);
         const bool isText = quint8(record.at(0)) & 1;
-        const Pxa::TreeItemDescription *description = m_livePreset->itemDescription(address.lastTag());
+        const Pxa::TreeItemDescription *description = mutableLivePreset()->itemDescription(address.lastTag());
         if (description && !description->childSpecs().empty()) {
-            TreeItem *parentItem = m_livePreset->findItem(address.parent());
+            TreeItem *parentItem = mutableLivePreset()->findItem(address.parent());
             if (!parentItem)
                 return false;
             if (value == 1) {
@@ -181,7 +181,7 @@ bool Amp2MockDevice::applyParameterValues(const QByteArray &payload)
                 return false;
             }
         } else {
-            TreeItem *item = m_livePreset->findItem(address);
+            TreeItem *item = mutableLivePreset()->findItem(address);
             if (!item) {
                 qCWarning(lcDevices).noquote() << "Ignoring command for" << address.toString();
                 return false;
@@ -218,10 +218,10 @@ void Amp2MockDevice::applyExtensionRecords(const QByteArray &records)
         const quint8 flags = quint8(password->at(2));
         if (flags & 0x01) {
             m_passwordHash = (flags & 0x04) ? password->mid(6, 8) : QByteArray();
-            m_deviceData.setFlag(Pxa::DeviceData::PinSet, flags & 0x04);
+            mutableDeviceData().setFlag(Pxa::DeviceData::PinSet, flags & 0x04);
         }
         if (flags & 0x02)
-            m_deviceData.setFlag(Pxa::DeviceData::UiLocked, flags & 0x08);
+            mutableDeviceData().setFlag(Pxa::DeviceData::UiLocked, flags & 0x08);
         // The hash itself is a secret: only whether one is set is logged.
         qCDebug(lcDevices).noquote() << "Mock -> setPw. flags:" << QStringLiteral("0b%1").arg(flags, 0, 2)
                                      << "pwHash:" << (m_passwordHash.isEmpty() ? "none" : "hash set");
@@ -231,7 +231,7 @@ void Amp2MockDevice::applyExtensionRecords(const QByteArray &records)
 QByteArray Amp2MockDevice::crossoverPresetListData() const
 {
     QByteArray data(4, '\0');
-    for (const auto &stored : m_images) {
+    for (const auto &stored : images()) {
         if (stored.first.up || stored.first == MockCommand::liveIndex())
             continue;
         std::unique_ptr<Pxa::DPreset> preset(binaryConverter->presetFromBinary(stored.second));
@@ -274,7 +274,7 @@ void Amp2MockDevice::reorderPresets(const MockCommand &c)
     const bool up = c.crt0() & 0x04;
     const QByteArray order = c.body().mid(4);
     std::vector<Index> stored;
-    for (const auto &image : m_images)
+    for (const auto &image : images())
         if (image.first.up == up && !(image.first == MockCommand::liveIndex()))
             stored.push_back(image.first);
     std::vector<Index> ordered;
@@ -310,18 +310,18 @@ void Amp2MockDevice::activatePreset(const MockCommand &c)
         index = Index(c.bodyByte(2), c.bodyByte(1) & 0x02, withBank ? c.bodyByte(4) : 0);
     const bool keep = c.crt0() & 0x08;
     // A recall of an empty slot is refused before anything changes.
-    if (!m_images.count(index))
+    if (!hasImage(index))
         MockCommand::refuse(MockCommand::UnknownResource);
     makeActive(index, keep);
 }
 
 void Amp2MockDevice::makeActive(const Index &index, bool keepModified)
 {
-    setActivePresetReferences(index, Index(0, false, 0), keepModified ? m_liveModified : false);
+    setActivePresetReferences(index, Index(0, false, 0), keepModified ? isLiveModified() : false);
     copyToLive(presetListSyncer->activeIdx().value_or(MockCommand::liveIndex()));
     refreshCusConEffect();
     if (!keepModified)
-        m_liveModified = false;
+        setLiveModified(false);
 }
 
 void Amp2MockDevice::storePreset(const Index &index, const Pxa::DPreset &preset)
@@ -331,7 +331,7 @@ void Amp2MockDevice::storePreset(const Index &index, const Pxa::DPreset &preset)
 
 bool Amp2MockDevice::recallStoredPreset(const Index &index)
 {
-    if (index == MockCommand::liveIndex() || !m_images.count(index))
+    if (index == MockCommand::liveIndex() || !hasImage(index))
         return false;
     makeActive(index, false);
     return true;
@@ -339,14 +339,14 @@ bool Amp2MockDevice::recallStoredPreset(const Index &index)
 
 void Amp2MockDevice::deletePreset(const Index &index)
 {
-    m_images.erase(index);
+    eraseImage(index);
     m_listOrder.erase(std::remove(m_listOrder.begin(), m_listOrder.end(), index), m_listOrder.end());
     rebuildPresetList();
 }
 
 void Amp2MockDevice::storePresetImage(const Index &index, const QByteArray &image)
 {
-    m_images[index] = image;
+    storeImage(index, image);
     rebuildPresetList();
     if (index == MockCommand::liveIndex())
         livePresetFromImage();
@@ -357,8 +357,7 @@ void Amp2MockDevice::erase(quint8 flags)
     if (flags & 0x01) {
         qCDebug(lcDevices).noquote() << "Erasing Factory Preset Libs...";
         m_brand = 255;
-        for (auto it = m_images.begin(); it != m_images.end();)
-            it = it->first.bank >= 16 && it->first.bank <= 31 ? m_images.erase(it) : std::next(it);
+        eraseImages([](const Index &index) { return index.bank >= 16 && index.bank <= 31; });
         rebuildPresetList();
     } else if (flags & 0x04) {
         qCDebug(lcDevices).noquote() << "Erasing CusCons...";
@@ -367,7 +366,7 @@ void Amp2MockDevice::erase(quint8 flags)
     } else if (flags & 0x02) {
         resetLivePreset();
     } else {
-        m_images.erase(m_images.begin(), m_images.end());
+        eraseAllImages();
         m_listOrder.clear();
         m_cusCons.clear();
         resetLivePreset();
@@ -381,10 +380,8 @@ void Amp2MockDevice::resetLivePreset()
     // The amplifier keeps its outputs and their amplifier channels, as it left
     // the factory: every output free (input reference 255), so that channels
     // can be given to it again. An empty tree would leave no output at all.
-    const std::unique_ptr<Pxa::DPreset> fresh = createDefaultAmp2GlobalPreset(*m_registry);
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*fresh);
-    livePresetFromImage();
-    refreshCusConEffect();
+    const std::unique_ptr<Pxa::DPreset> fresh = createDefaultAmp2GlobalPreset(registry());
+    setLivePreset(*fresh);
 }
 
 void Amp2MockDevice::setCusConValue(const QByteArray &payload)
@@ -451,10 +448,10 @@ void Amp2MockDevice::setCusConValue(const QByteArray &payload)
         if (state != Pxa::NotMuted && state != Pxa::Muted)
             MockCommand::refuse(MockCommand::BadRequest);
         for (const Pxa::CusConConnection &connection : control.connections) {
-            if (connection.deviceUniqueId != m_uniqueId)
+            if (connection.deviceUniqueId != uniqueId())
                 continue;
-            for (const TIAddr &output : outputAddrsByComponentChannel(*m_livePreset, connection.address))
-                m_livePreset->setValue(output.child(QStringLiteral("mute")), state == Pxa::Muted);
+            for (const TIAddr &output : outputAddrsByComponentChannel(*mutableLivePreset(), connection.address))
+                mutableLivePreset()->setValue(output.child(QStringLiteral("mute")), state == Pxa::Muted);
         }
         storeLiveImage();
         break;
@@ -468,8 +465,8 @@ void Amp2MockDevice::setCusConValue(const QByteArray &payload)
 
 void Amp2MockDevice::removeCusCon(const QByteArray &name)
 {
-    applyCusConValues(m_cusCons.take(name), *m_livePreset);
-    MockPresetTools::repairValues(*m_livePreset);
+    applyCusConValues(m_cusCons.take(name), *mutableLivePreset());
+    MockPresetTools::repairValues(*mutableLivePreset());
     storeLiveImage();
     refreshCusConEffect();
 }
@@ -513,7 +510,7 @@ quint8 Amp2MockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Px
         if (value.isBypass)
             continue;
         for (const Pxa::CusConConnection &connection : controls.at(i).connections) {
-            if (connection.deviceUniqueId != m_uniqueId || !preset.exists(connection.address))
+            if (connection.deviceUniqueId != uniqueId() || !preset.exists(connection.address))
                 continue;
             TreeItem *item = preset.item(connection.address);
             switch (controls.at(i).type) {
@@ -549,9 +546,9 @@ quint8 Amp2MockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Px
 
 void Amp2MockDevice::refreshCusConEffect()
 {
-    if (!m_livePreset)
+    if (!livePreset())
         return;
-    std::unique_ptr<Pxa::DPreset> copy(m_livePreset->clone());
+    std::unique_ptr<Pxa::DPreset> copy(livePreset()->clone());
     quint8 eqChannels = 0;
     for (const auto &entry : m_cusCons.entries())
         eqChannels |= applyCusConValues(entry.second, *copy);
@@ -572,7 +569,7 @@ void Amp2MockDevice::refreshCusConEffect()
     Pxa::ByteWriter w(&record);
     w.u8(EffectKind).u8(EffectLength);
     w.write<quint64>(present).write<quint64>(badGain).write<quint64>(badDelay).write<quint64>(badEq).zeros(32);
-    MockExtensionRecords::replace(m_extensions[0], record);
+    replaceExtensionRecord(record);
     emit deviceDataChanged(this);
 }
 
@@ -581,11 +578,11 @@ void Amp2MockDevice::rebuildPresetList()
     // Stored presets in the order last set, the rest behind them in Index order.
     std::vector<std::pair<Index, const QByteArray *>> listed;
     for (const Index &index : m_listOrder) {
-        const auto it = m_images.find(index);
-        if (it != m_images.end())
+        const auto it = images().find(index);
+        if (it != images().end())
             listed.emplace_back(it->first, &it->second);
     }
-    for (const auto &stored : m_images)
+    for (const auto &stored : images())
         if (std::find(m_listOrder.begin(), m_listOrder.end(), stored.first) == m_listOrder.end())
             listed.emplace_back(stored.first, &stored.second);
     QByteArray records;
@@ -617,7 +614,7 @@ void Amp2MockDevice::emitMonitoring()
             clipping |= 1u << n;
     }
     const QVector<int> inputTypes =
-        intValuesAt(*m_livePreset, Pxa::TIBA({TIAddr{"device", "input", Pxa::AnyIndex, "inputtype"}}));
+        intValuesAt(*livePreset(), Pxa::TIBA({TIAddr{"device", "input", Pxa::AnyIndex, "inputtype"}}));
     // The speaker summary that a real amplifier reports: thermal and supply
     // limiter loads from the mean channel and level values, and the largest
     // reduction of the output records as the first gain factor.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pxl/simulation/mockcusconstore.h"
-#include "pxl/simulation/simulateddevice.h"
+#include "pxl/simulation/mockdevicebase.h"
 
 namespace Pxl {
 
@@ -12,7 +12,7 @@ namespace Pxl {
 // stores preset images by Index (the live image under (255, 0, 0)), a live
 // preset decoded from the live image, custom controllers with their values,
 // a brand selection and a password hash, and answers the version-2 protocol.
-class Amp2MockDevice : public SimulatedDevice
+class Amp2MockDevice : public MockDeviceBase
 {
     Q_OBJECT
 public:

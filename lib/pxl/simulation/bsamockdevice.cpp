@@ -39,7 +39,7 @@ quint16 zeroThreshold(const Pxa::PresetDescription *description, const QString &
 
 BsaMockDevice::BsaMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : SimulatedDevice(deviceData, registry, uniqueId, initialExtensions(registry, deviceData), false, parent)
+    : MockDeviceBase(deviceData, registry, uniqueId, initialExtensions(registry, deviceData), false, parent)
 {
     presetListSyncer = new Pxa::PresetListSyncerUserBase(this);
     rebuildPresetList();
@@ -75,7 +75,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
         const QByteArray &payload = c.payload();
         for (qint64 at = 0; payload.size() - at >= 16; at += 16) {
             const Pxa::TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
-            Pxa::TreeItem *item = m_livePreset->findItem(address);
+            Pxa::TreeItem *item = mutableLivePreset()->findItem(address);
             if (!item) {
                 qCDebug(lcDevices).noquote() << "Ignoring command for" << address.toString();
                 continue;
@@ -83,7 +83,7 @@ void BsaMockDevice::dispatch(MockCommand &c)
             item->setBinaryValue(qFromLittleEndian<qint32>(payload.constData() + at + 12));
             storeLiveImage();
         }
-        m_liveModified = true;
+        setLiveModified(true);
         break;
     }
     case 3:
@@ -99,15 +99,15 @@ void BsaMockDevice::dispatch(MockCommand &c)
         } else {
             const Index index = (c.crt0() & 0x04) ? encoderPresetIndex()
                                                   : Index(c.bodyByte(2), c.bodyByte(1) & 0x02, 0);
-            if (!m_images.count(index))
+            if (!hasImage(index))
                 MockCommand::refuse(MockCommand::UnknownResource);
             notifyActivePreset(index);
             activatePreset();
-            m_liveModified = false;
+            setLiveModified(false);
         }
         break;
     case 5:
-        m_images.erase(Index(c.bodyByte(2), c.bodyByte(0) & 1, 0));
+        eraseImage(Index(c.bodyByte(2), c.bodyByte(0) & 1, 0));
         rebuildPresetList();
         break;
     case 6:
@@ -117,8 +117,8 @@ void BsaMockDevice::dispatch(MockCommand &c)
         if (c.isRead())
             MockCommand::refuse(MockCommand::BadRequest);
         if (!(c.crt0() & 0x01)) {
-            std::unique_ptr<Pxa::DPreset> fresh(MockPresetTools::defaultPresetLike(*m_livePreset));
-            m_images.clear();
+            std::unique_ptr<Pxa::DPreset> fresh(MockPresetTools::defaultPresetLike(*livePreset()));
+            eraseAllImages();
             setLivePreset(*fresh);
             rebuildPresetList();
         }
@@ -143,7 +143,7 @@ void BsaMockDevice::applyExtensionRecords(const QByteArray &records)
     applyModelRecord(records, bsaMockDeviceModelKind);
     if (const auto input = MockExtensionRecords::lastRecord(records, InputSelectionKind, 66)) {
         qCDebug(lcDevices).noquote() << "Mock input select prio 0 inputtype ->" << quint8(input->at(6));
-        MockExtensionRecords::replace(m_extensions[0], *input);
+        replaceExtensionRecord(*input);
     }
 }
 
@@ -172,7 +172,7 @@ void BsaMockDevice::setEncoderTable(const MockCommand &c)
 
 BsaMockDevice::Index BsaMockDevice::encoderPresetIndex() const
 {
-    const Pxa::DeviceIdentity identity = Pxa::DeviceIdentity::fromDeviceData(m_deviceData, m_extensions);
+    const Pxa::DeviceIdentity identity = Pxa::DeviceIdentity::fromDeviceData(deviceData(), deviceDataExtensions());
     const quint64 group =
         identity.vendor == 29 && identity.deviceTypeId == 273 && identity.modelIds.size() == 1
         ? identity.modelIds.first()
@@ -195,7 +195,7 @@ void BsaMockDevice::selectPresetByEncoder()
     if (!presetListSyncer->activeIdx())
         return;
     const Index index = encoderPresetIndex();
-    if (!m_images.count(index)) {
+    if (!hasImage(index)) {
         qCWarning(lcDevices).noquote() << "The encoder selects an empty preset slot" << index;
         return;
     }
@@ -215,10 +215,10 @@ void BsaMockDevice::activatePreset()
 
 void BsaMockDevice::rebuildPresetList()
 {
-    const Pxa::DeviceIdentity own = Pxa::DeviceIdentity::fromDeviceData(m_deviceData, m_extensions);
+    const Pxa::DeviceIdentity own = Pxa::DeviceIdentity::fromDeviceData(deviceData(), deviceDataExtensions());
     QByteArray records;
     int count = 0;
-    for (const auto &stored : m_images) {
+    for (const auto &stored : images()) {
         if (stored.first == MockCommand::liveIndex())
             continue;
         quint8 flags = stored.first.up ? 0x01 : 0x00;
@@ -261,7 +261,7 @@ float nextCycleValue()
 void BsaMockDevice::emitMonitoring()
 {
     const QList<Pxa::TreeItem *> outputs =
-        m_livePreset->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
+        livePreset()->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
     const int n = qMin(outputs.size(), 255);
     QByteArray record;
     Pxa::ByteWriter w(&record);

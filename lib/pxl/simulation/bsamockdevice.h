@@ -4,14 +4,14 @@
 #include <QPair>
 #include <QVector>
 
-#include "pxl/simulation/simulateddevice.h"
+#include "pxl/simulation/mockdevicebase.h"
 
 namespace Pxl {
 
 // A beam-steering amplifier (device type 273) simulated in-process: stored
 // preset images, a live preset and an encoder assignment table by which the
 // simulated encoder position selects the live preset.
-class BsaMockDevice : public SimulatedDevice
+class BsaMockDevice : public MockDeviceBase
 {
     Q_OBJECT
 public:

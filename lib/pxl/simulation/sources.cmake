@@ -9,6 +9,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mockcommand.h
   ${CMAKE_CURRENT_LIST_DIR}/mockcusconstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockcusconstore.h
+  ${CMAKE_CURRENT_LIST_DIR}/mockdevicebase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mockdevicebase.h
   ${CMAKE_CURRENT_LIST_DIR}/mockdevicebuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mockdevicebuilder.h
   ${CMAKE_CURRENT_LIST_DIR}/mockdevicelistmodel.cpp
@@ -21,8 +23,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mockpresettools.h
   ${CMAKE_CURRENT_LIST_DIR}/simulationerrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulationerrors.h
-  ${CMAKE_CURRENT_LIST_DIR}/simulateddevice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/simulateddevice.h
   ${CMAKE_CURRENT_LIST_DIR}/zormockdevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormockdevice.h
 )

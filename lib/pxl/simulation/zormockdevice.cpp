@@ -55,7 +55,7 @@ float nextLevel()
 
 ZorMockDevice::ZorMockDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                              QObject *parent)
-    : SimulatedDevice(deviceData, registry, uniqueId, zorMockDeviceInitialExtensions(), false, parent)
+    : MockDeviceBase(deviceData, registry, uniqueId, zorMockDeviceInitialExtensions(), false, parent)
 {
     takeCusCons(&m_cusCons, true);
     rebuildPresetList();
@@ -66,8 +66,8 @@ bool ZorMockDevice::addPresetImage(const QByteArray &image, bool up)
 {
     for (int i = 0; i < 255; ++i) {
         const Index index(quint8(i), up, 0);
-        if (!m_images.count(index)) {
-            m_images[index] = image;
+        if (!hasImage(index)) {
+            storeImage(index, image);
             rebuildPresetList();
             return true;
         }
@@ -95,7 +95,7 @@ void ZorMockDevice::dispatch(MockCommand &c)
     switch (c.type()) {
     case 1:
         applyParameterValues(c.payload());
-        m_liveModified = true;
+        setLiveModified(true);
         notifyActivePreset();
         break;
     case 3:
@@ -103,9 +103,9 @@ void ZorMockDevice::dispatch(MockCommand &c)
             if (c.crt0() & 0x02) {
                 c.responseBlock = m_cusCons.listData();
             } else {
-                const int active = m_presetList.announcedValue();
+                const int active = presetList().announcedValue();
                 c.responseBlock = QByteArray(2, '\0') + char(active < 0 ? 255 : active & 0xFF) + '\0'
-                    + m_presetList.toBasicRecords();
+                    + presetList().toBasicRecords();
             }
         } else {
             qCWarning(lcDevices).noquote() << "Preset reordering not implemented.";
@@ -115,7 +115,7 @@ void ZorMockDevice::dispatch(MockCommand &c)
     case 4:
         if (c.isRead()) {
             // A first-generation device answers with the active and the base preset, no bank.
-            const quint8 flags = (m_liveModified ? 0x01 : 0) | (m_active.up ? 0x02 : 0) | 0x04;
+            const quint8 flags = (isLiveModified() ? 0x01 : 0) | (m_active.up ? 0x02 : 0) | 0x04;
             QByteArray payload(4, '\0');
             payload[1] = char(flags);
             payload[2] = char(m_active.index);
@@ -133,7 +133,7 @@ void ZorMockDevice::dispatch(MockCommand &c)
                 m_base = previousBase;
                 throw;
             }
-            m_liveModified = false;
+            setLiveModified(false);
             notifyActivePreset();
         }
         break;
@@ -142,9 +142,9 @@ void ZorMockDevice::dispatch(MockCommand &c)
         if (index.up && index == m_active) {
             // The live preset runs on the user preset's base: that one becomes active.
             m_active = m_base;
-            m_liveModified = true;
+            setLiveModified(true);
         }
-        m_images.erase(index);
+        eraseImage(index);
         rebuildPresetList();
         notifyActivePreset();
         break;
@@ -171,7 +171,7 @@ void ZorMockDevice::applyParameterValues(const QByteArray &payload)
     for (qint64 at = 0; payload.size() - at >= recordSize; at += recordSize) {
         const Pxa::TIAddr address = MockCommand::addressFromTagIdPath(payload.mid(int(at) + 2, 10));
         const qint32 value = qFromLittleEndian<qint32>(payload.constData() + at + 12);
-        Pxa::TreeItem *item = m_livePreset->findItem(address);
+        Pxa::TreeItem *item = mutableLivePreset()->findItem(address);
         if (!item) {
             qCDebug(lcDevices).noquote() << "Ignoring command for" << address.toString();
             continue;
@@ -186,19 +186,19 @@ void ZorMockDevice::activatePreset()
 {
     if (m_active.up) {
         // The user preset is the one stored under the active Index.
-        const auto user = m_images.find(m_active);
-        if (user == m_images.end())
+        const auto user = images().find(m_active);
+        if (user == images().end())
             MockCommand::refuse(MockCommand::UnknownResource);
         std::unique_ptr<Pxa::DPreset> u(binaryConverter->presetFromBinary(user->second));
         m_base = Pup::basePresetAddr(*u);
-        const auto base = m_images.find(m_base);
-        if (base == m_images.end())
+        const auto base = images().find(m_base);
+        if (base == images().end())
             MockCommand::refuse(MockCommand::UnknownResource);
         std::unique_ptr<Pxa::DPreset> b(binaryConverter->presetFromBinary(base->second));
         qCDebug(lcDevices).noquote() << "Updating base preset" << b->value(Pxa::TIAddr{"device", "name"}).toString()
                                      << "with user preset" << u->value(Pxa::TIAddr{"device", "name"}).toString();
         Pup::applyToBasePreset(*u, *b);
-        m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*b);
+        storeImage(MockCommand::liveIndex(), binaryConverter->binaryFromPreset(*b));
         livePresetFromImage();
     } else {
         copyToLive(m_active);
@@ -209,14 +209,14 @@ void ZorMockDevice::activatePreset()
 
 void ZorMockDevice::notifyActivePreset()
 {
-    setActivePresetReferences(m_active, m_base, m_liveModified);
+    setActivePresetReferences(m_active, m_base, isLiveModified());
 }
 
 void ZorMockDevice::rebuildPresetList()
 {
     QByteArray records;
     int count = 0;
-    for (const auto &stored : m_images) {
+    for (const auto &stored : images()) {
         if (stored.first == MockCommand::liveIndex())
             continue;
         quint8 baseIndex = 0;
@@ -240,12 +240,10 @@ void ZorMockDevice::rebuildPresetList()
 
 void ZorMockDevice::resetToDefaults()
 {
-    m_images.clear();
+    eraseAllImages();
     m_cusCons.clear();
-    std::unique_ptr<Pxa::DPreset> fresh(MockPresetTools::defaultPresetLike(*m_livePreset));
-    m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*fresh);
-    livePresetFromImage();
-    refreshCusConEffect();
+    const std::unique_ptr<Pxa::DPreset> fresh(MockPresetTools::defaultPresetLike(*livePreset()));
+    setLivePreset(*fresh);
     rebuildPresetList();
 }
 
@@ -260,7 +258,7 @@ void ZorMockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Pxa::
             continue;
         const QVariant &value = entry.second.ctlValues.at(i).value;
         for (const Pxa::CusConConnection &connection : control.connections) {
-            if (connection.deviceUniqueId != m_uniqueId || !preset.exists(connection.address))
+            if (connection.deviceUniqueId != uniqueId() || !preset.exists(connection.address))
                 continue;
             Pxa::TreeItem *item = preset.item(connection.address);
             switch (control.type) {
@@ -289,9 +287,9 @@ void ZorMockDevice::applyCusConValues(const MockCusConStore::Entry &entry, Pxa::
 
 void ZorMockDevice::refreshCusConEffect()
 {
-    if (!m_livePreset)
+    if (!livePreset())
         return;
-    std::unique_ptr<Pxa::DPreset> copy(m_livePreset->clone());
+    std::unique_ptr<Pxa::DPreset> copy(livePreset()->clone());
     for (const auto &entry : m_cusCons.entries())
         applyCusConValues(entry.second, *copy);
     quint64 sets[6] = {};
@@ -322,7 +320,7 @@ void ZorMockDevice::refreshCusConEffect()
     w.u8(zorMockDeviceEffectKind).u8(zorMockDeviceEffectLength);
     w.write<quint64>(sets[0]).write<quint64>(sets[1]).write<quint64>(sets[2]).zeros(8);
     w.write<quint64>(sets[3]).write<quint64>(sets[4]).write<quint64>(sets[5]).zeros(8);
-    MockExtensionRecords::replace(m_extensions[0], record);
+    replaceExtensionRecord(record);
     emit deviceDataChanged(this);
 }
 
@@ -334,13 +332,13 @@ void ZorMockDevice::writeDeviceData(const QByteArray &payload)
         const QByteArray records = payload.mid(2);
         if (const auto input = MockExtensionRecords::lastRecord(records, 1, 4)) {
             qCDebug(lcDevices).noquote() << "Mock input ->" << quint8(input->at(2));
-            MockExtensionRecords::replace(m_extensions[0], *input);
+            replaceExtensionRecord(*input);
         }
         if (const auto gain = MockExtensionRecords::lastRecord(records, 3, 6)) {
             qCDebug(lcDevices).noquote() << "Mock master gain ->" << qFromLittleEndian<quint16>(gain->constData() + 2)
                                          << ", status:"
                                          << QString::number(qFromLittleEndian<quint16>(gain->constData() + 4), 16);
-            MockExtensionRecords::replace(m_extensions[0], *gain);
+            replaceExtensionRecord(*gain);
         }
         if (const auto model = MockExtensionRecords::lastRecord(records, 4, 50)) {
             const QByteArray serial = model->mid(32, 18);
@@ -349,7 +347,7 @@ void ZorMockDevice::writeDeviceData(const QByteArray &payload)
                                          << "vendorSerial:"
                                          << (serial.count('\0') == serial.size() ? QStringLiteral("None")
                                                                                  : QString::fromLatin1(serial.constData()));
-            MockExtensionRecords::replace(m_extensions[0], *model);
+            replaceExtensionRecord(*model);
         }
         if (const auto ids = MockExtensionRecords::lastRecord(records, 2, 18)) {
             const quint32 hardware = qFromLittleEndian<quint32>(ids->constData() + 2);
@@ -359,7 +357,7 @@ void ZorMockDevice::writeDeviceData(const QByteArray &payload)
             qCDebug(lcDevices).noquote() << "Mock -> vendorId:" << QString::number(vendor, 16) << "hwFeatures:"
                                          << QString::number(hardware, 2) << "deviceTypeId:"
                                          << QString::number(type, 16) << "serial:" << serial;
-            char *entry = m_deviceData.mutableFirstEntry();
+            char *entry = mutableDeviceData().mutableFirstEntry();
             if (entry) {
                 qToLittleEndian<quint16>(type, entry + 0);
                 qToLittleEndian<quint16>(serial, entry + 8);
@@ -412,7 +410,7 @@ void ZorMockDevice::setCusConValue(const QByteArray &payload)
 
 void ZorMockDevice::removeCusCon(const QByteArray &name)
 {
-    applyCusConValues(m_cusCons.take(name), *m_livePreset);
+    applyCusConValues(m_cusCons.take(name), *mutableLivePreset());
     storeLiveImage();
     refreshCusConEffect();
 }
@@ -426,7 +424,7 @@ void ZorMockDevice::emitMonitoring()
     for (float &l : outputs)
         l = nextLevel();
     const QList<Pxa::TreeItem *> outputItems =
-        m_livePreset->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
+        livePreset()->itemsMatching(Pxa::TIBA({Pxa::TIAddr{"device", "output", Pxa::AnyIndex}}));
     for (int n = 0; n < 6 && n < outputItems.size(); ++n)
         outputs[n] = float(outputs[n] * MockPresetTools::gainFactor(outputItems.at(n)));
     QByteArray record;

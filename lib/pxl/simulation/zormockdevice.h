@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 #include "pxl/simulation/mockcusconstore.h"
-#include "pxl/simulation/simulateddevice.h"
+#include "pxl/simulation/mockdevicebase.h"
 
 namespace Pxl {
 
@@ -11,7 +11,7 @@ namespace Pxl {
 // preset images (user presets refer to a base preset), a live preset, custom
 // controllers, inputs and master gain in its extension records, and a
 // monitoring stream.
-class ZorMockDevice : public SimulatedDevice
+class ZorMockDevice : public MockDeviceBase
 {
     Q_OBJECT
 public:

@@ -80,6 +80,13 @@ public:
     // exactly one of the two callbacks when done.
     virtual void resync(std::function<void()> onSuccess, std::function<void()> onFailure) = 0;
     virtual const Pxa::PresetDescription *presetDescription() const = 0;
+    // The preset model kept in step with the preset the device runs (the
+    // caller's, not owned); null when there is none.
+    virtual Pxa::DPreset *livePreset() const = 0;
+    // The amplifier generation whose preset tree the live preset has: 1 (a
+    // user preset over a stored base preset) or 2 (logical channels on the
+    // inputs); 0 for a device that is no amplifier.
+    virtual int amplifierGeneration() const { return 0; }
     // The categories this manager handles, in a fixed order.
     virtual QVector<int> syncCategories() const = 0;
     virtual Pxa::Device *device() const = 0;

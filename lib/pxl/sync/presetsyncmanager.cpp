@@ -9,10 +9,9 @@
 #include "pxa/request/basicrequest.h"
 #include "pxa/request/retrievedevicedatarequest.h"
 #include "pxa/request/retrievepresetrequest.h"
-#include "pxa/request/submitdevicedatarequest.h"
-#include "pxa/request/submitpresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitdevicedatarequest.h"
+#include "pxa/request/submitpresetrequest.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
@@ -42,7 +41,6 @@ QString requestStateName(const Pxa::AbstractRequest *request)
 PresetSyncManager::PresetSyncManager(Pxa::DPreset *preset, Pxa::Device *device, Pxa::PresetListSyncer *syncer,
                                      const Index &userPresetPlace, QObject *parent)
     : SyncManagerBase(device, parent)
-    , m_device(device)
     , m_listSyncer(syncer)
     , m_livePreset(preset)
     , m_userPresetPlace(userPresetPlace)
@@ -67,12 +65,46 @@ QString PresetSyncManager::newUserPresetName() const
     return Pup::defaultUserPresetName();
 }
 
-void PresetSyncManager::disconnectRequests(std::initializer_list<QPointer<Pxa::AbstractRequest> *> requests)
+QString PresetSyncManager::deviceText() const
 {
-    for (QPointer<Pxa::AbstractRequest> *request : requests) {
-        if (*request)
-            (*request)->disconnect(this);
+    Pxa::Device *dev = device();
+    return dev ? dev->toString() : QString();
+}
+
+void PresetSyncManager::abandonRequests()
+{
+    for (const QPointer<Pxa::AbstractRequest> &request : {m_nameRequest, m_deviceDataRequest, m_presetSubmitRequest,
+                                                           m_resyncRequest, m_recallRequest, m_presetListRequest}) {
+        if (request)
+            request->disconnect(this);
     }
+    finishWaiters(m_resyncWaiters, false);
+    finishWaiters(m_submitWaiters, false);
+}
+
+void PresetSyncManager::dropDeviceRequests()
+{
+    for (QPointer<Pxa::AbstractRequest> *request :
+         {&m_nameRequest, &m_deviceDataRequest, &m_recallRequest, &m_presetListRequest})
+        dropRequest(*request);
+    dropPresetRequests();
+    m_awaitingRecall = false;
+}
+
+void PresetSyncManager::activePresetReplaced()
+{
+    m_awaitingRecall = false;
+    dropPresetRequests();
+}
+
+Pxa::AbstractRequest *PresetSyncManager::runningNameWrite() const
+{
+    return m_nameRequest && !m_nameRequest->isFinished() ? m_nameRequest.data() : nullptr;
+}
+
+bool PresetSyncManager::isDeviceDataRequestRunning() const
+{
+    return runningNameWrite() || (m_deviceDataRequest && !m_deviceDataRequest->isFinished());
 }
 
 void PresetSyncManager::dropPresetRequests()
@@ -124,7 +156,8 @@ bool PresetSyncManager::readFailureIsUnreadable(Pxa::AbstractRequest *request,
 
 int PresetSyncManager::expectedPresetTypeId() const
 {
-    return m_device ? globalPresetTypeIdForDeviceType(int(m_device->deviceTypeId())) : -1;
+    Pxa::Device *dev = device();
+    return dev ? globalPresetTypeIdForDeviceType(int(dev->deviceTypeId())) : -1;
 }
 
 Pxa::AbstractRequest *PresetSyncManager::recallPreset(const Index &index)
@@ -188,20 +221,34 @@ Pxa::AbstractRequest *PresetSyncManager::startPresetListRead()
     return request;
 }
 
-Pxa::SubmitPresetRequest *PresetSyncManager::startLivePresetUpload(bool keepModified, QString *failure)
+Pxa::AbstractRequest *PresetSyncManager::writeLivePreset(bool keepModified)
 {
     dropPresetRequests();
+    Pxa::SubmitPresetRequest *request = nullptr;
     try {
         if (!m_listSyncer || !m_livePreset)
             throw std::runtime_error("no preset list syncer or live preset");
-        Pxa::SubmitPresetRequest *request = m_listSyncer->uploadLivePreset(m_livePreset, keepModified);
+        request = m_listSyncer->uploadLivePreset(m_livePreset, keepModified);
         if (!request)
             throw std::runtime_error("the device is gone");
-        return request;
     } catch (const std::exception &e) {
-        *failure = QString::fromLocal8Bit(e.what());
+        livePresetWriteStep(WriteNotStarted, QString::fromLocal8Bit(e.what()));
         return nullptr;
     }
+    livePresetWriteStep(WriteStarted, QString());
+    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
+        m_presetSubmitRequest.clear();
+        livePresetWriteStep(WriteSucceeded, QString());
+        finishWaiters(m_submitWaiters, true);
+    });
+    connect(request, &Pxa::AbstractRequest::failed, this, [this]() {
+        m_presetSubmitRequest.clear();
+        livePresetWriteStep(WriteFailed, QString());
+        finishWaiters(m_submitWaiters, false);
+    });
+    trackRequestProgress(request, 1.0);
+    m_presetSubmitRequest = request;
+    return request;
 }
 
 void PresetSyncManager::followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,
@@ -251,20 +298,22 @@ void PresetSyncManager::onPresetReadFinished(Pxa::RetrievePresetRequest *read)
 Pxa::AbstractRequest *PresetSyncManager::submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra,
                                                             bool rawOnly)
 {
-    if (!m_device)
+    Pxa::Device *dev = device();
+    if (!dev)
         return nullptr;
-    if (auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data()))
+    if (auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(dev))
         return rawOnly ? direct->submitDeviceDataBytes(extra, 255) : direct->submitDeviceData(data, 0);
-    return m_device->createSubmitDeviceDataRequest(data, extra, rawOnly, rawOnly ? 255 : 0);
+    return dev->createSubmitDeviceDataRequest(data, extra, rawOnly, rawOnly ? 255 : 0);
 }
 
 void PresetSyncManager::submitDeviceName(const QString &name)
 {
     dropRequest(m_nameRequest);
     dropRequest(m_deviceDataRequest);
-    if (!m_device)
+    Pxa::Device *dev = device();
+    if (!dev)
         return;
-    Pxa::DeviceData data = m_device->deviceData();
+    Pxa::DeviceData data = dev->deviceData();
     data.setName(name); // throws IllegalDeviceName
     Pxa::AbstractRequest *request = submitDeviceDataOf(data, QByteArray(), false);
     if (!request) {
@@ -286,10 +335,10 @@ void PresetSyncManager::submitDeviceName(const QString &name)
 
 void PresetSyncManager::reloadDeviceData()
 {
-    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(m_device.data());
+    Pxa::Device *dev = device();
+    auto *direct = qobject_cast<Pxa::DirectlyConnectedDevice *>(dev);
     if (!direct) {
-        qCDebug(lcSync).noquote() << "Omitting device data reload for"
-                                  << (m_device ? m_device->displayName() : QString());
+        qCDebug(lcSync).noquote() << "Omitting device data reload for" << (dev ? dev->displayName() : QString());
         setCategorySyncState(DeviceData, InSync);
         return;
     }

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QVector>
 #include <functional>
-#include <initializer_list>
+#include <utility>
 
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
@@ -14,7 +14,6 @@
 namespace Pxa {
 class DeviceData;
 class RetrievePresetRequest;
-class SubmitPresetRequest;
 class TIAddr;
 }
 
@@ -44,7 +43,7 @@ public:
     // is made, for a name the device does not take.
     void submitDeviceName(const QString &name);
 
-    Pxa::DPreset *livePreset() const { return m_livePreset.data(); }
+    Pxa::DPreset *livePreset() const override { return m_livePreset.data(); }
     bool isAwaitingRecall() const { return m_awaitingRecall; }
     // The requests this manager follows (null when none runs).
     Pxa::AbstractRequest *resyncRequest() const { return m_resyncRequest.data(); }
@@ -53,16 +52,10 @@ public:
     Pxa::AbstractRequest *presetListRequest() const { return m_presetListRequest.data(); }
 
 protected:
-    struct Callbacks
-    {
-        std::function<void()> onSuccess;
-        std::function<void()> onFailure;
-        // Succeeds only when the preset is in step once the read has ended.
-        bool followPresetState = false;
-    };
-
     // How a read of the running preset ended.
     enum ReadOutcome { TakenOver, ReadFailed, ReadUnreadable, TakeOverFailed };
+    // How far a write of the live preset as the running one has come.
+    enum WriteStep { WriteNotStarted, WriteStarted, WriteSucceeded, WriteFailed };
 
     // The live preset stays the caller's; syncer: the device's preset list
     // syncer as the manager uses it; userPresetPlace: where a user preset is stored.
@@ -81,26 +74,54 @@ protected:
     // Unreadable: the read was refused as unknown or gave a preset of
     // another type.
     virtual void presetReadEnded(ReadOutcome outcome) = 0;
+    // Each step of a write of the live preset (writeLivePreset); failure:
+    // why the write did not start. Whoever waits for the write hears of its
+    // end after this.
+    virtual void livePresetWriteStep(WriteStep step, const QString &failure) = 0;
+
+    // The device's preset list syncer as the manager uses it (null without one).
+    Pxa::PresetListSyncer *listSyncer() const { return m_listSyncer.data(); }
+    // The device for the logs; empty when it is gone.
+    QString deviceText() const;
     // Starts a read of the preset list; a read that cannot start or fails
     // leaves the list out of step. Null when none started.
     Pxa::AbstractRequest *startPresetListRead();
-    // Drops the running preset requests and starts writing the live preset
-    // as the running one; null, with the reason, when it cannot start (no
-    // syncer or live preset, the device gone, a step that raised).
-    Pxa::SubmitPresetRequest *startLivePresetUpload(bool keepModified, QString *failure);
+    // Drops the running preset requests and writes the live preset as the
+    // running one, telling livePresetWriteStep how far it came; null when it
+    // cannot start (no syncer or live preset, the device gone, a step that
+    // raised).
+    Pxa::AbstractRequest *writeLivePreset(bool keepModified);
+
+    // A stored preset is recalled once its store has finished, unless the
+    // device's active preset changes first: expectRecallAfterStore() when the
+    // store starts, takeRecallAfterStore() when it has finished (true when the
+    // recall is still due; it is due no longer), cancelRecallAfterStore() when
+    // it failed, keepRecallRequest() for the recall.
+    void expectRecallAfterStore() { m_awaitingRecall = true; }
+    bool takeRecallAfterStore() { return std::exchange(m_awaitingRecall, false); }
+    void cancelRecallAfterStore() { m_awaitingRecall = false; }
+    void keepRecallRequest(Pxa::AbstractRequest *recall) { m_recallRequest = recall; }
+    // The device runs another preset: no recall after a store is due any
+    // more, and the running read and write of the preset are dropped.
+    void activePresetReplaced();
+
+    // The running name write, null when none runs.
+    Pxa::AbstractRequest *runningNameWrite() const;
+    // Whether a name write or a device-data read still runs.
+    bool isDeviceDataRequestRunning() const;
 
     // Follows a read of the running preset: the callbacks learn its outcome.
     void followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,
                           std::function<void()> onFailure);
 
-    // Disconnects the manager from the requests that still run.
-    void disconnectRequests(std::initializer_list<QPointer<Pxa::AbstractRequest> *> requests);
-    // Forgets the running preset read and write; whoever waited for them
-    // learns that they did not succeed.
-    void dropPresetRequests();
-    // Tells the waiters the outcome; a waiter that follows the preset state
-    // succeeds only when the preset is in step.
-    void finishWaiters(QVector<Callbacks> &waiters, bool succeeded);
+    // Called first by the destructor of a subclass: the manager hears no more
+    // of the requests that still run, and the callers waiting for a read or a
+    // write of the running preset hear of their failure.
+    void abandonRequests();
+    // Called when the device object is destroyed: ends every request the
+    // manager follows; whoever waited for the running preset hears of the
+    // failure.
+    void dropDeviceRequests();
     // While a read or a write of the running preset runs, a resynchronisation
     // waits for it: true when the callbacks were queued behind it.
     bool waitForRunningPresetRequest(std::function<void()> &onSuccess, std::function<void()> &onFailure);
@@ -113,7 +134,23 @@ protected:
     // A device-data write: raw extension bytes only, or the device data.
     Pxa::AbstractRequest *submitDeviceDataOf(const Pxa::DeviceData &data, const QByteArray &extra, bool rawOnly);
 
-    QPointer<Pxa::Device> m_device;
+private:
+    struct Callbacks
+    {
+        std::function<void()> onSuccess;
+        std::function<void()> onFailure;
+        // Succeeds only when the preset is in step once the read has ended.
+        bool followPresetState = false;
+    };
+
+    void onPresetReadFinished(Pxa::RetrievePresetRequest *request);
+    // Forgets the running preset read and write; whoever waited for them
+    // learns that they did not succeed.
+    void dropPresetRequests();
+    // Tells the waiters the outcome; a waiter that follows the preset state
+    // succeeds only when the preset is in step.
+    void finishWaiters(QVector<Callbacks> &waiters, bool succeeded);
+
     QPointer<Pxa::PresetListSyncer> m_listSyncer;
     QPointer<Pxa::DPreset> m_livePreset;
     QPointer<Pxa::AbstractRequest> m_nameRequest;
@@ -125,10 +162,6 @@ protected:
     bool m_awaitingRecall = false;
     QVector<Callbacks> m_resyncWaiters;
     QVector<Callbacks> m_submitWaiters;
-
-private:
-    void onPresetReadFinished(Pxa::RetrievePresetRequest *request);
-
     Index m_userPresetPlace;
 };
 

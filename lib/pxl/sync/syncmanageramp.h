@@ -74,7 +74,8 @@ public:
     Pxa::AbstractRequest *uploadLivePreset();
 
     LiveSyncer *liveSyncer() const { return m_liveSyncer; }
-    Pxa::DPreset *livePreset() const;
+    Pxa::DPreset *livePreset() const override;
+    int amplifierGeneration() const override { return 1; }
     QSharedPointer<UserPresetContext> userPresetContext() const { return m_userPresetContext; }
     bool isPresetSyncActive() const { return m_presetSyncActive; }
     double masterGain() const { return m_masterGain; }

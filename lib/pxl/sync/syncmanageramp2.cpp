@@ -65,7 +65,7 @@ SyncManagerAmp2::SyncManagerAmp2(Pxa::DPreset *preset, Pxa::Device *device, cons
     : PresetSyncManager(preset, device,
                         device ? qobject_cast<Pxa::PresetListSyncerAmp2 *>(device->presetListSyncer) : nullptr,
                         Index(1, false, 0), parent)
-    , m_syncer(qobject_cast<Pxa::PresetListSyncerAmp2 *>(m_listSyncer.data()))
+    , m_syncer(qobject_cast<Pxa::PresetListSyncerAmp2 *>(listSyncer()))
     , m_liveSyncer(new LiveSyncer(preset, device, this))
     , m_context(QSharedPointer<GlobalPresetContext>::create(modelLimits))
 {
@@ -103,15 +103,12 @@ SyncManagerAmp2::~SyncManagerAmp2()
 {
     // Requests still running must not report to a manager that is gone; the
     // callers waiting for them hear of the failure.
-    disconnectRequests({&m_nameRequest, &m_deviceDataRequest, &m_presetSubmitRequest, &m_resyncRequest,
-                        &m_recallRequest, &m_presetListRequest});
     for (const QPointer<Pxa::AbstractRequest> &request : std::as_const(m_xoverEraseRequests)) {
         if (request)
             request->disconnect(this);
     }
     m_liveSyncer->disconnect(this);
-    finishWaiters(m_resyncWaiters, false);
-    finishWaiters(m_submitWaiters, false);
+    abandonRequests();
 }
 
 QVector<int> SyncManagerAmp2::syncCategories() const
@@ -156,7 +153,7 @@ void SyncManagerAmp2::endPresetResync(bool unreadable)
 
 void SyncManagerAmp2::presetStepFailed(const char *step, const std::exception &e)
 {
-    qCWarning(lcSync).noquote() << step << "failed on" << (m_device ? m_device->toString() : QString()) << ":"
+    qCWarning(lcSync).noquote() << step << "failed on" << deviceText() << ":"
                                 << e.what();
     m_resyncing = false;
     m_liveSyncer->setState(LiveSyncer::Off);
@@ -167,7 +164,7 @@ void SyncManagerAmp2::resync(std::function<void()> onSuccess, std::function<void
 {
     if (waitForRunningPresetRequest(onSuccess, onFailure))
         return;
-    if (!m_syncer || !m_livePreset) {
+    if (!m_syncer || !livePreset()) {
         qCDebug(lcSync) << "No preset list syncer or live preset to read the running preset with";
         endPresetResync(false);
         runSyncCallback(onFailure);
@@ -192,7 +189,7 @@ void SyncManagerAmp2::resync(std::function<void()> onSuccess, std::function<void
 
 void SyncManagerAmp2::takeOverReadPreset(const Pxa::DPreset &read)
 {
-    m_livePreset->copyFrom(read, true);
+    livePreset()->copyFrom(read, true);
 }
 
 void SyncManagerAmp2::presetReadEnded(ReadOutcome outcome)
@@ -228,8 +225,7 @@ void SyncManagerAmp2::onLiveSyncStateChanged(LiveSyncer::State state, LiveSyncer
 
 void SyncManagerAmp2::onActivePresetChanged()
 {
-    m_awaitingRecall = false;
-    dropPresetRequests();
+    activePresetReplaced();
     if (isCategoryDemanded(Preset))
         resync([]() {}, []() {});
     else {
@@ -258,9 +254,10 @@ void SyncManagerAmp2::onXoverListSyncStateChanged()
 
 void SyncManagerAmp2::onOnlineStateChanged()
 {
-    if (!m_device)
+    Pxa::Device *dev = device();
+    if (!dev)
         return;
-    if (m_device->isOnline())
+    if (dev->isOnline())
         m_offlineSince.invalidate();
     else if (!m_offlineSince.isValid())
         m_offlineSince.start();
@@ -268,14 +265,14 @@ void SyncManagerAmp2::onOnlineStateChanged()
 
 void SyncManagerAmp2::updateContextIdentity()
 {
-    m_context->setDeviceInfo(Pxa::deviceIdentityOf(m_device));
+    m_context->setDeviceInfo(Pxa::deviceIdentityOf(device()));
 }
 
 void SyncManagerAmp2::onDeviceDataChanged()
 {
-    if (m_nameRequest && !m_nameRequest->isFinished()) {
+    if (Pxa::AbstractRequest *nameWrite = runningNameWrite()) {
         qCDebug(lcSync).noquote() << "Ignoring deviceDataChanged, as our nameRequestSubmit is in state"
-                                  << requestStateName(m_nameRequest);
+                                  << requestStateName(nameWrite);
         return;
     }
     try {
@@ -290,11 +287,12 @@ void SyncManagerAmp2::onDeviceDataChanged()
 
 void SyncManagerAmp2::onReceivedDeviceData()
 {
-    if (!m_device)
+    Pxa::Device *dev = device();
+    if (!dev)
         return;
     qint64 current = 0;
     qint64 total = 0;
-    if (!readRuntimeRecord(m_device->deviceDataExtensions().value(0), &current, &total))
+    if (!readRuntimeRecord(dev->deviceDataExtensions().value(0), &current, &total))
         return;
     m_sinceReport.restart();
     m_currentRuntime = current;
@@ -311,16 +309,15 @@ SyncManagerAmp2::Runtimes SyncManagerAmp2::runtimes() const
 
 void SyncManagerAmp2::watchPresetStore(Pxa::SubmitPresetRequest *request)
 {
-    m_awaitingRecall = true;
+    expectRecallAfterStore();
     connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() {
-        if (!m_awaitingRecall)
+        if (!takeRecallAfterStore())
             return;
-        m_awaitingRecall = false;
         try {
             Pxa::SimpleCommandRequest *recall = m_syncer ? m_syncer->recallPreset(request->idx(), 1) : nullptr;
             if (!recall)
                 throw std::runtime_error("no preset list syncer to recall with");
-            m_recallRequest = recall;
+            keepRecallRequest(recall);
             connect(recall, &Pxa::AbstractRequest::finished, this, [this]() {
                 m_resyncing = false;
                 m_liveSyncer->setState(LiveSyncer::Synced);
@@ -336,9 +333,9 @@ void SyncManagerAmp2::watchPresetStore(Pxa::SubmitPresetRequest *request)
         }
     });
     connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
-        qCDebug(lcSync).noquote() << "Failed uploading preset to" << (m_device ? m_device->toString() : QString())
+        qCDebug(lcSync).noquote() << "Failed uploading preset to" << deviceText()
                                   << ":" << int(reason);
-        m_awaitingRecall = false;
+        cancelRecallAfterStore();
         m_resyncing = false;
         m_unreadable = false;
         applyPresetState();
@@ -350,10 +347,10 @@ Pxa::AbstractRequest *SyncManagerAmp2::saveAsUserPreset(const QString &name)
     beginPresetResync();
     setCategorySyncState(PresetList, Syncing);
     try {
-        if (!m_syncer || !m_livePreset)
+        if (!m_syncer || !livePreset())
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(nameAddress(), name);
-        Pxa::SubmitPresetRequest *request = m_syncer->uploadPreset(m_livePreset, Index(1, false, 0), false);
+        livePreset()->setValue(nameAddress(), name);
+        Pxa::SubmitPresetRequest *request = m_syncer->uploadPreset(livePreset(), Index(1, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");
         watchPresetStore(request);
@@ -370,11 +367,11 @@ void SyncManagerAmp2::storeLivePresetToActivePreset()
 {
     beginPresetResync();
     try {
-        if (!m_syncer || !m_livePreset)
+        if (!m_syncer || !livePreset())
             throw std::runtime_error("no preset list syncer or live preset");
         if (!m_syncer->activeIdx())
             throw std::runtime_error("the device reports no active preset");
-        Pxa::SubmitPresetRequest *request = m_syncer->submitPresetAt(m_livePreset, *m_syncer->activeIdx(), false);
+        Pxa::SubmitPresetRequest *request = m_syncer->submitPresetAt(livePreset(), *m_syncer->activeIdx(), false);
         if (!request)
             throw std::runtime_error("the device is gone");
         watchPresetStore(request);
@@ -426,30 +423,29 @@ Pxa::AbstractRequest *SyncManagerAmp2::uploadAndActivatePreset(Pxa::DPreset *pre
 
 Pxa::AbstractRequest *SyncManagerAmp2::submitLivePreset()
 {
-    QString failure;
-    Pxa::SubmitPresetRequest *request = startLivePresetUpload(true, &failure);
-    if (!request) {
+    return writeLivePreset(true);
+}
+
+void SyncManagerAmp2::livePresetWriteStep(WriteStep step, const QString &failure)
+{
+    switch (step) {
+    case WriteNotStarted:
         presetStepFailed("Submitting the running preset", std::runtime_error(failure.toStdString()));
-        return nullptr;
-    }
-    beginPresetResync();
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
-        m_presetSubmitRequest.clear();
+        break;
+    case WriteStarted:
+        beginPresetResync();
+        break;
+    case WriteSucceeded:
         m_resyncing = false;
         m_liveSyncer->setState(LiveSyncer::Synced);
         applyPresetState();
-        finishWaiters(m_submitWaiters, true);
-    });
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() {
-        m_presetSubmitRequest.clear();
+        break;
+    case WriteFailed:
         m_resyncing = false;
         m_unreadable = false;
         applyPresetState();
-        finishWaiters(m_submitWaiters, false);
-    });
-    trackRequestProgress(request, 1.0);
-    m_presetSubmitRequest = request;
-    return request;
+        break;
+    }
 }
 
 void SyncManagerAmp2::monitoringDemandChanged()
@@ -554,14 +550,10 @@ void SyncManagerAmp2::deviceNameWritten()
 void SyncManagerAmp2::deviceDestroyed()
 {
     // Nothing the manager started may outlive the device unheard of.
-    for (QPointer<Pxa::AbstractRequest> *request :
-         {&m_nameRequest, &m_deviceDataRequest, &m_recallRequest, &m_presetListRequest})
-        dropRequest(*request);
     const QList<QPointer<Pxa::AbstractRequest>> erasures = std::exchange(m_xoverEraseRequests, {});
     for (QPointer<Pxa::AbstractRequest> request : erasures)
         dropRequest(request);
-    dropPresetRequests();
-    m_awaitingRecall = false;
+    dropDeviceRequests();
     m_resyncing = false;
     m_liveSyncer->stop();
     m_liveSyncer->setState(LiveSyncer::Off);

@@ -43,6 +43,7 @@ public:
 
     void resync(std::function<void()> onSuccess, std::function<void()> onFailure) override;
     QVector<int> syncCategories() const override;
+    int amplifierGeneration() const override { return 2; }
     Pxa::AbstractRequest *saveAsUserPreset(const QString &name) override;
     Pxa::AbstractRequest *setUserInput(int input) override;
     void monitoringDemandChanged() override;
@@ -85,6 +86,7 @@ private:
     int presetImageCategory(const Index &hint) const override;
     void takeOverReadPreset(const Pxa::DPreset &read) override;
     void presetReadEnded(ReadOutcome outcome) override;
+    void livePresetWriteStep(WriteStep step, const QString &failure) override;
     void onOnlineStateChanged();
     void onDeviceDataChanged();
     void onReceivedDeviceData();

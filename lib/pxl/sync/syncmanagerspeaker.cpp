@@ -42,22 +42,20 @@ SyncManagerSpeaker::SyncManagerSpeaker(Pxa::DPreset *preset, Pxa::Device *device
         connect(preset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
     if (device)
         connect(device, &Pxa::Device::deviceDataChanged, this, &SyncManagerSpeaker::onDeviceDataChanged);
-    if (m_listSyncer) {
-        connect(m_listSyncer, &Pxa::PresetListSyncer::activePresetChanged, this,
-                &SyncManagerSpeaker::onActivePresetChanged);
-        connect(m_listSyncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
+    if (Pxa::PresetListSyncer *syncer = listSyncer()) {
+        connect(syncer, &Pxa::PresetListSyncer::activePresetChanged, this, &SyncManagerSpeaker::onActivePresetChanged);
+        connect(syncer, &Pxa::PresetListSyncer::presetListRetrievalFailed, this,
                 [this]() { setCategorySyncState(PresetList, OutOfSync); });
-        connect(m_listSyncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
+        connect(syncer, &Pxa::PresetListSyncer::retrievedPresetList, this,
                 [this]() { setCategorySyncState(PresetList, InSync); });
     }
 }
 
 SyncManagerSpeaker::~SyncManagerSpeaker()
 {
-    disconnectRequests({&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_presetSubmitRequest,
-                        &m_resyncRequest, &m_recallRequest, &m_presetListRequest});
-    finishWaiters(m_resyncWaiters, false);
-    finishWaiters(m_submitWaiters, false);
+    if (m_userInputRequest)
+        m_userInputRequest->disconnect(this);
+    abandonRequests();
 }
 
 QVector<int> SyncManagerSpeaker::syncCategories() const
@@ -71,9 +69,9 @@ void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<v
         return;
     Pxa::RetrievePresetRequest *request = nullptr;
     try {
-        if (!m_listSyncer || !m_livePreset)
+        if (!listSyncer() || !livePreset())
             throw std::runtime_error("no preset list syncer or live preset");
-        request = m_listSyncer->retrieveLivePreset();
+        request = listSyncer()->retrieveLivePreset();
         if (!request)
             throw std::runtime_error("the device is gone");
     } catch (const std::exception &e) {
@@ -89,9 +87,10 @@ void SyncManagerSpeaker::resync(std::function<void()> onSuccess, std::function<v
 void SyncManagerSpeaker::takeOverReadPreset(const Pxa::DPreset &read)
 {
     // Taking over the read preset is no edit of the model.
-    disconnect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
-    m_livePreset->copyFrom(read, false);
-    connect(m_livePreset, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
+    Pxa::DPreset *live = livePreset();
+    disconnect(live, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
+    live->copyFrom(read, false);
+    connect(live, &Pxa::DPreset::valueChanged, this, &SyncManagerSpeaker::onPresetValueChanged);
 }
 
 void SyncManagerSpeaker::presetReadEnded(ReadOutcome outcome)
@@ -113,8 +112,7 @@ void SyncManagerSpeaker::onPresetValueChanged(const Pxa::TIAddr &address)
 
 void SyncManagerSpeaker::onActivePresetChanged()
 {
-    m_awaitingRecall = false;
-    dropPresetRequests();
+    activePresetReplaced();
     if (isCategoryDemanded(Preset))
         resync([]() {}, []() {});
     else
@@ -123,28 +121,27 @@ void SyncManagerSpeaker::onActivePresetChanged()
 
 Pxa::AbstractRequest *SyncManagerSpeaker::submitLivePreset()
 {
-    QString failure;
-    Pxa::SubmitPresetRequest *request = startLivePresetUpload(false, &failure);
-    if (!request) {
+    return writeLivePreset(false);
+}
+
+void SyncManagerSpeaker::livePresetWriteStep(WriteStep step, const QString &failure)
+{
+    switch (step) {
+    case WriteNotStarted:
         qCWarning(lcSync).noquote() << "Submitting the running preset failed:" << failure;
         setCategorySyncState(Preset, OutOfSync);
-        return nullptr;
-    }
-    setCategorySyncState(Preset, Syncing);
-    connect(request, &Pxa::AbstractRequest::finished, this, [this]() {
-        m_presetSubmitRequest.clear();
+        break;
+    case WriteStarted:
+        setCategorySyncState(Preset, Syncing);
+        break;
+    case WriteSucceeded:
         if (categorySyncState(Preset) == Syncing)
             setCategorySyncState(Preset, InSync);
-        finishWaiters(m_submitWaiters, true);
-    });
-    connect(request, &Pxa::AbstractRequest::failed, this, [this]() {
-        m_presetSubmitRequest.clear();
+        break;
+    case WriteFailed:
         setCategorySyncState(Preset, OutOfSync);
-        finishWaiters(m_submitWaiters, false);
-    });
-    trackRequestProgress(request, 1.0);
-    m_presetSubmitRequest = request;
-    return request;
+        break;
+    }
 }
 
 Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
@@ -152,34 +149,33 @@ Pxa::AbstractRequest *SyncManagerSpeaker::saveAsUserPreset(const QString &name)
     setCategorySyncState(PresetList, Syncing);
     Pxa::SubmitPresetRequest *request = nullptr;
     try {
-        if (!m_listSyncer || !m_livePreset)
+        if (!listSyncer() || !livePreset())
             throw std::runtime_error("no preset list syncer or live preset");
-        m_livePreset->setValue(nameAddress(), name);
-        request = m_listSyncer->uploadPreset(m_livePreset, Index(0, false, 0), false);
+        livePreset()->setValue(nameAddress(), name);
+        request = listSyncer()->uploadPreset(livePreset(), Index(0, false, 0), false);
         if (!request)
             throw std::runtime_error("the device is gone");
     } catch (const std::exception &e) {
         qCWarning(lcSync).noquote() << "Saving the running preset as user preset failed on"
-                                    << (m_device ? m_device->toString() : QString()) << ":" << e.what();
+                                    << deviceText() << ":" << e.what();
         setCategorySyncState(PresetList, OutOfSync);
         return nullptr;
     }
-    m_awaitingRecall = true;
+    expectRecallAfterStore();
     connect(request, &Pxa::AbstractRequest::finished, this, [this, request]() {
-        if (!m_awaitingRecall || !m_listSyncer)
+        if (!listSyncer() || !takeRecallAfterStore())
             return;
-        m_awaitingRecall = false;
         try {
-            m_recallRequest = m_listSyncer->recallPreset(request->idx(), 1);
+            keepRecallRequest(listSyncer()->recallPreset(request->idx(), 1));
         } catch (const std::exception &e) {
             qCWarning(lcSync).noquote() << "Recalling the stored preset failed:" << e.what();
             setCategorySyncState(Preset, OutOfSync);
         }
     });
     connect(request, &Pxa::AbstractRequest::failed, this, [this](Pxa::AbstractRequest::FailureReason reason) {
-        qCDebug(lcSync).noquote() << "Failed uploading preset to" << (m_device ? m_device->toString() : QString())
+        qCDebug(lcSync).noquote() << "Failed uploading preset to" << deviceText()
                                   << ":" << int(reason);
-        m_awaitingRecall = false;
+        cancelRecallAfterStore();
         setCategorySyncState(Preset, OutOfSync);
     });
     trackRequestProgress(request, 1.0);
@@ -197,8 +193,8 @@ Pxa::AbstractRequest *SyncManagerSpeaker::setUserInputEntries(const QVector<QByt
     dropRequest(m_userInputRequest);
     Pxa::AbstractRequest *request = nullptr;
     try {
-        request = submitDeviceDataOf(m_device ? m_device->deviceData() : Pxa::DeviceData(), userInputEntry(entries),
-                                     true);
+        Pxa::Device *dev = device();
+        request = submitDeviceDataOf(dev ? dev->deviceData() : Pxa::DeviceData(), userInputEntry(entries), true);
     } catch (const std::exception &e) {
         qCWarning(lcSync).noquote() << "Submitting the user input failed:" << e.what();
     }
@@ -224,10 +220,8 @@ void SyncManagerSpeaker::settleDeviceData()
 {
     if (categorySyncState(DeviceData) == OutOfSync)
         return;
-    for (const QPointer<Pxa::AbstractRequest> &request : {m_nameRequest, m_userInputRequest, m_deviceDataRequest}) {
-        if (request && !request->isFinished())
-            return;
-    }
+    if (isDeviceDataRequestRunning() || (m_userInputRequest && !m_userInputRequest->isFinished()))
+        return;
     setCategorySyncState(DeviceData, InSync);
 }
 
@@ -235,7 +229,7 @@ void SyncManagerSpeaker::onDeviceDataChanged()
 {
     Pxa::DeviceIdentity now;
     try {
-        now = Pxa::deviceIdentityOf(m_device);
+        now = Pxa::deviceIdentityOf(device());
     } catch (const std::exception &e) {
         qCWarning(lcSync).noquote() << "Taking over the device data failed:" << e.what();
         setCategorySyncState(DeviceData, OutOfSync);
@@ -243,7 +237,7 @@ void SyncManagerSpeaker::onDeviceDataChanged()
     }
     if (now != m_identity) {
         m_identity = now;
-        const auto *pending = qobject_cast<const Pxa::BasicRequest *>(m_presetListRequest.data());
+        const auto *pending = qobject_cast<const Pxa::BasicRequest *>(presetListRequest());
         const bool notSentYet = pending
             && (pending->state() == Pxa::BasicRequest::Init || pending->state() == Pxa::BasicRequest::Queued);
         if (!notSentYet) {
@@ -271,11 +265,8 @@ void SyncManagerSpeaker::deviceNameWritten()
 
 void SyncManagerSpeaker::deviceDestroyed()
 {
-    for (QPointer<Pxa::AbstractRequest> *request :
-         {&m_nameRequest, &m_deviceDataRequest, &m_userInputRequest, &m_recallRequest, &m_presetListRequest})
-        dropRequest(*request);
-    dropPresetRequests();
-    m_awaitingRecall = false;
+    dropRequest(m_userInputRequest);
+    dropDeviceRequests();
     SyncManagerBase::deviceDestroyed();
 }
 

@@ -56,6 +56,7 @@ protected:
     int presetImageCategory(const Index &hint) const override;
     void takeOverReadPreset(const Pxa::DPreset &read) override;
     void presetReadEnded(ReadOutcome outcome) override;
+    void livePresetWriteStep(WriteStep step, const QString &failure) override;
 
 private:
     void onPresetValueChanged(const Pxa::TIAddr &address);

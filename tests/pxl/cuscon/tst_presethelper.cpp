@@ -11,6 +11,7 @@
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp.h"
 #include "pxl/sync/syncmanageramp2.h"
+#include "pxl/sync/syncmanagerspeaker.h"
 #include "support/developerpresets.h"
 #include "support/syncmanagerrig.h"
 #include "support/widgettestmain.h"
@@ -63,6 +64,19 @@ void TestPresetHelper::helperFollowsTheFamily()
     Pxl::SyncManagerAmp2 amp2(amp2Live.get(), nullptr, m_presets->registry().modelLimits());
     std::unique_ptr<PresetHelper> second(PresetHelper::create(&amp2));
     QVERIFY(dynamic_cast<Pxl::Cus::PresetHelperAmp2 *>(second.get()));
+
+    // The family and the live preset come from the managers' common base.
+    const Pxl::AbstractSyncManager &base1 = amp1;
+    const Pxl::AbstractSyncManager &base2 = amp2;
+    QCOMPARE(base1.amplifierGeneration(), 1);
+    QCOMPARE(base1.livePreset(), amp1Live.get());
+    QCOMPARE(base2.amplifierGeneration(), 2);
+    QCOMPARE(base2.livePreset(), amp2Live.get());
+
+    // A loudspeaker is no amplifier: no helper.
+    Pxl::SyncManagerSpeaker speaker(nullptr, nullptr);
+    QCOMPARE(speaker.amplifierGeneration(), 0);
+    QVERIFY(!PresetHelper::create(&speaker));
 
     RecordingSyncManager other(nullptr);
     QVERIFY(!PresetHelper::create(&other));

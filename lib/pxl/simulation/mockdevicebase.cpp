@@ -1,7 +1,8 @@
-#include "pxl/simulation/simulateddevice.h"
+#include "pxl/simulation/mockdevicebase.h"
 
 #include <QDebug>
 #include <QtEndian>
+#include <iterator>
 
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/core/bytereader.h"
@@ -15,7 +16,7 @@
 
 namespace Pxl {
 
-SimulatedDevice::SimulatedDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
+MockDeviceBase::MockDeviceBase(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                                  const QByteArray &extensions, bool printFlags, QObject *parent)
     : Pxa::MockDevice(registry->binaryConverter(),
                       registry->presetPreprocessorForDeviceType(int(deviceData.deviceTypeId())), parent)
@@ -32,9 +33,9 @@ SimulatedDevice::SimulatedDevice(const Pxa::DeviceData &deviceData, DCRUniversal
     m_extensions.append(extensions);
 }
 
-SimulatedDevice::~SimulatedDevice() = default;
+MockDeviceBase::~MockDeviceBase() = default;
 
-Pxa::MockDevice::Answer SimulatedDevice::handleMockCommand(const Pxa::DeviceCommand &command)
+Pxa::MockDevice::Answer MockDeviceBase::handleMockCommand(const Pxa::DeviceCommand &command)
 {
     qCDebug(lcDevices).noquote() << QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1)
                                  << "received command"
@@ -73,24 +74,24 @@ Pxa::MockDevice::Answer SimulatedDevice::handleMockCommand(const Pxa::DeviceComm
     return {c.response, c.responseBlock};
 }
 
-void SimulatedDevice::takeCusCons(MockCusConStore *store, bool appendEntry)
+void MockDeviceBase::takeCusCons(MockCusConStore *store, bool appendEntry)
 {
     m_cusConStore = store;
     m_cusConAppendsEntry = appendEntry;
 }
 
-void SimulatedDevice::refreshCusConEffect()
+void MockDeviceBase::refreshCusConEffect()
 {
 }
 
-void SimulatedDevice::setLivePreset(const Pxa::DPreset &preset)
+void MockDeviceBase::setLivePreset(const Pxa::DPreset &preset)
 {
     m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(preset);
     livePresetFromImage();
     refreshCusConEffect();
 }
 
-void SimulatedDevice::imageCommand(MockCommand &c, const Index &index)
+void MockDeviceBase::imageCommand(MockCommand &c, const Index &index)
 {
     if (c.isRead()) {
         c.responseBlock = storedImage(index);
@@ -100,25 +101,25 @@ void SimulatedDevice::imageCommand(MockCommand &c, const Index &index)
     }
 }
 
-void SimulatedDevice::setCusConValue(const QByteArray &)
+void MockDeviceBase::setCusConValue(const QByteArray &)
 {
 }
 
-void SimulatedDevice::removeCusCon(const QByteArray &)
+void MockDeviceBase::removeCusCon(const QByteArray &)
 {
 }
 
-void SimulatedDevice::livePresetFromImage()
+void MockDeviceBase::livePresetFromImage()
 {
     m_livePreset.reset(binaryConverter->presetFromBinary(m_images[MockCommand::liveIndex()]));
 }
 
-void SimulatedDevice::storeLiveImage()
+void MockDeviceBase::storeLiveImage()
 {
     m_images[MockCommand::liveIndex()] = binaryConverter->binaryFromPreset(*m_livePreset);
 }
 
-void SimulatedDevice::copyToLive(const Index &index)
+void MockDeviceBase::copyToLive(const Index &index)
 {
     const auto it = m_images.find(index);
     if (it == m_images.end())
@@ -127,7 +128,7 @@ void SimulatedDevice::copyToLive(const Index &index)
     livePresetFromImage();
 }
 
-QByteArray SimulatedDevice::activePresetAnswer() const
+QByteArray MockDeviceBase::activePresetAnswer() const
 {
     const auto active = presetListSyncer->activeIdx().value_or(MockCommand::liveIndex());
     const quint8 flags = (m_liveModified ? 0x01 : 0) | (active.up ? 0x02 : 0) | 0x08;
@@ -138,19 +139,19 @@ QByteArray SimulatedDevice::activePresetAnswer() const
     return payload;
 }
 
-QByteArray SimulatedDevice::storedImage(const Index &index) const
+QByteArray MockDeviceBase::storedImage(const Index &index) const
 {
     const auto it = m_images.find(index);
     return it == m_images.end() ? QByteArray() : it->second;
 }
 
-QByteArray SimulatedDevice::deviceDataBlock() const
+QByteArray MockDeviceBase::deviceDataBlock() const
 {
     return QByteArray(2, '\0') + QByteArray(m_deviceData.firstEntry(), Pxa::DeviceData::EntrySize)
         + m_extensions.value(0);
 }
 
-void SimulatedDevice::writeDeviceDataEntry(const QByteArray &payload)
+void MockDeviceBase::writeDeviceDataEntry(const QByteArray &payload)
 {
     qCDebug(lcDevices).noquote() << "Mock -> device data";
     if (payload.size() < 2 + Pxa::DeviceData::EntrySize)
@@ -160,16 +161,27 @@ void SimulatedDevice::writeDeviceDataEntry(const QByteArray &payload)
     m_deviceData = data;
 }
 
-void SimulatedDevice::applyModelRecord(const QByteArray &records, int kind)
+void MockDeviceBase::replaceExtensionRecord(const QByteArray &record)
+{
+    MockExtensionRecords::replace(m_extensions[0], record);
+}
+
+void MockDeviceBase::eraseImages(const std::function<bool(const Index &)> &which)
+{
+    for (auto it = m_images.begin(); it != m_images.end();)
+        it = which(it->first) ? m_images.erase(it) : std::next(it);
+}
+
+void MockDeviceBase::applyModelRecord(const QByteArray &records, int kind)
 {
     if (const auto model = MockExtensionRecords::lastRecord(records, kind, 50)) {
         qCDebug(lcDevices).noquote() << "Mock -> modelName:" << QString::fromLatin1(model->mid(2, 24).constData())
                                      << "modelId:" << qFromLittleEndian<quint16>(model->constData() + 26);
-        MockExtensionRecords::replace(m_extensions[0], *model);
+        replaceExtensionRecord(*model);
     }
 }
 
-QByteArray SimulatedDevice::presetListAnswer(const MockCommand &c, quint8 brand) const
+QByteArray MockDeviceBase::presetListAnswer(const MockCommand &c, quint8 brand) const
 {
     const bool extended = c.crt1() & 0x01;
     const bool versioned = c.crt1() & 0x02;
@@ -188,7 +200,7 @@ QByteArray SimulatedDevice::presetListAnswer(const MockCommand &c, quint8 brand)
     return data;
 }
 
-QByteArray SimulatedDevice::extendedRecord(quint8 flags, const Index &index, int imageSize, const QByteArray &name)
+QByteArray MockDeviceBase::extendedRecord(quint8 flags, const Index &index, int imageSize, const QByteArray &name)
 {
     QByteArray entry;
     Pxa::ByteWriter(&entry)
@@ -202,7 +214,7 @@ QByteArray SimulatedDevice::extendedRecord(quint8 flags, const Index &index, int
     return entry;
 }
 
-void SimulatedDevice::setPresetList(const QByteArray &records, int count, bool extended)
+void MockDeviceBase::setPresetList(const QByteArray &records, int count, bool extended)
 {
     Pxa::PresetInfoList list;
     Pxa::ByteReader r(records);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -27,13 +28,13 @@ class MockCusConStore;
 // image, the live-mode connection and the commands' way in. A device type
 // gives the CRT bits each command may carry, its dispatch and its
 // monitoring record.
-class SimulatedDevice : public Pxa::MockDevice
+class MockDeviceBase : public Pxa::MockDevice
 {
     Q_OBJECT
 public:
     using Index = Pxa::PresetInfoList::Index;
 
-    ~SimulatedDevice() override;
+    ~MockDeviceBase() override;
 
     Pxa::DeviceData deviceData() const override { return m_deviceData; }
     QVector<QByteArray> deviceDataExtensions() const override { return m_extensions; }
@@ -49,7 +50,7 @@ public:
 protected:
     // extensions: the extension records the device starts with; printFlags:
     // whether the commands' CRT flags are logged as they arrive.
-    SimulatedDevice(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
+    MockDeviceBase(const Pxa::DeviceData &deviceData, DCRUniversal *registry, quint32 uniqueId,
                     const QByteArray &extensions, bool printFlags, QObject *parent);
 
     // The CRT bits a command of this type may carry (read: a request).
@@ -109,6 +110,29 @@ protected:
     // The preset list made anew from count extended or basic records.
     void setPresetList(const QByteArray &records, int count, bool extended);
 
+    // The device's own data, which device-data writes change.
+    Pxa::DeviceData &mutableDeviceData() { return m_deviceData; }
+    // Replaces the extension record of the same kind with the record.
+    void replaceExtensionRecord(const QByteArray &record);
+    const Pxa::PresetInfoList &presetList() const { return m_presetList; }
+    const DCRUniversal &registry() const { return *m_registry; }
+
+    // The stored preset images by Index, the live image among them.
+    const std::map<Index, QByteArray> &images() const { return m_images; }
+    bool hasImage(const Index &index) const { return m_images.count(index) != 0; }
+    // Stores the image under the Index; the preset list is not made anew.
+    void storeImage(const Index &index, const QByteArray &image) { m_images[index] = image; }
+    void eraseImage(const Index &index) { m_images.erase(index); }
+    // Erases every stored image whose Index the predicate takes.
+    void eraseImages(const std::function<bool(const Index &)> &which);
+    void eraseAllImages() { m_images.clear(); }
+
+    // The live preset that live commands change; null before the first image.
+    Pxa::DPreset *mutableLivePreset() { return m_livePreset.get(); }
+    // Whether the live preset differs from the stored preset it came from.
+    void setLiveModified(bool modified) { m_liveModified = modified; }
+
+private:
     DCRUniversal *m_registry;
     quint32 m_uniqueId;
     Pxa::DeviceData m_deviceData;
@@ -118,8 +142,6 @@ protected:
     MockLiveMode m_liveMode;
     std::unique_ptr<Pxa::DPreset> m_livePreset;
     bool m_liveModified = false;
-
-private:
     bool m_printFlags;
     MockCusConStore *m_cusConStore = nullptr;
     bool m_cusConAppendsEntry = false;
