@@ -248,6 +248,9 @@ void TestScenarioSeeds::seedPassesChecks()
         QCOMPARE(judged, Pxl::FileState::TooNew);
         return;
     }
+    // The file with systems of the installed definitions alone is Ok.
+    if (path.endsWith(QLatin1String("/v17-demo.scenario")))
+        QCOMPARE(judged, Pxl::FileState::Ok);
     QVERIFY2(judged == Pxl::FileState::Ok || judged == Pxl::FileState::MissingDefinitions,
              qPrintable(QStringLiteral("judged %1").arg(int(judged))));
     QVERIFY(m_working->loadFromFile(path));
