@@ -16,7 +16,7 @@
 
 #include "pxl/scenario/scenariodbmanager.h"
 #include "support/fuzz/fuzzapp.h"
-#include "support/fuzz/scenarioservices.h"
+#include "support/scenarioservices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Reachable for the whole run: the services and the working database
     // outlive every input.
     static auto *services =
-        new FuzzSupport::ScenarioServices(FuzzSupport::demoDefinitionArchives(QStringLiteral(HALCYRA_ARCHIVE_SEED_DIR)));
+        new HalcyraTest::ScenarioServices(HalcyraTest::demoDefinitionArchives(QStringLiteral(HALCYRA_ARCHIVE_SEED_DIR)));
     static auto *working = new Pxl::ScenarioDbManager::Handle(Pxl::ScenarioDbManager::openStateDatabase(
         services->configuration, services->folder.filePath(QStringLiteral("scenario"))));
     const QString path = services->folder.filePath(QStringLiteral("input.scenario"));

@@ -35,7 +35,7 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/speakergroupobject.h"
-#include "support/fuzz/scenarioservices.h"
+#include "support/scenarioservices.h"
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
 
@@ -65,15 +65,15 @@ private:
     // Shrinks the file: 512-byte pages, vacuumed.
     bool compact(const QString &path);
 
-    std::unique_ptr<FuzzSupport::ScenarioServices> m_services;
+    std::unique_ptr<HalcyraTest::ScenarioServices> m_services;
     Pxl::ScenarioDbManager::Handle m_working;
     QTemporaryDir m_folder;
 };
 
 void TestScenarioSeeds::initTestCase()
 {
-    m_services = std::make_unique<FuzzSupport::ScenarioServices>(
-        FuzzSupport::demoDefinitionArchives(QStringLiteral(HALCYRA_ARCHIVE_SEED_DIR)));
+    m_services = std::make_unique<HalcyraTest::ScenarioServices>(
+        HalcyraTest::demoDefinitionArchives(QStringLiteral(HALCYRA_ARCHIVE_SEED_DIR)));
     QVERIFY(m_services->installed);
     // One working scenario at a time (they share the connection name).
     if (qEnvironmentVariableIntValue("HALCYRA_WRITE_SCENARIO_SEEDS") == 1)

@@ -20,7 +20,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 
-namespace FuzzSupport {
+namespace HalcyraTest {
 
 // The demo definitions a scenario gets: the archive seeds of the speaker
 // archive target (its seed folder given) built from tests/support/dsdsources.
@@ -51,4 +51,4 @@ struct ScenarioServices
     bool installed = true;
 };
 
-} // namespace FuzzSupport
+} // namespace HalcyraTest
