@@ -2,50 +2,29 @@
 // treats files it did not write: a read-only open with the full check and
 // the summary, then loading it into a working scenario database. As in the
 // program, the scenario objects' models are registered and the scenario sees
-// the device configuration registry and the (empty) installed definition
-// libraries, so that every opened file makes its models, persistent objects
-// and checks.
+// the device configuration registry and the installed definition libraries,
+// which hold the demo definitions (archive seeds of the speaker archive
+// target), so that every opened file makes its models, persistent objects
+// and checks, and a file with the demo's systems is judged Ok and loads.
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "pxl/definitions/definitionlibraries.h"
-#include "pxl/registry/dcruniversal.h"
-#include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
-#include "pxl/scenario/scenariomodelregistry.h"
 #include "support/fuzz/fuzzapp.h"
-
-namespace {
-
-struct ScenarioServices
-{
-    ScenarioServices()
-        : registry(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")))
-        , configuration(&registry, folder.filePath(QStringLiteral("data")), folder.path())
-    {
-        QDir(folder.path()).mkpath(QStringLiteral("data"));
-        Pxl::ScenarioModelRegistry::useScenarioObjects();
-        Pxl::createDefinitionLibraries(configuration);
-    }
-    QTemporaryDir folder;
-    Pxl::DCRUniversal registry;
-    Pxl::ScenarioConfiguration configuration;
-};
-
-} // namespace
+#include "support/scenarioservices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::startQuietApplication();
     // Reachable for the whole run: the services and the working database
     // outlive every input.
-    static auto *services = new ScenarioServices;
+    static auto *services =
+        new HalcyraTest::ScenarioServices(HalcyraTest::demoDefinitionArchives(QStringLiteral(HALCYRA_ARCHIVE_SEED_DIR)));
     static auto *working = new Pxl::ScenarioDbManager::Handle(Pxl::ScenarioDbManager::openStateDatabase(
         services->configuration, services->folder.filePath(QStringLiteral("scenario"))));
     const QString path = services->folder.filePath(QStringLiteral("input.scenario"));
