@@ -664,7 +664,11 @@ void TestStartup::dsdgenCopiesBalloonFolders()
         return;
     }
     const QString archive = out + QStringLiteral("/kv.demo.hysd");
-    QStringList expected{"cab.json", "hf.dat", "speaker_library"};
+    // The source folder's own files (cabinet, measurement, embedded crossover
+    // presets), the document and the balloon folders.
+    QStringList expected = HalcyraTest::definitionSourceFiles(QStringLiteral("kv.demo")).keys();
+    QCOMPARE(expected, (QStringList{"cab.json", "hf.dat", "presets.ddd"}));
+    expected << QStringLiteral("speaker_library");
     for (const QString &balloon : spkDirs)
         expected << balloon + QStringLiteral("/V000H000.spk");
     expected.sort();
@@ -680,8 +684,10 @@ void TestStartup::xovIdxIndexesAFolderOrFailsWithoutOutput()
     BuilderUser user;
     QDir home(user.home.path());
     home.mkpath(QStringLiteral("defs"));
+    // The demo definition without its crossover presets.
     QVERIFY(HalcyraTest::writeDemoHysd(user.path(QStringLiteral("defs/a.hysd")),
-                                      HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))));
+                                      HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo")), {},
+                                      HalcyraTest::DemoPresets::None));
     ScriptRun good(user, {QStringLiteral("--xovIdx=%1").arg(user.path(QStringLiteral("defs")))}, user.home.path());
     QVERIFY(good.finish());
     QCOMPARE(good.process.exitCode(), 0);

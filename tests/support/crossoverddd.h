@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/db/dbmanager.h"
@@ -22,12 +23,13 @@ namespace HalcyraTest {
 
 // Writes folder/<name>.ddd; empty on a failure. The rows are named by the
 // preset ids behind rowNamePrefix; the presets belong to the speaker of the
-// product line.
+// product line and have one output per channel category.
 inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &folder, const QString &name,
                                  int deviceType, int vendor, const QStringList &presetIds,
                                  const QString &rowNamePrefix = QString(),
                                  const QString &productLine = QStringLiteral("kv.line.a"),
-                                 const QString &speaker = QStringLiteral("top"))
+                                 const QString &speaker = QStringLiteral("top"),
+                                 const QVector<int> &categories = {1, 2})
 {
     const QDir dir(folder);
     const QString fixture = dir.filePath(name + QStringLiteral(".zorp"));
@@ -45,7 +47,7 @@ inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &fol
     if (!query.exec())
         return QString();
     for (int i = 0; i < presetIds.size(); ++i) {
-        const auto preset = crossoverPreset(registry, productLine, speaker, presetIds.at(i));
+        const auto preset = crossoverPreset(registry, productLine, speaker, presetIds.at(i), categories);
         query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)"));
         query.addBindValue(rowNamePrefix + presetIds.at(i));
         query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));

@@ -3,8 +3,11 @@
 // The crossover presets that the demo definition's sources carry
 // (tests/support/dsdsources/kv.demo/presets.ddd, its embedded preset
 // library): presets for the second-generation amplifiers (device type 176,
-// vendor 4, the definition's) of the product line "kv.demo" and its speaker
-// "box". The file is this writer's output; a test compares the two.
+// vendor 4, the definition's and the DEMO Amp's) of the product line
+// "kv.demo" and its speaker "box". The box is one way (its one DSP channel
+// plays the measurement "hf" above a 900 Hz high-pass), so each preset has
+// one output, of the channel category "HF". The file is this writer's output
+// (the wizard test writes it anew with HALCYRA_WRITE_DEMO_PRESETS=1).
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +16,9 @@
 #include "support/crossoverddd.h"
 
 namespace HalcyraTest {
+
+// "HF" in the list of speaker channel categories.
+constexpr int kDemoPresetChannelCategory = 7;
 
 inline QStringList demoCrossoverPresetIds()
 {
@@ -23,7 +29,7 @@ inline QStringList demoCrossoverPresetIds()
 inline QString writeDemoCrossoverPresets(Pxl::DCRUniversal &registry, const QString &folder)
 {
     return writeCrossoverDdd(registry, folder, QStringLiteral("presets"), 176, 4, demoCrossoverPresetIds(), QString(),
-                             QStringLiteral("kv.demo"), QStringLiteral("box"));
+                             QStringLiteral("kv.demo"), QStringLiteral("box"), {kDemoPresetChannelCategory});
 }
 
 } // namespace HalcyraTest

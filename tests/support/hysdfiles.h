@@ -82,13 +82,32 @@ inline bool writeHysd(const QString &target, const QByteArray &document, const Q
     return Pxl::writeZipArchive(target, entries, error);
 }
 
+// The demo sources' embedded crossover preset library: presets of the
+// product line "kv.demo" (tests/support/demopresets.h writes it).
+inline QString demoPresetsEntry()
+{
+    return QStringLiteral("presets.ddd");
+}
+
+// Which definitions made from the demo's document carry its crossover presets.
+enum class DemoPresets {
+    // The demo definition itself: the presets belong to its product line, and
+    // another definition carrying them too would duplicate its presets.
+    UnderItsOwnId,
+    // None: a definition without crossover presets.
+    None,
+};
+
 // The demo definition with its files, the document given as an object (so
-// that tests can change it).
+// that tests can change it); extraFiles add or replace files.
 inline bool writeDemoHysd(const QString &target, const QJsonObject &document,
-                          const QMap<QString, QByteArray> &extraFiles = {})
+                          const QMap<QString, QByteArray> &extraFiles = {},
+                          DemoPresets presets = DemoPresets::UnderItsOwnId)
 {
     QMap<QString, QByteArray> files = definitionSourceFiles(QStringLiteral("kv.demo"));
     files.insert(QStringLiteral("hf.dat"), demoDatBytes());
+    if (presets == DemoPresets::None || document.value(QStringLiteral("dsd_id")).toString() != QLatin1String("kv.demo"))
+        files.remove(demoPresetsEntry());
     for (auto it = extraFiles.begin(); it != extraFiles.end(); ++it)
         files.insert(it.key(), it.value());
     return writeHysd(target, QJsonDocument(document).toJson(QJsonDocument::Compact), files);

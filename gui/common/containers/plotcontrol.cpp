@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kRestingOpacity = 0.7;
 constexpr double kHoveredOpacity = 0.99;
-constexpr int kMargin = 5;
+constexpr int kMargin = PlotControl::edgeMargin;
 
 } // namespace
 

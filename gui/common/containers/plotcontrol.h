@@ -12,6 +12,8 @@ class PlotControl : public QWidget
 
 public:
     enum Corner { TopLeft = 0, TopRight = 1, BottomRight = 2 };
+    // The distance from the plot's edges.
+    static constexpr int edgeMargin = 5;
 
     explicit PlotControl(QWidget *parent);
     PlotControl(Corner corner, QWidget *parent);

@@ -3,10 +3,16 @@
 #include <QAction>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPen>
+#include <QRectF>
+#include <QResizeEvent>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_layout.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_scale_map.h>
 #include <qwt_scale_engine.h>
 
 #include <cmath>
@@ -17,6 +23,7 @@
 #include "common/plots/hideablelegend.h"
 #include "common/plots/plotfrequencygrid.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/uiscaler.h"
 #include "pxa/dsp/filter.h"
 #include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerposition.h"
@@ -164,11 +171,14 @@ Spectrum::Spectrum(Pxl::ScenarioDbManager *manager, VenueSimulation *venue, Alig
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setAxisTitle(QwtPlot::yRight, tr("gain [dB]"));
     updateSplAxisTitle();
+    m_built = true;
+    keepCurvesClearOfTheLegend();
 }
 
 Spectrum::~Spectrum()
 {
     m_destroying = true;
+    m_built = false;
     m_fir.reset();
     delete m_firCurve;
     m_firCurve = nullptr;
@@ -181,6 +191,75 @@ Spectrum::~Spectrum()
 void Spectrum::applyMainCurvePen()
 {
     mainCurve()->setPen(dimmedPen(m_mainPen));
+}
+
+int Spectrum::legendBand() const
+{
+    const QwtPlotLegendItem *item = m_built ? m_legend->legendItem() : nullptr;
+    if (!item || !item->isVisible())
+        return 0;
+    const QRectF canvasRect = canvas()->contentsRect();
+    const QRect legend = item->geometry(canvasRect);
+    if (legend.isEmpty())
+        return 0;
+    // The legend's top and a gap above it.
+    return int(std::ceil(canvasRect.bottom() - legend.top())) + PxaGui::UiScaler::px(4);
+}
+
+void Spectrum::keepCurvesClearOfTheLegend()
+{
+    const int band = legendBand();
+    QwtPlotLayout *layout = plotLayout();
+    const bool aligned = band == 0;
+    if (layout->alignCanvasToScale(QwtPlot::xBottom) == aligned && layout->canvasMargin(QwtPlot::xBottom) == band)
+        return;
+    // The level axes end the band's height above the canvas's bottom: the
+    // floor of the range lies just above the legend.
+    layout->setAlignCanvasToScale(QwtPlot::xBottom, aligned);
+    layout->setCanvasMargin(band, QwtPlot::xBottom);
+    updateLayout();
+}
+
+QRectF Spectrum::curveArea() const
+{
+    QRectF area = canvas()->contentsRect();
+    if (!plotLayout()->alignCanvasToScale(QwtPlot::xBottom))
+        area.setBottom(area.bottom() - plotLayout()->canvasMargin(QwtPlot::xBottom));
+    return area;
+}
+
+void Spectrum::replot()
+{
+    if (m_built)
+        keepCurvesClearOfTheLegend();
+    EqGui::replot();
+}
+
+void Spectrum::resizeEvent(QResizeEvent *event)
+{
+    EqGui::resizeEvent(event);
+    if (m_built)
+        keepCurvesClearOfTheLegend();
+}
+
+void Spectrum::drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[]) const
+{
+    const QwtPlotLegendItem *legend = m_built ? m_legend->legendItem() : nullptr;
+    if (!legend || !legend->isVisible() || plotLayout()->alignCanvasToScale(QwtPlot::xBottom)) {
+        EqGui::drawItems(painter, canvasRect, maps);
+        return;
+    }
+    // Levels below the floor would run on into the band: the curves are cut
+    // at its top. The legend lies in the band, so it is drawn after them.
+    QRectF curves = canvasRect;
+    curves.setBottom(canvasRect.bottom() - plotLayout()->canvasMargin(QwtPlot::xBottom));
+    painter->save();
+    painter->setClipRect(curves, Qt::IntersectClip);
+    EqGui::drawItems(painter, canvasRect, maps);
+    painter->restore();
+    painter->save();
+    legend->draw(painter, maps[legend->xAxis()], maps[legend->yAxis()], canvasRect);
+    painter->restore();
 }
 
 void Spectrum::setFirCurveColor(const QColor &colour)

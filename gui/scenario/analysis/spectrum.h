@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QRectF>
 
 #include "common/plots/eqgui.h"
 #include "pxa/tables/din.h"
@@ -21,6 +22,9 @@ class HideableLegend;
 class ListenerCurve;
 class MappingProgressIndicator;
 class QAction;
+class QPainter;
+class QResizeEvent;
+class QwtScaleMap;
 class QwtPlotCurve;
 class QwtPlotItem;
 class SpectrumControls;
@@ -89,17 +93,34 @@ public:
     void exportPositionSpk();
     void exportFirSpk();
 
+    // The part of the canvas the curves are drawn in: above the legend's
+    // band while the legend shows, else the whole canvas.
+    QRectF curveArea() const;
+
+public slots:
+    void replot() override;
+
 protected:
     // The EQ curve is drawn dimmed except while its legend entry is hovered.
     void applyMainCurvePen() override;
+    // The curves stay above the legend's band; the legend is drawn in it.
+    void drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[]) const override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The band at the canvas's bottom that the shown legend needs, 0 while
+    // it is hidden.
+    int legendBand() const;
+    // Ends the level axes above the legend's band (nothing covers a curve).
+    void keepCurvesClearOfTheLegend();
     void onInputSignalChanged();
     void onLegendHoverChanged(QwtPlotItem *hovered, QwtPlotItem *left);
     void onBandTypeSelected(std::optional<Pxa::Din::BandType> type);
     void onLimitsChanged(double low, double high);
     void updateSplAxisTitle();
 
+    // Set at the end of construction: the legend exists.
+    bool m_built = false;
     Pxl::ScenarioDbManager *m_manager;
     QPointer<VenueSimulation> m_venue;
     QPointer<AlignmentSimulation> m_simulation;

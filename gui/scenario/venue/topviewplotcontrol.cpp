@@ -1,9 +1,13 @@
 #include "scenario/venue/topviewplotcontrol.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLayoutItem>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/editors/formutils.h"
@@ -47,15 +51,20 @@ TopViewPlotControl::TopViewPlotControl(VenueSimulation *simulation, QWidget *par
 {
     setObjectName(QStringLiteral("TopViewPlotControl"));
     setWindowTitle(QStringLiteral("Form"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setObjectName(QStringLiteral("horizontalLayout"));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    QMargins margins = layout->contentsMargins();
+    // The parts of the strip in rows as wide as the canvas allows
+    // (arrangeWithin): one row where there is room.
+    m_rows = new QVBoxLayout(this);
+    m_rows->setObjectName(QStringLiteral("horizontalLayout"));
+    m_rows->setSizeConstraint(QLayout::SetFixedSize);
+    QMargins margins = m_rows->contentsMargins();
     margins.setTop(5);
-    layout->setContentsMargins(margins);
+    m_rows->setContentsMargins(margins);
 
-    auto *zoomLayout = new QHBoxLayout;
+    auto *zoom = new QWidget(this);
+    zoom->setObjectName(QStringLiteral("zoomButtons"));
+    auto *zoomLayout = new QHBoxLayout(zoom);
     zoomLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    zoomLayout->setContentsMargins(0, 0, 0, 0);
     zoomLayout->setSpacing(0);
     m_zoomIn = topControlButton(this, "zoomInButton", tr("Zoom In"), tr("left"), QStringLiteral("zoom_in"), QStringLiteral("+"), false);
     m_zoomOut =
@@ -65,18 +74,17 @@ TopViewPlotControl::TopViewPlotControl(VenueSimulation *simulation, QWidget *par
     zoomLayout->addWidget(m_zoomIn);
     zoomLayout->addWidget(m_zoomOut);
     zoomLayout->addWidget(m_fit);
-    layout->addLayout(zoomLayout);
 
     m_signalBox = topControlCombo(this, "signalBox");
     m_bandSelector = topControlCombo(this, "bandSelectorBox");
     m_bandSelector->setToolTip(tr("Input Signal"));
     m_bandType = topControlCombo(this, "bandTypeBox");
-    layout->addWidget(m_signalBox);
-    layout->addWidget(m_bandSelector);
-    layout->addWidget(m_bandType);
 
-    auto *modeLayout = new QHBoxLayout;
+    auto *modes = new QWidget(this);
+    modes->setObjectName(QStringLiteral("modeButtons"));
+    auto *modeLayout = new QHBoxLayout(modes);
     modeLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
+    modeLayout->setContentsMargins(0, 0, 0, 0);
     modeLayout->setSpacing(0);
     m_move = topControlButton(this, "moveButton", tr("Move Object <small>Ctrl</small>"), tr("left"),
                               QStringLiteral("hand32"), QStringLiteral("M"), true);
@@ -87,7 +95,7 @@ TopViewPlotControl::TopViewPlotControl(VenueSimulation *simulation, QWidget *par
     modeLayout->addWidget(m_move);
     modeLayout->addWidget(m_modify);
     modeLayout->addWidget(m_select);
-    layout->addLayout(modeLayout);
+    m_parts = {zoom, m_signalBox, m_bandSelector, m_bandType, modes};
 
     m_bandType->addItems({tr("broadband"), tr("3 octaves"), tr("octave"), tr("third"), tr("1/6 octave"),
                           tr("1/12 octave"), tr("1/24 octave")});
@@ -119,6 +127,61 @@ TopViewPlotControl::TopViewPlotControl(VenueSimulation *simulation, QWidget *par
     if (m_simulation)
         connect(m_simulation, &VenueSimulation::inputSignalChanged, this,
                 &TopViewPlotControl::followSimulationSwitch);
+    arrangeWithin(QWIDGETSIZE_MAX);
+    // Before the control places itself in the resized canvas (event filters
+    // run the latest installed first).
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool TopViewPlotControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        arrangeWithin(parentWidget()->width() - 2 * edgeMargin);
+    return PlotControl::eventFilter(watched, event);
+}
+
+void TopViewPlotControl::arrangeWithin(int width)
+{
+    const QMargins margins = m_rows->contentsMargins();
+    const int room = width - margins.left() - margins.right();
+    const int spacing = std::max(0, m_rows->spacing());
+    // Each part goes into the current row while it fits, else into a new one.
+    QVector<int> rowOf;
+    int row = 0;
+    int used = 0;
+    for (QWidget *part : qAsConst(m_parts)) {
+        const int needed = part->sizeHint().width();
+        if (used > 0 && used + spacing + needed > room) {
+            ++row;
+            used = 0;
+        }
+        used += (used > 0 ? spacing : 0) + needed;
+        rowOf.append(row);
+    }
+    if (rowOf == m_rowOf)
+        return;
+    m_rowOf = rowOf;
+    while (QLayoutItem *item = m_rows->takeAt(0))
+        delete item;
+    QHBoxLayout *current = nullptr;
+    for (int i = 0; i < m_parts.size(); ++i) {
+        if (!current || rowOf.at(i) != rowOf.at(i - 1)) {
+            current = new QHBoxLayout;
+            current->setSpacing(spacing);
+            m_rows->addLayout(current);
+        }
+        current->addWidget(m_parts.at(i));
+        // Each part keeps its own width; a shorter row leaves the rest empty.
+        if (i + 1 == m_parts.size() || rowOf.at(i + 1) != rowOf.at(i))
+            current->addStretch(1);
+    }
+    m_rows->activate();
+}
+
+int TopViewPlotControl::rowCount() const
+{
+    return m_rowOf.isEmpty() ? 0 : m_rowOf.last() + 1;
 }
 
 void TopViewPlotControl::setMode(Pxl::Orv::UiMode mode)

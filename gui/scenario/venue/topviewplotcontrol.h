@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QVector>
+
 #include "common/containers/plotcontrol.h"
 #include "pxl/core/orv.h"
 
 class QComboBox;
+class QEvent;
 class QPushButton;
+class QVBoxLayout;
 class VenueSimulation;
 
 // The bar over the top view's canvas: zoom and fit buttons, the simulation
@@ -21,6 +25,8 @@ public:
     // Checks the button of the mode (none for 0), then announces the mode.
     void setMode(Pxl::Orv::UiMode mode);
     double bandCentre() const { return m_bandCentre; }
+    // How many rows the strip's parts take.
+    int rowCount() const;
 
     // The run of points k of the grid of 24 points per octave around 1 kHz
     // (point k at 1000 * 10^(0.3 k / 24) Hz) that a band of the type covers:
@@ -33,7 +39,13 @@ signals:
     void zoomInRequested();
     void zoomOutRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Puts the parts (zoom buttons, the three boxes, mode buttons) into as
+    // few rows as fit the width.
+    void arrangeWithin(int width);
     void emitModeChanged();
     void onModeToggled(QPushButton *button, bool checked);
     void onBandTypeChanged(int type);
@@ -51,6 +63,9 @@ private:
     QPushButton *m_move;
     QPushButton *m_modify;
     QPushButton *m_select;
+    QVBoxLayout *m_rows = nullptr;
+    QVector<QWidget *> m_parts;
+    QVector<int> m_rowOf;
     double m_bandCentre = -1.0;
     bool m_guard = false;
 };

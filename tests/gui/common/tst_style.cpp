@@ -73,6 +73,43 @@ public:
     int polished = 0;
 };
 
+// The declarations of a style sheet that hold more than one property: a
+// missing ";" lets a declaration run on into the next one. Sheets without
+// rules are one list of declarations (a widget's own sheet).
+QStringList runTogetherDeclarations(QString sheet)
+{
+    sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    QStringList bodies;
+    if (!sheet.contains(QLatin1Char('{'))) {
+        bodies << sheet;
+    } else {
+        const QRegularExpression rule(QStringLiteral("\\{([^}]*)\\}"));
+        for (auto it = rule.globalMatch(sheet); it.hasNext();)
+            bodies << it.next().captured(1);
+    }
+    QStringList found;
+    for (const QString &body : qAsConst(bodies)) {
+        for (const QString &part : body.split(QLatin1Char(';'))) {
+            const QString declaration = part.simplified();
+            if (declaration.isEmpty())
+                continue;
+            int depth = 0;
+            int colons = 0;
+            for (const QChar c : declaration) {
+                if (c == QLatin1Char('('))
+                    ++depth;
+                else if (c == QLatin1Char(')'))
+                    --depth;
+                else if (c == QLatin1Char(':') && depth == 0)
+                    ++colons;
+            }
+            if (colons != 1)
+                found << declaration;
+        }
+    }
+    return found;
+}
+
 bool sameImage(const QIcon &a, QIcon::Mode ma, QIcon::State sa, const QIcon &b, QIcon::Mode mb, QIcon::State sb,
                int edge)
 {
@@ -99,6 +136,8 @@ private slots:
     void pxRoundsHalfAwayFromZero_data();
     void pxRoundsHalfAwayFromZero();
     void embeddedStyleSetsTheParameters();
+    void shippedSheetsEndEveryDeclaration_data();
+    void shippedSheetsEndEveryDeclaration();
     void liveFolderOverridesSingleFiles();
     void customIconFolderReplacesTheEmbeddedSet();
     void iconsAreCachedPerKeyAndKind();
@@ -286,6 +325,40 @@ void TestStyle::embeddedStyleSetsTheParameters()
     QVERIFY(!add.pixmap(24, QIcon::Normal).isNull());
     QVERIFY(sameImage(add, QIcon::Disabled, QIcon::Off,
                       QIcon(QStringLiteral("://resources/mono/col-b3b5b6/add.png")), QIcon::Normal, QIcon::Off, 24));
+}
+
+// Every declaration of the shipped style sheets ends with its ";", and no
+// colour variable carries one in its value (a variable that did would hide a
+// missing one where it is used, and break where it is used inside a value).
+void TestStyle::shippedSheetsEndEveryDeclaration_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("style.qss") << QStringLiteral(":/style.qss");
+    QTest::newRow("report.css") << QStringLiteral(":/report.css");
+    const QStringList windowStyles = QDir(QStringLiteral(":/windowstyles")).entryList(QDir::Files);
+    QVERIFY(windowStyles.size() >= 8);
+    for (const QString &name : windowStyles)
+        QTest::newRow(qPrintable(name)) << QStringLiteral(":/windowstyles/") + name;
+}
+
+void TestStyle::shippedSheetsEndEveryDeclaration()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QStringList runTogether = runTogetherDeclarations(QString::fromUtf8(file.readAll()));
+    QVERIFY2(runTogether.isEmpty(), qPrintable(runTogether.join(QLatin1Char('\n'))));
+    QStringList endsWithSemicolon;
+    for (const auto &variable : readStyleVariables(QStringLiteral(":/style-variables.cfg"))) {
+        if (variable.second.trimmed().endsWith(QLatin1Char(';')))
+            endsWithSemicolon << variable.first;
+    }
+    QVERIFY2(endsWithSemicolon.isEmpty(), qPrintable(endsWithSemicolon.join(QStringLiteral(", "))));
+    // The checker sees what it is there for.
+    QCOMPARE(runTogetherDeclarations(QStringLiteral("QPushButton { border: 1px solid red\n border-radius: 3px; }")),
+             QStringList{QStringLiteral("border: 1px solid red border-radius: 3px")});
+    QCOMPARE(runTogetherDeclarations(QStringLiteral("a { image: url(:/x.png); b: qlineargradient(x1:0, y1:0) }")),
+             QStringList());
 }
 
 void TestStyle::sheetWithoutParameterRuleKeepsDefaults()

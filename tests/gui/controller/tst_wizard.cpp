@@ -1045,6 +1045,7 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom_data()
     QTest::addColumn<int>("presets");
     QTest::newRow("nothing installed") << QStringLiteral("nothing") << 0;
     QTest::newRow("a definition with presets") << QStringLiteral("definition with presets") << 1;
+    QTest::newRow("the demo definition") << QStringLiteral("demo definition") << 2;
 }
 
 void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
@@ -1065,7 +1066,8 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
         // HALCYRA_WRITE_DEMO_PRESETS=1 writes the sources' preset library anew.
         if (qEnvironmentVariableIsSet("HALCYRA_WRITE_DEMO_PRESETS")) {
             const QString made = HalcyraTest::writeDemoCrossoverPresets(*m_registry, folder.path());
-            const QString target = HalcyraTest::definitionSourceFolder() + QStringLiteral("/kv.demo/presets.ddd");
+            const QString target =
+                HalcyraTest::definitionSourceFolder() + QStringLiteral("/kv.demo/") + HalcyraTest::demoPresetsEntry();
             QFile::remove(target);
             QVERIFY(!made.isEmpty() && QFile::copy(made, target));
         }
@@ -1094,6 +1096,14 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
         QStringList expected = HalcyraTest::demoCrossoverPresetIds();
         expected.sort();
         QCOMPARE(ids, expected);
+        // Presets of the demo box: its one way on one output.
+        const Pxa::XoverPresetInfoList list = library.xoverPresetInfoLists().value(QStringLiteral("kv.demo"));
+        for (const QString &id : expected) {
+            const Pxa::XoverPresetInfoList::Info info =
+                list.findInfo({id, QStringLiteral("box"), QStringLiteral("kv.demo")});
+            QCOMPARE(info.presetId, id);
+            QCOMPARE(info.channelCategories, QVector<int>{HalcyraTest::kDemoPresetChannelCategory});
+        }
     }
     const QString head = ui.detailsLabelHead->text();
     const QString body = ui.detailsLabelBody->text();
@@ -1126,6 +1136,16 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
     delete plain;
     settleForScreenshot(&wizard);
     SAVE_SCREENSHOT(&wizard, QStringLiteral("addchannelwizard_scenario_%1").arg(installed).replace(QLatin1Char(' '), QLatin1Char('_')));
+    if (installed == QLatin1String("demo definition")) {
+        // The tour's step: a demo preset chosen, the wizard goes on.
+        XoverPresetFinder *finder = wizard.finder();
+        QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line kv.demo")));
+        QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker box")));
+        QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset Standard")));
+        QTRY_VERIFY(next->isEnabled());
+        settleForScreenshot(&wizard);
+        SAVE_SCREENSHOT(&wizard, QStringLiteral("addchannelwizard_scenario_demo_preset_chosen"));
+    }
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestWizard)

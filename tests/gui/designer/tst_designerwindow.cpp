@@ -42,6 +42,7 @@
 #include "pxl/designer/flashtools.h"
 #include "pxl/rules/outputlayout.h"
 #include "common/utils/uiscaler.h"
+#include "support/screenfitrow.h"
 #include "support/screenroom.h"
 #include "support/designerwindowrig.h"
 #include "support/filesystemfaults.h"
@@ -847,31 +848,17 @@ void TestDesignerWindow::demoProjectDrawsItsCurves()
 // screen: nothing of it lies off the screen.
 void TestDesignerWindow::defaultSizeFitsTheScreen_data()
 {
-    QTest::addColumn<double>("scale");
-    QTest::addColumn<QSize>("screen");
-    QTest::newRow("1920 x 1080, 100%") << 1.0 << QSize(1920, 1080);
-    QTest::newRow("1920 x 1080, 125%") << 1.25 << QSize(1920, 1080);
-    QTest::newRow("1366 x 768, 100%") << 1.0 << QSize(1366, 768);
-    QTest::newRow("1366 x 768, 125%") << 1.25 << QSize(1366, 768);
+    HalcyraTest::addScreenFitRows();
 }
 
 void TestDesignerWindow::defaultSizeFitsTheScreen()
 {
-    QFETCH(double, scale);
-    QFETCH(QSize, screen);
-    const QSize room(screen.width(), screen.height() - 40);
-    HalcyraTest::ScreenRoomGuard roomGuard(room);
-    LabelFit::ScaleGuard scaled(scale);
+    const HalcyraTest::ScreenFitRow row;
     DesignerWindowRig rig;
     ZorDeveloperWindow *window = rig.open();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    LabelFit::settle(window);
-    QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
-             qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(window->width()).arg(window->height())
-                            .arg(room.width()).arg(room.height())));
-    SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-screen-%1x%2-%3")
-                                .arg(screen.width()).arg(screen.height()).arg(qRound(scale * 100)));
+    row.verifyFits(window, QStringLiteral("designerwindow_screen"));
 }
 
 // A new project's amplitude axis holds the level of its default preset's

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QMenu>
@@ -44,6 +45,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/sync/syncmanagerbase.h"
+#include "support/labelfit.h"
 #include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"
 #include "pxl/db/dbmanager.h"
@@ -214,6 +216,8 @@ private slots:
     void scenarioStateOpensAtStart_data();
     void scenarioStateOpensAtStart();
     void scenarioStateThatCannotBeOpenedIsSetAside();
+    void scenarioCardIsWholeAtEachScale_data();
+    void scenarioCardIsWholeAtEachScale();
     void scenarioSummaryFollowsTheScenario();
     void designerSummaryFollowsTheModelName();
     void scenarioToolUnavailableWhenNoStateCanBeMade();
@@ -592,6 +596,51 @@ void TestManagerModules::scenarioStateOpensAtStart()
                     QStringLiteral("managerwindow_scenario_%1").arg(QString::fromLatin1(QTest::currentDataTag())
                                                                         .replace(QLatin1Char(' '), QLatin1Char('_'))
                                                                         .remove(QLatin1Char(','))));
+}
+
+void TestManagerModules::scenarioCardIsWholeAtEachScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100%") << 1.0;
+    QTest::newRow("125%") << 1.25;
+}
+
+// The scenario card (its titled frame, the summary and "Open ORV") lies whole
+// within its area of the window, its frame's top line included, at 100 % and
+// 125 %, and no text of it is cut.
+void TestManagerModules::scenarioCardIsWholeAtEachScale()
+{
+    QFETCH(double, scale);
+    PxaGui::UiScaler::setScaleFactor(scale);
+    ManagerServices services = loopbackManagerServices(m_registry.get(), m_silentPort->localPort());
+    services.dataFolder = m_data->path();
+    services.openScenarioState = true;
+    m_window = std::make_unique<ZorManagerWindow>(services);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    LabelFit::settle(m_window.get());
+    auto *stack = m_window->findChild<QStackedWidget *>(QStringLiteral("rightStack"));
+    auto *card = m_window->findChild<QGroupBox *>(QStringLiteral("zorSystemBox_2"));
+    QVERIFY(stack && card && card->isVisible());
+    const QRect area = stack->rect();
+    const QRect frame(card->mapTo(stack, QPoint(0, 0)), card->size());
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("card at %1,%2 %3 x %4 in an area of %5 x %6")
+                                                   .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                   .arg(frame.height()).arg(area.width()).arg(area.height())));
+    // The card is at least as high as it needs: nothing in it is squeezed.
+    QVERIFY2(card->height() >= card->minimumSizeHint().height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(card->height()).arg(card->minimumSizeHint().height())));
+    for (const char *name : {"zorSystemDescLabel", "zorSystemButton"}) {
+        auto *child = card->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY(child);
+        const QRect inCard(child->mapTo(card, QPoint(0, 0)), child->size());
+        QVERIFY2(card->contentsRect().contains(inCard), name);
+    }
+    QStringList faults;
+    LabelFit::collect(m_window.get(), 200, &faults);
+    VERIFY_NOTHING_CUT(faults);
+    SAVE_SCREENSHOT(m_window.get(), QStringLiteral("managerwindow_scenario_card_%1")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'))));
 }
 
 // The working database cannot even be opened (its name is a link into a

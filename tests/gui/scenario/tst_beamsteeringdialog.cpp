@@ -52,6 +52,7 @@
 #include "scenario/window/scenariowindowparts.h"
 #include "scenario/window/zorsystemwindow.h"
 #include "support/labelfit.h"
+#include "support/screenfitrow.h"
 #include "support/screenroom.h"
 #include "support/beamarrayrig.h"
 #include "support/beamfakelibrary.h"
@@ -897,29 +898,18 @@ private slots:
         QVERIFY(dialog.isArrayReady());
     }
 
-    // On a laptop screen of 768 pixels (728 without the task bar) the dialog
-    // opens whole, at 100 % and 125 %.
-    void fitsASmallScreen_data()
+    // The dialog opens whole on a full HD and a laptop screen of 768 pixels
+    // (728 without the task bar), at 100 % and 125 %.
+    void fitsTheScreen_data() { HalcyraTest::addScreenFitRows(); }
+    void fitsTheScreen()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("100%") << 1.0;
-        QTest::newRow("125%") << 1.25;
-    }
-    void fitsASmallScreen()
-    {
-        QFETCH(double, scale);
-        const QSize room(1366, 728);
-        HalcyraTest::ScreenRoomGuard roomGuard(room);
-        LabelFit::ScaleGuard scaled(scale);
+        const HalcyraTest::ScreenFitRow row;
         BeamDialogRig rig;
         QVERIFY2(rig.ok, qPrintable(rig.error));
         BeamsteeringDialog dialog(rig.manager.get());
         dialog.setStyleSheet(loadApplicationStyle(&dialog));
         QVERIFY(showOnLineArrays(dialog, rig.system));
-        LabelFit::settle(&dialog);
-        QVERIFY2(dialog.width() <= room.width() && dialog.height() <= room.height(),
-                 qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
-        SAVE_SCREENSHOT(&dialog, QStringLiteral("beamsteeringdialog_1366x768_%1").arg(qRound(scale * 100)));
+        row.verifyFits(&dialog, QStringLiteral("beamsteeringdialog"));
     }
 
     // The scenario tool's device editor opens the dialog for its beam system.

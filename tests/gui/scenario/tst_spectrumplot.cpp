@@ -16,6 +16,8 @@
 #include <qwt_scale_widget.h>
 
 #include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_scale_map.h>
 #include <qwt_scale_div.h>
 #include <qwt_text.h>
 
@@ -27,6 +29,7 @@
 #include "common/models/eqtablemodel.h"
 #include "common/plots/axisadjuster.h"
 #include "common/plots/curveplotcurve.h"
+#include "common/indicators/clickableicon.h"
 #include "common/plots/hideablelegend.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
@@ -78,6 +81,7 @@ private slots:
     void exportThroughMenu();
     void eqCurveAndLegendHover();
     void markupNameIsPlainInTheLegend();
+    void legendNeverCoversTheCurves();
 
 private:
     void engageBand()
@@ -327,6 +331,58 @@ void TestSpectrumPlot::markupNameIsPlainInTheLegend()
     // Plain text: the markup is drawn as typed.
     QVERIFY(gallery->curve()->title() == QwtText(markup, QwtText::PlainText));
     SAVE_SCREENSHOT(m_spectrum.get(), QStringLiteral("spectrum_markup_listener_name"));
+}
+
+// The legend lies in the canvas's bottom left corner, where the levels of the
+// low bands lie when the range's floor is just below them: the level axes end
+// above the legend, so that no curve runs under it, and take the whole canvas
+// again while the legend is hidden behind its icon.
+void TestSpectrumPlot::legendNeverCoversTheCurves()
+{
+    engageBand();
+    QTRY_VERIFY(allShown());
+    // The curves' 85.5 dB at 250 Hz just above the floor.
+    emit m_spectrum->findChild<AxisAdjuster *>()->limitsChanged(85.0, 95.0);
+    QwtPlotLegendItem *item = m_spectrum->legend()->legendItem();
+    QVERIFY(item->isVisible());
+    const QRect canvas = m_spectrum->canvas()->contentsRect();
+    const QRect legend = item->geometry(canvas);
+    QVERIFY(!legend.isEmpty());
+    const QwtScaleMap levels = m_spectrum->canvasMap(QwtPlot::yLeft);
+    const QwtScaleMap frequencies = m_spectrum->canvasMap(QwtPlot::xBottom);
+    // The floor, and every level above it, lies above the legend's top.
+    QVERIFY2(levels.transform(85.0) < legend.top(),
+             qPrintable(QStringLiteral("floor at %1 px, legend from %2 px").arg(levels.transform(85.0)).arg(legend.top())));
+    QVERIFY(m_spectrum->curveArea().bottom() < legend.top());
+    // The gain axis ends where the level axis does.
+    const QwtScaleMap gain = m_spectrum->canvasMap(QwtPlot::yRight);
+    QCOMPARE(gain.p1(), levels.p1());
+    int points = 0;
+    for (ListenerCurve *curve : m_spectrum->listenerCurves()) {
+        for (size_t i = 0; i < curve->curve()->dataSize(); ++i) {
+            const QPointF sample = curve->curve()->sample(int(i));
+            if (!std::isfinite(sample.y()))
+                continue;
+            const QPointF pixel(frequencies.transform(sample.x()), levels.transform(sample.y()));
+            QVERIFY2(!legend.contains(pixel.toPoint()),
+                     qPrintable(QStringLiteral("%1 Hz, %2 dB").arg(sample.x()).arg(sample.y())));
+            ++points;
+        }
+    }
+    QVERIFY(points > 0);
+    SAVE_SCREENSHOT(m_spectrum.get(), QStringLiteral("spectrum_legend_below_the_curves"));
+
+    // Hidden behind its icon: the level axis takes the whole canvas.
+    QTest::mouseClick(m_spectrum->canvas(), Qt::LeftButton, Qt::NoModifier, legend.center());
+    QVERIFY(!item->isVisible());
+    QVERIFY(m_spectrum->legend()->icon()->isVisible());
+    const double floor = m_spectrum->canvasMap(QwtPlot::yLeft).transform(85.0);
+    QVERIFY2(floor >= canvas.bottom() - 3, qPrintable(QStringLiteral("floor at %1 px of %2").arg(floor).arg(canvas.bottom())));
+    SAVE_SCREENSHOT(m_spectrum.get(), QStringLiteral("spectrum_legend_hidden"));
+    // Shown again: the room comes back.
+    QTest::mouseClick(m_spectrum->legend()->icon(), Qt::LeftButton);
+    QVERIFY(item->isVisible());
+    QVERIFY(m_spectrum->canvasMap(QwtPlot::yLeft).transform(85.0) < item->geometry(canvas).top());
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestSpectrumPlot)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,6 +68,7 @@
 #include <QComboBox>
 #include <QStackedWidget>
 #include "../../pxl/mapping/mappingrig.h"
+#include "support/screenfitrow.h"
 #include "support/screenroom.h"
 #include "support/screenshots.h"
 #include "support/labelfit.h"
@@ -217,6 +219,7 @@ private slots:
     void defaultSizeFitsTheScreen();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
+    void opensWithoutFontWarnings();
 
 private:
     ScenarioWindowServices services(Rig &rig) const
@@ -234,6 +237,23 @@ private:
         s.scenario = rig.manager();
         s.managerTitle = QStringLiteral("KL Halcyra");
         return s;
+    }
+
+    // The top view's control strip lying beyond its canvas, described with
+    // the shot's name.
+    static QStringList controlsOutsideTheTopView(ZorSystemWindow &window, const QString &shot)
+    {
+        QStringList outside;
+        QWidget *canvas = window.topView()->canvas();
+        for (auto *control : canvas->findChildren<TopViewPlotControl *>()) {
+            if (control->isVisible() && (control->geometry().left() < 0 || control->geometry().right() >= canvas->width()))
+                outside << QStringLiteral("TopViewPlotControl spans %1..%2 px in a canvas of %3 px (%4)")
+                               .arg(control->geometry().left())
+                               .arg(control->geometry().right() + 1)
+                               .arg(canvas->width())
+                               .arg(shot);
+        }
+        return outside;
     }
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -1185,15 +1205,7 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
     const auto collect = [&](const QString &shot) {
         LabelFit::settle(&window);
         // The plot control lies inside the top view's canvas.
-        QStringList outside;
-        QWidget *canvas = window.topView()->canvas();
-        for (auto *control : canvas->findChildren<TopViewPlotControl *>()) {
-            if (control->isVisible() && control->geometry().right() >= canvas->width())
-                outside << QStringLiteral("TopViewPlotControl reaches %1 px in a canvas of %2 px (%3)")
-                               .arg(control->geometry().right() + 1)
-                               .arg(canvas->width())
-                               .arg(shot);
-        }
+        QStringList outside = controlsOutsideTheTopView(window, shot);
         // The one-letter mute and solo buttons show their letters.
         for (const QPushButton *button : window.findChildren<QPushButton *>()) {
             const bool flag = button->property("muteButton").toBool() || button->property("soloButton").toBool();
@@ -1499,21 +1511,12 @@ void TestZorSystemWindow::selectorNamesTheShownDevice()
 // screen: nothing of it lies off the screen.
 void TestZorSystemWindow::defaultSizeFitsTheScreen_data()
 {
-    QTest::addColumn<double>("scale");
-    QTest::addColumn<QSize>("screen");
-    QTest::newRow("1920 x 1080, 100%") << 1.0 << QSize(1920, 1080);
-    QTest::newRow("1920 x 1080, 125%") << 1.25 << QSize(1920, 1080);
-    QTest::newRow("1366 x 768, 100%") << 1.0 << QSize(1366, 768);
-    QTest::newRow("1366 x 768, 125%") << 1.25 << QSize(1366, 768);
+    HalcyraTest::addScreenFitRows();
 }
 
 void TestZorSystemWindow::defaultSizeFitsTheScreen()
 {
-    QFETCH(double, scale);
-    QFETCH(QSize, screen);
-    const QSize room(screen.width(), screen.height() - 40);
-    HalcyraTest::ScreenRoomGuard roomGuard(room);
-    LabelFit::ScaleGuard scaled(scale);
+    const HalcyraTest::ScreenFitRow row;
     HalcyraTest::AutoSplayRig rig;
     const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
     Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
@@ -1523,12 +1526,46 @@ void TestZorSystemWindow::defaultSizeFitsTheScreen()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     emit window.sideView()->deviceDoubleClicked(system);
-    LabelFit::settle(&window);
-    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
-             qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(window.width()).arg(window.height())
-                            .arg(room.width()).arg(room.height())));
-    SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_screen_%1x%2_%3")
-                                 .arg(screen.width()).arg(screen.height()).arg(qRound(scale * 100)));
+    row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen"));
+    const QStringList outside = controlsOutsideTheTopView(window, QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+}
+
+// The program's font has a pixel size (the manager window sets it at start,
+// following the scale): opening the scenario tool and each of its editor
+// tabs logs no QFont warning of a font without a point size.
+void TestZorSystemWindow::opensWithoutFontWarnings()
+{
+    struct FontGuard
+    {
+        QFont previous = QApplication::font();
+        ~FontGuard() { QApplication::setFont(previous); }
+    } fontGuard;
+    QFont font = fontGuard.previous;
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
+    QVERIFY(system);
+    QStringList lines;
+    {
+        LogCapture log;
+        ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+        window.setStyleSheet(loadApplicationStyle(&window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabWidget *tabs = window.editorTabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            LabelFit::settle(&window);
+        }
+        emit window.sideView()->deviceDoubleClicked(system);
+        LabelFit::settle(&window);
+        lines = log.lines();
+    }
+    const QStringList fontWarnings = lines.filter(QStringLiteral("QFont::"));
+    QVERIFY2(fontWarnings.isEmpty(), qPrintable(fontWarnings.join(QLatin1Char('\n'))));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestZorSystemWindow)

@@ -443,7 +443,9 @@ void TestSpeakerLibrary::loadsWithoutPresetsMakeNoFolder()
 {
     const QString privateTemp = m_dir.filePath("tmp-nopresets");
     QVERIFY(QDir().mkpath(privateTemp));
-    const QString path = write("nopresets.hysd", demoDocument());
+    // The demo definition without its crossover presets.
+    const QString path = m_dir.filePath("nopresets.hysd");
+    QVERIFY(HalcyraTest::writeDemoHysd(path, demoDocument(), {}, HalcyraTest::DemoPresets::None));
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", privateTemp.toUtf8());
     {
