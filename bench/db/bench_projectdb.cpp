@@ -1,7 +1,8 @@
 // The designer project database against its anchors, in the same run:
 // - loading a project of 1000 presets (loadProject + reloadModels) beside one
 //   plain query over the same rows plus one XML parse per preset;
-// - saving it (saveTo) beside the sqlite3 shell's VACUUM INTO of the same file.
+// - saving it (saveTo) beside an in-process VACUUM INTO of the same pages and
+//   a flush of the written file, as saveTo does (no process start).
 // Each benchmark prints its ratio to the anchor ("x_anchor").
 #include <benchmark/benchmark.h>
 
@@ -10,11 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 #include "pxa/preset/dpreset.h"
@@ -24,6 +25,7 @@
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
+#include "vacuuminto.h"
 
 namespace {
 
@@ -123,33 +125,40 @@ void BM_LoadThousandPresets(benchmark::State &state)
 }
 BENCHMARK(BM_LoadThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-double shellVacuumSeconds(const QString &source, const QString &target)
-{
-    QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess shell;
-    shell.start("/usr/bin/sqlite3", {source, QStringLiteral("VACUUM INTO '%1'").arg(target)});
-    shell.waitForFinished(60000);
-    return timer.nsecsElapsed() * 1e-9;
-}
-
 void BM_SaveThousandPresets(benchmark::State &state)
 {
     workingProject()->loadProject(thousandPresetProject());
     const QString target = benchFolder().filePath("saved.zorp");
-    double own = 0.0, anchor = 0.0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        workingProject()->saveTo(target);
-        const double seconds = timer.nsecsElapsed() * 1e-9;
-        state.SetIterationTime(seconds);
-        own += seconds;
-        anchor += shellVacuumSeconds(workingProject()->databaseName(), benchFolder().filePath("shell.zorp"));
+    // The anchor's own connection copies the file that saveTo wrote, which
+    // holds the same pages.
+    workingProject()->saveTo(benchFolder().filePath("same.zorp"));
+    double own = 0.0, anchor = 0.0, vacuum = 0.0;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_vacuum_into"));
+        copy.setDatabaseName(benchFolder().filePath("same.zorp"));
+        copy.open();
+        for (auto _ : state) {
+            QElapsedTimer timer;
+            timer.start();
+            workingProject()->saveTo(target);
+            const double seconds = timer.nsecsElapsed() * 1e-9;
+            state.SetIterationTime(seconds);
+            own += seconds;
+            const VacuumIntoSeconds t = inProcessVacuumInto(copy, benchFolder().filePath("anchor.zorp"));
+            anchor += t.withFlush;
+            vacuum += t.vacuum;
+        }
+        copy.close();
     }
-    state.counters["anchor_ms"] = anchor * 1e3 / double(state.iterations());
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_vacuum_into"));
+    const double n = double(state.iterations());
+    state.counters["anchor_ms"] = anchor * 1e3 / n;
     state.counters["x_anchor"] = own / anchor;
+    state.counters["vacuum_only_ms"] = vacuum * 1e3 / n;
+    state.counters["x_vacuum_only"] = own / vacuum;
+    std::printf("project saveTo: %.1f ms wall; in-process VACUUM INTO of the same pages and a flush %.1f ms: %.2fx; "
+                "VACUUM INTO alone %.1f ms: %.2fx\n",
+                own * 1e3 / n, anchor * 1e3 / n, own / anchor, vacuum * 1e3 / n, own / vacuum);
 }
 BENCHMARK(BM_SaveThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -20,8 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <unistd.h>
-
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/abstractpersistentobject.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
@@ -30,6 +28,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioschema.h"
 #include "threadtime.h"
+#include "vacuuminto.h"
 
 namespace {
 
@@ -227,34 +226,8 @@ BENCHMARK(BM_ThousandObjectsEditedInOneBurstUntilWritten)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-// The anchor: VACUUM INTO by another connection of this process from a file
-// of the same pages, then the written file flushed to the disk as saveTo
-// does (a save is only kept once it is on the disk). The bare VACUUM INTO is
-// timed as well.
-struct VacuumIntoSeconds
-{
-    double vacuum = 0.0;
-    double withFlush = 0.0;
-};
-
-VacuumIntoSeconds inProcessVacuumInto(QSqlDatabase &source, const QString &target)
-{
-    QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery query(source);
-    query.prepare(QStringLiteral("VACUUM INTO ?;"));
-    query.addBindValue(target);
-    query.exec();
-    VacuumIntoSeconds t;
-    t.vacuum = timer.nsecsElapsed() * 1e-9;
-    QFile file(target);
-    if (file.open(QIODevice::ReadWrite))
-        ::fsync(file.handle());
-    t.withFlush = timer.nsecsElapsed() * 1e-9;
-    return t;
-}
-
+// The anchor: an in-process VACUUM INTO from a file of the same pages and a
+// flush (vacuuminto.h).
 void BM_SaveToBesideInProcessVacuumInto(benchmark::State &state)
 {
     static Pxl::ScenarioConfiguration configuration(nullptr, scenarioBenchFolder().path(),
