@@ -19,12 +19,11 @@
 // between the actions, are printed beside them.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,7 +38,6 @@
 #include "pxa/acoustics/placement.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/acoustics/splmap.h"
-#include "pxl/core/metatypes.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -59,6 +57,7 @@
 #include "support/scenariofiles.h"
 #include "parallelceiling.h"
 #include "threadtime.h"
+#include "guibenchmain.h"
 
 namespace {
 
@@ -391,15 +390,5 @@ BENCHMARK(BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("HALCYRA_SOURCE_DIR"))
-        qputenv("HALCYRA_SOURCE_DIR", SHOW_BENCH_SOURCE_DIR);
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
-    Pxl::registerMetaTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, SHOW_BENCH_SOURCE_DIR, QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
