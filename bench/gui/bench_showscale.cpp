@@ -227,16 +227,28 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs 
     }
     clock.start();
     action();
+    // Quiet means no computation running for quietMs of wall time and for
+    // kQuietTurns turns of the event loop: the views start their maps from
+    // timers and report them through posted events, and on a loaded machine
+    // the thread may get no core for longer than quietMs between the action
+    // and those turns (wall time alone then ended the span before the maps of
+    // a band kept in memory were reported, and the action showed no map).
+    constexpr int kQuietTurns = 50;
     QElapsedTimer quiet;
     quiet.start();
+    int quietTurns = 0;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool running = s.simulation->isBuilding();
         for (QFutureWatcher<double> *watcher : v.watchers)
             running = running || watcher->isRunning();
-        if (running)
+        if (running) {
             quiet.restart();
-        if (quiet.elapsed() > quietMs || clock.elapsed() > limitMs)
+            quietTurns = 0;
+        } else {
+            ++quietTurns;
+        }
+        if ((quiet.elapsed() > quietMs && quietTurns >= kQuietTurns) || clock.elapsed() > limitMs)
             break;
     }
     for (const QMetaObject::Connection &c : connections)
