@@ -15,7 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <memory>
 
 #include "pxa/preset/dpreset.h"
@@ -131,34 +130,16 @@ void BM_SaveThousandPresets(benchmark::State &state)
     const QString target = benchFolder().filePath("saved.zorp");
     // The anchor's own connection copies the file that saveTo wrote, which
     // holds the same pages.
-    workingProject()->saveTo(benchFolder().filePath("same.zorp"));
-    double own = 0.0, anchor = 0.0, vacuum = 0.0;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_vacuum_into"));
-        copy.setDatabaseName(benchFolder().filePath("same.zorp"));
-        copy.open();
-        for (auto _ : state) {
-            QElapsedTimer timer;
-            timer.start();
-            workingProject()->saveTo(target);
-            const double seconds = timer.nsecsElapsed() * 1e-9;
-            state.SetIterationTime(seconds);
-            own += seconds;
-            const VacuumIntoSeconds t = inProcessVacuumInto(copy, benchFolder().filePath("anchor.zorp"));
-            anchor += t.withFlush;
-            vacuum += t.vacuum;
-        }
-        copy.close();
+    if (!workingProject()->saveTo(benchFolder().filePath("same.zorp"))) {
+        state.SkipWithError("saveTo failed");
+        return;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_vacuum_into"));
-    const double n = double(state.iterations());
-    state.counters["anchor_ms"] = anchor * 1e3 / n;
-    state.counters["x_anchor"] = own / anchor;
-    state.counters["vacuum_only_ms"] = vacuum * 1e3 / n;
-    state.counters["x_vacuum_only"] = own / vacuum;
-    std::printf("project saveTo: %.1f ms wall; in-process VACUUM INTO of the same pages and a flush %.1f ms: %.2fx; "
-                "VACUUM INTO alone %.1f ms: %.2fx\n",
-                own * 1e3 / n, anchor * 1e3 / n, own / anchor, vacuum * 1e3 / n, own / vacuum);
+    bool saved = true;
+    timeSaveBesideVacuumInto(state, "project saveTo", benchFolder().filePath("same.zorp"),
+                             benchFolder().filePath("anchor.zorp"),
+                             [&] { saved = workingProject()->saveTo(target) && saved; });
+    if (!saved)
+        state.SkipWithError("saveTo failed");
 }
 BENCHMARK(BM_SaveThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
