@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "parallelceiling.h"
@@ -377,8 +378,12 @@ void BM_SplMap146Pistons241Bands2000Points_AllCores(benchmark::State &state)
 {
     const Scene &s = scene();
     const MapOperations &ops = mapOperations();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores this process may use (taskset or a container may leave it fewer).
+    const unsigned cores = unsigned(usableCores());
     double single = 0.0, all = 0.0;
+    // The ceiling for one task per core of the map's grain, sampled after each
+    // iteration (the grain from the first one's single thread).
+    std::optional<InterleavedCeiling> ceiling;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<double> one = Pxa::splMap(s.band, s.points);
@@ -401,20 +406,28 @@ void BM_SplMap146Pistons241Bands2000Points_AllCores(benchmark::State &state)
         all += a;
         state.SetIterationTime(a);
         benchmark::DoNotOptimize(one.data());
+        if (!ceiling)
+            ceiling.emplace(QVector<double>(int(cores), std::chrono::duration<double>(t1 - t0).count() / cores));
+        ceiling->sample();
     }
     const double speedUp = single / all;
-    const double ceiling = parallelCeiling(int(cores), single / (double(cores) * double(state.iterations())));
     const double elements = double(kPistons) * kBands * kPoints * double(state.iterations());
     const double gflops = ops.perElement * elements / all * 1e-9;
     const double peak = allCoresPeakGflops(cores, ops.width);
+    // The hardware's all-core peak: one core's peak in its own CPU time (what
+    // the core gives while it runs) times the usable cores, apart from what
+    // the machine gave every core at once in wall time just now.
+    const double hardwarePeak = onePeakGflops(ops.width) * double(cores);
     state.counters["cores"] = cores;
     state.counters["gflops"] = gflops;
     state.counters["all_cores_peak_gflops"] = peak;
-    reportAgainstCeiling(state, "SPL map on all cores", speedUp, ceiling);
-    std::printf("  %.2f GFLOP/s on %u threads against a %d-lane FMA peak of %.2f on all cores at once: %.2f of peak\n",
-                gflops, cores, ops.width, peak, gflops / peak);
+    state.counters["hardware_peak_gflops"] = hardwarePeak;
+    reportAgainstCeiling(state, "SPL map on all cores", speedUp, ceiling ? ceiling->best() : 0.0);
+    std::printf("  %.2f GFLOP/s on %u usable cores against a %d-lane FMA peak of %.2f on all cores at once (the "
+                "machine now): %.2f of it; the hardware's all-core peak (one core's x %u) %.2f: %.2f of it\n",
+                gflops, cores, ops.width, peak, gflops / peak, cores, hardwarePeak, gflops / hardwarePeak);
 }
-BENCHMARK(BM_SplMap146Pistons241Bands2000Points_AllCores)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplMap146Pistons241Bands2000Points_AllCores)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FmaPeakOneCore(benchmark::State &state)
 {

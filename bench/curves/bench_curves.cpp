@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "pxa/dsp/biquadfilter.h"
 #include "pxa/dsp/crossoverfirdesign.h"
@@ -96,6 +97,9 @@ void BM_SignalFlowRebuildToAllFirsVsSerialDesigns(benchmark::State &state)
     const double fs = Pxa::sampleRateOf(rig.preset.get());
     const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::withPoints(fs, 32769u);
     double parallel = 0.0, serial = 0.0;
+    // The machine's own ceiling for six tasks of one design's length, sampled
+    // after each iteration (the length from the first one's serial designs).
+    std::optional<InterleavedCeiling> ceiling;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -119,12 +123,15 @@ void BM_SignalFlowRebuildToAllFirsVsSerialDesigns(benchmark::State &state)
             const auto target = Pxl::FirCurveCalculator::crossoverTargetFor(rig.preset.get(), o);
             benchmark::DoNotOptimize(Pxa::designCrossoverFir(measured.values, measured.grid, params, *target, grid));
         }
-        serial += timer.nsecsElapsed() * 1e-9;
+        const double designs = timer.nsecsElapsed() * 1e-9;
+        serial += designs;
+        if (!ceiling)
+            ceiling.emplace(QVector<double>(BenchOutputs, designs / BenchOutputs));
+        ceiling->sample();
     }
     state.counters["serial_ms"] = benchmark::Counter(serial * 1e3, benchmark::Counter::kAvgIterations);
-    // The machine's own ceiling for six tasks of one design's length.
     reportAgainstCeiling(state, "FIR designs of a rebuild on the pool", parallel > 0.0 ? serial / parallel : 0.0,
-                         parallelCeiling(BenchOutputs, serial / (double(BenchOutputs) * double(state.iterations()))));
+                         ceiling ? ceiling->best() : 0.0);
 }
 BENCHMARK(BM_SignalFlowRebuildToAllFirsVsSerialDesigns)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // The designer project database against its anchors, in the same run:
 // - loading a project of 1000 presets (loadProject + reloadModels) beside one
 //   plain query over the same rows plus one XML parse per preset;
-// - saving it (saveTo) beside the sqlite3 shell's VACUUM INTO of the same file.
+// - saving it (saveTo) beside an in-process VACUUM INTO of the same pages and
+//   a flush of the written file, as saveTo does (no process start).
 // Each benchmark prints its ratio to the anchor ("x_anchor").
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +24,7 @@
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/registry/dcruniversal.h"
+#include "vacuuminto.h"
 
 namespace {
 
@@ -123,33 +124,22 @@ void BM_LoadThousandPresets(benchmark::State &state)
 }
 BENCHMARK(BM_LoadThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-double shellVacuumSeconds(const QString &source, const QString &target)
-{
-    QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess shell;
-    shell.start("/usr/bin/sqlite3", {source, QStringLiteral("VACUUM INTO '%1'").arg(target)});
-    shell.waitForFinished(60000);
-    return timer.nsecsElapsed() * 1e-9;
-}
-
 void BM_SaveThousandPresets(benchmark::State &state)
 {
     workingProject()->loadProject(thousandPresetProject());
     const QString target = benchFolder().filePath("saved.zorp");
-    double own = 0.0, anchor = 0.0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        workingProject()->saveTo(target);
-        const double seconds = timer.nsecsElapsed() * 1e-9;
-        state.SetIterationTime(seconds);
-        own += seconds;
-        anchor += shellVacuumSeconds(workingProject()->databaseName(), benchFolder().filePath("shell.zorp"));
+    // The anchor's own connection copies the file that saveTo wrote, which
+    // holds the same pages.
+    if (!workingProject()->saveTo(benchFolder().filePath("same.zorp"))) {
+        state.SkipWithError("saveTo failed");
+        return;
     }
-    state.counters["anchor_ms"] = anchor * 1e3 / double(state.iterations());
-    state.counters["x_anchor"] = own / anchor;
+    bool saved = true;
+    timeSaveBesideVacuumInto(state, "project saveTo", benchFolder().filePath("same.zorp"),
+                             benchFolder().filePath("anchor.zorp"),
+                             [&] { saved = workingProject()->saveTo(target) && saved; });
+    if (!saved)
+        state.SkipWithError("saveTo failed");
 }
 BENCHMARK(BM_SaveThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

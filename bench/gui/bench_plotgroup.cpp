@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,13 +25,13 @@
 #include "designer/plots/plotgroupcontrol.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeitem.h"
-#include "pxl/core/metatypes.h"
 #include "pxl/curves/signalflowsim.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/measurementlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "flatmeasurements.h"
 #include "threadtime.h"
+#include "guibenchmain.h"
 
 namespace {
 
@@ -210,13 +209,5 @@ BENCHMARK(BM_PlotGroupEqEditSixOutputsAllCurvesVsSimulationAlone)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\npxa.*.info=false"));
-    Pxl::registerMetaTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, nullptr, QStringLiteral("*.debug=false\npxa.*.info=false"));
 }

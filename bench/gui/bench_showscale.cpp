@@ -19,12 +19,11 @@
 // between the actions, are printed beside them.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,7 +38,6 @@
 #include "pxa/acoustics/placement.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 #include "pxa/acoustics/splmap.h"
-#include "pxl/core/metatypes.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -59,6 +57,7 @@
 #include "support/scenariofiles.h"
 #include "parallelceiling.h"
 #include "threadtime.h"
+#include "guibenchmain.h"
 
 namespace {
 
@@ -228,16 +227,28 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs 
     }
     clock.start();
     action();
+    // Quiet means no computation running for quietMs of wall time and for
+    // kQuietTurns turns of the event loop: the views start their maps from
+    // timers and report them through posted events, and on a loaded machine
+    // the thread may get no core for longer than quietMs between the action
+    // and those turns (wall time alone then ended the span before the maps of
+    // a band kept in memory were reported, and the action showed no map).
+    constexpr int kQuietTurns = 50;
     QElapsedTimer quiet;
     quiet.start();
+    int quietTurns = 0;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool running = s.simulation->isBuilding();
         for (QFutureWatcher<double> *watcher : v.watchers)
             running = running || watcher->isRunning();
-        if (running)
+        if (running) {
             quiet.restart();
-        if (quiet.elapsed() > quietMs || clock.elapsed() > limitMs)
+            quietTurns = 0;
+        } else {
+            ++quietTurns;
+        }
+        if ((quiet.elapsed() > quietMs && quietTurns >= kQuietTurns) || clock.elapsed() > limitMs)
             break;
     }
     for (const QMetaObject::Connection &c : connections)
@@ -391,15 +402,5 @@ BENCHMARK(BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("HALCYRA_SOURCE_DIR"))
-        qputenv("HALCYRA_SOURCE_DIR", SHOW_BENCH_SOURCE_DIR);
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
-    Pxl::registerMetaTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, SHOW_BENCH_SOURCE_DIR, QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }

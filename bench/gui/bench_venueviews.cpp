@@ -13,10 +13,9 @@
 // shown views have finished the work their showing started.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,7 +25,6 @@
 #include <utility>
 
 #include "gui/scenario/fakevenuesimulation.h"
-#include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerareaobject.h"
@@ -42,6 +40,7 @@
 #include "support/riggingspeakerlibrary.h"
 #include "support/scenariofiles.h"
 #include "threadtime.h"
+#include "guibenchmain.h"
 
 #include <qwt_plot_canvas.h>
 
@@ -326,16 +325,5 @@ BENCHMARK(BM_VenueDragOneArray200MovesBothViewsWithOutlinesVsNoView)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The scenario file's scripts are read from the source tree.
-    if (qEnvironmentVariableIsEmpty("HALCYRA_SOURCE_DIR"))
-        qputenv("HALCYRA_SOURCE_DIR", VENUE_BENCH_SOURCE_DIR);
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\npxa.*.info=false\n*.warning=false"));
-    Pxl::registerMetaTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, VENUE_BENCH_SOURCE_DIR, QStringLiteral("*.debug=false\npxa.*.info=false\n*.warning=false"));
 }

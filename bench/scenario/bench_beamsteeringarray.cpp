@@ -13,13 +13,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/acoustics/compositeradiator.h"
@@ -175,8 +175,14 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
         state.SkipWithError(qPrintable(beamModel().error));
         return;
     }
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    // One part per core this process may use; part p takes every threads-th
+    // frequency from p, so the parts hold 30 or 31 of the 241 frequencies.
+    const int threads = usableCores();
     double seconds = 0.0, single = 0.0;
+    // The ceiling for tasks of the parts' own lengths (the single thread's
+    // time per frequency times each part's count), sampled after each
+    // iteration.
+    std::optional<InterleavedCeiling> ceiling;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         Pxl::BeamsteeringArrayPtr one = s.array->clone();
@@ -198,15 +204,26 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
         single += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(t);
         seconds += t;
+        if (!ceiling) {
+            const double perFrequency = std::chrono::duration<double>(t1 - t0).count() / double(s.frequencies.size());
+            QVector<double> tasks;
+            for (int part = 0; part < threads; ++part) {
+                const std::size_t count = (s.frequencies.size() - std::size_t(part) + std::size_t(threads) - 1)
+                                          / std::size_t(threads);
+                tasks.push_back(perFrequency * double(count));
+            }
+            ceiling.emplace(tasks);
+        }
+        ceiling->sample();
     }
     const double elements = double(kBeamChannels) * kBeamPoints * kBeamFrequencies;
     reportBeam(state, seconds * 1e9 / (elements * double(state.iterations())), "all cores (wall clock)");
-    reportAgainstCeiling(state, "Beam array transfer on the pool", single / seconds,
-                         parallelCeiling(threads, single / (double(threads) * double(state.iterations()))));
+    reportAgainstCeiling(state, "Beam array transfer on the pool", single / seconds, ceiling ? ceiling->best() : 0.0);
+    state.counters["cores"] = threads;
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,8 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <unistd.h>
-
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/abstractpersistentobject.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
@@ -30,6 +28,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioschema.h"
 #include "threadtime.h"
+#include "vacuuminto.h"
 
 namespace {
 
@@ -227,34 +226,8 @@ BENCHMARK(BM_ThousandObjectsEditedInOneBurstUntilWritten)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-// The anchor: VACUUM INTO by another connection of this process from a file
-// of the same pages, then the written file flushed to the disk as saveTo
-// does (a save is only kept once it is on the disk). The bare VACUUM INTO is
-// timed as well.
-struct VacuumIntoSeconds
-{
-    double vacuum = 0.0;
-    double withFlush = 0.0;
-};
-
-VacuumIntoSeconds inProcessVacuumInto(QSqlDatabase &source, const QString &target)
-{
-    QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery query(source);
-    query.prepare(QStringLiteral("VACUUM INTO ?;"));
-    query.addBindValue(target);
-    query.exec();
-    VacuumIntoSeconds t;
-    t.vacuum = timer.nsecsElapsed() * 1e-9;
-    QFile file(target);
-    if (file.open(QIODevice::ReadWrite))
-        ::fsync(file.handle());
-    t.withFlush = timer.nsecsElapsed() * 1e-9;
-    return t;
-}
-
+// The anchor: an in-process VACUUM INTO from a file of the same pages and a
+// flush (vacuuminto.h).
 void BM_SaveToBesideInProcessVacuumInto(benchmark::State &state)
 {
     static Pxl::ScenarioConfiguration configuration(nullptr, scenarioBenchFolder().path(),
@@ -290,36 +263,10 @@ void BM_SaveToBesideInProcessVacuumInto(benchmark::State &state)
     // The working database is locked to its connection: the anchor's own
     // connection copies the file that saveTo wrote, which holds the same pages.
     manager->saveTo(scenarioBenchFolder().filePath(QStringLiteral("same.scenario")));
-    double own = 0.0, anchor = 0.0, vacuum = 0.0;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_vacuum_into"));
-        copy.setDatabaseName(scenarioBenchFolder().filePath(QStringLiteral("same.scenario")));
-        copy.open();
-        for (auto _ : state) {
-            QElapsedTimer timer;
-            timer.start();
-            manager->saveTo(target);
-            const double seconds = timer.nsecsElapsed() * 1e-9;
-            own += seconds;
-            state.SetIterationTime(seconds);
-            const VacuumIntoSeconds t =
-                inProcessVacuumInto(copy, scenarioBenchFolder().filePath(QStringLiteral("anchor.scenario")));
-            anchor += t.withFlush;
-            vacuum += t.vacuum;
-        }
-        copy.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_vacuum_into"));
-    const double n = double(state.iterations());
-    state.counters["anchor_ms"] = anchor * 1e3 / n;
-    state.counters["x_anchor"] = own / anchor;
-    state.counters["vacuum_only_ms"] = vacuum * 1e3 / n;
-    state.counters["x_vacuum_only"] = own / vacuum;
+    timeSaveBesideVacuumInto(state, "saveTo", scenarioBenchFolder().filePath(QStringLiteral("same.scenario")),
+                             scenarioBenchFolder().filePath(QStringLiteral("anchor.scenario")),
+                             [&] { manager->saveTo(target); });
     state.counters["file_kB"] = double(QFile(target).size()) / 1024.0;
-    std::printf("saveTo: %.1f ms wall; in-process VACUUM INTO of the same pages and a flush %.1f ms: %.2fx (goal "
-                "<= 1.2x: %s); VACUUM INTO alone %.1f ms: %.2fx\n",
-                own * 1e3 / n, anchor * 1e3 / n, own / anchor, own / anchor <= 1.2 ? "met" : "NOT met",
-                vacuum * 1e3 / n, own / vacuum);
 }
 BENCHMARK(BM_SaveToBesideInProcessVacuumInto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

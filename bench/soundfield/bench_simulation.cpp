@@ -28,7 +28,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <chrono>
 #include <cstdio>
@@ -140,7 +139,9 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
         state.SkipWithError(qPrintable(error));
         return;
     }
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    // The cores this process may use (taskset or a container may leave it
+    // fewer than the pool's threads).
+    const int threads = usableCores();
     // The per-core rate in thread CPU time (a shared machine's wall clock
     // counts the waits for a core): one thread maps every 20th point.
     QVector<Pxa::Point> subset;
@@ -157,6 +158,10 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     benchmark::DoNotOptimize(subsetLevels.data());
     double wall = 0.0;
     double cpu = 0.0;
+    // The machine's ceiling for one equal task per core of the same total
+    // work, sampled after each map.
+    const double elements = double(kSimPistons) * double(band.frequencies.size()) * double(points.size());
+    InterleavedCeiling ceiling(QVector<double>(threads, oneWallNs * elements * 1e-9 / threads));
     for (auto _ : state) {
         const double p0 = processSeconds();
         const auto t0 = std::chrono::steady_clock::now();
@@ -169,8 +174,8 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
         wall = std::chrono::duration<double>(t1 - t0).count();
         cpu = processSeconds() - p0;
         state.SetIterationTime(wall);
+        ceiling.sample();
     }
-    const double elements = double(kSimPistons) * double(band.frequencies.size()) * double(points.size());
     const double perCoreNs = wall * 1e9 * threads / elements;
     const double allCoresCpuNs = cpu * 1e9 / elements;
     state.counters["threads"] = threads;
@@ -182,7 +187,7 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     state.counters["x_numpy_cpu"] = numpyNs / cpuNs;
     state.counters["all_cores_cpu_ns"] = allCoresCpuNs;
     state.counters["x_numpy_all_cores_cpu"] = numpyNs / allCoresCpuNs;
-    std::printf("Broadband 200x200 map of 146 pistons on %d threads: %.3f s wall (goal < 2.5 s); %.2f ns per "
+    std::printf("Broadband 200x200 map of 146 pistons on %d usable cores: %.3f s wall (goal < 2.5 s); %.2f ns per "
                 "element per core (wall x threads) against the NumPy model's %.2f ns: %.1fx per core (goal >= 8); "
                 "one thread in CPU time %.2f ns: %.1fx; all threads in CPU time %.2f ns: %.1fx\n",
                 threads, wall, perCoreNs, numpyNs, numpyNs / perCoreNs, cpuNs, numpyNs / cpuNs, allCoresCpuNs,
@@ -190,8 +195,7 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     // The pool's speed-up over one thread (both wall clock) against the
     // machine's ceiling for one equal task per thread of the same total work.
     const double wallNsAtOnce = wall * 1e9 / elements;
-    reportAgainstCeiling(state, "SPL map on the pool", oneWallNs / wallNsAtOnce,
-                         parallelCeiling(threads, oneWallNs * elements * 1e-9 / threads));
+    reportAgainstCeiling(state, "SPL map on the pool", oneWallNs / wallNsAtOnce, ceiling.best());
 }
 BENCHMARK(BM_SimulationBroadbandMap200x200Of146PistonsAllCores)
     ->UseManualTime()

@@ -590,6 +590,51 @@ PXA_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const st
     }
 }
 
+// A measured radiator's waves at one point (distance r) over n frequencies,
+// added to sum weighted by the factors: each frequency's value is
+// (magnitude e^(-rate r) / r) e^(j (phase - omegaOverC r)), the operations
+// and their order those of the exponential, sine and cosine lanes and the
+// complex accumulation on their own. A tail shorter
+// than the vector is padded (zero magnitude, phase and rate) and evaluated
+// like the rest; the values are accumulated a vector at a time while they
+// are in registers.
+template <typename V>
+PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *phases, const double *omegaOverC,
+                                      const double *rates, double r, const std::complex<double> *factors,
+                                      std::size_t n, std::complex<double> *sum)
+{
+    constexpr int w = laneCount<V>;
+    const V rv = lanesOf<V>(r);
+    std::complex<double> values[w];
+    for (std::size_t j = 0; j < n; j += w) {
+        const double *mp = magnitudes + j, *pp = phases + j, *op = omegaOverC + j, *ap = rates ? rates + j : nullptr;
+        const int count = n - j < std::size_t(w) ? int(n - j) : w;
+        double mt[w], pt[w], ot[w], at[w];
+        if (count < w) {
+            for (int i = 0; i < w; ++i) {
+                mt[i] = i < count ? mp[i] : 0.0;
+                pt[i] = i < count ? pp[i] : 0.0;
+                ot[i] = i < count ? op[i] : 0.0;
+                at[i] = i < count && ap ? ap[i] : 0.0;
+            }
+            mp = mt;
+            pp = pt;
+            op = ot;
+            ap = ap ? at : nullptr;
+        }
+        const V angle = loadLanes<V>(pp) - loadLanes<V>(op) * rv;
+        V magnitude = loadLanes<V>(mp);
+        if (ap)
+            magnitude = magnitude * expLanes(-loadLanes<V>(ap) * rv) / rv;
+        else
+            magnitude = magnitude / rv;
+        V sines, cosines;
+        sinCosLanes(angle, sines, cosines);
+        storeComplex(values, magnitude * cosines, magnitude * sines, w);
+        accumulateIn<V>(factors + j, values, nullptr, std::size_t(count), sum + j);
+    }
+}
+
 // Two lanes with the baseline instruction set; four with AVX2 and eight
 // with AVX-512, both with fused multiply-add. The build compiles this file
 // without contraction of multiply and add, so only the fused operations
@@ -622,6 +667,12 @@ PXA_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const st
                                  const double *scale, std::size_t n, std::complex<double> *sum)                   \
     {                                                                                                             \
         accumulateIn<V>(factors, values, scale, n, sum);                                                          \
+    }                                                                                                             \
+    target void measuredWaves##name(const double *magnitudes, const double *phases, const double *omegaOverC,     \
+                                    const double *rates, double r, const std::complex<double> *factors,           \
+                                    std::size_t n, std::complex<double> *sum)                                     \
+    {                                                                                                             \
+        measuredWavesIn<V>(magnitudes, phases, omegaOverC, rates, r, factors, n, sum);                            \
     }
 
 PXA_LANES_EACH_WIDTH(PISTON_LANES_WIDTH, )
@@ -686,6 +737,22 @@ void accumulateComplexProductsInWidth(int width, const std::complex<double> *fac
                                       std::complex<double> *sum)
 {
     PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::accumulate)(factors, values, scale, n, sum);
+}
+
+void accumulateMeasuredWaves(const double *magnitudes, const double *phases, const double *omegaOverC,
+                             const double *rates, double r, const std::complex<double> *factors, std::size_t n,
+                             std::complex<double> *sum)
+{
+    accumulateMeasuredWavesInWidth(pistonlanes::widestLanes(), magnitudes, phases, omegaOverC, rates, r, factors, n,
+                                   sum);
+}
+
+void accumulateMeasuredWavesInWidth(int width, const double *magnitudes, const double *phases,
+                                    const double *omegaOverC, const double *rates, double r,
+                                    const std::complex<double> *factors, std::size_t n, std::complex<double> *sum)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::measuredWaves)(magnitudes, phases, omegaOverC,
+                                                                                      rates, r, factors, n, sum);
 }
 
 void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out)

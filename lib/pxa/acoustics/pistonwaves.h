@@ -52,6 +52,19 @@ void accumulateComplexProductsInWidth(int width, const std::complex<double> *fac
                                       const std::complex<double> *values, const double *scale, std::size_t n,
                                       std::complex<double> *sum);
 
+// A measured radiator's waves at one point, distance r, over n frequencies,
+// added to sum: sum[k] += factors[k] (magnitudes[k] e^(-rates[k] r) / r)
+// e^(j (phases[k] - omegaOverC[k] r)); rates may be null (no air
+// absorption). The values of the exponential and sine-cosine lanes and
+// accumulateComplexProducts applied one after another (within the last
+// place), in one pass; a value does not depend on n or its neighbours.
+void accumulateMeasuredWaves(const double *magnitudes, const double *phases, const double *omegaOverC,
+                             const double *rates, double r, const std::complex<double> *factors, std::size_t n,
+                             std::complex<double> *sum);
+void accumulateMeasuredWavesInWidth(int width, const double *magnitudes, const double *phases,
+                                    const double *omegaOverC, const double *rates, double r,
+                                    const std::complex<double> *factors, std::size_t n, std::complex<double> *sum);
+
 // The lane forms of the directivity, sine and cosine and exponential on their
 // own in a chosen width, element by element, for tests against the plain
 // functions.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 namespace Pxa {
@@ -70,7 +71,34 @@ struct PrecomputedBandAudioSystem::MeasuredMember
     const RadiatorMeasurement *measurement;
     std::shared_ptr<const MeasurementBandTable> table;
     AudioSystem::Pressures factors;
+    // The member's frame from the system's: the speaker's, the composite's
+    // and the member's placements in one (local = toMember x + offset).
+    double toMember[3][3];
+    Point offset;
 };
+
+namespace {
+
+// The affine map of a chain of placements (outermost first) as a matrix and
+// an offset: the chain is linear in directions, so the matrix's columns are
+// the axes' directions through it, and the offset is where the origin goes.
+void composePlacements(std::initializer_list<const Placement *> chain, double (&matrix)[3][3], Point &offset)
+{
+    const Point axes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (int c = 0; c < 3; ++c) {
+        Point d = axes[c];
+        for (const Placement *placement : chain)
+            d = placement->directionToLocal(d);
+        matrix[0][c] = d.x;
+        matrix[1][c] = d.y;
+        matrix[2][c] = d.z;
+    }
+    offset = Point();
+    for (const Placement *placement : chain)
+        offset = placement->toLocal(offset);
+}
+
+} // namespace
 
 struct PrecomputedBandAudioSystem::RadiatorPlan
 {
@@ -115,7 +143,10 @@ void PrecomputedBandAudioSystem::planMeasuredRadiators()
                     measured = false;
                     break;
                 }
-                MeasuredMember planned{member.get(), m->measurement().get(), known->second, inputFactors(s, uint32_t(i))};
+                MeasuredMember planned{member.get(), m->measurement().get(), known->second, inputFactors(s, uint32_t(i)),
+                                       {}, {}};
+                composePlacements({&speakers[s].placement(), &composite.placement(), &member->placement()},
+                                  planned.toMember, planned.offset);
                 const double gain = composite.gain() * composite.scale();
                 for (std::size_t k = 0; k < omegas.size(); ++k) {
                     std::complex<double> f = gain;
@@ -163,24 +194,17 @@ RadiatorBandValues radiatorBandResponses(const CompositeRadiator &composite, con
     return {buffer, true, composite.gain() * composite.scale()};
 }
 
-// Per thread: the values of one measured member at the band's frequencies.
+// Per thread: the interpolated values of one measured member at the band's
+// frequencies.
 struct MeasuredBuffers
 {
-    std::vector<double> angles, magnitudes, exponents, attenuations, sines, cosines;
-    std::vector<std::complex<double>> values;
+    std::vector<double> phases, magnitudes;
     void resize(std::size_t n)
     {
-        for (std::vector<double> *v : {&angles, &magnitudes, &exponents, &attenuations, &sines, &cosines})
-            v->resize(n);
-        values.resize(n);
+        phases.resize(n);
+        magnitudes.resize(n);
     }
 };
-
-int widestLanes()
-{
-    static const int width = pistonLaneWidths().back();
-    return width;
-}
 
 } // namespace
 
@@ -224,14 +248,16 @@ void PrecomputedBandAudioSystem::speakerPressureInto(const Point &point, std::si
         // A composite of measured members: each member's measured values at
         // its direction, as MeasuredRadiator evaluates them, the frequency
         // interpolation taken from the band table.
-        const Point inComposite = composite.placement().toLocal(local);
         b.resize(n);
         for (const MeasuredMember &m : plan->members) {
-            const Point p = m.member->placement().toLocal(inComposite);
+            const double (&a)[3][3] = m.toMember;
+            const Point p{a[0][0] * point.x + a[0][1] * point.y + a[0][2] * point.z + m.offset.x,
+                          a[1][0] * point.x + a[1][1] * point.y + a[1][2] * point.z + m.offset.y,
+                          a[2][0] * point.x + a[2][1] * point.y + a[2][2] * point.z + m.offset.z};
             const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
             if (r < 0.001)
                 continue; // closer than 1 mm a measured radiator answers zeros
-            const float theta = float(std::atan2(std::hypot(p.y, p.z), p.x));
+            const float theta = float(std::atan2(std::sqrt(p.y * p.y + p.z * p.z), p.x));
             const float phi = float(std::atan2(p.z, p.y));
             const MeasurementBandTable &t = *m.table;
             const MeasurementBandTable::Cell c = t.cellOf(theta, phi);
@@ -245,23 +271,12 @@ void PrecomputedBandAudioSystem::speakerPressureInto(const Point &point, std::si
                     (1.0f - at) * ((1.0f - pt) * m0[k] + pt * m1[k]) + at * ((1.0f - pt) * m2[k] + pt * m3[k]);
                 const float phase =
                     (1.0f - at) * ((1.0f - pt) * p0[k] + pt * p1[k]) + at * ((1.0f - pt) * p2[k] + pt * p3[k]);
-                b.angles[k] = double(phase) - m_omegaOverC[k] * r;
+                b.phases[k] = double(phase);
                 b.magnitudes[k] = double(magnitude);
             }
-            if (!m_attenuationRates.empty()) {
-                for (std::size_t k = 0; k < n; ++k)
-                    b.exponents[k] = -m_attenuationRates[k] * r;
-                pistonExpLanes(widestLanes(), b.exponents.data(), n, b.attenuations.data());
-                for (std::size_t k = 0; k < n; ++k)
-                    b.magnitudes[k] = b.magnitudes[k] * b.attenuations[k] / r;
-            } else {
-                for (std::size_t k = 0; k < n; ++k)
-                    b.magnitudes[k] = b.magnitudes[k] / r;
-            }
-            pistonSinCosLanes(widestLanes(), b.angles.data(), n, b.sines.data(), b.cosines.data());
-            for (std::size_t k = 0; k < n; ++k)
-                b.values[k] = {b.magnitudes[k] * b.cosines[k], b.magnitudes[k] * b.sines[k]};
-            accumulateComplexProducts(m.factors.data(), b.values.data(), nullptr, n, sum);
+            accumulateMeasuredWaves(b.magnitudes.data(), b.phases.data(), m_omegaOverC.data(),
+                                    m_attenuationRates.empty() ? nullptr : m_attenuationRates.data(), r,
+                                    m.factors.data(), n, sum);
         }
     }
 }

@@ -55,17 +55,6 @@ QFuture<T> computationCanceled()
     return done.future();
 }
 
-// One value per point, finished at once.
-QFuture<double> computationConstantLevels(int count, double value)
-{
-    QFutureInterface<double> iface;
-    iface.reportStarted();
-    if (count > 0)
-        iface.reportResults(QVector<double>(count, value), 0, count);
-    iface.reportFinished();
-    return iface.future();
-}
-
 // The levels, finished at once.
 QFuture<double> computationLevels(const std::vector<double> &levels)
 {
@@ -173,7 +162,7 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
         mapped.append(computationPoint(p));
     if (!m_enabled) {
         // Off: a level of 0 for every point.
-        return computationConstantLevels(mapped.size(), 0.0);
+        return computationLevels(std::vector<double>(std::size_t(mapped.size()), 0.0));
     }
     // The map has a result per point, which a chain (one result) cannot
     // carry: the band form is made here, from the current model, and the
@@ -182,7 +171,7 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
         return computationCanceled<double>();
     if (m_band.frequencies.empty()) {
         // A band mean needs a frequency: without a band every point gets the floor.
-        return computationConstantLevels(mapped.size(), Pxa::AudioSystem::levelOf(0.0));
+        return computationLevels(std::vector<double>(std::size_t(mapped.size()), Pxa::AudioSystem::levelOf(0.0)));
     }
     KeptMap *kept = nullptr;
     for (KeptMap &map : m_keptMaps) {

@@ -413,6 +413,72 @@ private slots:
         }
     }
 
+    // A measured radiator's waves in one pass (the band form's measured
+    // path): in every width the values of the exponential, sine-cosine and
+    // accumulation lanes one after another (the last place may round apart
+    // where a tail is summed outside the lanes), and within 1e-12 of the values
+    // written out with std::exp and std::polar; tails of every length.
+    void measuredWavesInOnePass_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("air");
+        QTest::newRow("twelfth octave, air") << 3 << true;
+        QTest::newRow("one frequency, still air") << 1 << false;
+        QTest::newRow("broadband, air") << 241 << true;
+        QTest::newRow("third octave, still air") << 9 << false;
+        QTest::newRow("sixteen, air") << 16 << true;
+    }
+
+    void measuredWavesInOnePass()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, air);
+        const std::size_t n = std::size_t(count);
+        std::vector<double> magnitudes(n), phases(n), omegaOverC(n), rates(n);
+        std::vector<cd> factors(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = double(i);
+            magnitudes[i] = 0.3 + 0.01 * t;
+            phases[i] = -2.0 + 0.11 * t;
+            omegaOverC[i] = 0.55 * std::pow(1.029, t);
+            rates[i] = 1e-5 * std::pow(1.06, t);
+            factors[i] = std::polar(1.0 + 0.02 * t, 0.41 * t);
+        }
+        const double *rate = air ? rates.data() : nullptr;
+        for (double r : {0.35, 7.5, 61.0}) {
+            for (int width : pistonLaneWidths()) {
+                std::vector<cd> fused(n, cd(0.25, -0.5)), apart = fused;
+                accumulateMeasuredWavesInWidth(width, magnitudes.data(), phases.data(), omegaOverC.data(), rate, r,
+                                               factors.data(), n, fused.data());
+                std::vector<double> angles(n), exponents(n), attenuations(n), sines(n), cosines(n);
+                std::vector<double> scaled(n);
+                std::vector<cd> values(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    angles[k] = phases[k] - omegaOverC[k] * r;
+                    exponents[k] = -rates[k] * r;
+                }
+                pistonExpLanes(width, exponents.data(), n, attenuations.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    scaled[k] = air ? magnitudes[k] * attenuations[k] / r : magnitudes[k] / r;
+                pistonSinCosLanes(width, angles.data(), n, sines.data(), cosines.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    values[k] = {scaled[k] * cosines[k], scaled[k] * sines[k]};
+                accumulateComplexProductsInWidth(width, factors.data(), values.data(), nullptr, n, apart.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    QVERIFY2(std::abs(fused[k] - apart[k]) <= 2e-15 * std::abs(apart[k]),
+                             qPrintable(QStringLiteral("%1 lanes, frequency %2 at %3 m").arg(width).arg(k).arg(r)));
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double attenuation = air ? std::exp(-rates[k] * r) : 1.0;
+                    const cd expected = cd(0.25, -0.5)
+                                        + factors[k] * std::polar(magnitudes[k] * attenuation / r,
+                                                                  phases[k] - omegaOverC[k] * r);
+                    QVERIFY2(std::abs(fused[k] - expected) <= 1e-12 * std::abs(expected),
+                             qPrintable(QStringLiteral("%1 lanes, frequency %2 at %3 m").arg(width).arg(k).arg(r)));
+                }
+            }
+        }
+    }
+
     // The lanes give the same bits whichever compiler built them (GCC for
     // the program, clang for the fuzz build) and at any optimisation: a
     // digest of every lane function over arguments that keep to the lanes'
