@@ -134,7 +134,8 @@ int main(int argc, char **argv)
             scenario->scenario()->setValue(QStringLiteral("name"), step.mid(7));
         } else if (step.startsWith(QLatin1String("type:"))) {
             window->activateWindow();
-            QTest::qWaitForWindowActive(window);
+            if (!QTest::qWaitForWindowActive(window))
+                qWarning("The scenario window did not become active");
             nameEdit->setFocus();
             nameEdit->clear();
             QTest::keyClicks(nameEdit, step.mid(5));

@@ -4,6 +4,7 @@
 #include "pxa/tables/din.h"
 
 class AreasInSightPlusExtraRowProxyModel;
+class QAbstractItemModel;
 class QComboBox;
 
 namespace Pxl {

@@ -9,6 +9,7 @@
 #include <qwt_legend_data.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_grid.h>
 #include <qwt_scale_div.h>
 
 #include "common/containers/extendedbusyanimation.h"

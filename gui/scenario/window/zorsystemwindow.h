@@ -14,6 +14,7 @@ class ExtendedBusyAnimation;
 class QAction;
 class QDialog;
 class QMenu;
+class QMimeData;
 class QSplitter;
 class QTabWidget;
 class RiggingPlot;

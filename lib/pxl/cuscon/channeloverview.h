@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxa/tree/tiaddr.h"
+#include "pxl/cuscon/connectionmodel.h"
 
 namespace Pxa {
 class Device;
@@ -20,7 +21,6 @@ class SyncManagerBase;
 
 namespace Cus {
 
-class ConnectionModel;
 class DeviceSelectionModel;
 
 // Every input channel of every selectable second-generation amplifier, with

@@ -1059,8 +1059,12 @@ void DeviceSyncer::updateBusyState()
                 list.removeAt(i);
         return !list.isEmpty();
     };
-    const bool busy = !m_pendingCtls.isEmpty() | running(m_definitionReads) | running(m_valueReads)
-                      | running(m_valueCmds) | running(m_eraseRequests);
+    // Every list is pruned of finished requests, whichever is found running.
+    const bool reading = running(m_definitionReads);
+    const bool readingValues = running(m_valueReads);
+    const bool writing = running(m_valueCmds);
+    const bool erasing = running(m_eraseRequests);
+    const bool busy = !m_pendingCtls.isEmpty() || reading || readingValues || writing || erasing;
     if (busy == m_busy)
         return;
     m_busy = busy;

@@ -337,7 +337,7 @@ private slots:
         auto *top = new TopViewWidget(venue.rig.manager.get(), &venue.simulation, &window);
         auto *side = new SideViewWidget(venue.rig.manager.get(), &venue.simulation, &window);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         top->ensurePolished();
         side->ensurePolished();
         struct Expected

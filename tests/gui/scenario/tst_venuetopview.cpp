@@ -90,7 +90,8 @@ struct TopWindow
         layout->addWidget(view);
         window->resize(800, 600);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("The top view window was not exposed");
     }
     std::unique_ptr<QWidget> window;
     TopViewWidget *view = nullptr;
@@ -720,7 +721,8 @@ private slots:
             layout->addWidget(view);
             window->resize(800, 600);
             window->show();
-            QTest::qWaitForWindowExposed(window.get());
+            if (!QTest::qWaitForWindowExposed(window.get()))
+                qWarning("The top view window was not exposed");
             return view;
         };
         std::unique_ptr<QWidget> window;
