@@ -27,7 +27,8 @@ inline bool runToEnd(Pxa::DeviceRequest *request)
     Outcome o;
     watch(request, o);
     request->send();
-    QTest::qWaitFor([&o]() { return o.finished + o.failed > 0; }, 5000);
+    if (!QTest::qWaitFor([&o]() { return o.finished + o.failed > 0; }, 5000))
+        return false;
     return o.finished == 1;
 }
 

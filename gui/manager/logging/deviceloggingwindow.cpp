@@ -30,7 +30,6 @@
 namespace {
 
 const char *const LogPathKey = "deviceLogPath";
-constexpr int NoTemperature = -1000;
 // Bits of the first word of monitoring block 7: the protection states of channels 1 to 4.
 constexpr int FirstProtectionBit = 6;
 

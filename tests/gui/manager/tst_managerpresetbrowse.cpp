@@ -118,7 +118,7 @@ void TestManagerPresetBrowse::browsableFilesOpenTheBrowser()
     m_window = std::make_unique<ZorManagerWindow>(loopbackManagerServices(m_registry.get(), m_silentPort->localPort()));
     RecordingPrompterGuard prompter;
     int shown = 0;
-    for (const QString kind : {QStringLiteral("amplifier ddd"), QStringLiteral("definition")}) {
+    for (const QString &kind : {QStringLiteral("amplifier ddd"), QStringLiteral("definition")}) {
         const QString path = file(kind);
         QVERIFY(!path.isEmpty());
         prompter->fileAnswer = path;
