@@ -447,10 +447,9 @@ private slots:
         const auto before = dialog.array()->channelStacks();
         QSignalSpy cancelled(dialog.optimizer(), &Pxl::BeamsteeringAlgoMom::computationCancelled);
         // The slowest quality, so that a run cannot end on its own before
-        // the cancel button is there to be clicked (a quick run can, on a
+        // the move or the cancel button overtakes it (a quick run can, on a
         // loaded machine).
-        if (!move)
-            chooseEntry(child<QComboBox>(&dialog, "qualityBox"), QStringLiteral("Standard: Best (slow)"));
+        chooseEntry(child<QComboBox>(&dialog, "qualityBox"), QStringLiteral("Standard: Best (slow)"));
         QTest::mouseClick(child<QPushButton>(&dialog, "runOptimizerButton"), Qt::LeftButton);
         QCOMPARE(dialog.optimizer()->state(), Pxl::BeamsteeringAlgoMom::Optimizing);
         if (move) {
