@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <variant>
 
 #include "pxl/scenario/devicesmodel.h"
 #include "pxa/preset/dpreset.h"
@@ -89,9 +90,10 @@ private slots:
     }
 
     // Two lines with their own processors, mirrored about the plane of the
-    // listener "FOH" (20, 0, 1.7): their sound arrives at once. A delay of
-    // the outputs or of the input channel of one of them moves its arrival by
-    // that delay; a muted one has no arrival time at all.
+    // listener "FOH" (20, 0, 1.7): their sound arrives at once, as loud. A
+    // delay of the outputs or of the input channel of one of them moves its
+    // arrival by that delay and leaves its level; a gain moves its level by
+    // that gain and leaves its arrival; a muted one has neither.
     void alignmentFollowsTheProcessors()
     {
         SimulationTest::Rig rig;
@@ -124,25 +126,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cell(1), QStringLiteral("0.0 ms"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(cell(2), QStringLiteral("0.0 dB"), 30000);
 
+        // Each step as the device editor sets it; the cells are checked once
+        // a setting holds on every channel it is made on.
         const struct
         {
             const char *tag;
             int index;
             const char *item;
             QVariant value;
-            const char *delta;
-        } steps[] = {{"output", 0, "delay", 48, "1.0 ms"},     {"output", 1, "delay", 48, "1.0 ms"},
-                     {"output", 2, "delay", 48, "1.0 ms"},     {"output", 3, "delay", 48, "1.0 ms"},
-                     {"input", 0, "delay", 2400, "51.0 ms"}, {"input", 0, "mute", true, "-"}};
+            const char *time;
+            const char *level;
+        } steps[] = {{"output", 0, "delay", 48, nullptr, nullptr},
+                     {"output", 1, "delay", 48, nullptr, nullptr},
+                     {"output", 2, "delay", 48, nullptr, nullptr},
+                     {"output", 3, "delay", 48, "1.0 ms", "0.0 dB"},
+                     {"input", 0, "delay", 2400, "51.0 ms", "0.0 dB"},
+                     {"output", 0, "gain", -6.0, nullptr, nullptr},
+                     {"output", 1, "gain", -6.0, nullptr, nullptr},
+                     {"output", 2, "gain", -6.0, nullptr, nullptr},
+                     {"output", 3, "gain", -6.0, "51.0 ms", "-6.0 dB"},
+                     {"input", 0, "gain", 4.5, "51.0 ms", "-1.5 dB"},
+                     {"input", 0, "mute", true, "-", nullptr}};
         for (const auto &step : steps) {
             QVERIFY(moved->beamPreset()->setValue(
                 Pxa::TIAddr::deviceRoot().child(QLatin1String(step.tag), step.index).child(QLatin1String(step.item)),
                 step.value));
-            // The first output alone delayed leaves the onset of the others.
-            if (QLatin1String(step.tag) == QLatin1String("output") && step.index < 3)
+            if (!step.time)
                 continue;
-            QTRY_COMPARE_WITH_TIMEOUT(cell(1), QLatin1String(step.delta), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(cell(1), QLatin1String(step.time), 30000);
+            if (step.level)
+                QTRY_COMPARE_WITH_TIMEOUT(cell(2), QLatin1String(step.level), 30000);
         }
+        // Its level is the simulation's floor for a silent system.
+        const auto silent = [&model, moved]() {
+            const DelayAlignmentModel::Value level = model.levelOf(moved);
+            return std::holds_alternative<double>(level) && std::get<double>(level) < -1000.0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(silent(), 30000);
         // Silent: neither a time nor a class.
         QCOMPARE(model.category(moved), DelayAlignmentModel::Unknown);
         QThreadPool::globalInstance()->waitForDone();

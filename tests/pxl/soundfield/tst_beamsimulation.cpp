@@ -63,7 +63,8 @@ private slots:
     void channelsDriveTheirElements();
     void processorSettingsMoveTheSound_data();
     void processorSettingsMoveTheSound();
-    void mirroredSystemsCancelWhenOneIsDelayed();
+    void mirroredSystemsSumAsTheProcessorSays_data();
+    void mirroredSystemsSumAsTheProcessorSays();
     void autoEqOfALineFollowsItsProcessor();
 
 private:
@@ -266,11 +267,36 @@ void TestBeamSimulation::processorSettingsMoveTheSound()
              qPrintable(QStringLiteral("%1 s after %2 s").arg(arrivalAfter.result()).arg(arrivalBefore.result())));
 }
 
-void TestBeamSimulation::mirroredSystemsCancelWhenOneIsDelayed()
+void TestBeamSimulation::mirroredSystemsSumAsTheProcessorSays_data()
+{
+    // A setting of system 5's processor on every channel it is made on, and
+    // the factor H = g e^(-jωτ) (0 when muted) it puts on that system's sound.
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<double>("gain");
+    QTest::newRow("output delay 1 ms") << "output" << "delay" << QVariant(48) << 0.001 << 1.0;
+    QTest::newRow("input delay 1 ms") << "input" << "delay" << QVariant(48) << 0.001 << 1.0;
+    QTest::newRow("output gain -6 dB") << "output" << "gain" << QVariant(-6.0) << 0.0 << std::pow(10.0, -6.0 / 20.0);
+    QTest::newRow("input gain -6 dB") << "input" << "gain" << QVariant(-6.0) << 0.0 << std::pow(10.0, -6.0 / 20.0);
+    QTest::newRow("every output muted") << "output" << "mute" << QVariant(true) << 0.0 << 0.0;
+    QTest::newRow("input muted") << "input" << "mute" << QVariant(true) << 0.0 << 0.0;
+}
+
+void TestBeamSimulation::mirroredSystemsSumAsTheProcessorSays()
 {
     // Two lines mirrored about y = 0 and a listener on that plane, summed
-    // coherently up to 1 kHz: a delay τ of one system turns the sum from
-    // 2p to p (1 + e^(-jωτ)), |1 + e^(-jωτ)| = 2 |cos(π f τ)|.
+    // coherently up to 1 kHz: their sounds are equal, and a factor H on one
+    // of them turns the sum from 2p to p (1 + H). The spectrum changes by
+    // 20 log10(|1 + H| / 2): for a delay τ, |1 + e^(-jωτ)| = 2 |cos(π f τ)|
+    // (at 501 Hz and 1 ms nearly a null); for a gain g, (1 + g) / 2; muted,
+    // one half (-6.02 dB).
+    QFETCH(QString, tag);
+    QFETCH(QString, item);
+    QFETCH(QVariant, value);
+    QFETCH(double, delay);
+    QFETCH(double, gain);
     const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
     QStringList rows = SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, -3, 5, boxes)
         + SimulationTest::beamSystemRows(*m_rig->registry(), 6, 0, 3, 5, boxes);
@@ -284,15 +310,16 @@ void TestBeamSimulation::mirroredSystemsCancelWhenOneIsDelayed()
     const QVector<double> frequencies{501.0, 250.0, 125.0};
     const QFuture<Pxl::Simulation::Curve> before = simulation->spectrumCurve(listener, frequencies);
     QVERIFY(SimulationTest::settled(before));
-    QVector<QPair<Pxa::TIAddr, QVariant>> delays;
-    for (int k = 0; k < 4; ++k)
-        delays.append({beamTestChannel(QStringLiteral("output"), k).child(QStringLiteral("delay")), 48});
-    QVERIFY(setAndWait(first, delays));
+    QVector<QPair<Pxa::TIAddr, QVariant>> settings;
+    for (int k = 0; k < (tag == QLatin1String("input") ? 1 : 4); ++k)
+        settings.append({beamTestChannel(tag, k).child(item), value});
+    QVERIFY(setAndWait(first, settings));
     const QFuture<Pxl::Simulation::Curve> after = simulation->spectrumCurve(listener, frequencies);
     QVERIFY(SimulationTest::settled(after));
     QCOMPARE(after.result().size(), frequencies.size());
     for (int i = 0; i < frequencies.size(); ++i) {
-        const double expected = 20.0 * std::log10(std::abs(std::cos(M_PI * frequencies[i] * 0.001)));
+        const std::complex<double> factor = gain * std::polar(1.0, -2.0 * M_PI * frequencies[i] * delay);
+        const double expected = 20.0 * std::log10(std::abs(1.0 + factor) / 2.0);
         const double change = after.result()[i].y() - before.result()[i].y();
         // The listener's coordinates pass through single precision: the
         // two paths differ by far less than 1e-5 of a period at 501 Hz.
