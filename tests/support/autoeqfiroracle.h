@@ -15,11 +15,11 @@
 namespace HalcyraTest {
 
 // An auto-EQ FIR against NumPy (tests/gui/scenario/autoeq_fir_response.py):
-// the largest deviation in dB, from 100 Hz to 10 kHz, of the FIR's magnitude
-// at 48 kHz from the model curve taken over its 750 .. 1500 Hz mean. NaN,
-// with `error` set, when the script did not answer.
+// the largest deviation in dB, from `from` to `to` Hz, of the FIR's
+// magnitude at 48 kHz from the model curve. NaN, with `error` set, when the
+// script did not answer.
 inline double autoEqFirDeviationDb(const Pxa::FirFilter &fir, const QVector<double> &model, int gridPoints,
-                                   QString *error)
+                                   QString *error, double from = 100.0, double to = 10000.0)
 {
     QJsonArray taps, curve;
     for (float tap : fir.taps())
@@ -27,7 +27,7 @@ inline double autoEqFirDeviationDb(const Pxa::FirFilter &fir, const QVector<doub
     for (double value : model)
         curve.append(value);
     const QJsonObject input{{"taps", taps},     {"model", curve}, {"points", gridPoints},
-                            {"rate", 48000.0}, {"from", 100.0},  {"to", 10000.0}};
+                            {"rate", 48000.0}, {"from", from},   {"to", to}};
     const PythonOracleOutput out = runPythonOracle(
         qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/gui/scenario/autoeq_fir_response.py"),
         QJsonDocument(input));

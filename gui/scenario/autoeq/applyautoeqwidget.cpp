@@ -30,7 +30,7 @@
 #include "common/utils/guiutils.h"
 #include "common/views/fixedrelativecolumnsizetableview.h"
 #include "common/views/styledeqtabledelegate.h"
-#include "pxa/dsp/minimumphase.h"
+#include "pxa/dsp/firfilter.h"
 #include "pxa/dsp/serialfilter.h"
 #include "pxa/dsp/targetresponse.h"
 #include "pxa/preset/dpreset.h"
@@ -41,6 +41,7 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/autoeqobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
 #include "pxl/scenario/scenarioschema.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -270,7 +271,10 @@ const Pxa::FirFilter *ApplyAutoEqWidget::firForTaps(int taps) const
 
 bool ApplyAutoEqWidget::modelCurveUsable() const
 {
-    return m_autoEq && !m_modelCurveUpdating && !m_autoEq->curves().modelCurve.isEmpty();
+    // A model curve without any gain (no listener to judge at, or systems
+    // silent there) asks for nothing: no FIR is designed from it and nothing
+    // is fitted to it.
+    return m_autoEq && !m_modelCurveUpdating && Pxl::autoEqModelCurveRealisable(m_autoEq->curves());
 }
 
 void ApplyAutoEqWidget::setAutoEqObject(Pxl::AutoEqObject *object)
@@ -584,15 +588,12 @@ void ApplyAutoEqWidget::designFirs()
 {
     m_firByTaps.clear();
     if (modelCurveUsable()) {
-        const Pxl::Orv::AutoEqCurves &curves = m_autoEq->curves();
-        const arma::vec magnitudes(curves.modelCurve.data(), arma::uword(curves.modelCurve.size()));
         for (const Channel &channel : channelsOfMode()) {
             const int taps = channel.device ? Pxl::firTapsForDeviceType(channel.device->deviceTypeId()) : 0;
             if (taps <= 0 || m_firByTaps.count(taps))
                 continue;
             try {
-                m_firByTaps[taps] = Pxa::makeMinimumPhaseFir(magnitudes, curves.grid, arma::uword(taps),
-                                                             Pxa::FrequencyGrid::standard());
+                m_firByTaps[taps] = Pxl::autoEqInputFir(m_autoEq->curves(), taps);
             } catch (const std::exception &e) {
                 qCWarning(lcAutoEqGui).noquote() << "No FIR of" << taps << "taps:" << e.what();
             }

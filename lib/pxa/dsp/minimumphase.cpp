@@ -64,7 +64,8 @@ arma::fvec halfSpectrumToTaps(const arma::cx_vec &x, const arma::fvec &window)
     return taps;
 }
 
-arma::fvec minimumPhaseTaps(const arma::vec &magnitudes, const SpectrumGrid &grid, arma::uword tapCount)
+arma::fvec minimumPhaseTaps(const arma::vec &magnitudes, const SpectrumGrid &grid, arma::uword tapCount,
+                            const NormalisationBand &band)
 {
     // A silent curve has no logarithm to work from (its median would be
     // -inf and the normalisation 0 / 0), and a curve that is not finite
@@ -80,16 +81,16 @@ arma::fvec minimumPhaseTaps(const arma::vec &magnitudes, const SpectrumGrid &gri
     arma::cx_vec spectrum(a.n_elem);
     for (arma::uword i = 0; i < a.n_elem; ++i)
         spectrum[i] = std::polar(std::exp(a[i].real()), a[i].imag());
-    arma::fvec taps = spectrumToTaps(spectrum, grid, fallingHalfTukey(tapCount, 0.5), NormalisationBand{750.0, 1500.0});
+    arma::fvec taps = spectrumToTaps(spectrum, grid, fallingHalfTukey(tapCount, 0.5), band);
     if (!taps.is_finite())
         throw std::domain_error("minimumPhaseTaps: the design gives taps that are not finite");
     return taps;
 }
 
 FirFilterPtr makeMinimumPhaseFir(const arma::vec &magnitudes, const SpectrumGrid &designGrid, arma::uword tapCount,
-                                 const SpectrumGrid &firGrid)
+                                 const SpectrumGrid &firGrid, const NormalisationBand &band)
 {
-    return makeFirFilter(minimumPhaseTaps(magnitudes, designGrid, tapCount), firGrid, true);
+    return makeFirFilter(minimumPhaseTaps(magnitudes, designGrid, tapCount, band), firGrid, true);
 }
 
 } // namespace Pxa

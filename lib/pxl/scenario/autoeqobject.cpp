@@ -3,12 +3,16 @@
 #include <QAbstractItemModel>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
 
+#include <armadillo>
+
 #include "pxa/core/exception.h"
 #include "pxa/dsp/autoeqmodelcurve.h"
+#include "pxa/dsp/minimumphase.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/dbstatements.h"
 #include "pxl/scenario/autoeqsmodel.h"
@@ -79,6 +83,18 @@ QVector<double> autoEqModelCurveOrEmpty(const Pxa::AutoEqConfig &config, const Q
     }
     qCWarning(lcScenario).noquote() << "No auto-EQ model curve:" << problem;
     return {};
+}
+
+bool autoEqModelCurveRealisable(const Orv::AutoEqCurves &curves)
+{
+    return std::any_of(curves.modelCurve.cbegin(), curves.modelCurve.cend(), [](double gain) { return gain != 0.0; });
+}
+
+Pxa::FirFilterPtr autoEqInputFir(const Orv::AutoEqCurves &curves, int taps)
+{
+    const arma::vec magnitudes(curves.modelCurve.data(), arma::uword(curves.modelCurve.size()));
+    return Pxa::makeMinimumPhaseFir(magnitudes, curves.grid, arma::uword(std::max(taps, 0)),
+                                    Pxa::FrequencyGrid::standard(), Pxa::NormalisationBand{});
 }
 
 bool isAutoEqTargetKey(const QString &key)

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "pxa/dsp/autoeqconfig.h"
+#include "pxa/dsp/firfilter.h"
 #include "pxa/dsp/frequencygrid.h"
 #include "pxl/scenario/abstractpersistentobject.h"
 
@@ -47,6 +48,19 @@ public:
 // is not a positive number, a smoothing that is not).
 QVector<double> autoEqModelCurveOrEmpty(const Pxa::AutoEqConfig &config, const QVector<double> &sourceCurve,
                                         const Pxa::FrequencyGrid &grid);
+
+// Whether the curves hold a model curve to realise: not empty and not 0
+// everywhere (the curves of an auto-EQ without a listener to judge at, or of
+// systems that are silent there, ask for nothing).
+bool autoEqModelCurveRealisable(const Orv::AutoEqCurves &curves);
+
+// The minimum-phase input FIR of taps taps that realises the model curve
+// (on the 48 kHz grid of 8193 points), at the model curve's own level: the
+// model is already referred to the source's midband, so the FIR is not
+// normalised again (that would move the whole correction by the model's
+// midband mean). Throws what the design throws for a model that is not
+// realisable.
+Pxa::FirFilterPtr autoEqInputFir(const Orv::AutoEqCurves &curves, int taps);
 
 // True for the keys whose change alters an auto-EQ's target curve.
 bool isAutoEqTargetKey(const QString &key);

@@ -110,6 +110,11 @@ Orv::AutoEqCurves computationAutoEqFromLevels(const Pxa::AutoEqConfig &config, c
                                               const Pxa::FrequencyGrid &grid)
 {
     const arma::vec source = Pxa::normaliseToMidband(computationPressures(levels), grid);
+    // Systems silent between 750 and 1500 Hz there (every output muted) give
+    // no level to refer a source curve to: nothing to realise, as without a
+    // listener.
+    if (!source.is_finite())
+        return Simulation::neutralAutoEqCurves();
     Orv::AutoEqCurves curves;
     curves.grid = grid;
     curves.sourceCurve = QVector<double>(source.begin(), source.end());

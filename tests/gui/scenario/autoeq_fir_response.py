@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Deviation of a FIR's magnitude from a model curve normalised to its mean
-over 750 .. 1500 Hz.
+"""Deviation of a FIR's magnitude from the model curve it is to realise.
 
 Input (JSON on stdin): "taps" (the FIR, first tap first), "model" (linear
 magnitudes on a grid of "points" points from 0 Hz to "rate" / 2), "from" and
@@ -20,8 +19,6 @@ points = int(data["points"])
 rate = float(data["rate"])
 freqs = np.arange(points) * rate / (2.0 * (points - 1))
 spectrum = np.abs(np.fft.rfft(taps, n=2 * (points - 1)))
-band = (freqs >= 750.0) & (freqs < 1500.0)
-target = model / np.mean(model[band])
 inside = (freqs >= float(data["from"])) & (freqs <= float(data["to"]))
-diff = 20.0 * np.log10(spectrum[inside]) - 20.0 * np.log10(target[inside])
+diff = 20.0 * np.log10(spectrum[inside]) - 20.0 * np.log10(model[inside])
 print(json.dumps({"max_db": float(np.max(np.abs(diff)))}))

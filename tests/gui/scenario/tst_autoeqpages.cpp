@@ -391,10 +391,10 @@ void TestAutoEqPages::inputFirsFollowTheModelCurve()
     QCOMPARE(page.firItem()->title().text(), QStringLiteral("FIR (1024 Taps)"));
     QVERIFY(page.resultItem()->isVisible());
 
-    // The design against NumPy: the FIR's magnitude is the model curve over
-    // its 750 .. 1500 Hz mean within 0.5 dB from 100 Hz to 10 kHz (a NumPy
-    // model of the same design stays within 0.19 dB; 1024 taps smooth the
-    // steep high-pass near 100 Hz a little).
+    // The design against NumPy: the FIR's magnitude is the model curve, at
+    // its level, within 0.5 dB from 100 Hz to 10 kHz (a NumPy model of the
+    // same design stays within 0.19 dB; 1024 taps smooth the steep high-pass
+    // near 100 Hz a little).
     const Pxl::Orv::AutoEqCurves &curves = object->curves();
     QString error;
     const double deviation =

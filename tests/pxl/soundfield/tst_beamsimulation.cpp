@@ -7,7 +7,6 @@
 // and two mirrored systems cancel where a delay puts them out of phase.
 #include "simulationrig.h"
 
-#include "pxa/dsp/minimumphase.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/scenario/autoeqobject.h"
@@ -431,11 +430,11 @@ void TestBeamSimulation::autoEqOfALineFollowsItsProcessor()
         someGain = someGain || gain > 0.0;
     }
     QVERIFY(someGain);
-    // Its FIR of 1024 taps follows it: against NumPy, the FIR's magnitude is
-    // the model curve over its 750 .. 1500 Hz mean within 0.5 dB from 100 Hz
+    // Its input FIR of 1024 taps realises it: against NumPy, the FIR's
+    // magnitude is the model curve, at its level, within 0.5 dB from 100 Hz
     // to 10 kHz (as the auto-EQ page's own design is checked).
-    const arma::vec magnitudes(bell.modelCurve.data(), arma::uword(bell.modelCurve.size()));
-    const Pxa::FirFilterPtr fir = Pxa::makeMinimumPhaseFir(magnitudes, bell.grid, 1024, grid);
+    QVERIFY(Pxl::autoEqModelCurveRealisable(bell));
+    const Pxa::FirFilterPtr fir = Pxl::autoEqInputFir(bell, 1024);
     QVERIFY(fir);
     QString error;
     const double deviation =
