@@ -102,6 +102,7 @@ private slots:
     void airFromTheFileStaysInItsRange_data();
     void airFromTheFileStaysInItsRange();
     void arrivalTimeIsTravelPlusLatency();
+    void silentPassiveSystemHasNoArrivalTime();
     void mapDoesNotDependOnThreadsOrBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
@@ -960,6 +961,43 @@ void TestSimulation::arrivalTimeIsTravelPlusLatency()
     }
     // A system the model does not hold gives a canceled future.
     QVERIFY(simulation->arrivalTime(QVector3D(1, 0, 0), nullptr).isCanceled());
+}
+
+void TestSimulation::silentPassiveSystemHasNoArrivalTime()
+{
+    // A system driven by output 0 of an amplifier: its sound arrives; with
+    // that output muted in the amplifier's settings nothing arrives, so it
+    // has no arrival time (not the end of the impulse response).
+    QString error;
+    const std::unique_ptr<Pxa::DPreset> user = m_rig->amplifierUserPreset(&error);
+    QVERIFY2(user, qPrintable(error));
+    const QString stored = QString::fromLatin1(Pxl::encodeStoredPresetXml(*user).toHex());
+    QStringList rows = SimulationTest::systemRows(5, 1, 2, 0.5, 30);
+    rows.last().replace(QStringLiteral("'PA.line'"), QStringLiteral("'PA.point'"));
+    rows << SimulationTest::amplifierRows(4, stored)
+         << SimulationTest::routingRow(4, QStringLiteral("amp.0"), 5, QStringLiteral("component.0"));
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QVector3D point(11, 2, 0.5);
+    const QFuture<double> sounding = simulation->arrivalTime(point, simulationTestFirstSystem(*m_rig));
+    QVERIFY(SimulationTest::settled(sounding));
+    QVERIFY(!sounding.isCanceled());
+    // The amplifier's latency comes before the travel time of 10 m.
+    QVERIFY2(sounding.result() >= 10.0 / (331.3 * std::sqrt(1.0 + 20.0 / 273.15)) - 1.0 / 48000.0,
+             qPrintable(QString::number(sounding.result())));
+
+    Pxl::AmplifierObject *amplifier = m_rig->manager->devicesModel()->amplifierObjects().value(0);
+    QVERIFY(amplifier && amplifier->activePreset());
+    QSignalSpy rebuilt(simulation, &Pxl::Simulation::audioSystemChanged);
+    QVERIFY(amplifier->activePreset()->setValue(
+        Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("mute")), true));
+    QVERIFY(rebuilt.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!simulation->isBuilding(), 30000);
+    const QFuture<double> silent = simulation->arrivalTime(point, simulationTestFirstSystem(*m_rig));
+    QVERIFY(SimulationTest::settled(silent));
+    QVERIFY(!silent.isCanceled());
+    QVERIFY2(std::isnan(silent.result()), qPrintable(QString::number(silent.result())));
 }
 
 void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
