@@ -67,8 +67,14 @@ public:
         m_tick.setInterval(1);
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longestGapNs = qMax(m_longestGapNs, now - m_last);
+            const double cpu = threadSeconds();
+            if (now - m_last > m_longestGapNs) {
+                m_longestGapNs = now - m_last;
+                m_longestGapCpu = cpu - m_lastCpu;
+            }
+            m_longestCpuTurn = qMax(m_longestCpuTurn, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start()
@@ -76,7 +82,10 @@ public:
         m_cpu = threadSeconds();
         m_clock.start();
         m_last = 0;
+        m_lastCpu = m_cpu;
         m_longestGapNs = 0;
+        m_longestGapCpu = 0.0;
+        m_longestCpuTurn = 0.0;
         m_tick.start();
     }
     void stop()
@@ -87,12 +96,21 @@ public:
     }
     double busyFraction() const { return m_wallSeconds > 0 ? m_cpu / m_wallSeconds : 0.0; }
     double longestBlockMs() const { return qMax(0.0, double(m_longestGapNs) * 1e-6 - 1.0); }
+    // The GUI thread's CPU time within the longest block: on a loaded machine
+    // the rest of it is the wait for a core.
+    double longestBlockCpuMs() const { return m_longestGapCpu * 1e3; }
+    // The most CPU time the GUI thread spent between two ticks (the longest
+    // block the window's own work would make on an idle core).
+    double longestCpuTurnMs() const { return m_longestCpuTurn * 1e3; }
 
 private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longestGapNs = 0;
+    double m_lastCpu = 0.0;
+    double m_longestGapCpu = 0.0;
+    double m_longestCpuTurn = 0.0;
     double m_cpu = 0.0;
     double m_wallSeconds = 0.0;
 };
@@ -277,6 +295,10 @@ static void BM_ManagerWindow_100EmulatedDevicesAppearAndUpdate_GuiThreadBusyFrac
         state.counters["appear_longest_block_ms"] = appear.longestBlockMs();
         state.counters["update_gui_busy_fraction"] = update.busyFraction();
         state.counters["update_longest_block_ms"] = update.longestBlockMs();
+        state.counters["appear_longest_block_cpu_ms"] = appear.longestBlockCpuMs();
+        state.counters["update_longest_block_cpu_ms"] = update.longestBlockCpuMs();
+        state.counters["appear_longest_cpu_turn_ms"] = appear.longestCpuTurnMs();
+        state.counters["update_longest_cpu_turn_ms"] = update.longestCpuTurnMs();
         state.counters["rows"] = model->rowCount();
         state.counters["online_at_end"] = onlineCount(model);
         state.counters["silenced_devices"] = toggles;
@@ -284,11 +306,13 @@ static void BM_ManagerWindow_100EmulatedDevicesAppearAndUpdate_GuiThreadBusyFrac
         state.counters["fewest_online"] = fewestOnline;
 
         std::printf("manager window, 100 devices in their own process: appearance %.0f ms, GUI busy %.3f (goal < "
-                    "0.20), longest block %.1f ms; update: GUI busy %.3f, longest block %.1f ms (goal <= 16 ms: %s); "
-                    "%d silenced, %d online changes, fewest online %d\n",
-                    appearMs, appear.busyFraction(), appear.longestBlockMs(), update.busyFraction(),
-                    update.longestBlockMs(), update.longestBlockMs() <= 16.0 ? "met" : "NOT met", toggles,
-                    onlineChanges, fewestOnline);
+                    "0.20), longest block %.1f ms (%.1f ms CPU), longest turn in CPU time %.1f ms; update: GUI busy %.3f, "
+                    "longest block %.1f ms (%.1f ms CPU; goal <= 16 ms: %s), longest turn in CPU time %.1f ms; %d "
+                    "silenced, %d online changes, fewest online %d\n",
+                    appearMs, appear.busyFraction(), appear.longestBlockMs(), appear.longestBlockCpuMs(),
+                    appear.longestCpuTurnMs(), update.busyFraction(), update.longestBlockMs(),
+                    update.longestBlockCpuMs(), update.longestBlockMs() <= 16.0 ? "met" : "NOT met",
+                    update.longestCpuTurnMs(), toggles, onlineChanges, fewestOnline);
 
         window->deviceManager()->onAboutToQuit();
         window.reset();
