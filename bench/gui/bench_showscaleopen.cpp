@@ -98,6 +98,33 @@ QList<QFutureWatcher<double> *> areaWatchers(Pxl::ScenarioDbManager &scenario, T
     return watchers;
 }
 
+struct FileCheckCost
+{
+    double wall = 0.0;
+    double cpu = 0.0; // the GUI thread's
+};
+
+// The tool's check of a file it opens, alone: the file opened as a scenario
+// of its own and judged; the best of three in wall and in thread CPU time.
+FileCheckCost timeFileCheck(Pxl::ScenarioDbManager &scenario, const QString &path)
+{
+    FileCheckCost best;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu0 = threadSeconds();
+        {
+            const Pxl::ScenarioDbManager::Handle file = scenario.openReadOnly(path);
+            benchmark::DoNotOptimize(file ? int(file->checkScenario()) : -1);
+        }
+        const double wall = clock.nsecsElapsed() * 1e-9;
+        const double cpu = threadSeconds() - cpu0;
+        best.wall = round == 0 ? wall : std::min(best.wall, wall);
+        best.cpu = round == 0 ? cpu : std::min(best.cpu, cpu);
+    }
+    return best;
+}
+
 struct OpenCost
 {
     double usable = 0.0;    // seconds until the open returned and the loop turned once
@@ -227,6 +254,12 @@ void BM_ShowScaleSavedAndOpened_ToolUsableAndMapsOnScreen(benchmark::State &stat
         for (int turn = 0; turn < 50; ++turn)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
+        // Where the time until usable goes: the tool first opens the file as
+        // a scenario of its own and judges it (all its objects made), then
+        // loads it into the working scenario (rows copied, models reset) and
+        // the window follows. The check alone, the best of three rounds
+        // before the open.
+        const FileCheckCost check = timeFileCheck(*s.manager, show);
         int rows = 0;
         double anchor = readEveryRowSeconds(show, &rows);
         anchor = std::min(anchor, readEveryRowSeconds(show, &rows));
@@ -239,12 +272,14 @@ void BM_ShowScaleSavedAndOpened_ToolUsableAndMapsOnScreen(benchmark::State &stat
             refused = refused || box.icon != QMessageBox::Question;
         if (!open.opened || refused) {
             const Pxl::ScenarioDbManager::Handle file = s.manager->openReadOnly(show);
-            const int check = file ? int(file->checkScenario()) : -1;
+            const int fileState = file ? int(file->checkScenario()) : -1;
             state.SkipWithError(qPrintable(QStringLiteral("the show did not open (file state %1): %2")
-                                               .arg(check)
+                                               .arg(fileState)
                                                .arg(boxes->describeBoxes())));
             break;
         }
+        state.counters["file_check_ms"] = check.wall * 1e3;
+        state.counters["file_check_cpu_ms"] = check.cpu * 1e3;
         state.SetIterationTime(open.maps > 0.0 ? open.maps : open.usable);
         state.counters["usable_ms"] = open.usable * 1e3;
         state.counters["usable_cpu_s"] = open.usableCpu;
@@ -257,10 +292,12 @@ void BM_ShowScaleSavedAndOpened_ToolUsableAndMapsOnScreen(benchmark::State &stat
         state.counters["maps_x_anchor"] = open.maps / anchor;
         std::printf("Show scale saved and opened (%d systems, %d areas, %d rows in the file): tool usable after "
                     "%.1f ms wall (%.2f CPU-s), %.2fx the file's rows read (%.2f ms); its maps on screen after "
-                    "%.1f ms wall (%.2f CPU-s, %d maps), %.0fx the rows read\n",
+                    "%.1f ms wall (%.2f CPU-s, %d maps), %.0fx the rows read; of the time until usable, the file "
+                    "opened as a scenario of its own and judged (the tool's check before it loads) alone takes %.1f ms "
+                    "wall, %.1f ms of the GUI thread's CPU time\n",
                     int(s.manager->devicesModel()->loudspeakerSystems().size()), open.areas, rows, open.usable * 1e3,
                     open.usableCpu, open.usable / anchor, anchor * 1e3, open.maps * 1e3, open.mapsCpu,
-                    open.mapsShown, open.maps / anchor);
+                    open.mapsShown, open.maps / anchor, check.wall * 1e3, check.cpu * 1e3);
     }
     PxaGui::Prompter::install(std::move(previous));
 }
