@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 #include "pxa/preset/dpreset.h"
@@ -28,7 +30,27 @@
 
 namespace {
 
-void quietDb(QtMsgType, const QMessageLogContext &, const QString &) {}
+// The program's warnings are kept, not printed: a failed step prints them as
+// its reason.
+QStringList &dbWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void quietDb(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        dbWarnings().append(message);
+}
+
+// Skips the benchmark with the warnings the failed step left.
+void skipWithWarnings(benchmark::State &state, const char *what)
+{
+    const QString reason = QStringLiteral("%1: %2").arg(QLatin1String(what), dbWarnings().join(QStringLiteral("; ")));
+    std::fprintf(stderr, "%s\n", qPrintable(reason));
+    state.SkipWithError(qPrintable(reason));
+}
 
 Pxl::DCRUniversal &dbRegistry()
 {
@@ -126,12 +148,22 @@ BENCHMARK(BM_LoadThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void BM_SaveThousandPresets(benchmark::State &state)
 {
-    workingProject()->loadProject(thousandPresetProject());
+    // The file is made before the working project: its maker is a working
+    // project too, on the one connection name the program gives its working
+    // project, and a second one made while the first is open takes that
+    // connection from it (the first's saveTo then failed with "Driver not
+    // loaded" when this benchmark ran alone).
+    const QString project = thousandPresetProject();
+    dbWarnings().clear();
+    if (!workingProject()->loadProject(project)) {
+        skipWithWarnings(state, "loadProject failed");
+        return;
+    }
     const QString target = benchFolder().filePath("saved.zorp");
     // The anchor's own connection copies the file that saveTo wrote, which
     // holds the same pages.
     if (!workingProject()->saveTo(benchFolder().filePath("same.zorp"))) {
-        state.SkipWithError("saveTo failed");
+        skipWithWarnings(state, "saveTo failed");
         return;
     }
     bool saved = true;
@@ -139,7 +171,7 @@ void BM_SaveThousandPresets(benchmark::State &state)
                              benchFolder().filePath("anchor.zorp"),
                              [&] { saved = workingProject()->saveTo(target) && saved; });
     if (!saved)
-        state.SkipWithError("saveTo failed");
+        skipWithWarnings(state, "saveTo failed");
 }
 BENCHMARK(BM_SaveThousandPresets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

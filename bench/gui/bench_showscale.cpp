@@ -56,108 +56,11 @@
 #include "support/hysdfiles.h"
 #include "support/scenariofiles.h"
 #include "parallelceiling.h"
+#include "showscalescenario.h"
 #include "threadtime.h"
 #include "guibenchmain.h"
 
 namespace {
-
-constexpr int kSystems = 50;
-constexpr int kBoxesPerSystem = 5;
-constexpr int kAreasPerShape = 1;
-
-QStringList showScaleRows()
-{
-    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"), QStringLiteral("DELETE FROM routing;"),
-                     QStringLiteral("DELETE FROM line_array_component;"),
-                     QStringLiteral("DELETE FROM device_loudspeaker_system;"),
-                     QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
-                     QStringLiteral("DELETE FROM preset WHERE id <> 1;"),
-                     QStringLiteral("DELETE FROM preset_device_spec_component;"),
-                     QStringLiteral("DELETE FROM preset_device_spec;"),
-                     QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
-                     QStringLiteral("DELETE FROM listener_object_average;"),
-                     QStringLiteral("DELETE FROM listener_object_geometry;"),
-                     QStringLiteral("DELETE FROM listener_object;")};
-    for (int s = 0; s < kSystems; ++s) {
-        const int id = 10 + s;
-        // Two rows of 25 systems along the stage, 8 m up, facing the audience.
-        rows << QStringLiteral("INSERT INTO device VALUES (%1, 1, 'Line %2', NULL);").arg(id).arg(s)
-             << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
-                               "dir_phi, gain, is_mute, is_solo) VALUES (%1, 'kv.demo.line', %2, %3, 8, 90, 0, 0, 0);")
-                    .arg(id)
-                    .arg((s % 25) * 2.4 - 30.0)
-                    .arg((s / 25) * 3.0 - 4.0);
-        for (int c = 0; c < kBoxesPerSystem; ++c)
-            rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
-                                   "filter_setting) VALUES (%1, 'kv.demo.box', %2, 0, 0);")
-                        .arg(id)
-                        .arg(2 * c);
-    }
-    return rows;
-}
-
-// The demo definition as the program's script mode builds it from the sources.
-QString buildDemoDefinition(const QDir &folder)
-{
-    qputenv("SPEAKERLIBDIR", HalcyraTest::definitionSourceFolder().toUtf8());
-    folder.mkpath(QStringLiteral("dsd_forge"));
-    folder.mkpath(QStringLiteral("data/speaker_library"));
-    const QString target = folder.filePath(QStringLiteral("data/speaker_library/kv.demo"));
-    Ovu::buildDsdArchive(folder.filePath(QStringLiteral("dsd_forge/kv.demo")), target);
-    return target;
-}
-
-struct ShowScenario
-{
-    ShowScenario()
-    {
-        registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
-        buildDemoDefinition(QDir(folder.path()));
-        speakers = std::make_unique<Pxl::SpeakerLibraryModel>(QDir(folder.filePath(QStringLiteral("data"))),
-                                                              registry.get(), nullptr, QString());
-        if (speakers->systemCategory(QStringLiteral("kv.demo.line")) != 3)
-            qFatal("show scale: the demo definition is not installed");
-        configuration = std::make_unique<Pxl::ScenarioConfiguration>(registry.get(), QString(), QString());
-        Pxl::ScenarioConfiguration::Libraries libraries;
-        libraries.speakerLibraryModel = speakers.get();
-        configuration->setLibraries(libraries);
-        before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
-        Pxl::Simulation::registerMaker();
-        const QString path = folder.filePath(QStringLiteral("show.db"));
-        QString error;
-        if (!ScenarioFiles::makeScenarioFile(path, 17, showScaleRows(), &error))
-            qFatal("show scale: %s", qPrintable(error));
-        manager = Pxl::ScenarioDbManager::openStateDatabase(*configuration, path);
-        simulation = manager ? qobject_cast<Pxl::Simulation *>(manager->simulation()) : nullptr;
-        if (!simulation)
-            qFatal("show scale: no simulation");
-        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel());
-        // One area of each of the five shapes in front of the stage.
-        for (int i = 0; i < 5 * kAreasPerShape; ++i) {
-            auto *area = qobject_cast<Pxl::ListenerAreaObject *>(
-                listeners->objectAt(listeners->rowOfId(listeners->addListenerObject(1 + i % 5))));
-            area->setValue(QStringLiteral("pos_x"), (i % 5) * 12.0 - 24.0);
-            area->setValue(QStringLiteral("pos_y"), 10.0 + (i / 5) * 14.0 + (i % 2) * 12.0);
-            areas.append(area);
-        }
-        lines = manager->devicesModel()->loudspeakerSystems();
-    }
-    ~ShowScenario()
-    {
-        manager.reset();
-        Pxl::ScenarioModelRegistry::setMakers(before);
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<Pxl::DCRUniversal> registry;
-    std::unique_ptr<Pxl::SpeakerLibraryModel> speakers;
-    std::unique_ptr<Pxl::ScenarioConfiguration> configuration;
-    Pxl::ScenarioModelRegistry::Makers before;
-    Pxl::ScenarioDbManager::Handle manager;
-    Pxl::Simulation *simulation = nullptr;
-    QList<Pxl::ListenerAreaObject *> areas;
-    QList<Pxl::LoudspeakerSystemObject *> lines;
-};
 
 // The views of the scenario tool over the scenario, shown offscreen.
 struct ShowViews

@@ -11,8 +11,10 @@
 // (goal under 2.5 s on the project's 8-core machine); beside them the CPU
 // time per element of one thread and of all the pool's threads, which a
 // shared machine's other work does not inflate, and the pool's speed-up over
-// one thread (wall clock) beside the machine's ceiling measured in the same
-// run (goal: a ratio of at least 0.9).
+// one thread (wall clock; the one thread's map of a twentieth of the points is
+// made in every iteration beside the pool's, the best of each kept) beside
+// the machine's ceiling sampled after each iteration (goal: a ratio of at
+// least 0.9).
 //
 // (2) The part of a rebuild that runs in the GUI thread, for a scenario of 50
 // loudspeaker systems and 20 amplifiers: the copy of the scenario (wiring,
@@ -29,8 +31,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
@@ -142,27 +146,37 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     // The cores this process may use (taskset or a container may leave it
     // fewer than the pool's threads).
     const int threads = usableCores();
-    // The per-core rate in thread CPU time (a shared machine's wall clock
-    // counts the waits for a core): one thread maps every 20th point.
+    // One thread maps every 20th point (the pool's baseline and the per-core
+    // rate in thread CPU time, which a shared machine's wall clock would
+    // inflate by the waits for a core), interleaved with the pool's maps: in
+    // every iteration one map on one thread, then the whole map on the pool,
+    // then a round of the machine's ceiling. Each figure is the best of the
+    // iterations (the least disturbed by the machine's other work), so that
+    // one noisy moment of the baseline does not make the speed-up.
     QVector<Pxa::Point> subset;
     for (int i = 0; i < points.size(); i += 20)
         subset.append(points[i]);
-    const Pxa::PrecomputedBandAudioSystem oneForm(system, band);
-    const double c0 = threadSeconds();
-    const auto w0 = std::chrono::steady_clock::now();
-    const std::vector<double> subsetLevels = Pxa::splMap(oneForm, subset.constData(), subset.constData() + subset.size());
     const double subsetElements = double(kSimPistons) * double(band.frequencies.size()) * double(subset.size());
-    const double oneWallNs =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count() * 1e9 / subsetElements;
-    const double cpuNs = (threadSeconds() - c0) * 1e9 / subsetElements;
-    benchmark::DoNotOptimize(subsetLevels.data());
-    double wall = 0.0;
-    double cpu = 0.0;
-    // The machine's ceiling for one equal task per core of the same total
-    // work, sampled after each map.
     const double elements = double(kSimPistons) * double(band.frequencies.size()) * double(points.size());
-    InterleavedCeiling ceiling(QVector<double>(threads, oneWallNs * elements * 1e-9 / threads));
+    const Pxa::PrecomputedBandAudioSystem oneForm(system, band);
+    double oneWallNs = 0.0, cpuNs = 0.0;
+    double wall = 0.0, cpu = 0.0;
+    // The machine's ceiling for one equal task per core of the same total
+    // work (the task length from the first iteration's thread), sampled after
+    // each iteration.
+    std::optional<InterleavedCeiling> ceiling;
     for (auto _ : state) {
+        const double c0 = threadSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        const std::vector<double> subsetLevels =
+            Pxa::splMap(oneForm, subset.constData(), subset.constData() + subset.size());
+        const double oneWall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count() * 1e9 / subsetElements;
+        const double oneCpu = (threadSeconds() - c0) * 1e9 / subsetElements;
+        benchmark::DoNotOptimize(subsetLevels.data());
+        oneWallNs = oneWallNs > 0.0 ? std::min(oneWallNs, oneWall) : oneWall;
+        cpuNs = cpuNs > 0.0 ? std::min(cpuNs, oneCpu) : oneCpu;
+
         const double p0 = processSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         auto form = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, band);
@@ -171,10 +185,15 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
         const double last = map.resultAt(points.size() - 1);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(last);
-        wall = std::chrono::duration<double>(t1 - t0).count();
-        cpu = processSeconds() - p0;
-        state.SetIterationTime(wall);
-        ceiling.sample();
+        const double w = std::chrono::duration<double>(t1 - t0).count();
+        if (wall <= 0.0 || w < wall) {
+            wall = w;
+            cpu = processSeconds() - p0;
+        }
+        state.SetIterationTime(w);
+        if (!ceiling)
+            ceiling.emplace(QVector<double>(threads, oneWall * elements * 1e-9 / threads));
+        ceiling->sample();
     }
     const double perCoreNs = wall * 1e9 * threads / elements;
     const double allCoresCpuNs = cpu * 1e9 / elements;
@@ -195,11 +214,13 @@ void BM_SimulationBroadbandMap200x200Of146PistonsAllCores(benchmark::State &stat
     // The pool's speed-up over one thread (both wall clock) against the
     // machine's ceiling for one equal task per thread of the same total work.
     const double wallNsAtOnce = wall * 1e9 / elements;
-    reportAgainstCeiling(state, "SPL map on the pool", oneWallNs / wallNsAtOnce, ceiling.best());
+    std::printf("  best of %d interleaved iterations each: one thread %.2f ns per element wall, the pool %.2f ns\n",
+                int(state.iterations()), oneWallNs, wallNsAtOnce);
+    reportAgainstCeiling(state, "SPL map on the pool", oneWallNs / wallNsAtOnce, ceiling ? ceiling->best() : 0.0);
 }
 BENCHMARK(BM_SimulationBroadbandMap200x200Of146PistonsAllCores)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 void simQuiet(QtMsgType, const QMessageLogContext &, const QString &) {}
