@@ -535,9 +535,8 @@ void TestStartup::dsdgenLeavesABrokenArchive_data()
     // Geometry that no rigging part or cluster can have: the value is named.
     for (const HalcyraTest::GeometryFault &fault : HalcyraTest::absurdGeometryFaults())
         QTest::newRow(fault.name) << QJsonDocument(HalcyraTest::demoDefinitionWith(fault)).toJson() << false
-                                  << QStringLiteral("Couldn't parse \"speaker_library::$%1\": Expecting coordinates "
-                                                    "within 1000 m")
-                                         .arg(fault.path);
+                                  << QStringLiteral("Couldn't parse \"speaker_library::$%1\": %2")
+                                         .arg(fault.path, fault.refusal);
 }
 
 // The check of a built definition that fails leaves the archive as broken.

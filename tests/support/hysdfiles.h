@@ -133,39 +133,73 @@ inline QJsonValue withValueAt(const QJsonValue &at, const QVariantList &position
     return object;
 }
 
-// The demo definition with one piece of geometry out of reach, and the
-// position of the value that is refused in the document's path notation
-// (".speaker_components[0].move").
+// The demo definition with one piece of geometry out of reach: the position
+// of the value in the document, the value put there, its position in the
+// document's path notation (".speaker_components[0].move") and what the
+// refusal says of it. A radiator's elements are read when the radiator is
+// built (the definition check builds every one), the rest when the
+// definition is loaded.
 struct GeometryFault
 {
     const char *name;
     QVariantList position;
-    QJsonArray point;
+    QJsonValue value;
     QString path;
+    QString refusal;
+    bool whenBuilt = false;
 };
 
 inline QVector<GeometryFault> absurdGeometryFaults()
 {
     const QJsonArray farX{1e308, 0, 0};
+    const QString far = QStringLiteral("Expecting coordinates within 1000 m, found 1e+308.");
     return {
-        {"next pivot", {"speaker_components", 0, "next_pivot"}, {0, 0, 1e308}, ".speaker_components[0].next_pivot"},
-        {"gravity centre", {"speaker_components", 0, "gravity_centre"}, farX, ".speaker_components[0].gravity_centre"},
-        {"move", {"speaker_components", 0, "move"}, farX, ".speaker_components[0].move"},
+        {"next pivot", {"speaker_components", 0, "next_pivot"}, QJsonArray{0, 0, 1e308},
+         ".speaker_components[0].next_pivot", far},
+        {"gravity centre", {"speaker_components", 0, "gravity_centre"}, farX, ".speaker_components[0].gravity_centre",
+         far},
+        {"move", {"speaker_components", 0, "move"}, farX, ".speaker_components[0].move", far},
         {"cluster element",
          {"speaker_systems", 1, "setups", 0, "elements", 1, "position"},
          farX,
-         ".speaker_systems[1].setups[0].elements[1].position"},
-        {"frame pin point", {"frames", 0, "pin_points", 1}, {0.2, 0, -1000.5}, ".frames[0].pin_points[1]"},
+         ".speaker_systems[1].setups[0].elements[1].position",
+         far},
+        {"frame pin point", {"frames", 0, "pin_points", 1}, QJsonArray{0.2, 0, -1000.5}, ".frames[0].pin_points[1]",
+         QStringLiteral("Expecting coordinates within 1000 m, found -1000.5.")},
         {"link shift",
          {"speaker_components", 0, "connections", 0, "shift"},
-         {0, -2e3, 0},
-         ".speaker_components[0].connections[0].shift"},
+         QJsonArray{0, -2e3, 0},
+         ".speaker_components[0].connections[0].shift",
+         QStringLiteral("Expecting coordinates within 1000 m, found -2000.")},
+        {"component weight", {"speaker_components", 0, "weight"}, 1e308, ".speaker_components[0].weight",
+         QStringLiteral("Expecting a weight from 0 to 100000, found 1e+308.")},
+        {"frame weight", {"frames", 0, "weight"}, -5, ".frames[0].weight",
+         QStringLiteral("Expecting a weight from 0 to 100000, found -5.")},
+        {"rotation", {"speaker_components", 0, "rotate"}, QJsonArray{0, 1e308, 0}, ".speaker_components[0].rotate",
+         QStringLiteral("Expecting angles within 360 degrees, found 1e+308.")},
+        {"cluster element direction",
+         {"speaker_systems", 1, "setups", 0, "elements", 1, "direction"},
+         QJsonArray{0, 361, 0},
+         ".speaker_systems[1].setups[0].elements[1].direction",
+         QStringLiteral("Expecting angles within 360 degrees, found 361.")},
+        {"radiator element position",
+         {"speaker_components", 0, "elements", 0, "position"},
+         farX,
+         ".speaker_components[0].elements[0].position",
+         far,
+         true},
+        {"radiator element direction",
+         {"speaker_components", 0, "elements", 0, "direction"},
+         QJsonArray{0, 0, -720},
+         ".speaker_components[0].elements[0].direction",
+         QStringLiteral("Expecting angles within 360 degrees, found -720."),
+         true},
     };
 }
 
 inline QJsonObject demoDefinitionWith(const GeometryFault &fault)
 {
-    return withValueAt(definitionSourceObject(QStringLiteral("kv.demo")), fault.position, fault.point).toObject();
+    return withValueAt(definitionSourceObject(QStringLiteral("kv.demo")), fault.position, fault.value).toObject();
 }
 
 } // namespace HalcyraTest

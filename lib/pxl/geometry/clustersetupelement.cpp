@@ -20,7 +20,8 @@ ClusterSetupElement readClusterSetupElement(const Pxa::JsonPathObject &object, c
     element.elementName = object.stringOr(QStringLiteral("element_name"), defaultName);
     element.position = GeometryLimits::checked(object.requireVector3(QStringLiteral("position")),
                                                object.path().child(QStringLiteral("position")).toString());
-    element.direction = {direction[0], direction[1], direction[2]};
+    element.direction = GeometryLimits::checkedAngles({direction[0], direction[1], direction[2]},
+                                                      object.path().child(QStringLiteral("direction")).toString());
     return element;
 }
 

@@ -8,6 +8,7 @@
 #include "pxl/scenario/listenerareatrapezium.h"
 #include "pxl/scenario/listeneraverage.h"
 #include "pxl/scenario/listenerlevelsource.h"
+#include "pxl/scenario/listenerobject.h"
 #include "pxl/scenario/listenerobjectstyle.h"
 #include "pxl/scenario/listenerposition.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSqlField>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -144,8 +146,19 @@ QVariant ListenerObjectsModel::data(const QModelIndex &index, int role) const
             }
             return centred;
         }
-        if (role == Qt::ToolTipRole)
-            return typeName(object->valueAt(1).toInt());
+        if (role == Qt::ToolTipRole) {
+            const QString type = typeName(object->valueAt(1).toInt());
+            if (object->placementRepairs().isEmpty())
+                return type;
+            // A position or direction the file or a setter gave beyond the
+            // limits is marked here with what was used instead.
+            QStringList lines{type.toHtmlEscaped(),
+                              QCoreApplication::translate("Pxl::ListenerObjectsModel",
+                                                          "Position or direction out of range:")};
+            for (const QString &repair : object->placementRepairs())
+                lines << repair.toHtmlEscaped();
+            return lines.join(QStringLiteral("<br/>"));
+        }
     }
     return AbstractPersistentObjectsModel::data(index, role);
 }

@@ -665,8 +665,10 @@ void SpeakerGroupObject::applyStereo(const QString &name, double x)
             qCWarning(lcScenario).noquote() << "Stereo distance of" << this->name()
                                             << "not written: both members stand at one point";
         } else {
-            const double vx = g.vx * x / length;
-            const double vy = g.vy * x / length;
+            // The unit vector first: a distance near the largest double
+            // stays finite.
+            const double vx = g.vx / length * x;
+            const double vy = g.vy / length * x;
             place(a, g.mx - vx / 2.0, g.my - vy / 2.0);
             place(b, g.mx + vx / 2.0, g.my + vy / 2.0);
         }

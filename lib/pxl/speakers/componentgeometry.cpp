@@ -34,7 +34,8 @@ ComponentGeometry::ComponentGeometry(const Pxa::JsonPathObject &json, const QStr
     : m_id(partId)
 {
     m_name = json.requireString(QStringLiteral("name"));
-    m_weight = json.requireDouble(QStringLiteral("weight"));
+    m_weight = GeometryLimits::checkedWeight(json.requireDouble(QStringLiteral("weight")),
+                                             json.path().child(QStringLiteral("weight")).toString());
     m_turnedOnGround = json.boolOr(QStringLiteral("is_turned_on_ground"), true);
     m_hiddenInPartsList = json.boolOr(QStringLiteral("is_hidden_in_parts_list"), false);
 
@@ -56,7 +57,8 @@ ComponentGeometry::ComponentGeometry(const Pxa::JsonPathObject &json, const QStr
         for (const Pxa::JsonPathObject &entry : json.requireArray(QStringLiteral("connections")).requireObjects())
             readConnection(entry, definitionId);
     }
-    const Vector3 rotate = json.vector3Or(QStringLiteral("rotate"), zero);
+    const Vector3 rotate = GeometryLimits::checkedAngles(json.vector3Or(QStringLiteral("rotate"), zero),
+                                                         json.path().child(QStringLiteral("rotate")).toString());
     m_rotation = {rotate[2], rotate[1], rotate[0]};
 }
 

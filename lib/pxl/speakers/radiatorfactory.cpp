@@ -7,6 +7,7 @@
 #include "pxa/future/combinedfuture.h"
 #include "pxa/future/deferredfuture.h"
 #include "pxa/future/futurefunctor.h"
+#include "pxl/geometry/geometrylimits.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/speakers/speakercomponentlibrary.h"
 
@@ -147,7 +148,8 @@ std::vector<RadiatorFactory::Element> RadiatorFactory::readEntries(const QVector
         }
         const Pxa::JsonPathObject repeat = entry.requireObject(QStringLiteral("repeat"));
         const int count = repeat.requireInt(QStringLiteral("count"));
-        const Vector3 shift = repeat.requireVector3(QStringLiteral("shift"));
+        const Vector3 shift = GeometryLimits::checked(repeat.requireVector3(QStringLiteral("shift")),
+                                                      repeat.path().child(QStringLiteral("shift")).toString());
         // A repeat count from outside must not make the build run away.
         if (count > maxElements - m_elementsRead)
             throw Pxa::ConfigurationErrorJP(repeat.path().child(QStringLiteral("count")).toString(),
@@ -173,7 +175,8 @@ RadiatorFactory::Element RadiatorFactory::readElement(const Pxa::JsonPathObject 
     if (type == QLatin1String("piston")) {
         element.kind = Element::Kind::Piston;
         const QString spk = json.requireString(QStringLiteral("freq_resp_spk"));
-        const double radius = json.requireDouble(QStringLiteral("radius"));
+        const double radius = GeometryLimits::checkedLength(json.requireDouble(QStringLiteral("radius")),
+                                                            json.path().child(QStringLiteral("radius")).toString());
         element.piston = std::make_shared<Pxa::PistonRadiator>(radius);
         std::shared_ptr<const Pxa::MeasuredFilter> recorded = library.frequencyResponse(definitionId, spk, 0);
         if (!recorded)
@@ -191,8 +194,10 @@ RadiatorFactory::Element RadiatorFactory::readElement(const Pxa::JsonPathObject 
     }
 
     const Vector3 zero{0.0, 0.0, 0.0};
-    const Vector3 position = json.vector3Or(QStringLiteral("position"), zero);
-    const Vector3 direction = json.vector3Or(QStringLiteral("direction"), zero);
+    const Vector3 position = GeometryLimits::checked(json.vector3Or(QStringLiteral("position"), zero),
+                                                     json.path().child(QStringLiteral("position")).toString());
+    const Vector3 direction = GeometryLimits::checkedAngles(json.vector3Or(QStringLiteral("direction"), zero),
+                                                            json.path().child(QStringLiteral("direction")).toString());
     const double maxPower = json.requireDouble(QStringLiteral("max_power_aes"));
     const double impedance = json.requireDouble(QStringLiteral("impedance"));
     const QStringList filters = json.requireStringList(QStringLiteral("filter"));

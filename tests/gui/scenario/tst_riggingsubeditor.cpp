@@ -445,9 +445,15 @@ void TestRiggingSubEditor::demoLineHangsBelowItsFrame()
 
 void TestRiggingSubEditor::manualPinpointBringsTheCentreBelowIt_data()
 {
+    QTest::addColumn<int>("frameCategory");
     QTest::addColumn<int>("pin");
-    QTest::newRow("pin point 1") << 0;
-    QTest::newRow("pin point 2") << 1;
+    QTest::newRow("pin point 1") << 0 << 0;
+    QTest::newRow("pin point 2") << 0 << 1;
+    // Stood on a frame of another category the centre lies above both pin
+    // points (a delta near 170 degrees either way): the turn that brings it
+    // below differs from the other sign's by 20 degrees or more.
+    QTest::newRow("standing, pin point 1") << 1 << 0;
+    QTest::newRow("standing, pin point 2") << 1 << 1;
 }
 
 // Chosen by hand, a pin point turns the demo's line below its flying frame
@@ -456,18 +462,22 @@ void TestRiggingSubEditor::manualPinpointBringsTheCentreBelowIt_data()
 // double the delta instead of clearing it).
 void TestRiggingSubEditor::manualPinpointBringsTheCentreBelowIt()
 {
+    QFETCH(int, frameCategory);
     QFETCH(int, pin);
-    DemoLineRig rig(0);
+    DemoLineRig rig(frameCategory);
     Pxl::LoudspeakerSystemObject *line = rig.line();
     QVERIFY(line);
     const int boxes = line->componentCount() - 1;
-    const double delta = demoPinDelta(boxes, true, pin);
+    const bool flying = frameCategory == 0;
+    const double delta = demoPinDelta(boxes, flying, pin);
     QVERIFY(std::abs(delta) > 1.0);
     line->setValue(QStringLiteral("ls.pinpoint"), pin);
     line->setValue(QStringLiteral("ls.is_manual_pinpoint"), true);
-    // Single precision placement: angles to a few thousandths of a degree.
-    QVERIFY2(std::abs(line->componentAt(0)->mountAngle() - delta) < 1e-3,
-             qPrintable(QStringLiteral("%1 vs %2").arg(line->componentAt(0)->mountAngle()).arg(delta)));
+    if (flying) {
+        // Single precision placement: angles to a few thousandths of a degree.
+        QVERIFY2(std::abs(line->componentAt(0)->mountAngle() - delta) < 1e-3,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(line->componentAt(0)->mountAngle()).arg(delta)));
+    }
     QVERIFY2(std::abs(line->value(QStringLiteral("calc.delta")).toDouble()) < 1e-3,
              qPrintable(line->value(QStringLiteral("calc.delta")).toString()));
     const QVector3D pinAt = line->pinpointPosition();

@@ -351,20 +351,21 @@ void TestSpeakerLibrary::documentFaults_data()
         << oldChecked << libraryJp(".speaker_systems[0].speaker_system_id", "Global id must start with dsd_id or ~")
         << true;
 
-    // Geometry no rigging part or cluster can have: the value is named.
+    // Geometry no rigging part or cluster can have: the value is named. A
+    // radiator's elements are read when it is built.
     for (const HalcyraTest::GeometryFault &fault : HalcyraTest::absurdGeometryFaults()) {
-        double found = 0.0;
-        for (const QJsonValue &coordinate : fault.point)
-            found = std::abs(coordinate.toDouble()) > std::abs(found) ? coordinate.toDouble() : found;
-        QTest::newRow(fault.name) << HalcyraTest::demoDefinitionWith(fault)
-                                  << libraryJp(fault.path, QStringLiteral("Expecting coordinates within 1000 m, found %1.")
-                                                               .arg(found))
-                                  << true;
+        if (!fault.whenBuilt)
+            QTest::newRow(fault.name) << HalcyraTest::demoDefinitionWith(fault) << libraryJp(fault.path, fault.refusal)
+                                      << true;
     }
-    // A kilometre is still a length a definition may give.
+    // A kilometre is still a length a definition may give, and a whole turn
+    // either way a direction.
     HalcyraTest::GeometryFault farMove = HalcyraTest::absurdGeometryFaults().at(2);
-    farMove.point = QJsonArray{1000, -1000, 0};
+    farMove.value = QJsonArray{1000, -1000, 0};
     QTest::newRow("move of 1 km") << HalcyraTest::demoDefinitionWith(farMove) << QString() << true;
+    HalcyraTest::GeometryFault wholeTurn = HalcyraTest::absurdGeometryFaults().at(9);
+    wholeTurn.value = QJsonArray{-360, 360, 0};
+    QTest::newRow("direction of a whole turn") << HalcyraTest::demoDefinitionWith(wholeTurn) << QString() << true;
 }
 
 void TestSpeakerLibrary::documentFaults()

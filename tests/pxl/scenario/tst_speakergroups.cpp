@@ -85,6 +85,8 @@ private slots:
     void stereoPair();
     void stereoWritesOfNoPairChangeNothing_data();
     void stereoWritesOfNoPairChangeNothing();
+    void groupWritesKeepMembersWithinLimits_data();
+    void groupWritesKeepMembersWithinLimits();
     void commonValues();
     void inputGainSkipsMembersWithoutPreset();
     void beamFiltersCopiedToTheOtherMembers();
@@ -255,6 +257,54 @@ void TestSpeakerGroups::stereoWritesOfNoPairChangeNothing()
     group->setValue(QStringLiteral("calc.stereo.") + write, 7.0);
     for (int i = 0; i < members; ++i)
         QCOMPARE(system(8 + i)->value("ls.pos_x").toDouble(), members == 2 ? 1.0 : double(i));
+}
+
+void TestSpeakerGroups::groupWritesKeepMembersWithinLimits_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("value");
+    // After the write: S5's x, z, phi and S6's x, z, phi.
+    QTest::addColumn<QVector<double>>("after");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("height 1e308 of every member")
+        << "calc.mbrs.ls.pos_z" << 1e308 << QVector<double>{0, 1e5, 90, 4, 1e5, 90}
+        << QStringList{"ls.pos_z 1e+308 of S5 lies beyond 100000 m; 100000 is used",
+                       "ls.pos_z 1e+308 of S6 lies beyond 100000 m; 100000 is used"};
+    QTest::newRow("infinite direction of every member")
+        << "calc.mbrs.ls.dir_phi" << qInf() << QVector<double>{0, 4, 90, 4, 4, 90}
+        << QStringList{"The value of \"calc.mbrs.ls.dir_phi\" of \"Selection\" was refused: inf is not a number"};
+    // The pair's midpoint stays at x = 2; each member goes half of 1e308
+    // from it, which the limit holds at 100 km.
+    QTest::newRow("stereo distance 1e308")
+        << "calc.stereo.d" << 1e308 << QVector<double>{-1e5, 4, 90, 1e5, 4, 90}
+        << QStringList{"ls.pos_x -5e+307 of S5 lies beyond 100000 m; -100000 is used",
+                       "ls.pos_x 5e+307 of S6 lies beyond 100000 m; 100000 is used"};
+    QTest::newRow("stereo midpoint not a number")
+        << "calc.stereo.x" << std::nan("") << QVector<double>{0, 4, 90, 4, 4, 90}
+        << QStringList{"The value of \"calc.stereo.x\" of \"Selection\" was refused: nan is not a number"};
+}
+
+// What a group's editor writes to its members meets the members' limits: a
+// number beyond them is kept at the limit (logged, and the member marked),
+// one that is not finite is refused.
+void TestSpeakerGroups::groupWritesKeepMembersWithinLimits()
+{
+    QFETCH(QString, key);
+    QFETCH(double, value);
+    QFETCH(QVector<double>, after);
+    QFETCH(QStringList, logged);
+    Pxl::SpeakerGroupObject *group = open({{5, false, 0, 0, 4, 90, 1}, {6, false, 4, 0, 4, 90, 1}});
+    QVERIFY(group);
+    for (const QString &line : qAsConst(logged))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+    group->setValue(key, value);
+    const QVector<double> got{system(5)->value("ls.pos_x").toDouble(), system(5)->value("ls.pos_z").toDouble(),
+                              system(5)->value("ls.dir_phi").toDouble(), system(6)->value("ls.pos_x").toDouble(),
+                              system(6)->value("ls.pos_z").toDouble(), system(6)->value("ls.dir_phi").toDouble()};
+    QCOMPARE(got, after);
+    const bool kept = !logged.first().startsWith(QLatin1String("The value"));
+    QCOMPARE(system(5)->placementRepairs(), kept ? QStringList{logged.at(0)} : QStringList());
+    QCOMPARE(system(6)->placementRepairs(), kept ? QStringList{logged.at(1)} : QStringList());
 }
 
 void TestSpeakerGroups::commonValues()

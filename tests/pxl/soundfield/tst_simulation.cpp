@@ -840,6 +840,10 @@ void TestSimulation::placementsFromTheFileStayWithinLimits()
         ++far;
         QCOMPARE(listener->position(), QVector3D(1e5f, 0, 1.2f));
         QCOMPARE(listener->placementRepairs().size(), 2);
+        // The list of listeners marks it with what was used instead.
+        QCOMPARE(listeners->index(row, 2).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Position<br/>Position or direction out of range:<br/>pos_x 1e+39 of Far lies beyond "
+                                "100000 m; 100000 is used<br/>pos_y -inf of Far is not a finite number; 0 is used"));
     }
     QCOMPARE(far, logged.isEmpty() ? 0 : 1);
     QVERIFY(m_rig->enableAndWait());
