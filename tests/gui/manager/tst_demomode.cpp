@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QImage>
 #include <QUdpSocket>
+#include <QWindow>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -59,6 +60,7 @@
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/managerwindowrig.h"
+#include "support/popupmenus.h"
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
@@ -604,15 +606,23 @@ void TestDemoMode::configureButtonShowsItsText()
 void TestDemoMode::configureOpensTheInputSettings_data()
 {
     QTest::addColumn<bool>("demo");
-    QTest::newRow("DEMO Amp") << true;
-    QTest::newRow("simulated amplifier") << false;
+    QTest::addColumn<QString>("gesture");
+    for (const bool demo : {true, false}) {
+        for (const char *gesture : {"click", "double click", "press and hold"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                QLatin1String(demo ? "DEMO Amp" : "simulated amplifier"), QLatin1String(gesture))))
+                << demo << QString::fromLatin1(gesture);
+    }
 }
 
 // "Configure" in the Input column opens the amplifier's input settings over
-// the manager at the first click.
+// the manager at the first click; a double click opens one dialog (the
+// second click meets the manager blocked by it), and a press held down opens
+// it when the button is let go.
 void TestDemoMode::configureOpensTheInputSettings()
 {
     QFETCH(bool, demo);
+    QFETCH(QString, gesture);
     m_window = makeWindow(demo);
     if (!demo)
         addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
@@ -629,7 +639,23 @@ void TestDemoMode::configureOpensTheInputSettings()
     QTRY_VERIFY(button->isEnabled());
     QVERIFY(!m_window->findChild<TarnixCon::InputSettingsDialog *>());
 
-    QTest::mouseClick(button, Qt::LeftButton);
+    // Through the manager's window, as the desktop delivers the mouse, at
+    // the middle of the cell once the button is drawn there.
+    const QPoint cellCentre = table->visualRect(cell).center();
+    QTRY_COMPARE(table->viewport()->childAt(cellCentre), button);
+    QWindow *window = m_window->windowHandle();
+    const QPoint centre = table->viewport()->mapTo(m_window.get(), cellCentre);
+    if (gesture == QLatin1String("double click")) {
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    } else if (gesture == QLatin1String("press and hold")) {
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+        QVERIFY(button->isDown());
+        QVERIFY(!m_window->findChild<TarnixCon::InputSettingsDialog *>());
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
+    } else {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    }
+    QCOMPARE(m_window->findChildren<TarnixCon::InputSettingsDialog *>().size(), 1);
     auto *dialog = m_window->findChild<TarnixCon::InputSettingsDialog *>();
     QVERIFY(dialog);
     QCOMPARE(dialog->parentWidget(), m_window.get());
@@ -638,7 +664,8 @@ void TestDemoMode::configureOpensTheInputSettings()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     // The dialog works on its own copy of the amplifier's preset.
     QTRY_VERIFY(dialog->workingPreset());
-    SAVE_SCREENSHOT(dialog, QStringLiteral("demomode_input_settings_%1").arg(demo ? "demo_amp" : "simulated"));
+    if (gesture == QLatin1String("click"))
+        SAVE_SCREENSHOT(dialog, QStringLiteral("demomode_input_settings_%1").arg(demo ? "demo_amp" : "simulated"));
     QPointer<TarnixCon::InputSettingsDialog> guard(dialog);
     dialog->reject();
     QTRY_VERIFY(!guard);
@@ -739,8 +766,13 @@ void TestDemoMode::afterEraseFlashTheControllerOffersWhatIsLeft()
     auto *selector = controller->toolbar()->findChild<QComboBox *>(QStringLiteral("presetSelector"));
     QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 3, 10000);
 
+    // Reset > Erase Flash in the row's menu, confirmed.
     prompter->answer = QMessageBox::Yes;
-    m_window->deviceOverviewModel()->actionOf(amp, ManagerDeviceEntry::EraseFlash)->trigger();
+    auto *table = m_window->findChild<DeviceManagerTableView *>(QStringLiteral("deviceTableView"));
+    auto *menuButton =
+        qobject_cast<QPushButton *>(table->indexWidget(table->model()->index(0, DeviceOverviewModel::MenuColumn)));
+    QVERIFY(menuButton);
+    QVERIFY(pickFromButtonMenu(menuButton, {QStringLiteral("Reset"), QStringLiteral("Erase Flash")}));
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Erase Flash"));
     QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 0, 10000);

@@ -5,26 +5,32 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 #include <memory>
 
 #include "manager/demo/demodevicecontroller.h"
 #include "manager/logging/devicelogclock.h"
 #include "manager/logging/deviceloggingwindow.h"
+#include "manager/window/zormanagerwindow.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/simulation/mockdevicebuilder.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/logcapture.h"
+#include "support/managerwindowrig.h"
 #include "support/monitoringpayload.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/testsettings.h"
+#include "support/udpemulator.h"
 #include "support/widgettestmain.h"
 
 using Pxl::AbstractSyncManager;
@@ -98,6 +104,7 @@ private slots:
 
     void recordsOfTwoDevicesOverThreeTicks();
     void demoDevicesAreLoggedWithTheFoundOnes();
+    void managerLogsEveryDeviceItCounts();
     void unwritableFileIsReportedOnce_data();
     void unwritableFileIsReportedOnce();
     void aDeviceFoundAgainKeepsItsOneDemand();
@@ -113,6 +120,7 @@ private:
     void enterPath(const QString &path);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
+    std::unique_ptr<QUdpSocket> m_silentPort;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<DeviceLoggingWindow> m_window;
     ManualClock *m_clock = nullptr;
@@ -120,9 +128,8 @@ private:
 
 void TestDeviceLogger::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    Pxl::registerMetaTypes();
-    m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(":/fax"));
+    // The manager window's set-up: the registry, the meta types and the style.
+    QVERIFY(setUpManagerWindowTests(m_registry, m_silentPort));
 }
 
 void TestDeviceLogger::init()
@@ -297,6 +304,108 @@ void TestDeviceLogger::demoDevicesAreLoggedWithTheFoundOnes()
     QCOMPARE(line->displayName(), QStringLiteral("Demo Line"));
     QTest::mouseClick(m_window->findChild<QPushButton *>("logButton"), Qt::LeftButton);
     QVERIFY(!m_window->isLogging());
+}
+
+// The user's walk: the manager in demo mode finds an emulated amplifier and
+// counts "2 device(s) (2 online)"; Devices > Open Device Logger, a path typed,
+// LOG clicked. Every record names both devices, the DEMO Amp too, at once with
+// no temperatures yet and, once their monitoring data came, with the highest
+// temperatures of the interval.
+void TestDeviceLogger::managerLogsEveryDeviceItCounts()
+{
+    const LinkTimingGuard timing(Emu::EmulatedDeviceLink::quickTiming());
+    Emu::UdpEmulator emulator;
+    QVERIFY(emulator.runInOwnThread());
+    const quint32 emulatedId = EmulatedManagerRig::FirstUid + 2;
+    bool added = false;
+    emulator.run([&] {
+        Emu::EmulatedDevice *d = emulator.addDevice(2, emulatedId);
+        if (!d)
+            return;
+        const Pxa::DeviceData data = EmulatedManagerRig::amplifierData(2);
+        d->setReadData(0x03, QByteArray(4, '\0'));
+        d->setAnswerPayload(0x02, QByteArray(2, '\0') + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
+        d->setMonitoringPayload(0, temperatureRecord(30, 31, 32, 33, Channel4));
+        added = true;
+    });
+    QVERIFY(added);
+    ManagerServices services = loopbackManagerServices(m_registry.get(), emulator.port());
+    services.demo = true;
+    auto manager = std::make_unique<ZorManagerWindow>(services);
+    manager->deviceManager()->ipExchanger()->setWatchlist(emulator.addresses());
+    manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(manager.get()));
+    auto *count = manager->findChild<QLabel *>(QStringLiteral("deviceCountLabel"));
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 device(s) (2 online)"), 30000);
+
+    QMenu *devicesMenu = nullptr;
+    for (QAction *action : manager->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("&Devices"))
+            devicesMenu = action->menu();
+    }
+    QVERIFY(devicesMenu);
+    QAction *openLogger = nullptr;
+    for (QAction *action : devicesMenu->actions()) {
+        if (action->text() == QStringLiteral("Open Device Logger"))
+            openLogger = action;
+    }
+    QVERIFY(openLogger && openLogger->isVisible());
+    devicesMenu->popup(manager->mapToGlobal(QPoint(60, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(devicesMenu));
+    QTest::mouseClick(devicesMenu, Qt::LeftButton, Qt::NoModifier, devicesMenu->actionGeometry(openLogger).center());
+    DeviceLoggingWindow *logger = manager->deviceLoggingWindow();
+    QTRY_VERIFY(logger->isVisible());
+
+    const QString path = m_folder->filePath(QStringLiteral("walk.log"));
+    auto *edit = logger->findChild<QLineEdit *>("filePathEdit");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, path);
+    QCOMPARE(edit->text(), path);
+    Pxa::Device *demoAmp = nullptr;
+    Pxa::Device *emulated = nullptr;
+    for (Pxa::Device *device : manager->deviceManager()->knownDevices()) {
+        if (device->uniqueId() == emulatedId)
+            emulated = device;
+        else if (device->displayName() == QStringLiteral("DEMO Amp"))
+            demoAmp = device;
+    }
+    QVERIFY(demoAmp && emulated);
+    QSignalSpy demoData(demoAmp, &Pxa::Device::receivedMonitoringData);
+    QSignalSpy emulatedData(emulated, &Pxa::Device::receivedMonitoringData);
+    QTest::mouseClick(logger->findChild<QPushButton *>("logButton"), Qt::LeftButton);
+    QVERIFY(logger->isLogging());
+    SAVE_SCREENSHOT(logger, QStringLiteral("device_logger_manager_demo_mode"));
+
+    auto entry = [](const QString &name, quint32 id, const QJsonArray &temperatures, const QString &bits) {
+        return QJsonObject{{"name", name},
+                           {"uniqueId", double(id)},
+                           {"data", QJsonObject{{"temperatures", temperatures}, {"protected", bits}}}};
+    };
+    // Simulated ids start at 0xFFFF0000, above the emulator's: the emulated
+    // amplifier comes first.
+    QVERIFY(demoAmp->uniqueId() >= 0xFFFF0000u);
+    const QJsonArray none{-1000, -1000, -1000, -1000};
+    QList<QJsonObject> written = records(path);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.at(0).value("devices").toArray(),
+             (QJsonArray{entry("Amp 2", emulatedId, none, "0000"),
+                         entry("DEMO Amp", demoAmp->uniqueId(), none, "0000")}));
+
+    // Logging asks both for their monitoring data; the record after it came
+    // holds the simulated amplifier's fixed 42 degrees and the emulated
+    // amplifier's temperatures with channel 4 in protection.
+    QTRY_VERIFY_WITH_TIMEOUT(!demoData.isEmpty() && !emulatedData.isEmpty(), 10000);
+    const int before = records(path).size();
+    QTRY_VERIFY_WITH_TIMEOUT(records(path).size() > before, 3 * DeviceLogClock::IntervalMs);
+    written = records(path);
+    QCOMPARE(written.last().value("devices").toArray(),
+             (QJsonArray{entry("Amp 2", emulatedId, {30, 31, 32, 33}, "1000"),
+                         entry("DEMO Amp", demoAmp->uniqueId(), {42, 42, 42, 42}, "0000")}));
+
+    logger->reject();
+    QVERIFY(!logger->isLogging());
+    manager->deviceManager()->onAboutToQuit();
 }
 
 void TestDeviceLogger::unwritableFileIsReportedOnce_data()
