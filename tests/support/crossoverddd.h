@@ -21,15 +21,23 @@
 
 namespace HalcyraTest {
 
+// The nominal band (lowest and highest frequency in Hz) that a preset's
+// speaker meta gives; an empty one leaves the preset's default.
+struct NominalBand
+{
+    int lowest = 0;
+    int highest = 0;
+};
+
 // Writes folder/<name>.ddd; empty on a failure. The rows are named by the
 // preset ids behind rowNamePrefix; the presets belong to the speaker of the
-// product line and have one output per channel category.
+// product line, have one output per channel category and the nominal band.
 inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &folder, const QString &name,
                                  int deviceType, int vendor, const QStringList &presetIds,
                                  const QString &rowNamePrefix = QString(),
                                  const QString &productLine = QStringLiteral("kv.line.a"),
                                  const QString &speaker = QStringLiteral("top"),
-                                 const QVector<int> &categories = {1, 2})
+                                 const QVector<int> &categories = {1, 2}, const NominalBand &band = {})
 {
     const QDir dir(folder);
     const QString fixture = dir.filePath(name + QStringLiteral(".zorp"));
@@ -48,6 +56,11 @@ inline QString writeCrossoverDdd(Pxl::DCRUniversal &registry, const QString &fol
         return QString();
     for (int i = 0; i < presetIds.size(); ++i) {
         const auto preset = crossoverPreset(registry, productLine, speaker, presetIds.at(i), categories);
+        if (band.lowest > 0 && band.highest > 0) {
+            const Pxa::TIAddr meta{"device", "speaker-meta"};
+            preset->setValue(meta.child(QStringLiteral("nominal-band"), 0), band.lowest);
+            preset->setValue(meta.child(QStringLiteral("nominal-band"), 1), band.highest);
+        }
         query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES (?, ?, ?)"));
         query.addBindValue(rowNamePrefix + presetIds.at(i));
         query.addBindValue(QString::fromUtf8(Pxa::presetToXmlBytes(preset.get())));

@@ -6,7 +6,8 @@
 // vendor 4, the definition's and the DEMO Amp's) of the product line
 // "kv.demo" and its speaker "box". The box is one way (its one DSP channel
 // plays the measurement "hf" above a 900 Hz high-pass), so each preset has
-// one output, of the channel category "HF". The file is this writer's output
+// one output, of the channel category "HF", and the box's band: from its
+// high-pass at 900 Hz to the top of the audio band. The file is this writer's output
 // (the wizard test writes it anew with HALCYRA_WRITE_DEMO_PRESETS=1).
 
 #include <QString>
@@ -20,6 +21,12 @@ namespace HalcyraTest {
 // "HF" in the list of speaker channel categories.
 constexpr int kDemoPresetChannelCategory = 7;
 
+// The band the demo box plays (Hz).
+inline NominalBand demoPresetBand()
+{
+    return {900, 20000};
+}
+
 inline QStringList demoCrossoverPresetIds()
 {
     return {QStringLiteral("Standard"), QStringLiteral("Near Field")};
@@ -29,7 +36,8 @@ inline QStringList demoCrossoverPresetIds()
 inline QString writeDemoCrossoverPresets(Pxl::DCRUniversal &registry, const QString &folder)
 {
     return writeCrossoverDdd(registry, folder, QStringLiteral("presets"), 176, 4, demoCrossoverPresetIds(), QString(),
-                             QStringLiteral("kv.demo"), QStringLiteral("box"), {kDemoPresetChannelCategory});
+                             QStringLiteral("kv.demo"), QStringLiteral("box"), {kDemoPresetChannelCategory},
+                             demoPresetBand());
 }
 
 } // namespace HalcyraTest

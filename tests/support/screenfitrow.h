@@ -3,14 +3,21 @@
 // Window tests that open a window on the screens of its users: a full HD and
 // a small laptop screen, each at 100 % and 125 %. addScreenFitRows gives a
 // test those rows ("scale" and "screen"); a ScreenFitRow pretends the row's
-// screen (less a task bar of 40 pixels) and scale while it lives, and checks
-// that a shown window lies within the room and saves its screenshot.
+// screen (less a task bar of 40 pixels) and scale while it lives, with the
+// program's font, shows a window with the style the program gives it, and
+// checks that the shown window lies within the room with every text whole
+// and its plots wide enough to read, and saves its screenshot.
 
+#include <QApplication>
+#include <QFont>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <QtTest/QtTest>
 
+#include "common/style/applicationstyle.h"
+#include "common/utils/uiscaler.h"
 #include "support/labelfit.h"
 #include "support/screenroom.h"
 #include "support/screenshots.h"
@@ -27,6 +34,11 @@ inline void addScreenFitRows()
     }
 }
 
+// The style sheet a window has in the program: the application's, which the
+// manager window sets on the scenario tool (and its dialogs inherit), or only
+// the window's own (the designer sets its own sheet, and the manager none).
+enum class ProgramStyle { Application, Own };
+
 class ScreenFitRow
 {
 public:
@@ -37,6 +49,13 @@ public:
         , m_roomGuard(m_room)
         , m_scaled(m_scale)
     {
+        // The program's font: the manager window gives the application font
+        // a pixel size that follows the scale, unhinted (the scale guard puts
+        // the desktop's font back at the end).
+        QFont font = QApplication::font();
+        font.setPixelSize(PxaGui::px(12));
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QApplication::setFont(font);
     }
     ScreenFitRow(const ScreenFitRow &) = delete;
     ScreenFitRow &operator=(const ScreenFitRow &) = delete;
@@ -44,22 +63,36 @@ public:
     QSize room() const { return m_room; }
     double scale() const { return m_scale; }
 
-    // The shown window, laid out, lies within the room; its screenshot is
+    // Gives the window the style sheet it has in the program and shows it.
+    static void show(QWidget *window, ProgramStyle style)
+    {
+        if (style == ProgramStyle::Application)
+            window->setStyleSheet(loadApplicationStyle(window));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // The shown window, laid out, lies within the room, shows every text
+    // whole and no plot canvas narrower than plotWidth (unscaled pixels),
+    // nor any of the caller's further findings; its screenshot is
     // "<name>_<width>x<height>_<percent>".
-    void verifyFits(QWidget *window, const QString &name) const
+    void verifyFits(QWidget *window, const QString &name, int plotWidth = 200, const QStringList &more = {}) const
     {
         LabelFit::settle(window);
+        SAVE_SCREENSHOT(window, QStringLiteral("%1_%2x%3_%4")
+                                    .arg(name)
+                                    .arg(m_screen.width())
+                                    .arg(m_screen.height())
+                                    .arg(qRound(m_scale * 100)));
         QVERIFY2(window->width() <= m_room.width() && window->height() <= m_room.height(),
                  qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
                                 .arg(window->width())
                                 .arg(window->height())
                                 .arg(m_room.width())
                                 .arg(m_room.height())));
-        SAVE_SCREENSHOT(window, QStringLiteral("%1_%2x%3_%4")
-                                    .arg(name)
-                                    .arg(m_screen.width())
-                                    .arg(m_screen.height())
-                                    .arg(qRound(m_scale * 100)));
+        QStringList faults;
+        LabelFit::collect(window, plotWidth, &faults, more);
+        VERIFY_NOTHING_CUT(faults);
     }
 
 private:

@@ -1,6 +1,10 @@
 #include "common/views/fixedrelativecolumnsizetableview.h"
 
 #include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 
 FixedRelativeColumnSizeTableView::FixedRelativeColumnSizeTableView(QWidget *parent)
     : QTableView(parent)
@@ -21,6 +25,15 @@ void FixedRelativeColumnSizeTableView::applyRelativeColumnSizes()
     const int columns = model()->columnCount(rootIndex());
     if (columns <= 0)
         return;
+    if (m_headerTitlesWhole) {
+        int least = 2 * frameWidth();
+        for (int i = 0; i < columns; ++i)
+            least += horizontalHeader()->isSectionHidden(i) ? 0 : leastWidth(i);
+        if (verticalScrollBar()->isVisible())
+            least += verticalScrollBar()->width();
+        if (minimumWidth() < least)
+            setMinimumWidth(least);
+    }
     const int width = viewport()->width();
     QVector<int> widths(columns, 0);
     int used = 0;
@@ -34,7 +47,7 @@ void FixedRelativeColumnSizeTableView::applyRelativeColumnSizes()
     int missing = 0;
     int flexible = 0;
     for (int i = 0; i < columns; ++i) {
-        const int least = m_minimumWidths.value(i);
+        const int least = leastWidth(i);
         if (least > 0 && widths.at(i) < least) {
             missing += least - widths.at(i);
             widths[i] = least;
@@ -46,7 +59,7 @@ void FixedRelativeColumnSizeTableView::applyRelativeColumnSizes()
         int taken = 0;
         int lastFlexible = -1;
         for (int i = 0; i < columns; ++i) {
-            if (m_minimumWidths.value(i) > 0 || widths.at(i) <= 0)
+            if (leastWidth(i) > 0 || widths.at(i) <= 0)
                 continue;
             const int share = int(qint64(missing) * widths.at(i) / flexible);
             widths[i] -= share;
@@ -68,6 +81,21 @@ void FixedRelativeColumnSizeTableView::requireColumnWidth(int column, int width)
         m_minimumWidths.resize(column + 1);
     m_minimumWidths[column] = width;
     applyRelativeColumnSizes();
+}
+
+void FixedRelativeColumnSizeTableView::keepHeaderTitlesWhole()
+{
+    m_headerTitlesWhole = true;
+    applyRelativeColumnSizes();
+}
+
+int FixedRelativeColumnSizeTableView::leastWidth(int column) const
+{
+    int least = m_minimumWidths.value(column);
+    if (m_headerTitlesWhole && model()
+        && !model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty())
+        least = std::max(least, horizontalHeader()->sectionSizeHint(column));
+    return least;
 }
 
 bool FixedRelativeColumnSizeTableView::eventFilter(QObject *watched, QEvent *event)

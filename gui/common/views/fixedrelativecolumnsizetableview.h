@@ -21,11 +21,17 @@ public:
     // Raises the column's least width to at least width (it never shrinks).
     void requireColumnWidth(int column, int width);
     int requiredColumnWidth(int column) const { return m_minimumWidths.value(column); }
+    // Each column at least as wide as the header draws its title, and the
+    // view at least as wide as these columns together.
+    void keepHeaderTitlesWhole();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int leastWidth(int column) const;
+
     QVector<double> m_relativeSizes;
     QVector<int> m_minimumWidths;
+    bool m_headerTitlesWhole = false;
 };

@@ -2,7 +2,10 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QMultiMap>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,6 +14,7 @@
 #include "common/containers/accordeonwidget.h"
 #include "common/containers/extendedbusyanimation.h"
 #include "common/tables/windowstylesheets.h"
+#include "common/utils/uiscaler.h"
 #include "designer/plots/eqplot.h"
 #include "designer/plots/extracurvepicker.h"
 #include "designer/plots/fircoeffplot.h"
@@ -24,6 +28,7 @@
 #include "pxl/curves/curvesimulation.h"
 #include "pxl/db/dbmanager.h"
 
+#include <qwt_plot.h>
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
@@ -113,8 +118,14 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     m_errorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     m_errorLabel->setStyleSheet(QStringLiteral("QLabel {color: rgb(200, 40, 30);}"));
     m_errorLabel->hide();
+    m_curvePanelButton = new QPushButton(tr("Curves"), this);
+    m_curvePanelButton->setObjectName(QStringLiteral("curvePanelButton"));
+    m_curvePanelButton->setCheckable(true);
+    m_curvePanelButton->setToolTip(tr("Shows or hides the curve panel beside the plots"));
+    m_curvePanelButton->hide();
     auto *plots = new QVBoxLayout;
     plots->setContentsMargins(0, 0, 0, 0);
+    plots->addWidget(m_curvePanelButton, 0, Qt::AlignLeft);
     plots->addWidget(m_accordion);
     plots->addWidget(m_errorLabel);
     grid->addLayout(plots, 0, 1, -1, 1);
@@ -137,6 +148,7 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
         connect(simulation, &Pxl::CurveSimulation::samplerateChanged, this, &PlotGroup::applyFrequencyRange);
         connect(simulation, &Pxl::CurveSimulation::latencyChanged, m_phasePlot, &PhasePlot::setOutputLatency);
     }
+    connect(m_curvePanelButton, &QPushButton::toggled, this, &PlotGroup::placeCurvePanel);
     connect(m_control, &PlotGroupControl::stateChanged, this, &PlotGroup::updateShowState);
     connect(m_control, &PlotGroupControl::currentInputChanged, this, &PlotGroup::onCurrentInputChanged);
     connect(m_control, &PlotGroupControl::currentFreqRangeChanged, this, &PlotGroup::applyFrequencyRange);
@@ -150,6 +162,30 @@ PlotGroup::PlotGroup(Pxl::CurveSimulation *simulation, Pxl::DbManager *database,
     m_eqPlot->loadRange();
     m_groupDelayPlot->loadRange();
     refreshCurves();
+}
+
+void PlotGroup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCurvePanel();
+}
+
+void PlotGroup::placeCurvePanel()
+{
+    const int spacing = layout() ? std::max(0, layout()->spacing()) : 0;
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int panel = std::max(m_control->sizeHint().width(), m_picker->sizeHint().width()) + spacing;
+    int axes = 0;
+    for (const int axis : {int(QwtPlot::yLeft), int(QwtPlot::yRight)}) {
+        if (m_eqPlot->axisEnabled(axis))
+            axes += m_eqPlot->axisWidget(axis)->sizeHint().width();
+    }
+    const int needed = PxaGui::px(usableCanvasWidth) + axes + PxaGui::px(20);
+    const bool fold = width() - margins.left() - margins.right() - panel < needed;
+    m_curvePanelButton->setVisible(fold);
+    const bool shown = !fold || m_curvePanelButton->isChecked();
+    m_control->setVisible(shown);
+    m_picker->setVisible(shown);
 }
 
 void PlotGroup::createCurves()

@@ -18,6 +18,8 @@ class FirCoeffPlot;
 class GroupDelayPlot;
 class PhasePlot;
 class PlotGroupControl;
+class QPushButton;
+class QResizeEvent;
 class QTimer;
 class SelectedInputSource;
 
@@ -72,6 +74,9 @@ public:
     FirCoeffPlot *firPlot() const { return m_firPlot; }
     ExtendedBusyAnimation *busyOverlay() const { return m_busy; }
     AccordeonWidget *accordion() const { return m_accordion; }
+    // Shown where the plots beside the curve panel would be too narrow to
+    // read: the panel then folds away, and the button shows it while checked.
+    QPushButton *curvePanelButton() const { return m_curvePanelButton; }
     // Why shown curves could not be drawn, one line per failed curve; hidden
     // while none failed.
     QLabel *errorLabel() const { return m_errorLabel; }
@@ -84,7 +89,14 @@ public slots:
 signals:
     void curveComputationCompleted();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The width the plots need beside the curve panel to be read: a canvas
+    // of usableCanvasWidth scaled pixels and the level axes on both sides.
+    static constexpr int usableCanvasWidth = 220;
+    void placeCurvePanel();
     void createCurves();
     void rebuildCurveList();
     void updateShowState();
@@ -121,6 +133,7 @@ private:
     ExtendedBusyAnimation *m_busy;
     AccordeonWidget *m_accordion;
     QLabel *m_errorLabel;
+    QPushButton *m_curvePanelButton;
     QList<Pxl::FullCurveId> m_allIds;
     QSet<Pxl::FullCurveId> m_shownCurves;
     bool m_busyState = false;

@@ -1,9 +1,12 @@
 #include "scenario/autoeq/autoeqdialog.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "common/prompt/prompter.h"
+#include "common/utils/screenfit.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/scenariodbmanager.h"
@@ -26,7 +29,7 @@ AutoEqDialog::AutoEqDialog(Pxl::ScenarioDbManager *dbManager, Pxl::SystemConnect
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
     layout->addWidget(m_tabs);
-    setMinimumSize(800, 480);
+    updateMinimumSize();
 
     connect(m_applyPage, &ApplyAutoEqWidget::acceptRequested, this, &AutoEqDialog::accept);
     connect(m_applyPage, &ApplyAutoEqWidget::rejectRequested, this, &AutoEqDialog::reject);
@@ -86,10 +89,36 @@ void AutoEqDialog::showFor(Pxl::AutoEqObject *object)
 {
     m_tabs->setCurrentIndex(0);
     setAutoEqObject(object);
+    if (!m_sized) {
+        // The first time at the size its pages ask for, as far as the screen has room.
+        ensurePolished();
+        updateMinimumSize();
+        PxaGui::resizeWithinScreen(this, sizeHint().expandedTo(minimumSize()));
+        m_sized = true;
+    }
     if (isHidden() || isMinimized())
         showNormal();
     raise();
     activateWindow();
+}
+
+bool AutoEqDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::FontChange)
+        updateMinimumSize();
+    return handled;
+}
+
+void AutoEqDialog::updateMinimumSize()
+{
+    // A minimum set by hand is final for the layout: it is raised here to
+    // what the layout needs (with the style and font in force), so that the
+    // pages are never squeezed below their controls' texts.
+    const QSize needed = QSize(800, 480).expandedTo(layout() ? layout()->minimumSize() : QSize());
+    if (minimumSize() != needed)
+        setMinimumSize(needed);
 }
 
 void AutoEqDialog::accept()

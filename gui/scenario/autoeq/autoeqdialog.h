@@ -8,6 +8,7 @@
 
 class ApplyAutoEqWidget;
 class ModelCurveWidget;
+class QEvent;
 class QTabWidget;
 
 namespace Pxl {
@@ -42,11 +43,18 @@ public slots:
     void accept() override;
     void reject() override;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // At least 800 x 480, and never smaller than what its pages need.
+    void updateMinimumSize();
+
     QTabWidget *m_tabs;
     ModelCurveWidget *m_modelCurvePage;
     ApplyAutoEqWidget *m_applyPage;
     QPointer<Pxl::AutoEqObject> m_shown;
     QPointer<Pxl::AutoEqObject> m_held;
     QMetaObject::Connection m_destroyedConnection;
+    bool m_sized = false;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
@@ -224,10 +225,11 @@ QWidget *BeamsteeringDialog::buildAreaSettings()
     m_muteWall = new QCheckBox(tr("Mute Wall"), group);
     m_muteWall->setObjectName(QStringLiteral("muteWall"));
     m_muteWall->setToolTip(tr("Suppress sound <i>behind</i> audience"));
-    mutes->addWidget(m_muteCeiling);
-    mutes->addWidget(m_muteFloor);
-    mutes->addWidget(m_muteWall);
-    mutes->addStretch(1);
+    // The three share the row, each with room beyond its text.
+    for (QCheckBox *mute : {m_muteCeiling, m_muteFloor, m_muteWall}) {
+        mute->setSizePolicy(QSizePolicy::Expanding, mute->sizePolicy().verticalPolicy());
+        mutes->addWidget(mute);
+    }
     column->addLayout(mutes);
     return group;
 }

@@ -17,6 +17,7 @@
 
 #include "common/plots/axisadjuster.h"
 #include "common/styleparams/globalstyleparams.h"
+#include "common/utils/uiscaler.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerareageometry.h"
 #include "pxl/scenario/listenerareaobject.h"
@@ -128,6 +129,9 @@ TopViewWidget::TopViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *s
 
     plotLayout()->setAlignCanvasToScales(true);
     axisWidget(QwtPlot::xBottom)->setMargin(1);
+    // The x labels keep a few pixels from the splitter handle below the
+    // view, whose grip would otherwise sit right under a label.
+    setContentsMargins(0, 0, 0, PxaGui::px(5));
     axisWidget(QwtPlot::yLeft)->setMargin(1);
     axisWidget(QwtPlot::yRight)->setColorBarEnabled(true);
     setAxisTitle(QwtPlot::yRight, tr("SPL [dB]"));

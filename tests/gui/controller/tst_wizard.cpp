@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -1143,6 +1146,22 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
         QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker box")));
         QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset Standard")));
         QTRY_VERIFY(next->isEnabled());
+        // Its band is the box's: from the high-pass of the box's filter
+        // (the definition's "hi" chain) to the top of the audio band.
+        double highPass = 0.0;
+        for (const QJsonValue &filter : HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))
+                                            .value(QStringLiteral("filters"))
+                                            .toArray()) {
+            if (filter.toObject().value(QStringLiteral("filter_id")).toString() != QLatin1String("hi"))
+                continue;
+            for (const QJsonValue &stage : filter.toObject().value(QStringLiteral("filters")).toArray()) {
+                if (stage.toObject().value(QStringLiteral("strategy")).toString() == QLatin1String("iir"))
+                    highPass = stage.toObject().value(QStringLiteral("freq")).toDouble();
+            }
+        }
+        QCOMPARE(highPass, 900.0);
+        const QString band = QStringLiteral("Nominal Bandwidth: %1 Hz - 20 kHz").arg(highPass);
+        QVERIFY2(finder->ui().detailsLabelBody->text().contains(band), qPrintable(finder->ui().detailsLabelBody->text()));
         settleForScreenshot(&wizard);
         SAVE_SCREENSHOT(&wizard, QStringLiteral("addchannelwizard_scenario_demo_preset_chosen"));
     }

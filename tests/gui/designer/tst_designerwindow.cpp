@@ -1,5 +1,7 @@
+#include <QComboBox>
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,7 +29,9 @@
 #include "designer/plots/eqplot.h"
 
 #include "designer/mv7/exportmv7groupbox.h"
+#include "designer/plots/extracurvepicker.h"
 #include "designer/plots/plotgroup.h"
+#include "designer/plots/plotgroupcontrol.h"
 #include "designer/signalflow/signalflowwindow.h"
 #include "designer/window/chosehwversiondialog.h"
 #include "designer/window/configurationpages.h"
@@ -684,6 +688,9 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole_data()
     QTest::newRow("125%") << 1.25 << 0;
     QTest::newRow("100% MV7") << 1.0 << 134;
     QTest::newRow("125% MV7") << 1.25 << 134;
+    // A bridging mode of the widest text ("Bridge Tied Load 2(+)+3(-)").
+    QTest::newRow("100% bridged") << 1.0 << 132;
+    QTest::newRow("125% bridged") << 1.25 << 132;
 }
 
 void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
@@ -721,6 +728,14 @@ void TestDesignerWindow::defaultSizeShowsEveryTextWhole()
         }
     }
     QCOMPARE(window->findChild<ExportMv7GroupBox *>(QStringLiteral("mv7ExportBox"))->isVisible(), deviceType == 134);
+    if (deviceType == 132) {
+        // The user bridges the outputs.
+        auto *bridging = window->findChild<QComboBox *>(QStringLiteral("bridgingModeBox"));
+        QVERIFY(bridging && bridging->isVisible());
+        const int bridged = bridging->findText(QStringLiteral("Bridge Tied Load 2(+)+3(-)"));
+        QVERIFY(bridged >= 0);
+        bridging->setCurrentIndex(bridged);
+    }
     QTabWidget *tabs = window->pageTabs();
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%')).replace(QLatin1Char(' '), QLatin1Char('-'));
     QStringList faults;
@@ -856,9 +871,29 @@ void TestDesignerWindow::defaultSizeFitsTheScreen()
     const HalcyraTest::ScreenFitRow row;
     DesignerWindowRig rig;
     ZorDeveloperWindow *window = rig.open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    row.verifyFits(window, QStringLiteral("designerwindow_screen"));
+    row.show(window, HalcyraTest::ProgramStyle::Own);
+    if (QTest::currentTestFailed())
+        return;
+    row.verifyFits(window, QStringLiteral("designerwindow_screen"), 220);
+    // Where the plots beside the curve panel would be too narrow to read (a
+    // laptop screen at 125 %), the panel is folded away behind "Curves",
+    // which shows it and hides it again; a full HD screen has room for both.
+    PlotGroup *plots = window->plotGroup();
+    QPushButton *curves = plots->curvePanelButton();
+    if (row.room().width() >= 1920)
+        QVERIFY(!curves->isVisible() && plots->control()->isVisible());
+    if (row.room().width() < 1920 && row.scale() > 1.0)
+        QVERIFY(curves->isVisible() && !plots->control()->isVisible());
+    if (curves->isVisible()) {
+        QTest::mouseClick(curves, Qt::LeftButton);
+        QTRY_VERIFY(plots->control()->isVisible() && plots->extraCurvePicker()->isVisible());
+        SAVE_SCREENSHOT(window, QStringLiteral("designerwindow_screen_curves_%1x%2_%3")
+                                    .arg(row.room().width())
+                                    .arg(row.room().height() + 40)
+                                    .arg(qRound(row.scale() * 100)));
+        QTest::mouseClick(curves, Qt::LeftButton);
+        QTRY_VERIFY(!plots->control()->isVisible());
+    }
 }
 
 // A new project's amplitude axis holds the level of its default preset's

@@ -33,6 +33,8 @@
 #include "scenario/editors/objecteditorheader.h"
 #include "scenario/window/zorsystemwindow.h"
 #include "autoeqrig.h"
+#include "common/style/applicationstyle.h"
+#include "support/labelfit.h"
 #include "support/screenroom.h"
 #include "support/autoeqfiroracle.h"
 #include "support/screenshots.h"
@@ -101,6 +103,8 @@ private slots:
     void recomputeFillsTheTableOrReportsTheFailure();
     void emptyModelCurveDisablesRecompute();
     void dialogHoldsAppliesAndCloses();
+    void dialogShowsItsTextsWhole_data();
+    void dialogShowsItsTextsWhole();
     void damagedBandsShowABox();
     void editorSelectsNewSubsystemsAndWaitsForTransitions();
     void windowShowsTheSubsystemTab();
@@ -538,6 +542,43 @@ void TestAutoEqPages::dialogHoldsAppliesAndCloses()
     QTRY_VERIFY(!guarded);
     QTRY_VERIFY(dialog.isHidden());
     QVERIFY(!dialog.heldObject());
+}
+
+// The dialog at its default size with the program's style, at 100 % and
+// 125 %: on both pages every text is whole, the titles of the target curve's
+// EQ table ("Frequency", "Quality") and the texts of its combo boxes too,
+// and the dialog lies within the screen.
+void TestAutoEqPages::dialogShowsItsTextsWhole_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100%") << 1.0;
+    QTest::newRow("125%") << 1.25;
+}
+
+void TestAutoEqPages::dialogShowsItsTextsWhole()
+{
+    QFETCH(double, scale);
+    const LabelFit::ScaleGuard scaled(scale);
+    AutoEqTest::Rig rig;
+    QVERIFY(rig.ok());
+    Pxl::AutoEqObject *object = rig.autoEq(0);
+    AutoEqDialog dialog(rig.manager(), nullptr);
+    dialog.setStyleSheet(loadApplicationStyle(&dialog));
+    dialog.showFor(object);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(aeqReady(object));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char('%'));
+    QStringList faults;
+    LabelFit::collect(&dialog, 200, &faults, LabelFit::cutControls(&dialog));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("autoeq-dialog-model-curve-%1").arg(tag));
+    QTest::mouseClick(aeqChild<QPushButton>(&dialog, "continueButton"), Qt::LeftButton);
+    QCOMPARE(dialog.tabs()->currentIndex(), 1);
+    LabelFit::collect(&dialog, 200, &faults, LabelFit::cutControls(&dialog));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("autoeq-dialog-apply-%1").arg(tag));
+    VERIFY_NOTHING_CUT(faults);
+    QVERIFY2(dialog.width() <= 1920 && dialog.height() <= 1040,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
+    dialog.reject();
 }
 
 void TestAutoEqPages::damagedBandsShowABox()

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QImage>
 #include <QtTest>
 
 #include <limits>
@@ -28,6 +30,7 @@
 
 #include <qwt_plot_curve.h>
 #include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/plots/curveplotcurve.h"
@@ -74,6 +77,7 @@
 #include "support/labelfit.h"
 #include "support/logcapture.h"
 #include "common/style/applicationstyle.h"
+#include "common/utils/uiscaler.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "support/selectiongroup.h"
 #include "support/widgettestmain.h"
@@ -254,6 +258,34 @@ private:
                                .arg(shot);
         }
         return outside;
+    }
+
+    // The top view's x labels end a few pixels above the splitter handle
+    // below the view: the handle's grip, under the middle of the plots,
+    // never sits on a label. Measured in the window's drawing: the lowest
+    // row of the axis that holds a light pixel.
+    static QString xLabelsOnTheHandle(ZorSystemWindow &window, const QString &shot)
+    {
+        auto *splitter = window.findChild<QSplitter *>(QStringLiteral("rightSplitter"));
+        QwtScaleWidget *axis = window.topView()->axisWidget(QwtPlot::xBottom);
+        if (!splitter || splitter->count() < 2 || !axis || !axis->isVisible())
+            return QString();
+        const QImage image = window.grab().toImage();
+        const QRect area(axis->mapTo(&window, QPoint(0, 0)), axis->size());
+        int lowest = -1;
+        for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y) {
+            for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
+                if (image.pixelColor(x, y).lightness() > 128) {
+                    lowest = y;
+                    break;
+                }
+            }
+        }
+        const int handleTop = splitter->handle(1)->mapTo(&window, QPoint(0, 0)).y();
+        const int gap = handleTop - lowest - 1;
+        if (lowest < 0 || gap >= PxaGui::px(5))
+            return QString();
+        return QStringLiteral("top view's x labels end %1 px above the splitter handle (%2)").arg(gap).arg(shot);
     }
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
@@ -1213,6 +1245,9 @@ void TestZorSystemWindow::defaultSizeShowsEveryTextWhole()
             if (!cut.isEmpty())
                 outside << cut + QStringLiteral(" (%1)").arg(shot);
         }
+        const QString onHandle = xLabelsOnTheHandle(window, shot);
+        if (!onHandle.isEmpty())
+            outside << onHandle;
         LabelFit::collect(&window, 200, &faults, outside);
         SAVE_SCREENSHOT(&window, QStringLiteral("zorsystemwindow_default_%1_%2").arg(tag, shot));
     };
@@ -1522,13 +1557,13 @@ void TestZorSystemWindow::defaultSizeFitsTheScreen()
     Pxl::LoudspeakerSystemObject *system = rig.open(HalcyraTest::groupArrayRows(5, -2, 8, 0, types));
     QVERIFY(system);
     ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
-    window.setStyleSheet(loadApplicationStyle(&window));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    row.show(&window, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
     emit window.sideView()->deviceDoubleClicked(system);
-    row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen"));
-    const QStringList outside = controlsOutsideTheTopView(window, QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+    LabelFit::settle(&window);
+    row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen"), 200,
+                   controlsOutsideTheTopView(window, QString::fromLatin1(QTest::currentDataTag())));
 }
 
 // The program's font has a pixel size (the manager window sets it at start,
