@@ -1,6 +1,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -79,11 +80,12 @@ class Program
 public:
     // Without an interface among the arguments the program is given the loopback
     // interface: no test lets it listen and broadcast on every interface.
-    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString())
+    Program(const User &user, const QStringList &arguments, const QString &workingFolder = QString(),
+            const QString &executable = QStringLiteral(HALCYRA_PROGRAM))
     {
         m_process.setProcessEnvironment(user.environment());
         m_process.setWorkingDirectory(workingFolder.isEmpty() ? user.home.path() : workingFolder);
-        m_process.setProgram(QStringLiteral(HALCYRA_PROGRAM));
+        m_process.setProgram(executable);
         QStringList all = arguments;
         if (!arguments.join(QLatin1Char(' ')).contains(QLatin1String("--itf")))
             all << QStringLiteral("--itf=%1").arg(QLatin1String(kLoopback));
@@ -162,6 +164,7 @@ private slots:
     void commandLineErrorsEndBeforeAnyWindow();
     void demoFlagStartsWithTheDemoAmplifier_data();
     void demoFlagStartsWithTheDemoAmplifier();
+    void installPutsManualAndDemoBesideTheProgram();
 };
 
 void TestStartup::redrawInterval_data()
@@ -794,6 +797,42 @@ void TestStartup::demoFlagStartsWithTheDemoAmplifier()
         // Demo devices are registered while the window is made: none was.
         QCOMPARE(program.countLinesContaining(QStringLiteral("DEMO Amp")), 0);
     }
+}
+
+// "cmake --install" puts the program with what it looks for beside itself:
+// the manual that Help > Open Manual opens and the demo project that demo
+// mode runs, which the installed program finds.
+void TestStartup::installPutsManualAndDemoBesideTheProgram()
+{
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QProcess install;
+    install.start(QStringLiteral(HALCYRA_CMAKE),
+                  {QStringLiteral("--install"), QStringLiteral(HALCYRA_BUILD_DIR), QStringLiteral("--prefix"),
+                   prefix.path(), QStringLiteral("--component"), QStringLiteral("program")});
+    QVERIFY(install.waitForFinished(kWaitMs));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAllStandardError().constData());
+
+    const QDir bin(prefix.filePath(QStringLiteral("bin")));
+    const QString program = bin.filePath(QStringLiteral("halcyra"));
+    QVERIFY(QFileInfo(program).isExecutable());
+    // The files as the build made them.
+    const QDir built = QFileInfo(QStringLiteral(HALCYRA_PROGRAM)).dir();
+    for (const QString &file : {QStringLiteral("doc/index.htm"), QStringLiteral("demo-projects/demo-line.zorp")}) {
+        QFile installed(bin.filePath(file));
+        QFile original(built.filePath(file));
+        QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(installed.fileName()));
+        QVERIFY2(original.open(QIODevice::ReadOnly), qPrintable(original.fileName()));
+        QVERIFY(installed.size() > 0);
+        QVERIFY2(installed.readAll() == original.readAll(), qPrintable(file));
+    }
+
+    User user;
+    Program run(user, {QStringLiteral("--log=console"), QStringLiteral("--d3mo")}, QString(), program);
+    WAIT_FOR_LINE(run, mainWindowLine(16, kLoopback));
+    QTRY_VERIFY2_WITH_TIMEOUT(run.countLinesContaining(QStringLiteral("Connection to \"Demo Line\" (uid=0xffff0000")) > 0,
+                              qPrintable(run.errorLines().join('\n')), kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

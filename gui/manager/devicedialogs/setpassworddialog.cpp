@@ -7,13 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSpacerItem>
 
 #include "common/prompt/prompter.h"
 #include "common/utils/guiutils.h"
 #include "manager/devicedialogs/devicedataentries.h"
+#include "manager/devicedialogs/pinedit.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxa/request/submitdevicedatarequest.h"
 
@@ -21,18 +20,13 @@ namespace Ovu {
 
 namespace {
 
-// Four digits are required. A validator holds them rather than an input mask
-// "9999": the mask's blanks would take a click's cursor past them, where
-// typing enters nothing, and Password mode draws them as dots under the
-// placeholder. Without blanks a click lands at the first free place, and the
-// placeholder shows alone in an empty edit.
+// Four digits under the mask "9999", shown as dots until the user asks to
+// see them.
 QLineEdit *pinEdit(const char *name, QWidget *parent)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new PinEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(4);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{4}")), edit));
     edit->setPlaceholderText(SetPasswordDialog::tr("PIN"));
     return edit;
 }

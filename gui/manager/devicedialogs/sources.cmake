@@ -15,6 +15,8 @@ target_sources(halcyra_gui_manager PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vendordatadialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vendoriddialog.h
   ${CMAKE_CURRENT_LIST_DIR}/vendoriddialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pinedit.h
+  ${CMAKE_CURRENT_LIST_DIR}/pinedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setpassworddialog.h
   ${CMAKE_CURRENT_LIST_DIR}/setpassworddialog.cpp
 )

@@ -106,8 +106,12 @@ void LogFileView::refresh()
 
 void LogFileView::exportLogs()
 {
-    // In the user's documents folder, as the program's other files are.
+    // In the user's documents folder, as the program's other files are. A
+    // folder that does not exist yet is made: a file dialog would start in
+    // the working folder instead.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir().mkpath(documents))
+        qCWarning(PxaGui::lcLog).noquote() << "Cannot create the documents folder" << documents;
     const QString proposed = QDir(documents).filePath(
         QStringLiteral("%1 %2 - logs.zip").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName()));
     const QString archive = PxaGui::getSaveFileNameWithSuffix(this, tr("Export application logs"), proposed,

@@ -23,6 +23,7 @@
 #include "controller/cusconn/pcglassoverlay.h"
 #include "controller/dashboard/emptypresetoverlay.h"
 #include "controller/dashboard/tabmain.h"
+#include "controller/strip/logicalchannelcontrol.h"
 #include "controller/finder/xoverpresetfinder.h"
 #include "controller/inputsettings/inputsettingsdialog.h"
 #include "controller/finder/xoverpresetfinderdevice.h"
@@ -738,6 +739,9 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
     QTRY_COMPARE_WITH_TIMEOUT(shown(), captions, 10000);
     QCOMPARE(controller->dashboard()->strips().size(), captions.size());
     QVERIFY(!controller->dashboard()->emptyOverlay()->isActive());
+    // The strips show once the event loop has turned, as the user sees them.
+    for (TarnixCon::LogicalChannelControl *strip : controller->dashboard()->strips())
+        QTRY_VERIFY(strip->isVisible() && strip->width() > 0);
     QStringList used;
     const auto *sync = qobject_cast<Pxl::SyncManagerAmp2 *>(m_window->deviceManager()->syncManager(amp));
     QVERIFY(sync);

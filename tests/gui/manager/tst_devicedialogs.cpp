@@ -213,6 +213,7 @@ private slots:
     void pinDialogValidation();
     void pinEditTakesDigitsWhereverItIsEntered_data();
     void pinEditTakesDigitsWhereverItIsEntered();
+    void pinDialogTakesPinsTypedAfterClicks();
     void pinDialogSetsPin_data();
     void pinDialogSetsPin();
     void pinDialogReportsFailures_data();
@@ -925,13 +926,16 @@ void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered_data()
     QTest::addColumn<bool>("shown");
     QTest::newRow("first PIN, clicked at its right end") << "pwEdit1" << "right" << false;
     QTest::newRow("first PIN, clicked in the middle") << "pwEdit1" << "middle" << false;
+    QTest::newRow("first PIN, clicked at its left end") << "pwEdit1" << "left" << false;
     QTest::newRow("repeated PIN, clicked at its right end") << "pwEdit2" << "right" << false;
     QTest::newRow("repeated PIN, reached with Tab") << "pwEdit2" << "tab" << false;
     QTest::newRow("repeated PIN shown, clicked at its right end") << "pwEdit2" << "right" << true;
+    QTest::newRow("first PIN shown, clicked in the middle") << "pwEdit1" << "middle" << true;
 }
 
-// A click anywhere in an empty PIN edit, or the focus, puts the cursor where
-// typing enters digits; the empty edit shows its placeholder alone.
+// A click anywhere in a PIN edit, or the focus, puts the cursor on the first
+// blank of its mask "9999", where typing enters the next digit; the empty
+// edit shows its placeholder alone, with nothing of the mask drawn over it.
 void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered()
 {
     QFETCH(QString, edit);
@@ -942,35 +946,118 @@ void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered()
     Ovu::SetPasswordDialog dialog(m_device);
     QVERIFY(showDialog(&dialog));
     auto *first = dialog.findChild<QLineEdit *>(QStringLiteral("pwEdit1"));
+    auto *second = dialog.findChild<QLineEdit *>(QStringLiteral("pwEdit2"));
     auto *target = dialog.findChild<QLineEdit *>(edit);
-    QVERIFY(first && target);
+    auto *showBox = dialog.findChild<QCheckBox *>(QStringLiteral("showPasswdBox"));
+    QVERIFY(first && second && target && showBox);
     if (shown)
-        QTest::mouseClick(dialog.findChild<QCheckBox *>(QStringLiteral("showPasswdBox")), Qt::LeftButton);
+        QTest::mouseClick(showBox, Qt::LeftButton);
     QCOMPARE(target->echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);
+    QCOMPARE(target->maxLength(), 4);
+    // The edit draws its placeholder while it holds no digit (QLineEdit's
+    // rule) and its display text always: an empty edit must display nothing.
+    auto placeholderAlone = [](QLineEdit *e) { return !e->text().isEmpty() || e->displayText().isEmpty(); };
+    auto dots = [target](int count) {
+        return QString(count, QChar(target->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, target)));
+    };
+    // The user's way into the edit: away first (the check box), then back.
+    auto enter = [&] {
+        QTest::mouseClick(showBox, Qt::LeftButton);
+        QTest::mouseClick(showBox, Qt::LeftButton);
+        QVERIFY(showBox->hasFocus());
+        if (entry == QLatin1String("tab")) {
+            QTest::mouseClick(first, Qt::LeftButton);
+            QTest::keyClick(first, Qt::Key_Tab);
+        } else {
+            const QPoint at = entry == QLatin1String("right")    ? QPoint(target->width() - 3, target->height() / 2)
+                              : entry == QLatin1String("middle") ? target->rect().center()
+                                                                 : QPoint(3, target->height() / 2);
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QVERIFY(target->hasFocus());
+    };
+
     // Nothing typed: nothing of a mask is drawn, only the placeholder.
     QCOMPARE(target->placeholderText(), QStringLiteral("PIN"));
     QCOMPARE(target->text(), QString());
     QCOMPARE(target->displayText(), QString());
     SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-empty%1").arg(shown ? "-shown" : ""));
-
-    if (entry == QLatin1String("tab")) {
-        QTest::keyClicks(first, QStringLiteral("1234"));
-        QTest::keyClick(first, Qt::Key_Tab);
-        QVERIFY(target->hasFocus());
-    } else {
-        const QPoint at = entry == QLatin1String("right") ? QPoint(target->width() - 3, target->height() / 2)
-                                                           : target->rect().center();
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(target->hasFocus());
-    }
+    enter();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(target->cursorPosition(), 0);
-    QTest::keyClicks(target, QStringLiteral("1234"));
+    QVERIFY(placeholderAlone(target));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-entered%1").arg(shown ? "-shown" : ""));
+
+    // Two digits: the mask holds them, its blanks after them.
+    QTest::keyClicks(target, QStringLiteral("12"));
+    QCOMPARE(target->inputMask(), QStringLiteral("9999"));
+    QCOMPARE(target->text(), QStringLiteral("12"));
+    QVERIFY(!target->hasAcceptableInput());
+    QCOMPARE(target->displayText(), shown ? QStringLiteral("12  ") : dots(4));
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-partly%1").arg(shown ? "-shown" : ""));
+
+    // Back into the edit wherever the user clicks: the cursor waits on the
+    // first blank, and the next digits follow the first two.
+    enter();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(target->cursorPosition(), 2);
+    QTest::keyClicks(target, QStringLiteral("3x4"));
     QCOMPARE(target->text(), QStringLiteral("1234"));
     QVERIFY(target->hasAcceptableInput());
-    QCOMPARE(target->displayText(),
-             shown ? QStringLiteral("1234") : QString(4, QChar(target->style()->styleHint(
-                                                            QStyle::SH_LineEdit_PasswordCharacter, nullptr, target))));
+    QCOMPARE(target->displayText(), shown ? QStringLiteral("1234") : dots(4));
     SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-typed%1").arg(shown ? "-shown" : ""));
+
+    // A digit deleted between others: the rest move up and the next one
+    // entered goes at the end again.
+    QTest::keyClick(target, Qt::Key_Home);
+    QTest::keyClick(target, Qt::Key_Right);
+    QTest::keyClick(target, Qt::Key_Delete);
+    QCOMPARE(target->text(), QStringLiteral("134"));
+    QCOMPARE(target->cursorPosition(), 1);
+    enter();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(target->cursorPosition(), 3);
+    QTest::keyClicks(target, QStringLiteral("5"));
+    QCOMPARE(target->text(), QStringLiteral("1345"));
+
+    // Emptied again: no mask, the placeholder alone, the cursor at the start.
+    QTest::keyClick(target, Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(target, Qt::Key_Backspace);
+    QCOMPARE(target->text(), QString());
+    QCOMPARE(target->inputMask(), QString());
+    QCOMPARE(target->maxLength(), 4);
+    QCOMPARE(target->displayText(), QString());
+    QCOMPARE(target->cursorPosition(), 0);
+    // Letters never enter an empty edit either.
+    QTest::keyClicks(target, QStringLiteral("ab"));
+    QCOMPARE(target->text(), QString());
+    QVERIFY(placeholderAlone(target));
+}
+
+// As a user sets a PIN: a click into each edit and four digits each, wherever
+// the click lands, make "Set PIN" available.
+void TestDeviceDialogs::pinDialogTakesPinsTypedAfterClicks()
+{
+    Entry device;
+    QVERIFY(startDevice({device.bytes()}, {QByteArray()}));
+    Ovu::SetPasswordDialog dialog(m_device);
+    QVERIFY(showDialog(&dialog));
+    QPushButton *ok = button(&dialog, QDialogButtonBox::Ok);
+    auto *errorLabel = dialog.findChild<QLabel *>(QStringLiteral("errorLabel"));
+    for (const char *name : {"pwEdit1", "pwEdit2"}) {
+        QVERIFY(!ok->isEnabled());
+        auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(name));
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 3, edit->height() / 2));
+        QTest::keyClicks(edit, QStringLiteral("2580"));
+        QCOMPARE(edit->text(), QStringLiteral("2580"));
+    }
+    QVERIFY(ok->isEnabled());
+    QVERIFY(!errorLabel->isVisible());
+    SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-clicked-and-typed"));
 }
 
 void TestDeviceDialogs::pinDialogSetsPin_data()

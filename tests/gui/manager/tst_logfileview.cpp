@@ -1,8 +1,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -199,6 +201,14 @@ void TestLogFileView::exportWritesTheLogFolderAsZip()
     writeLine(log, QStringLiteral("today's line"));
     const QString current = QFileInfo(log.fileName()).fileName();
 
+    // A user whose home holds no documents folder yet.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+    const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+
     LogFileView view(log);
     view.refresh();
     RecordingPrompterGuard prompter;
@@ -214,8 +224,10 @@ void TestLogFileView::exportWritesTheLogFolderAsZip()
     QCOMPARE(dialog.filter, QStringLiteral("zip-Archives (*.zip)"));
     // The dialog starts in the user's documents folder (no user-dirs file in
     // test mode: "Documents" in the home folder), not on the desktop or in
-    // the working folder.
-    QCOMPARE(dialog.directory, QDir::home().filePath(QStringLiteral("Documents/Kelvorn Halcyra - logs.zip")));
+    // the working folder: the folder is made, since a file dialog given a
+    // missing folder starts in the working folder.
+    QCOMPARE(dialog.directory, QDir(documents).filePath(QStringLiteral("Kelvorn Halcyra - logs.zip")));
+    QVERIFY(QFileInfo(documents).isDir());
     QVERIFY(prompter->boxes.isEmpty());
 
     const QString archive = QDir(target.path()).filePath(QStringLiteral("support.zip"));
