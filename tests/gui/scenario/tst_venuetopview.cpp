@@ -336,6 +336,8 @@ private slots:
         QVERIFY(std::abs(firstLevelOf(1) - firstLevelOf(0)) > 0.1);
         venue.simulation.finishHeld(1);
         QTRY_COMPARE(item->raster().valueMatrix().first(), firstLevelOf(1));
+        top.view->replot();
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_map_ended_before_the_change"));
 
         // Switched off after the next map ended: that map is not shown.
         area->setValue(QStringLiteral("pos_x"), 6.0);
