@@ -119,7 +119,12 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs 
     std::vector<QMetaObject::Connection> connections;
     for (QFutureWatcher<double> *watcher : v.watchers) {
         connections.push_back(QObject::connect(watcher, &QFutureWatcherBase::finished, [&, watcher] {
-            if (watcher->future().isCanceled())
+            // A map cancelled after it ended (the next change came before
+            // its end was delivered) is complete and shown: its blocks all
+            // reported their progress before the cancel.
+            const QFuture<double> future = watcher->future();
+            if (future.isCanceled()
+                && !(future.progressMaximum() > 0 && future.progressValue() == future.progressMaximum()))
                 return;
             lastFinished = clock.nsecsElapsed() * 1e-9;
             cpuAtLast = processSeconds();

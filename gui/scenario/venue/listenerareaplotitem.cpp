@@ -5,6 +5,8 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <optional>
+
 #include <qwt_color_map.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -13,6 +15,7 @@
 #include <qwt_symbol.h>
 
 #include "common/styleparams/globalstyleparams.h"
+#include "pxa/future/finishedresults.h"
 #include "pxl/geometry/scenariogeometry.h"
 #include "pxl/scenario/listenerareaobject.h"
 #include "scenario/venue/venuelabels.h"
@@ -306,14 +309,15 @@ void ListenerAreaPlotItem::computeMap()
 
 void ListenerAreaPlotItem::applyMapResult()
 {
-    const QFuture<double> future = m_watcher.future();
-    if (future.isCanceled())
+    // A complete map is shown even when the next change cancelled it after
+    // it ended (until that change's map arrives); one stopped part way, or
+    // any map once the simulation is off or the area not computed, is not.
+    if (!m_mapItem->mapEnabled || !m_simulation || !m_simulation->isSimulationEnabled())
         return;
-    const QList<double> results = future.results();
-    QVector<double> values(results.begin(), results.end());
-    if (values.size() != m_columns * m_columns)
+    const std::optional<QVector<double>> values = Pxa::finishedResults(m_watcher.future(), m_columns * m_columns);
+    if (!values)
         return;
-    m_raster->setValueMatrix(values, m_columns);
+    m_raster->setValueMatrix(*values, m_columns);
     m_mapItem->m_spectrogram.invalidateCache();
     m_mapItem->hasMap = true;
     plot()->replot();

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/styleparams/globalstyleparams.h"
+#include "pxa/future/finishedresults.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerareageometry.h"
 #include "pxl/scenario/listenerareaobject.h"
@@ -350,16 +352,21 @@ void SideViewWidget::computeMap()
 
 void SideViewWidget::applyMapResult()
 {
-    const QFuture<double> future = m_watcher.future();
-    if (future.isCanceled())
+    // A complete map is shown even when the next change cancelled it after
+    // it ended (until that change's map arrives); one stopped part way, or
+    // any map once the simulation is off, is not.
+    if (!m_simulation || !m_simulation->isSimulationEnabled())
         return;
-    const QList<double> results = future.results();
     const RasterLayout layout = m_pendingLayout;
-    if (results.size() != layout.columns * layout.rows || layout.columns <= 0)
+    if (layout.columns <= 0)
+        return;
+    const std::optional<QVector<double>> values =
+        Pxa::finishedResults(m_watcher.future(), layout.columns * layout.rows);
+    if (!values)
         return;
     m_raster->setInterval(Qt::XAxis, QwtInterval(-1.0, -1.0 + layout.extent.width()));
     m_raster->setInterval(Qt::YAxis, QwtInterval(0.0, layout.extent.height()));
-    m_raster->setValueMatrix(QVector<double>(results.begin(), results.end()), layout.columns);
+    m_raster->setValueMatrix(*values, layout.columns);
     m_spectrogram->invalidateCache();
     m_spectrogram->setVisible(true);
     m_appliedLayout = layout;

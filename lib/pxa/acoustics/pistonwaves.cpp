@@ -25,6 +25,7 @@ namespace Pxa {
 namespace {
 namespace pistonlanes {
 
+using lanes::absLanes;
 using lanes::LaneBits;
 using lanes::laneCount;
 using lanes::Lanes2;
@@ -635,6 +636,149 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
     }
 }
 
+// atan(x) for x >= 0 (infinity included): Cephes' reduction to |x| <= 0.66
+// (x above tan(3 pi / 8) through -1 / x and pi / 2, x above 0.66 through
+// (x - 1) / (x + 1) and pi / 4, each with the bits pi's double leaves out)
+// and its rational form in x^2; within about one unit in the last place.
+template <typename V>
+PXA_LANES_INLINE V atanLanes(const V &x)
+{
+    static constexpr double p[] = {-6.485021904942025371773e+01, -1.228866684490136173410e+02,
+                                   -7.500855792314704667340e+01, -1.615753718733365076637e+01,
+                                   -8.750608600031904122785e-01};
+    static constexpr double q[] = {1.945506571482613964425e+02, 4.853903996359136964868e+02,
+                                   4.328810604912902668951e+02, 1.650270098316988542046e+02,
+                                   2.485846490142306297962e+01, 1.0};
+    constexpr double moreBits = 6.123233995736765886130e-17;
+    const auto far = lanesWhere<Compare::Above>(x, 2.41421356237309504880);
+    const auto middle = lanesWhere<Compare::Above>(x, 0.66);
+    const V zero = lanesOf<V>(0.0);
+    const V reduced = selectLanes(far, -1.0 / x, selectLanes(middle, (x - 1.0) / (x + 1.0), x));
+    const V base = selectLanes(far, lanesOf<V>(1.57079632679489661923),
+                               selectLanes(middle, lanesOf<V>(0.78539816339744830962), zero));
+    const V extra = selectLanes(far, lanesOf<V>(moreBits), selectLanes(middle, lanesOf<V>(0.5 * moreBits), zero));
+    const V z = reduced * reduced;
+    const V ratio = (z * polynomialLanes(p, z)) / polynomialLanes(q, z);
+    return base + (mulAdd(reduced, ratio, reduced) + extra);
+}
+
+// atan2(y, x) as the C library defines it for finite values and zeros of
+// either sign: the angle of |y| / |x| (0 where both are zero), mirrored to
+// pi minus it where x's sign is set, with y's sign.
+template <typename V>
+PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
+{
+    using M = LaneBits<V>;
+    const M signBit = (M)lanesOf<V>(-0.0);
+    const V ax = absLanes(x), ay = absLanes(y);
+    const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
+    const V a = atanLanes(selectLanes(bothZero, lanesOf<V>(0.0), ay / ax));
+    const M negative = ((M)x & signBit) != 0;
+    const M mirrored = (negative & (M)(3.14159265358979323846 - a)) | (~negative & (M)a);
+    return (V)(mirrored | ((M)y & signBit));
+}
+
+// The directions of n points in a member's frame (local = matrix p + offset):
+// distance, polar angle from +x (atan2 of the distance from the axis and x)
+// and azimuth atan2(z, y), the angles as floats. The tail is padded (a point
+// at 1 m on the axis) and evaluated like the rest.
+template <typename V>
+PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset, const Point *points,
+                                   std::size_t n, double *r, float *theta, float *phi)
+{
+    constexpr int w = laneCount<V>;
+    for (std::size_t j = 0; j < n; j += w) {
+        const int count = n - j < std::size_t(w) ? int(n - j) : w;
+        V x, y, z;
+        for (int i = 0; i < w; ++i) {
+            const Point p = i < count ? points[j + std::size_t(i)] : Point{1.0, 0.0, 0.0};
+            x[i] = p.x;
+            y[i] = p.y;
+            z[i] = p.z;
+        }
+        const V lx = m[0][0] * x + m[0][1] * y + m[0][2] * z + offset.x;
+        const V ly = m[1][0] * x + m[1][1] * y + m[1][2] * z + offset.y;
+        const V lz = m[2][0] * x + m[2][1] * y + m[2][2] * z + offset.z;
+        const V yz = ly * ly + lz * lz;
+        const V distance = sqrtLanes(lx * lx + yz);
+        const V polar = atan2Lanes(sqrtLanes(yz), lx);
+        const V azimuth = atan2Lanes(lz, ly);
+        for (int i = 0; i < count; ++i) {
+            r[j + std::size_t(i)] = distance[i];
+            theta[j + std::size_t(i)] = float(polar[i]);
+            phi[j + std::size_t(i)] = float(azimuth[i]);
+        }
+    }
+}
+
+// One frequency of a measured member at n points, added to the points'
+// sums: the operations of measuredWavesIn for one value, in lanes across the
+// points (so the same bits as there). A tail is padded (zero magnitude and
+// phase at 1 m).
+template <typename V>
+PXA_LANES_INLINE void measuredWavesAtPointsIn(const double *magnitudes, const double *phases, double omegaOverC,
+                                              const double *rate, const double *r, std::complex<double> factor,
+                                              std::size_t n, double *sumRe, double *sumIm)
+{
+    constexpr int w = laneCount<V>;
+    const V oc = lanesOf<V>(omegaOverC);
+    const V fr = lanesOf<V>(factor.real()), fi = lanesOf<V>(factor.imag());
+    for (std::size_t j = 0; j < n; j += w) {
+        const double *mp = magnitudes + j, *pp = phases + j, *rp = r + j;
+        double *re = sumRe + j, *im = sumIm + j;
+        const int count = n - j < std::size_t(w) ? int(n - j) : w;
+        double mt[w], pt[w], rt[w], ret[w], imt[w];
+        if (count < w) {
+            for (int i = 0; i < w; ++i) {
+                mt[i] = i < count ? mp[i] : 0.0;
+                pt[i] = i < count ? pp[i] : 0.0;
+                rt[i] = i < count ? rp[i] : 1.0;
+                ret[i] = i < count ? re[i] : 0.0;
+                imt[i] = i < count ? im[i] : 0.0;
+            }
+            mp = mt;
+            pp = pt;
+            rp = rt;
+            re = ret;
+            im = imt;
+        }
+        const V rv = loadLanes<V>(rp);
+        const V angle = loadLanes<V>(pp) - oc * rv;
+        V magnitude = loadLanes<V>(mp);
+        if (rate)
+            magnitude = magnitude * expLanes(-lanesOf<V>(*rate) * rv) / rv;
+        else
+            magnitude = magnitude / rv;
+        V sines, cosines;
+        sinCosLanes(angle, sines, cosines);
+        const V vr = magnitude * cosines, vi = magnitude * sines;
+        storeLanes(re, loadLanes<V>(re) + (fr * vr - fi * vi));
+        storeLanes(im, loadLanes<V>(im) + (fr * vi + fi * vr));
+        if (count < w) {
+            for (int i = 0; i < count; ++i) {
+                sumRe[j + std::size_t(i)] = re[i];
+                sumIm[j + std::size_t(i)] = im[i];
+            }
+        }
+    }
+}
+
+template <typename V>
+PXA_LANES_INLINE void atan2In(const double *y, const double *x, std::size_t n, double *out)
+{
+    constexpr int w = laneCount<V>;
+    for (std::size_t j = 0; j < n; j += w) {
+        V yv, xv;
+        for (int i = 0; i < w; ++i) {
+            yv[i] = j + std::size_t(i) < n ? y[j + std::size_t(i)] : 0.0;
+            xv[i] = j + std::size_t(i) < n ? x[j + std::size_t(i)] : 1.0;
+        }
+        const V a = atan2Lanes(yv, xv);
+        for (int i = 0; i < w && j + std::size_t(i) < n; ++i)
+            out[j + std::size_t(i)] = a[i];
+    }
+}
+
 // Two lanes with the baseline instruction set; four with AVX2 and eight
 // with AVX-512, both with fused multiply-add. The build compiles this file
 // without contraction of multiply and add, so only the fused operations
@@ -673,6 +817,21 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
                                     std::size_t n, std::complex<double> *sum)                                     \
     {                                                                                                             \
         measuredWavesIn<V>(magnitudes, phases, omegaOverC, rates, r, factors, n, sum);                            \
+    }                                                                                                             \
+    target void directions##name(const double (&m)[3][3], const Point &offset, const Point *points,        \
+                                 std::size_t n, double *r, float *theta, float *phi)                              \
+    {                                                                                                             \
+        directionsIn<V>(m, offset, points, n, r, theta, phi);                                                     \
+    }                                                                                                             \
+    target void wavesAtPoints##name(const double *magnitudes, const double *phases, double omegaOverC,           \
+                                    const double *rate, const double *r, std::complex<double> factor,             \
+                                    std::size_t n, double *sumRe, double *sumIm)                                  \
+    {                                                                                                             \
+        measuredWavesAtPointsIn<V>(magnitudes, phases, omegaOverC, rate, r, factor, n, sumRe, sumIm);             \
+    }                                                                                                             \
+    target void atan2##name(const double *y, const double *x, std::size_t n, double *out)                        \
+    {                                                                                                             \
+        atan2In<V>(y, x, n, out);                                                                                 \
     }
 
 PXA_LANES_EACH_WIDTH(PISTON_LANES_WIDTH, )
@@ -753,6 +912,25 @@ void accumulateMeasuredWavesInWidth(int width, const double *magnitudes, const d
 {
     PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::measuredWaves)(magnitudes, phases, omegaOverC,
                                                                                       rates, r, factors, n, sum);
+}
+
+void measuredDirections(const double (&matrix)[3][3], const Point &offset, const Point *points, std::size_t n,
+                        double *r, float *theta, float *phi)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::directions)(matrix, offset, points, n, r, theta, phi);
+}
+
+void accumulateMeasuredWavesAtPoints(const double *magnitudes, const double *phases, double omegaOverC,
+                                     const double *rate, const double *r, std::complex<double> factor, std::size_t n,
+                                     double *sumRe, double *sumIm)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::wavesAtPoints)(magnitudes, phases, omegaOverC, rate, r,
+                                                                               factor, n, sumRe, sumIm);
+}
+
+void pistonAtan2Lanes(int width, const double *y, const double *x, std::size_t n, double *out)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::atan2)(y, x, n, out);
 }
 
 void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out)

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "pxa/acoustics/point.h"
+
 namespace Pxa {
 
 // The analytic piston's pressure for many evaluations at once, in SIMD lanes:
@@ -65,11 +67,31 @@ void accumulateMeasuredWavesInWidth(int width, const double *magnitudes, const d
                                     const double *omegaOverC, const double *rates, double r,
                                     const std::complex<double> *factors, std::size_t n, std::complex<double> *sum);
 
-// The lane forms of the directivity, sine and cosine and exponential on their
+// The directions of n points seen from a measured member whose frame is
+// local = matrix p + offset: the distance, the polar angle from the member's
+// axis (+x), atan2(sqrt(y^2 + z^2), x), and the azimuth atan2(z, y), both as
+// floats, the angles within about one unit in the last place of the C
+// library's (its value rounded to float nearly always). A point's values do
+// not depend on n or its neighbours.
+void measuredDirections(const double (&matrix)[3][3], const Point &offset, const Point *points, std::size_t n,
+                        double *r, float *theta, float *phi);
+
+// One frequency of a measured radiator at n points (distances r), added to
+// the points' sums: sum[i] += factor (magnitudes[i] e^(-rate r[i]) / r[i])
+// e^(j (phases[i] - omegaOverC r[i])); rate may be null. The operations per
+// value of accumulateMeasuredWaves, all in the lanes (whose tails the
+// compiler may fuse: within the last place of it); a point's value does not
+// depend on n or its neighbours.
+void accumulateMeasuredWavesAtPoints(const double *magnitudes, const double *phases, double omegaOverC,
+                                     const double *rate, const double *r, std::complex<double> factor, std::size_t n,
+                                     double *sumRe, double *sumIm);
+
+// The lane forms of the directivity, sine and cosine, exponential and atan2 on their
 // own in a chosen width, element by element, for tests against the plain
 // functions.
 void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out);
 void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines);
 void pistonExpLanes(int width, const double *x, std::size_t n, double *out);
+void pistonAtan2Lanes(int width, const double *y, const double *x, std::size_t n, double *out);
 
 } // namespace Pxa

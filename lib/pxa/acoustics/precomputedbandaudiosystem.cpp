@@ -160,6 +160,10 @@ void PrecomputedBandAudioSystem::planMeasuredRadiators()
                 m_plans[s][i] = std::move(plan);
         }
     }
+    m_allPlanned.assign(speakers.size(), false);
+    for (std::size_t s = 0; s < speakers.size(); ++s)
+        m_allPlanned[s] = std::all_of(m_plans[s].begin(), m_plans[s].end(),
+                                      [](const std::shared_ptr<const RadiatorPlan> &plan) { return bool(plan); });
 }
 
 namespace {
@@ -192,6 +196,46 @@ RadiatorBandValues radiatorBandResponses(const CompositeRadiator &composite, con
     buffer.resize(bands.frequencies.size());
     piston->responsesInto(bands.frequencies, piston->placement().toLocal(local), buffer.data());
     return {buffer, true, composite.gain() * composite.scale()};
+}
+
+// A measured member's values at the band's frequencies in a direction, as
+// the measurement's sample interpolates them, frequency k at index k stride.
+void interpolateMeasured(const MeasurementBandTable &t, float theta, float phi, double *magnitudes, double *phases,
+                         std::size_t stride)
+{
+    const MeasurementBandTable::Cell c = t.cellOf(theta, phi);
+    const float *m0 = &t.magnitudes[c.node[0]], *m1 = &t.magnitudes[c.node[1]];
+    const float *m2 = &t.magnitudes[c.node[2]], *m3 = &t.magnitudes[c.node[3]];
+    const float *p0 = &t.phases[c.node[0]], *p1 = &t.phases[c.node[1]];
+    const float *p2 = &t.phases[c.node[2]], *p3 = &t.phases[c.node[3]];
+    const float pt = c.polarT, at = c.rowT;
+    for (std::size_t k = 0; k < t.n; ++k) {
+        const float magnitude =
+            (1.0f - at) * ((1.0f - pt) * m0[k] + pt * m1[k]) + at * ((1.0f - pt) * m2[k] + pt * m3[k]);
+        const float phase =
+            (1.0f - at) * ((1.0f - pt) * p0[k] + pt * p1[k]) + at * ((1.0f - pt) * p2[k] + pt * p3[k]);
+        phases[k * stride] = double(phase);
+        magnitudes[k * stride] = double(magnitude);
+    }
+}
+
+// A speaker's part of a point's level from its pressures at the band's
+// frequencies (pressure(k)): the weighted powers at the incoherent
+// frequencies (returned) and the pressures at the coherent ones.
+template<typename Pressure>
+double speakerPartOf(const std::vector<double> &weights, const std::vector<std::size_t> &coherentFrequencies,
+                     std::size_t n, Pressure pressure, std::complex<double> *coherent)
+{
+    double incoherent = 0.0;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::complex<double> p = pressure(k);
+        if (next < coherentFrequencies.size() && coherentFrequencies[next] == k)
+            coherent[next++] = p;
+        else
+            incoherent += weights[k] * std::norm(p);
+    }
+    return incoherent;
 }
 
 // Per thread: the interpolated values of one measured member at the band's
@@ -232,6 +276,16 @@ void PrecomputedBandAudioSystem::speakerPressureInto(const Point &point, std::si
 {
     const AudioSystem::Speaker &speaker = m_system.speakers()[s];
     const std::size_t n = m_bands.frequencies.size();
+    if (inPointLanes(s)) {
+        // As a map evaluates it among other points, to the bit.
+        thread_local std::vector<double> re, im;
+        re.resize(n);
+        im.resize(n);
+        measuredPressuresAtPoints(&point, 1, s, re.data(), im.data());
+        for (std::size_t k = 0; k < n; ++k)
+            sum[k] = {re[k], im[k]};
+        return;
+    }
     std::fill(sum, sum + n, std::complex<double>(0.0, 0.0));
     const Point local = speaker.placement().toLocal(point);
     thread_local MeasuredBuffers b;
@@ -250,30 +304,12 @@ void PrecomputedBandAudioSystem::speakerPressureInto(const Point &point, std::si
         // interpolation taken from the band table.
         b.resize(n);
         for (const MeasuredMember &m : plan->members) {
-            const double (&a)[3][3] = m.toMember;
-            const Point p{a[0][0] * point.x + a[0][1] * point.y + a[0][2] * point.z + m.offset.x,
-                          a[1][0] * point.x + a[1][1] * point.y + a[1][2] * point.z + m.offset.y,
-                          a[2][0] * point.x + a[2][1] * point.y + a[2][2] * point.z + m.offset.z};
-            const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            double r;
+            float theta, phi;
+            measuredDirections(m.toMember, m.offset, &point, 1, &r, &theta, &phi);
             if (r < 0.001)
                 continue; // closer than 1 mm a measured radiator answers zeros
-            const float theta = float(std::atan2(std::sqrt(p.y * p.y + p.z * p.z), p.x));
-            const float phi = float(std::atan2(p.z, p.y));
-            const MeasurementBandTable &t = *m.table;
-            const MeasurementBandTable::Cell c = t.cellOf(theta, phi);
-            const float *m0 = &t.magnitudes[c.node[0]], *m1 = &t.magnitudes[c.node[1]];
-            const float *m2 = &t.magnitudes[c.node[2]], *m3 = &t.magnitudes[c.node[3]];
-            const float *p0 = &t.phases[c.node[0]], *p1 = &t.phases[c.node[1]];
-            const float *p2 = &t.phases[c.node[2]], *p3 = &t.phases[c.node[3]];
-            const float pt = c.polarT, at = c.rowT;
-            for (std::size_t k = 0; k < n; ++k) {
-                const float magnitude =
-                    (1.0f - at) * ((1.0f - pt) * m0[k] + pt * m1[k]) + at * ((1.0f - pt) * m2[k] + pt * m3[k]);
-                const float phase =
-                    (1.0f - at) * ((1.0f - pt) * p0[k] + pt * p1[k]) + at * ((1.0f - pt) * p2[k] + pt * p3[k]);
-                b.phases[k] = double(phase);
-                b.magnitudes[k] = double(magnitude);
-            }
+            interpolateMeasured(*m.table, theta, phi, b.magnitudes.data(), b.phases.data(), 1);
             accumulateMeasuredWaves(b.magnitudes.data(), b.phases.data(), m_omegaOverC.data(),
                                     m_attenuationRates.empty() ? nullptr : m_attenuationRates.data(), r,
                                     m.factors.data(), n, sum);
@@ -303,15 +339,77 @@ double PrecomputedBandAudioSystem::speakerPart(const Point &point, std::size_t s
     thread_local AudioSystem::Pressures pressures;
     pressures.resize(n);
     speakerPressureInto(point, s, pressures.data());
-    double incoherent = 0.0;
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (next < m_coherent.size() && m_coherent[next] == k)
-            coherent[next++] = pressures[k];
-        else
-            incoherent += m_weights[k] * std::norm(pressures[k]);
+    return speakerPartOf(m_weights, m_coherent, n, [](std::size_t k) { return pressures[k]; }, coherent);
+}
+
+bool PrecomputedBandAudioSystem::inPointLanes(std::size_t s) const
+{
+    return m_bands.frequencies.size() <= kPointLanesMaxFrequencies && !m_plans.empty() && m_allPlanned[s];
+}
+
+void PrecomputedBandAudioSystem::measuredPressuresAtPoints(const Point *points, std::size_t count, std::size_t s,
+                                                           double *re, double *im) const
+{
+    const std::size_t n = m_bands.frequencies.size();
+    std::fill(re, re + n * count, 0.0);
+    std::fill(im, im + n * count, 0.0);
+    thread_local std::vector<double> r, magnitudes, phases;
+    thread_local std::vector<float> theta, phi;
+    r.resize(count);
+    theta.resize(count);
+    phi.resize(count);
+    magnitudes.resize(n * count);
+    phases.resize(n * count);
+    for (const std::shared_ptr<const RadiatorPlan> &plan : m_plans[s]) {
+        for (const MeasuredMember &m : plan->members) {
+            measuredDirections(m.toMember, m.offset, points, count, r.data(), theta.data(), phi.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                if (r[i] < 0.001) {
+                    // Closer than 1 mm a measured radiator answers zeros:
+                    // nothing at 1 m.
+                    for (std::size_t k = 0; k < n; ++k)
+                        magnitudes[k * count + i] = phases[k * count + i] = 0.0;
+                    r[i] = 1.0;
+                    continue;
+                }
+                interpolateMeasured(*m.table, theta[i], phi[i], magnitudes.data() + i, phases.data() + i, count);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                accumulateMeasuredWavesAtPoints(magnitudes.data() + k * count, phases.data() + k * count,
+                                                m_omegaOverC[k],
+                                                m_attenuationRates.empty() ? nullptr : &m_attenuationRates[k],
+                                                r.data(), m.factors[k], count, re + k * count, im + k * count);
+            }
+        }
     }
-    return incoherent;
+}
+
+void PrecomputedBandAudioSystem::speakerParts(const Point *points, std::size_t count, std::size_t s,
+                                              double *incoherent, std::complex<double> *coherent) const
+{
+    const std::size_t n = m_bands.frequencies.size();
+    const std::size_t c = m_coherent.size();
+    if (!inPointLanes(s)) {
+        for (std::size_t i = 0; i < count; ++i)
+            incoherent[i] = speakerPart(points[i], s, coherent + i * c);
+        return;
+    }
+    // A few lanes' worth of points at a time, so that the buffers stay in
+    // the nearest cache.
+    constexpr std::size_t kChunk = 64;
+    thread_local std::vector<double> re, im;
+    re.resize(kChunk * n);
+    im.resize(kChunk * n);
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t m = std::min(kChunk, count - first);
+        measuredPressuresAtPoints(points + first, m, s, re.data(), im.data());
+        for (std::size_t i = 0; i < m; ++i) {
+            incoherent[first + i] = speakerPartOf(
+                m_weights, m_coherent, n,
+                [i, m](std::size_t k) { return std::complex<double>(re[k * m + i], im[k * m + i]); },
+                coherent + (first + i) * c);
+        }
+    }
 }
 
 double PrecomputedBandAudioSystem::levelOfParts(double incoherent, const std::complex<double> *coherentSums) const

@@ -37,6 +37,15 @@ public:
     // frequencies weighted for the band mean (returned) and its pressures at
     // the coherent ones (coherentCount values into coherent).
     double speakerPart(const Point &point, std::size_t s, std::complex<double> *coherent) const;
+    // Speaker s's parts at count points: incoherent[i] and the coherent
+    // values of point i at coherent + i coherentCount, the same numbers as
+    // speakerPart point by point (to the bit). A speaker of measured
+    // composites in a band of at most kPointLanesMaxFrequencies frequencies
+    // is evaluated in lanes across the points (too few frequencies fill no
+    // lanes), a single point too; others point by point.
+    void speakerParts(const Point *points, std::size_t count, std::size_t s, double *incoherent,
+                      std::complex<double> *coherent) const;
+    static constexpr std::size_t kPointLanesMaxFrequencies = 16;
     // The level (dB) from the summed incoherent parts of all speakers and the
     // sums of their coherent pressures (coherentCount values).
     double levelOfParts(double incoherent, const std::complex<double> *coherentSums) const;
@@ -56,6 +65,12 @@ public:
 private:
     // Per speaker and radiator: stored chain times the radiator's filter.
     const AudioSystem::Pressures &inputFactors(std::size_t speaker, uint32_t radiator) const;
+    // Whether speaker s is evaluated in lanes across points.
+    bool inPointLanes(std::size_t s) const;
+    // The pressures of speaker s (every radiator planned) at count points,
+    // frequency after frequency: re[k count + i], im[k count + i].
+    void measuredPressuresAtPoints(const Point *points, std::size_t count, std::size_t s, double *re,
+                                   double *im) const;
     void planMeasuredRadiators();
 
     AudioSystem m_system;
@@ -65,6 +80,8 @@ private:
     // Per speaker and radiator: how a composite of measured members is
     // evaluated at the band's frequencies (null: by its own evaluation).
     std::vector<std::vector<std::shared_ptr<const RadiatorPlan>>> m_plans;
+    // Per speaker: every radiator has a plan.
+    std::vector<bool> m_allPlanned;
     // Per band frequency: the wave number's factor omega / c and the air's
     // attenuation rate (empty without air absorption).
     std::vector<double> m_omegaOverC;

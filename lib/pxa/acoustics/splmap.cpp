@@ -2,14 +2,44 @@
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
 
+#include <algorithm>
+#include <complex>
+
 namespace Pxa {
 
 std::vector<double> splMap(const PrecomputedBandAudioSystem &system, const Point *first, const Point *last)
 {
-    std::vector<double> levels;
-    levels.reserve(std::size_t(last - first));
-    for (const Point *p = first; p != last; ++p)
-        levels.push_back(system.splAt(*p));
+    const std::size_t total = std::size_t(last - first);
+    const std::size_t speakers = system.system().speakers().size();
+    const std::size_t c = system.coherentCount();
+    std::vector<double> levels(total);
+    if (system.bands().frequencies.size() > PrecomputedBandAudioSystem::kPointLanesMaxFrequencies) {
+        // Lanes across the frequencies: point by point.
+        for (std::size_t i = 0; i < total; ++i)
+            levels[i] = system.splAt(first[i]);
+        return levels;
+    }
+    // The speakers' parts of a block of points at a time, summed in speaker
+    // order as splAt sums them point by point: the same numbers.
+    constexpr std::size_t kBlock = 256;
+    const std::size_t block = std::min(kBlock, total);
+    std::vector<double> incoherent(block), part(block);
+    std::vector<std::complex<double>> sums(block * c), coherent(block * c);
+    for (std::size_t begin = 0; begin < total; begin += kBlock) {
+        const std::size_t count = std::min(kBlock, total - begin);
+        std::fill(incoherent.begin(), incoherent.end(), 0.0);
+        std::fill(sums.begin(), sums.end(), std::complex<double>(0.0, 0.0));
+        for (std::size_t s = 0; s < speakers; ++s) {
+            system.speakerParts(first + begin, count, s, part.data(), coherent.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                incoherent[i] += part[i];
+                for (std::size_t j = 0; j < c; ++j)
+                    sums[i * c + j] += coherent[i * c + j];
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            levels[begin + i] = system.levelOfParts(incoherent[i], sums.data() + i * c);
+    }
     return levels;
 }
 

@@ -13,6 +13,7 @@
 #include <complex>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "pxa/acoustics/precomputedaudiosystem.h"
 #include "pxa/core/exception.h"
@@ -20,6 +21,7 @@
 #include "pxa/dsp/serialfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxa/future/finishedresults.h"
 #include "pxa/future/futurefunctor.h"
 #include "pxa/tables/din.h"
 #include "pxl/acoustics/channeldspmodel.h"
@@ -210,8 +212,11 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
         watcher->deleteLater();
         // A map finished after a newer model came still keeps its speakers'
         // parts (each is checked against the model before it is taken); its
-        // levels serve only the model it was made of.
-        if (future.isCanceled() || (generation != m_generation && !parts))
+        // levels serve only the model it was made of. A map whose consumer
+        // cancelled it after it ended (its next change came before this
+        // turn) is complete all the same; one stopped part way keeps nothing.
+        const std::optional<QVector<double>> levels = Pxa::finishedResults(future, mapped.size());
+        if (!levels || (generation != m_generation && !parts))
             return;
         KeptMap map;
         map.band = frequencies;
@@ -221,8 +226,7 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
             map.levels = parts->levels;
             map.parts = parts;
         } else {
-            const QList<double> results = future.results();
-            map.levels.assign(results.begin(), results.end());
+            map.levels.assign(levels->begin(), levels->end());
         }
         keepMap(std::move(map));
     });

@@ -148,28 +148,27 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
         const Pxa::PrecomputedBandAudioSystem &band = *st->system;
         // Read only: the points are shared with the parts (a non-const access would copy them).
         const Pxa::Point *points = st->points.constData();
-        std::vector<double> levels(std::size_t(last - first));
-        std::vector<std::complex<double>> sums(coherent), fresh(coherent);
-        for (int i = first; i < last; ++i) {
-            const std::size_t at = std::size_t(i);
+        const std::size_t begin = std::size_t(first), count = std::size_t(last - first);
+        // The new parts of the block's points, speaker by speaker.
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            if (SplMapParts::Speaker *f = filled[s])
+                band.speakerParts(points + begin, count, s, f->incoherent.data() + begin,
+                                  f->coherent.data() + begin * coherent);
+        }
+        std::vector<double> levels(count);
+        std::vector<std::complex<double>> sums(coherent);
+        for (std::size_t at = begin; at < begin + count; ++at) {
             std::fill(sums.begin(), sums.end(), std::complex<double>(0.0, 0.0));
             double incoherent = 0.0;
             // The sums in speaker order, as PrecomputedBandAudioSystem::splAt makes them.
             for (std::size_t s = 0; s < sources.size(); ++s) {
-                const std::complex<double> *pressures;
-                if (SplMapParts::Speaker *f = filled[s]) {
-                    std::complex<double> *into = f->coherent.data() + at * coherent;
-                    f->incoherent[at] = band.speakerPart(points[i], s, into);
-                    pressures = into;
-                } else {
-                    pressures = sources[s]->coherent.data() + at * coherent;
-                }
+                const std::complex<double> *pressures = sources[s]->coherent.data() + at * coherent;
                 incoherent += sources[s]->incoherent[at];
                 for (std::size_t j = 0; j < coherent; ++j)
                     sums[j] += pressures[j];
             }
             const double level = band.levelOfParts(incoherent, sums.data());
-            levels[at - std::size_t(first)] = level;
+            levels[at - begin] = level;
             out->levels[at] = level;
         }
         return levels;

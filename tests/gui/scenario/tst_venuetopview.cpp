@@ -308,6 +308,47 @@ private slots:
         QCOMPARE(venue.simulation.splRequests, 2);
     }
 
+    // The view cancels its map on every change. A map that ended just
+    // before a change (its end not yet delivered) is complete, and Qt 5 marks
+    // even a finished future cancelled: it is shown until the change's own
+    // map arrives. Once the simulation is off no map is shown, complete or
+    // not.
+    void mapThatEndedBeforeTheNextChangeIsShown()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        QTRY_COMPARE(venue.simulation.splRequests, 1);
+        const auto firstLevelOf = [&venue](int i) {
+            return FakeVenueSimulation::levelAt(venue.simulation.source, venue.simulation.heldPoints.at(i).first());
+        };
+        venue.simulation.finishHeld(0);
+        area->setValue(QStringLiteral("pos_x"), 3.0);
+        QVERIFY(venue.simulation.held.at(0).isCanceled());
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        QCOMPARE(item->raster().valueMatrix().first(), firstLevelOf(0));
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        QVERIFY(std::abs(firstLevelOf(1) - firstLevelOf(0)) > 0.1);
+        venue.simulation.finishHeld(1);
+        QTRY_COMPARE(item->raster().valueMatrix().first(), firstLevelOf(1));
+        top.view->replot();
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_map_ended_before_the_change"));
+
+        // Switched off after the next map ended: that map is not shown.
+        area->setValue(QStringLiteral("pos_x"), 6.0);
+        QTRY_COMPARE(venue.simulation.splRequests, 3);
+        venue.simulation.finishHeld(2);
+        venue.simulation.setSimulationEnabled(false);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(item->raster().valueMatrix().first(), firstLevelOf(1));
+    }
+
     // Closing the window while a computation runs returns at once; results
     // that were already queued are not delivered to the gone view.
     void closingWhileComputingReturnsAtOnce()

@@ -104,6 +104,53 @@ enum EdgeCase {
 // limiter 15 dB and the input 12 dB.
 constexpr double kChainEnergy = 8193 * 0.25;
 
+// Three speakers of two composites of two measured members each (one
+// member filtered, the second composite mirrored and filtered), on one
+// measurement of the given symmetry.
+AudioSystem measuredTestSystem(bool air, double coherentHz, int symmetry)
+{
+    const MeasurementSymmetry kind = MeasurementSymmetry(symmetry);
+    const AzimuthRange range = AzimuthRange::of(kind);
+    const std::string bytes = HalcyraTest::datFileBytes(
+        range, 15, 10, 8,
+        [](int a, int h, int b) { return 0.5f + 1.0f / (1.0f + 0.02f * float(h)) + 0.001f * float(a) + 0.03f * float(b); },
+        [](int a, int h, int b) { return 0.01f * float(h) - 0.002f * float(a) + 0.4f * float(b); });
+    const auto measurement = std::make_shared<RadiatorMeasurementDat>(
+        kind, std::make_unique<std::istringstream>(bytes), 15, 10, 2.0, FractionalOctaveBands(8, -12, 3), 1e-4);
+    AudioSystem system;
+    system.environment()->airAbsorption = air;
+    system.environment()->setHumidity(40.0);
+    system.setCoherentThreshold(2.0 * M_PI * coherentHz);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<CompositeRadiatorPtr> composites;
+        for (int c = 0; c < 2; ++c) {
+            auto composite = std::make_shared<CompositeRadiator>();
+            for (int m = 0; m < 2; ++m) {
+                auto member = std::make_unique<MeasuredRadiator>(measurement);
+                member->setPlacement(Placement(0.2 * m, -0.1 * m, 0.05 * c, {0.0, 0.1 * m, 0.3 * m}, c == 1));
+                if (m == 1)
+                    member->setFilter(std::make_shared<BiquadFilter>(3000.0, 8, 0.7, 4.0));
+                composite->addRadiator(std::move(member));
+            }
+            composite->setPlacement(Placement(-0.1 * c, 0.0, 0.0, {0.0, 0.0, -0.4 * c}, false));
+            composite->setGainDb(-2.0 * c + k);
+            if (c == 1)
+                composite->setFilter(std::make_shared<GainDelayPhaseFilter>(1e-3 * k, 0.8, 0.2));
+            composites.push_back(composite);
+        }
+        AudioSystem::Speaker speaker(composites);
+        speaker.setPosition({0.0, 1.5 * k, 2.0});
+        speaker.setAzimuth(0.3 * k);
+        const AudioSystem::DSP dsp = oneChannelDsp(0.5 + 0.1 * k);
+        dsp.internal().outputFilters[0] = std::make_shared<BiquadFilter>(120.0, 4, 0.7, 0.0);
+        system.addSpeaker(speaker);
+        system.addDsp(dsp);
+        system.connect(dsp.output(0), speaker.input(0));
+        system.connect(dsp.output(0), speaker.input(1));
+    }
+    return system;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(EdgeCase)
@@ -506,45 +553,7 @@ private slots:
         QFETCH(bool, air);
         QFETCH(double, coherentHz);
         QFETCH(int, symmetry);
-        const MeasurementSymmetry kind = MeasurementSymmetry(symmetry);
-        const AzimuthRange range = AzimuthRange::of(kind);
-        const std::string bytes = HalcyraTest::datFileBytes(
-            range, 15, 10, 8,
-            [](int a, int h, int b) { return 0.5f + 1.0f / (1.0f + 0.02f * float(h)) + 0.001f * float(a) + 0.03f * float(b); },
-            [](int a, int h, int b) { return 0.01f * float(h) - 0.002f * float(a) + 0.4f * float(b); });
-        const auto measurement = std::make_shared<RadiatorMeasurementDat>(
-            kind, std::make_unique<std::istringstream>(bytes), 15, 10, 2.0, FractionalOctaveBands(8, -12, 3), 1e-4);
-        AudioSystem system;
-        system.environment()->airAbsorption = air;
-        system.environment()->setHumidity(40.0);
-        system.setCoherentThreshold(2.0 * M_PI * coherentHz);
-        for (int k = 0; k < 3; ++k) {
-            std::vector<CompositeRadiatorPtr> composites;
-            for (int c = 0; c < 2; ++c) {
-                auto composite = std::make_shared<CompositeRadiator>();
-                for (int m = 0; m < 2; ++m) {
-                    auto member = std::make_unique<MeasuredRadiator>(measurement);
-                    member->setPlacement(Placement(0.2 * m, -0.1 * m, 0.05 * c, {0.0, 0.1 * m, 0.3 * m}, c == 1));
-                    if (m == 1)
-                        member->setFilter(std::make_shared<BiquadFilter>(3000.0, 8, 0.7, 4.0));
-                    composite->addRadiator(std::move(member));
-                }
-                composite->setPlacement(Placement(-0.1 * c, 0.0, 0.0, {0.0, 0.0, -0.4 * c}, false));
-                composite->setGainDb(-2.0 * c + k);
-                if (c == 1)
-                    composite->setFilter(std::make_shared<GainDelayPhaseFilter>(1e-3 * k, 0.8, 0.2));
-                composites.push_back(composite);
-            }
-            AudioSystem::Speaker speaker(composites);
-            speaker.setPosition({0.0, 1.5 * k, 2.0});
-            speaker.setAzimuth(0.3 * k);
-            const AudioSystem::DSP dsp = oneChannelDsp(0.5 + 0.1 * k);
-            dsp.internal().outputFilters[0] = std::make_shared<BiquadFilter>(120.0, 4, 0.7, 0.0);
-            system.addSpeaker(speaker);
-            system.addDsp(dsp);
-            system.connect(dsp.output(0), speaker.input(0));
-            system.connect(dsp.output(0), speaker.input(1));
-        }
+        const AudioSystem system = measuredTestSystem(air, coherentHz, symmetry);
         const FractionalOctaveBands bands(count, firstBand, perOctave);
         const PrecomputedBandAudioSystem band(system, bands);
         // Behind, beside and in front of the speakers, and the first member's centre.
@@ -559,6 +568,48 @@ private slots:
             QVERIFY2(std::abs(band.splAt(p) - system.splAt(bands.frequencies, p)) < 1e-5,
                      qPrintable(QStringLiteral("%1 vs %2").arg(band.splAt(p)).arg(system.splAt(bands.frequencies, p))));
         }
+    }
+
+    // A map evaluates the speakers' parts of a block of points at once (in
+    // lanes across the points for bands of few frequencies): the parts and
+    // the levels are the bits of the evaluation point by point, for blocks
+    // of any length, points closer than 1 mm to a member (its centre among
+    // them), on a member's axis in front and behind, and far away.
+    void measuredPartsOfManyPointsEqualOnePointAtATime_data() { measuredCompositesInTheBandFormEqualDirect_data(); }
+
+    void measuredPartsOfManyPointsEqualOnePointAtATime()
+    {
+        QFETCH(int, count);
+        QFETCH(int, firstBand);
+        QFETCH(int, perOctave);
+        QFETCH(bool, air);
+        QFETCH(double, coherentHz);
+        QFETCH(int, symmetry);
+        const AudioSystem system = measuredTestSystem(air, coherentHz, symmetry);
+        const PrecomputedBandAudioSystem band(system, FractionalOctaveBands(count, firstBand, perOctave));
+        std::vector<Point> points{{0.0, 0.0, 2.0},  {0.0004, 0.0, 2.0}, {6.0, 0.0, 2.0},   {-6.0, 0.0, 2.0},
+                                  {10, 2, 1.2},     {-3, -4, 0},        {0.5, 1.5, -2.0},  {900.0, 40.0, 1.0}};
+        for (int i = 0; i < 150; ++i)
+            points.push_back({2.0 + 0.31 * (i % 17), -8.0 + 0.53 * (i / 17), 1.0 + 0.02 * (i % 5)});
+        const std::size_t c = band.coherentCount();
+        for (std::size_t s = 0; s < system.speakers().size(); ++s) {
+            for (const std::size_t length : {std::size_t(1), std::size_t(7), points.size()}) {
+                std::vector<double> incoherent(length);
+                std::vector<std::complex<double>> coherent(length * c);
+                band.speakerParts(points.data(), length, s, incoherent.data(), coherent.data());
+                for (std::size_t i = 0; i < length; ++i) {
+                    std::vector<std::complex<double>> one(c);
+                    const double alone = band.speakerPart(points[i], s, one.data());
+                    const QString where = QStringLiteral("speaker %1, point %2 of %3").arg(s).arg(i).arg(length);
+                    QVERIFY2(incoherent[i] == alone, qPrintable(where));
+                    for (std::size_t j = 0; j < c; ++j)
+                        QVERIFY2(coherent[i * c + j] == one[j], qPrintable(where));
+                }
+            }
+        }
+        const std::vector<double> map = splMap(band, points);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            QVERIFY2(std::isfinite(map[i]) && map[i] == band.splAt(points[i]), qPrintable(QString::number(i)));
     }
 
     // The band mean is the trapezoid over the frequencies divided by their span

@@ -479,6 +479,104 @@ private slots:
         }
     }
 
+    // atan2 in lanes against the C library's within two units in the last
+    // place: both axes, zeros of either sign (atan2(+-0, -0) is +-pi), the
+    // borders of the reduction (|y / x| at 0.66 and tan(3 pi / 8)), tiny and
+    // huge ratios, every quadrant.
+    void atan2InLanes()
+    {
+        std::vector<double> y{0.0, -0.0, 0.0, -0.0, 1.0, -1.0, 0.0, -0.0, 1.0, 1e-300, 1e300, 0.66, 0.66,
+                              2.414213562373095, 2.4142135623730954, 3.0, -2.0, 1e-9, 7.0};
+        std::vector<double> x{0.0, 0.0, -0.0, -0.0, 0.0, 0.0, 1.0, -1.0, 1.0, 1.0, 1.0, 1.0, 1.0000000001, 1.0,
+                              1.0, -4.0, -0.5, -1.0, 1e-12};
+        for (int i = 0; i < 600; ++i) {
+            const double angle = -3.2 + 0.01071 * i;
+            const double radius = 0.001 + 0.37 * (i % 13);
+            y.push_back(radius * std::sin(angle));
+            x.push_back(radius * std::cos(angle));
+        }
+        for (int width : pistonLaneWidths()) {
+            std::vector<double> got(y.size());
+            pistonAtan2Lanes(width, y.data(), x.data(), y.size(), got.data());
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                const double expected = std::atan2(y[i], x[i]);
+                const QString where = QStringLiteral("atan2(%1, %2) in %3 lanes: %4 vs %5")
+                                          .arg(y[i], 0, 'g', 17)
+                                          .arg(x[i], 0, 'g', 17)
+                                          .arg(width)
+                                          .arg(got[i], 0, 'g', 17)
+                                          .arg(expected, 0, 'g', 17);
+                QVERIFY2(std::abs(got[i] - expected) <= 2.0 * std::numeric_limits<double>::epsilon() * std::abs(expected),
+                         qPrintable(where));
+                QVERIFY2(std::signbit(got[i]) == std::signbit(expected), qPrintable(where));
+            }
+        }
+    }
+
+    // A measured member's directions for many points at once: the distance
+    // as the plain sum of squares gives it and the angles as the C library's
+    // atan2 gives them rounded to float (within one float step, which the
+    // double's last places can cross); a point's values do not depend on
+    // how many are evaluated with it. Its waves at many points, one
+    // frequency at a time, give the bits of each point's waves alone and
+    // the waves of one point over frequencies within the last place.
+    void measuredDirectionsAndWavesAtPoints()
+    {
+        const double c = std::cos(0.3), s = std::sin(0.3);
+        const double matrix[3][3] = {{c, -s, 0.0}, {s, c, 0.0}, {0.0, 0.0, 1.0}};
+        const Point offset{0.1, -0.2, 0.05};
+        std::vector<Point> points = wavesPoints();
+        for (int i = 0; i < 90; ++i)
+            points.push_back({-20.0 + 0.45 * i, 7.0 - 0.3 * i, 1.2 + 0.01 * (i % 7)});
+        const std::size_t n = points.size();
+        std::vector<double> r(n);
+        std::vector<float> theta(n), phi(n);
+        measuredDirections(matrix, offset, points.data(), n, r.data(), theta.data(), phi.data());
+        const auto floatSteps = [](float a, float b) { return std::abs(a - b) <= std::nextafter(std::abs(b), 10.0f) - std::abs(b); };
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point &q = points[i];
+            const double lx = matrix[0][0] * q.x + matrix[0][1] * q.y + matrix[0][2] * q.z + offset.x;
+            const double ly = matrix[1][0] * q.x + matrix[1][1] * q.y + matrix[1][2] * q.z + offset.y;
+            const double lz = matrix[2][0] * q.x + matrix[2][1] * q.y + matrix[2][2] * q.z + offset.z;
+            const QString where = QStringLiteral("point %1").arg(i);
+            QVERIFY2(std::abs(r[i] - std::sqrt(lx * lx + ly * ly + lz * lz)) <= 4e-16 * r[i] + 1e-300, qPrintable(where));
+            QVERIFY2(floatSteps(theta[i], float(std::atan2(std::sqrt(ly * ly + lz * lz), lx))), qPrintable(where));
+            QVERIFY2(floatSteps(phi[i], float(std::atan2(lz, ly))), qPrintable(where));
+            double alone = 0.0;
+            float thetaAlone = 0.0f, phiAlone = 0.0f;
+            measuredDirections(matrix, offset, &points[i], 1, &alone, &thetaAlone, &phiAlone);
+            QVERIFY2(alone == r[i] && thetaAlone == theta[i] && phiAlone == phi[i], qPrintable(where));
+        }
+        for (const bool air : {false, true}) {
+            std::vector<double> magnitudes(n), phases(n), distances(n), re(n), im(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                magnitudes[i] = 0.2 + 0.013 * double(i);
+                phases[i] = -1.5 + 0.07 * double(i);
+                distances[i] = 0.05 + 0.9 * double(i);
+                re[i] = 0.25 - 0.001 * double(i);
+                im[i] = -0.5;
+            }
+            const double omegaOverC = 18.3, rate = 2.5e-3;
+            const cd factor = std::polar(0.8, 1.1);
+            accumulateMeasuredWavesAtPoints(magnitudes.data(), phases.data(), omegaOverC, air ? &rate : nullptr,
+                                            distances.data(), factor, n, re.data(), im.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const QString where = QStringLiteral("point %1, air %2").arg(i).arg(air);
+                double aloneRe = 0.25 - 0.001 * double(i), aloneIm = -0.5;
+                accumulateMeasuredWavesAtPoints(&magnitudes[i], &phases[i], omegaOverC, air ? &rate : nullptr,
+                                                &distances[i], factor, 1, &aloneRe, &aloneIm);
+                QVERIFY2(re[i] == aloneRe && im[i] == aloneIm, qPrintable(where));
+                // The waves of one point over its frequencies sum a tail
+                // outside the lanes, where the compiler may fuse the complex
+                // product: the last place may differ.
+                cd sum(0.25 - 0.001 * double(i), -0.5);
+                accumulateMeasuredWaves(&magnitudes[i], &phases[i], &omegaOverC, air ? &rate : nullptr, distances[i],
+                                        &factor, 1, &sum);
+                QVERIFY2(std::abs(cd(re[i], im[i]) - sum) <= 4e-16 * std::abs(sum), qPrintable(where));
+            }
+        }
+    }
+
     // The lanes give the same bits whichever compiler built them (GCC for
     // the program, clang for the fuzz build) and at any optimisation: a
     // digest of every lane function over arguments that keep to the lanes'

@@ -1223,7 +1223,7 @@ HALCYRA_TEST_MAIN(TestSimulation)
 // later map of the same points takes from them, never show a stale level:
 // after every step of a sequence of changes (moves and gain changes of
 // systems, band and band-type changes, other points, a map cancelled by its
-// consumer, a band mapped before) the map equals one evaluated from scratch
+// consumer while it runs or after it ended, a band mapped before) the map equals one evaluated from scratch
 // on the current model, to 1e-9 dB (they are the same sums, so in fact to
 // the bit). The last map of each sequence took the parts of the
 // systems the sequence's last change left alone (`reused` of the three).
@@ -1241,6 +1241,10 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
     QTest::newRow("other points, then move") << QStringList{"points", "move 0"} << 2;
     QTest::newRow("cancelled map, then move") << QStringList{"cancel 1", "move 1"} << 2;
     QTest::newRow("move back to the start") << QStringList{"move 0", "back 0"} << 2;
+    // The views cancel their map on every change: one that had ended just
+    // before (its end not yet delivered) is kept all the same, and the same
+    // map again is answered from it.
+    QTest::newRow("map cancelled after it ended, then again") << QStringList{"move 0", "ended 1"} << 3;
 }
 
 void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
@@ -1308,6 +1312,16 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
             QFuture<double> running = simulation->splValues(points);
             running.cancel();
             QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
+        } else if (words.first() == QLatin1String("ended")) {
+            // A move's map that ends and is then cancelled by its consumer
+            // before the end is delivered (Qt 5 marks even a finished future
+            // cancelled).
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
+            QFuture<double> ended = simulation->splValues(points);
+            ended.waitForFinished();
+            ended.cancel();
+            QVERIFY(ended.isCanceled());
+            QCoreApplication::processEvents();
         }
         failure = mapEqualsFresh(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
