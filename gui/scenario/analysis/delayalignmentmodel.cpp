@@ -8,6 +8,7 @@
 
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
+#include "pxa/acoustics/audiosystem.h"
 #include "pxl/scenario/audiochangeinfo.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerposition.h"
@@ -226,6 +227,10 @@ DelayAlignmentModel::Value DelayAlignmentModel::value(const QList<Cell> &cells, 
     // No number (a silent system's sound never arrives): nothing to show.
     const double result = future.result();
     if (!std::isfinite(result))
+        return Unavailable;
+    // A level at the floor is a silent system's (muted, or nothing reaches
+    // it): like its arrival time it has no value to show.
+    if (&cells == &m_levels && result <= Pxa::AudioSystem::levelOf(0.0))
         return Unavailable;
     return result * scale;
 }

@@ -146,7 +146,7 @@ private slots:
                      {"output", 2, "gain", -6.0, nullptr, nullptr},
                      {"output", 3, "gain", -6.0, "51.0 ms", "-6.0 dB"},
                      {"input", 0, "gain", 4.5, "51.0 ms", "-1.5 dB"},
-                     {"input", 0, "mute", true, "-", nullptr}};
+                     {"input", 0, "mute", true, "-", "-"}};
         for (const auto &step : steps) {
             QVERIFY(moved->beamPreset()->setValue(
                 Pxa::TIAddr::deviceRoot().child(QLatin1String(step.tag), step.index).child(QLatin1String(step.item)),
@@ -157,13 +157,9 @@ private slots:
             if (step.level)
                 QTRY_COMPARE_WITH_TIMEOUT(cell(2), QLatin1String(step.level), 30000);
         }
-        // Its level is the simulation's floor for a silent system.
-        const auto silent = [&model, moved]() {
-            const DelayAlignmentModel::Value level = model.levelOf(moved);
-            return std::holds_alternative<double>(level) && std::get<double>(level) < -1000.0;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(silent(), 30000);
-        // Silent: neither a time nor a class.
+        // Silent: neither a time, nor a level (the simulation's floor is no
+        // level to show), nor a class.
+        QVERIFY(!std::holds_alternative<double>(model.levelOf(moved)));
         QCOMPARE(model.category(moved), DelayAlignmentModel::Unknown);
         QThreadPool::globalInstance()->waitForDone();
     }
