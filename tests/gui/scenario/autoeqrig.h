@@ -10,6 +10,7 @@
 // come from a source the test controls: a finished future per request.
 
 #include <QFutureInterface>
+#include <QLoggingCategory>
 #include <QSettings>
 
 #include <cmath>
