@@ -5,7 +5,6 @@
 #include <QRegion>
 #include <QTransform>
 
-#include <optional>
 
 #include <qwt_color_map.h>
 #include <qwt_plot.h>
@@ -15,7 +14,6 @@
 #include <qwt_symbol.h>
 
 #include "common/styleparams/globalstyleparams.h"
-#include "pxa/future/finishedresults.h"
 #include "pxl/geometry/scenariogeometry.h"
 #include "pxl/scenario/listenerareaobject.h"
 #include "scenario/venue/venuelabels.h"
@@ -112,6 +110,7 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
     , m_label(std::make_unique<PlotItemLabel>(PlotItemLabel::CentredOnPlotRect))
     , m_direction(std::make_unique<QwtPlotMarker>())
     , m_rotationLine(std::make_unique<QwtPlotCurve>(QString()))
+    , m_passes([this](const QVector<double> &levels, int columns, bool) { return showMap(levels, columns); })
     , m_area(qobject_cast<Pxl::ListenerAreaObject *>(area))
 {
     m_raster->setValueMatrix(QVector<double>(4, 0.0), 2);
@@ -137,7 +136,6 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(10);
-    connect(&m_watcher, &QFutureWatcher<double>::finished, this, &ListenerAreaPlotItem::applyMapResult);
     if (m_simulation) {
         connect(m_simulation, &VenueSimulation::inputSignalChanged, this, &ListenerAreaPlotItem::scheduleMapUpdate);
         connect(m_simulation, &VenueSimulation::frequencyBandChanged, this,
@@ -150,11 +148,9 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
 ListenerAreaPlotItem::~ListenerAreaPlotItem()
 {
     // The computation works on points copied here and on the simulation's own
-    // data: it is cancelled and left to end on its own. Waiting here would run
-    // the event loop inside a destructor.
+    // data: it is cancelled and left to end on its own (SplMapPasses). Waiting
+    // here would run the event loop inside a destructor.
     m_timer.stop();
-    disconnect(&m_watcher, nullptr, this, nullptr);
-    m_watcher.cancel();
 }
 
 void ListenerAreaPlotItem::setHandlesVisible(bool visible)
@@ -302,30 +298,27 @@ void ListenerAreaPlotItem::computeMap()
     const QVector<QVector3D> points =
         mapPoints(rect, rasterSide, [&shape](const QPointF &q) { return shape.heightAt(q); });
     m_columns = rasterSide;
-    const QFuture<double> future = m_simulation->splAtPoints(points);
-    if (future != m_watcher.future())
-        m_watcher.setFuture(future);
+    m_passes.start(m_simulation, points, rasterSide);
 }
 
-void ListenerAreaPlotItem::applyMapResult()
+bool ListenerAreaPlotItem::showMap(const QVector<double> &levels, int columns)
 {
-    // A complete map is shown even when the next change cancelled it after
-    // it ended (until that change's map arrives); one stopped part way, or
-    // any map once the simulation is off or the area not computed, is not.
+    // A complete map (or coarse raster) is shown even when the next change
+    // cancelled it after it ended (until that change's map arrives); no map
+    // is once the simulation is off or the area not computed.
     if (!m_mapItem->mapEnabled || !m_simulation || !m_simulation->isSimulationEnabled())
-        return;
-    const std::optional<QVector<double>> values = Pxa::finishedResults(m_watcher.future(), m_columns * m_columns);
-    if (!values)
-        return;
-    m_raster->setValueMatrix(*values, m_columns);
+        return false;
+    // The coarse raster spans the same rectangle with fewer samples.
+    m_raster->setValueMatrix(levels, columns);
     m_mapItem->m_spectrogram.invalidateCache();
     m_mapItem->hasMap = true;
     plot()->replot();
+    return true;
 }
 
 void ListenerAreaPlotItem::scheduleMapUpdate()
 {
-    m_watcher.cancel();
+    m_passes.cancel();
     m_mapItem->mapEnabled = m_area && m_area->isComputed();
     // With the simulation off the area has no map: outline only, as before
     // any map was computed, never the scale's lowest colour.

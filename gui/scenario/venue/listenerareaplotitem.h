@@ -16,6 +16,7 @@
 #include "scenario/venue/objectcontextactions.h"
 #include "scenario/venue/plotitemlabel.h"
 #include "scenario/venue/scenarioplotitem.h"
+#include "scenario/venue/splmappasses.h"
 
 class QwtPlotCurve;
 class QwtPlotMarker;
@@ -31,7 +32,8 @@ class ListenerAreaObject;
 // (clipped to the outline), a direction marker, its name while hovered and,
 // in the modify mode, its vertex handles (priority 1) and rotation handle.
 // The map is computed 10 ms after the last change of the area or of the
-// simulation, only while the area is computed; a running computation is
+// simulation, only while the area is computed, a coarse raster first unless
+// the simulation answers it at once (SplMapPasses); a running computation is
 // cancelled by the next one and by the item's destruction, which does not
 // wait for it.
 class ListenerAreaPlotItem : public QObject, public ScenarioPlotItem
@@ -61,7 +63,9 @@ public:
     void updateMarkers();
     void setSplRange(const QwtInterval &range);
 
-    QFutureWatcher<double> *watcher() { return &m_watcher; }
+    // The full map's computation; mapPasses() also has the coarse raster's.
+    QFutureWatcher<double> *watcher() { return m_passes.watcher(); }
+    SplMapPasses *mapPasses() { return &m_passes; }
     const MappingData &raster() const { return *m_raster; }
     int rasterColumns() const { return m_columns; }
     bool isMapEnabled() const;
@@ -80,7 +84,7 @@ private:
     class InternalItem;
 
     void computeMap();
-    void applyMapResult();
+    bool showMap(const QVector<double> &levels, int columns);
     void scheduleMapUpdate();
     void placeRotationHandle(const QPointF &anchor);
     void updateHandleSymbols();
@@ -95,7 +99,7 @@ private:
     std::vector<std::unique_ptr<QwtPlotMarker>> m_handles;
     std::unique_ptr<QwtPlotCurve> m_rotationLine;
     int m_columns = rasterSide;
-    QFutureWatcher<double> m_watcher;
+    SplMapPasses m_passes;
     QPointer<Pxl::ListenerAreaObject> m_area;
     int m_hoveredHandle = -1;
     QTimer m_timer;

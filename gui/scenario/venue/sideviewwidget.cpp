@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "common/styleparams/globalstyleparams.h"
-#include "pxa/future/finishedresults.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/listenerareageometry.h"
 #include "pxl/scenario/listenerareaobject.h"
@@ -97,7 +96,9 @@ bool sideExtentEqual(double a, double b)
 } // namespace
 
 SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *simulation, QWidget *parent)
-    : VenuePlotWidget(manager, simulation, parent), m_raster(new MappingData)
+    : VenuePlotWidget(manager, simulation, parent)
+    , m_passes([this](const QVector<double> &levels, int columns, bool full) { return showMap(levels, columns, full); })
+    , m_raster(new MappingData)
 {
     setObjectName(QStringLiteral("SideViewWidget"));
     m_control = new SideViewPlotControl(manager, canvas());
@@ -128,9 +129,8 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_deviceSync = synchronize(m_devices, {m_speakerMap});
     m_listenerSync = synchronize(m_listeners, {m_listenerMap, m_audienceMap});
     m_progress = new MappingProgressIndicator(canvas());
-    m_progress->addWatcher(&m_watcher);
+    m_progress->addWatcher(m_passes.watcher());
 
-    connect(&m_watcher, &QFutureWatcher<double>::finished, this, &SideViewWidget::applyMapResult);
     if (m_simulation) {
         connect(m_simulation, &VenueSimulation::inputSignalChanged, this, &SideViewWidget::scheduleMapUpdate);
         connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, &SideViewWidget::scheduleMapUpdate);
@@ -166,10 +166,9 @@ SideViewWidget::~SideViewWidget()
     m_timer.stop();
     m_planeTimer.stop();
     m_replotTimer.stop();
-    disconnect(&m_watcher, nullptr, this, nullptr);
     if (m_progress)
         m_progress->clearWatchers();
-    m_watcher.cancel();
+    m_passes.cancel();
     if (QWidget *top = window())
         top->removeEventFilter(this);
     releaseSynchronizers();
@@ -292,7 +291,7 @@ void SideViewWidget::updatePlane()
     m_extent = extent;
     updateAllMaps();
     fitToPlane();
-    m_watcher.cancel();
+    m_passes.cancel();
     m_timer.start();
 }
 
@@ -345,37 +344,35 @@ void SideViewWidget::computeMap()
     // results, so a computation still running never stretches old values
     // over a new plane.
     m_pendingLayout = rasterLayout(m_extent);
-    const QFuture<double> future = m_simulation->splAtPoints(rasterPoints(m_plane, m_pendingLayout));
-    if (future != m_watcher.future())
-        m_watcher.setFuture(future);
+    m_passes.start(m_simulation, rasterPoints(m_plane, m_pendingLayout), m_pendingLayout.columns);
 }
 
-void SideViewWidget::applyMapResult()
+bool SideViewWidget::showMap(const QVector<double> &levels, int columns, bool full)
 {
-    // A complete map is shown even when the next change cancelled it after
-    // it ended (until that change's map arrives); one stopped part way, or
-    // any map once the simulation is off, is not.
+    // A complete map (or coarse raster) is shown even when the next change
+    // cancelled it after it ended (until that change's map arrives); no map
+    // is once the simulation is off.
     if (!m_simulation || !m_simulation->isSimulationEnabled())
-        return;
-    const RasterLayout layout = m_pendingLayout;
-    if (layout.columns <= 0)
-        return;
-    const std::optional<QVector<double>> values =
-        Pxa::finishedResults(m_watcher.future(), layout.columns * layout.rows);
-    if (!values)
-        return;
+        return false;
+    RasterLayout layout = m_pendingLayout;
+    if (!full) {
+        // The coarse raster spans the same extent with fewer samples.
+        layout.columns = columns;
+        layout.rows = SplMapPasses::coarseSize(layout.rows);
+    }
     m_raster->setInterval(Qt::XAxis, QwtInterval(-1.0, -1.0 + layout.extent.width()));
     m_raster->setInterval(Qt::YAxis, QwtInterval(0.0, layout.extent.height()));
-    m_raster->setValueMatrix(*values, layout.columns);
+    m_raster->setValueMatrix(levels, layout.columns);
     m_spectrogram->invalidateCache();
     m_spectrogram->setVisible(true);
     m_appliedLayout = layout;
     replot();
+    return true;
 }
 
 void SideViewWidget::scheduleMapUpdate()
 {
-    m_watcher.cancel();
+    m_passes.cancel();
     // With the simulation off there is no map: the plane is drawn as before
     // any map was computed.
     if (!m_simulation || !m_simulation->isSimulationEnabled()) {

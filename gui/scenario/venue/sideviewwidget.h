@@ -13,6 +13,7 @@
 
 #include "pxl/core/orv.h"
 #include "scenario/venue/sideplane.h"
+#include "scenario/venue/splmappasses.h"
 #include "scenario/venue/venueplotwidget.h"
 
 class AbstractSideViewMode;
@@ -35,7 +36,8 @@ class ScenarioDbManager;
 
 // A vertical cut through the venue along a line of the top view chosen in the
 // plane selector (a loudspeaker system, a listener position or none): the
-// predicted SPL of the plane as a raster of five samples per metre, the
+// predicted SPL of the plane as a raster of five samples per metre (a coarse
+// raster first unless the simulation answers it at once), the
 // profiles of the audience areas, the loudspeaker systems and listener
 // positions near the plane. The user pans, zooms, hovers, opens objects and
 // drags them within the plane (move mode, Ctrl).
@@ -96,7 +98,9 @@ public:
     MappingProgressIndicator *progressIndicator() const { return m_progress; }
     const MappingData &raster() const { return *m_raster; }
     RasterLayout appliedLayout() const { return m_appliedLayout; }
-    QFutureWatcher<double> *watcher() { return &m_watcher; }
+    // The full map's computation; mapPasses() also has the coarse raster's.
+    QFutureWatcher<double> *watcher() { return m_passes.watcher(); }
+    SplMapPasses *mapPasses() { return &m_passes; }
 
 signals:
     void listenerDoubleClicked(Pxl::ListenerObject *object);
@@ -115,7 +119,7 @@ protected:
 
 private:
     void computeMap();
-    void applyMapResult();
+    bool showMap(const QVector<double> &levels, int columns, bool full);
     void scheduleMapUpdate();
     void updateAllMaps();
 
@@ -125,7 +129,7 @@ private:
     QColor m_aimLineBaseColor{Qt::blue};
     QPointer<Pxl::AbstractPersistentObject> m_edited;
     std::unique_ptr<AbstractSideViewMode> m_mode;
-    QFutureWatcher<double> m_watcher;
+    SplMapPasses m_passes;
     MappingData *m_raster;
     RasterLayout m_pendingLayout;
     RasterLayout m_appliedLayout;

@@ -63,6 +63,12 @@ QFuture<double> SimulationVenue::splAtPoints(const QVector<QVector3D> &points)
     return m_simulation ? m_simulation->splValues(points) : simulationVenueCanceled<double>();
 }
 
+QFuture<double> SimulationVenue::splAtPointsAhead(const QVector<QVector3D> &points)
+{
+    return m_simulation ? m_simulation->splValues(points, Pxl::kSplMapAheadPriority)
+                        : simulationVenueCanceled<double>();
+}
+
 QFuture<VenueSimulation::Spectrum> SimulationVenue::spectrumAt(const QVector3D &position,
                                                                const QVector<double> &frequencies)
 {

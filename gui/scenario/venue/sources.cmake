@@ -53,6 +53,8 @@ target_sources(halcyra_gui_scenario PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/speakersidescenarioplotitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speakersidescenarioplotitem.h
   ${CMAKE_CURRENT_LIST_DIR}/spectrumcurvehost.h
+  ${CMAKE_CURRENT_LIST_DIR}/splmappasses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/splmappasses.h
   ${CMAKE_CURRENT_LIST_DIR}/topviewmodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/topviewmodes.h
   ${CMAKE_CURRENT_LIST_DIR}/topviewpicker.cpp

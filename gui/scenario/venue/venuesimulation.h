@@ -36,6 +36,11 @@ public:
 
     // One level in dB per point, in the order of the points.
     virtual QFuture<double> splAtPoints(const QVector<QVector3D> &points) = 0;
+    // The same, computed ahead of every map asked through splAtPoints (the
+    // views' coarse rasters shown while their full maps are computed). A
+    // simulation that orders nothing ahead answers a cancelled future: the
+    // views then show only their full maps.
+    virtual QFuture<double> splAtPointsAhead(const QVector<QVector3D> &points) = 0;
     // (frequency in Hz, level in dB) at one position, on the frequencies or
     // one point per band at the band's centre.
     virtual QFuture<Spectrum> spectrumAt(const QVector3D &position, const QVector<double> &frequencies) = 0;

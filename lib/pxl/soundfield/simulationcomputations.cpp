@@ -161,7 +161,7 @@ std::optional<Pxa::FractionalOctaveBands> Simulation::bandOfType(int bandType, i
     return Pxa::FractionalOctaveBands(counts[bandType], first - 132, 24);
 }
 
-QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
+QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int priority)
 {
     QVector<Pxa::Point> mapped;
     mapped.reserve(points.size());
@@ -197,9 +197,9 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points)
     std::shared_ptr<const SplMapParts> previous = kept ? kept->parts : nullptr;
     SplMapRun run;
     if (SplMapParts::bytesFor(*band, mapped.size()) <= kKeptMapBytes / 4) {
-        run = mapSplValuesKeepingParts(band, mapped, std::move(previous));
+        run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority);
     } else {
-        run.future = mapSplValues(band, mapped);
+        run.future = mapSplValues(band, mapped, kSplMapBlockSize, nullptr, priority);
     }
     m_lastMapReused = run.reused;
     // Kept once complete, unless a newer model has come meanwhile.

@@ -31,10 +31,10 @@ struct SplMappingState
     }
 };
 
-// Starts one task per block of the state's points; block(first, last)
-// returns the levels of those points.
+// Starts one task per block of the state's points, at the pool priority;
+// block(first, last) returns the levels of those points.
 QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, int blockSize, QThreadPool *pool,
-                               std::function<std::vector<double>(int, int)> block)
+                               int priority, std::function<std::vector<double>(int, int)> block)
 {
     state->iface.reportStarted();
     QFuture<double> future = state->iface.future();
@@ -60,7 +60,8 @@ QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, in
                 state->iface.setProgressValue(++state->done);
             }
             state->blockDone();
-        }));
+        }),
+                    priority);
     }
     return future;
 }
@@ -68,13 +69,13 @@ QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, in
 } // namespace
 
 QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
-                             QVector<Pxa::Point> points, int blockSize, QThreadPool *pool)
+                             QVector<Pxa::Point> points, int blockSize, QThreadPool *pool, int priority)
 {
     auto state = std::make_shared<SplMappingState>();
     state->system = std::move(system);
     state->points = std::move(points);
     SplMappingState *s = state.get();
-    return startSplBlocks(state, blockSize, pool, [s](int first, int last) {
+    return startSplBlocks(state, blockSize, pool, priority, [s](int first, int last) {
         const Pxa::Point *begin = s->points.constData();
         return Pxa::splMap(*s->system, begin + first, begin + last);
     });
@@ -99,7 +100,7 @@ bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
 
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
-                                   int blockSize, QThreadPool *pool)
+                                   int blockSize, QThreadPool *pool, int priority)
 {
     auto parts = std::make_shared<SplMapParts>();
     parts->system = system;
@@ -143,8 +144,8 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     SplMappingState *st = state.get();
     SplMapParts *out = parts.get();
     // The state keeps the parts alive while blocks run.
-    run.future = startSplBlocks(state, blockSize, pool, [st, out, sources, filled, coherent, parts](int first,
-                                                                                                      int last) {
+    run.future = startSplBlocks(state, blockSize, pool, priority,
+                                [st, out, sources, filled, coherent, parts](int first, int last) {
         const Pxa::PrecomputedBandAudioSystem &band = *st->system;
         // Read only: the points are shared with the parts (a non-const access would copy them).
         const Pxa::Point *points = st->points.constData();

@@ -20,14 +20,18 @@ namespace Pxl {
 
 // The points of an SPL map in blocks of this many, one task per block.
 constexpr int kSplMapBlockSize = 256;
+// The pool priority of the blocks of a map wanted ahead of the others (a
+// view's coarse raster): queued blocks of a higher priority run first.
+constexpr int kSplMapAheadPriority = 1;
 
 // Sound pressure levels (dB) of a band system at the points, computed on the
 // pool in blocks of blockSize points. Result i belongs to point i whatever the
 // number of threads or the split into blocks: every point is evaluated on its
 // own, in a fixed order. Cancelling the future stops the remaining blocks.
+// The blocks are queued on the pool at the priority.
 QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                              QVector<Pxa::Point> points, int blockSize = kSplMapBlockSize,
-                             QThreadPool *pool = nullptr);
+                             QThreadPool *pool = nullptr, int priority = 0);
 
 // What an SPL map keeps of each speaker of its band system: the speaker's
 // part of every point's level (Pxa::PrecomputedBandAudioSystem::speakerPart),
@@ -68,7 +72,8 @@ struct SplMapRun
 // numbers a map without kept parts gives.
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
-                                   int blockSize = kSplMapBlockSize, QThreadPool *pool = nullptr);
+                                   int blockSize = kSplMapBlockSize, QThreadPool *pool = nullptr,
+                                   int priority = 0);
 
 // True when the two lists hold the same points in the same order.
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b);

@@ -3,7 +3,9 @@
 // A simulation for the venue views whose level at a point is an analytic
 // function of the point: 100 - 20 log10 of the distance to one source (at
 // least 1 cm). It answers at once, on the thread pool, or holds every
-// computation until the test ends it; it counts what it was asked.
+// computation until the test ends it; it counts what it was asked. The
+// views' coarse rasters (asked ahead) it declines unless `ahead` is set;
+// then it answers them as the others, counted apart.
 
 #include <QFutureInterface>
 #include <QVector3D>
@@ -46,6 +48,22 @@ public:
     {
         ++splRequests;
         lastPoints = points;
+        return levels(points, false);
+    }
+    QFuture<double> splAtPointsAhead(const QVector<QVector3D> &points) override
+    {
+        if (!ahead) {
+            QFutureInterface<double> declined;
+            declined.reportStarted();
+            declined.cancel();
+            declined.reportFinished();
+            return declined.future();
+        }
+        ++aheadRequests;
+        return levels(points, true);
+    }
+    QFuture<double> levels(const QVector<QVector3D> &points, bool isAhead)
+    {
         const QVector3D at = source;
         if (answer == OnPool)
             return QtConcurrent::mapped(points, std::function<double(const QVector3D &)>(
@@ -56,6 +74,7 @@ public:
         if (answer == Held) {
             held.append(work);
             heldPoints.append(points);
+            heldAhead.append(isAhead);
             return work.future();
         }
         QVector<double> values;
@@ -115,6 +134,8 @@ public:
     bool enabled = false;
     QVector3D source{0.0f, 0.0f, 1.0f};
     int splRequests = 0;
+    bool ahead = false;
+    int aheadRequests = 0;
     int switchWrites = 0;
     int bandWrites = 0;
     int bandPoints = 0;
@@ -122,6 +143,8 @@ public:
     QVector<QVector3D> lastPoints;
     QVector<QFutureInterface<double>> held;
     QVector<QVector<QVector3D>> heldPoints;
+    // Whether held computation i was asked ahead (a coarse raster).
+    QVector<bool> heldAhead;
     // What spectra answer (at once).
     Spectrum spectrum{{1000.0, 90.0}};
     int spectrumRequests = 0;

@@ -1,9 +1,25 @@
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+#include "pxl/scenario/listenerareaobject.h"
+#include "pxl/scenario/listenerobjectsmodel.h"
+#include "scenario/venue/listenerareaplotitem.h"
+#include "scenario/venue/mappingdata.h"
+#include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
+#include "scenario/venue/splmappasses.h"
+#include "scenario/venue/topviewwidget.h"
 #include "pxl/soundfield/simulationrig.h"
+#include "support/autosplayrig.h"
+#include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
 namespace {
@@ -17,6 +33,22 @@ bool simulationVenueSettled(const QFuture<T> &future)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     return future.isFinished();
+}
+
+// A map of a view and the levels it must hold: the model's band form
+// evaluated from scratch at its points.
+QString simulationVenueFreshDifference(const QString &view, const QVector<double> &levels,
+                                       const QVector<QVector3D> &points, const Pxa::PrecomputedBandAudioSystem &fresh)
+{
+    if (levels.size() != points.size())
+        return QStringLiteral("%1: %2 levels for %3 points").arg(view).arg(levels.size()).arg(points.size());
+    for (int i = 0; i < points.size(); ++i) {
+        const QVector3D &p = points[i];
+        const double expected = fresh.splAt({double(p.x()), double(p.y()), double(p.z())});
+        if (!(std::abs(levels[i] - expected) <= 1e-9))
+            return QStringLiteral("%1, point %2: %3 dB shown, %4 dB fresh").arg(view).arg(i).arg(levels[i]).arg(expected);
+    }
+    return QString();
 }
 
 } // namespace
@@ -69,6 +101,184 @@ private slots:
         QVERIFY(!venue.isSimulationEnabled());
         QVERIFY(venue.splAtPoints(points).isCanceled());
         QVERIFY(venue.averageSpectrum({}, {100.0}).isCanceled());
+    }
+
+    // The maps the views end with after a sequence of changes made without
+    // waiting for them (each change cancels the maps the one before started,
+    // part way) equal maps evaluated from scratch on the final model, to
+    // 1e-9 dB (they are the same sums). A coarse raster shown on the way
+    // holds the full map's levels at every fourth point of every fourth row;
+    // a band mapped before comes back at once, without a coarse raster.
+    void viewsEndWithFreshMapsAfterAnySequence_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("keptAtTheEnd");
+        QTest::newRow("a drag of one system") << QStringList{"move 0", "move 0", "move 0", "move 0", "move 0"} << false;
+        QTest::newRow("moves of two systems, a band change part way")
+            << QStringList{"move 0", "band 41", "move 2", "move 0"} << false;
+        QTest::newRow("switched off and on part way") << QStringList{"move 1", "off", "on"} << false;
+        QTest::newRow("back to a band mapped before") << QStringList{"band 41", "settle", "band 40"} << true;
+    }
+    void viewsEndWithFreshMapsAfterAnySequence()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, keptAtTheEnd);
+        SimulationTest::Rig rig;
+        rig.library.routes = {{0}};
+        // A floor of 16 x 12 m in front of three systems of two boxes.
+        QStringList rows = HalcyraTest::splayAreaRows(20, QStringLiteral("Seats"), 4.0, 0.0, 16.0, 12.0);
+        rows << QStringLiteral("UPDATE listener_object SET is_computed = 1 WHERE id = 20;");
+        for (int s = 0; s < 3; ++s)
+            rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0,
+                                               QStringLiteral("PA.measured"));
+        QVERIFY(rig.open(rows));
+        Pxl::Simulation *simulation = rig.simulation();
+        SimulationVenue venue(simulation);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *top = new TopViewWidget(rig.manager.get(), &venue, &window);
+        auto *side = new SideViewWidget(rig.manager.get(), &venue, &window);
+        layout->addWidget(top, 2);
+        layout->addWidget(side, 1);
+        window.resize(800, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
+        QCOMPARE(systems.size(), 3);
+        side->setEditedObject(systems[1]);
+        // After the top view's control set its default band.
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
+
+        // Every view's map computation and its raster.
+        struct View
+        {
+            QString name;
+            SplMapPasses *passes;
+            std::function<const MappingData &()> raster;
+            std::function<QVector<QVector3D>()> points;
+            // The coarse raster shown last and its map.
+            QVector<double> coarse;
+            quint64 coarseMap = 0;
+        };
+        std::vector<View> views;
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.manager->listenerObjectsModel());
+        QVERIFY(listeners);
+        for (Pxl::ListenerAreaObject *area : listeners->listenerAreas()) {
+            ListenerAreaPlotItem *item = top->areaItem(area);
+            if (!item || !area->isComputed())
+                continue;
+            views.push_back({area->name(), item->mapPasses(), [item]() -> const MappingData & { return item->raster(); },
+                             [item, area]() {
+                                 const QwtInterval xs = item->raster().interval(Qt::XAxis);
+                                 const QwtInterval ys = item->raster().interval(Qt::YAxis);
+                                 const Pxl::AreaShape shape = area->shape();
+                                 return ListenerAreaPlotItem::mapPoints(
+                                     QRectF(xs.minValue(), ys.minValue(), xs.width(), ys.width()),
+                                     ListenerAreaPlotItem::rasterSide,
+                                     [&shape](const QPointF &q) { return shape.heightAt(q); });
+                             }});
+        }
+        QVERIFY(!views.empty());
+        views.push_back({QStringLiteral("side view"), side->mapPasses(),
+                         [side]() -> const MappingData & { return side->raster(); },
+                         [side]() { return SideViewWidget::rasterPoints(side->plane(), side->appliedLayout()); }});
+        int coarseShown = 0;
+        bool coarseAtTheEnd = false;
+        for (View &view : views) {
+            connect(view.passes, &SplMapPasses::mapShown, this, [&, target = &view](quint64 map, bool full) {
+                if (full)
+                    return;
+                if (coarseShown == 0 && target == &views.front())
+                    SAVE_SCREENSHOT(&window, QStringLiteral("venue_views_coarse_%1").arg(QTest::currentDataTag()));
+                ++coarseShown;
+                coarseAtTheEnd = true;
+                target->coarse = target->raster().valueMatrix();
+                target->coarseMap = map;
+            });
+        }
+        std::vector<quint64> startedBefore(views.size(), 0);
+        const auto markStarts = [&]() {
+            for (std::size_t v = 0; v < views.size(); ++v)
+                startedBefore[v] = views[v].passes->lastStarted();
+        };
+        const auto anyStarted = [&]() {
+            for (std::size_t v = 0; v < views.size(); ++v) {
+                if (views[v].passes->lastStarted() > startedBefore[v])
+                    return true;
+            }
+            return false;
+        };
+        // Every view shows the full map of a map started since the marks.
+        const auto settled = [&]() {
+            if (simulation->isBuilding())
+                return false;
+            for (std::size_t v = 0; v < views.size(); ++v) {
+                const SplMapPasses *passes = views[v].passes;
+                if (passes->lastStarted() <= startedBefore[v] || passes->shownMap() != passes->lastStarted()
+                    || !passes->isShownFull())
+                    return false;
+            }
+            return true;
+        };
+        markStarts();
+        simulation->setSimulationEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+
+        double offset = 0.0;
+        for (const QString &step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            const int n = words.value(1).toInt();
+            if (words.first() == QLatin1String("settle")) {
+                QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+                continue;
+            }
+            markStarts();
+            coarseAtTheEnd = false;
+            if (words.first() == QLatin1String("move")) {
+                offset += 0.37;
+                systems[n]->setValue(QStringLiteral("ls.pos_x"), offset);
+            } else if (words.first() == QLatin1String("band")) {
+                simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, n));
+            } else if (words.first() == QLatin1String("off")) {
+                simulation->setSimulationEnabled(false);
+            } else if (words.first() == QLatin1String("on")) {
+                simulation->setSimulationEnabled(true);
+            }
+            // The next change comes once this one's maps have started.
+            if (words.first() != QLatin1String("off"))
+                QTRY_VERIFY_WITH_TIMEOUT(anyStarted(), 60000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(settled());
+        SAVE_SCREENSHOT(&window, QStringLiteral("venue_views_after_a_sequence_%1").arg(QTest::currentDataTag()));
+
+        const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
+                                                    simulation->frequencyBand());
+        for (const View &view : views) {
+            const QVector<double> levels = view.raster().valueMatrix();
+            const QString failure = simulationVenueFreshDifference(view.name, levels, view.points(), fresh);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            if (view.coarseMap != view.passes->shownMap())
+                continue;
+            // The coarse raster of the map on screen: its full map's levels
+            // at every fourth point of every fourth row.
+            const int columns = view.raster().numColumns();
+            const int coarseColumns = SplMapPasses::coarseSize(columns);
+            QCOMPARE(view.coarse.size(), coarseColumns * SplMapPasses::coarseSize(view.raster().numRows()));
+            for (int k = 0; k < view.coarse.size(); ++k) {
+                const double full = levels.at(4 * (k / coarseColumns) * columns + 4 * (k % coarseColumns));
+                QVERIFY2(std::abs(view.coarse.at(k) - full) <= 1e-9, qPrintable(view.name));
+            }
+        }
+        if (keptAtTheEnd) {
+            QVERIFY(!coarseAtTheEnd);
+        } else {
+            QVERIFY(coarseShown > 0);
+        }
+        window.close();
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 

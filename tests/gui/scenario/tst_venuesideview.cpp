@@ -423,6 +423,49 @@ private slots:
         QVERIFY(side.view->plane().distance(QPointF(2, -2)) < 1e-5f);
     }
 
+    // A map the simulation does not answer at once shows a coarse raster
+    // first, asked ahead of the full map: every fourth cell centre of every
+    // fourth row, drawn over the same extent; then the full raster.
+    void coarseRasterFirstThenTheFullMap()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.ahead = true;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(4.0f, 2.0f, 3.0f);
+        SideWindow side(venue);
+        QTRY_VERIFY(venue.simulation.held.size() >= 2);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        const int coarse = venue.simulation.held.size() - 1;
+        QVERIFY(venue.simulation.heldAhead.at(coarse));
+        QVERIFY(!venue.simulation.heldAhead.at(coarse - 1));
+        venue.simulation.finishHeld(coarse);
+        // 150 x 50 cells of the 30 x 10 m plane: 38 x 13 every fourth.
+        QTRY_COMPARE(side.view->appliedLayout().columns, 38);
+        QCOMPARE(side.view->appliedLayout().rows, 13);
+        QCOMPARE(side.view->raster().numColumns(), 38);
+        QCOMPARE(side.view->raster().numRows(), 13);
+        QCOMPARE(side.view->raster().interval(Qt::XAxis), QwtInterval(-1, 29));
+        QCOMPARE(side.view->raster().interval(Qt::YAxis), QwtInterval(0, 10));
+        const QVector<double> values = side.view->raster().valueMatrix();
+        for (const QPoint cell : {QPoint(0, 0), QPoint(37, 0), QPoint(6, 2), QPoint(37, 12)}) {
+            // The full raster's cell (4i, 4j).
+            const double d = (4 * cell.x() + 0.5) * 30.0 / 150.0 - 1.0;
+            const double z = (4 * cell.y() + 0.5) * 10.0 / 50.0;
+            const QVector3D point(float(d), 0.0f, float(z));
+            QVERIFY(std::abs(values.at(cell.y() * 38 + cell.x()) -
+                             FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4);
+        }
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_coarse_raster"));
+        venue.simulation.finishHeld(coarse - 1);
+        QTRY_COMPARE(side.view->appliedLayout().columns, 150);
+        QCOMPARE(side.view->appliedLayout().rows, 50);
+        QCOMPARE(side.view->raster().valueMatrix().size(), 150 * 50);
+        SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_full_after_coarse"));
+    }
+
     // Closing the window while a computation runs returns at once; a result
     // queued before is not delivered to the gone view.
     void closingWhileComputingReturnsAtOnce()

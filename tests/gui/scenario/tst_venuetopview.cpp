@@ -29,6 +29,7 @@
 #include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/positiontopplotitem.h"
 #include "scenario/venue/speakergrouphook.h"
+#include "scenario/venue/splmappasses.h"
 #include "scenario/venue/topviewmodes.h"
 #include "scenario/venue/topviewplotcontrol.h"
 #include "scenario/venue/topviewwidget.h"
@@ -347,6 +348,136 @@ private slots:
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(item->raster().valueMatrix().first(), firstLevelOf(1));
+    }
+
+    // A map the simulation does not answer at once shows a coarse raster
+    // first: every fourth point of every fourth row of the full raster,
+    // asked ahead of the full map and drawn over the same rectangle; then the
+    // full map. Whatever order the passes end in, the raster never goes back
+    // from a change's full map to its coarse raster, nor from a newer
+    // change's map to an older one; a pass stopped part way is never shown,
+    // one that ended before the next change is.
+    void coarseRasterFirstThenTheFullMap_data()
+    {
+        // Each step ends a pass ("coarse n", "full n" of the n-th map) or
+        // moves the area ("move"; "coarse n, move" ends the pass and moves
+        // before its end is delivered), then names what the raster shows.
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("coarse, then full") << QStringList{"coarse 0 = coarse 0", "full 0 = full 0"};
+        QTest::newRow("full, then a late coarse") << QStringList{"full 0 = full 0", "coarse 0 = full 0"};
+        QTest::newRow("moved before any pass ended")
+            << QStringList{"move = none", "coarse 0 = none", "full 0 = none", "coarse 1 = coarse 1", "full 1 = full 1"};
+        QTest::newRow("moved while the full map ran")
+            << QStringList{"coarse 0 = coarse 0", "move = coarse 0", "full 0 = coarse 0", "full 1 = full 1",
+                           "coarse 1 = full 1"};
+        QTest::newRow("the newer change's coarse raster after the older full map")
+            << QStringList{"full 0 = full 0", "move = full 0", "coarse 1 = coarse 1", "full 1 = full 1"};
+        QTest::newRow("coarse raster that ended just before a move")
+            << QStringList{"coarse 0, move = coarse 0", "full 0 = coarse 0", "full 1 = full 1"};
+    }
+    void coarseRasterFirstThenTheFullMap()
+    {
+        QFETCH(QStringList, steps);
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.ahead = true;
+        venue.simulation.enabled = true;
+        venue.simulation.source = QVector3D(-5.0f, 3.0f, 1.5f);
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(2, 0), 30.0, 12.0, 8.0, 2.0, "Floor");
+        QVERIFY(area);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        int maps = 1;
+        // Map n asks for its full raster (held 2n) and then, ahead, for its
+        // coarse one (held 2n + 1).
+        QTRY_COMPARE(venue.simulation.held.size(), 2);
+        const auto pass = [&venue](const QString &name) {
+            const QStringList words = name.split(QLatin1Char(' '));
+            return 2 * words.value(1).toInt() + (words.first() == QLatin1String("coarse") ? 1 : 0);
+        };
+        // The levels of a held pass, as the raster must hold them.
+        const auto levelsOf = [&venue](int i) {
+            QVector<double> levels;
+            for (const QVector3D &p : venue.simulation.heldPoints.at(i))
+                levels.append(FakeVenueSimulation::levelAt(venue.simulation.source, p));
+            return levels;
+        };
+        for (const QString &step : steps) {
+            const QStringList parts = step.split(QStringLiteral(" = "));
+            const QString action = parts.first();
+            const QString shown = parts.last();
+            if (action != QLatin1String("move")) {
+                venue.simulation.finishHeld(pass(action.section(QLatin1Char(','), 0, 0)));
+            }
+            if (action.endsWith(QLatin1String("move"))) {
+                area->setValue(QStringLiteral("pos_x"), 2.0 + maps);
+                ++maps;
+                QTRY_COMPARE(venue.simulation.held.size(), 2 * maps);
+            }
+            // Every end the watchers post is delivered.
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            if (shown == QLatin1String("none")) {
+                QVERIFY2(item->raster().valueMatrix().size() == 4, qPrintable(step));
+            } else {
+                const int i = pass(shown);
+                const bool full = shown.startsWith(QLatin1String("full"));
+                QCOMPARE(venue.simulation.heldAhead.at(i), !full);
+                QVERIFY2(item->raster().valueMatrix() == levelsOf(i), qPrintable(step));
+                QCOMPARE(item->raster().numColumns(), full ? 200 : 50);
+                QCOMPARE(item->mapPasses()->isShownFull(), full);
+            }
+            if (step == steps.first() && QByteArray(QTest::currentDataTag()) == "coarse, then full")
+                SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_coarse_raster"));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "coarse, then full")
+            SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_full_after_coarse"));
+
+        // Each coarse raster was sampled at every fourth cell corner of every
+        // fourth row of its map's full raster, over the same rectangle.
+        for (int n = 0; n < maps; ++n) {
+            const QVector<QVector3D> &full = venue.simulation.heldPoints.at(2 * n);
+            const QVector<QVector3D> &coarse = venue.simulation.heldPoints.at(2 * n + 1);
+            QCOMPARE(full.size(), 200 * 200);
+            QCOMPARE(coarse.size(), 50 * 50);
+            for (int j = 0; j < 50; ++j) {
+                for (int i = 0; i < 50; ++i)
+                    QCOMPARE(coarse.at(j * 50 + i), full.at(4 * j * 200 + 4 * i));
+            }
+        }
+        const QRectF box = area->outlinePath().boundingRect();
+        QCOMPARE(item->raster().interval(Qt::XAxis), QwtInterval(box.left(), box.right()));
+        QCOMPARE(item->raster().interval(Qt::YAxis), QwtInterval(box.top(), box.bottom()));
+    }
+
+    // A map the simulation answers at once (one it keeps in memory) is shown
+    // at once and in full: no coarse raster is asked for or shown.
+    void mapAnsweredAtOnceShowsNoCoarseRaster()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::AtOnce;
+        venue.simulation.ahead = true;
+        venue.simulation.enabled = true;
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        QSignalSpy shown(item->mapPasses(), &SplMapPasses::mapShown);
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        QTRY_COMPARE(shown.count(), 1);
+        area->setValue(QStringLiteral("pos_x"), 1.0);
+        venue.simulation.setFrequencyBand(Pxa::FractionalOctaveBands(3, 24, 24));
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        QTRY_COMPARE(shown.count(), 2);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(shown.count(), 2);
+        for (const QList<QVariant> &arguments : shown)
+            QVERIFY(arguments.at(1).toBool());
+        QCOMPARE(venue.simulation.aheadRequests, 0);
     }
 
     // Closing the window while a computation runs returns at once; results

@@ -1,0 +1,83 @@
+#include "scenario/venue/splmappasses.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "pxa/future/finishedresults.h"
+#include "scenario/venue/venuesimulation.h"
+
+SplMapPasses::SplMapPasses(Show show, QObject *parent) : QObject(parent), m_show(std::move(show))
+{
+    connect(&m_full, &QFutureWatcher<double>::finished, this, [this]() { deliver(true); });
+    connect(&m_coarse, &QFutureWatcher<double>::finished, this, [this]() { deliver(false); });
+}
+
+SplMapPasses::~SplMapPasses()
+{
+    // The passes work on copied points and the simulation's own data: they
+    // are cancelled and left to end on their own.
+    disconnect(&m_full, nullptr, this, nullptr);
+    disconnect(&m_coarse, nullptr, this, nullptr);
+    cancel();
+}
+
+void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns)
+{
+    cancel();
+    ++m_started;
+    m_columns = std::max(1, columns);
+    m_rows = points.size() / m_columns;
+    emit mapStarted(m_started);
+    const QFuture<double> full = simulation->splAtPoints(points);
+    m_full.setFuture(full);
+    if (full.isFinished()) {
+        // Answered at once (kept in memory, or refused): no coarse pass.
+        m_coarse.setFuture(QFuture<double>());
+        deliver(true);
+        return;
+    }
+    const QFuture<double> coarse = simulation->splAtPointsAhead(coarsePoints(points, m_columns));
+    m_coarse.setFuture(coarse);
+    if (coarse.isFinished())
+        deliver(false);
+}
+
+void SplMapPasses::cancel()
+{
+    m_full.cancel();
+    m_coarse.cancel();
+}
+
+QVector<QVector3D> SplMapPasses::coarsePoints(const QVector<QVector3D> &points, int columns)
+{
+    QVector<QVector3D> coarse;
+    if (columns <= 0)
+        return coarse;
+    const int rows = points.size() / columns;
+    coarse.reserve(coarseSize(columns) * coarseSize(rows));
+    for (int j = 0; j < rows; j += coarseStep) {
+        for (int i = 0; i < columns; i += coarseStep)
+            coarse.append(points.at(j * columns + i));
+    }
+    return coarse;
+}
+
+void SplMapPasses::deliver(bool full)
+{
+    // Nothing started, or the map's full raster (or this coarse one) shown.
+    if (m_started == 0 || (m_shown == m_started && (m_shownFull || !full)))
+        return;
+    const int columns = full ? m_columns : coarseSize(m_columns);
+    const int rows = full ? m_rows : coarseSize(m_rows);
+    if (columns * rows == 0)
+        return;
+    // The watchers hold the last map's passes: an older pass is never read.
+    const std::optional<QVector<double>> levels =
+        Pxa::finishedResults((full ? m_full : m_coarse).future(), columns * rows);
+    if (!levels || !m_show(*levels, columns, full))
+        return;
+    m_shown = m_started;
+    m_shownFull = full;
+    emit mapShown(m_shown, full);
+}

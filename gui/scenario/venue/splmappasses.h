@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QVector3D>
+#include <QVector>
+
+#include <functional>
+
+class VenueSimulation;
+
+// The SPL map of one view, in one or two passes. A map the simulation
+// answers at once (one it keeps in memory) is shown at once. Otherwise a
+// coarse raster, every coarseStep-th point of every coarseStep-th row of the
+// full raster (its samples are samples of the full map), is asked for ahead
+// of every full map and shown until the full map arrives.
+//
+// Only the last map started is shown: its passes are the watchers' futures.
+// A pass that ended before a change cancelled it is complete and shown until
+// a newer map arrives; one stopped part way never is; and the coarse raster
+// never replaces the full map of its own map, so the map on screen never
+// goes back to an older change or to the coarse raster of the same one.
+class SplMapPasses : public QObject
+{
+    Q_OBJECT
+public:
+    // Every coarseStep-th sample along both axes.
+    static constexpr int coarseStep = 4;
+
+    // Shows the levels of a map (row-major, `columns` per row); full is
+    // false for the coarse raster. False when the view shows no map now.
+    using Show = std::function<bool(const QVector<double> &levels, int columns, bool full)>;
+
+    explicit SplMapPasses(Show show, QObject *parent = nullptr);
+    ~SplMapPasses() override;
+
+    // Starts the map of the points (row-major, `columns` per row).
+    void start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns);
+    // Cancels both passes (the next change is coming).
+    void cancel();
+
+    // The full pass: its progress is the map's.
+    QFutureWatcher<double> *watcher() { return &m_full; }
+    QFutureWatcher<double> *coarseWatcher() { return &m_coarse; }
+
+    // Maps are numbered from 1 in the order they start.
+    quint64 lastStarted() const { return m_started; }
+    // The map on screen (0 for none yet) and whether it is the full one.
+    quint64 shownMap() const { return m_shown; }
+    bool isShownFull() const { return m_shownFull; }
+
+    // The coarse raster's size along an axis of `size` samples.
+    static int coarseSize(int size) { return (size + coarseStep - 1) / coarseStep; }
+    // The points of the coarse raster of a raster (row-major, `columns` per
+    // row), row-major with coarseSize(columns) per row.
+    static QVector<QVector3D> coarsePoints(const QVector<QVector3D> &points, int columns);
+
+signals:
+    void mapStarted(quint64 map);
+    // After the view showed the map.
+    void mapShown(quint64 map, bool full);
+
+private:
+    void deliver(bool full);
+
+    Show m_show;
+    QFutureWatcher<double> m_full;
+    QFutureWatcher<double> m_coarse;
+    int m_columns = 0;
+    int m_rows = 0;
+    quint64 m_started = 0;
+    quint64 m_shown = 0;
+    bool m_shownFull = false;
+};
