@@ -33,11 +33,14 @@
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRunnable>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -104,6 +107,7 @@ private slots:
     void arrivalTimeIsTravelPlusLatency();
     void silentPassiveSystemHasNoArrivalTime();
     void mapDoesNotDependOnThreadsOrBlocks();
+    void mapAheadRunsBeforeQueuedBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
     void bandCurveTypes();
@@ -1030,6 +1034,43 @@ void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
     QCOMPARE(first.results() + second.results(), reference);
     const std::vector<double> direct = Pxa::splMap(*band, std::vector<Pxa::Point>(points.begin(), points.end()));
     QCOMPARE(reference, QList<double>(direct.begin(), direct.end()));
+}
+
+// A map whose blocks are queued at the ahead priority (a view's coarse
+// raster) runs before the blocks already queued of other maps, and gives the
+// same levels: on one thread held busy until all are queued, every block of
+// the ahead map ends before any block of the map queued first begins.
+void TestSimulation::mapAheadRunsBeforeQueuedBlocks()
+{
+    Pxa::AudioSystem system;
+    std::vector<Pxa::CompositeRadiatorPtr> radiators;
+    radiators.push_back(std::make_shared<Pxa::CompositeRadiator>(SimulationTest::pistonColumn(4)));
+    system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
+    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+    QVector<Pxa::Point> points;
+    for (int i = 0; i < 400; ++i)
+        points.append({1.0 + 0.05 * i, -3.0 + 0.01 * i, 1.0});
+
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    QSemaphore release;
+    single.start(QRunnable::create([&release]() { release.acquire(); }));
+    QFuture<double> full = Pxl::mapSplValues(band, points, 16, &single);
+    QFuture<double> ahead = Pxl::mapSplValues(band, points.mid(0, 100), 16, &single, Pxl::kSplMapAheadPriority);
+    // Queued after the ahead blocks at their priority: runs once they ended.
+    std::atomic<int> fullBlocksBefore{-1};
+    std::atomic<bool> aheadEndedBefore{false};
+    single.start(QRunnable::create([&]() {
+                     aheadEndedBefore = ahead.isFinished() && ahead.resultCount() == 100;
+                     fullBlocksBefore = full.progressValue();
+                 }),
+                 Pxl::kSplMapAheadPriority);
+    release.release();
+    full.waitForFinished();
+    single.waitForDone();
+    QVERIFY(aheadEndedBefore);
+    QCOMPARE(fullBlocksBefore.load(), 0);
+    QCOMPARE(full.results().mid(0, 100), ahead.results());
 }
 
 void TestSimulation::averagedCurvesAreWeightedMeans()
