@@ -4,12 +4,16 @@
 // boxes (250 components) and five audience areas of every shape, the real
 // simulation and the real top and side views (offscreen). Each action is made
 // as the user makes it (the top view's selectors, the movers of a drag) and
-// timed in wall time from the action until the last map it started is on
-// screen (the views' watchers report their results and the views replot);
+// timed in wall time from the action until the last full map it started is
+// on screen (the views show their maps as their computations report them);
 // the process's CPU time over the same span is printed beside it, and the
-// number of (point x frequency x radiator) elements of those maps (what a map
-// from scratch computes; a map that takes unchanged systems' parts from a
-// kept map computes only the rest, so its CPU time per element falls).
+// number of (point x frequency x radiator) elements of those full maps (what
+// a map from scratch computes; a map that takes unchanged systems' parts from
+// a kept map computes only the rest, so its CPU time per element falls; the
+// coarse rasters shown first add a sixteenth). Beside it, the first map: the
+// wall time from a change until every view that started a map since shows
+// one started after the change (a coarse raster or the full map); for a drag,
+// for each move, and the time from the last move to the full maps.
 //
 // The anchor, in the same run: the SPL kernel's own cost per element (146
 // pistons at 241 frequencies on one thread, as bench_acoustics measures it);
@@ -29,7 +33,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "dsdbuilder.h"
@@ -52,6 +60,7 @@
 #include "scenario/venue/movers.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
+#include "scenario/venue/splmappasses.h"
 #include "scenario/venue/topviewwidget.h"
 #include "support/hysdfiles.h"
 #include "support/scenariofiles.h"
@@ -76,9 +85,9 @@ struct ShowViews
         side->setEditedObject(s.lines.value(kSystems / 2));
         for (Pxl::ListenerAreaObject *area : s.areas) {
             if (ListenerAreaPlotItem *item = top->areaItem(area))
-                watchers.append(item->watcher());
+                passes.append(item->mapPasses());
         }
-        watchers.append(side->watcher());
+        passes.append(side->mapPasses());
     }
     QComboBox *combo(const char *name) const { return top->findChild<QComboBox *>(QLatin1String(name)); }
 
@@ -86,16 +95,24 @@ struct ShowViews
     QWidget window;
     TopViewWidget *top = nullptr;
     SideViewWidget *side = nullptr;
-    QList<QFutureWatcher<double> *> watchers;
+    // Every view's map computation.
+    QList<SplMapPasses *> passes;
 };
 
 // What one action cost until its maps were on screen.
 struct ActionCost
 {
-    double wall = 0.0;     // seconds from the action to the last map replotted
+    double wall = 0.0;     // seconds from the action to the last full map shown
     double cpu = 0.0;      // the process's CPU seconds over the same span
-    double elements = 0.0; // (point x frequency x radiator) of the maps shown
+    double elements = 0.0; // (point x frequency x radiator) of the full maps shown
     int maps = 0;
+    int coarse = 0; // coarse rasters shown
+    // Per change (one, or one per move of a drag): seconds until every view
+    // that started a map since shows one started after it; NaN when a view
+    // never did.
+    std::vector<double> firstMaps;
+    // Seconds from the last change until those views show their full maps.
+    double fullAfterLast = 0.0;
 };
 
 int radiatorCount(const Pxl::Simulation &simulation)
@@ -106,35 +123,75 @@ int radiatorCount(const Pxl::Simulation &simulation)
     return count;
 }
 
+// The seconds from a change at `change` until every view that started a map
+// after it shows one started after it (full only: its full map); NaN when one
+// of them never did.
+double secondsToMaps(const std::vector<std::map<quint64, double>> &started,
+                     const std::vector<std::vector<std::pair<quint64, bool>>> &shown,
+                     const std::vector<std::vector<double>> &shownAt, double change, bool fullOnly)
+{
+    double latest = 0.0;
+    for (std::size_t view = 0; view < started.size(); ++view) {
+        const bool startedSince = std::any_of(started[view].begin(), started[view].end(),
+                                              [change](const auto &entry) { return entry.second >= change; });
+        if (!startedSince)
+            continue;
+        double at = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t k = 0; k < shown[view].size(); ++k) {
+            const auto &[map, full] = shown[view][k];
+            const auto start = started[view].find(map);
+            if (start != started[view].end() && start->second >= change && (full || !fullOnly)) {
+                at = shownAt[view][k];
+                break;
+            }
+        }
+        if (std::isnan(at))
+            return at;
+        latest = std::max(latest, at - change);
+    }
+    return latest;
+}
+
 // Runs the action and turns the event loop until no map computation has run
-// for `quietMs` (at most `limitMs`); the span ends with the last finished
-// map's replot (the views' own slots run first, they were connected first).
-template<typename Action>
-ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs = 300, int limitMs = 900000)
+// for `quietMs` (at most `limitMs`); the span ends with the last full map
+// shown. The action calls `change` just before each change it makes.
+ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(const std::function<void()> &)> &action,
+                      int quietMs = 300, int limitMs = 900000)
 {
     ActionCost cost;
     QElapsedTimer clock;
-    double lastFinished = 0.0, cpuAtLast = 0.0;
+    double lastFull = 0.0, cpuAtLast = 0.0;
     const double cpu0 = processSeconds();
+    const std::size_t views = std::size_t(v.passes.size());
+    // Per view: when each map started, and the maps shown (map, full) and when.
+    std::vector<std::map<quint64, double>> started(views);
+    std::vector<std::vector<std::pair<quint64, bool>>> shown(views);
+    std::vector<std::vector<double>> shownAt(views);
+    std::vector<double> changes;
     std::vector<QMetaObject::Connection> connections;
-    for (QFutureWatcher<double> *watcher : v.watchers) {
-        connections.push_back(QObject::connect(watcher, &QFutureWatcherBase::finished, [&, watcher] {
-            // A map cancelled after it ended (the next change came before
-            // its end was delivered) is complete and shown: its blocks all
-            // reported their progress before the cancel.
-            const QFuture<double> future = watcher->future();
-            if (future.isCanceled()
-                && !(future.progressMaximum() > 0 && future.progressValue() == future.progressMaximum()))
+    for (std::size_t view = 0; view < views; ++view) {
+        SplMapPasses *passes = v.passes.at(int(view));
+        connections.push_back(QObject::connect(passes, &SplMapPasses::mapStarted, [&, view](quint64 map) {
+            started[view][map] = clock.nsecsElapsed() * 1e-9;
+        }));
+        connections.push_back(QObject::connect(passes, &SplMapPasses::mapShown, [&, view, passes](quint64 map,
+                                                                                               bool full) {
+            const double now = clock.nsecsElapsed() * 1e-9;
+            shown[view].push_back({map, full});
+            shownAt[view].push_back(now);
+            if (!full) {
+                ++cost.coarse;
                 return;
-            lastFinished = clock.nsecsElapsed() * 1e-9;
+            }
+            lastFull = now;
             cpuAtLast = processSeconds();
             const double band = double(s.simulation->frequencyBand().frequencies.size());
-            cost.elements += double(watcher->future().resultCount()) * band * radiatorCount(*s.simulation);
+            cost.elements += double(passes->watcher()->future().resultCount()) * band * radiatorCount(*s.simulation);
             ++cost.maps;
         }));
     }
     clock.start();
-    action();
+    action([&] { changes.push_back(clock.nsecsElapsed() * 1e-9); });
     // Quiet means no computation running for quietMs of wall time and for
     // kQuietTurns turns of the event loop: the views start their maps from
     // timers and report them through posted events, and on a loaded machine
@@ -148,8 +205,8 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs 
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool running = s.simulation->isBuilding();
-        for (QFutureWatcher<double> *watcher : v.watchers)
-            running = running || watcher->isRunning();
+        for (SplMapPasses *passes : v.passes)
+            running = running || passes->watcher()->isRunning() || passes->coarseWatcher()->isRunning();
         if (running) {
             quiet.restart();
             quietTurns = 0;
@@ -161,8 +218,12 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, Action action, int quietMs 
     }
     for (const QMetaObject::Connection &c : connections)
         QObject::disconnect(c);
-    cost.wall = lastFinished;
+    cost.wall = lastFull;
     cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
+    for (const double change : changes)
+        cost.firstMaps.push_back(secondsToMaps(started, shown, shownAt, change, false));
+    if (!changes.empty())
+        cost.fullAfterLast = secondsToMaps(started, shown, shownAt, changes.back(), true);
     return cost;
 }
 
@@ -193,6 +254,46 @@ double kernelSecondsPerElement()
     return best / (146.0 * 241.0 * double(points.size()));
 }
 
+// An action of one change.
+ActionCost timeChange(ShowScenario &s, ShowViews &v, const std::function<void()> &change)
+{
+    return timeAction(s, v, [&](const std::function<void()> &changing) {
+        changing();
+        change();
+    });
+}
+
+const char *goalVerdict(double seconds, double goal, double scaledGoal)
+{
+    return seconds <= goal ? "met" : (seconds <= scaledGoal ? "met at the ceiling" : "NOT met");
+}
+
+// The first map of each change; a goal of 0 means none.
+void printFirstMaps(benchmark::State &state, const char *key, const ActionCost &c, double goalSeconds, double ceiling)
+{
+    const double scale = 8.0 / std::max(1.0, std::min(8.0, ceiling));
+    std::vector<double> firsts;
+    for (const double first : c.firstMaps) {
+        if (!std::isnan(first))
+            firsts.push_back(first);
+    }
+    const bool allShown = firsts.size() == c.firstMaps.size() && !firsts.empty();
+    const double worst = firsts.empty() ? 0.0 : *std::max_element(firsts.begin(), firsts.end());
+    state.counters[std::string(key) + "_first_ms"] = worst * 1e3;
+    std::printf("%-34s %9.1f ms to the first map of every view", "", worst * 1e3);
+    if (c.firstMaps.size() > 1) {
+        const double mean = firsts.empty() ? 0.0 : std::accumulate(firsts.begin(), firsts.end(), 0.0) / firsts.size();
+        std::printf(" (the worst of %zu changes, mean %.1f ms)", c.firstMaps.size(), mean * 1e3);
+    }
+    std::printf(", %d coarse rasters shown", c.coarse);
+    if (!allShown)
+        std::printf("; a view showed no map of a change");
+    if (goalSeconds > 0.0)
+        std::printf("; goal %.2f s (%.2f s at this ceiling): %s", goalSeconds, goalSeconds * scale,
+                    allShown ? goalVerdict(worst, goalSeconds, goalSeconds * scale) : "NOT met");
+    std::printf("\n");
+}
+
 void printCost(benchmark::State &state, const char *key, const char *what, const ActionCost &c, double goalSeconds,
                double kernel, double ceiling, int cores)
 {
@@ -207,15 +308,16 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
     std::printf("%-34s %9.1f ms wall, %7.2f CPU-s, %8.1f M elements in %d maps shown, %6.1f ns CPU per element "
                 "(%.1fx the kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
                 what, c.wall * 1e3, c.cpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
-                c.wall <= goalSeconds ? "met" : (c.wall <= scaledGoal ? "met at the ceiling" : "NOT met"));
+                goalVerdict(c.wall, goalSeconds, scaledGoal));
     (void)cores;
 }
 
 ActionCost dragMoves(ShowScenario &s, ShowViews &v, Pxl::LoudspeakerSystemObject *system, int moves)
 {
-    return timeAction(s, v, [&] {
+    return timeAction(s, v, [&](const std::function<void()> &changing) {
         SpeakerMover mover(system, QPointF(0, 0));
         for (int m = 1; m <= moves; ++m) {
+            changing();
             mover.moveTo(QPointF(0.1 * m, 0.05 * m));
             // About one mouse move per frame while the button is held.
             QElapsedTimer frame;
@@ -241,37 +343,37 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         QComboBox *signal = v.combo("signalBox");
         QComboBox *bandType = v.combo("bandTypeBox");
         QComboBox *band = v.combo("bandSelectorBox");
-        const ActionCost on = timeAction(s, v, [&] { signal->setCurrentIndex(1); });
+        const ActionCost on = timeChange(s, v, [&] { signal->setCurrentIndex(1); });
         std::printf("radiators in the model: %d\n", radiatorCount(*s.simulation));
         ceiling.sample();
         const ActionCost oneMove = dragMoves(s, v, s.lines.value(3), 1);
         ceiling.sample();
         const ActionCost drag = dragMoves(s, v, s.lines.value(7), 20);
         ceiling.sample();
-        const ActionCost area = timeAction(s, v, [&] {
+        const ActionCost area = timeChange(s, v, [&] {
             ListenerObjectMover mover(s.areas.value(2), QPointF(0, 0));
             mover.moveTo(QPointF(1.0, 0.5));
         });
         ceiling.sample();
         const int twelfth = band->currentIndex();
-        const ActionCost newBand = timeAction(s, v, [&] { band->setCurrentIndex(twelfth + 1); });
+        const ActionCost newBand = timeChange(s, v, [&] { band->setCurrentIndex(twelfth + 1); });
         ceiling.sample();
-        const ActionCost backBand = timeAction(s, v, [&] { band->setCurrentIndex(twelfth); });
+        const ActionCost backBand = timeChange(s, v, [&] { band->setCurrentIndex(twelfth); });
         ceiling.sample();
-        const ActionCost typeChange = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Third); });
+        const ActionCost typeChange = timeChange(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Third); });
         ceiling.sample();
         // Back to the 1/12-octave band mapped before (the selector offers the
         // band nearest the third's centre first; both in one turn).
-        const ActionCost typeBack = timeAction(s, v, [&] {
+        const ActionCost typeBack = timeChange(s, v, [&] {
             bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
             band->setCurrentIndex(twelfth);
         });
         ceiling.sample();
         ActionCost broadband, broadBack;
         if (!qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND")) {
-            broadband = timeAction(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
+            broadband = timeChange(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
             ceiling.sample();
-            broadBack = timeAction(s, v, [&] {
+            broadBack = timeChange(s, v, [&] {
                 bandType->setCurrentIndex(Pxa::Din::TwelfthOctave);
                 band->setCurrentIndex(twelfth);
             });
@@ -279,21 +381,30 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         }
         std::printf("machine ceiling for %d tasks (best of the rounds between the actions): %.2fx\n", cores,
                     ceiling.best());
-        printCost(state, "switch_on", "Simulation Off -> On", on, 1.0, kernel, ceiling.best(), cores);
-        printCost(state, "one_move", "one move of one system", oneMove, 0.1, kernel, ceiling.best(), cores);
-        printCost(state, "drag20", "drag of 20 moves (to the last map)", drag, 20 * 0.016 + 1.0, kernel,
-                  ceiling.best(), cores);
-        printCost(state, "area_move", "one move of one area", area, 0.3, kernel, ceiling.best(), cores);
-        printCost(state, "band_new", "band change (not computed)", newBand, 1.0, kernel, ceiling.best(), cores);
-        printCost(state, "band_back", "band change (computed before)", backBand, 0.3, kernel, ceiling.best(), cores);
-        printCost(state, "type_change", "band type change 1/12 -> third", typeChange, 1.0, kernel, ceiling.best(),
-                  cores);
-        printCost(state, "type_back", "band type back to 1/12 (computed)", typeBack, 0.3, kernel, ceiling.best(),
-                  cores);
+        const double best = ceiling.best();
+        // The full maps' figures, then the first map's (goal 0: none).
+        const auto report = [&](const char *key, const char *what, const ActionCost &c, double goal, double firstGoal) {
+            printCost(state, key, what, c, goal, kernel, best, cores);
+            printFirstMaps(state, key, c, firstGoal, best);
+        };
+        report("switch_on", "Simulation Off -> On", on, 1.0, 0.0);
+        report("one_move", "one move of one system", oneMove, 0.1, 0.1);
+        report("drag20", "drag of 20 moves (to the last map)", drag, 20 * 0.016 + 1.0, 0.1);
+        {
+            const double scaled = 8.0 / std::max(1.0, std::min(8.0, best));
+            state.counters["drag20_full_after_release_ms"] = drag.fullAfterLast * 1e3;
+            std::printf("%-34s %9.1f ms from the last move to the full maps; goal 1.00 s (%.2f s at this ceiling): %s\n",
+                        "", drag.fullAfterLast * 1e3, scaled,
+                        std::isnan(drag.fullAfterLast) ? "NOT met" : goalVerdict(drag.fullAfterLast, 1.0, scaled));
+        }
+        report("area_move", "one move of one area", area, 0.3, 0.0);
+        report("band_new", "band change (not computed)", newBand, 1.0, 0.0);
+        report("band_back", "band change (computed before)", backBand, 0.3, 0.0);
+        report("type_change", "band type change 1/12 -> third", typeChange, 1.0, 0.0);
+        report("type_back", "band type back to 1/12 (computed)", typeBack, 0.3, 0.0);
         if (broadband.maps > 0) {
-            printCost(state, "broadband", "band type -> broadband", broadband, 15.0, kernel, ceiling.best(), cores);
-            printCost(state, "broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, kernel, ceiling.best(),
-                      cores);
+            report("broadband", "band type -> broadband", broadband, 15.0, 1.0);
+            report("broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, 0.0);
         }
         state.SetIterationTime(on.wall);
         state.counters["cores"] = cores;

@@ -79,8 +79,9 @@ public:
     // on the current model is answered from memory at once; a map of points
     // mapped before (on an earlier model) evaluates only the speakers that
     // changed since. A map cancelled by its consumer keeps nothing. The
-    // map's blocks are queued on the pool at the priority (kSplMapAheadPriority
-    // for a map wanted ahead of the others).
+    // map's blocks are queued on the pool at the priority; a map asked ahead
+    // of the others (kSplMapAheadPriority: a view's coarse raster, whose full
+    // map follows) keeps its levels but no speakers' parts.
     QFuture<double> splValues(const QVector<QVector3D> &points, int priority = 0);
     // The speakers whose parts the last map started took from a kept map.
     int lastMapReusedSpeakers() const { return m_lastMapReused; }

@@ -196,7 +196,9 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> band = currentBandSystem();
     std::shared_ptr<const SplMapParts> previous = kept ? kept->parts : nullptr;
     SplMapRun run;
-    if (SplMapParts::bytesFor(*band, mapped.size()) <= kKeptMapBytes / 4) {
+    // A map asked ahead (a view's coarse raster, followed by its full map)
+    // keeps no parts: they would be made here, in the GUI thread.
+    if (priority <= 0 && SplMapParts::bytesFor(*band, mapped.size()) <= kKeptMapBytes / 4) {
         run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority);
     } else {
         run.future = mapSplValues(band, mapped, kSplMapBlockSize, nullptr, priority);
