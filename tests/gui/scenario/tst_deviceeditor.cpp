@@ -31,6 +31,11 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxa/devices/mockcommunicator.h"
+#include "pxa/link/abstractheader.h"
+#include "pxa/link/devicecommand.h"
+#include "pxa/link/devicecommunicator.h"
+#include "pxa/link/linktiming.h"
+#include "pxa/link/v2devicecommandfactory.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/routing/channelrouting.h"
@@ -63,6 +68,7 @@
 #include "support/screenshots.h"
 #include "support/selectiongroup.h"
 #include "support/labelfit.h"
+#include "support/linktimingguard.h"
 #include "common/style/applicationstyle.h"
 #include "support/widgettestmain.h"
 #include "pxl/mapping/mappingrig.h"
@@ -863,6 +869,11 @@ private slots:
         QFETCH(QString, edit);
         Pxl::registerMetaTypes();
         MappingRig rig;
+        // The connection's keep-alive pulses go on while the editor works,
+        // every few milliseconds here, so that the check below meets them.
+        Pxa::LinkTiming fastPulses = Pxa::LinkTiming::current();
+        fastPulses.pulsePeriodMs = 5;
+        const LinkTimingGuard pulses(fastPulses);
         Pxa::MockDevice *device = rig.makeAmp2(QStringLiteral("Left"));
         auto *simulated = static_cast<Pxl::Amp2MockDevice *>(device);
         const Pxa::TIAddr root = Pxa::TIAddr::deviceRoot();
@@ -887,6 +898,25 @@ private slots:
         auto *wire = qobject_cast<Pxa::MockCommunicator *>(device->communicator());
         QVERIFY(wire);
         QTRY_COMPARE(wire->queuedCount(), 0);
+        // Every command the link sends from here on, but the connection's
+        // keep-alive: the pulser sends it at its own period, whatever the
+        // editor does, and it changes nothing on the device. Its command type
+        // comes from a factory of the link's protocol of the test's own (one
+        // of the device's would count the probe in its sequence).
+        Pxa::V2DeviceCommandFactory probe{Pxa::ConnectionInfo()};
+        const Pxa::DeviceCommand pulse = probe.connectionPulse(0, 0, false);
+        QVERIFY(pulse.header);
+        const int pulseType = pulse.header->type();
+        QStringList sent;
+        const auto record = [&sent, pulseType](const Pxa::DeviceCommand &command) {
+            if (!command.header || command.header->type() != pulseType)
+                sent << command.toString();
+        };
+        // Declared after the list: the recording ends before the list goes.
+        QObject recorder;
+        connect(wire, &Pxa::DeviceCommunicator::receivedResponse, &recorder,
+                [record](const Pxa::DeviceCommand &command) { record(command); });
+        connect(wire, &Pxa::DeviceCommunicator::cmdTimedOut, &recorder, record);
         const Pxa::BinaryConverter *converter = rig.registry->binaryConverter();
         const QByteArray deviceBefore = converter->binaryFromPreset(*simulated->livePreset());
         const QByteArray linkBefore = converter->binaryFromPreset(*link->livePreset());
@@ -911,8 +941,10 @@ private slots:
             QCOMPARE(amp->activePreset()->value(output0).toInt(), 255);
         }
         SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-out-of-sync-") + edit);
+        // What the edit queued is answered (and so recorded) before the check.
         QCoreApplication::processEvents();
-        QCOMPARE(wire->queuedCount(), 0);
+        QTRY_COMPARE(wire->queuedCount(), 0);
+        QCOMPARE(sent, QStringList());
         QCOMPARE(converter->binaryFromPreset(*link->livePreset()), linkBefore);
         QCOMPARE(converter->binaryFromPreset(*simulated->livePreset()), deviceBefore);
         QVERIFY(mapper.syncStateFor(amp) != Pxl::Orv::InSync);
