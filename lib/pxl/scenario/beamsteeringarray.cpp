@@ -295,22 +295,31 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
         if (const auto *piston = dynamic_cast<const Pxa::PistonRadiator *>(member)) {
             // The composite's sum of its one member, as CompositeRadiator
             // forms it, at all points at once.
+            // A block of points at a time, each block's values finished while
+            // they are still in the nearest cache rather than in a second
+            // pass over the whole column (each point's value is its own: the
+            // same values for any blocks).
             const PistonGeometry &g = pistonGeometry(i, *piston, points);
-            piston->responsesAtDistances(m_omega, g.r.data(), g.invR.data(), g.s.data(), n, column);
             const bool memberFiltered = bool(member->filter());
             const std::complex<double> memberFilter =
                 memberFiltered ? member->filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
             const double factor = composite.gain() * composite.scale();
-            for (arma::uword j = 0; j < n; ++j) {
-                std::complex<double> h = column[j];
-                if (memberFiltered)
-                    h = h * memberFilter;
-                h = std::complex<double>(0.0, 0.0) + h;
-                if (factor != 1.0)
-                    h *= factor;
-                if (composite.filter())
-                    h = h * filter;
-                column[j] = h;
+            constexpr arma::uword block = 512;
+            for (arma::uword first = 0; first < n; first += block) {
+                const arma::uword last = std::min(n, first + block);
+                piston->responsesAtDistances(m_omega, g.r.data() + first, g.invR.data() + first, g.s.data() + first,
+                                             last - first, column + first);
+                for (arma::uword j = first; j < last; ++j) {
+                    std::complex<double> h = column[j];
+                    if (memberFiltered)
+                        h = h * memberFilter;
+                    h = std::complex<double>(0.0, 0.0) + h;
+                    if (factor != 1.0)
+                        h *= factor;
+                    if (composite.filter())
+                        h = h * filter;
+                    column[j] = h;
+                }
             }
             continue;
         }

@@ -277,7 +277,8 @@ bool arrayTransferNear(const arma::cx_mat &got, const arma::cx_mat &expected)
 
 // Copies of an array keep the distances to the points of one another: eight
 // copies on eight threads at once each give the radiators' own transfer, as
-// do copies taking turns over more point sets than are kept, and a copy after
+// do copies taking turns over more point sets than are kept (and many points,
+// which are computed in blocks, give each point's own value), and a copy after
 // the speaker or a piston moved gives the moved transfer, not the one its
 // original kept.
 void TestBeamsteeringArray::copiesOnThreadsShareTheGeometryAndStayCurrent()
@@ -303,6 +304,18 @@ void TestBeamsteeringArray::copiesOnThreadsShareTheGeometryAndStayCurrent()
     const arma::cx_mat expected = radiatorsTransfer(speaker, f, sets[0]);
     for (int t = 0; t < 8; ++t)
         QVERIFY2(arrayTransferNear(copies[size_t(t)]->transfer(), expected), qPrintable(QString::number(t)));
+
+    // Many points, computed a block at a time: bit for bit each point's own
+    // transfer computed alone.
+    std::vector<Pxa::Point> many;
+    for (int j = 0; j < 1100; ++j)
+        many.push_back({2.0 + 0.05 * j, -5.0 + 0.01 * j, 1.2});
+    copies[2]->computeTransfer(f, many);
+    for (size_t j = 0; j < many.size(); j += 97) {
+        copies[3]->computeTransfer(f, {many[j]});
+        for (arma::uword i = 0; i < 6; ++i)
+            QCOMPARE(copies[2]->transfer()(j, i), copies[3]->transfer()(0, i));
+    }
 
     // Two rounds over six point sets, copies taking turns (four sets are kept).
     for (int round = 0; round < 2; ++round) {
