@@ -304,11 +304,20 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
             const std::complex<double> memberFilter =
                 memberFiltered ? member->filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
             const double factor = composite.gain() * composite.scale();
+            // Without filters or gain only the sum's + 0 is left, which runs
+            // in vector lanes over the values as doubles.
+            const bool plain = !memberFiltered && factor == 1.0 && !composite.filter();
             constexpr arma::uword block = 512;
             for (arma::uword first = 0; first < n; first += block) {
                 const arma::uword last = std::min(n, first + block);
                 piston->responsesAtDistances(m_omega, g.r.data() + first, g.invR.data() + first, g.s.data() + first,
                                              last - first, column + first);
+                if (plain) {
+                    double *values = reinterpret_cast<double *>(column + first);
+                    for (arma::uword k = 0; k < 2 * (last - first); ++k)
+                        values[k] = 0.0 + values[k];
+                    continue;
+                }
                 for (arma::uword j = first; j < last; ++j) {
                     std::complex<double> h = column[j];
                     if (memberFiltered)
