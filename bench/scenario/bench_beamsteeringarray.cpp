@@ -180,7 +180,7 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
 // memory one for the bytes the parts move (each part writes its copy's
 // transfer, 16 columns of 10,000 complex values, at each of its frequencies,
 // from the distances and sines of 3 x 16 x 10,000 doubles all copies share,
-// then scales each column in place). The CPU time and the page faults of both
+// finishing each block of points in place right after). The CPU time and the page faults of both
 // runs are printed beside them.
 void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark::State &state)
 {

@@ -119,8 +119,8 @@ inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
 // arithmetic: each task owns `columns` columns of `rows` rows of `ownPerRow`
 // doubles and, at each of its passes, writes every column from
 // `sharedPerRow` arrays of `rows` doubles per column that all tasks share
-// (read, never written), then goes over the column once more in place. One
-// entry of `passes` per task.
+// (read, never written), a block of rows at a time, going over each block
+// once more in place right after writing it. One entry of `passes` per task.
 struct MemoryTraffic
 {
     int columns = 0;
@@ -133,8 +133,8 @@ struct MemoryTraffic
 namespace ParallelCeilingDetail {
 
 // The passes of one task over its own columns: one add per value read and
-// one multiply per value written, in blocks of rows the compiler runs in
-// vector lanes, so that only the memory bounds it.
+// two multiplies per value written, in blocks of 64 rows the compiler runs
+// in vector lanes, so that only the memory bounds it.
 inline void writeColumns(const MemoryTraffic &m, const double *shared, double *own, int passes, double factor)
 {
     constexpr std::size_t block = 64;
@@ -159,9 +159,9 @@ inline void writeColumns(const MemoryTraffic &m, const double *shared, double *o
                     for (std::size_t q = 0; q < ownPerRow; ++q)
                         o[t * ownPerRow + q] = v[t] * factor;
                 }
+                for (std::size_t i = 0; i < count * ownPerRow; ++i)
+                    o[i] = o[i] * factor;
             }
-            for (std::size_t i = 0; i < rows * ownPerRow; ++i)
-                out[i] = out[i] * factor;
         }
     }
 }
