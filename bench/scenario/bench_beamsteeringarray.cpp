@@ -21,6 +21,8 @@
 #include <numeric>
 #include <optional>
 
+#include <sys/resource.h>
+
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
@@ -124,6 +126,13 @@ const BeamModel &beamModel()
     return model;
 }
 
+long minorPageFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void reportBeam(benchmark::State &state, double ns, const char *what)
 {
     const BeamModel &model = beamModel();
@@ -166,8 +175,13 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
 // The frequencies shared among the pool's threads, each on its own copy as
 // the optimiser's computations are; wall-clock time per element. The same
 // frequencies one after another on this thread in the same iteration give
-// the speed-up, judged against the machine's ceiling for as many equal tasks
-// of the same grain measured right after.
+// the speed-up, judged against the tighter of two ceilings measured after
+// each iteration for tasks of the parts' shape: the arithmetic one, and the
+// memory one for the bytes the parts move (each part writes its copy's
+// transfer, 16 columns of 10,000 complex values, at each of its frequencies,
+// from the distances and sines of 3 x 16 x 10,000 doubles all copies share,
+// finishing each block of points in place right after). The CPU time and the page faults of both
+// runs are printed beside them.
 void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark::State &state)
 {
     const BeamScene &s = beamScene();
@@ -183,7 +197,15 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
     // time per frequency times each part's count), sampled after each
     // iteration.
     std::optional<InterleavedCeiling> ceiling;
+    std::optional<InterleavedMemoryCeiling> memory;
+    // The best iteration of each (the least disturbed by the machine's other
+    // work), as the ceilings take their best rounds.
+    double bestSingle = 0.0, bestPool = 0.0;
+    double singleCpu = 0.0, poolCpu = 0.0;
+    long singleFaults = 0, poolFaults = 0;
     for (auto _ : state) {
+        const long f0 = minorPageFaults();
+        const double c0 = processSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         Pxl::BeamsteeringArrayPtr one = s.array->clone();
         for (double f : s.frequencies) {
@@ -191,6 +213,8 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
             benchmark::DoNotOptimize(one->transfer().memptr());
         }
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = processSeconds();
+        const long f1 = minorPageFaults();
         QVector<int> parts(threads);
         std::iota(parts.begin(), parts.end(), 0);
         QtConcurrent::blockingMap(parts, [&](int part) {
@@ -201,29 +225,56 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
             }
         });
         const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
-        single += std::chrono::duration<double>(t1 - t0).count();
+        poolCpu += processSeconds() - c1;
+        poolFaults += minorPageFaults() - f1;
+        singleCpu += c1 - c0;
+        singleFaults += f1 - f0;
+        const double oneThread = std::chrono::duration<double>(t1 - t0).count();
+        single += oneThread;
+        bestSingle = bestSingle > 0.0 ? std::min(bestSingle, oneThread) : oneThread;
+        bestPool = bestPool > 0.0 ? std::min(bestPool, t) : t;
         state.SetIterationTime(t);
         seconds += t;
         if (!ceiling) {
             const double perFrequency = std::chrono::duration<double>(t1 - t0).count() / double(s.frequencies.size());
             QVector<double> tasks;
+            MemoryTraffic traffic{kBeamChannels, std::size_t(kBeamPoints), 3, 2, {}};
             for (int part = 0; part < threads; ++part) {
                 const std::size_t count = (s.frequencies.size() - std::size_t(part) + std::size_t(threads) - 1)
                                           / std::size_t(threads);
                 tasks.push_back(perFrequency * double(count));
+                traffic.passes.push_back(int(count));
             }
             ceiling.emplace(tasks);
+            memory.emplace(traffic);
         }
         ceiling->sample();
+        memory->sample();
     }
     const double elements = double(kBeamChannels) * kBeamPoints * kBeamFrequencies;
     reportBeam(state, seconds * 1e9 / (elements * double(state.iterations())), "all cores (wall clock)");
-    reportAgainstCeiling(state, "Beam array transfer on the pool", single / seconds, ceiling ? ceiling->best() : 0.0);
+    const double n = double(state.iterations());
+    const double arithmetic = ceiling ? ceiling->best() : 0.0;
+    const double bytes = memory ? memory->boundFor(bestSingle) : 0.0;
+    state.counters["arithmetic_ceiling"] = arithmetic;
+    state.counters["memory_ceiling"] = bytes;
+    state.counters["memory_alone_speedup"] = memory ? memory->best() : 0.0;
     state.counters["cores"] = threads;
+    std::printf("  one thread %.1f ms wall, %.1f ms CPU, %.0f page faults; the pool %.1f ms wall, %.1f ms CPU of all "
+                "threads, %.0f page faults (per iteration)\n"
+                "  ceilings for %d parts: arithmetic %.2fx; memory %.2fx (one thread's best over the parts' bytes at "
+                "once, %.1f ms; one after another %.1f ms: they alone scale %.2fx)\n",
+                single * 1e3 / n, singleCpu * 1e3 / n, double(singleFaults) / n, seconds * 1e3 / n, poolCpu * 1e3 / n,
+                double(poolFaults) / n, threads, arithmetic, bytes, memory ? memory->atOnceSeconds() * 1e3 : 0.0,
+                memory ? memory->sequentialSeconds() * 1e3 : 0.0, memory ? memory->best() : 0.0);
+    std::printf("  best of %d interleaved iterations each: one thread %.1f ms, the pool %.1f ms\n", int(n),
+                bestSingle * 1e3, bestPool * 1e3);
+    reportAgainstCeiling(state, "Beam array transfer on the pool (against the tighter ceiling)",
+                         bestPool > 0.0 ? bestSingle / bestPool : 0.0, std::min(arithmetic, bytes));
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace ParallelCeilingDetail {
 
@@ -112,6 +114,129 @@ inline double parallelCeiling(int tasks, double taskSeconds, int rounds = 5)
 {
     return parallelCeiling(QVector<double>(tasks, taskSeconds), rounds);
 }
+
+// The shape of a batch's memory traffic, for a ceiling of memory rather than
+// arithmetic: each task owns `columns` columns of `rows` rows of `ownPerRow`
+// doubles and, at each of its passes, writes every column from
+// `sharedPerRow` arrays of `rows` doubles per column that all tasks share
+// (read, never written), a block of rows at a time, going over each block
+// once more in place right after writing it. One entry of `passes` per task.
+struct MemoryTraffic
+{
+    int columns = 0;
+    std::size_t rows = 0;
+    int sharedPerRow = 0;
+    int ownPerRow = 0;
+    QVector<int> passes;
+};
+
+namespace ParallelCeilingDetail {
+
+// The passes of one task over its own columns: one add per value read and
+// two multiplies per value written, in blocks of 64 rows the compiler runs
+// in vector lanes, so that only the memory bounds it.
+inline void writeColumns(const MemoryTraffic &m, const double *shared, double *own, int passes, double factor)
+{
+    constexpr std::size_t block = 64;
+    const std::size_t rows = m.rows;
+    const std::size_t ownPerRow = std::size_t(m.ownPerRow);
+    double v[block];
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int c = 0; c < m.columns; ++c) {
+            const double *in = shared + std::size_t(c) * std::size_t(m.sharedPerRow) * rows;
+            double *out = own + std::size_t(c) * rows * ownPerRow;
+            for (std::size_t j = 0; j < rows; j += block) {
+                const std::size_t count = std::min(block, rows - j);
+                for (std::size_t t = 0; t < count; ++t)
+                    v[t] = in[j + t];
+                for (int k = 1; k < m.sharedPerRow; ++k) {
+                    const double *more = in + std::size_t(k) * rows + j;
+                    for (std::size_t t = 0; t < count; ++t)
+                        v[t] += more[t];
+                }
+                double *o = out + j * ownPerRow;
+                for (std::size_t t = 0; t < count; ++t) {
+                    for (std::size_t q = 0; q < ownPerRow; ++q)
+                        o[t * ownPerRow + q] = v[t] * factor;
+                }
+                for (std::size_t i = 0; i < count * ownPerRow; ++i)
+                    o[i] = o[i] * factor;
+            }
+        }
+    }
+}
+
+} // namespace ParallelCeilingDetail
+
+// The memory side of a batch's ceiling, measured as InterleavedCeiling
+// measures the arithmetic side: the same bytes in the same layout moved by
+// as many tasks (MemoryTraffic), one after another in one buffer (as one
+// thread works on one copy) and then at once on the global pool, each task in
+// a buffer of its own that it allocates and first touches itself (as each
+// task's copy does), the shared input read by all; the shortest time each way
+// over all rounds sampled so far. Work that moves those bytes at once cannot
+// finish sooner than they move at once, however little it computes: its
+// speed-up is at most its own time on one thread over atOnceSeconds()
+// (boundFor). best(), the bytes' own speed-up, bounds only work that does
+// nothing but move them; work that also computes overlaps the two and can
+// scale better.
+class InterleavedMemoryCeiling
+{
+public:
+    explicit InterleavedMemoryCeiling(MemoryTraffic traffic) : m_traffic(std::move(traffic)) {}
+    void sample()
+    {
+        using Clock = std::chrono::steady_clock;
+        const MemoryTraffic &m = m_traffic;
+        const std::size_t sharedSize = std::size_t(m.columns) * std::size_t(m.sharedPerRow) * m.rows;
+        const std::size_t ownSize = std::size_t(m.columns) * m.rows * std::size_t(m.ownPerRow);
+        if (m_shared.empty()) {
+            m_shared.resize(sharedSize);
+            for (std::size_t i = 0; i < sharedSize; ++i)
+                m_shared[i] = 1.0 + 1e-9 * double(i % 1000);
+        }
+        // Not known to the compiler, so that the passes are not folded away.
+        volatile double one = 1.0;
+        const double factor = one;
+        const double *shared = m_shared.data();
+        auto task = [&m, shared, ownSize, factor](int passes) {
+            std::unique_ptr<double[]> own(new double[ownSize]);
+            ParallelCeilingDetail::writeColumns(m, shared, own.get(), passes, factor);
+            return own[ownSize / 2];
+        };
+        volatile double sink = 0.0;
+        auto t0 = Clock::now();
+        {
+            std::unique_ptr<double[]> own(new double[ownSize]);
+            for (int passes : m.passes)
+                ParallelCeilingDetail::writeColumns(m, shared, own.get(), passes, factor);
+            sink = sink + own[ownSize / 2];
+        }
+        const double sequential = std::chrono::duration<double>(Clock::now() - t0).count();
+        t0 = Clock::now();
+        QVector<QFuture<double>> runs;
+        for (int passes : m.passes)
+            runs.push_back(QtConcurrent::run([task, passes] { return task(passes); }));
+        for (QFuture<double> &run : runs)
+            sink = sink + run.result();
+        const double atOnce = std::chrono::duration<double>(Clock::now() - t0).count();
+        m_sequential = m_sequential > 0.0 ? std::min(m_sequential, sequential) : sequential;
+        m_atOnce = m_atOnce > 0.0 ? std::min(m_atOnce, atOnce) : atOnce;
+    }
+    double best() const { return m_atOnce > 0.0 ? m_sequential / m_atOnce : 0.0; }
+    // The highest speed-up work that moves these bytes can reach when it
+    // takes `oneThreadSeconds` on one thread.
+    double boundFor(double oneThreadSeconds) const { return m_atOnce > 0.0 ? oneThreadSeconds / m_atOnce : 0.0; }
+    // The shortest times one after another and at once, in seconds.
+    double sequentialSeconds() const { return m_sequential; }
+    double atOnceSeconds() const { return m_atOnce; }
+
+private:
+    MemoryTraffic m_traffic;
+    std::vector<double> m_shared;
+    double m_sequential = 0.0;
+    double m_atOnce = 0.0;
+};
 
 // The cores this process may run on (sched_getaffinity): what taskset or a
 // container leaves it, which the pool's thread count does not know.

@@ -19,6 +19,18 @@ Pxa::Point arrayScaled(const Pxa::Point &p, double f)
     return {p.x * f, p.y * f, p.z * f};
 }
 
+bool arraySamePlacement(const Pxa::Placement &a, const Pxa::Placement &b)
+{
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z &&
+           a.theta == b.theta && a.mirrored == b.mirrored && a.sinPsi == b.sinPsi && a.cosPsi == b.cosPsi &&
+           a.sinTheta == b.sinTheta && a.cosTheta == b.cosTheta && a.sinPhi == b.sinPhi && a.cosPhi == b.cosPhi;
+}
+
+bool arraySamePoints(const std::vector<Pxa::Point> &a, const std::vector<Pxa::Point> &b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Pxa::Point)) == 0);
+}
+
 } // namespace
 
 BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vector<Channel> channels)
@@ -37,7 +49,8 @@ BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
     : m_speaker(other.m_speaker), m_builtStacks(other.m_builtStacks), m_transfer(other.m_transfer), m_omega(other.m_omega),
       m_prepared(other.m_prepared), m_steerPoints(other.m_steerPoints), m_steerRows(other.m_steerRows),
       m_steerCols(other.m_steerCols), m_steerPanels(other.m_steerPanels),
-      m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm)
+      m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm), m_geometryCache(other.m_geometryCache),
+      m_pointSet(other.m_pointSet), m_geometry(other.m_geometry)
 {
     m_dsp.internal() = other.m_dsp.internal();
     m_dsp.internal().outputFilters.clear();
@@ -263,11 +276,9 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
     m_prepared = false;
     const arma::uword n = points.size();
     m_transfer.set_size(n, m_channels.size());
-    if (m_geometryPoints.size() != points.size() ||
-        (n > 0 && std::memcmp(m_geometryPoints.data(), points.data(), n * sizeof(Pxa::Point)) != 0)) {
-        m_geometryPoints = points;
-        for (PistonGeometry &g : m_geometry)
-            g.valid = false;
+    if (!m_pointSet || !arraySamePoints(m_pointSet->points, points)) {
+        m_pointSet = pointSetGeometry(*m_geometryCache, points, m_channels.size());
+        m_geometry.assign(m_channels.size(), nullptr);
     }
     const std::vector<double> omegas{m_omega};
     std::vector<Pxa::Point> local;
@@ -284,22 +295,40 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
         if (const auto *piston = dynamic_cast<const Pxa::PistonRadiator *>(member)) {
             // The composite's sum of its one member, as CompositeRadiator
             // forms it, at all points at once.
+            // A block of points at a time, each block's values finished while
+            // they are still in the nearest cache rather than in a second
+            // pass over the whole column (each point's value is its own: the
+            // same values for any blocks).
             const PistonGeometry &g = pistonGeometry(i, *piston, points);
-            piston->responsesAtDistances(m_omega, g.r.data(), g.invR.data(), g.s.data(), n, column);
             const bool memberFiltered = bool(member->filter());
             const std::complex<double> memberFilter =
                 memberFiltered ? member->filter()->response(m_omega) : std::complex<double>(1.0, 0.0);
             const double factor = composite.gain() * composite.scale();
-            for (arma::uword j = 0; j < n; ++j) {
-                std::complex<double> h = column[j];
-                if (memberFiltered)
-                    h = h * memberFilter;
-                h = std::complex<double>(0.0, 0.0) + h;
-                if (factor != 1.0)
-                    h *= factor;
-                if (composite.filter())
-                    h = h * filter;
-                column[j] = h;
+            // Without filters or gain only the sum's + 0 is left, which runs
+            // in vector lanes over the values as doubles.
+            const bool plain = !memberFiltered && factor == 1.0 && !composite.filter();
+            constexpr arma::uword block = 512;
+            for (arma::uword first = 0; first < n; first += block) {
+                const arma::uword last = std::min(n, first + block);
+                piston->responsesAtDistances(m_omega, g.r.data() + first, g.invR.data() + first, g.s.data() + first,
+                                             last - first, column + first);
+                if (plain) {
+                    double *values = reinterpret_cast<double *>(column + first);
+                    for (arma::uword k = 0; k < 2 * (last - first); ++k)
+                        values[k] = 0.0 + values[k];
+                    continue;
+                }
+                for (arma::uword j = first; j < last; ++j) {
+                    std::complex<double> h = column[j];
+                    if (memberFiltered)
+                        h = h * memberFilter;
+                    h = std::complex<double>(0.0, 0.0) + h;
+                    if (factor != 1.0)
+                        h *= factor;
+                    if (composite.filter())
+                        h = h * filter;
+                    column[j] = h;
+                }
             }
             continue;
         }
@@ -313,43 +342,60 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
     }
 }
 
-namespace {
-
-bool arraySamePlacement(const Pxa::Placement &a, const Pxa::Placement &b)
+std::shared_ptr<BeamsteeringArray::PointSetGeometry>
+BeamsteeringArray::pointSetGeometry(GeometryCache &cache, const std::vector<Pxa::Point> &points, std::size_t channels)
 {
-    return a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z &&
-           a.theta == b.theta && a.mirrored == b.mirrored && a.sinPsi == b.sinPsi && a.cosPsi == b.cosPsi &&
-           a.sinTheta == b.sinTheta && a.cosTheta == b.cosTheta && a.sinPhi == b.sinPhi && a.cosPhi == b.cosPhi;
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    std::vector<std::shared_ptr<PointSetGeometry>> &recent = cache.recent;
+    auto at = std::find_if(recent.begin(), recent.end(), [&](const std::shared_ptr<PointSetGeometry> &set) {
+        return set->channelSlots.size() == channels && arraySamePoints(set->points, points);
+    });
+    std::shared_ptr<PointSetGeometry> set;
+    if (at != recent.end()) {
+        set = *at;
+        recent.erase(at);
+    } else {
+        set = std::make_shared<PointSetGeometry>(points, channels);
+        if (recent.size() >= kGeometryPointSets)
+            recent.pop_back();
+    }
+    recent.insert(recent.begin(), set);
+    return set;
 }
-
-} // namespace
 
 const BeamsteeringArray::PistonGeometry &BeamsteeringArray::pistonGeometry(int channel, const Pxa::Radiator &piston,
                                                                           const std::vector<Pxa::Point> &points)
 {
-    if (m_geometry.size() < m_channels.size())
-        m_geometry.resize(m_channels.size());
-    PistonGeometry &g = m_geometry[size_t(channel)];
     const Pxa::Placement &speaker = m_speaker.placement();
     const Pxa::Placement &composite = m_speaker.radiators()[size_t(channel)]->placement();
-    if (g.valid && arraySamePlacement(g.speaker, speaker) && arraySamePlacement(g.composite, composite) &&
-        arraySamePlacement(g.piston, piston.placement()))
-        return g;
-    // The point in the speaker's, the composite's and the piston's frame in
-    // turn, as the radiators' own evaluation places it.
-    g.r.resize(points.size());
-    g.invR.resize(points.size());
-    g.s.resize(points.size());
-    for (size_t j = 0; j < points.size(); ++j) {
-        const Pxa::Point p = piston.placement().toLocal(composite.toLocal(speaker.toLocal(points[j])));
-        Pxa::PistonRadiator::distanceAndSine(p, &g.r[j], &g.s[j]);
-        g.invR[j] = 1.0 / g.r[j];
+    auto current = [&](const PistonGeometryPtr &g) {
+        return g && arraySamePlacement(g->speaker, speaker) && arraySamePlacement(g->composite, composite) &&
+               arraySamePlacement(g->piston, piston.placement());
+    };
+    PistonGeometryPtr &own = m_geometry[size_t(channel)];
+    if (current(own))
+        return *own;
+    GeometrySlot &slot = m_pointSet->channelSlots[size_t(channel)];
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!current(slot.geometry)) {
+        // The point in the speaker's, the composite's and the piston's frame
+        // in turn, as the radiators' own evaluation places it.
+        auto g = std::make_shared<PistonGeometry>();
+        g->r.resize(points.size());
+        g->invR.resize(points.size());
+        g->s.resize(points.size());
+        for (size_t j = 0; j < points.size(); ++j) {
+            const Pxa::Point p = piston.placement().toLocal(composite.toLocal(speaker.toLocal(points[j])));
+            Pxa::PistonRadiator::distanceAndSine(p, &g->r[j], &g->s[j]);
+            g->invR[j] = 1.0 / g->r[j];
+        }
+        g->speaker = speaker;
+        g->composite = composite;
+        g->piston = piston.placement();
+        slot.geometry = std::move(g);
     }
-    g.speaker = speaker;
-    g.composite = composite;
-    g.piston = piston.placement();
-    g.valid = true;
-    return g;
+    own = slot.geometry;
+    return *own;
 }
 
 std::vector<double> BeamsteeringArray::pointPowers() const

@@ -3,8 +3,10 @@
 #include <armadillo>
 
 #include <complex>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -163,9 +165,12 @@ private:
     arma::vec m_fixedRe;
     arma::vec m_fixedIm;
 
-    // Per channel whose radiator is a piston: its distance and sine to each
-    // of the points computeTransfer saw last (they do not depend on the
-    // frequency), with the placements they were computed under.
+    // Per channel whose radiator is a piston: its distance, inverse distance
+    // and sine to each point of a point set (they do not depend on the
+    // frequency), with the placements they were computed under. Only read
+    // once built, so an array and its copies share them: copies working on
+    // the same points at once (one per thread) build them once and read the
+    // same memory instead of each building and holding its own.
     struct PistonGeometry
     {
         Pxa::Placement speaker;
@@ -174,12 +179,45 @@ private:
         std::vector<double> r;
         std::vector<double> invR;
         std::vector<double> s;
-        bool valid = false;
     };
+    using PistonGeometryPtr = std::shared_ptr<const PistonGeometry>;
+    // One channel's geometry for one point set; the first copy that needs it
+    // builds it while the others wait for it.
+    struct GeometrySlot
+    {
+        std::mutex mutex;
+        PistonGeometryPtr geometry;
+    };
+    // A point set and one slot per channel.
+    struct PointSetGeometry
+    {
+        PointSetGeometry(std::vector<Pxa::Point> p, std::size_t channels) : points(std::move(p)), channelSlots(channels) {}
+        const std::vector<Pxa::Point> points;
+        std::deque<GeometrySlot> channelSlots;
+    };
+    // The point sets an array and its copies used last (at most
+    // kGeometryPointSets, the most recent first).
+    struct GeometryCache
+    {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<PointSetGeometry>> recent;
+    };
+    // The optimiser's rating of a frequency uses up to four point sets (two
+    // reference points, the sound and the silence samples), the same at every
+    // frequency.
+    static constexpr std::size_t kGeometryPointSets = 4;
+    // The cache's entry for the points, made (and the oldest dropped) when
+    // it has none.
+    static std::shared_ptr<PointSetGeometry> pointSetGeometry(GeometryCache &cache,
+                                                              const std::vector<Pxa::Point> &points,
+                                                              std::size_t channels);
     const PistonGeometry &pistonGeometry(int channel, const Pxa::Radiator &piston,
                                          const std::vector<Pxa::Point> &points);
-    std::vector<Pxa::Point> m_geometryPoints;
-    std::vector<PistonGeometry> m_geometry;
+    std::shared_ptr<GeometryCache> m_geometryCache = std::make_shared<GeometryCache>();
+    // The point set computeTransfer saw last and this array's own view of its
+    // slots (read without locking once taken).
+    std::shared_ptr<PointSetGeometry> m_pointSet;
+    std::vector<PistonGeometryPtr> m_geometry;
 };
 
 using BeamsteeringArrayPtr = std::shared_ptr<BeamsteeringArray>;

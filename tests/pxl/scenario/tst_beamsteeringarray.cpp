@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/acoustics/compositeradiator.h"
@@ -73,6 +75,7 @@ private slots:
     void transferFollowsTheSphericalWave();
     void pointPowersThroughTheChannelFilters();
     void copiesAreDeep();
+    void copiesOnThreadsShareTheGeometryAndStayCurrent();
     void transferAsTheRadiatorsEvaluateIt_data();
     void transferAsTheRadiatorsEvaluateIt();
     void targetLevels_data();
@@ -239,6 +242,105 @@ void TestBeamsteeringArray::copiesAreDeep()
     QVERIFY(copy->pointPowers()[0] < array.pointPowers()[0]);
     copy->computeTransfer(400.0, {{5.0, 2.0, 3.0}, {6.0, 2.0, 3.0}});
     QCOMPARE(array.transfer().n_rows, arma::uword(1));
+}
+
+// The transfer each channel's radiator gives point by point (the
+// composite's own evaluation and filter), as computeTransfer must give it.
+arma::cx_mat radiatorsTransfer(const Pxa::AudioSystem::Speaker &speaker, double frequency,
+                               const std::vector<Pxa::Point> &points)
+{
+    const double omega = 2.0 * M_PI * frequency;
+    arma::cx_mat expected(points.size(), speaker.radiators().size());
+    for (size_t j = 0; j < points.size(); ++j) {
+        const Pxa::Point local = speaker.placement().toLocal(points[j]);
+        for (size_t i = 0; i < speaker.radiators().size(); ++i) {
+            const Pxa::CompositeRadiator &composite = *speaker.radiators()[i];
+            std::complex<double> h = composite.responsesAt({omega}, local).front();
+            if (composite.filter())
+                h *= composite.filter()->response(omega);
+            expected(j, i) = h;
+        }
+    }
+    return expected;
+}
+
+bool arrayTransferNear(const arma::cx_mat &got, const arma::cx_mat &expected)
+{
+    if (got.n_rows != expected.n_rows || got.n_cols != expected.n_cols)
+        return false;
+    for (arma::uword k = 0; k < got.n_elem; ++k) {
+        if (!(std::abs(got(k) - expected(k)) <= 1e-13 * std::max(std::abs(got(k)), std::abs(expected(k)))))
+            return false;
+    }
+    return true;
+}
+
+// Copies of an array keep the distances to the points of one another: eight
+// copies on eight threads at once each give the radiators' own transfer, as
+// do copies taking turns over more point sets than are kept (and many points,
+// which are computed in blocks, give each point's own value), and a copy after
+// the speaker or a piston moved gives the moved transfer, not the one its
+// original kept.
+void TestBeamsteeringArray::copiesOnThreadsShareTheGeometryAndStayCurrent()
+{
+    Pxa::AudioSystem::Speaker speaker = arraySpeaker(6);
+    const Pxl::BeamsteeringArray array(speaker, arrayChannels(6));
+    std::vector<std::vector<Pxa::Point>> sets;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<Pxa::Point> points;
+        for (int j = 0; j < 50 + k; ++j)
+            points.push_back({3.0 + 0.7 * j + k, -6.0 + 0.3 * j, 1.2 + 0.1 * k});
+        sets.push_back(points);
+    }
+    const double f = 2000.0;
+    std::vector<Pxl::BeamsteeringArrayPtr> copies;
+    for (int t = 0; t < 8; ++t)
+        copies.push_back(array.clone());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] { copies[size_t(t)]->computeTransfer(f, sets[0]); });
+    for (std::thread &thread : threads)
+        thread.join();
+    const arma::cx_mat expected = radiatorsTransfer(speaker, f, sets[0]);
+    for (int t = 0; t < 8; ++t)
+        QVERIFY2(arrayTransferNear(copies[size_t(t)]->transfer(), expected), qPrintable(QString::number(t)));
+
+    // Many points, computed a block at a time: bit for bit each point's own
+    // transfer computed alone.
+    std::vector<Pxa::Point> many;
+    for (int j = 0; j < 1100; ++j)
+        many.push_back({2.0 + 0.05 * j, -5.0 + 0.01 * j, 1.2});
+    copies[2]->computeTransfer(f, many);
+    for (size_t j = 0; j < many.size(); j += 97) {
+        copies[3]->computeTransfer(f, {many[j]});
+        for (arma::uword i = 0; i < 6; ++i)
+            QCOMPARE(copies[2]->transfer()(j, i), copies[3]->transfer()(0, i));
+    }
+
+    // Two rounds over six point sets, copies taking turns (four sets are kept).
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < sets.size(); ++k) {
+            const Pxl::BeamsteeringArrayPtr &copy = copies[(k + size_t(round)) % copies.size()];
+            copy->computeTransfer(f, sets[k]);
+            QVERIFY2(arrayTransferNear(copy->transfer(), radiatorsTransfer(speaker, f, sets[k])),
+                     qPrintable(QStringLiteral("round %1, set %2").arg(round).arg(k)));
+        }
+    }
+
+    // Moved after its geometry was built: a new copy and an old one see the move.
+    speaker.setPosition({-2.0, 1.5, 2.5});
+    const Pxl::BeamsteeringArrayPtr late = array.clone();
+    late->computeTransfer(f, sets[0]);
+    const arma::cx_mat moved = radiatorsTransfer(speaker, f, sets[0]);
+    QVERIFY(!arrayTransferNear(expected, moved));
+    QVERIFY(arrayTransferNear(late->transfer(), moved));
+    copies[0]->computeTransfer(f, sets[0]);
+    QVERIFY(arrayTransferNear(copies[0]->transfer(), moved));
+    Pxa::Radiator &piston = *speaker.radiators()[2]->radiators().front();
+    piston.setPlacement(Pxa::Placement(0.3, 0.1, 0.0, {0.0, 0.0, 0.25}, false));
+    copies[1]->computeTransfer(f, sets[0]);
+    QVERIFY(arrayTransferNear(copies[1]->transfer(), radiatorsTransfer(speaker, f, sets[0])));
+    QVERIFY(!arrayTransferNear(copies[1]->transfer(), moved));
 }
 
 void TestBeamsteeringArray::targetLevels_data()
