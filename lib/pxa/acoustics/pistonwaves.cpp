@@ -1,5 +1,6 @@
 #include "pxa/acoustics/pistonwaves.h"
 
+#include "pxa/acoustics/radiatormeasurement.h"
 #include "pxa/dsp/doublelanes.h"
 
 #include <algorithm>
@@ -591,21 +592,35 @@ PXA_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const st
     }
 }
 
+// One wave of a measured radiator per lane: the value (magnitude
+// e^(-rate r) / r) e^(j (phase - omegaOverC r)) as (re, im), the division
+// by r taken as the product with invR = 1 / r; rate may be null (still
+// air). The one form of the waves over frequencies at a point and over
+// points at a frequency.
+template <typename V>
+PXA_LANES_INLINE void measuredWaveLanes(const V &magnitude, const V &phase, const V &omegaOverC, const V *rate,
+                                        const V &r, const V &invR, V &re, V &im)
+{
+    const V angle = phase - omegaOverC * r;
+    const V scaled = rate ? (magnitude * expLanes(-*rate * r)) * invR : magnitude * invR;
+    V sines, cosines;
+    sinCosLanes(angle, sines, cosines);
+    re = scaled * cosines;
+    im = scaled * sines;
+}
+
 // A measured radiator's waves at one point (distance r) over n frequencies,
-// added to sum weighted by the factors: each frequency's value is
-// (magnitude e^(-rate r) / r) e^(j (phase - omegaOverC r)), the operations
-// and their order those of the exponential, sine and cosine lanes and the
-// complex accumulation on their own. A tail shorter
-// than the vector is padded (zero magnitude, phase and rate) and evaluated
-// like the rest; the values are accumulated a vector at a time while they
-// are in registers.
+// added to sum weighted by the factors (measuredWaveLanes per frequency,
+// then the complex accumulation). A tail shorter than the vector is padded
+// (zero magnitude, phase and rate) and evaluated like the rest; the values
+// are accumulated a vector at a time while they are in registers.
 template <typename V>
 PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *phases, const double *omegaOverC,
                                       const double *rates, double r, const std::complex<double> *factors,
                                       std::size_t n, std::complex<double> *sum)
 {
     constexpr int w = laneCount<V>;
-    const V rv = lanesOf<V>(r);
+    const V rv = lanesOf<V>(r), iv = lanesOf<V>(1.0 / r);
     std::complex<double> values[w];
     for (std::size_t j = 0; j < n; j += w) {
         const double *mp = magnitudes + j, *pp = phases + j, *op = omegaOverC + j, *ap = rates ? rates + j : nullptr;
@@ -623,15 +638,10 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
             op = ot;
             ap = ap ? at : nullptr;
         }
-        const V angle = loadLanes<V>(pp) - loadLanes<V>(op) * rv;
-        V magnitude = loadLanes<V>(mp);
-        if (ap)
-            magnitude = magnitude * expLanes(-loadLanes<V>(ap) * rv) / rv;
-        else
-            magnitude = magnitude / rv;
-        V sines, cosines;
-        sinCosLanes(angle, sines, cosines);
-        storeComplex(values, magnitude * cosines, magnitude * sines, w);
+        const V rate = ap ? loadLanes<V>(ap) : V{};
+        V re, im;
+        measuredWaveLanes(loadLanes<V>(mp), loadLanes<V>(pp), loadLanes<V>(op), ap ? &rate : nullptr, rv, iv, re, im);
+        storeComplex(values, re, im, w);
         accumulateIn<V>(factors + j, values, nullptr, std::size_t(count), sum + j);
     }
 }
@@ -678,10 +688,59 @@ PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
     return (V)(mirrored | ((M)y & signBit));
 }
 
-// The directions of n points in a member's frame (local = matrix p + offset):
-// distance, polar angle from +x (atan2 of the distance from the axis and x)
-// and azimuth atan2(z, y), the angles as floats. The tail is padded (a point
-// at 1 m on the axis) and evaluated like the rest.
+// The float and 32-bit integer lanes beside each width of doubles (the
+// measurement's values and its grid's cells).
+template <typename V>
+struct SmallLanes;
+template <>
+struct SmallLanes<Lanes2>
+{
+    typedef float Floats __attribute__((vector_size(8)));
+    typedef int Ints __attribute__((vector_size(8)));
+};
+template <>
+struct SmallLanes<Lanes4>
+{
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+};
+template <>
+struct SmallLanes<Lanes8>
+{
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef int Ints __attribute__((vector_size(32)));
+};
+
+// Up to w points from p into coordinate lanes; lanes beyond count repeat the
+// last point (evaluated like the rest, their values unused).
+template <typename V>
+PXA_LANES_INLINE void loadPointLanes(const Point *p, int count, V &x, V &y, V &z)
+{
+    for (int i = 0; i < laneCount<V>; ++i) {
+        const Point &q = p[i < count ? i : count - 1];
+        x[i] = q.x;
+        y[i] = q.y;
+        z[i] = q.z;
+    }
+}
+
+// The direction of points (x, y, z) in a member's frame (local = matrix p +
+// offset): distance, polar angle from +x (atan2 of the distance from the
+// axis and x) and azimuth atan2(z, y).
+template <typename V>
+PXA_LANES_INLINE void directionLanes(const double (&m)[3][3], const Point &offset, const V &x, const V &y,
+                                     const V &z, V &distance, V &polar, V &azimuth)
+{
+    const V lx = m[0][0] * x + m[0][1] * y + m[0][2] * z + offset.x;
+    const V ly = m[1][0] * x + m[1][1] * y + m[1][2] * z + offset.y;
+    const V lz = m[2][0] * x + m[2][1] * y + m[2][2] * z + offset.z;
+    const V yz = ly * ly + lz * lz;
+    distance = sqrtLanes(lx * lx + yz);
+    polar = atan2Lanes(sqrtLanes(yz), lx);
+    azimuth = atan2Lanes(lz, ly);
+}
+
+// The directions of n points in a member's frame, the angles as floats.
 template <typename V>
 PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset, const Point *points,
                                    std::size_t n, double *r, float *theta, float *phi)
@@ -689,20 +748,9 @@ PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset,
     constexpr int w = laneCount<V>;
     for (std::size_t j = 0; j < n; j += w) {
         const int count = n - j < std::size_t(w) ? int(n - j) : w;
-        V x, y, z;
-        for (int i = 0; i < w; ++i) {
-            const Point p = i < count ? points[j + std::size_t(i)] : Point{1.0, 0.0, 0.0};
-            x[i] = p.x;
-            y[i] = p.y;
-            z[i] = p.z;
-        }
-        const V lx = m[0][0] * x + m[0][1] * y + m[0][2] * z + offset.x;
-        const V ly = m[1][0] * x + m[1][1] * y + m[1][2] * z + offset.y;
-        const V lz = m[2][0] * x + m[2][1] * y + m[2][2] * z + offset.z;
-        const V yz = ly * ly + lz * lz;
-        const V distance = sqrtLanes(lx * lx + yz);
-        const V polar = atan2Lanes(sqrtLanes(yz), lx);
-        const V azimuth = atan2Lanes(lz, ly);
+        V x, y, z, distance, polar, azimuth;
+        loadPointLanes(points + j, count, x, y, z);
+        directionLanes(m, offset, x, y, z, distance, polar, azimuth);
         for (int i = 0; i < count; ++i) {
             r[j + std::size_t(i)] = distance[i];
             theta[j + std::size_t(i)] = float(polar[i]);
@@ -711,53 +759,111 @@ PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset,
     }
 }
 
-// One frequency of a measured member at n points, added to the points'
-// sums: the operations of measuredWavesIn for one value, in lanes across the
-// points (so the same bits as there). A tail is padded (zero magnitude and
-// phase at 1 m).
-template <typename V>
-PXA_LANES_INLINE void measuredWavesAtPointsIn(const double *magnitudes, const double *phases, double omegaOverC,
-                                              const double *rate, const double *r, std::complex<double> factor,
-                                              std::size_t n, double *sumRe, double *sumIm)
+// GridCell::at in lanes: the cell of x on an axis of n >= 2 points and the
+// fraction within it, the same float operations.
+template <typename F, typename I>
+PXA_LANES_INLINE void gridCellLanes(const F &x, int n, I &cell, F &t)
 {
+    const I inside = x > 0.0f;
+    const I beyond = x >= float(n - 1);
+    // Only inside and short of the end is x converted (no lane overflows).
+    const I converted = __builtin_convertvector((inside & ~beyond) ? x : F{}, I);
+    const I last = I{} + (n - 2);
+    const I lower = converted < last ? converted : last;
+    const F fraction = x - __builtin_convertvector(lower, F);
+    const F limited = fraction < 1.0f ? fraction : F{} + 1.0f;
+    cell = inside ? (beyond ? last : lower) : I{};
+    t = inside ? (beyond ? F{} + 1.0f : limited) : F{};
+}
+
+// AzimuthRange::fold in lanes, the same float operations.
+template <typename F>
+PXA_LANES_INLINE F foldLanes(const AzimuthRange &range, const F &phi)
+{
+    using I = decltype(phi < phi);
+    if (range.start == 0 && range.end == 90) {
+        const F folded = (F)((I)phi & 0x7fffffff);
+        return folded > 1.5707964f ? 3.1415927f - folded : folded;
+    }
+    if (range.start == -90)
+        return phi < -1.5707964f ? -1.5707964f - phi : (phi > 1.5707964f ? 4.712389f - phi : phi + 1.5707964f);
+    return phi < 0.0f ? phi + 6.2831855f : phi;
+}
+
+// A measured member at n points (in lanes across the points), frequency
+// after frequency added to the points' sums: per point its direction, the
+// band table's cell and bilinear interpolation (the operations of cellOf and
+// the scalar interpolation), and per frequency its wave (measuredWaveLanes)
+// times the factor. Lanes whose points share a cell take the cell's values
+// once; others load them lane by lane. Closer than 1 mm a member gives zero
+// magnitude and phase at 1 m. A point's values do not depend on n or its
+// neighbours.
+template <typename V>
+PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Point &offset,
+                                               const MeasurementBandTable &t, const std::complex<double> *factors,
+                                               const double *omegaOverC, const double *rates, const Point *points,
+                                               std::size_t n, double *sumRe, double *sumIm)
+{
+    using F = typename SmallLanes<V>::Floats;
+    using I = typename SmallLanes<V>::Ints;
     constexpr int w = laneCount<V>;
-    const V oc = lanesOf<V>(omegaOverC);
-    const V fr = lanesOf<V>(factor.real()), fi = lanesOf<V>(factor.imag());
+    const std::size_t frequencies = t.n;
+    const float *magnitudes = t.magnitudes.data(), *phases = t.phases.data();
+    const int polars = t.polars, stride = int(frequencies);
     for (std::size_t j = 0; j < n; j += w) {
-        const double *mp = magnitudes + j, *pp = phases + j, *rp = r + j;
-        double *re = sumRe + j, *im = sumIm + j;
         const int count = n - j < std::size_t(w) ? int(n - j) : w;
-        double mt[w], pt[w], rt[w], ret[w], imt[w];
-        if (count < w) {
-            for (int i = 0; i < w; ++i) {
-                mt[i] = i < count ? mp[i] : 0.0;
-                pt[i] = i < count ? pp[i] : 0.0;
-                rt[i] = i < count ? rp[i] : 1.0;
-                ret[i] = i < count ? re[i] : 0.0;
-                imt[i] = i < count ? im[i] : 0.0;
+        V x, y, z, distance, polar, azimuth;
+        loadPointLanes(points + j, count, x, y, z);
+        directionLanes(m, offset, x, y, z, distance, polar, azimuth);
+        const auto near = lanesWhere<Compare::Below>(distance, 0.001);
+        const V r = selectLanes(near, lanesOf<V>(1.0), distance);
+        const V invR = 1.0 / r;
+        I polarCell, rowCell;
+        F pt, at;
+        gridCellLanes(__builtin_convertvector(polar, F) / t.polarStep, t.polars, polarCell, pt);
+        gridCellLanes(foldLanes(t.range, __builtin_convertvector(azimuth, F)) / t.azimuthStep, t.rows, rowCell, at);
+        const I node = (polarCell + polars * rowCell) * stride;
+        bool shared = true;
+        for (int i = 1; i < w; ++i)
+            shared = shared && node[i] == node[0];
+        const F pt1 = 1.0f - pt, at1 = 1.0f - at;
+        double *re = sumRe + j, *im = sumIm + j;
+        for (std::size_t k = 0; k < frequencies; ++k, re += n, im += n) {
+            // The four nodes' values: 0 the cell, 1 the next polar angle, 2
+            // the next row, 3 both.
+            F mv[4], pv[4];
+            const int offsets[4] = {0, stride, polars * stride, (polars + 1) * stride};
+            if (shared) {
+                for (int c = 0; c < 4; ++c) {
+                    mv[c] = F{} + magnitudes[std::size_t(node[0] + offsets[c]) + k];
+                    pv[c] = F{} + phases[std::size_t(node[0] + offsets[c]) + k];
+                }
+            } else {
+                for (int c = 0; c < 4; ++c) {
+                    for (int i = 0; i < w; ++i) {
+                        mv[c][i] = magnitudes[std::size_t(node[i] + offsets[c]) + k];
+                        pv[c][i] = phases[std::size_t(node[i] + offsets[c]) + k];
+                    }
+                }
             }
-            mp = mt;
-            pp = pt;
-            rp = rt;
-            re = ret;
-            im = imt;
-        }
-        const V rv = loadLanes<V>(rp);
-        const V angle = loadLanes<V>(pp) - oc * rv;
-        V magnitude = loadLanes<V>(mp);
-        if (rate)
-            magnitude = magnitude * expLanes(-lanesOf<V>(*rate) * rv) / rv;
-        else
-            magnitude = magnitude / rv;
-        V sines, cosines;
-        sinCosLanes(angle, sines, cosines);
-        const V vr = magnitude * cosines, vi = magnitude * sines;
-        storeLanes(re, loadLanes<V>(re) + (fr * vr - fi * vi));
-        storeLanes(im, loadLanes<V>(im) + (fr * vi + fi * vr));
-        if (count < w) {
-            for (int i = 0; i < count; ++i) {
-                sumRe[j + std::size_t(i)] = re[i];
-                sumIm[j + std::size_t(i)] = im[i];
+            const F magnitude = at1 * (pt1 * mv[0] + pt * mv[1]) + at * (pt1 * mv[2] + pt * mv[3]);
+            const F phase = at1 * (pt1 * pv[0] + pt * pv[1]) + at * (pt1 * pv[2] + pt * pv[3]);
+            const V zero = lanesOf<V>(0.0);
+            const V rate = rates ? lanesOf<V>(rates[k]) : zero;
+            V vr, vi;
+            measuredWaveLanes(selectLanes(near, zero, __builtin_convertvector(magnitude, V)),
+                              selectLanes(near, zero, __builtin_convertvector(phase, V)),
+                              lanesOf<V>(omegaOverC[k]), rates ? &rate : nullptr, r, invR, vr, vi);
+            const V fr = lanesOf<V>(factors[k].real()), fi = lanesOf<V>(factors[k].imag());
+            const V addRe = fr * vr - fi * vi, addIm = fr * vi + fi * vr;
+            if (count == w) {
+                storeLanes(re, loadLanes<V>(re) + addRe);
+                storeLanes(im, loadLanes<V>(im) + addIm);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    re[i] += addRe[i];
+                    im[i] += addIm[i];
+                }
             }
         }
     }
@@ -823,11 +929,12 @@ PXA_LANES_INLINE void atan2In(const double *y, const double *x, std::size_t n, d
     {                                                                                                             \
         directionsIn<V>(m, offset, points, n, r, theta, phi);                                                     \
     }                                                                                                             \
-    target void wavesAtPoints##name(const double *magnitudes, const double *phases, double omegaOverC,           \
-                                    const double *rate, const double *r, std::complex<double> factor,             \
-                                    std::size_t n, double *sumRe, double *sumIm)                                  \
+    target void memberAtPoints##name(const double (&m)[3][3], const Point &offset, const MeasurementBandTable &t,  \
+                                     const std::complex<double> *factors, const double *omegaOverC,              \
+                                     const double *rates, const Point *points, std::size_t n, double *sumRe,     \
+                                     double *sumIm)                                                              \
     {                                                                                                             \
-        measuredWavesAtPointsIn<V>(magnitudes, phases, omegaOverC, rate, r, factor, n, sumRe, sumIm);             \
+        measuredMemberAtPointsIn<V>(m, offset, t, factors, omegaOverC, rates, points, n, sumRe, sumIm);          \
     }                                                                                                             \
     target void atan2##name(const double *y, const double *x, std::size_t n, double *out)                        \
     {                                                                                                             \
@@ -920,12 +1027,23 @@ void measuredDirections(const double (&matrix)[3][3], const Point &offset, const
     PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::directions)(matrix, offset, points, n, r, theta, phi);
 }
 
-void accumulateMeasuredWavesAtPoints(const double *magnitudes, const double *phases, double omegaOverC,
-                                     const double *rate, const double *r, std::complex<double> factor, std::size_t n,
-                                     double *sumRe, double *sumIm)
+void accumulateMeasuredMemberAtPoints(const double (&matrix)[3][3], const Point &offset,
+                                      const MeasurementBandTable &table, const std::complex<double> *factors,
+                                      const double *omegaOverC, const double *rates, const Point *points,
+                                      std::size_t n, double *sumRe, double *sumIm)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::wavesAtPoints)(magnitudes, phases, omegaOverC, rate, r,
-                                                                               factor, n, sumRe, sumIm);
+    accumulateMeasuredMemberAtPointsInWidth(pistonlanes::widestLanes(), matrix, offset, table, factors, omegaOverC,
+                                            rates, points, n, sumRe, sumIm);
+}
+
+void accumulateMeasuredMemberAtPointsInWidth(int width, const double (&matrix)[3][3], const Point &offset,
+                                             const MeasurementBandTable &table, const std::complex<double> *factors,
+                                             const double *omegaOverC, const double *rates, const Point *points,
+                                             std::size_t n, double *sumRe, double *sumIm)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::memberAtPoints)(matrix, offset, table, factors,
+                                                                                       omegaOverC, rates, points, n,
+                                                                                       sumRe, sumIm);
 }
 
 void pistonAtan2Lanes(int width, const double *y, const double *x, std::size_t n, double *out)
