@@ -148,12 +148,24 @@ PXA_LANES_INLINE bool anyLane(const M &m)
     }
 }
 
+// The square root, correctly rounded as std::sqrt's: under GCC the lanes'
+// own instruction (the C library's form lane by lane is kept apart by the
+// error number it may set); under clang lane by lane.
 template <typename V>
 PXA_LANES_INLINE V sqrtLanes(V x)
 {
+#if !defined(__clang__)
+    if constexpr (laneCount<V> == 8)
+        return __builtin_ia32_sqrtpd512_mask(x, x, 0xff, _MM_FROUND_CUR_DIRECTION);
+    else if constexpr (laneCount<V> == 4)
+        return __builtin_ia32_sqrtpd256(x);
+    else
+        return __builtin_ia32_sqrtpd(x);
+#else
     for (int i = 0; i < laneCount<V>; ++i)
         x[i] = std::sqrt(x[i]);
     return x;
+#endif
 }
 
 // a b + c. The wide lanes run on processors with fused multiply-add and
@@ -646,12 +658,16 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
     }
 }
 
-// atan(x) for x >= 0 (infinity included): Cephes' reduction to |x| <= 0.66
-// (x above tan(3 pi / 8) through -1 / x and pi / 2, x above 0.66 through
-// (x - 1) / (x + 1) and pi / 4, each with the bits pi's double leaves out)
-// and its rational form in x^2; within about one unit in the last place.
+// atan2(y, x) as the C library defines it for finite values and zeros of
+// either sign. The angle of |y| / |x| by Cephes' reduction to |u| <= 0.66
+// (a ratio above tan(3 pi / 8) through -|x| / |y| and pi / 2, above 0.66
+// through (|y| - |x|) / (|y| + |x|) and pi / 4, each with the bits pi's
+// double leaves out; the reduced ratio formed from |y| and |x| in one
+// division) and its rational form in u^2; 0 where both are zero. Mirrored
+// to pi minus it where x's sign is set, with y's sign. Within about one
+// unit in the last place.
 template <typename V>
-PXA_LANES_INLINE V atanLanes(const V &x)
+PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
 {
     static constexpr double p[] = {-6.485021904942025371773e+01, -1.228866684490136173410e+02,
                                    -7.500855792314704667340e+01, -1.615753718733365076637e+01,
@@ -660,29 +676,22 @@ PXA_LANES_INLINE V atanLanes(const V &x)
                                    4.328810604912902668951e+02, 1.650270098316988542046e+02,
                                    2.485846490142306297962e+01, 1.0};
     constexpr double moreBits = 6.123233995736765886130e-17;
-    const auto far = lanesWhere<Compare::Above>(x, 2.41421356237309504880);
-    const auto middle = lanesWhere<Compare::Above>(x, 0.66);
-    const V zero = lanesOf<V>(0.0);
-    const V reduced = selectLanes(far, -1.0 / x, selectLanes(middle, (x - 1.0) / (x + 1.0), x));
+    using M = LaneBits<V>;
+    const M signBit = (M)lanesOf<V>(-0.0);
+    const V ax = absLanes(x), ay = absLanes(y);
+    const V zero = lanesOf<V>(0.0), one = lanesOf<V>(1.0);
+    const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
+    const auto far = lanesWhere<Compare::Above>(ay, 2.41421356237309504880 * ax);
+    const auto middle = lanesWhere<Compare::Above>(ay, 0.66 * ax);
+    const V numerator = selectLanes(far, -ax, selectLanes(middle, ay - ax, selectLanes(bothZero, zero, ay)));
+    const V denominator = selectLanes(far, ay, selectLanes(middle, ay + ax, selectLanes(bothZero, one, ax)));
+    const V reduced = numerator / denominator;
     const V base = selectLanes(far, lanesOf<V>(1.57079632679489661923),
                                selectLanes(middle, lanesOf<V>(0.78539816339744830962), zero));
     const V extra = selectLanes(far, lanesOf<V>(moreBits), selectLanes(middle, lanesOf<V>(0.5 * moreBits), zero));
     const V z = reduced * reduced;
     const V ratio = (z * polynomialLanes(p, z)) / polynomialLanes(q, z);
-    return base + (mulAdd(reduced, ratio, reduced) + extra);
-}
-
-// atan2(y, x) as the C library defines it for finite values and zeros of
-// either sign: the angle of |y| / |x| (0 where both are zero), mirrored to
-// pi minus it where x's sign is set, with y's sign.
-template <typename V>
-PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
-{
-    using M = LaneBits<V>;
-    const M signBit = (M)lanesOf<V>(-0.0);
-    const V ax = absLanes(x), ay = absLanes(y);
-    const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
-    const V a = atanLanes(selectLanes(bothZero, lanesOf<V>(0.0), ay / ax));
+    const V a = base + (mulAdd(reduced, ratio, reduced) + extra);
     const M negative = ((M)x & signBit) != 0;
     const M mirrored = (negative & (M)(3.14159265358979323846 - a)) | (~negative & (M)a);
     return (V)(mirrored | ((M)y & signBit));
