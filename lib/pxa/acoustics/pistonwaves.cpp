@@ -720,6 +720,24 @@ struct SmallLanes<Lanes8>
     typedef int Ints __attribute__((vector_size(32)));
 };
 
+// base[index[i]] in each lane: under GCC the processor's gather (eight
+// lanes with AVX2, which AVX-512 includes, four in a half vector), lane by
+// lane otherwise.
+template <typename F, typename I>
+PXA_LANES_INLINE F gatherLanes(const float *base, const I &index)
+{
+#if !defined(__clang__)
+    if constexpr (sizeof(F) == 32)
+        return __builtin_ia32_gathersiv8sf(F{}, base, index, (F)(I{} - 1), 4);
+    else if constexpr (sizeof(F) == 16)
+        return __builtin_ia32_gathersiv4sf(F{}, base, index, (F)(I{} - 1), 4);
+#endif
+    F v;
+    for (int i = 0; i < int(sizeof(F) / sizeof(float)); ++i)
+        v[i] = base[index[i]];
+    return v;
+}
+
 // Up to w points from p into coordinate lanes; lanes beyond count repeat the
 // last point (evaluated like the rest, their values unused).
 template <typename V>
@@ -849,10 +867,9 @@ PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Po
                 }
             } else {
                 for (int c = 0; c < 4; ++c) {
-                    for (int i = 0; i < w; ++i) {
-                        mv[c][i] = magnitudes[std::size_t(node[i] + offsets[c]) + k];
-                        pv[c][i] = phases[std::size_t(node[i] + offsets[c]) + k];
-                    }
+                    const I at = node + (offsets[c] + int(k));
+                    mv[c] = gatherLanes<F>(magnitudes, at);
+                    pv[c] = gatherLanes<F>(phases, at);
                 }
             }
             const F magnitude = at1 * (pt1 * mv[0] + pt * mv[1]) + at * (pt1 * mv[2] + pt * mv[3]);
