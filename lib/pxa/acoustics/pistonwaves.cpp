@@ -743,7 +743,34 @@ PXA_LANES_INLINE F gatherLanes(const float *base, const I &index)
 template <typename V>
 PXA_LANES_INLINE void loadPointLanes(const Point *p, int count, V &x, V &y, V &z)
 {
-    for (int i = 0; i < laneCount<V>; ++i) {
+    static_assert(sizeof(Point) == 3 * sizeof(double), "points are three packed doubles");
+    constexpr int w = laneCount<V>;
+    if (count == w) {
+        // Three vectors of coordinates x0 y0 z0 x1 ... taken apart by shuffles.
+        const double *d = &p->x;
+        const V a = loadLanes<V>(d), b = loadLanes<V>(d + w), c = loadLanes<V>(d + 2 * w);
+        if constexpr (w == 8) {
+            const V xab = __builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 0, 0);
+            const V yab = __builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 0, 0, 0);
+            const V zab = __builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 0, 0, 0);
+            x = __builtin_shufflevector(xab, c, 0, 1, 2, 3, 4, 5, 10, 13);
+            y = __builtin_shufflevector(yab, c, 0, 1, 2, 3, 4, 8, 11, 14);
+            z = __builtin_shufflevector(zab, c, 0, 1, 2, 3, 4, 9, 12, 15);
+        } else if constexpr (w == 4) {
+            const V xab = __builtin_shufflevector(a, b, 0, 3, 6, 0);
+            const V yab = __builtin_shufflevector(a, b, 1, 4, 7, 0);
+            const V zab = __builtin_shufflevector(a, b, 2, 5, 0, 0);
+            x = __builtin_shufflevector(xab, c, 0, 1, 2, 5);
+            y = __builtin_shufflevector(yab, c, 0, 1, 2, 6);
+            z = __builtin_shufflevector(zab, c, 0, 1, 4, 7);
+        } else {
+            x = __builtin_shufflevector(a, b, 0, 3);
+            y = __builtin_shufflevector(a, c, 1, 2);
+            z = __builtin_shufflevector(b, c, 0, 3);
+        }
+        return;
+    }
+    for (int i = 0; i < w; ++i) {
         const Point &q = p[i < count ? i : count - 1];
         x[i] = q.x;
         y[i] = q.y;
