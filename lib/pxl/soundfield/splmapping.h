@@ -6,9 +6,6 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "pxa/acoustics/point.h"
@@ -39,40 +36,11 @@ QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSyst
 // 16 per coherent frequency (bytesFor).
 struct SplMapParts
 {
-    // Storage whose new elements are default-initialised (doubles left as
-    // they are): every value of a new part is written by its block before
-    // anything reads it, and zeros written first would cost a pass over
-    // memory in the thread that starts the map.
-    template <typename T>
-    struct UninitialisedAllocator : std::allocator<T>
-    {
-        template <typename U>
-        struct rebind
-        {
-            using other = UninitialisedAllocator<U>;
-        };
-        UninitialisedAllocator() = default;
-        template <typename U>
-        UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept
-        {
-        }
-        template <typename U>
-        void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
-        {
-            ::new (static_cast<void *>(p)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U *p, Args &&...args)
-        {
-            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-
     struct Speaker
     {
-        std::vector<double, UninitialisedAllocator<double>> incoherent;
+        std::vector<double> incoherent;
         // coherentCount values per point, point after point.
-        std::vector<std::complex<double>, UninitialisedAllocator<std::complex<double>>> coherent;
+        std::vector<std::complex<double>> coherent;
     };
 
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system;
