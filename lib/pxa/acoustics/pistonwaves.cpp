@@ -720,22 +720,57 @@ struct SmallLanes<Lanes8>
     typedef int Ints __attribute__((vector_size(32)));
 };
 
-// base[index[i]] in each lane: under GCC the processor's gather (eight
-// lanes with AVX2, which AVX-512 includes, four in a half vector), lane by
-// lane otherwise.
-template <typename F, typename I>
-PXA_LANES_INLINE F gatherLanes(const float *base, const I &index)
+// The four nodes' magnitudes and phases of w cells (eight floats from each
+// of rows[i], MeasurementBandTable::cells) into lanes: mv[c] holds node c's
+// magnitude of every lane, pv[c] its phase. Eight and four lanes transpose
+// the loaded rows by shuffles; two take the floats one by one.
+template <typename F>
+PXA_LANES_INLINE void cellNodeLanes(const float *const *rows, F (&mv)[4], F (&pv)[4])
 {
-#if !defined(__clang__)
-    if constexpr (sizeof(F) == 32)
-        return __builtin_ia32_gathersiv8sf(F{}, base, index, (F)(I{} - 1), 4);
-    else if constexpr (sizeof(F) == 16)
-        return __builtin_ia32_gathersiv4sf(F{}, base, index, (F)(I{} - 1), 4);
-#endif
-    F v;
-    for (int i = 0; i < int(sizeof(F) / sizeof(float)); ++i)
-        v[i] = base[index[i]];
-    return v;
+    constexpr int w = int(sizeof(F) / sizeof(float));
+    if constexpr (w == 8) {
+        F r[8];
+        for (int i = 0; i < 8; ++i)
+            std::memcpy(&r[i], rows[i], sizeof(F));
+        F t[8], u[8];
+        for (int i = 0; i < 4; ++i) {
+            t[2 * i] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[2 * i + 1] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int h = 0; h < 2; ++h) {
+            for (int i = 0; i < 2; ++i) {
+                u[4 * h + 2 * i] = __builtin_shufflevector(t[4 * h + i], t[4 * h + i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[4 * h + 2 * i + 1] =
+                    __builtin_shufflevector(t[4 * h + i], t[4 * h + i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        }
+        for (int c = 0; c < 4; ++c) {
+            mv[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            pv[c] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    } else if constexpr (w == 4) {
+        for (int half = 0; half < 2; ++half) {
+            F r[4];
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(&r[i], rows[i] + 4 * half, sizeof(F));
+            const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+            const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+            const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+            const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+            F(&v)[4] = half == 0 ? mv : pv;
+            v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            v[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            v[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        }
+    } else {
+        for (int c = 0; c < 4; ++c) {
+            for (int i = 0; i < w; ++i) {
+                mv[c][i] = rows[i][c];
+                pv[c][i] = rows[i][4 + c];
+            }
+        }
+    }
 }
 
 // Up to w points from p into coordinate lanes; lanes beyond count repeat the
@@ -862,7 +897,7 @@ PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Po
     using I = typename SmallLanes<V>::Ints;
     constexpr int w = laneCount<V>;
     const std::size_t frequencies = t.n;
-    const float *magnitudes = t.magnitudes.data(), *phases = t.phases.data();
+    const float *cells = t.cells.data();
     const int polars = t.polars, stride = int(frequencies);
     for (std::size_t j = 0; j < n; j += w) {
         const int count = n - j < std::size_t(w) ? int(n - j) : w;
@@ -876,28 +911,28 @@ PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Po
         F pt, at;
         gridCellLanes(__builtin_convertvector(polar, F) / t.polarStep, t.polars, polarCell, pt);
         gridCellLanes(foldLanes(t.range, __builtin_convertvector(azimuth, F)) / t.azimuthStep, t.rows, rowCell, at);
-        const I node = (polarCell + polars * rowCell) * stride;
+        // Where each lane's cell starts (eight floats per frequency).
+        const I cell = (polarCell + polars * rowCell) * (8 * stride);
         bool shared = true;
         for (int i = 1; i < w; ++i)
-            shared = shared && node[i] == node[0];
+            shared = shared && cell[i] == cell[0];
         const F pt1 = 1.0f - pt, at1 = 1.0f - at;
         double *re = sumRe + j, *im = sumIm + j;
         for (std::size_t k = 0; k < frequencies; ++k, re += n, im += n) {
             // The four nodes' values: 0 the cell, 1 the next polar angle, 2
             // the next row, 3 both.
             F mv[4], pv[4];
-            const int offsets[4] = {0, stride, polars * stride, (polars + 1) * stride};
             if (shared) {
+                const float *values = cells + std::size_t(cell[0]) + 8 * k;
                 for (int c = 0; c < 4; ++c) {
-                    mv[c] = F{} + magnitudes[std::size_t(node[0] + offsets[c]) + k];
-                    pv[c] = F{} + phases[std::size_t(node[0] + offsets[c]) + k];
+                    mv[c] = F{} + values[c];
+                    pv[c] = F{} + values[4 + c];
                 }
             } else {
-                for (int c = 0; c < 4; ++c) {
-                    const I at = node + (offsets[c] + int(k));
-                    mv[c] = gatherLanes<F>(magnitudes, at);
-                    pv[c] = gatherLanes<F>(phases, at);
-                }
+                const float *rows[w];
+                for (int i = 0; i < w; ++i)
+                    rows[i] = cells + std::size_t(cell[i]) + 8 * k;
+                cellNodeLanes(rows, mv, pv);
             }
             const F magnitude = at1 * (pt1 * mv[0] + pt * mv[1]) + at * (pt1 * mv[2] + pt * mv[3]);
             const F phase = at1 * (pt1 * pv[0] + pt * pv[1]) + at * (pt1 * pv[2] + pt * pv[3]);

@@ -86,7 +86,8 @@ void measuredDirections(const double (&matrix)[3][3], const Point &offset, const
 // frequency factors[k] (magnitude e^(-rates[k] r) / r) e^(j (phase -
 // omegaOverC[k] r)), the waves of accumulateMeasuredWaves; rates may be null.
 // Closer than 1 mm the member gives nothing. In lanes across the points; a
-// point's values do not depend on n or its neighbours.
+// point's values do not depend on n or its neighbours. The table's cells
+// must be arranged (MeasurementBandTable::arrangeCells).
 void accumulateMeasuredMemberAtPoints(const double (&matrix)[3][3], const Point &offset,
                                       const MeasurementBandTable &table, const std::complex<double> *factors,
                                       const double *omegaOverC, const double *rates, const Point *points,

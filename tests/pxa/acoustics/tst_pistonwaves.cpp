@@ -573,6 +573,7 @@ private slots:
                 }
             }
         }
+        table.arrangeCells();
         const std::vector<double> omegaOverC{18.3, 19.4, 20.6}, rates{2.5e-3, 2.7e-3, 3.0e-3};
         const std::vector<cd> factors{std::polar(0.8, 1.1), std::polar(0.7, -0.4), std::polar(1.2, 2.9)};
         for (const bool air : {false, true}) {
