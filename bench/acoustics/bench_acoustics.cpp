@@ -5,7 +5,9 @@
 // against one thread beside the machine's parallel ceiling measured in the same
 // run, and the achieved floating-point rate beside the peak of fused
 // multiply-adds in the widest lanes the map uses, measured in the same run on
-// one core and on every core at once.
+// one core and on every core at once. Beside it, a narrow band's map of 250
+// measured radiators as the show-scale venue maps it, on one thread against
+// the same kernel (goal within 2x per point x frequency x radiator).
 //
 // The operation count is the one the map's lanes really perform (see
 // MapOperations below): counted from the lane code, with the directivity's
