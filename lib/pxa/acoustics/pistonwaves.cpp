@@ -1,5 +1,6 @@
 #include "pxa/acoustics/pistonwaves.h"
 
+#include "pxa/acoustics/radiatormeasurement.h"
 #include "pxa/dsp/doublelanes.h"
 
 #include <algorithm>
@@ -147,12 +148,24 @@ PXA_LANES_INLINE bool anyLane(const M &m)
     }
 }
 
+// The square root, correctly rounded as std::sqrt's: under GCC the lanes'
+// own instruction (the C library's form lane by lane is kept apart by the
+// error number it may set); under clang lane by lane.
 template <typename V>
 PXA_LANES_INLINE V sqrtLanes(V x)
 {
+#if !defined(__clang__)
+    if constexpr (laneCount<V> == 8)
+        return __builtin_ia32_sqrtpd512_mask(x, x, 0xff, _MM_FROUND_CUR_DIRECTION);
+    else if constexpr (laneCount<V> == 4)
+        return __builtin_ia32_sqrtpd256(x);
+    else
+        return __builtin_ia32_sqrtpd(x);
+#else
     for (int i = 0; i < laneCount<V>; ++i)
         x[i] = std::sqrt(x[i]);
     return x;
+#endif
 }
 
 // a b + c. The wide lanes run on processors with fused multiply-add and
@@ -591,21 +604,35 @@ PXA_LANES_INLINE void accumulateIn(const std::complex<double> *factors, const st
     }
 }
 
+// One wave of a measured radiator per lane: the value (magnitude
+// e^(-rate r) / r) e^(j (phase - omegaOverC r)) as (re, im), the division
+// by r taken as the product with invR = 1 / r; rate may be null (still
+// air). The one form of the waves over frequencies at a point and over
+// points at a frequency.
+template <typename V>
+PXA_LANES_INLINE void measuredWaveLanes(const V &magnitude, const V &phase, const V &omegaOverC, const V *rate,
+                                        const V &r, const V &invR, V &re, V &im)
+{
+    const V angle = phase - omegaOverC * r;
+    const V scaled = rate ? (magnitude * expLanes(-*rate * r)) * invR : magnitude * invR;
+    V sines, cosines;
+    sinCosLanes(angle, sines, cosines);
+    re = scaled * cosines;
+    im = scaled * sines;
+}
+
 // A measured radiator's waves at one point (distance r) over n frequencies,
-// added to sum weighted by the factors: each frequency's value is
-// (magnitude e^(-rate r) / r) e^(j (phase - omegaOverC r)), the operations
-// and their order those of the exponential, sine and cosine lanes and the
-// complex accumulation on their own. A tail shorter
-// than the vector is padded (zero magnitude, phase and rate) and evaluated
-// like the rest; the values are accumulated a vector at a time while they
-// are in registers.
+// added to sum weighted by the factors (measuredWaveLanes per frequency,
+// then the complex accumulation). A tail shorter than the vector is padded
+// (zero magnitude, phase and rate) and evaluated like the rest; the values
+// are accumulated a vector at a time while they are in registers.
 template <typename V>
 PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *phases, const double *omegaOverC,
                                       const double *rates, double r, const std::complex<double> *factors,
                                       std::size_t n, std::complex<double> *sum)
 {
     constexpr int w = laneCount<V>;
-    const V rv = lanesOf<V>(r);
+    const V rv = lanesOf<V>(r), iv = lanesOf<V>(1.0 / r);
     std::complex<double> values[w];
     for (std::size_t j = 0; j < n; j += w) {
         const double *mp = magnitudes + j, *pp = phases + j, *op = omegaOverC + j, *ap = rates ? rates + j : nullptr;
@@ -623,25 +650,24 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
             op = ot;
             ap = ap ? at : nullptr;
         }
-        const V angle = loadLanes<V>(pp) - loadLanes<V>(op) * rv;
-        V magnitude = loadLanes<V>(mp);
-        if (ap)
-            magnitude = magnitude * expLanes(-loadLanes<V>(ap) * rv) / rv;
-        else
-            magnitude = magnitude / rv;
-        V sines, cosines;
-        sinCosLanes(angle, sines, cosines);
-        storeComplex(values, magnitude * cosines, magnitude * sines, w);
+        const V rate = ap ? loadLanes<V>(ap) : V{};
+        V re, im;
+        measuredWaveLanes(loadLanes<V>(mp), loadLanes<V>(pp), loadLanes<V>(op), ap ? &rate : nullptr, rv, iv, re, im);
+        storeComplex(values, re, im, w);
         accumulateIn<V>(factors + j, values, nullptr, std::size_t(count), sum + j);
     }
 }
 
-// atan(x) for x >= 0 (infinity included): Cephes' reduction to |x| <= 0.66
-// (x above tan(3 pi / 8) through -1 / x and pi / 2, x above 0.66 through
-// (x - 1) / (x + 1) and pi / 4, each with the bits pi's double leaves out)
-// and its rational form in x^2; within about one unit in the last place.
+// atan2(y, x) as the C library defines it for finite values and zeros of
+// either sign. The angle of |y| / |x| by Cephes' reduction to |u| <= 0.66
+// (a ratio above tan(3 pi / 8) through -|x| / |y| and pi / 2, above 0.66
+// through (|y| - |x|) / (|y| + |x|) and pi / 4, each with the bits pi's
+// double leaves out; the reduced ratio formed from |y| and |x| in one
+// division) and its rational form in u^2; 0 where both are zero. Mirrored
+// to pi minus it where x's sign is set, with y's sign. Within about one
+// unit in the last place.
 template <typename V>
-PXA_LANES_INLINE V atanLanes(const V &x)
+PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
 {
     static constexpr double p[] = {-6.485021904942025371773e+01, -1.228866684490136173410e+02,
                                    -7.500855792314704667340e+01, -1.615753718733365076637e+01,
@@ -650,38 +676,160 @@ PXA_LANES_INLINE V atanLanes(const V &x)
                                    4.328810604912902668951e+02, 1.650270098316988542046e+02,
                                    2.485846490142306297962e+01, 1.0};
     constexpr double moreBits = 6.123233995736765886130e-17;
-    const auto far = lanesWhere<Compare::Above>(x, 2.41421356237309504880);
-    const auto middle = lanesWhere<Compare::Above>(x, 0.66);
-    const V zero = lanesOf<V>(0.0);
-    const V reduced = selectLanes(far, -1.0 / x, selectLanes(middle, (x - 1.0) / (x + 1.0), x));
+    using M = LaneBits<V>;
+    const M signBit = (M)lanesOf<V>(-0.0);
+    const V ax = absLanes(x), ay = absLanes(y);
+    const V zero = lanesOf<V>(0.0), one = lanesOf<V>(1.0);
+    const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
+    const auto far = lanesWhere<Compare::Above>(ay, 2.41421356237309504880 * ax);
+    const auto middle = lanesWhere<Compare::Above>(ay, 0.66 * ax);
+    const V numerator = selectLanes(far, -ax, selectLanes(middle, ay - ax, selectLanes(bothZero, zero, ay)));
+    const V denominator = selectLanes(far, ay, selectLanes(middle, ay + ax, selectLanes(bothZero, one, ax)));
+    const V reduced = numerator / denominator;
     const V base = selectLanes(far, lanesOf<V>(1.57079632679489661923),
                                selectLanes(middle, lanesOf<V>(0.78539816339744830962), zero));
     const V extra = selectLanes(far, lanesOf<V>(moreBits), selectLanes(middle, lanesOf<V>(0.5 * moreBits), zero));
     const V z = reduced * reduced;
     const V ratio = (z * polynomialLanes(p, z)) / polynomialLanes(q, z);
-    return base + (mulAdd(reduced, ratio, reduced) + extra);
-}
-
-// atan2(y, x) as the C library defines it for finite values and zeros of
-// either sign: the angle of |y| / |x| (0 where both are zero), mirrored to
-// pi minus it where x's sign is set, with y's sign.
-template <typename V>
-PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
-{
-    using M = LaneBits<V>;
-    const M signBit = (M)lanesOf<V>(-0.0);
-    const V ax = absLanes(x), ay = absLanes(y);
-    const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
-    const V a = atanLanes(selectLanes(bothZero, lanesOf<V>(0.0), ay / ax));
+    const V a = base + (mulAdd(reduced, ratio, reduced) + extra);
     const M negative = ((M)x & signBit) != 0;
     const M mirrored = (negative & (M)(3.14159265358979323846 - a)) | (~negative & (M)a);
     return (V)(mirrored | ((M)y & signBit));
 }
 
-// The directions of n points in a member's frame (local = matrix p + offset):
-// distance, polar angle from +x (atan2 of the distance from the axis and x)
-// and azimuth atan2(z, y), the angles as floats. The tail is padded (a point
-// at 1 m on the axis) and evaluated like the rest.
+// The float and 32-bit integer lanes beside each width of doubles (the
+// measurement's values and its grid's cells).
+template <typename V>
+struct SmallLanes;
+template <>
+struct SmallLanes<Lanes2>
+{
+    typedef float Floats __attribute__((vector_size(8)));
+    typedef int Ints __attribute__((vector_size(8)));
+};
+template <>
+struct SmallLanes<Lanes4>
+{
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+};
+template <>
+struct SmallLanes<Lanes8>
+{
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef int Ints __attribute__((vector_size(32)));
+};
+
+// The four nodes' magnitudes and phases of w cells (eight floats from each
+// of rows[i], MeasurementBandTable::cells) into lanes: mv[c] holds node c's
+// magnitude of every lane, pv[c] its phase. Eight and four lanes transpose
+// the loaded rows by shuffles; two take the floats one by one.
+template <typename F>
+PXA_LANES_INLINE void cellNodeLanes(const float *const *rows, F (&mv)[4], F (&pv)[4])
+{
+    constexpr int w = int(sizeof(F) / sizeof(float));
+    if constexpr (w == 8) {
+        F r[8];
+        for (int i = 0; i < 8; ++i)
+            std::memcpy(&r[i], rows[i], sizeof(F));
+        F t[8], u[8];
+        for (int i = 0; i < 4; ++i) {
+            t[2 * i] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[2 * i + 1] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int h = 0; h < 2; ++h) {
+            for (int i = 0; i < 2; ++i) {
+                u[4 * h + 2 * i] = __builtin_shufflevector(t[4 * h + i], t[4 * h + i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[4 * h + 2 * i + 1] =
+                    __builtin_shufflevector(t[4 * h + i], t[4 * h + i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        }
+        for (int c = 0; c < 4; ++c) {
+            mv[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            pv[c] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    } else if constexpr (w == 4) {
+        for (int half = 0; half < 2; ++half) {
+            F r[4];
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(&r[i], rows[i] + 4 * half, sizeof(F));
+            const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+            const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+            const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+            const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+            F(&v)[4] = half == 0 ? mv : pv;
+            v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            v[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            v[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        }
+    } else {
+        for (int c = 0; c < 4; ++c) {
+            for (int i = 0; i < w; ++i) {
+                mv[c][i] = rows[i][c];
+                pv[c][i] = rows[i][4 + c];
+            }
+        }
+    }
+}
+
+// Up to w points from p into coordinate lanes; lanes beyond count repeat the
+// last point (evaluated like the rest, their values unused).
+template <typename V>
+PXA_LANES_INLINE void loadPointLanes(const Point *p, int count, V &x, V &y, V &z)
+{
+    static_assert(sizeof(Point) == 3 * sizeof(double), "points are three packed doubles");
+    constexpr int w = laneCount<V>;
+    if (count == w) {
+        // Three vectors of coordinates x0 y0 z0 x1 ... taken apart by shuffles.
+        const double *d = &p->x;
+        const V a = loadLanes<V>(d), b = loadLanes<V>(d + w), c = loadLanes<V>(d + 2 * w);
+        if constexpr (w == 8) {
+            const V xab = __builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 0, 0);
+            const V yab = __builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 0, 0, 0);
+            const V zab = __builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 0, 0, 0);
+            x = __builtin_shufflevector(xab, c, 0, 1, 2, 3, 4, 5, 10, 13);
+            y = __builtin_shufflevector(yab, c, 0, 1, 2, 3, 4, 8, 11, 14);
+            z = __builtin_shufflevector(zab, c, 0, 1, 2, 3, 4, 9, 12, 15);
+        } else if constexpr (w == 4) {
+            const V xab = __builtin_shufflevector(a, b, 0, 3, 6, 0);
+            const V yab = __builtin_shufflevector(a, b, 1, 4, 7, 0);
+            const V zab = __builtin_shufflevector(a, b, 2, 5, 0, 0);
+            x = __builtin_shufflevector(xab, c, 0, 1, 2, 5);
+            y = __builtin_shufflevector(yab, c, 0, 1, 2, 6);
+            z = __builtin_shufflevector(zab, c, 0, 1, 4, 7);
+        } else {
+            x = __builtin_shufflevector(a, b, 0, 3);
+            y = __builtin_shufflevector(a, c, 1, 2);
+            z = __builtin_shufflevector(b, c, 0, 3);
+        }
+        return;
+    }
+    for (int i = 0; i < w; ++i) {
+        const Point &q = p[i < count ? i : count - 1];
+        x[i] = q.x;
+        y[i] = q.y;
+        z[i] = q.z;
+    }
+}
+
+// The direction of points (x, y, z) in a member's frame (local = matrix p +
+// offset): distance, polar angle from +x (atan2 of the distance from the
+// axis and x) and azimuth atan2(z, y).
+template <typename V>
+PXA_LANES_INLINE void directionLanes(const double (&m)[3][3], const Point &offset, const V &x, const V &y,
+                                     const V &z, V &distance, V &polar, V &azimuth)
+{
+    const V lx = m[0][0] * x + m[0][1] * y + m[0][2] * z + offset.x;
+    const V ly = m[1][0] * x + m[1][1] * y + m[1][2] * z + offset.y;
+    const V lz = m[2][0] * x + m[2][1] * y + m[2][2] * z + offset.z;
+    const V yz = ly * ly + lz * lz;
+    distance = sqrtLanes(lx * lx + yz);
+    polar = atan2Lanes(sqrtLanes(yz), lx);
+    azimuth = atan2Lanes(lz, ly);
+}
+
+// The directions of n points in a member's frame, the angles as floats.
 template <typename V>
 PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset, const Point *points,
                                    std::size_t n, double *r, float *theta, float *phi)
@@ -689,20 +837,9 @@ PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset,
     constexpr int w = laneCount<V>;
     for (std::size_t j = 0; j < n; j += w) {
         const int count = n - j < std::size_t(w) ? int(n - j) : w;
-        V x, y, z;
-        for (int i = 0; i < w; ++i) {
-            const Point p = i < count ? points[j + std::size_t(i)] : Point{1.0, 0.0, 0.0};
-            x[i] = p.x;
-            y[i] = p.y;
-            z[i] = p.z;
-        }
-        const V lx = m[0][0] * x + m[0][1] * y + m[0][2] * z + offset.x;
-        const V ly = m[1][0] * x + m[1][1] * y + m[1][2] * z + offset.y;
-        const V lz = m[2][0] * x + m[2][1] * y + m[2][2] * z + offset.z;
-        const V yz = ly * ly + lz * lz;
-        const V distance = sqrtLanes(lx * lx + yz);
-        const V polar = atan2Lanes(sqrtLanes(yz), lx);
-        const V azimuth = atan2Lanes(lz, ly);
+        V x, y, z, distance, polar, azimuth;
+        loadPointLanes(points + j, count, x, y, z);
+        directionLanes(m, offset, x, y, z, distance, polar, azimuth);
         for (int i = 0; i < count; ++i) {
             r[j + std::size_t(i)] = distance[i];
             theta[j + std::size_t(i)] = float(polar[i]);
@@ -711,53 +848,110 @@ PXA_LANES_INLINE void directionsIn(const double (&m)[3][3], const Point &offset,
     }
 }
 
-// One frequency of a measured member at n points, added to the points'
-// sums: the operations of measuredWavesIn for one value, in lanes across the
-// points (so the same bits as there). A tail is padded (zero magnitude and
-// phase at 1 m).
-template <typename V>
-PXA_LANES_INLINE void measuredWavesAtPointsIn(const double *magnitudes, const double *phases, double omegaOverC,
-                                              const double *rate, const double *r, std::complex<double> factor,
-                                              std::size_t n, double *sumRe, double *sumIm)
+// GridCell::at in lanes: the cell of x on an axis of n >= 2 points and the
+// fraction within it, the same float operations.
+template <typename F, typename I>
+PXA_LANES_INLINE void gridCellLanes(const F &x, int n, I &cell, F &t)
 {
+    const I inside = x > 0.0f;
+    const I beyond = x >= float(n - 1);
+    // Only inside and short of the end is x converted (no lane overflows).
+    const I converted = __builtin_convertvector((inside & ~beyond) ? x : F{}, I);
+    const I last = I{} + (n - 2);
+    const I lower = converted < last ? converted : last;
+    const F fraction = x - __builtin_convertvector(lower, F);
+    const F limited = fraction < 1.0f ? fraction : F{} + 1.0f;
+    cell = inside ? (beyond ? last : lower) : I{};
+    t = inside ? (beyond ? F{} + 1.0f : limited) : F{};
+}
+
+// AzimuthRange::fold in lanes, the same float operations.
+template <typename F>
+PXA_LANES_INLINE F foldLanes(const AzimuthRange &range, const F &phi)
+{
+    using I = decltype(phi < phi);
+    if (range.start == 0 && range.end == 90) {
+        const F folded = (F)((I)phi & 0x7fffffff);
+        return folded > 1.5707964f ? 3.1415927f - folded : folded;
+    }
+    if (range.start == -90)
+        return phi < -1.5707964f ? -1.5707964f - phi : (phi > 1.5707964f ? 4.712389f - phi : phi + 1.5707964f);
+    return phi < 0.0f ? phi + 6.2831855f : phi;
+}
+
+// A measured member at n points (in lanes across the points), frequency
+// after frequency added to the points' sums: per point its direction, the
+// band table's cell and bilinear interpolation (the operations of cellOf and
+// the scalar interpolation), and per frequency its wave (measuredWaveLanes)
+// times the factor. Lanes whose points share a cell take the cell's values
+// once; others load them lane by lane. Closer than 1 mm a member gives zero
+// magnitude and phase at 1 m. A point's values do not depend on n or its
+// neighbours.
+template <typename V>
+PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Point &offset,
+                                               const MeasurementBandTable &t, const std::complex<double> *factors,
+                                               const double *omegaOverC, const double *rates, const Point *points,
+                                               std::size_t n, double *sumRe, double *sumIm)
+{
+    using F = typename SmallLanes<V>::Floats;
+    using I = typename SmallLanes<V>::Ints;
     constexpr int w = laneCount<V>;
-    const V oc = lanesOf<V>(omegaOverC);
-    const V fr = lanesOf<V>(factor.real()), fi = lanesOf<V>(factor.imag());
+    const std::size_t frequencies = t.n;
+    const float *cells = t.cells.data();
+    const int polars = t.polars, stride = int(frequencies);
     for (std::size_t j = 0; j < n; j += w) {
-        const double *mp = magnitudes + j, *pp = phases + j, *rp = r + j;
-        double *re = sumRe + j, *im = sumIm + j;
         const int count = n - j < std::size_t(w) ? int(n - j) : w;
-        double mt[w], pt[w], rt[w], ret[w], imt[w];
-        if (count < w) {
-            for (int i = 0; i < w; ++i) {
-                mt[i] = i < count ? mp[i] : 0.0;
-                pt[i] = i < count ? pp[i] : 0.0;
-                rt[i] = i < count ? rp[i] : 1.0;
-                ret[i] = i < count ? re[i] : 0.0;
-                imt[i] = i < count ? im[i] : 0.0;
+        V x, y, z, distance, polar, azimuth;
+        loadPointLanes(points + j, count, x, y, z);
+        directionLanes(m, offset, x, y, z, distance, polar, azimuth);
+        const auto near = lanesWhere<Compare::Below>(distance, 0.001);
+        const V r = selectLanes(near, lanesOf<V>(1.0), distance);
+        const V invR = 1.0 / r;
+        I polarCell, rowCell;
+        F pt, at;
+        gridCellLanes(__builtin_convertvector(polar, F) / t.polarStep, t.polars, polarCell, pt);
+        gridCellLanes(foldLanes(t.range, __builtin_convertvector(azimuth, F)) / t.azimuthStep, t.rows, rowCell, at);
+        // Where each lane's cell starts (eight floats per frequency).
+        const I cell = (polarCell + polars * rowCell) * (8 * stride);
+        bool shared = true;
+        for (int i = 1; i < w; ++i)
+            shared = shared && cell[i] == cell[0];
+        const F pt1 = 1.0f - pt, at1 = 1.0f - at;
+        double *re = sumRe + j, *im = sumIm + j;
+        for (std::size_t k = 0; k < frequencies; ++k, re += n, im += n) {
+            // The four nodes' values: 0 the cell, 1 the next polar angle, 2
+            // the next row, 3 both.
+            F mv[4], pv[4];
+            if (shared) {
+                const float *values = cells + std::size_t(cell[0]) + 8 * k;
+                for (int c = 0; c < 4; ++c) {
+                    mv[c] = F{} + values[c];
+                    pv[c] = F{} + values[4 + c];
+                }
+            } else {
+                const float *rows[w];
+                for (int i = 0; i < w; ++i)
+                    rows[i] = cells + std::size_t(cell[i]) + 8 * k;
+                cellNodeLanes(rows, mv, pv);
             }
-            mp = mt;
-            pp = pt;
-            rp = rt;
-            re = ret;
-            im = imt;
-        }
-        const V rv = loadLanes<V>(rp);
-        const V angle = loadLanes<V>(pp) - oc * rv;
-        V magnitude = loadLanes<V>(mp);
-        if (rate)
-            magnitude = magnitude * expLanes(-lanesOf<V>(*rate) * rv) / rv;
-        else
-            magnitude = magnitude / rv;
-        V sines, cosines;
-        sinCosLanes(angle, sines, cosines);
-        const V vr = magnitude * cosines, vi = magnitude * sines;
-        storeLanes(re, loadLanes<V>(re) + (fr * vr - fi * vi));
-        storeLanes(im, loadLanes<V>(im) + (fr * vi + fi * vr));
-        if (count < w) {
-            for (int i = 0; i < count; ++i) {
-                sumRe[j + std::size_t(i)] = re[i];
-                sumIm[j + std::size_t(i)] = im[i];
+            const F magnitude = at1 * (pt1 * mv[0] + pt * mv[1]) + at * (pt1 * mv[2] + pt * mv[3]);
+            const F phase = at1 * (pt1 * pv[0] + pt * pv[1]) + at * (pt1 * pv[2] + pt * pv[3]);
+            const V zero = lanesOf<V>(0.0);
+            const V rate = rates ? lanesOf<V>(rates[k]) : zero;
+            V vr, vi;
+            measuredWaveLanes(selectLanes(near, zero, __builtin_convertvector(magnitude, V)),
+                              selectLanes(near, zero, __builtin_convertvector(phase, V)),
+                              lanesOf<V>(omegaOverC[k]), rates ? &rate : nullptr, r, invR, vr, vi);
+            const V fr = lanesOf<V>(factors[k].real()), fi = lanesOf<V>(factors[k].imag());
+            const V addRe = fr * vr - fi * vi, addIm = fr * vi + fi * vr;
+            if (count == w) {
+                storeLanes(re, loadLanes<V>(re) + addRe);
+                storeLanes(im, loadLanes<V>(im) + addIm);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    re[i] += addRe[i];
+                    im[i] += addIm[i];
+                }
             }
         }
     }
@@ -823,11 +1017,12 @@ PXA_LANES_INLINE void atan2In(const double *y, const double *x, std::size_t n, d
     {                                                                                                             \
         directionsIn<V>(m, offset, points, n, r, theta, phi);                                                     \
     }                                                                                                             \
-    target void wavesAtPoints##name(const double *magnitudes, const double *phases, double omegaOverC,           \
-                                    const double *rate, const double *r, std::complex<double> factor,             \
-                                    std::size_t n, double *sumRe, double *sumIm)                                  \
+    target void memberAtPoints##name(const double (&m)[3][3], const Point &offset, const MeasurementBandTable &t,  \
+                                     const std::complex<double> *factors, const double *omegaOverC,              \
+                                     const double *rates, const Point *points, std::size_t n, double *sumRe,     \
+                                     double *sumIm)                                                              \
     {                                                                                                             \
-        measuredWavesAtPointsIn<V>(magnitudes, phases, omegaOverC, rate, r, factor, n, sumRe, sumIm);             \
+        measuredMemberAtPointsIn<V>(m, offset, t, factors, omegaOverC, rates, points, n, sumRe, sumIm);          \
     }                                                                                                             \
     target void atan2##name(const double *y, const double *x, std::size_t n, double *out)                        \
     {                                                                                                             \
@@ -920,12 +1115,23 @@ void measuredDirections(const double (&matrix)[3][3], const Point &offset, const
     PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::directions)(matrix, offset, points, n, r, theta, phi);
 }
 
-void accumulateMeasuredWavesAtPoints(const double *magnitudes, const double *phases, double omegaOverC,
-                                     const double *rate, const double *r, std::complex<double> factor, std::size_t n,
-                                     double *sumRe, double *sumIm)
+void accumulateMeasuredMemberAtPoints(const double (&matrix)[3][3], const Point &offset,
+                                      const MeasurementBandTable &table, const std::complex<double> *factors,
+                                      const double *omegaOverC, const double *rates, const Point *points,
+                                      std::size_t n, double *sumRe, double *sumIm)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::wavesAtPoints)(magnitudes, phases, omegaOverC, rate, r,
-                                                                               factor, n, sumRe, sumIm);
+    accumulateMeasuredMemberAtPointsInWidth(pistonlanes::widestLanes(), matrix, offset, table, factors, omegaOverC,
+                                            rates, points, n, sumRe, sumIm);
+}
+
+void accumulateMeasuredMemberAtPointsInWidth(int width, const double (&matrix)[3][3], const Point &offset,
+                                             const MeasurementBandTable &table, const std::complex<double> *factors,
+                                             const double *omegaOverC, const double *rates, const Point *points,
+                                             std::size_t n, double *sumRe, double *sumIm)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::memberAtPoints)(matrix, offset, table, factors,
+                                                                                       omegaOverC, rates, points, n,
+                                                                                       sumRe, sumIm);
 }
 
 void pistonAtan2Lanes(int width, const double *y, const double *x, std::size_t n, double *out)

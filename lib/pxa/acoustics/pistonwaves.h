@@ -8,6 +8,8 @@
 
 namespace Pxa {
 
+struct MeasurementBandTable;
+
 // The analytic piston's pressure for many evaluations at once, in SIMD lanes:
 //   u = 0.05 e^(-rate r) strength D(ka s),  p = u (1 / r) e^(j (pi/2 - k r))
 // with strength = -0.5 omega a^2 and the directivity D(v) = 2 J1(v) / v (1 at
@@ -76,15 +78,24 @@ void accumulateMeasuredWavesInWidth(int width, const double *magnitudes, const d
 void measuredDirections(const double (&matrix)[3][3], const Point &offset, const Point *points, std::size_t n,
                         double *r, float *theta, float *phi);
 
-// One frequency of a measured radiator at n points (distances r), added to
-// the points' sums: sum[i] += factor (magnitudes[i] e^(-rate r[i]) / r[i])
-// e^(j (phases[i] - omegaOverC r[i])); rate may be null. The operations per
-// value of accumulateMeasuredWaves, all in the lanes (whose tails the
-// compiler may fuse: within the last place of it); a point's value does not
-// depend on n or its neighbours.
-void accumulateMeasuredWavesAtPoints(const double *magnitudes, const double *phases, double omegaOverC,
-                                     const double *rate, const double *r, std::complex<double> factor, std::size_t n,
-                                     double *sumRe, double *sumIm);
+// A measured member of a composite at n points, frame local = matrix p +
+// offset, added to the points' sums frequency after frequency (sumRe[k n +
+// i], sumIm[k n + i] for the table's frequencies k): per point its
+// direction (as measuredDirections gives it), the table's values there (the
+// cell's bilinear interpolation, as sample() interpolates), and per
+// frequency factors[k] (magnitude e^(-rates[k] r) / r) e^(j (phase -
+// omegaOverC[k] r)), the waves of accumulateMeasuredWaves; rates may be null.
+// Closer than 1 mm the member gives nothing. In lanes across the points; a
+// point's values do not depend on n or its neighbours. The table's cells
+// must be arranged (MeasurementBandTable::arrangeCells).
+void accumulateMeasuredMemberAtPoints(const double (&matrix)[3][3], const Point &offset,
+                                      const MeasurementBandTable &table, const std::complex<double> *factors,
+                                      const double *omegaOverC, const double *rates, const Point *points,
+                                      std::size_t n, double *sumRe, double *sumIm);
+void accumulateMeasuredMemberAtPointsInWidth(int width, const double (&matrix)[3][3], const Point &offset,
+                                             const MeasurementBandTable &table, const std::complex<double> *factors,
+                                             const double *omegaOverC, const double *rates, const Point *points,
+                                             std::size_t n, double *sumRe, double *sumIm);
 
 // The lane forms of the directivity, sine and cosine, exponential and atan2 on their
 // own in a chosen width, element by element, for tests against the plain

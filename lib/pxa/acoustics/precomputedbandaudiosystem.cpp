@@ -353,34 +353,11 @@ void PrecomputedBandAudioSystem::measuredPressuresAtPoints(const Point *points, 
     const std::size_t n = m_bands.frequencies.size();
     std::fill(re, re + n * count, 0.0);
     std::fill(im, im + n * count, 0.0);
-    thread_local std::vector<double> r, magnitudes, phases;
-    thread_local std::vector<float> theta, phi;
-    r.resize(count);
-    theta.resize(count);
-    phi.resize(count);
-    magnitudes.resize(n * count);
-    phases.resize(n * count);
+    const double *rates = m_attenuationRates.empty() ? nullptr : m_attenuationRates.data();
     for (const std::shared_ptr<const RadiatorPlan> &plan : m_plans[s]) {
-        for (const MeasuredMember &m : plan->members) {
-            measuredDirections(m.toMember, m.offset, points, count, r.data(), theta.data(), phi.data());
-            for (std::size_t i = 0; i < count; ++i) {
-                if (r[i] < 0.001) {
-                    // Closer than 1 mm a measured radiator answers zeros:
-                    // nothing at 1 m.
-                    for (std::size_t k = 0; k < n; ++k)
-                        magnitudes[k * count + i] = phases[k * count + i] = 0.0;
-                    r[i] = 1.0;
-                    continue;
-                }
-                interpolateMeasured(*m.table, theta[i], phi[i], magnitudes.data() + i, phases.data() + i, count);
-            }
-            for (std::size_t k = 0; k < n; ++k) {
-                accumulateMeasuredWavesAtPoints(magnitudes.data() + k * count, phases.data() + k * count,
-                                                m_omegaOverC[k],
-                                                m_attenuationRates.empty() ? nullptr : &m_attenuationRates[k],
-                                                r.data(), m.factors[k], count, re + k * count, im + k * count);
-            }
-        }
+        for (const MeasuredMember &m : plan->members)
+            accumulateMeasuredMemberAtPoints(m.toMember, m.offset, *m.table, m.factors.data(), m_omegaOverC.data(),
+                                             rates, points, count, re, im);
     }
 }
 

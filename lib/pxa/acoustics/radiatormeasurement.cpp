@@ -69,6 +69,25 @@ MeasurementBandTable::Cell MeasurementBandTable::cellOf(float theta, float phi) 
     return {{first * n, (first + 1) * n, (first + size_t(polars)) * n, (first + size_t(polars) + 1) * n}, po.t, az.t};
 }
 
+void MeasurementBandTable::arrangeCells()
+{
+    cells.assign(size_t(polars) * size_t(rows) * n * 8, 0.0f);
+    for (int row = 0; row + 1 < rows; ++row) {
+        for (int polar = 0; polar + 1 < polars; ++polar) {
+            const size_t first = size_t(polar) + size_t(polars) * size_t(row);
+            const size_t node[4] = {first * n, (first + 1) * n, (first + size_t(polars)) * n,
+                                    (first + size_t(polars) + 1) * n};
+            float *out = &cells[first * n * 8];
+            for (size_t k = 0; k < n; ++k) {
+                for (int c = 0; c < 4; ++c) {
+                    out[8 * k + size_t(c)] = magnitudes[node[c] + k];
+                    out[8 * k + 4 + size_t(c)] = phases[node[c] + k];
+                }
+            }
+        }
+    }
+}
+
 void throwMeasurementInconsistency(const std::string &detail)
 {
     throw MeasurementInconsistency("MeasurementInconsistency:" + detail);

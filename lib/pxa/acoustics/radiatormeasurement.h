@@ -101,6 +101,13 @@ struct MeasurementBandTable
         float rowT;
     };
     Cell cellOf(float theta, float phi) const;
+
+    // The same values cell by cell, for reading a cell's four nodes in one
+    // piece: cell (polar cell + polars row cell) holds per frequency k the
+    // four nodes' magnitudes then their phases (node order of Cell), eight
+    // floats from (cell n + k) 8. Empty until arrangeCells().
+    std::vector<float> cells;
+    void arrangeCells();
 };
 
 using RadiatorMeasurementPtr = std::shared_ptr<const RadiatorMeasurement>;

@@ -1,5 +1,7 @@
 #include "pxa/acoustics/radiatormeasurementdat.h"
 
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -159,6 +161,10 @@ std::shared_ptr<const MeasurementBandTable> RadiatorMeasurementDat::bandTable(co
             }
         }
     }
+    // Bands of few frequencies are mapped in lanes across points, which read
+    // a cell's nodes in one piece.
+    if (n <= PrecomputedBandAudioSystem::kPointLanesMaxFrequencies)
+        table->arrangeCells();
     return table;
 }
 

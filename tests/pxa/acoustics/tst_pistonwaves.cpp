@@ -7,6 +7,7 @@
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/pistonwaves.h"
 #include "pxa/acoustics/radiatorenvironment.h"
+#include "pxa/acoustics/radiatormeasurement.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
@@ -517,9 +518,14 @@ private slots:
     // as the plain sum of squares gives it and the angles as the C library's
     // atan2 gives them rounded to float (within one float step, which the
     // double's last places can cross); a point's values do not depend on
-    // how many are evaluated with it. Its waves at many points, one
-    // frequency at a time, give the bits of each point's waves alone and
-    // the waves of one point over frequencies within the last place.
+    // how many are evaluated with it. The member's waves at many points (its
+    // directions, the band table's interpolation and the waves over the
+    // table's frequencies in lanes across the points) give in every width
+    // the bits of each point's waves alone, and the waves of one point over
+    // frequencies (its directions, the table's cell and the interpolation
+    // written out, then the waves in lanes across the frequencies) within
+    // the last place; a point closer than 1 mm to the member, its centre
+    // among them, adds nothing.
     void measuredDirectionsAndWavesAtPoints()
     {
         const double c = std::cos(0.3), s = std::sin(0.3);
@@ -528,6 +534,10 @@ private slots:
         std::vector<Point> points = wavesPoints();
         for (int i = 0; i < 90; ++i)
             points.push_back({-20.0 + 0.45 * i, 7.0 - 0.3 * i, 1.2 + 0.01 * (i % 7)});
+        // The member's centre (local 0: p = -matrix^T offset) and a point 0.4 mm beside it.
+        const Point centre{-(c * offset.x + s * offset.y), -(-s * offset.x + c * offset.y), -offset.z};
+        points.push_back(centre);
+        points.push_back({centre.x, centre.y, centre.z + 0.0004});
         const std::size_t n = points.size();
         std::vector<double> r(n);
         std::vector<float> theta(n), phi(n);
@@ -547,32 +557,70 @@ private slots:
             measuredDirections(matrix, offset, &points[i], 1, &alone, &thetaAlone, &phiAlone);
             QVERIFY2(alone == r[i] && thetaAlone == theta[i] && phiAlone == phi[i], qPrintable(where));
         }
-        for (const bool air : {false, true}) {
-            std::vector<double> magnitudes(n), phases(n), distances(n), re(n), im(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                magnitudes[i] = 0.2 + 0.013 * double(i);
-                phases[i] = -1.5 + 0.07 * double(i);
-                distances[i] = 0.05 + 0.9 * double(i);
-                re[i] = 0.25 - 0.001 * double(i);
-                im[i] = -0.5;
+        // A quarter table of 10 degree polar steps and 15 degree rows, three frequencies.
+        MeasurementBandTable table;
+        table.range = AzimuthRange::of(MeasurementSymmetry::Quarter);
+        table.polarStep = 10.0f * 0.017453292f;
+        table.azimuthStep = 15.0f * 0.017453292f;
+        table.polars = 19;
+        table.rows = 7;
+        table.n = 3;
+        for (int row = 0; row < table.rows; ++row) {
+            for (int polar = 0; polar < table.polars; ++polar) {
+                for (int k = 0; k < 3; ++k) {
+                    table.magnitudes.push_back(1.0f / (1.0f + 0.1f * float(polar)) + 0.02f * float(row) + 0.1f * float(k));
+                    table.phases.push_back(0.05f * float(polar) - 0.03f * float(row) + 0.7f * float(k));
+                }
             }
-            const double omegaOverC = 18.3, rate = 2.5e-3;
-            const cd factor = std::polar(0.8, 1.1);
-            accumulateMeasuredWavesAtPoints(magnitudes.data(), phases.data(), omegaOverC, air ? &rate : nullptr,
-                                            distances.data(), factor, n, re.data(), im.data());
-            for (std::size_t i = 0; i < n; ++i) {
-                const QString where = QStringLiteral("point %1, air %2").arg(i).arg(air);
-                double aloneRe = 0.25 - 0.001 * double(i), aloneIm = -0.5;
-                accumulateMeasuredWavesAtPoints(&magnitudes[i], &phases[i], omegaOverC, air ? &rate : nullptr,
-                                                &distances[i], factor, 1, &aloneRe, &aloneIm);
-                QVERIFY2(re[i] == aloneRe && im[i] == aloneIm, qPrintable(where));
-                // The waves of one point over its frequencies sum a tail
-                // outside the lanes, where the compiler may fuse the complex
-                // product: the last place may differ.
-                cd sum(0.25 - 0.001 * double(i), -0.5);
-                accumulateMeasuredWaves(&magnitudes[i], &phases[i], &omegaOverC, air ? &rate : nullptr, distances[i],
-                                        &factor, 1, &sum);
-                QVERIFY2(std::abs(cd(re[i], im[i]) - sum) <= 4e-16 * std::abs(sum), qPrintable(where));
+        }
+        table.arrangeCells();
+        const std::vector<double> omegaOverC{18.3, 19.4, 20.6}, rates{2.5e-3, 2.7e-3, 3.0e-3};
+        const std::vector<cd> factors{std::polar(0.8, 1.1), std::polar(0.7, -0.4), std::polar(1.2, 2.9)};
+        for (const bool air : {false, true}) {
+            const double *rate = air ? rates.data() : nullptr;
+            for (int width : pistonLaneWidths()) {
+                std::vector<double> re(3 * n), im(3 * n);
+                for (std::size_t i = 0; i < 3 * n; ++i) {
+                    re[i] = 0.25 - 0.001 * double(i);
+                    im[i] = -0.5;
+                }
+                const std::vector<double> re0 = re, im0 = im;
+                accumulateMeasuredMemberAtPointsInWidth(width, matrix, offset, table, factors.data(),
+                                                        omegaOverC.data(), rate, points.data(), n, re.data(),
+                                                        im.data());
+                for (std::size_t i = 0; i < n; ++i) {
+                    const QString where = QStringLiteral("point %1, air %2, %3 lanes").arg(i).arg(air).arg(width);
+                    double aloneRe[3], aloneIm[3];
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        aloneRe[k] = re0[k * n + i];
+                        aloneIm[k] = im0[k * n + i];
+                    }
+                    accumulateMeasuredMemberAtPointsInWidth(width, matrix, offset, table, factors.data(),
+                                                            omegaOverC.data(), rate, &points[i], 1, aloneRe, aloneIm);
+                    std::vector<cd> sum(3);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        QVERIFY2(re[k * n + i] == aloneRe[k] && im[k * n + i] == aloneIm[k], qPrintable(where));
+                        sum[k] = cd(re0[k * n + i], im0[k * n + i]);
+                    }
+                    if (r[i] >= 0.001) {
+                        const MeasurementBandTable::Cell cell = table.cellOf(theta[i], phi[i]);
+                        const float pt = cell.polarT, at = cell.rowT;
+                        double magnitudes[3], phases[3];
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            const auto value = [&](const std::vector<float> &v) {
+                                return double((1.0f - at) * ((1.0f - pt) * v[cell.node[0] + k] + pt * v[cell.node[1] + k])
+                                              + at * ((1.0f - pt) * v[cell.node[2] + k] + pt * v[cell.node[3] + k]));
+                            };
+                            magnitudes[k] = value(table.magnitudes);
+                            phases[k] = value(table.phases);
+                        }
+                        accumulateMeasuredWavesInWidth(width, magnitudes, phases, omegaOverC.data(), rate, r[i],
+                                                       factors.data(), 3, sum.data());
+                    }
+                    for (std::size_t k = 0; k < 3; ++k)
+                        QVERIFY2(std::abs(cd(re[k * n + i], im[k * n + i]) - sum[k]) <= 4e-16 * std::abs(sum[k]),
+                                 qPrintable(where));
+                }
             }
         }
     }
