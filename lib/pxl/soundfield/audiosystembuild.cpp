@@ -58,6 +58,19 @@ auto buildOnPool(Fn fn) -> QFuture<decltype(fn())>
     });
 }
 
+// Runs fn here and now: a finished future of its result or its error.
+template<typename Fn>
+auto buildHere(Fn fn) -> QFuture<decltype(fn())>
+{
+    Pxa::DeferredFuture<decltype(fn())> done;
+    try {
+        done.complete(fn());
+    } catch (...) {
+        done.failWithCurrentException();
+    }
+    return done.future();
+}
+
 template<typename T>
 QFuture<T> finishedBuildFuture(const T &value)
 {
@@ -288,16 +301,9 @@ QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record
         }
         return assembleSpeaker(record, radiators);
     };
-    if (buildAllFinished(radiatorFutures)) {
-        // Built before: copying the members is all that is left to do.
-        Pxa::DeferredFuture<Speaker> done;
-        try {
-            done.complete(assemble());
-        } catch (...) {
-            done.failWithCurrentException();
-        }
-        return done.future();
-    }
+    // Built before: copying the members is all that is left to do.
+    if (buildAllFinished(radiatorFutures))
+        return buildHere(assemble);
     return Pxa::chainFuture(context, buildAllSettled(context, radiatorFutures),
                             [assemble]() { return buildOnPool(assemble); });
 }
@@ -463,16 +469,9 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         }
         return finishedBuildFuture(system);
     };
-    if (speakerFutures.isEmpty()) {
-        // Nothing to wait for: the model is wired here and now.
-        Pxa::DeferredFuture<ExtendedSystem> done;
-        try {
-            done.complete(assemble());
-        } catch (...) {
-            done.failWithCurrentException();
-        }
-        return done.future();
-    }
+    // Nothing to wait for: the model is wired here and now.
+    if (speakerFutures.isEmpty())
+        return buildHere(assemble);
     // Speakers assembled at once (their radiators were built before) are
     // wired on the pool straight away.
     const QFuture<ExtendedSystem> wired =

@@ -1228,6 +1228,36 @@ void TestSimulation::editingWhileMapsRun()
 }
 
 HALCYRA_TEST_MAIN(TestSimulation)
+namespace {
+
+// Makes the change and waits for the model built after it.
+bool simulationTestRebuilt(Pxl::Simulation *simulation, const std::function<void()> &change)
+{
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    change();
+    return changed.wait(30000) && !simulation->isBuilding();
+}
+
+// Where a finished map's levels differ from the expected band system's by
+// more than 1e-9 dB (or the map did not finish); empty when nowhere.
+QString simulationTestMapDifference(const QString &when, const QFuture<double> &map,
+                                    const QVector<QVector3D> &points, const Pxa::PrecomputedBandAudioSystem &expected)
+{
+    const QList<double> levels = map.results();
+    if (levels.size() != points.size())
+        return QStringLiteral("%1: %2 levels").arg(when).arg(levels.size());
+    for (int i = 0; i < points.size(); ++i) {
+        const QVector3D &p = points[i];
+        const double level = expected.splAt({double(p.x()), double(p.y()), double(p.z())});
+        if (!(std::abs(levels[i] - level) <= 1e-9))
+            return QStringLiteral("%1, point %2: %3 dB mapped, %4 dB expected").arg(when).arg(i).arg(levels[i]).arg(
+                level);
+    }
+    return QString();
+}
+
+} // namespace
+
 // The maps the simulation keeps, and the parts of unchanged systems that a
 // later map of the same points takes from them, never show a stale level:
 // after every step of a sequence of changes (moves and gain changes of
@@ -1271,28 +1301,14 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     QCOMPARE(systems.size(), 3);
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
     QVector<QVector3D> points = simulationTestGridPoints(12, 10);
-    const auto rebuilt = [&](const std::function<void()> &change) {
-        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-        change();
-        return changed.wait(30000) && !simulation->isBuilding();
-    };
+    const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
     const auto mapEqualsFresh = [&](const QString &when) {
         const QFuture<double> map = simulation->splValues(points);
         if (!SimulationTest::settled(map) || map.isCanceled())
             return QStringLiteral("%1: the map did not finish").arg(when);
         const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
                                                     simulation->frequencyBand());
-        const QList<double> levels = map.results();
-        if (levels.size() != points.size())
-            return QStringLiteral("%1: %2 levels").arg(when).arg(levels.size());
-        for (int i = 0; i < points.size(); ++i) {
-            const QVector3D &p = points[i];
-            const double expected = fresh.splAt({double(p.x()), double(p.y()), double(p.z())});
-            if (!(std::abs(levels[i] - expected) <= 1e-9))
-                return QStringLiteral("%1, point %2: %3 dB kept, %4 dB fresh").arg(when).arg(i).arg(levels[i]).arg(
-                    expected);
-        }
-        return QString();
+        return simulationTestMapDifference(when, map, points, fresh);
     };
     QString failure = mapEqualsFresh(QStringLiteral("first map"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -1374,11 +1390,7 @@ void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild()
     QCOMPARE(m_rig->library.builds.load(), 2);
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(3, 5));
     const QVector<QVector3D> points = simulationTestGridPoints(8, 10);
-    const auto rebuilt = [&](const std::function<void()> &change) {
-        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-        change();
-        return changed.wait(30000) && !simulation->isBuilding();
-    };
+    const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
     const auto mapEqualsFreshBuild = [&](const QString &when) {
         const QFuture<double> map = simulation->splValues(points);
         if (!SimulationTest::settled(map) || map.isCanceled())
@@ -1391,20 +1403,7 @@ void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild()
         if (!SimulationTest::settled(fresh) || fresh.isCanceled())
             return QStringLiteral("%1: the fresh build did not finish").arg(when);
         const Pxa::PrecomputedBandAudioSystem band(fresh.result().audioSystem, simulation->frequencyBand());
-        const QList<double> levels = map.results();
-        if (levels.size() != points.size())
-            return QStringLiteral("%1: %2 levels").arg(when).arg(levels.size());
-        for (int i = 0; i < points.size(); ++i) {
-            const QVector3D &p = points[i];
-            const double expected = band.splAt({double(p.x()), double(p.y()), double(p.z())});
-            if (!(std::abs(levels[i] - expected) <= 1e-9))
-                return QStringLiteral("%1, point %2: %3 dB of the kept radiators, %4 dB built anew")
-                    .arg(when)
-                    .arg(i)
-                    .arg(levels[i])
-                    .arg(expected);
-        }
-        return QString();
+        return simulationTestMapDifference(when, map, points, band);
     };
     QString failure = mapEqualsFreshBuild(QStringLiteral("first map"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
