@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 
 #include "pxa/dsp/excitationspectrum.h"
@@ -31,6 +32,7 @@
 #include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/systemgeometry.h"
 #include "pxl/scenario/virtualmatrixobject.h"
+#include "pxl/soundfield/componentradiatorcache.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxl {
@@ -56,6 +58,19 @@ auto buildOnPool(Fn fn) -> QFuture<decltype(fn())>
     });
 }
 
+// Runs fn here and now: a finished future of its result or its error.
+template<typename Fn>
+auto buildHere(Fn fn) -> QFuture<decltype(fn())>
+{
+    Pxa::DeferredFuture<decltype(fn())> done;
+    try {
+        done.complete(fn());
+    } catch (...) {
+        done.failWithCurrentException();
+    }
+    return done.future();
+}
+
 template<typename T>
 QFuture<T> finishedBuildFuture(const T &value)
 {
@@ -64,13 +79,24 @@ QFuture<T> finishedBuildFuture(const T &value)
     return done.future();
 }
 
+template<typename T>
+bool buildAllFinished(const QVector<QFuture<T>> &futures)
+{
+    return std::all_of(futures.begin(), futures.end(), [](const QFuture<T> &f) { return f.isFinished(); });
+}
+
 // Finishes once every future has finished or was canceled, in the thread of
-// context; at once for none.
+// context; at once when all have (or for none).
 template<typename T>
 QFuture<void> buildAllSettled(QObject *context, const QVector<QFuture<T>> &futures)
 {
     Pxa::DeferredFuture<void> done;
-    if (futures.isEmpty()) {
+    QVector<QFuture<T>> pending;
+    for (const QFuture<T> &future : futures) {
+        if (!future.isFinished())
+            pending.append(future);
+    }
+    if (pending.isEmpty()) {
         done.complete();
         return done.future();
     }
@@ -81,12 +107,12 @@ QFuture<void> buildAllSettled(QObject *context, const QVector<QFuture<T>> &futur
     };
     auto state = std::make_shared<Settling>();
     state->done = done;
-    state->remaining = futures.size();
+    state->remaining = pending.size();
     const auto settle = [state]() {
         if (--state->remaining == 0)
             state->done.complete();
     };
-    for (const QFuture<T> &future : futures)
+    for (const QFuture<T> &future : qAsConst(pending))
         Pxa::observeFuture<T>(
             context, future, [settle](const QFuture<T> &) { settle(); }, [settle]() { settle(); });
     return done.future();
@@ -242,7 +268,7 @@ Speaker assembleSpeaker(const SpeakerBuildRecord &record, const QVector<Pxa::Com
 }
 
 QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record,
-                              const ScenarioSpeakerLibrary *library)
+                              const ScenarioSpeakerLibrary *library, ComponentRadiatorCache *cache)
 {
     QVector<QFuture<Pxa::CompositeRadiator>> radiatorFutures;
     for (const SpeakerComponentRecord &component : record.components) {
@@ -258,22 +284,28 @@ QFuture<Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record
                                    << "encountered";
             return finishedBuildFuture(Speaker());
         }
-        radiatorFutures.append(library ? library->buildRadiator(component.componentType, component.filterSetting)
-                                       : QFuture<Pxa::CompositeRadiator>());
+        if (cache)
+            radiatorFutures.append(cache->radiator(library, component.componentType, component.filterSetting));
+        else
+            radiatorFutures.append(library ? library->buildRadiator(component.componentType, component.filterSetting)
+                                           : QFuture<Pxa::CompositeRadiator>());
     }
-    return Pxa::chainFuture(context, buildAllSettled(context, radiatorFutures), [record, radiatorFutures]() {
-        return buildOnPool([record, radiatorFutures]() {
-            QVector<Pxa::CompositeRadiator> radiators;
-            for (const QFuture<Pxa::CompositeRadiator> &future : radiatorFutures) {
-                // A build that failed without an error (already reported by
-                // the library) leaves its component silent; an error travels on.
-                if (Pxa::FutureDetail::hasException(future))
-                    Pxa::FutureDetail::throwPossibleException(future);
-                radiators.append(future.resultCount() > 0 ? future.resultAt(0) : Pxa::CompositeRadiator());
-            }
-            return assembleSpeaker(record, radiators);
-        });
-    });
+    const auto assemble = [record, radiatorFutures]() {
+        QVector<Pxa::CompositeRadiator> radiators;
+        for (const QFuture<Pxa::CompositeRadiator> &future : radiatorFutures) {
+            // A build that failed without an error (already reported by
+            // the library) leaves its component silent; an error travels on.
+            if (Pxa::FutureDetail::hasException(future))
+                Pxa::FutureDetail::throwPossibleException(future);
+            radiators.append(future.resultCount() > 0 ? future.resultAt(0) : Pxa::CompositeRadiator());
+        }
+        return assembleSpeaker(record, radiators);
+    };
+    // Built before: copying the members is all that is left to do.
+    if (buildAllFinished(radiatorFutures))
+        return buildHere(assemble);
+    return Pxa::chainFuture(context, buildAllSettled(context, radiatorFutures),
+                            [assemble]() { return buildOnPool(assemble); });
 }
 
 QFuture<Speaker> buildSpeaker(QObject *context, const QPointer<LoudspeakerSystemObject> &system,
@@ -412,11 +444,11 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
 }
 
 QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput input,
-                                         const ScenarioSpeakerLibrary *library)
+                                         const ScenarioSpeakerLibrary *library, ComponentRadiatorCache *cache)
 {
     QVector<QFuture<Speaker>> speakerFutures;
     for (const SpeakerBuildRecord &record : qAsConst(input.speakers))
-        speakerFutures.append(buildSpeaker(context, record, library));
+        speakerFutures.append(buildSpeaker(context, record, library, cache));
     const auto shared = std::make_shared<const AudioSystemBuildInput>(std::move(input));
     const auto assemble = [shared, speakerFutures]() {
         QHash<int, Speaker> speakers;
@@ -437,29 +469,28 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
         }
         return finishedBuildFuture(system);
     };
-    if (speakerFutures.isEmpty()) {
-        // Nothing to wait for: the model is wired here and now.
-        Pxa::DeferredFuture<ExtendedSystem> done;
-        try {
-            done.complete(assemble());
-        } catch (...) {
-            done.failWithCurrentException();
-        }
-        return done.future();
-    }
-    const QFuture<ExtendedSystem> wired = Pxa::chainFuture(
-        context, buildAllSettled(context, speakerFutures), [assemble]() { return buildOnPool(assemble); });
+    // Nothing to wait for: the model is wired here and now.
+    if (speakerFutures.isEmpty())
+        return buildHere(assemble);
+    // Speakers assembled at once (their radiators were built before) are
+    // wired on the pool straight away.
+    const QFuture<ExtendedSystem> wired =
+        buildAllFinished(speakerFutures)
+            ? buildOnPool(assemble)
+            : Pxa::chainFuture(context, buildAllSettled(context, speakerFutures),
+                               [assemble]() { return buildOnPool(assemble); });
     return Pxa::chainFuture(context, wired, guarded);
 }
 
 QFuture<ExtendedSystem> buildAudioSystem(QObject *context, ScenarioDbManager *database,
                                          const QList<LoudspeakerSystemObject *> &systems, bool applyInputSignal,
                                          std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
-                                         const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels)
+                                         const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels,
+                                         ComponentRadiatorCache *cache)
 {
     return buildAudioSystem(
         context, takeBuildInput(database, systems, applyInputSignal, std::move(excitation), defaultLevels),
-        database ? database->speakerLibrary() : nullptr);
+        database ? database->speakerLibrary() : nullptr, cache);
 }
 
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,

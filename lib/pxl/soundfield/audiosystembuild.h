@@ -27,6 +27,7 @@ class ExcitationSpectrum;
 namespace Pxl {
 
 class BeamsteeringArray;
+class ComponentRadiatorCache;
 class LoudspeakerSystemObject;
 class ScenarioDbManager;
 class ScenarioSpeakerLibrary;
@@ -74,9 +75,13 @@ Pxa::AudioSystem::Speaker assembleSpeaker(const SpeakerBuildRecord &record,
 // Builds the speaker of a system on the global thread pool: the radiators of
 // its speaker components, then the speaker. A component type without
 // description or a filter setting out of range gives an empty speaker (with
-// a warning). Callbacks run in the thread of context.
+// a warning). Callbacks run in the thread of context. With a cache the
+// component radiators come from it (built by the library when it has none);
+// when all of them are built already the speaker is assembled at once and
+// the future has finished.
 QFuture<Pxa::AudioSystem::Speaker> buildSpeaker(QObject *context, const SpeakerBuildRecord &record,
-                                                const ScenarioSpeakerLibrary *library);
+                                                const ScenarioSpeakerLibrary *library,
+                                                ComponentRadiatorCache *cache = nullptr);
 QFuture<Pxa::AudioSystem::Speaker> buildSpeaker(QObject *context, const QPointer<LoudspeakerSystemObject> &system,
                                                 const ScenarioSpeakerLibrary *library);
 
@@ -112,12 +117,15 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
 // the global thread pool, then wired there. The future carries the errors
 // of the build; it holds an empty model when an object of the build was
 // destroyed before the result arrived (checked in the thread of context).
+// With a cache the component radiators come from it (buildSpeaker).
 QFuture<AudioSystemRoutingBuilder::ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput input,
-                                                                    const ScenarioSpeakerLibrary *library);
+                                                                    const ScenarioSpeakerLibrary *library,
+                                                                    ComponentRadiatorCache *cache = nullptr);
 QFuture<AudioSystemRoutingBuilder::ExtendedSystem>
 buildAudioSystem(QObject *context, ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                  bool applyInputSignal, std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
-                 const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels);
+                 const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels,
+                 ComponentRadiatorCache *cache = nullptr);
 
 // The beam-steering array of a beam loudspeaker system: its speaker, built on
 // the global thread pool, driven channel by channel through the outputs of

@@ -1,5 +1,6 @@
 #include "pxl/soundfield/simulation.h"
 
+#include <QAbstractItemModel>
 #include <QDebug>
 #include <QException>
 
@@ -18,6 +19,7 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariorow.h"
+#include "pxl/scenario/scenariospeakerlibrary.h"
 #include "pxl/scenario/scenariosignalfilter.h"
 #include "pxl/soundfield/audiosystembuild.h"
 
@@ -65,6 +67,13 @@ Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
         if (auto *filter = qobject_cast<ScenarioSignalFilter *>(m_database->signalFilter()))
             connect(filter, &ScenarioSignalFilter::audioRelevantChange, this, &Simulation::onAudioRelevantChange);
         connect(m_database, &ScenarioDbManager::transitionFinished, this, &Simulation::onTransitionFinished);
+        // Radiators built from definitions that were replaced or removed are
+        // never used again.
+        if (ScenarioSpeakerLibrary *library = m_database->speakerLibrary()) {
+            library->connectDefinitionReplaced(this, [this](const QString &) { m_radiators.clear(); });
+            if (auto *model = dynamic_cast<QAbstractItemModel *>(library))
+                connect(model, &QAbstractItemModel::modelReset, this, [this]() { m_radiators.clear(); });
+        }
     }
     connect(m_buildWatcher, &QFutureWatcherBase::finished, this, &Simulation::acceptBuild);
     if (updateInputSignal()) {
@@ -157,8 +166,9 @@ QFuture<Simulation::ExtendedSystem> Simulation::startBuild()
     DevicesModel *devices = m_database ? m_database->devicesModel() : nullptr;
     const QList<LoudspeakerSystemObject *> systems = devices ? devices->loudspeakerSystems()
                                                              : QList<LoudspeakerSystemObject *>();
+    m_radiators.beginBuild();
     return buildAudioSystem(this, m_database, systems, true, m_inputSignal,
-                            AudioSystemRoutingBuilder::DefaultLevels());
+                            AudioSystemRoutingBuilder::DefaultLevels(), &m_radiators);
 }
 
 void Simulation::acceptBuild()

@@ -21,6 +21,7 @@
 #include "pxl/scenario/autoeqobject.h"
 #include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
+#include "pxl/soundfield/componentradiatorcache.h"
 #include "pxl/soundfield/splmapping.h"
 
 namespace Pxa {
@@ -85,6 +86,10 @@ public:
     QFuture<double> splValues(const QVector<QVector3D> &points, int priority = 0);
     // The speakers whose parts the last map started took from a kept map.
     int lastMapReusedSpeakers() const { return m_lastMapReused; }
+    // The component radiators the builds of the model take from the speaker
+    // library: each component type and filter setting is built once while
+    // the library's definitions stay as they are.
+    const ComponentRadiatorCache &componentRadiators() const { return m_radiators; }
 
     // At most this many bytes are kept of maps: their points and levels, and
     // the speakers' parts of the maps that keep them (SplMapParts::bytesFor:
@@ -171,6 +176,7 @@ private:
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
     quint64 m_bandSystemGeneration = 0;
     int m_lastMapReused = 0;
+    ComponentRadiatorCache m_radiators;
 };
 
 } // namespace Pxl

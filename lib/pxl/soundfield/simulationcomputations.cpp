@@ -217,8 +217,11 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
         // levels serve only the model it was made of. A map whose consumer
         // cancelled it after it ended (its next change came before this
         // turn) is complete all the same; one stopped part way keeps nothing.
-        const std::optional<QVector<double>> levels = Pxa::finishedResults(future, mapped.size());
-        if (!levels || (generation != m_generation && !parts))
+        // Complete as Pxa::finishedResults tells it; the levels are copied out of the
+        // future only when no parts hold them (a copy of 40,000 results
+        // costs the GUI thread milliseconds).
+        const bool complete = future.isFinished() && future.resultCount() == mapped.size();
+        if (!complete || (generation != m_generation && !parts))
             return;
         KeptMap map;
         map.band = frequencies;
@@ -228,6 +231,7 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
             map.levels = parts->levels;
             map.parts = parts;
         } else {
+            const std::optional<QVector<double>> levels = Pxa::finishedResults(future, mapped.size());
             map.levels.assign(levels->begin(), levels->end());
         }
         keepMap(std::move(map));

@@ -156,21 +156,25 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
                 band.speakerParts(points + begin, count, s, f->incoherent.data() + begin,
                                   f->coherent.data() + begin * coherent);
         }
+        // The sums in speaker order, as PrecomputedBandAudioSystem::splAt
+        // makes them: every point's terms are added in that order (the same
+        // numbers), speaker after speaker over the block's points, so that
+        // each speaker's parts are read in one contiguous run.
+        std::vector<double> incoherent(count, 0.0);
+        std::vector<std::complex<double>> sums(count * coherent, std::complex<double>(0.0, 0.0));
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            const double *part = sources[s]->incoherent.data() + begin;
+            for (std::size_t i = 0; i < count; ++i)
+                incoherent[i] += part[i];
+            const std::complex<double> *pressures = sources[s]->coherent.data() + begin * coherent;
+            for (std::size_t k = 0; k < count * coherent; ++k)
+                sums[k] += pressures[k];
+        }
         std::vector<double> levels(count);
-        std::vector<std::complex<double>> sums(coherent);
-        for (std::size_t at = begin; at < begin + count; ++at) {
-            std::fill(sums.begin(), sums.end(), std::complex<double>(0.0, 0.0));
-            double incoherent = 0.0;
-            // The sums in speaker order, as PrecomputedBandAudioSystem::splAt makes them.
-            for (std::size_t s = 0; s < sources.size(); ++s) {
-                const std::complex<double> *pressures = sources[s]->coherent.data() + at * coherent;
-                incoherent += sources[s]->incoherent[at];
-                for (std::size_t j = 0; j < coherent; ++j)
-                    sums[j] += pressures[j];
-            }
-            const double level = band.levelOfParts(incoherent, sums.data());
-            levels[at - begin] = level;
-            out->levels[at] = level;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double level = band.levelOfParts(incoherent[i], sums.data() + i * coherent);
+            levels[i] = level;
+            out->levels[begin + i] = level;
         }
         return levels;
     });

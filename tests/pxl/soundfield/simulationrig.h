@@ -41,11 +41,15 @@
 #include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <cmath>
 #include <complex>
@@ -145,6 +149,25 @@ public:
             radiator.complete(pistonColumn(pistons));
         held.clear();
     }
+
+    // The definition "PA" was replaced (as an import of a new file of it
+    // does): its receivers hear of it. A test that changes what the builds
+    // give (the pistons, a failure, holding) replaces the definition, as the
+    // installed library changes only so.
+    void replaceDefinition()
+    {
+        for (const auto &receiver : qAsConst(replaced)) {
+            if (receiver.first)
+                receiver.second(QStringLiteral("PA"));
+        }
+    }
+    QMetaObject::Connection connectDefinitionReplaced(QObject *context,
+                                                      std::function<void(const QString &)> receiver) override
+    {
+        replaced.append({QPointer<QObject>(context), std::move(receiver)});
+        return {};
+    }
+    QVector<QPair<QPointer<QObject>, std::function<void(const QString &)>>> replaced;
 
     QFuture<VerifyResult> verifyFile(const QString &) override { return QFuture<VerifyResult>(); }
     InstalledIds installedIds() const override { return {{"PA"}, {"PA.line", "PA.measured"}, {"PA.frame"}}; }

@@ -116,6 +116,8 @@ private slots:
     void editingWhileMapsRun();
     void keptMapsEqualFreshMapsAfterAnySequence_data();
     void keptMapsEqualFreshMapsAfterAnySequence();
+    void modelOfKeptRadiatorsEqualsAFreshBuild_data();
+    void modelOfKeptRadiatorsEqualsAFreshBuild();
 
 private:
     bool openOneSystem(int pistons = 8);
@@ -246,11 +248,17 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    // Radiators built before are taken again: the definition is replaced so
+    // that the build waits for a new one.
     m_rig->library.holding = true;
+    m_rig->library.replaceDefinition();
     nudge(3.0);
     // The first build waits for its radiator; a change overtakes it.
     QTRY_COMPARE(m_rig->library.held.size(), 1);
     QCOMPARE(log.count(kSimulationTestBuilding), 1);
+    // (Without a new definition the next build would share the radiator
+    // that is still being built.)
+    m_rig->library.replaceDefinition();
     nudge(4.0);
     QTRY_COMPARE(m_rig->library.held.size(), 2);
     m_rig->library.release();
@@ -332,6 +340,7 @@ void TestSimulation::buildErrorStaysOutOfTheEventLoop()
     QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     m_rig->library.failing = true;
+    m_rig->library.replaceDefinition();
     QTest::ignoreMessage(QtCriticalMsg,
                          "Building the audio system failed: Measurement of PA.line cannot be read");
     nudge(1.0);
@@ -1260,6 +1269,36 @@ void TestSimulation::editingWhileMapsRun()
 }
 
 HALCYRA_TEST_MAIN(TestSimulation)
+namespace {
+
+// Makes the change and waits for the model built after it.
+bool simulationTestRebuilt(Pxl::Simulation *simulation, const std::function<void()> &change)
+{
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    change();
+    return changed.wait(30000) && !simulation->isBuilding();
+}
+
+// Where a finished map's levels differ from the expected band system's by
+// more than 1e-9 dB (or the map did not finish); empty when nowhere.
+QString simulationTestMapDifference(const QString &when, const QFuture<double> &map,
+                                    const QVector<QVector3D> &points, const Pxa::PrecomputedBandAudioSystem &expected)
+{
+    const QList<double> levels = map.results();
+    if (levels.size() != points.size())
+        return QStringLiteral("%1: %2 levels").arg(when).arg(levels.size());
+    for (int i = 0; i < points.size(); ++i) {
+        const QVector3D &p = points[i];
+        const double level = expected.splAt({double(p.x()), double(p.y()), double(p.z())});
+        if (!(std::abs(levels[i] - level) <= 1e-9))
+            return QStringLiteral("%1, point %2: %3 dB mapped, %4 dB expected").arg(when).arg(i).arg(levels[i]).arg(
+                level);
+    }
+    return QString();
+}
+
+} // namespace
+
 // The maps the simulation keeps, and the parts of unchanged systems that a
 // later map of the same points takes from them, never show a stale level:
 // after every step of a sequence of changes (moves and gain changes of
@@ -1303,28 +1342,14 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     QCOMPARE(systems.size(), 3);
     simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
     QVector<QVector3D> points = simulationTestGridPoints(12, 10);
-    const auto rebuilt = [&](const std::function<void()> &change) {
-        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-        change();
-        return changed.wait(30000) && !simulation->isBuilding();
-    };
+    const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
     const auto mapEqualsFresh = [&](const QString &when) {
         const QFuture<double> map = simulation->splValues(points);
         if (!SimulationTest::settled(map) || map.isCanceled())
             return QStringLiteral("%1: the map did not finish").arg(when);
         const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
                                                     simulation->frequencyBand());
-        const QList<double> levels = map.results();
-        if (levels.size() != points.size())
-            return QStringLiteral("%1: %2 levels").arg(when).arg(levels.size());
-        for (int i = 0; i < points.size(); ++i) {
-            const QVector3D &p = points[i];
-            const double expected = fresh.splAt({double(p.x()), double(p.y()), double(p.z())});
-            if (!(std::abs(levels[i] - expected) <= 1e-9))
-                return QStringLiteral("%1, point %2: %3 dB kept, %4 dB fresh").arg(when).arg(i).arg(levels[i]).arg(
-                    expected);
-        }
-        return QString();
+        return simulationTestMapDifference(when, map, points, fresh);
     };
     QString failure = mapEqualsFresh(QStringLiteral("first map"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -1368,6 +1393,92 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     QCOMPARE(simulation->lastMapReusedSpeakers(), reused);
+}
+
+// The component radiators a build of the model takes from the library are
+// kept for the builds that follow (a type and filter setting is built once):
+// after every step of a sequence of changes (moves and gain changes of
+// systems, a definition replaced by one that builds other radiators) the map
+// of the simulation's model equals, to 1e-9 dB, the map of a model built from
+// scratch by the library at that moment; and a step that leaves the
+// definitions alone asks the library for no radiator.
+void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("moves of one system") << QStringList{"move 0", "move 0", "move 0"};
+    QTest::newRow("moves and gains of several") << QStringList{"move 1", "gain 2", "move 3", "gain 1"};
+    QTest::newRow("definition replaced, then moves") << QStringList{"replace 5", "move 2", "move 0"};
+    QTest::newRow("move, replaced twice, move back")
+        << QStringList{"move 3", "replace 3", "replace 11", "back 3"};
+}
+
+void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild()
+{
+    QFETCH(QStringList, steps);
+    // Two systems of two piston columns each and two of one measured box,
+    // all of the same definition.
+    m_rig->library.pistons = 8;
+    QStringList rows;
+    for (int s = 0; s < 4; ++s)
+        rows << SimulationTest::systemRows(5 + s, 0.0, 3.0 * s - 4.5, 3.0, 5.0 * s, s < 2 ? 2 : 1, 0,
+                                           s < 2 ? QStringLiteral("PA.line") : QStringLiteral("PA.measured"));
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QList<Pxl::LoudspeakerSystemObject *> systems = m_rig->manager->devicesModel()->loudspeakerSystems();
+    QCOMPARE(systems.size(), 4);
+    // One build per component type of the first model.
+    QCOMPARE(m_rig->library.builds.load(), 2);
+    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(3, 5));
+    const QVector<QVector3D> points = simulationTestGridPoints(8, 10);
+    const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
+    const auto mapEqualsFreshBuild = [&](const QString &when) {
+        const QFuture<double> map = simulation->splValues(points);
+        if (!SimulationTest::settled(map) || map.isCanceled())
+            return QStringLiteral("%1: the map did not finish").arg(when);
+        // The model of the scenario as it is, every radiator built anew.
+        const QFuture<Pxl::Simulation::ExtendedSystem> fresh = Pxl::buildAudioSystem(
+            simulation,
+            Pxl::takeBuildInput(m_rig->manager.get(), systems, true, simulation->inputSignal(), {}),
+            m_rig->manager->speakerLibrary());
+        if (!SimulationTest::settled(fresh) || fresh.isCanceled())
+            return QStringLiteral("%1: the fresh build did not finish").arg(when);
+        const Pxa::PrecomputedBandAudioSystem band(fresh.result().audioSystem, simulation->frequencyBand());
+        return simulationTestMapDifference(when, map, points, band);
+    };
+    QString failure = mapEqualsFreshBuild(QStringLiteral("first map"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    double offset = 0.0;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const int n = words.value(1).toInt();
+        const int before = m_rig->library.builds;
+        if (words.first() == QLatin1String("move")) {
+            offset += 0.61;
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_x"), offset); }));
+        } else if (words.first() == QLatin1String("back")) {
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_x"), 0.0); }));
+        } else if (words.first() == QLatin1String("gain")) {
+            QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.gain"), -3.5 * n); }));
+        } else if (words.first() == QLatin1String("replace")) {
+            // The new definition's columns have n pistons; the next change
+            // rebuilds the model.
+            m_rig->library.pistons = n;
+            m_rig->library.replaceDefinition();
+            QVERIFY(rebuilt([&] { systems[0]->setValue(QStringLiteral("ls.pos_y"), -4.5 + 0.01 * n); }));
+        }
+        // The model's rebuild asked the library for nothing unless the
+        // definitions changed (the comparison's fresh build asks it after this).
+        if (words.first() != QLatin1String("replace"))
+            QCOMPARE(m_rig->library.builds.load(), before);
+        failure = mapEqualsFreshBuild(step);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    // The last model has the last definition's columns.
+    int pistons = 0;
+    for (const Pxa::CompositeRadiatorPtr &radiator : simulation->currentSystem().speakers.value(5).radiators())
+        pistons += int(radiator->radiators().size());
+    QCOMPARE(pistons, 2 * m_rig->library.pistons);
 }
 
 #include "tst_simulation.moc"
