@@ -82,7 +82,8 @@ public:
     // changed since. A map cancelled by its consumer keeps nothing. The
     // map's blocks are queued on the pool at the priority; a map asked ahead
     // of the others (kSplMapAheadPriority: a view's coarse raster, whose full
-    // map follows) keeps its levels but no speakers' parts.
+    // map follows) keeps its speakers' parts only while they take at most
+    // kKeptMapBytes / 64.
     QFuture<double> splValues(const QVector<QVector3D> &points, int priority = 0);
     // The speakers whose parts the last map started took from a kept map.
     int lastMapReusedSpeakers() const { return m_lastMapReused; }

@@ -197,8 +197,12 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     std::shared_ptr<const SplMapParts> previous = kept ? kept->parts : nullptr;
     SplMapRun run;
     // A map asked ahead (a view's coarse raster, followed by its full map)
-    // keeps no parts: they would be made here, in the GUI thread.
-    if (priority <= 0 && SplMapParts::bytesFor(*band, mapped.size()) <= kKeptMapBytes / 4) {
+    // keeps its parts only while they are small: they are made here, in the
+    // GUI thread, and must not push the full maps' parts out of memory (a
+    // broadband coarse raster's would take nearly a quarter of the budget).
+    // With them the coarse raster of a move evaluates the moved system only.
+    const std::size_t partsLimit = priority > 0 ? kKeptMapBytes / 64 : kKeptMapBytes / 4;
+    if (SplMapParts::bytesFor(*band, mapped.size()) <= partsLimit) {
         run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority);
     } else {
         run.future = mapSplValues(band, mapped, kSplMapBlockSize, nullptr, priority);

@@ -1311,26 +1311,44 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("reused");
-    QTest::newRow("one move") << QStringList{"move 0"} << 2;
-    QTest::newRow("a drag of one system") << QStringList{"move 1", "move 1", "move 1", "move 1"} << 2;
-    QTest::newRow("moves of two systems") << QStringList{"move 0", "move 2", "move 0"} << 2;
-    QTest::newRow("gain of one system") << QStringList{"gain 2"} << 2;
-    QTest::newRow("band change and back") << QStringList{"band 40", "band 41", "band 40"} << 3;
-    QTest::newRow("band type change and move") << QStringList{"type 3", "move 1", "type 5"} << 0;
-    QTest::newRow("broadband, coherent below 250 Hz") << QStringList{"type 0", "move 2", "move 2"} << 2;
-    QTest::newRow("other points, then move") << QStringList{"points", "move 0"} << 2;
-    QTest::newRow("cancelled map, then move") << QStringList{"cancel 1", "move 1"} << 2;
-    QTest::newRow("move back to the start") << QStringList{"move 0", "back 0"} << 2;
-    // The views cancel their map on every change: one that had ended just
-    // before (its end not yet delivered) is kept all the same, and the same
-    // map again is answered from it.
-    QTest::newRow("map cancelled after it ended, then again") << QStringList{"move 0", "ended 1"} << 3;
+    // Every sequence twice: with the maps a view asks for in full, and with
+    // the coarse rasters it asks for ahead of them (small, so they keep their
+    // parts too).
+    struct Sequence
+    {
+        const char *name;
+        QStringList steps;
+        int reused;
+    };
+    const QList<Sequence> sequences = {
+        {"one move", {"move 0"}, 2},
+        {"a drag of one system", {"move 1", "move 1", "move 1", "move 1"}, 2},
+        {"moves of two systems", {"move 0", "move 2", "move 0"}, 2},
+        {"gain of one system", {"gain 2"}, 2},
+        {"band change and back", {"band 40", "band 41", "band 40"}, 3},
+        {"band type change and move", {"type 3", "move 1", "type 5"}, 0},
+        {"broadband, coherent below 250 Hz", {"type 0", "move 2", "move 2"}, 2},
+        {"other points, then move", {"points", "move 0"}, 2},
+        {"cancelled map, then move", {"cancel 1", "move 1"}, 2},
+        {"move back to the start", {"move 0", "back 0"}, 2},
+        // The views cancel their map on every change: one that had ended just
+        // before (its end not yet delivered) is kept all the same, and the same
+        // map again is answered from it.
+        {"map cancelled after it ended, then again", {"move 0", "ended 1"}, 3},
+    };
+    QTest::addColumn<int>("priority");
+    for (const Sequence &sequence : sequences) {
+        QTest::newRow(sequence.name) << sequence.steps << sequence.reused << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1, asked ahead").arg(QLatin1String(sequence.name))))
+            << sequence.steps << sequence.reused << Pxl::kSplMapAheadPriority;
+    }
 }
 
 void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
 {
     QFETCH(QStringList, steps);
     QFETCH(int, reused);
+    QFETCH(int, priority);
     m_rig->library.routes = {{0}};
     QStringList rows;
     for (int s = 0; s < 3; ++s)
@@ -1344,7 +1362,7 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     QVector<QVector3D> points = simulationTestGridPoints(12, 10);
     const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
     const auto mapEqualsFresh = [&](const QString &when) {
-        const QFuture<double> map = simulation->splValues(points);
+        const QFuture<double> map = simulation->splValues(points, priority);
         if (!SimulationTest::settled(map) || map.isCanceled())
             return QStringLiteral("%1: the map did not finish").arg(when);
         const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
@@ -1375,7 +1393,7 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
         } else if (words.first() == QLatin1String("cancel")) {
             // The map of the same points and band cancelled by its consumer
             // (as a view does on the next change) keeps nothing.
-            QFuture<double> running = simulation->splValues(points);
+            QFuture<double> running = simulation->splValues(points, priority);
             running.cancel();
             QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
         } else if (words.first() == QLatin1String("ended")) {
@@ -1383,7 +1401,7 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
             // before the end is delivered (Qt 5 marks even a finished future
             // cancelled).
             QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
-            QFuture<double> ended = simulation->splValues(points);
+            QFuture<double> ended = simulation->splValues(points, priority);
             ended.waitForFinished();
             ended.cancel();
             QVERIFY(ended.isCanceled());
