@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <QVariant>
 #include <QVector3D>
 
 namespace Pxl {

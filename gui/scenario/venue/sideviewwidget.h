@@ -12,6 +12,7 @@
 #include <qwt_interval.h>
 
 #include "pxl/core/orv.h"
+#include "pxl/scenario/abstractpersistentobject.h"
 #include "scenario/venue/sideplane.h"
 #include "scenario/venue/splmappasses.h"
 #include "scenario/venue/venueplotwidget.h"

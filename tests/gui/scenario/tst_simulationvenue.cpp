@@ -176,12 +176,14 @@ private slots:
                                      QRectF(xs.minValue(), ys.minValue(), xs.width(), ys.width()),
                                      ListenerAreaPlotItem::rasterSide,
                                      [&shape](const QPointF &q) { return shape.heightAt(q); });
-                             }});
+                             },
+                             QVector<double>(), 0});
         }
         QVERIFY(!views.empty());
         views.push_back({QStringLiteral("side view"), side->mapPasses(),
                          [side]() -> const MappingData & { return side->raster(); },
-                         [side]() { return SideViewWidget::rasterPoints(side->plane(), side->appliedLayout()); }});
+                         [side]() { return SideViewWidget::rasterPoints(side->plane(), side->appliedLayout()); },
+                         QVector<double>(), 0});
         int coarseShown = 0;
         bool coarseAtTheEnd = false;
         for (View &view : views) {

@@ -55,7 +55,8 @@ struct SideWindow
         layout->addWidget(view);
         window->resize(800, 500);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the side view's window was not exposed");
     }
     QComboBox *selector() const { return view->plotControl()->findChild<QComboBox *>(QStringLiteral("planeSelector")); }
     QAbstractButton *link() const

@@ -393,7 +393,7 @@ private slots:
         // Map n asks for its full raster (held 2n) and then, ahead, for its
         // coarse one (held 2n + 1).
         QTRY_COMPARE(venue.simulation.held.size(), 2);
-        const auto pass = [&venue](const QString &name) {
+        const auto pass = [](const QString &name) {
             const QStringList words = name.split(QLatin1Char(' '));
             return 2 * words.value(1).toInt() + (words.first() == QLatin1String("coarse") ? 1 : 0);
         };
