@@ -24,6 +24,7 @@
 #include <memory>
 #include <utility>
 
+#include "emptyscenariorows.h"
 #include "gui/scenario/fakevenuesimulation.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/devicesmodel.h"
@@ -89,17 +90,7 @@ QByteArray cabinetWireframe()
 
 QStringList venueBenchRows()
 {
-    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"), QStringLiteral("DELETE FROM routing;"),
-                     QStringLiteral("DELETE FROM line_array_component;"),
-                     QStringLiteral("DELETE FROM device_loudspeaker_system;"),
-                     QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
-                     QStringLiteral("DELETE FROM preset WHERE id <> 1;"),
-                     QStringLiteral("DELETE FROM preset_device_spec_component;"),
-                     QStringLiteral("DELETE FROM preset_device_spec;"),
-                     QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
-                     QStringLiteral("DELETE FROM listener_object_average;"),
-                     QStringLiteral("DELETE FROM listener_object_geometry;"),
-                     QStringLiteral("DELETE FROM listener_object;")};
+    QStringList rows = emptyScenarioRows();
     int component = 100;
     for (int a = 0; a < 50; ++a) {
         const int id = 10 + a;

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "emptyscenariorows.h"
 #include "dsdbuilder.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/registry/dcruniversal.h"
@@ -37,17 +38,7 @@ constexpr int kAreasPerShape = 1;
 
 inline QStringList showScaleRows()
 {
-    QStringList rows{QStringLiteral("DELETE FROM device_group_devices;"), QStringLiteral("DELETE FROM routing;"),
-                     QStringLiteral("DELETE FROM line_array_component;"),
-                     QStringLiteral("DELETE FROM device_loudspeaker_system;"),
-                     QStringLiteral("DELETE FROM device WHERE id <> 1;"), QStringLiteral("DELETE FROM dsp;"),
-                     QStringLiteral("DELETE FROM preset WHERE id <> 1;"),
-                     QStringLiteral("DELETE FROM preset_device_spec_component;"),
-                     QStringLiteral("DELETE FROM preset_device_spec;"),
-                     QStringLiteral("UPDATE auto_eq SET listener_object_id = NULL;"),
-                     QStringLiteral("DELETE FROM listener_object_average;"),
-                     QStringLiteral("DELETE FROM listener_object_geometry;"),
-                     QStringLiteral("DELETE FROM listener_object;")};
+    QStringList rows = emptyScenarioRows();
     for (int s = 0; s < kSystems; ++s) {
         const int id = 10 + s;
         // Two rows of 25 systems along the stage, 8 m up, facing the audience.
