@@ -12,8 +12,9 @@
 // a kept map computes only the rest, so its CPU time per element falls; the
 // coarse rasters shown first add a sixteenth). Beside it, the first map: the
 // wall time from a change until every view that started a map since shows
-// one started after the change (a coarse raster or the full map); for a drag,
-// for each move, and the time from the last move to the full maps.
+// one of the change (a coarse raster or the full map, started after the
+// change on a model whose build read the scenario after it); for a drag, for
+// each move, and the time from the last move to the full maps.
 //
 // The anchor, in the same run: the SPL kernel's own cost per element (146
 // pistons at 241 frequencies on one thread, as bench_acoustics measures it);
@@ -123,31 +124,51 @@ int radiatorCount(const Pxl::Simulation &simulation)
     return count;
 }
 
-// The seconds from a change at `change` until every view that started a map
-// after it shows one started after it (full only: its full map); NaN when one
-// of them never did.
-double secondsToMaps(const std::vector<std::map<quint64, double>> &started,
-                     const std::vector<std::vector<std::pair<quint64, bool>>> &shown,
-                     const std::vector<std::vector<double>> &shownAt, double change, bool fullOnly)
+// A view's map: when it started and how many of the simulation's changes
+// its model includes.
+struct StartedMap
 {
+    double at = 0.0;
+    quint64 changes = 0;
+};
+
+// A change: when it was made, and the simulation's change count before it
+// and once it was made (equal for a change that asks for no new model).
+struct Change
+{
+    double at = 0.0;
+    quint64 before = 0;
+    quint64 after = 0;
+};
+
+// The seconds from a change until every view that started a map after it
+// shows one of it: started after it, on a model that includes it (full only:
+// its full map); NaN when one of them never did.
+double secondsToMaps(const std::vector<std::map<quint64, StartedMap>> &started,
+                     const std::vector<std::vector<std::pair<quint64, bool>>> &shown,
+                     const std::vector<std::vector<double>> &shownAt, const Change &change, bool fullOnly)
+{
+    const auto ofTheChange = [&change](const StartedMap &map) {
+        return map.at >= change.at && (change.after == change.before || map.changes >= change.after);
+    };
     double latest = 0.0;
     for (std::size_t view = 0; view < started.size(); ++view) {
         const bool startedSince = std::any_of(started[view].begin(), started[view].end(),
-                                              [change](const auto &entry) { return entry.second >= change; });
+                                              [&change](const auto &entry) { return entry.second.at >= change.at; });
         if (!startedSince)
             continue;
         double at = std::numeric_limits<double>::quiet_NaN();
         for (std::size_t k = 0; k < shown[view].size(); ++k) {
             const auto &[map, full] = shown[view][k];
             const auto start = started[view].find(map);
-            if (start != started[view].end() && start->second >= change && (full || !fullOnly)) {
+            if (start != started[view].end() && ofTheChange(start->second) && (full || !fullOnly)) {
                 at = shownAt[view][k];
                 break;
             }
         }
         if (std::isnan(at))
             return at;
-        latest = std::max(latest, at - change);
+        latest = std::max(latest, at - change.at);
     }
     return latest;
 }
@@ -164,15 +185,15 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     const double cpu0 = processSeconds();
     const std::size_t views = std::size_t(v.passes.size());
     // Per view: when each map started, and the maps shown (map, full) and when.
-    std::vector<std::map<quint64, double>> started(views);
+    std::vector<std::map<quint64, StartedMap>> started(views);
     std::vector<std::vector<std::pair<quint64, bool>>> shown(views);
     std::vector<std::vector<double>> shownAt(views);
-    std::vector<double> changes;
+    std::vector<Change> changes;
     std::vector<QMetaObject::Connection> connections;
     for (std::size_t view = 0; view < views; ++view) {
         SplMapPasses *passes = v.passes.at(int(view));
         connections.push_back(QObject::connect(passes, &SplMapPasses::mapStarted, [&, view](quint64 map) {
-            started[view][map] = clock.nsecsElapsed() * 1e-9;
+            started[view][map] = {clock.nsecsElapsed() * 1e-9, s.simulation->modelChangeCount()};
         }));
         connections.push_back(QObject::connect(passes, &SplMapPasses::mapShown, [&, view, passes](quint64 map,
                                                                                                bool full) {
@@ -191,7 +212,16 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
         }));
     }
     clock.start();
-    action([&] { changes.push_back(clock.nsecsElapsed() * 1e-9); });
+    // Each change's count once made: the count before the next change, or
+    // after the action.
+    action([&] {
+        if (!changes.empty())
+            changes.back().after = s.simulation->changeCount();
+        const quint64 count = s.simulation->changeCount();
+        changes.push_back({clock.nsecsElapsed() * 1e-9, count, count});
+    });
+    if (!changes.empty())
+        changes.back().after = s.simulation->changeCount();
     // Quiet means no computation running for quietMs of wall time and for
     // kQuietTurns turns of the event loop: the views start their maps from
     // timers and report them through posted events, and on a loaded machine
@@ -206,7 +236,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool running = s.simulation->isBuilding();
         for (SplMapPasses *passes : v.passes)
-            running = running || passes->watcher()->isRunning() || passes->coarseWatcher()->isRunning();
+            running = running || passes->isRunning();
         if (running) {
             quiet.restart();
             quietTurns = 0;
@@ -220,7 +250,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
         QObject::disconnect(c);
     cost.wall = lastFull;
     cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
-    for (const double change : changes)
+    for (const Change &change : changes)
         cost.firstMaps.push_back(secondsToMaps(started, shown, shownAt, change, false));
     if (!changes.empty())
         cost.fullAfterLast = secondsToMaps(started, shown, shownAt, changes.back(), true);

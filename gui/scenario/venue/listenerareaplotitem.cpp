@@ -134,15 +134,12 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
         handle->attach(plot);
     m_rotationLine->attach(plot);
 
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(10);
     if (m_simulation) {
-        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, &ListenerAreaPlotItem::scheduleMapUpdate);
-        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this,
-                &ListenerAreaPlotItem::scheduleMapUpdate);
-        connect(m_simulation, &VenueSimulation::audioSystemChanged, this, &ListenerAreaPlotItem::scheduleMapUpdate);
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() { scheduleMapUpdate(); });
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() { scheduleMapUpdate(); });
+        connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
-    connect(&m_timer, &QTimer::timeout, this, &ListenerAreaPlotItem::computeMap);
+    connect(&m_timer, &Pxa::QuietTimer::timeout, this, &ListenerAreaPlotItem::computeMap);
 }
 
 ListenerAreaPlotItem::~ListenerAreaPlotItem()
@@ -316,9 +313,12 @@ bool ListenerAreaPlotItem::showMap(const QVector<double> &levels, int columns)
     return true;
 }
 
-void ListenerAreaPlotItem::scheduleMapUpdate()
+void ListenerAreaPlotItem::scheduleMapUpdate(bool modelOnly)
 {
-    m_passes.cancel();
+    if (modelOnly)
+        m_passes.cancelFullPass();
+    else
+        m_passes.cancel();
     m_mapItem->mapEnabled = m_area && m_area->isComputed();
     // With the simulation off the area has no map: outline only, as before
     // any map was computed, never the scale's lowest colour.
@@ -328,7 +328,7 @@ void ListenerAreaPlotItem::scheduleMapUpdate()
         return;
     }
     if (m_mapItem->mapEnabled)
-        m_timer.start();
+        m_timer.restart();
 }
 
 void ListenerAreaPlotItem::placeRotationHandle(const QPointF &anchor)

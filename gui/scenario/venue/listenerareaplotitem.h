@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 #include <QVector3D>
 
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include <qwt_interval.h>
 
+#include "pxa/core/quiettimer.h"
 #include "scenario/venue/mappingdata.h"
 #include "scenario/venue/objectcontextactions.h"
 #include "scenario/venue/plotitemlabel.h"
@@ -85,7 +85,9 @@ private:
 
     void computeMap();
     bool showMap(const QVector<double> &levels, int columns);
-    void scheduleMapUpdate();
+    // A change: a new map after the views' quiet time. A change of the
+    // model alone leaves a running coarse pass to end (the points stay).
+    void scheduleMapUpdate(bool modelOnly = false);
     void placeRotationHandle(const QPointF &anchor);
     void updateHandleSymbols();
     QwtSymbol *directionSymbol() const;
@@ -102,6 +104,6 @@ private:
     SplMapPasses m_passes;
     QPointer<Pxl::ListenerAreaObject> m_area;
     int m_hoveredHandle = -1;
-    QTimer m_timer;
+    Pxa::QuietTimer m_timer{SplMapPasses::quietMs, SplMapPasses::longestWaitMs};
     ObjectContextActions m_actions;
 };

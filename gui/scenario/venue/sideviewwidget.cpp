@@ -108,8 +108,6 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_listenerMap = std::make_shared<ListenerMap>(this);
     m_audienceMap = std::make_shared<AudienceMap>(this);
     m_speakerMap = std::make_shared<SpeakerMap>(this);
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(10);
 
     setAxisTitle(QwtPlot::xBottom, tr("d [m]"));
     setAxisTitle(QwtPlot::yLeft, tr("z [m]"));
@@ -132,9 +130,9 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_progress->addWatcher(m_passes.watcher());
 
     if (m_simulation) {
-        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, &SideViewWidget::scheduleMapUpdate);
-        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, &SideViewWidget::scheduleMapUpdate);
-        connect(m_simulation, &VenueSimulation::audioSystemChanged, this, &SideViewWidget::scheduleMapUpdate);
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() { scheduleMapUpdate(); });
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() { scheduleMapUpdate(); });
+        connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
     for (QAbstractItemModel *model :
          {static_cast<QAbstractItemModel *>(m_devices), static_cast<QAbstractItemModel *>(m_listeners)}) {
@@ -151,7 +149,7 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     }
     connect(m_control, &SideViewPlotControl::planeSelected, this, &SideViewWidget::updatePlane);
     connect(m_control, &SideViewPlotControl::modeChanged, this, &SideViewWidget::setMode);
-    connect(&m_timer, &QTimer::timeout, this, &SideViewWidget::computeMap);
+    connect(&m_timer, &Pxa::QuietTimer::timeout, this, &SideViewWidget::computeMap);
     m_planeTimer.setSingleShot(true);
     m_planeTimer.setInterval(0);
     connect(&m_planeTimer, &QTimer::timeout, this, &SideViewWidget::updatePlane);
@@ -292,7 +290,7 @@ void SideViewWidget::updatePlane()
     updateAllMaps();
     fitToPlane();
     m_passes.cancel();
-    m_timer.start();
+    m_timer.restart();
 }
 
 void SideViewWidget::fitToPlane()
@@ -370,9 +368,12 @@ bool SideViewWidget::showMap(const QVector<double> &levels, int columns, bool fu
     return true;
 }
 
-void SideViewWidget::scheduleMapUpdate()
+void SideViewWidget::scheduleMapUpdate(bool modelOnly)
 {
-    m_passes.cancel();
+    if (modelOnly)
+        m_passes.cancelFullPass();
+    else
+        m_passes.cancel();
     // With the simulation off there is no map: the plane is drawn as before
     // any map was computed.
     if (!m_simulation || !m_simulation->isSimulationEnabled()) {
@@ -383,7 +384,7 @@ void SideViewWidget::scheduleMapUpdate()
         }
         return;
     }
-    m_timer.start();
+    m_timer.restart();
 }
 
 // The side view's modes repaint at once and take every button; the top view

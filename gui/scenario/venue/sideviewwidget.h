@@ -11,6 +11,7 @@
 
 #include <qwt_interval.h>
 
+#include "pxa/core/quiettimer.h"
 #include "pxl/core/orv.h"
 #include "pxl/scenario/abstractpersistentobject.h"
 #include "scenario/venue/sideplane.h"
@@ -121,7 +122,9 @@ protected:
 private:
     void computeMap();
     bool showMap(const QVector<double> &levels, int columns, bool full);
-    void scheduleMapUpdate();
+    // A change: a new map after the views' quiet time. A change of the
+    // model alone leaves a running coarse pass to end (the points stay).
+    void scheduleMapUpdate(bool modelOnly = false);
     void updateAllMaps();
 
     SideViewPlotControl *m_control;
@@ -140,7 +143,7 @@ private:
     std::shared_ptr<ListenerMap> m_listenerMap;
     std::shared_ptr<AudienceMap> m_audienceMap;
     std::shared_ptr<SpeakerMap> m_speakerMap;
-    QTimer m_timer;
+    Pxa::QuietTimer m_timer{SplMapPasses::quietMs, SplMapPasses::longestWaitMs};
     QTimer m_planeTimer;
     MappingProgressIndicator *m_progress = nullptr;
 };

@@ -11,6 +11,7 @@ SplMapPasses::SplMapPasses(Show show, QObject *parent) : QObject(parent), m_show
 {
     connect(&m_full, &QFutureWatcher<double>::finished, this, [this]() { deliver(true); });
     connect(&m_coarse, &QFutureWatcher<double>::finished, this, [this]() { deliver(false); });
+    connect(&m_earlierCoarse, &QFutureWatcher<double>::finished, this, [this]() { deliverEarlierCoarse(); });
 }
 
 SplMapPasses::~SplMapPasses()
@@ -19,20 +20,37 @@ SplMapPasses::~SplMapPasses()
     // are cancelled and left to end on their own.
     disconnect(&m_full, nullptr, this, nullptr);
     disconnect(&m_coarse, nullptr, this, nullptr);
+    disconnect(&m_earlierCoarse, nullptr, this, nullptr);
     cancel();
 }
 
 void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns)
 {
-    cancel();
+    // Passes that ended before their end was delivered are shown first.
+    if (m_full.isFinished())
+        deliver(true);
+    if (m_coarse.isFinished())
+        deliver(false);
+    m_full.cancel();
+    if (m_coarse.isRunning() && !m_coarse.isCanceled() && !(m_earlierCoarse.isRunning() && !m_earlierCoarse.isCanceled())) {
+        // Left to run (cancelFullPass). One such pass at a time: while an
+        // earlier one runs, it ends first and is shown, so that changes
+        // closer together than a coarse pass still show maps.
+        m_earlierCoarse.setFuture(m_coarse.future());
+        m_earlierMap = m_started;
+        m_earlierColumns = coarseSize(m_columns);
+        m_earlierRows = coarseSize(m_rows);
+    } else {
+        m_coarse.cancel();
+    }
     ++m_started;
     m_columns = std::max(1, columns);
     m_rows = points.size() / m_columns;
     emit mapStarted(m_started);
     const QFuture<double> full = simulation->splAtPoints(points);
     m_full.setFuture(full);
-    if (full.isFinished()) {
-        // Answered at once (kept in memory, or refused): no coarse pass.
+    if (full.isFinished() && !full.isCanceled()) {
+        // Answered at once (kept in memory): no coarse pass.
         m_coarse.setFuture(QFuture<double>());
         deliver(true);
         return;
@@ -47,6 +65,17 @@ void SplMapPasses::cancel()
 {
     m_full.cancel();
     m_coarse.cancel();
+    m_earlierCoarse.cancel();
+}
+
+void SplMapPasses::cancelFullPass()
+{
+    m_full.cancel();
+}
+
+bool SplMapPasses::isRunning() const
+{
+    return m_full.isRunning() || m_coarse.isRunning() || m_earlierCoarse.isRunning();
 }
 
 QVector<QVector3D> SplMapPasses::coarsePoints(const QVector<QVector3D> &points, int columns)
@@ -80,4 +109,18 @@ void SplMapPasses::deliver(bool full)
     m_shown = m_started;
     m_shownFull = full;
     emit mapShown(m_shown, full);
+}
+
+void SplMapPasses::deliverEarlierCoarse()
+{
+    // Shown only while no newer map (nor this one) is on screen.
+    if (m_earlierMap <= m_shown || m_earlierColumns * m_earlierRows == 0)
+        return;
+    const std::optional<QVector<double>> levels =
+        Pxa::finishedResults(m_earlierCoarse.future(), m_earlierColumns * m_earlierRows);
+    if (!levels || !m_show(*levels, m_earlierColumns, false))
+        return;
+    m_shown = m_earlierMap;
+    m_shownFull = false;
+    emit mapShown(m_shown, false);
 }

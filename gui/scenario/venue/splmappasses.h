@@ -16,17 +16,26 @@ class VenueSimulation;
 // full raster (its samples are samples of the full map), is asked for ahead
 // of every full map and shown until the full map arrives.
 //
-// Only the last map started is shown: its passes are the watchers' futures.
-// A pass that ended before a change cancelled it is complete and shown until
-// a newer map arrives; one stopped part way never is; and the coarse raster
+// The last map started is shown: its passes are the watchers' futures. A
+// pass that ended before a change cancelled it is complete and shown until a
+// newer map arrives; one stopped part way never is; and the coarse raster
 // never replaces the full map of its own map, so the map on screen never
 // goes back to an older change or to the coarse raster of the same one.
+//
+// A change of the model alone (a drag) cancels the full pass only: the
+// coarse pass then runs on beside the next map's and is shown when it ends,
+// unless a newer map is on screen by then, so that a steady stream of
+// changes closer together than a coarse pass still shows maps.
 class SplMapPasses : public QObject
 {
     Q_OBJECT
 public:
     // Every coarseStep-th sample along both axes.
     static constexpr int coarseStep = 4;
+    // The views start a map once their changes have paused this long, or at
+    // the latest this long after the first change that waits.
+    static constexpr int quietMs = 10;
+    static constexpr int longestWaitMs = 30;
 
     // Shows the levels of a map (row-major, `columns` per row); full is
     // false for the coarse raster. False when the view shows no map now.
@@ -39,6 +48,12 @@ public:
     void start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns);
     // Cancels both passes (the next change is coming).
     void cancel();
+    // Cancels the full pass; a coarse pass runs on and is shown when it ends
+    // unless a newer map is on screen (the next change is one of the model,
+    // which leaves the points as they are).
+    void cancelFullPass();
+    // Whether a pass (of the last map, or a coarse pass left to run) runs.
+    bool isRunning() const;
 
     // The full pass: its progress is the map's.
     QFutureWatcher<double> *watcher() { return &m_full; }
@@ -63,10 +78,16 @@ signals:
 
 private:
     void deliver(bool full);
+    void deliverEarlierCoarse();
 
     Show m_show;
     QFutureWatcher<double> m_full;
     QFutureWatcher<double> m_coarse;
+    // The coarse pass of an earlier map, left to run, and its map and size.
+    QFutureWatcher<double> m_earlierCoarse;
+    quint64 m_earlierMap = 0;
+    int m_earlierColumns = 0;
+    int m_earlierRows = 0;
     int m_columns = 0;
     int m_rows = 0;
     quint64 m_started = 0;

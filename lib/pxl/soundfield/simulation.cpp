@@ -4,10 +4,12 @@
 #include <QDebug>
 #include <QException>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/quiettimer.h"
 #include "pxa/dsp/excitationspectrum.h"
 #include "pxa/future/deferredfuture.h"
 #include "pxa/future/futurefunctor.h"
@@ -28,6 +30,12 @@ namespace Pxl {
 namespace {
 
 constexpr int kRebuildQuietMs = 5;
+// A stream of changes that never pauses for the quiet time starts a build at
+// the latest this long after the first change that waits.
+constexpr int kRebuildLongestWaitMs = 30;
+// Overtaken builds left to run beside the newest; a further one is cancelled
+// (the oldest ends first, and the newest models a newer state anyway).
+constexpr std::size_t kOvertakenBuildsRunning = 1;
 
 Pxa::FractionalOctaveBands simulationEmptyBand()
 {
@@ -57,12 +65,10 @@ QString simulationCurrentErrorText()
 Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
     : ListenerLevelSource(parent)
     , m_database(database)
-    , m_rebuildTimer(new QTimer(this))
+    , m_rebuildTimer(new Pxa::QuietTimer(kRebuildQuietMs, kRebuildLongestWaitMs, this))
     , m_buildWatcher(new QFutureWatcher<ExtendedSystem>(this))
     , m_band(simulationEmptyBand())
 {
-    m_rebuildTimer->setSingleShot(true);
-    m_rebuildTimer->setInterval(kRebuildQuietMs);
     if (m_database) {
         if (auto *filter = qobject_cast<ScenarioSignalFilter *>(m_database->signalFilter()))
             connect(filter, &ScenarioSignalFilter::audioRelevantChange, this, &Simulation::onAudioRelevantChange);
@@ -75,7 +81,8 @@ Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
                 connect(model, &QAbstractItemModel::modelReset, this, [this]() { m_radiators.clear(); });
         }
     }
-    connect(m_buildWatcher, &QFutureWatcherBase::finished, this, &Simulation::acceptBuild);
+    connect(m_buildWatcher, &QFutureWatcherBase::finished, this,
+            [this]() { acceptBuild(m_buildWatcher->future(), m_buildSerial, m_buildChanges); });
     if (updateInputSignal()) {
         requestRebuild();
         emit inputSignalChanged();
@@ -132,32 +139,90 @@ void Simulation::setFrequencyBand(Pxa::FractionalOctaveBands band)
 
 bool Simulation::isBuilding() const
 {
-    return m_buildWatcher->isRunning();
+    return m_buildWatcher->isRunning() || !m_overtaken.empty();
 }
 
 void Simulation::modelReplaced()
 {
     ++m_generation;
     m_bandSystem.reset();
+    m_latencyCache.clear();
+}
+
+void Simulation::dropModel()
+{
+    if (m_buildWatcher->isRunning())
+        m_buildWatcher->future().cancel();
+    m_rebuildTimer->stop();
+    // Their watchers report the cancelled builds and go.
+    for (const OvertakenBuild &build : m_overtaken)
+        build.watcher->future().cancel();
+    m_overtaken.clear();
+    m_current = ExtendedSystem();
+    m_hasModel = false;
+    m_modelChanges = 0;
+    modelReplaced();
+}
+
+void Simulation::cancelBuildsBefore(quint64 serial)
+{
+    for (auto it = m_overtaken.begin(); it != m_overtaken.end();) {
+        if (it->serial < serial) {
+            it->watcher->future().cancel();
+            it = m_overtaken.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Simulation::requestRebuild()
 {
-    if (m_buildWatcher->isRunning())
-        m_buildWatcher->future().cancel();
-    m_current = ExtendedSystem();
-    modelReplaced();
-    m_latencyCache.clear();
-    if (!m_enabled)
-        return;
-    if (m_database && m_database->transitionDepth() > 0) {
-        m_rebuildPending = true;
+    ++m_changes;
+    // Switched off, or inside a transition (objects come and go): nothing
+    // built or building is used.
+    if (!m_enabled || (m_database && m_database->transitionDepth() > 0)) {
+        dropModel();
+        m_rebuildPending = m_enabled;
         return;
     }
     m_rebuildPending = false;
-    m_rebuildTimer->start();
-    const QFuture<void> timeout = Pxa::observeSignal(m_rebuildTimer, &QTimer::timeout);
-    m_buildWatcher->setFuture(Pxa::chainFuture(this, timeout, [this]() { return startBuild(); }));
+    if (m_buildWatcher->isRunning()) {
+        if (m_buildStarted && m_overtaken.size() < kOvertakenBuildsRunning) {
+            // Its build has started: it runs to its end, and its model (of a
+            // state one change old) is announced unless a newer one was
+            // first. Only this watcher reports it from now on.
+            auto *watcher = new QFutureWatcher<ExtendedSystem>(this);
+            const quint64 serial = m_buildSerial;
+            const quint64 changes = m_buildChanges;
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, changes]() {
+                watcher->deleteLater();
+                const auto it = std::find_if(m_overtaken.begin(), m_overtaken.end(),
+                                             [watcher](const OvertakenBuild &b) { return b.watcher == watcher; });
+                if (it == m_overtaken.end()) {
+                    // Cancelled since: never accepted.
+                    qCDebug(lcAcoustics) << "Audio system is cancelled... toss it!";
+                    return;
+                }
+                m_overtaken.erase(it);
+                acceptBuild(watcher->future(), serial, changes);
+            });
+            watcher->setFuture(m_buildWatcher->future());
+            m_overtaken.push_back({serial, watcher});
+        } else {
+            m_buildWatcher->future().cancel();
+        }
+    }
+    // A running timer counts its quiet time again (up to its longest wait).
+    m_rebuildTimer->restart();
+    m_buildStarted = false;
+    const QFuture<void> timeout = Pxa::observeSignal(m_rebuildTimer, &Pxa::QuietTimer::timeout);
+    m_buildWatcher->setFuture(Pxa::chainFuture(this, timeout, [this]() {
+        m_buildStarted = true;
+        m_buildSerial = ++m_builds;
+        m_buildChanges = m_changes;
+        return startBuild();
+    }));
 }
 
 QFuture<Simulation::ExtendedSystem> Simulation::startBuild()
@@ -171,21 +236,26 @@ QFuture<Simulation::ExtendedSystem> Simulation::startBuild()
                             AudioSystemRoutingBuilder::DefaultLevels(), &m_radiators);
 }
 
-void Simulation::acceptBuild()
+void Simulation::acceptBuild(const QFuture<ExtendedSystem> &future, quint64 serial, quint64 changes)
 {
-    const QFuture<ExtendedSystem> future = m_buildWatcher->future();
-    if (future.isCanceled() && !Pxa::FutureDetail::hasException(future)) {
+    // Cancelled, or an overtaken build that ended after a newer one.
+    if ((future.isCanceled() && !Pxa::FutureDetail::hasException(future)) || serial < m_modelSerial) {
         qCDebug(lcAcoustics) << "Audio system is cancelled... toss it!";
         return;
     }
+    m_modelSerial = serial;
+    m_modelChanges = changes;
+    cancelBuildsBefore(serial);
     try {
         if (future.resultCount() == 0)
             Pxa::FutureDetail::throwPossibleException(future);
         m_current = future.resultCount() > 0 ? future.resultAt(0) : ExtendedSystem();
+        m_hasModel = true;
         modelReplaced();
     } catch (...) {
         // The model stays empty; the views show the text instead.
         m_current = ExtendedSystem();
+        m_hasModel = false;
         modelReplaced();
         m_lastBuildError = simulationCurrentErrorText();
         qCCritical(lcAcoustics).noquote() << "Building the audio system failed:" << m_lastBuildError;

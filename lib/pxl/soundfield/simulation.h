@@ -7,12 +7,12 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QVector3D>
 #include <QVector>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
@@ -26,6 +26,7 @@
 
 namespace Pxa {
 class ExcitationSpectrum;
+class QuietTimer;
 }
 
 namespace Pxl {
@@ -36,9 +37,13 @@ class ScenarioDbManager;
 
 // The acoustic model of the open scenario, kept up to date: every
 // audio-relevant change asks for a rebuild, and a burst of changes less than
-// 5 ms apart costs one build. The build copies the scenario in the GUI thread
-// and runs on the global thread pool; a result that a newer change overtook
-// is dropped. The views ask it for levels, maps and curves, computed on the
+// 5 ms apart costs one build (a stream of changes that never pauses for 5 ms
+// still starts a build every 30 ms). The build copies the scenario in the GUI
+// thread and runs on the global thread pool. A build that a newer change
+// overtakes after it started runs to its end and its model is announced
+// unless a newer one was announced first: during a drag the model follows
+// each move at most one build behind, and the last build always models the
+// last state. The views ask it for levels, maps and curves, computed on the
 // pool from a copy of the current model. All members are used in the GUI
 // thread only.
 class Simulation : public ListenerLevelSource, public AutoEqCurveSource
@@ -66,6 +71,11 @@ public:
     void requestRebuild();
     // True while a build is pending or running.
     bool isBuilding() const;
+    // The audio-relevant changes (rebuild requests) so far, and how many of
+    // them the current model includes (those made before its build read the
+    // scenario).
+    quint64 changeCount() const { return m_changes; }
+    quint64 modelChangeCount() const { return m_modelChanges; }
     // Finished at once: canceled while a build is pending or running, else a
     // copy of the current model's audio system.
     QFuture<Pxa::AudioSystem> audioSystemFuture() const;
@@ -83,7 +93,10 @@ public:
     // map's blocks are queued on the pool at the priority; a map asked ahead
     // of the others (kSplMapAheadPriority: a view's coarse raster, whose full
     // map follows) keeps its speakers' parts only while they take at most
-    // kKeptMapBytes / 64.
+    // kKeptMapBytes / 64. While a build is pending or running, a map asked
+    // ahead is answered from the current model (of a state at most one build
+    // old), and any other map is cancelled at once: it would be made obsolete
+    // by the next model, which is announced with audioSystemChanged().
     QFuture<double> splValues(const QVector<QVector3D> &points, int priority = 0);
     // The speakers whose parts the last map started took from a kept map.
     int lastMapReusedSpeakers() const { return m_lastMapReused; }
@@ -139,8 +152,12 @@ signals:
 private:
     void onAudioRelevantChange(const Pxl::AudioChangeInfo &info);
     void onTransitionFinished();
-    void acceptBuild();
+    void acceptBuild(const QFuture<ExtendedSystem> &future, quint64 serial, quint64 changes);
     QFuture<ExtendedSystem> startBuild();
+    // Cancels every build, waiting or running, and empties the model.
+    void dropModel();
+    // Builds the newest state needs no more: those older than the model.
+    void cancelBuildsBefore(quint64 serial);
     bool updateInputSignal();
     int systemIdOf(QObject *system) const;
 
@@ -163,8 +180,27 @@ private:
     ScenarioDbManager *m_database;
     bool m_rebuildPending = false;
     std::shared_ptr<const Pxa::ExcitationSpectrum> m_inputSignal;
-    QTimer *m_rebuildTimer;
+    Pxa::QuietTimer *m_rebuildTimer;
+    // The newest build: waiting for the quiet time, or running.
     QFutureWatcher<ExtendedSystem> *m_buildWatcher;
+    // Whether its build has started, its number and the changes it includes.
+    bool m_buildStarted = false;
+    quint64 m_buildSerial = 0;
+    quint64 m_buildChanges = 0;
+    // A build that a newer change overtook after it started, left to end.
+    struct OvertakenBuild
+    {
+        quint64 serial = 0;
+        QFutureWatcher<ExtendedSystem> *watcher = nullptr;
+    };
+    std::vector<OvertakenBuild> m_overtaken;
+    quint64 m_builds = 0;
+    quint64 m_changes = 0;
+    // The current model: its build's number and the changes it includes;
+    // whether there is one (a build was accepted since the last drop).
+    quint64 m_modelSerial = 0;
+    quint64 m_modelChanges = 0;
+    bool m_hasModel = false;
     ExtendedSystem m_current;
     QHash<int, double> m_latencyCache;
     bool m_enabled = false;

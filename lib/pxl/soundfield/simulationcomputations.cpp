@@ -173,8 +173,11 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     }
     // The map has a result per point, which a chain (one result) cannot
     // carry: the band form is made here, from the current model, and the
-    // points are mapped in blocks on the pool.
-    if (isBuilding())
+    // points are mapped in blocks on the pool. While a newer model is being
+    // built, a map asked ahead (a view's coarse raster) shows the current
+    // one, of a state at most one build old; a full map would be made
+    // obsolete by the next model before it ends.
+    if (isBuilding() && (priority <= 0 || !m_hasModel))
         return computationCanceled<double>();
     if (m_band.frequencies.empty()) {
         // A band mean needs a frequency: without a band every point gets the floor.

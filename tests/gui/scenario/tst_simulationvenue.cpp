@@ -1,8 +1,10 @@
 #include <QSignalSpy>
+#include <QTimer>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -52,6 +54,130 @@ QString simulationVenueFreshDifference(const QString &view, const QVector<double
 }
 
 } // namespace
+
+// A floor of 16 x 12 m in front of three systems of two boxes, the real
+// simulation and both views shown; every view's map computation and raster.
+class SimulationVenueViews
+{
+public:
+    struct View
+    {
+        QString name;
+        SplMapPasses *passes;
+        std::function<const MappingData &()> raster;
+        std::function<QVector<QVector3D>()> points;
+        // The coarse raster shown last and its map.
+        QVector<double> coarse;
+        quint64 coarseMap = 0;
+    };
+
+    bool open()
+    {
+        rig.library.routes = {{0}};
+        QStringList rows = HalcyraTest::splayAreaRows(20, QStringLiteral("Seats"), 4.0, 0.0, 16.0, 12.0);
+        rows << QStringLiteral("UPDATE listener_object SET is_computed = 1 WHERE id = 20;");
+        for (int s = 0; s < 3; ++s)
+            rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0,
+                                               QStringLiteral("PA.measured"));
+        if (!rig.open(rows))
+            return false;
+        simulation = rig.simulation();
+        venue = std::make_unique<SimulationVenue>(simulation);
+        auto *layout = new QVBoxLayout(&window);
+        top = new TopViewWidget(rig.manager.get(), venue.get(), &window);
+        side = new SideViewWidget(rig.manager.get(), venue.get(), &window);
+        layout->addWidget(top, 2);
+        layout->addWidget(side, 1);
+        window.resize(800, 900);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        systems = rig.manager->devicesModel()->loudspeakerSystems();
+        if (systems.size() != 3)
+            return false;
+        side->setEditedObject(systems[1]);
+        // After the top view's control set its default band.
+        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.manager->listenerObjectsModel());
+        if (!listeners)
+            return false;
+        for (Pxl::ListenerAreaObject *area : listeners->listenerAreas()) {
+            ListenerAreaPlotItem *item = top->areaItem(area);
+            if (!item || !area->isComputed())
+                continue;
+            views.push_back({area->name(), item->mapPasses(), [item]() -> const MappingData & { return item->raster(); },
+                             [item, area]() {
+                                 const QwtInterval xs = item->raster().interval(Qt::XAxis);
+                                 const QwtInterval ys = item->raster().interval(Qt::YAxis);
+                                 const Pxl::AreaShape shape = area->shape();
+                                 return ListenerAreaPlotItem::mapPoints(
+                                     QRectF(xs.minValue(), ys.minValue(), xs.width(), ys.width()),
+                                     ListenerAreaPlotItem::rasterSide,
+                                     [&shape](const QPointF &q) { return shape.heightAt(q); });
+                             },
+                             QVector<double>(), 0});
+        }
+        if (views.empty())
+            return false;
+        views.push_back({QStringLiteral("side view"), side->mapPasses(),
+                         [this]() -> const MappingData & { return side->raster(); },
+                         [this]() { return SideViewWidget::rasterPoints(side->plane(), side->appliedLayout()); },
+                         QVector<double>(), 0});
+        startedBefore.assign(views.size(), 0);
+        return true;
+    }
+
+    void markStarts()
+    {
+        for (std::size_t v = 0; v < views.size(); ++v)
+            startedBefore[v] = views[v].passes->lastStarted();
+    }
+    bool anyStarted() const
+    {
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            if (views[v].passes->lastStarted() > startedBefore[v])
+                return true;
+        }
+        return false;
+    }
+    // Every view shows the full map of a map started since the marks.
+    bool settled() const
+    {
+        if (simulation->isBuilding())
+            return false;
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            const SplMapPasses *passes = views[v].passes;
+            if (passes->lastStarted() <= startedBefore[v] || passes->shownMap() != passes->lastStarted()
+                || !passes->isShownFull())
+                return false;
+        }
+        return true;
+    }
+    // Where a view's map differs from one evaluated from scratch on the
+    // current model (empty when none does).
+    QString freshDifference() const
+    {
+        const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
+                                                    simulation->frequencyBand());
+        for (const View &view : views) {
+            const QString failure =
+                simulationVenueFreshDifference(view.name, view.raster().valueMatrix(), view.points(), fresh);
+            if (!failure.isEmpty())
+                return failure;
+        }
+        return QString();
+    }
+
+    SimulationTest::Rig rig;
+    Pxl::Simulation *simulation = nullptr;
+    std::unique_ptr<SimulationVenue> venue;
+    QWidget window;
+    TopViewWidget *top = nullptr;
+    SideViewWidget *side = nullptr;
+    QList<Pxl::LoudspeakerSystemObject *> systems;
+    std::vector<View> views;
+    std::vector<quint64> startedBefore;
+};
 
 // The venue views' questions reach the scenario's simulation unchanged.
 class TestSimulationVenue : public QObject
@@ -123,70 +249,15 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(bool, keptAtTheEnd);
-        SimulationTest::Rig rig;
-        rig.library.routes = {{0}};
-        // A floor of 16 x 12 m in front of three systems of two boxes.
-        QStringList rows = HalcyraTest::splayAreaRows(20, QStringLiteral("Seats"), 4.0, 0.0, 16.0, 12.0);
-        rows << QStringLiteral("UPDATE listener_object SET is_computed = 1 WHERE id = 20;");
-        for (int s = 0; s < 3; ++s)
-            rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0,
-                                               QStringLiteral("PA.measured"));
-        QVERIFY(rig.open(rows));
-        Pxl::Simulation *simulation = rig.simulation();
-        SimulationVenue venue(simulation);
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *top = new TopViewWidget(rig.manager.get(), &venue, &window);
-        auto *side = new SideViewWidget(rig.manager.get(), &venue, &window);
-        layout->addWidget(top, 2);
-        layout->addWidget(side, 1);
-        window.resize(800, 900);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QList<Pxl::LoudspeakerSystemObject *> systems = rig.manager->devicesModel()->loudspeakerSystems();
-        QCOMPARE(systems.size(), 3);
-        side->setEditedObject(systems[1]);
-        // After the top view's control set its default band.
-        simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
-
-        // Every view's map computation and its raster.
-        struct View
-        {
-            QString name;
-            SplMapPasses *passes;
-            std::function<const MappingData &()> raster;
-            std::function<QVector<QVector3D>()> points;
-            // The coarse raster shown last and its map.
-            QVector<double> coarse;
-            quint64 coarseMap = 0;
-        };
-        std::vector<View> views;
-        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(rig.manager->listenerObjectsModel());
-        QVERIFY(listeners);
-        for (Pxl::ListenerAreaObject *area : listeners->listenerAreas()) {
-            ListenerAreaPlotItem *item = top->areaItem(area);
-            if (!item || !area->isComputed())
-                continue;
-            views.push_back({area->name(), item->mapPasses(), [item]() -> const MappingData & { return item->raster(); },
-                             [item, area]() {
-                                 const QwtInterval xs = item->raster().interval(Qt::XAxis);
-                                 const QwtInterval ys = item->raster().interval(Qt::YAxis);
-                                 const Pxl::AreaShape shape = area->shape();
-                                 return ListenerAreaPlotItem::mapPoints(
-                                     QRectF(xs.minValue(), ys.minValue(), xs.width(), ys.width()),
-                                     ListenerAreaPlotItem::rasterSide,
-                                     [&shape](const QPointF &q) { return shape.heightAt(q); });
-                             },
-                             QVector<double>(), 0});
-        }
-        QVERIFY(!views.empty());
-        views.push_back({QStringLiteral("side view"), side->mapPasses(),
-                         [side]() -> const MappingData & { return side->raster(); },
-                         [side]() { return SideViewWidget::rasterPoints(side->plane(), side->appliedLayout()); },
-                         QVector<double>(), 0});
+        SimulationVenueViews fixture;
+        QVERIFY(fixture.open());
+        Pxl::Simulation *simulation = fixture.simulation;
+        std::vector<SimulationVenueViews::View> &views = fixture.views;
+        const QList<Pxl::LoudspeakerSystemObject *> &systems = fixture.systems;
+        QWidget &window = fixture.window;
         int coarseShown = 0;
         bool coarseAtTheEnd = false;
-        for (View &view : views) {
+        for (SimulationVenueViews::View &view : views) {
             connect(view.passes, &SplMapPasses::mapShown, this, [&, target = &view](quint64 map, bool full) {
                 if (full)
                     return;
@@ -198,30 +269,9 @@ private slots:
                 target->coarseMap = map;
             });
         }
-        std::vector<quint64> startedBefore(views.size(), 0);
-        const auto markStarts = [&]() {
-            for (std::size_t v = 0; v < views.size(); ++v)
-                startedBefore[v] = views[v].passes->lastStarted();
-        };
-        const auto anyStarted = [&]() {
-            for (std::size_t v = 0; v < views.size(); ++v) {
-                if (views[v].passes->lastStarted() > startedBefore[v])
-                    return true;
-            }
-            return false;
-        };
-        // Every view shows the full map of a map started since the marks.
-        const auto settled = [&]() {
-            if (simulation->isBuilding())
-                return false;
-            for (std::size_t v = 0; v < views.size(); ++v) {
-                const SplMapPasses *passes = views[v].passes;
-                if (passes->lastStarted() <= startedBefore[v] || passes->shownMap() != passes->lastStarted()
-                    || !passes->isShownFull())
-                    return false;
-            }
-            return true;
-        };
+        const auto markStarts = [&]() { fixture.markStarts(); };
+        const auto anyStarted = [&]() { return fixture.anyStarted(); };
+        const auto settled = [&]() { return fixture.settled(); };
         markStarts();
         simulation->setSimulationEnabled(true);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
@@ -258,7 +308,7 @@ private slots:
 
         const Pxa::PrecomputedBandAudioSystem fresh(simulation->currentSystem().audioSystem,
                                                     simulation->frequencyBand());
-        for (const View &view : views) {
+        for (const SimulationVenueViews::View &view : views) {
             const QVector<double> levels = view.raster().valueMatrix();
             const QString failure = simulationVenueFreshDifference(view.name, levels, view.points(), fresh);
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -280,6 +330,83 @@ private slots:
             QVERIFY(coarseShown > 0);
         }
         window.close();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // A steady stream of moves of one system, one every `intervalMs`, never
+    // pausing for the simulation's or the views' quiet time: while it lasts,
+    // every view shows maps of states of the stream (on models whose builds
+    // read a moved position), and once it stops the views end with maps
+    // equal to maps evaluated from scratch on the final model, to 1e-9 dB.
+    void streamOfMovesShowsMapsWhileItLasts_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("a drag, one move per frame") << 16;
+        QTest::newRow("moves every 2 ms") << 2;
+    }
+    void streamOfMovesShowsMapsWhileItLasts()
+    {
+        QFETCH(int, intervalMs);
+        SimulationVenueViews fixture;
+        QVERIFY(fixture.open());
+        Pxl::Simulation *simulation = fixture.simulation;
+        fixture.markStarts();
+        simulation->setSimulationEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.settled(), 120000);
+
+        // Per view: the simulation's change count in the model of each map
+        // started, and the maps of the stream's states shown while it ran.
+        const std::size_t viewCount = fixture.views.size();
+        std::vector<std::map<quint64, quint64>> modelChanges(viewCount);
+        std::vector<int> streamMapsShown(viewCount, 0);
+        bool streaming = true;
+        const quint64 changesBefore = simulation->changeCount();
+        for (std::size_t v = 0; v < viewCount; ++v) {
+            SplMapPasses *passes = fixture.views[v].passes;
+            connect(passes, &SplMapPasses::mapStarted, this,
+                    [&, v](quint64 map) { modelChanges[v][map] = simulation->modelChangeCount(); });
+            connect(passes, &SplMapPasses::mapShown, this, [&, v](quint64 map, bool) {
+                if (streaming && modelChanges[v][map] > changesBefore)
+                    ++streamMapsShown[v];
+            });
+        }
+        const auto everyViewShowedTwo = [&]() {
+            return std::all_of(streamMapsShown.begin(), streamMapsShown.end(), [](int n) { return n >= 2; });
+        };
+        QTimer stream;
+        stream.setTimerType(Qt::PreciseTimer);
+        stream.setInterval(intervalMs);
+        int moves = 0;
+        connect(&stream, &QTimer::timeout, this, [&]() {
+            ++moves;
+            fixture.systems[0]->setValue(QStringLiteral("ls.pos_x"), 0.01 * moves);
+        });
+        stream.start();
+        // Two maps of the stream in every view, or a stream of 30 s.
+        QTRY_VERIFY_WITH_TIMEOUT(everyViewShowedTwo() || moves * intervalMs > 30000, 120000);
+        stream.stop();
+        streaming = false;
+        SAVE_SCREENSHOT(&fixture.window, QStringLiteral("venue_views_during_a_stream_%1").arg(QTest::currentDataTag()));
+        for (std::size_t v = 0; v < viewCount; ++v) {
+            QVERIFY2(streamMapsShown[v] >= 2, qPrintable(QStringLiteral("%1: %2 maps of the stream's %3 moves")
+                                                              .arg(fixture.views[v].name)
+                                                              .arg(streamMapsShown[v])
+                                                              .arg(moves)));
+        }
+
+        fixture.markStarts();
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.settled(), 120000);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(fixture.settled());
+        QCOMPARE(simulation->modelChangeCount(), simulation->changeCount());
+        // The model of the last move.
+        const Pxa::AudioSystem::Speaker moved = simulation->currentSystem().speakers.value(fixture.systems[0]->id());
+        QVERIFY(std::abs(moved.placement().position.x - 0.01 * moves) < 1e-6);
+        const QString failure = fixture.freshDifference();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SAVE_SCREENSHOT(&fixture.window, QStringLiteral("venue_views_after_a_stream_%1").arg(QTest::currentDataTag()));
+        fixture.window.close();
         QThreadPool::globalInstance()->waitForDone();
     }
 };

@@ -149,6 +149,8 @@ public:
             radiator.complete(pistonColumn(pistons));
         held.clear();
     }
+    // Completes the i-th held radiator only (the list stays as it is).
+    void releaseOne(int i) { held[i].complete(pistonColumn(pistons)); }
 
     // The definition "PA" was replaced (as an import of a new file of it
     // does): its receivers hear of it. A test that changes what the builds

@@ -1,6 +1,6 @@
 // The scenario's simulation on a real working scenario: rebuilds merged
-// within 5 ms, deferred during transitions, cancelled by a switch or a newer
-// change; queries while a build runs; build errors kept from the event loop;
+// within 5 ms, deferred during transitions, cancelled by a switch, left to
+// run when a newer change overtakes them; queries while a build runs; build errors kept from the event loop;
 // the speakers built from the systems' components; the physics end to end
 // against the NumPy model of the piston array; maps that do not depend on
 // the threads; and edits racing with running maps.
@@ -81,6 +81,7 @@ private slots:
     void unchangedInputSignalAsksNothing();
     void transitionDefersTheBuild();
     void switchingOffCancelsTheBuild();
+    void newerChangeOvertakesARunningBuild_data();
     void newerChangeOvertakesARunningBuild();
     void queriesDuringAndAfterABuild();
     void disabledComputationsAreNeutral();
@@ -239,15 +240,39 @@ void TestSimulation::switchingOffCancelsTheBuild()
     // Switching off again does nothing.
     simulation->setSimulationEnabled(false);
     QCOMPARE(input.count(), 1);
+    // Switched on again, no model is there until the build ends: a map asked
+    // ahead is cancelled too.
+    simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
+    simulation->setSimulationEnabled(true);
+    QVERIFY(simulation->isBuilding());
+    const QFuture<double> ahead = simulation->splValues(simulationTestGridPoints(2, 2), Pxl::kSplMapAheadPriority);
+    QVERIFY(SimulationTest::settled(ahead));
+    QVERIFY(ahead.isCanceled());
+}
+
+// A change that overtakes a running build leaves it to run: its model (of
+// the state one change old) is announced when it ends before the newer
+// build, and dropped when it ends after it. The last model announced is
+// always the last state's.
+void TestSimulation::newerChangeOvertakesARunningBuild_data()
+{
+    QTest::addColumn<bool>("overtakenEndsFirst");
+    QTest::newRow("the overtaken build ends first") << true;
+    QTest::newRow("the newer build ends first") << false;
 }
 
 void TestSimulation::newerChangeOvertakesARunningBuild()
 {
+    QFETCH(bool, overtakenEndsFirst);
     QVERIFY(openOneSystem());
     QVERIFY(m_rig->enableAndWait());
     Pxl::Simulation *simulation = m_rig->simulation();
     AcousticLog log;
-    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    // The position of the system in each model announced.
+    QVector<double> announced;
+    connect(simulation, &Pxl::Simulation::audioSystemChanged, this, [&]() {
+        announced.append(simulation->currentSystem().speakers.value(5).placement().position.x);
+    });
     // Radiators built before are taken again: the definition is replaced so
     // that the build waits for a new one.
     m_rig->library.holding = true;
@@ -261,15 +286,34 @@ void TestSimulation::newerChangeOvertakesARunningBuild()
     m_rig->library.replaceDefinition();
     nudge(4.0);
     QTRY_COMPARE(m_rig->library.held.size(), 2);
-    m_rig->library.release();
-    QVERIFY(changed.wait(30000));
+    QCOMPARE(log.count(kSimulationTestBuilding), 2);
+    m_rig->library.holding = false;
+    if (overtakenEndsFirst) {
+        m_rig->library.releaseOne(0);
+        QTRY_COMPARE(announced.size(), 1);
+        QCOMPARE(announced.first(), 3.0);
+        // The newer build still runs.
+        QVERIFY(simulation->isBuilding());
+        m_rig->library.releaseOne(1);
+        QTRY_COMPARE(announced.size(), 2);
+        QCOMPARE(announced.last(), 4.0);
+        QCOMPARE(log.count(kSimulationTestTossed), 0);
+    } else {
+        m_rig->library.releaseOne(1);
+        QTRY_COMPARE(announced.size(), 1);
+        QCOMPARE(announced.first(), 4.0);
+        // The overtaken build is no longer waited for, and its end is tossed.
+        QVERIFY(!simulation->isBuilding());
+        m_rig->library.releaseOne(0);
+        QTRY_COMPARE(log.count(kSimulationTestTossed), 1);
+        QCOMPARE(announced.size(), 1);
+    }
     QVERIFY(!simulation->isBuilding());
     QCoreApplication::processEvents();
-    QCOMPARE(changed.count(), 1);
     QCOMPARE(log.count(kSimulationTestBuilding), 2);
     // The model is the one of the last position.
-    const Pxa::AudioSystem::Speaker speaker = simulation->currentSystem().speakers.value(5);
-    QCOMPARE(speaker.placement().position.x, 4.0);
+    QCOMPARE(simulation->currentSystem().speakers.value(5).placement().position.x, 4.0);
+    m_rig->library.held.clear();
 }
 
 void TestSimulation::queriesDuringAndAfterABuild()
@@ -279,9 +323,17 @@ void TestSimulation::queriesDuringAndAfterABuild()
     Pxl::Simulation *simulation = m_rig->simulation();
     simulation->setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
-    nudge(0.5);
     const QVector<QVector3D> points = simulationTestGridPoints(3, 4);
+    const QFuture<double> before = simulation->splValues(points);
+    QVERIFY(SimulationTest::settled(before));
+    nudge(0.5);
     const QFuture<double> during = simulation->splValues(points);
+    // A map asked ahead (a view's coarse raster) is answered from the model
+    // before the change meanwhile.
+    const QFuture<double> duringAhead = simulation->splValues(points, Pxl::kSplMapAheadPriority);
+    QVERIFY(SimulationTest::settled(duringAhead));
+    QVERIFY(!duringAhead.isCanceled());
+    QCOMPARE(duringAhead.results(), before.results());
     const QFuture<double> duringSpeaker = simulation->speakerSpl(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
     const QFuture<Pxl::Simulation::Curve> duringCurve = simulation->bandSpectrumCurve(QVector3D(5, 0, 1), 2);
     const QFuture<double> duringArrival = simulation->arrivalTime(QVector3D(5, 0, 1), simulationTestFirstSystem(*m_rig));
@@ -296,6 +348,7 @@ void TestSimulation::queriesDuringAndAfterABuild()
     const QFuture<double> after = simulation->splValues(points);
     QVERIFY(SimulationTest::settled(after));
     QVERIFY(!after.isCanceled());
+    QVERIFY(after.results() != before.results());
     const QList<double> levels = after.results();
     QCOMPARE(levels.size(), points.size());
     for (double level : levels)
