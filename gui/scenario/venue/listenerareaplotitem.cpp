@@ -110,7 +110,7 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
     , m_label(std::make_unique<PlotItemLabel>(PlotItemLabel::CentredOnPlotRect))
     , m_direction(std::make_unique<QwtPlotMarker>())
     , m_rotationLine(std::make_unique<QwtPlotCurve>(QString()))
-    , m_passes([this](const QVector<double> &levels, int columns, bool) { return showMap(levels, columns); })
+    , m_passes([this](const QVector<double> &levels, int columns, bool full) { return showMap(levels, columns, full); })
     , m_area(qobject_cast<Pxl::ListenerAreaObject *>(area))
 {
     m_raster->setValueMatrix(QVector<double>(4, 0.0), 2);
@@ -228,9 +228,7 @@ void ListenerAreaPlotItem::updateGeometry()
         return;
     m_path = m_area->outlinePath();
     m_label->setText(VenueLabels::boldName(m_area->valueAt(2).toString()), QwtText::RichText);
-    const QRectF bounds = m_path.boundingRect();
-    m_raster->setInterval(Qt::XAxis, QwtInterval(bounds.left(), bounds.right()));
-    m_raster->setInterval(Qt::YAxis, QwtInterval(bounds.top(), bounds.bottom()));
+    placeRaster(m_passes.shownMap() == 0 || m_passes.isShownFull());
     m_mapItem->m_spectrogram.invalidateCache();
     const double baseZ = 20.0 + 0.001 * m_area->zOrderIndex();
     m_direction->setZ(baseZ + 0.0001);
@@ -286,8 +284,10 @@ void ListenerAreaPlotItem::computeMap()
     // The simulation may have been switched off while the timer ran.
     if (!m_area || !m_simulation || !m_simulation->isSimulationEnabled())
         return;
-    const QwtInterval xs = m_raster->interval(Qt::XAxis);
-    const QwtInterval ys = m_raster->interval(Qt::YAxis);
+    // The full raster's rectangle (the raster may show a coarse one).
+    const QRectF bounds = m_path.boundingRect();
+    const QwtInterval xs(bounds.left(), bounds.right());
+    const QwtInterval ys(bounds.top(), bounds.bottom());
     const QRectF rect(xs.minValue(), ys.minValue(), xs.width(), ys.width());
     // The area's shape read once for all the raster's points (reading it
     // goes through the object's values by name).
@@ -298,19 +298,35 @@ void ListenerAreaPlotItem::computeMap()
     m_passes.start(m_simulation, points, rasterSide);
 }
 
-bool ListenerAreaPlotItem::showMap(const QVector<double> &levels, int columns)
+bool ListenerAreaPlotItem::showMap(const QVector<double> &levels, int columns, bool full)
 {
     // A complete map (or coarse raster) is shown even when the next change
     // cancelled it after it ended (until that change's map arrives); no map
     // is once the simulation is off or the area not computed.
     if (!m_mapItem->mapEnabled || !m_simulation || !m_simulation->isSimulationEnabled())
         return false;
-    // The coarse raster spans the same rectangle with fewer samples.
+    placeRaster(full);
     m_raster->setValueMatrix(levels, columns);
     m_mapItem->m_spectrogram.invalidateCache();
     m_mapItem->hasMap = true;
     plot()->replot();
     return true;
+}
+
+void ListenerAreaPlotItem::placeRaster(bool full)
+{
+    // The raster spans the area's bounding rectangle; the coarse raster, of
+    // every fourth sample, is shifted so that each of its samples sits where
+    // the full raster draws it.
+    const QRectF bounds = m_path.boundingRect();
+    QwtInterval xs(bounds.left(), bounds.right());
+    QwtInterval ys(bounds.top(), bounds.bottom());
+    if (!full) {
+        xs = SplMapPasses::coarseInterval(xs, rasterSide);
+        ys = SplMapPasses::coarseInterval(ys, rasterSide);
+    }
+    m_raster->setInterval(Qt::XAxis, xs);
+    m_raster->setInterval(Qt::YAxis, ys);
 }
 
 void ListenerAreaPlotItem::scheduleMapUpdate(bool modelOnly)

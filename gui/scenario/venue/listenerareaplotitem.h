@@ -84,7 +84,9 @@ private:
     class InternalItem;
 
     void computeMap();
-    bool showMap(const QVector<double> &levels, int columns);
+    bool showMap(const QVector<double> &levels, int columns, bool full);
+    // The raster's intervals for a full map or its coarse raster.
+    void placeRaster(bool full);
     // A change: a new map after the views' quiet time. A change of the
     // model alone leaves a running coarse pass to end (the points stay).
     void scheduleMapUpdate(bool modelOnly = false);

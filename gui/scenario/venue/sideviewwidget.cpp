@@ -353,13 +353,18 @@ bool SideViewWidget::showMap(const QVector<double> &levels, int columns, bool fu
     if (!m_simulation || !m_simulation->isSimulationEnabled())
         return false;
     RasterLayout layout = m_pendingLayout;
+    QwtInterval ds(-1.0, -1.0 + layout.extent.width());
+    QwtInterval zs(0.0, layout.extent.height());
     if (!full) {
-        // The coarse raster spans the same extent with fewer samples.
+        // The coarse raster, of every fourth sample, is shifted so that each
+        // of its samples sits where the full raster draws it.
+        ds = SplMapPasses::coarseInterval(ds, layout.columns);
+        zs = SplMapPasses::coarseInterval(zs, layout.rows);
         layout.columns = columns;
         layout.rows = SplMapPasses::coarseSize(layout.rows);
     }
-    m_raster->setInterval(Qt::XAxis, QwtInterval(-1.0, -1.0 + layout.extent.width()));
-    m_raster->setInterval(Qt::YAxis, QwtInterval(0.0, layout.extent.height()));
+    m_raster->setInterval(Qt::XAxis, ds);
+    m_raster->setInterval(Qt::YAxis, zs);
     m_raster->setValueMatrix(levels, layout.columns);
     m_spectrogram->invalidateCache();
     m_spectrogram->setVisible(true);

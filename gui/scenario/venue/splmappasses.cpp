@@ -92,6 +92,15 @@ QVector<QVector3D> SplMapPasses::coarsePoints(const QVector<QVector3D> &points, 
     return coarse;
 }
 
+QwtInterval SplMapPasses::coarseInterval(const QwtInterval &full, int size)
+{
+    if (size <= 0)
+        return full;
+    const double cell = full.width() / size;
+    const double start = full.minValue() - 0.5 * (coarseStep - 1) * cell;
+    return QwtInterval(start, start + coarseSize(size) * coarseStep * cell);
+}
+
 void SplMapPasses::deliver(bool full)
 {
     // Nothing started, or the map's full raster (or this coarse one) shown.

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <qwt_interval.h>
+
 class VenueSimulation;
 
 // The SPL map of one view, in one or two passes. A map the simulation
@@ -67,6 +69,12 @@ public:
 
     // The coarse raster's size along an axis of `size` samples.
     static int coarseSize(int size) { return (size + coarseStep - 1) / coarseStep; }
+    // The interval a coarse raster is drawn over, for a full raster of
+    // `size` samples drawn over `full` (each sample at the centre of its
+    // cell): coarse sample k, the full raster's sample coarseStep * k, sits
+    // at that sample's centre. It starts (coarseStep - 1) / 2 full cells
+    // before the full raster's and spans coarseSize(size) coarse cells.
+    static QwtInterval coarseInterval(const QwtInterval &full, int size);
     // The points of the coarse raster of a raster (row-major, `columns` per
     // row), row-major with coarseSize(columns) per row.
     static QVector<QVector3D> coarsePoints(const QVector<QVector3D> &points, int columns);

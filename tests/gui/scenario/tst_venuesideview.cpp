@@ -426,7 +426,8 @@ private slots:
 
     // A map the simulation does not answer at once shows a coarse raster
     // first, asked ahead of the full map: every fourth cell centre of every
-    // fourth row, drawn over the same extent; then the full raster.
+    // fourth row, each drawn where the full raster draws it; then the full
+    // raster.
     void coarseRasterFirstThenTheFullMap()
     {
         Venue venue;
@@ -448,15 +449,23 @@ private slots:
         QCOMPARE(side.view->appliedLayout().rows, 13);
         QCOMPARE(side.view->raster().numColumns(), 38);
         QCOMPARE(side.view->raster().numRows(), 13);
-        QCOMPARE(side.view->raster().interval(Qt::XAxis), QwtInterval(-1, 29));
-        QCOMPARE(side.view->raster().interval(Qt::YAxis), QwtInterval(0, 10));
+        // Drawn so that each coarse sample sits at the centre of its full
+        // cell: 1.5 full cells (0.2 m) before the plane, 38 and 13 coarse
+        // cells of 0.8 m.
+        const QwtInterval ds = side.view->raster().interval(Qt::XAxis);
+        const QwtInterval zs = side.view->raster().interval(Qt::YAxis);
+        QVERIFY(std::abs(ds.minValue() + 1.3) < 1e-12 && std::abs(ds.maxValue() - 29.1) < 1e-12);
+        QVERIFY(std::abs(zs.minValue() + 0.3) < 1e-12 && std::abs(zs.maxValue() - 10.1) < 1e-12);
         const QVector<double> values = side.view->raster().valueMatrix();
         for (const QPoint cell : {QPoint(0, 0), QPoint(37, 0), QPoint(6, 2), QPoint(37, 12)}) {
-            // The full raster's cell (4i, 4j).
+            // The full raster's cell (4i, 4j), where the coarse raster shows
+            // its sample as the full raster will.
             const double d = (4 * cell.x() + 0.5) * 30.0 / 150.0 - 1.0;
             const double z = (4 * cell.y() + 0.5) * 10.0 / 50.0;
             const QVector3D point(float(d), 0.0f, float(z));
             QVERIFY(std::abs(values.at(cell.y() * 38 + cell.x()) -
+                             FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4);
+            QVERIFY(std::abs(side.view->raster().value(d, z) -
                              FakeVenueSimulation::levelAt(venue.simulation.source, point)) < 1e-4);
         }
         SAVE_SCREENSHOT(side.window.get(), QStringLiteral("venue_side_coarse_raster"));
