@@ -428,6 +428,26 @@ private slots:
                 QVERIFY2(item->raster().valueMatrix() == levelsOf(i), qPrintable(step));
                 QCOMPARE(item->raster().numColumns(), full ? 200 : 50);
                 QCOMPARE(item->mapPasses()->isShownFull(), full);
+                // Where the full map draws its sample (4i, 4j) (bilinear
+                // resampling gives a sample at the centre of its cell), the
+                // raster gives that sample's level, the coarse raster's
+                // corners included (its last sample is not the full raster's
+                // last): the coarse raster is drawn where its samples belong.
+                const QRectF box = area->outlinePath().boundingRect();
+                const int coarsePass = i | 1;
+                for (const QPoint c : {QPoint(0, 0), QPoint(49, 0), QPoint(0, 49), QPoint(49, 49), QPoint(17, 33)}) {
+                    const double x = box.left() + (4 * c.x() + 0.5) * box.width() / 200;
+                    const double y = box.top() + (4 * c.y() + 0.5) * box.height() / 200;
+                    const double level = FakeVenueSimulation::levelAt(
+                        venue.simulation.source, venue.simulation.heldPoints.at(coarsePass).at(c.y() * 50 + c.x()));
+                    QVERIFY2(std::abs(item->raster().value(x, y) - level) < 1e-9,
+                             qPrintable(QStringLiteral("%1, sample (%2, %3): %4 dB drawn, %5 dB")
+                                            .arg(step)
+                                            .arg(4 * c.x())
+                                            .arg(4 * c.y())
+                                            .arg(item->raster().value(x, y))
+                                            .arg(level)));
+                }
             }
             if (step == steps.first() && QByteArray(QTest::currentDataTag()) == "coarse, then full")
                 SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_coarse_raster"));
@@ -450,54 +470,6 @@ private slots:
         const QRectF box = area->outlinePath().boundingRect();
         QCOMPARE(item->raster().interval(Qt::XAxis), QwtInterval(box.left(), box.right()));
         QCOMPARE(item->raster().interval(Qt::YAxis), QwtInterval(box.top(), box.bottom()));
-    }
-
-    // The coarse raster is drawn where its samples belong: where the full
-    // map draws its sample (4i, 4j) (bilinear resampling gives a sample at
-    // the centre of its cell), the coarse raster gives the same level, at
-    // its corners too (its last sample is not the full raster's last).
-    void coarseRasterSitsWhereTheFullMapDrawsItsSamples()
-    {
-        Venue venue;
-        QVERIFY(venue.ok());
-        venue.simulation.answer = FakeVenueSimulation::Held;
-        venue.simulation.ahead = true;
-        venue.simulation.enabled = true;
-        venue.simulation.source = QVector3D(-5.0f, 3.0f, 1.5f);
-        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(2, 0), 30.0, 12.0, 8.0, 2.0, "Floor");
-        QVERIFY(area);
-        TopWindow top(venue);
-        ListenerAreaPlotItem *item = top.view->areaItem(area);
-        QVERIFY(item);
-        QTRY_COMPARE(venue.simulation.held.size(), 2);
-        const QRectF box = area->outlinePath().boundingRect();
-        const int side = ListenerAreaPlotItem::rasterSide;
-        // Where the full raster draws sample (i, j), and that sample's level.
-        const auto placeOf = [&](int i, int j) {
-            return QPointF(box.left() + (i + 0.5) * box.width() / side, box.top() + (j + 0.5) * box.height() / side);
-        };
-        const auto levelOf = [&](int i, int j) {
-            return FakeVenueSimulation::levelAt(venue.simulation.source, venue.simulation.heldPoints.at(0).at(j * side + i));
-        };
-        const QVector<QPoint> coarseSamples{{0, 0}, {49, 0}, {0, 49}, {49, 49}, {17, 33}};
-        for (const bool full : {false, true}) {
-            venue.simulation.finishHeld(full ? 0 : 1);
-            QTRY_VERIFY(item->mapPasses()->shownMap() == 1 && item->mapPasses()->isShownFull() == full);
-            QCOMPARE(item->raster().numColumns(), full ? 200 : 50);
-            for (const QPoint &c : coarseSamples) {
-                const QPointF at = placeOf(4 * c.x(), 4 * c.y());
-                const double shown = item->raster().value(at.x(), at.y());
-                QVERIFY2(std::abs(shown - levelOf(4 * c.x(), 4 * c.y())) < 1e-9,
-                         qPrintable(QStringLiteral("%1 map, sample (%2, %3): %4 dB against %5 dB")
-                                        .arg(full ? "full" : "coarse")
-                                        .arg(4 * c.x())
-                                        .arg(4 * c.y())
-                                        .arg(shown)
-                                        .arg(levelOf(4 * c.x(), 4 * c.y()))));
-            }
-            if (!full)
-                SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_coarse_raster_in_place"));
-        }
     }
 
     // A map the simulation answers at once (one it keeps in memory) is shown
