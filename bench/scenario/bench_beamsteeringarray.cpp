@@ -304,8 +304,14 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
     for (const PartsRecord &r : partsRecords)
         std::printf(" %.2fx %ld;", r.overOneThread, r.faults);
     std::printf("\n");
-    reportAgainstCeiling(state, "Beam array transfer on the pool (against the tighter ceiling)",
-                         bestPool > 0.0 ? bestSingle / bestPool : 0.0, std::min(arithmetic, bytes));
+    // Each ceiling's ratio on its own: one above 1 was no bound at that
+    // moment (its rounds met more of the machine's other work than the
+    // pool's best iteration did).
+    const double speedUp = bestPool > 0.0 ? bestSingle / bestPool : 0.0;
+    std::printf("  ratio to the arithmetic ceiling alone %.2f, to the memory bound alone %.2f\n",
+                arithmetic > 0.0 ? speedUp / arithmetic : 0.0, bytes > 0.0 ? speedUp / bytes : 0.0);
+    reportAgainstCeiling(state, "Beam array transfer on the pool (against the tighter ceiling)", speedUp,
+                         std::min(arithmetic, bytes));
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()
