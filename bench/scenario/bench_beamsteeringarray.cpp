@@ -182,15 +182,20 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
 // The frequencies shared among the pool's threads, each on its own copy as
 // the optimiser's computations are; wall-clock time per element. The same
 // frequencies one after another on this thread in the same iteration give
-// the speed-up, judged against the tighter of two ceilings measured after
-// each iteration for tasks of the parts' shape: the arithmetic one, and the
-// memory one for the bytes the parts move (each part writes its copy's
-// transfer, 16 columns of 10,000 complex values, at each of its frequencies,
-// from the distances and sines of 3 x 16 x 10,000 doubles all copies share,
-// finishing each block of points in place right after). The CPU time and the page faults of both
-// runs are printed beside them, and per iteration the parts' CPU time in
-// their own threads over the one thread's with their page faults (the first
-// iteration maps the memory the later ones reuse).
+// the speed-up, judged against the arithmetic ceiling for tasks of the
+// parts' shape measured after each iteration. Beside it the memory bound for
+// the bytes the parts move, measured in the same rounds (each part writes its
+// copy's transfer, 16 columns of 10,000 complex values, at each of its
+// frequencies, from the distances and sines of 3 x 16 x 10,000 doubles all
+// copies share, finishing each block of points in place right after); it is
+// printed but does not judge: its own loop takes about as long per row as
+// the transfer's kernel (90-110 ms one after another against the kernel's
+// 93-150 ms), so it measures how the machine shares out arithmetic rather
+// than what the memory allows, and the pool beat it (ratios 1.09-1.20).
+// The CPU time and the page faults of both runs are printed beside them, and
+// per iteration the parts' CPU time in their own threads over the one
+// thread's with their page faults (the first iteration maps the memory the
+// later ones reuse).
 void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark::State &state)
 {
     const BeamScene &s = beamScene();
@@ -304,14 +309,12 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
     for (const PartsRecord &r : partsRecords)
         std::printf(" %.2fx %ld;", r.overOneThread, r.faults);
     std::printf("\n");
-    // Each ceiling's ratio on its own: one above 1 was no bound at that
-    // moment (its rounds met more of the machine's other work than the
-    // pool's best iteration did).
+    // The ratio to the memory bound (not judged; above 1 where the pool
+    // beat it).
     const double speedUp = bestPool > 0.0 ? bestSingle / bestPool : 0.0;
-    std::printf("  ratio to the arithmetic ceiling alone %.2f, to the memory bound alone %.2f\n",
-                arithmetic > 0.0 ? speedUp / arithmetic : 0.0, bytes > 0.0 ? speedUp / bytes : 0.0);
-    reportAgainstCeiling(state, "Beam array transfer on the pool (against the tighter ceiling)", speedUp,
-                         std::min(arithmetic, bytes));
+    std::printf("  ratio to the memory bound %.2f\n", bytes > 0.0 ? speedUp / bytes : 0.0);
+    reportAgainstCeiling(state, "Beam array transfer on the pool (against the arithmetic ceiling)", speedUp,
+                         arithmetic);
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()
