@@ -103,22 +103,26 @@ void RecycledBuffer::release()
     if (!m_data)
         return;
     RecycledPiece piece{std::exchange(m_data, nullptr), std::exchange(m_capacity, 0)};
-    RecycledPieces *kept = piece.bytes >= kSmallest && piece.bytes <= kLargestKept ? threadPieces() : nullptr;
-    if (kept) {
-        if (kept->count < kKeptPieces) {
-            kept->pieces[kept->count++] = piece;
-            return;
-        }
-        // Full: the smallest of the kept pieces and this one goes.
+    RecycledPieces *kept = piece.bytes >= kSmallest && piece.bytes <= kKeptBytes ? threadPieces() : nullptr;
+    if (!kept) {
+        recycledFree(piece.data);
+        return;
+    }
+    // Room for it: the smaller pieces go, or this one when it is the smallest.
+    while (kept->count == kKeptPieces || keptBytes() + piece.bytes > kKeptBytes) {
         std::size_t smallest = 0;
         for (std::size_t i = 1; i < kept->count; ++i) {
             if (kept->pieces[i].bytes < kept->pieces[smallest].bytes)
                 smallest = i;
         }
-        if (kept->pieces[smallest].bytes < piece.bytes)
-            std::swap(kept->pieces[smallest], piece);
+        if (kept->pieces[smallest].bytes >= piece.bytes) {
+            recycledFree(piece.data);
+            return;
+        }
+        recycledFree(kept->pieces[smallest].data);
+        kept->pieces[smallest] = kept->pieces[--kept->count];
     }
-    recycledFree(piece.data);
+    kept->pieces[kept->count++] = piece;
 }
 
 std::size_t RecycledBuffer::keptBytes()

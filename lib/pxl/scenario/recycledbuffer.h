@@ -36,10 +36,11 @@ public:
 
     // Memory below this size is left to the allocator, which keeps it.
     static constexpr std::size_t kSmallest = std::size_t(128) << 10;
-    // Each thread keeps at most this many pieces, each at most this large;
-    // the smallest goes first. All kept memory is freed when the thread ends.
+    // Each thread keeps at most this many pieces and this many bytes (a pool
+    // of 8 threads at most 128 MiB); the smallest pieces go first. All kept
+    // memory is freed when the thread ends.
     static constexpr std::size_t kKeptPieces = 4;
-    static constexpr std::size_t kLargestKept = std::size_t(64) << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
     // The bytes this thread keeps for later requests.
     static std::size_t keptBytes();
 

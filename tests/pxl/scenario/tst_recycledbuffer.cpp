@@ -79,8 +79,12 @@ void TestRecycledBuffer::requestsTakeTheSmallestKeptPieceThatHoldsThem_data()
         << QVector<int>{1024, 5120, 3072, 2048, 4096} << 1024 << 14336 << 2048 << 12288;
     QTest::newRow("four at most, a smaller new one goes")
         << QVector<int>{2048, 3072, 4096, 5120, 1024} << 1024 << 14336 << 2048 << 12288;
-    QTest::newRow("up to 64 MiB") << QVector<int>{65536} << 1024 << 65536 << 65536 << 0;
-    QTest::newRow("beyond 64 MiB it is freed") << QVector<int>{65537} << 1024 << 0 << 1024 << 0;
+    QTest::newRow("up to 16 MiB") << QVector<int>{16384} << 1024 << 16384 << 16384 << 0;
+    QTest::newRow("beyond 16 MiB it is freed") << QVector<int>{16385} << 1024 << 0 << 1024 << 0;
+    QTest::newRow("16 MiB in all, the smallest go")
+        << QVector<int>{6144, 6144, 8192} << 4096 << 14336 << 6144 << 8192;
+    QTest::newRow("16 MiB in all, a smaller new one goes")
+        << QVector<int>{8192, 6144, 4096} << 4096 << 14336 << 6144 << 8192;
 }
 
 void TestRecycledBuffer::requestsTakeTheSmallestKeptPieceThatHoldsThem()
