@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 
