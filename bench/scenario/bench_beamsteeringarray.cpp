@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -133,6 +134,13 @@ long minorPageFaults()
     return usage.ru_minflt;
 }
 
+long threadPageFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 void reportBeam(benchmark::State &state, double ns, const char *what)
 {
     const BeamModel &model = beamModel();
@@ -175,13 +183,20 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
 // The frequencies shared among the pool's threads, each on its own copy as
 // the optimiser's computations are; wall-clock time per element. The same
 // frequencies one after another on this thread in the same iteration give
-// the speed-up, judged against the tighter of two ceilings measured after
-// each iteration for tasks of the parts' shape: the arithmetic one, and the
-// memory one for the bytes the parts move (each part writes its copy's
-// transfer, 16 columns of 10,000 complex values, at each of its frequencies,
-// from the distances and sines of 3 x 16 x 10,000 doubles all copies share,
-// finishing each block of points in place right after). The CPU time and the page faults of both
-// runs are printed beside them.
+// the speed-up, judged against the arithmetic ceiling for tasks of the
+// parts' shape measured after each iteration. Beside it the memory bound for
+// the bytes the parts move, measured in the same rounds (each part writes its
+// copy's transfer, 16 columns of 10,000 complex values, at each of its
+// frequencies, from the distances and sines of 3 x 16 x 10,000 doubles all
+// copies share, finishing each block of points in place right after); it is
+// printed but does not judge: its own loop takes about as long per row as
+// the transfer's kernel (90-110 ms one after another against the kernel's
+// 93-150 ms), so it measures how the machine shares out arithmetic rather
+// than what the memory allows, and the pool beat it (ratios 1.09-1.20).
+// The CPU time and the page faults of both runs are printed beside them, and
+// per iteration the parts' CPU time in their own threads over the one
+// thread's with their page faults (the first iteration maps the memory the
+// later ones reuse).
 void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark::State &state)
 {
     const BeamScene &s = beamScene();
@@ -203,6 +218,13 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
     double bestSingle = 0.0, bestPool = 0.0;
     double singleCpu = 0.0, poolCpu = 0.0;
     long singleFaults = 0, poolFaults = 0;
+    // Per iteration: the parts' CPU time over the one thread's, their page faults.
+    struct PartsRecord
+    {
+        double overOneThread;
+        long faults;
+    };
+    std::vector<PartsRecord> partsRecords;
     for (auto _ : state) {
         const long f0 = minorPageFaults();
         const double c0 = processSeconds();
@@ -217,15 +239,30 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
         const long f1 = minorPageFaults();
         QVector<int> parts(threads);
         std::iota(parts.begin(), parts.end(), 0);
+        // Each part's CPU time and page faults in its own thread.
+        std::vector<double> partCpu(size_t(threads), 0.0);
+        std::vector<long> partFaults(size_t(threads), 0);
         QtConcurrent::blockingMap(parts, [&](int part) {
+            const long faults = threadPageFaults();
+            const double cpu = threadSeconds();
             Pxl::BeamsteeringArrayPtr array = s.array->clone();
             for (size_t k = size_t(part); k < s.frequencies.size(); k += size_t(threads)) {
                 array->computeTransfer(s.frequencies[k], s.points);
                 benchmark::DoNotOptimize(array->transfer().memptr());
             }
+            array.reset();
+            partCpu[size_t(part)] = threadSeconds() - cpu;
+            partFaults[size_t(part)] = threadPageFaults() - faults;
         });
         const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         poolCpu += processSeconds() - c1;
+        const double partsCpu = std::accumulate(partCpu.begin(), partCpu.end(), 0.0);
+        const long partsFaults = std::accumulate(partFaults.begin(), partFaults.end(), 0L);
+        if (partsRecords.empty())
+            std::printf("  first iteration: one thread %.1f ms CPU, %ld page faults; the parts %.1f ms CPU in their "
+                        "threads, %ld page faults\n",
+                        (c1 - c0) * 1e3, f1 - f0, partsCpu * 1e3, partsFaults);
+        partsRecords.push_back({partsCpu / (c1 - c0), partsFaults});
         poolFaults += minorPageFaults() - f1;
         singleCpu += c1 - c0;
         singleFaults += f1 - f0;
@@ -269,8 +306,16 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
                 memory ? memory->sequentialSeconds() * 1e3 : 0.0, memory ? memory->best() : 0.0);
     std::printf("  best of %d interleaved iterations each: one thread %.1f ms, the pool %.1f ms\n", int(n),
                 bestSingle * 1e3, bestPool * 1e3);
-    reportAgainstCeiling(state, "Beam array transfer on the pool (against the tighter ceiling)",
-                         bestPool > 0.0 ? bestSingle / bestPool : 0.0, std::min(arithmetic, bytes));
+    std::printf("  the parts' CPU time in their threads over the one thread's, and their page faults, per iteration:");
+    for (const PartsRecord &r : partsRecords)
+        std::printf(" %.2fx %ld;", r.overOneThread, r.faults);
+    std::printf("\n");
+    // The ratio to the memory bound (not judged; above 1 where the pool
+    // beat it).
+    const double speedUp = bestPool > 0.0 ? bestSingle / bestPool : 0.0;
+    std::printf("  ratio to the memory bound %.2f\n", bytes > 0.0 ? speedUp / bytes : 0.0);
+    reportAgainstCeiling(state, "Beam array transfer on the pool (against the arithmetic ceiling)", speedUp,
+                         arithmetic);
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -172,14 +171,16 @@ inline void writeColumns(const MemoryTraffic &m, const double *shared, double *o
 // measures the arithmetic side: the same bytes in the same layout moved by
 // as many tasks (MemoryTraffic), one after another in one buffer (as one
 // thread works on one copy) and then at once on the global pool, each task in
-// a buffer of its own that it allocates and first touches itself (as each
-// task's copy does), the shared input read by all; the shortest time each way
-// over all rounds sampled so far. Work that moves those bytes at once cannot
-// finish sooner than they move at once, however little it computes: its
-// speed-up is at most its own time on one thread over atOnceSeconds()
-// (boundFor). best(), the bytes' own speed-up, bounds only work that does
-// nothing but move them; work that also computes overlaps the two and can
-// scale better.
+// a buffer of its own (as each task works on its own copy), the shared input
+// read by all; the shortest time each way over all rounds sampled so far. The
+// buffers are kept from round to round, so that their pages are mapped
+// before the first timed span: the bound is that of moving the bytes, and
+// work that maps fresh pages for each task pays for them on top of it. Work
+// that moves those bytes at once cannot finish sooner than they move at
+// once, however little it computes: its speed-up is at most its own time on
+// one thread over atOnceSeconds() (boundFor). best(), the bytes' own
+// speed-up, bounds only work that does nothing but move them; work that also
+// computes overlaps the two and can scale better.
 class InterleavedMemoryCeiling
 {
 public:
@@ -199,24 +200,35 @@ public:
         volatile double one = 1.0;
         const double factor = one;
         const double *shared = m_shared.data();
-        auto task = [&m, shared, ownSize, factor](int passes) {
-            std::unique_ptr<double[]> own(new double[ownSize]);
-            ParallelCeilingDetail::writeColumns(m, shared, own.get(), passes, factor);
+        // The buffers are mapped and first touched once, outside the timed
+        // spans: what is timed is the bytes moving, not the system handing
+        // out fresh pages (a page fault costs 15-50 us on a virtual machine,
+        // which would make the bound one of the allocator rather than of the
+        // memory).
+        if (m_own.empty()) {
+            for (int i = 0; i <= m.passes.size(); ++i)
+                m_own.emplace_back(ownSize, 0.0);
+        }
+        auto task = [&m, shared, ownSize, factor](int passes, double *own) {
+            ParallelCeilingDetail::writeColumns(m, shared, own, passes, factor);
             return own[ownSize / 2];
         };
         volatile double sink = 0.0;
         auto t0 = Clock::now();
         {
-            std::unique_ptr<double[]> own(new double[ownSize]);
+            double *own = m_own.back().data();
             for (int passes : m.passes)
-                ParallelCeilingDetail::writeColumns(m, shared, own.get(), passes, factor);
+                ParallelCeilingDetail::writeColumns(m, shared, own, passes, factor);
             sink = sink + own[ownSize / 2];
         }
         const double sequential = std::chrono::duration<double>(Clock::now() - t0).count();
         t0 = Clock::now();
         QVector<QFuture<double>> runs;
-        for (int passes : m.passes)
-            runs.push_back(QtConcurrent::run([task, passes] { return task(passes); }));
+        for (int i = 0; i < m.passes.size(); ++i) {
+            const int passes = m.passes[i];
+            double *own = m_own[std::size_t(i)].data();
+            runs.push_back(QtConcurrent::run([task, passes, own] { return task(passes, own); }));
+        }
         for (QFuture<double> &run : runs)
             sink = sink + run.result();
         const double atOnce = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -234,6 +246,8 @@ public:
 private:
     MemoryTraffic m_traffic;
     std::vector<double> m_shared;
+    // One buffer per task and, last, the one-thread run's.
+    std::vector<std::vector<double>> m_own;
     double m_sequential = 0.0;
     double m_atOnce = 0.0;
 };

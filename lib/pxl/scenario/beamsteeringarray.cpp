@@ -46,12 +46,20 @@ BeamsteeringArray::BeamsteeringArray(Pxa::AudioSystem::Speaker speaker, std::vec
 }
 
 BeamsteeringArray::BeamsteeringArray(const BeamsteeringArray &other)
-    : m_speaker(other.m_speaker), m_builtStacks(other.m_builtStacks), m_transfer(other.m_transfer), m_omega(other.m_omega),
+    : m_speaker(other.m_speaker), m_builtStacks(other.m_builtStacks), m_omega(other.m_omega),
       m_prepared(other.m_prepared), m_steerPoints(other.m_steerPoints), m_steerRows(other.m_steerRows),
-      m_steerCols(other.m_steerCols), m_steerPanels(other.m_steerPanels),
-      m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm), m_geometryCache(other.m_geometryCache),
-      m_pointSet(other.m_pointSet), m_geometry(other.m_geometry)
+      m_steerCols(other.m_steerCols), m_fixedRe(other.m_fixedRe), m_fixedIm(other.m_fixedIm),
+      m_geometryCache(other.m_geometryCache), m_pointSet(other.m_pointSet), m_geometry(other.m_geometry)
 {
+    shapeTransfer(other.m_transfer.n_rows, other.m_transfer.n_cols);
+    if (other.m_transfer.n_elem > 0)
+        std::memcpy(m_transfer.memptr(), other.m_transfer.memptr(),
+                    other.m_transfer.n_elem * sizeof(std::complex<double>));
+    const std::size_t panelValues = std::size_t(m_steerRows * m_steerCols * 2);
+    if (other.m_steerMemory.data() && panelValues > 0) {
+        m_steerMemory.reserve(panelValues * sizeof(double));
+        std::memcpy(steerPanels(), other.steerPanels(), panelValues * sizeof(double));
+    }
     m_dsp.internal() = other.m_dsp.internal();
     m_dsp.internal().outputFilters.clear();
     for (const Channel &channel : other.m_channels) {
@@ -275,7 +283,7 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
     m_omega = 2.0 * M_PI * frequency;
     m_prepared = false;
     const arma::uword n = points.size();
-    m_transfer.set_size(n, m_channels.size());
+    shapeTransfer(n, m_channels.size());
     if (!m_pointSet || !arraySamePoints(m_pointSet->points, points)) {
         m_pointSet = pointSetGeometry(*m_geometryCache, points, m_channels.size());
         m_geometry.assign(m_channels.size(), nullptr);
@@ -340,6 +348,20 @@ void BeamsteeringArray::computeTransfer(double frequency, const std::vector<Pxa:
         for (arma::uword j = 0; j < n; ++j)
             column[j] = composite.responsesAt(omegas, local[j]).front() * filter;
     }
+}
+
+void BeamsteeringArray::shapeTransfer(arma::uword rows, arma::uword cols)
+{
+    if (m_transfer.n_rows == rows && m_transfer.n_cols == cols && m_transfer.memptr() == m_transferMemory.data())
+        return;
+    if (rows * cols == 0) {
+        m_transfer.set_size(rows, cols);
+        return;
+    }
+    m_transferMemory.reserve(std::size_t(rows * cols) * sizeof(std::complex<double>));
+    // A matrix over the memory (moved in, it takes the memory as its own
+    // view rather than copying it).
+    m_transfer = arma::cx_mat(static_cast<std::complex<double> *>(m_transferMemory.data()), rows, cols, false, false);
 }
 
 std::shared_ptr<BeamsteeringArray::PointSetGeometry>
@@ -426,7 +448,10 @@ void BeamsteeringArray::splitTransfer()
     m_steerPoints = n;
     m_steerRows = rows;
     m_steerCols = arma::uword(steered);
-    m_steerPanels.assign(rows * m_steerCols * 2, 0.0);
+    const std::size_t panelValues = std::size_t(rows * m_steerCols * 2);
+    m_steerMemory.reserve(panelValues * sizeof(double));
+    double *const panels = steerPanels();
+    std::fill(panels, panels + panelValues, 0.0);
     m_fixedRe.zeros(rows);
     m_fixedIm.zeros(rows);
     const std::vector<Pxa::FilterPtr> &filters = m_dsp.internal().outputFilters;
@@ -462,8 +487,8 @@ void BeamsteeringArray::splitTransfer()
         for (arma::uword j = 0; j < n; ++j) {
             const std::complex<double> h = m_transfer(j, col) * rest;
             const std::size_t at = Mom::beamSteeringOffset(j, k, m_steerCols);
-            m_steerPanels[at] = h.real();
-            m_steerPanels[at + Mom::beamSteeringBlock] = h.imag();
+            panels[at] = h.real();
+            panels[at + Mom::beamSteeringBlock] = h.imag();
         }
         ++k;
     }
@@ -492,7 +517,7 @@ void BeamsteeringArray::steeringPowers(const arma::cx_vec &weights, std::vector<
         scratch[2 * k] = w.real();
         scratch[2 * k + 1] = w.imag();
     }
-    const Mom::BeamSteeringSums sums{m_steerPanels.data(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
+    const Mom::BeamSteeringSums sums{steerPanels(), m_fixedRe.memptr(), m_fixedIm.memptr(), scratch.data(),
                                      rows,                 steered,           powers.data(),
                                      backwards};
     Mom::beamSteeringPowers(sums);

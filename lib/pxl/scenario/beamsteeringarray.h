@@ -13,6 +13,7 @@
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/acoustics/point.h"
 #include "pxl/acoustics/channelfilterstack.h"
+#include "pxl/scenario/recycledbuffer.h"
 
 namespace Pxl {
 
@@ -149,6 +150,15 @@ private:
     std::vector<ChannelFilterStackPtr> m_builtStacks;
     void splitTransfer();
 
+    // Shapes the transfer matrix (contents undefined) in m_transferMemory.
+    void shapeTransfer(arma::uword rows, arma::uword cols);
+    double *steerPanels() const { return static_cast<double *>(m_steerMemory.data()); }
+
+    // The transfer's and the prepared panels' values live in memory that a
+    // released array leaves to the next array on the same thread (copies on
+    // a pool's threads then write over the pages of the copies before them
+    // rather than each mapping and first touching its own).
+    RecycledBuffer m_transferMemory;
     arma::cx_mat m_transfer;
     double m_omega = 0.0;
     // From prepare: per steered channel (column) and point (row) the transfer
@@ -161,7 +171,7 @@ private:
     arma::uword m_steerPoints = 0;
     arma::uword m_steerRows = 0;
     arma::uword m_steerCols = 0;
-    std::vector<double> m_steerPanels;
+    RecycledBuffer m_steerMemory;
     arma::vec m_fixedRe;
     arma::vec m_fixedIm;
 

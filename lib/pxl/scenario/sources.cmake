@@ -33,6 +33,8 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beamloudspeakersystemobject.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringarray.h
+  ${CMAKE_CURRENT_LIST_DIR}/recycledbuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recycledbuffer.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringlanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringlanes.h
   ${CMAKE_CURRENT_LIST_DIR}/beamsteeringbandlevel.cpp

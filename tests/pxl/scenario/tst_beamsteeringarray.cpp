@@ -1,13 +1,14 @@
 // The beam-steering array as point sources: active channels and their
 // positions, centroid and length, the complex transfer to points against the
 // analytic piston, the point powers through the channels' filters, deep
-// copies; and the target and extra evaluation lines against hand-worked
-// values.
+// copies, arrays after arrays in the memory the ones before left; and the
+// target and extra evaluation lines against hand-worked values.
 
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "pxa/dsp/gaindelayphasefilter.h"
 #include "pxl/scenario/beamevaluationgeometry.h"
 #include "pxl/scenario/beamsteeringarray.h"
+#include "pxl/scenario/recycledbuffer.h"
 #include "support/testmain.h"
 
 namespace {
@@ -76,6 +78,7 @@ private slots:
     void pointPowersThroughTheChannelFilters();
     void copiesAreDeep();
     void copiesOnThreadsShareTheGeometryAndStayCurrent();
+    void memoryOfReleasedArraysServesTheNextWithItsOwnValues();
     void transferAsTheRadiatorsEvaluateIt_data();
     void transferAsTheRadiatorsEvaluateIt();
     void targetLevels_data();
@@ -341,6 +344,97 @@ void TestBeamsteeringArray::copiesOnThreadsShareTheGeometryAndStayCurrent()
     copies[1]->computeTransfer(f, sets[0]);
     QVERIFY(arrayTransferNear(copies[1]->transfer(), radiatorsTransfer(speaker, f, sets[0])));
     QVERIFY(!arrayTransferNear(copies[1]->transfer(), moved));
+}
+
+// Arrays released on a thread leave their memory to the next arrays there
+// (the transfer and the prepared panels): an array in that memory, with
+// fewer points and another layout of channels, gives its own transfer, a
+// channel of two pistons 0 and not the values left behind, and prepared
+// powers |sum_k H(j, k) w_k|^2 of its own transfer; a copy keeps its values
+// when its original is released and another array takes the memory; arrays
+// taking turns on other threads give theirs.
+void TestBeamsteeringArray::memoryOfReleasedArraysServesTheNextWithItsOwnValues()
+{
+    const double f = 1500.0;
+    auto pointsFrom = [](int n, double x0) {
+        std::vector<Pxa::Point> points;
+        for (int j = 0; j < n; ++j)
+            points.push_back({x0 + 0.01 * j, -4.0 + 0.003 * j, 1.2});
+        return points;
+    };
+    // 6 channels at 3000 points: 288,000 bytes of transfer, and as many of
+    // panels, all of them values.
+    const std::vector<Pxa::Point> first = pointsFrom(3000, 3.0);
+    const std::size_t kept = Pxl::RecycledBuffer::keptBytes();
+    auto before = std::make_unique<Pxl::BeamsteeringArray>(arraySpeaker(6), arrayChannels(6));
+    before->prepare(f, first);
+    before.reset();
+    // (The panels are padded to whole blocks of points.)
+    QVERIFY(Pxl::RecycledBuffer::keptBytes() >= kept + 2 * 288000);
+
+    // Channel 3 drives two pistons, channel 5 is a sub (a fixed part of the
+    // prepared sums).
+    const Pxa::AudioSystem::Speaker speaker = arraySpeaker(6, {3});
+    const std::vector<Pxa::Point> second = pointsFrom(2500, 7.5);
+    auto expectedTransfer = [&](const std::vector<Pxa::Point> &points, double frequency) {
+        arma::cx_mat expected = radiatorsTransfer(speaker, frequency, points);
+        expected.col(3).zeros();
+        return expected;
+    };
+    auto after = std::make_unique<Pxl::BeamsteeringArray>(speaker, arrayChannels(6, {5}));
+    after->prepare(f, second);
+    // In the memory the first array left.
+    QCOMPARE(Pxl::RecycledBuffer::keptBytes(), kept);
+    const arma::cx_mat expected = expectedTransfer(second, f);
+    QVERIFY(arrayTransferNear(after->transfer(), expected));
+
+    const arma::cx_vec weights{{0.7, -0.2}, {-0.4, 0.9}, {1.1, 0.3}, {0.0, 0.0}, {0.5, -0.8}};
+    const std::vector<double> powers = after->steeringPowers(weights);
+    QCOMPARE(powers.size(), second.size());
+    for (size_t j = 0; j < second.size(); ++j) {
+        std::complex<double> sum = expected(j, 5);
+        for (arma::uword k = 0; k < 5; ++k)
+            sum += expected(j, k) * weights(k);
+        QVERIFY2(std::abs(powers[j] - std::norm(sum)) <= 1e-12 * std::norm(sum), qPrintable(QString::number(j)));
+    }
+
+    // The copy's values are its own: its original is released, and an array
+    // at another frequency takes the memory.
+    const Pxl::BeamsteeringArrayPtr copy = after->clone();
+    const std::vector<double> copyPowers = copy->steeringPowers(weights);
+    after.reset();
+    Pxl::BeamsteeringArray next(speaker, arrayChannels(6, {5}));
+    next.prepare(2 * f, second);
+    QVERIFY(arrayTransferNear(next.transfer(), expectedTransfer(second, 2 * f)));
+    QVERIFY(arrayTransferNear(copy->transfer(), expected));
+    QCOMPARE(copy->steeringPowers(weights), copyPowers);
+    QCOMPARE(copyPowers, powers);
+
+    // On four threads at once, copies one after another on each, the point
+    // sets taking turns.
+    const std::vector<std::vector<Pxa::Point>> sets{first, second, pointsFrom(2800, 4.5)};
+    std::vector<arma::cx_mat> expectedSets;
+    for (const std::vector<Pxa::Point> &points : sets)
+        expectedSets.push_back(expectedTransfer(points, f));
+    std::vector<QString> failures;
+    std::mutex failuresMutex;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 6; ++round) {
+                const size_t set = size_t(t + round) % sets.size();
+                const Pxl::BeamsteeringArrayPtr array = copy->clone();
+                array->computeTransfer(f, sets[set]);
+                if (!arrayTransferNear(array->transfer(), expectedSets[set])) {
+                    const std::lock_guard<std::mutex> lock(failuresMutex);
+                    failures.push_back(QStringLiteral("thread %1, round %2").arg(t).arg(round));
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QVERIFY2(failures.empty(), qPrintable(failures.empty() ? QString() : failures.front()));
 }
 
 void TestBeamsteeringArray::targetLevels_data()
