@@ -139,6 +139,7 @@ signals:
 private:
     void onAudioRelevantChange(const Pxl::AudioChangeInfo &info);
     void onTransitionFinished();
+    void onSpeakerDefinitionsChanged();
     void acceptBuild();
     QFuture<ExtendedSystem> startBuild();
     bool updateInputSignal();
