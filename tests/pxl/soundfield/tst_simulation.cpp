@@ -1522,11 +1522,13 @@ void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild()
 // The installed speaker definitions change while the scenario is open (the
 // speaker definition manager installs a new version of a definition, or
 // uninstalls it): the simulation's model follows at once, without waiting
-// for a change of the scenario, and its maps equal, to 1e-9 dB, the map of a
-// model built from scratch by the library as it is then, not the kept map of
-// the model before. The scenario's two line systems of demo boxes (the
-// definition the program builds from tests/support/dsdsources) are plain
-// systems: nothing of them changes but the definition.
+// for a change of the scenario. Its map then equals, to 1e-9 dB, the map of
+// a model built anew by the library as it is then, and the map of the same
+// scenario opened from scratch over a library that never held the old
+// version; it is not the kept map of the model before. The scenario's two
+// line systems of demo boxes (the definition the program builds from
+// tests/support/dsdsources) are plain systems: nothing of them changes but
+// the definition.
 void TestSimulation::mapsFollowTheInstalledDefinitions_data()
 {
     QTest::addColumn<QString>("change");
@@ -1538,9 +1540,11 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
 {
     QFETCH(QString, change);
     const QDir data(m_rig->folderPath(QStringLiteral("data")));
-    QVERIFY(data.mkpath(QStringLiteral(".")));
+    const QDir freshData(m_rig->folderPath(QStringLiteral("fresh")));
+    QVERIFY(data.mkpath(QStringLiteral(".")) && freshData.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
-    // The scenario and its work end before the library does.
+    Pxl::SpeakerLibraryModel freshSpeakers(freshData, m_rig->registry(), nullptr, QString());
+    // The scenario and its work end before the libraries do.
     const auto closeFirst = qScopeGuard([this]() {
         m_rig->manager.reset();
         QThreadPool::globalInstance()->waitForDone();
@@ -1548,7 +1552,6 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
     const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
                           + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
     QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
-    m_rig->useSpeakerLibrary(&speakers);
     QStringList rows;
     for (int s = 0; s < 2; ++s) {
         const int id = 5 + s;
@@ -1564,27 +1567,35 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
                         .arg(id)
                         .arg(2 * c);
     }
-    QVERIFY(m_rig->open(rows));
-    QVERIFY(m_rig->enableAndWait());
+    const QVector<QVector3D> points = simulationTestGridPoints(8, 10);
+    const auto openAndMap = [&](Pxl::ScenarioSpeakerLibrary *library, QList<double> *levels) {
+        m_rig->manager.reset();
+        m_rig->useSpeakerLibrary(library);
+        if (!m_rig->open(rows) || !m_rig->enableAndWait())
+            return QStringLiteral("the scenario did not open");
+        m_rig->simulation()->setFrequencyBand(*Pxl::Simulation::bandOfType(2, 3));
+        return simulationTestMapDifferenceFromFreshBuild(QStringLiteral("opened"), m_rig->simulation(), points,
+                                                         levels);
+    };
+    QList<double> before;
+    QString failure = openAndMap(&speakers, &before);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     Pxl::Simulation *simulation = m_rig->simulation();
     QCOMPARE(simulation->currentSystem().speakers.size(), 2);
-    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(2, 3));
-    const QVector<QVector3D> points = simulationTestGridPoints(8, 10);
-    QList<double> before;
-    QString failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("first map"), simulation, points, &before);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
     if (change == QLatin1String("replace")) {
-        // The new version's box radiates from half a metre further down and
-        // forward, and from a measurement of its own.
-        const QJsonObject document = HalcyraTest::withValueAt(HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo")),
-                                                              {"speaker_components", 0, "elements", 0, "position"},
-                                                              QJsonArray{0.3, 0.0, -0.5})
-                                         .toObject();
+        // The new version's box radiates from further down and forward, from
+        // a measurement of its own, and the next box hangs lower.
+        QJsonValue document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+        document = HalcyraTest::withValueAt(document, {"speaker_components", 0, "elements", 0, "position"},
+                                            QJsonArray{0.3, 0.0, -0.5});
+        document = HalcyraTest::withValueAt(document, {"speaker_components", 0, "next_pivot"},
+                                            QJsonArray{0.0, 0.0, -0.6});
         const QString next = m_rig->folderPath(QStringLiteral("kv.demo.next.hysd"));
-        QVERIFY(HalcyraTest::writeDemoHysd(next, document));
+        QVERIFY(HalcyraTest::writeDemoHysd(next, document.toObject()));
         QVERIFY(speakers.importDsd(next, DsdId::Dsd(QStringLiteral("kv.demo"))));
+        QVERIFY(freshSpeakers.importDsd(next, DsdId::Dsd(QStringLiteral("kv.demo"))));
     } else {
         QVERIFY(speakers.uninstallDsd(QStringLiteral("kv.demo")));
     }
@@ -1594,10 +1605,20 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
     failure = simulationTestMapDifferenceFromFreshBuild(change, simulation, points, &after);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // Not the map of the model before.
-    double largest = 0.0;
+    double moved = 0.0;
     for (int i = 0; i < points.size(); ++i)
-        largest = std::max(largest, std::abs(after[i] - before[i]));
-    QVERIFY2(largest > 1.0, qPrintable(QString::number(largest)));
+        moved = std::max(moved, std::abs(after[i] - before[i]));
+    QVERIFY2(moved > 1.0, qPrintable(QString::number(moved)));
+
+    QList<double> fromScratch;
+    failure = openAndMap(&freshSpeakers, &fromScratch);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    for (int i = 0; i < points.size(); ++i)
+        QVERIFY2(std::abs(after[i] - fromScratch[i]) <= 1e-9,
+                 qPrintable(QStringLiteral("point %1: %2 dB after the change, %3 dB from scratch")
+                                .arg(i)
+                                .arg(after[i], 0, 'g', 17)
+                                .arg(fromScratch[i], 0, 'g', 17)));
 }
 
 #include "tst_simulation.moc"
