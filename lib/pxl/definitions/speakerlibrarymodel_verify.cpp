@@ -19,6 +19,8 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/definitions/devicespecs.h"
+#include "pxl/definitions/speakerlibrary.h"
+#include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxl {
 
@@ -65,14 +67,19 @@ QString verifyFailureTextOf(const QFuture<T> &future)
     return QString();
 }
 
-// The ids a definition entry provides, as the scenario asks for them.
-ScenarioSpeakerLibrary::Entry verifyEntryOf(const DsdInfo &info)
+// The ids a definition entry provides, and its components' numbers of
+// inputs (from the library that read it), as the scenario asks for them.
+ScenarioSpeakerLibrary::Entry verifyEntryOf(const DsdInfo &info, const SpeakerLibrary &library)
 {
     ScenarioSpeakerLibrary::Entry entry;
     entry.id = info.dsdId;
     entry.systemIds = QSet<QString>(info.speakerSystemIds.begin(), info.speakerSystemIds.end());
     entry.componentIds = QSet<QString>(info.componentIds.begin(), info.componentIds.end());
     entry.frameIds = QSet<QString>(info.frameIds.begin(), info.frameIds.end());
+    for (const QString &id : info.componentIds) {
+        if (const SpeakerComponentDescription *component = library.component(id))
+            entry.componentInputCounts.insert(id, int(component->inputRoutes().size()));
+    }
     return entry;
 }
 
@@ -349,7 +356,7 @@ QFuture<ScenarioSpeakerLibrary::VerifyResult> SpeakerLibraryModel::verifyFile(co
         result.state = int(verified.state);
         if (verified.library) {
             for (const SpeakerLibrary::DsdEntry &entry : verified.library->entries())
-                result.entries.append(verifyEntryOf(entry.info));
+                result.entries.append(verifyEntryOf(entry.info, *verified.library));
         }
         for (const PresetConflict &conflict : verified.conflicts)
             result.findings.append({conflict.kind, conflict.presetKey, conflict.installedDsdId});
@@ -366,7 +373,7 @@ ScenarioSpeakerLibrary::Entry SpeakerLibraryModel::installedEntry(const QString 
     const auto installed = m_library->entries().constFind(dsdId);
     if (installed == m_library->entries().constEnd())
         return {};
-    return verifyEntryOf(installed->info);
+    return verifyEntryOf(installed->info, *m_library);
 }
 
 } // namespace Pxl

@@ -409,16 +409,30 @@ int DevicesModel::checkDsdUpdate(const ScenarioSpeakerLibrary::Entry &entry) con
     const QSet<QString> systems = QSet<QString>(installed.systemIds).subtract(entry.systemIds);
     const QSet<QString> components = QSet<QString>(installed.componentIds).subtract(entry.componentIds);
     const QSet<QString> frames = QSet<QString>(installed.frameIds).subtract(entry.frameIds);
-    if (systems.isEmpty() && components.isEmpty() && frames.isEmpty())
+    // Components of both versions whose number of inputs differs: a system
+    // routed through its components' in-ports would get other in-ports, and
+    // its routing rows would no longer reach them.
+    QSet<QString> rerouted;
+    for (auto it = entry.componentInputCounts.cbegin(); it != entry.componentInputCounts.cend(); ++it) {
+        const auto old = installed.componentInputCounts.constFind(it.key());
+        if (old != installed.componentInputCounts.cend() && old.value() != it.value())
+            rerouted.insert(it.key());
+    }
+    if (systems.isEmpty() && components.isEmpty() && frames.isEmpty() && rerouted.isEmpty())
         return 0;
-    qCDebug(lcScenario) << "DSD update removes systemIds:" << systems << ", componentIds:" << components
-                        << ", frameIds:" << frames;
+    if (!systems.isEmpty() || !components.isEmpty() || !frames.isEmpty())
+        qCDebug(lcScenario) << "DSD update removes systemIds:" << systems << ", componentIds:" << components
+                            << ", frameIds:" << frames;
+    if (!rerouted.isEmpty())
+        qCDebug(lcScenario) << "DSD update changes the inputs of componentIds:" << rerouted;
     for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
         if (systems.contains(system->systemType()))
             return 2;
+        // The in-port of a system of category 3 or 4 is the system's own.
+        const bool routedByComponent = !system->isSystemCategory3Or4();
         for (LoudspeakerComponentObject *component : system->components()) {
             const QString type = component->componentType();
-            if (components.contains(type) || frames.contains(type))
+            if (components.contains(type) || frames.contains(type) || (routedByComponent && rerouted.contains(type)))
                 return 2;
         }
     }

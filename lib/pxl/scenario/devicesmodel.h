@@ -122,7 +122,8 @@ public:
     bool usesUndefinedDefinitions() const;
     bool arePresetsValid() const;
     // 0 no conflict, 2 the new version of a definition drops something the
-    // scenario uses.
+    // scenario uses, or changes the number of inputs of a component through
+    // whose in-ports a system of the scenario is routed.
     int checkDsdUpdate(const ScenarioSpeakerLibrary::Entry &entry) const;
     void reloadRouting();
     void removeDeviceRouting(DeviceObject *device);

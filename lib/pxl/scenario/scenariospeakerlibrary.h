@@ -40,6 +40,9 @@ public:
         QSet<QString> systemIds;
         QSet<QString> componentIds;
         QSet<QString> frameIds;
+        // The number of entries of each speaker component's "inputs" array:
+        // the in-ports of a system built of the component follow from it.
+        QHash<QString, int> componentInputCounts;
     };
     // One finding of a verification: a code and two texts.
     struct Finding

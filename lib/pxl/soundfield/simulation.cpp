@@ -73,12 +73,11 @@ Simulation::Simulation(ScenarioDbManager *database, QObject *parent)
         if (auto *filter = qobject_cast<ScenarioSignalFilter *>(m_database->signalFilter()))
             connect(filter, &ScenarioSignalFilter::audioRelevantChange, this, &Simulation::onAudioRelevantChange);
         connect(m_database, &ScenarioDbManager::transitionFinished, this, &Simulation::onTransitionFinished);
-        // Radiators built from definitions that were replaced or removed are
-        // never used again.
+        // Definitions replaced, installed or removed: see onSpeakerDefinitionsChanged.
         if (ScenarioSpeakerLibrary *library = m_database->speakerLibrary()) {
-            library->connectDefinitionReplaced(this, [this](const QString &) { m_radiators.clear(); });
+            library->connectDefinitionReplaced(this, [this](const QString &) { onSpeakerDefinitionsChanged(); });
             if (auto *model = dynamic_cast<QAbstractItemModel *>(library))
-                connect(model, &QAbstractItemModel::modelReset, this, [this]() { m_radiators.clear(); });
+                connect(model, &QAbstractItemModel::modelReset, this, &Simulation::onSpeakerDefinitionsChanged);
         }
     }
     connect(m_buildWatcher, &QFutureWatcherBase::finished, this,
@@ -280,6 +279,20 @@ void Simulation::onAudioRelevantChange(const AudioChangeInfo &info)
         return;
     }
     requestRebuild();
+}
+
+void Simulation::onSpeakerDefinitionsChanged()
+{
+    // Radiators built from the definitions as they were are never used
+    // again, and a model built from them is rebuilt (its maps, levels and
+    // curves would show the old definitions' sound), as after any
+    // audio-relevant change. Every install, replacement and removal of a
+    // definition resets the library; a model that nothing of the library
+    // went into is left alone.
+    m_radiators.clear();
+    DevicesModel *devices = m_database ? m_database->devicesModel() : nullptr;
+    if (devices && (!devices->loudspeakerSystems().isEmpty() || !devices->amplifier2Objects().isEmpty()))
+        requestRebuild();
 }
 
 void Simulation::onTransitionFinished()

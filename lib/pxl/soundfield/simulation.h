@@ -152,6 +152,7 @@ signals:
 private:
     void onAudioRelevantChange(const Pxl::AudioChangeInfo &info);
     void onTransitionFinished();
+    void onSpeakerDefinitionsChanged();
     void acceptBuild(const QFuture<ExtendedSystem> &future, quint64 serial, quint64 changes);
     QFuture<ExtendedSystem> startBuild();
     // Cancels every build, waiting or running, and empties the model.

@@ -6,6 +6,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -50,6 +53,8 @@
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "pxl/scenario/virtualmatrixpresetobject.h"
 #include "support/fakemappeddevice.h"
+#include "support/hysdfiles.h"
+#include "support/scenarioservices.h"
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
 
@@ -197,6 +202,8 @@ private slots:
     void presetProviderUpdatesTheMappedDevice_data();
     void presetProviderUpdatesTheMappedDevice();
     void crc32CheckValue();
+    void definitionUpdateThatReroutesASystemIsRefused_data();
+    void definitionUpdateThatReroutesASystemIsRefused();
 
 private:
     // A working scenario at the file; false with the reason logged.
@@ -1336,4 +1343,74 @@ void TestScenarioDevices::crc32CheckValue()
 }
 
 HALCYRA_GUI_TEST_MAIN(TestScenarioDevices)
+// A new version of an installed definition that changes the number of inputs
+// of a speaker component: a system routed through its components' in-ports
+// (named after the inputs) would keep routing rows that no longer reach
+// them, so the verification finds the update breaking the scenario, as one
+// that drops something in use; a system of category 3 or 4 has its own
+// in-port and keeps it. Through the program's speaker library, with the
+// definitions built from tests/support/dsdsources installed.
+void TestScenarioDevices::definitionUpdateThatReroutesASystemIsRefused_data()
+{
+    QTest::addColumn<QString>("systemType");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("box without inputs, array") << QStringLiteral("kv.full.array") << QStringLiteral("no inputs") << true;
+    QTest::newRow("box of two inputs, array") << QStringLiteral("kv.full.array") << QStringLiteral("two inputs") << true;
+    QTest::newRow("box renamed, array") << QStringLiteral("kv.full.array") << QStringLiteral("renamed") << false;
+    QTest::newRow("box without inputs, line of its own in-port")
+        << QStringLiteral("kv.full.line") << QStringLiteral("no inputs") << false;
+}
+
+void TestScenarioDevices::definitionUpdateThatReroutesASystemIsRefused()
+{
+    QFETCH(QString, systemType);
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
+    HalcyraTest::ScenarioServices services(HalcyraTest::demoDefinitionArchives(
+        qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive")));
+    QVERIFY(services.installed);
+    const QString path = m_folder->filePath(QStringLiteral("working.db"));
+    QStringList edits = devicesClearedEdits(17);
+    edits << QStringLiteral("INSERT INTO device VALUES (5, 1, 'LS 5', NULL);")
+          << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                            "dir_phi, gain, is_mute, is_solo) VALUES (5, '%1', 0, 0, 4, 0, 0, 0, 0);")
+                 .arg(systemType);
+    for (int c = 0; c < 2; ++c)
+        edits << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
+                                "filter_setting) VALUES (5, 'kv.full.box', 0, 0, 0);");
+    QVERIFY(ScenarioFiles::makeScenarioFile(path, 17, edits));
+    const Pxl::ScenarioDbManager::Handle manager =
+        Pxl::ScenarioDbManager::openStateDatabase(services.configuration, path);
+    QVERIFY(manager && manager->loadState() == Pxl::ScenarioDbManager::Ready);
+    QCOMPARE(manager->devicesModel()->loudspeakerSystemCount(), 1);
+
+    // The new version of "kv.full": its box ("speaker_components"[0]) changed.
+    QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.full"));
+    QJsonObject box = document.value(QStringLiteral("speaker_components")).toArray().at(0).toObject();
+    QCOMPARE(box.value(QStringLiteral("component_id")).toString(), QStringLiteral("~.box"));
+    QCOMPARE(box.value(QStringLiteral("inputs")).toArray().size(), 1);
+    if (change == QLatin1String("no inputs")) {
+        box.insert(QStringLiteral("inputs"), QJsonArray());
+    } else if (change == QLatin1String("two inputs")) {
+        QJsonArray elements = box.value(QStringLiteral("elements")).toArray();
+        elements.append(elements.at(0));
+        box.insert(QStringLiteral("elements"), elements);
+        box.insert(QStringLiteral("inputs"), QJsonArray{QJsonObject{{"route", QJsonArray{0}}},
+                                                        QJsonObject{{"route", QJsonArray{1}}}});
+    } else {
+        box.insert(QStringLiteral("name"), QStringLiteral("Box II"));
+    }
+    document = HalcyraTest::withValueAt(document, {"speaker_components", 0}, box).toObject();
+    const QString next = m_folder->filePath(QStringLiteral("kv.full.next.hysd"));
+    QVERIFY(HalcyraTest::writeHysd(next, QJsonDocument(document).toJson(QJsonDocument::Compact),
+                                   HalcyraTest::definitionSourceFiles(QStringLiteral("kv.full"))));
+
+    const QFuture<Pxl::ScenarioDbManager::DsdVerifyResult> verified = manager->verifySpeakerDefinition(next);
+    QTRY_VERIFY_WITH_TIMEOUT(verified.isFinished(), 60000);
+    QVERIFY(!verified.isCanceled());
+    QCOMPARE(verified.result().firstEntryId, QStringLiteral("kv.full"));
+    QCOMPARE(verified.result().usedInScenario, refused);
+}
+
 #include "tst_scenariodevices.moc"

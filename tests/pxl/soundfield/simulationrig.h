@@ -450,10 +450,7 @@ public:
     {
         m_registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
         m_configuration = std::make_unique<Pxl::ScenarioConfiguration>(m_registry.get(), QString(), QString());
-        Pxl::ScenarioConfiguration::Libraries libraries;
-        libraries.speakerLibraryModel = &library;
-        libraries.dspLibrary = &dspLibrary;
-        m_configuration->setLibraries(libraries);
+        useSpeakerLibrary(&library);
         m_before = Pxl::ScenarioModelRegistry::setMakers(Pxl::ScenarioModelRegistry::withScenarioObjects({}));
         Pxl::Simulation::registerMaker();
     }
@@ -484,6 +481,16 @@ public:
         }
         manager = Pxl::ScenarioDbManager::openStateDatabase(*m_configuration, path);
         return manager && manager->loadState() == Pxl::ScenarioDbManager::Ready && simulation();
+    }
+
+    // The scenarios opened afterwards take their speaker definitions from
+    // this library (not owned) instead of the piston library.
+    void useSpeakerLibrary(Pxl::ScenarioSpeakerLibrary *speakers)
+    {
+        Pxl::ScenarioConfiguration::Libraries libraries;
+        libraries.speakerLibraryModel = speakers;
+        libraries.dspLibrary = &dspLibrary;
+        m_configuration->setLibraries(libraries);
     }
 
     // Switches the simulation on and waits for its first model.

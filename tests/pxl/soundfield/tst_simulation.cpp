@@ -22,14 +22,18 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/db/storedpresetxml.h"
+#include "pxl/definitions/dsdid.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/routingobject.h"
 #include "pxl/scenario/virtualmatrixobject.h"
+#include "support/hysdfiles.h"
 #include "support/pythonoracle.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,6 +44,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -119,6 +124,8 @@ private slots:
     void keptMapsEqualFreshMapsAfterAnySequence();
     void modelOfKeptRadiatorsEqualsAFreshBuild_data();
     void modelOfKeptRadiatorsEqualsAFreshBuild();
+    void mapsFollowTheInstalledDefinitions_data();
+    void mapsFollowTheInstalledDefinitions();
 
 private:
     bool openOneSystem(int pistons = 8);
@@ -1350,6 +1357,30 @@ QString simulationTestMapDifference(const QString &when, const QFuture<double> &
     return QString();
 }
 
+// Where the simulation's map of the points differs by more than 1e-9 dB from
+// the map of a model of the scenario as it is now, every radiator built anew
+// by the speaker library as it is now; empty when nowhere. The map's levels
+// go to `levels` when given.
+QString simulationTestMapDifferenceFromFreshBuild(const QString &when, Pxl::Simulation *simulation,
+                                                  const QVector<QVector3D> &points, QList<double> *levels = nullptr)
+{
+    const QFuture<double> map = simulation->splValues(points);
+    if (!SimulationTest::settled(map) || map.isCanceled())
+        return QStringLiteral("%1: the map did not finish").arg(when);
+    if (levels)
+        *levels = map.results();
+    Pxl::ScenarioDbManager *manager = simulation->database();
+    const QFuture<Pxl::Simulation::ExtendedSystem> fresh = Pxl::buildAudioSystem(
+        simulation,
+        Pxl::takeBuildInput(manager, manager->devicesModel()->loudspeakerSystems(), true, simulation->inputSignal(),
+                            {}),
+        manager->speakerLibrary());
+    if (!SimulationTest::settled(fresh) || fresh.isCanceled())
+        return QStringLiteral("%1: the fresh build did not finish").arg(when);
+    const Pxa::PrecomputedBandAudioSystem band(fresh.result().audioSystem, simulation->frequencyBand());
+    return simulationTestMapDifference(when, map, points, band);
+}
+
 } // namespace
 
 // The maps the simulation keeps, and the parts of unchanged systems that a
@@ -1504,18 +1535,7 @@ void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild()
     const QVector<QVector3D> points = simulationTestGridPoints(8, 10);
     const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
     const auto mapEqualsFreshBuild = [&](const QString &when) {
-        const QFuture<double> map = simulation->splValues(points);
-        if (!SimulationTest::settled(map) || map.isCanceled())
-            return QStringLiteral("%1: the map did not finish").arg(when);
-        // The model of the scenario as it is, every radiator built anew.
-        const QFuture<Pxl::Simulation::ExtendedSystem> fresh = Pxl::buildAudioSystem(
-            simulation,
-            Pxl::takeBuildInput(m_rig->manager.get(), systems, true, simulation->inputSignal(), {}),
-            m_rig->manager->speakerLibrary());
-        if (!SimulationTest::settled(fresh) || fresh.isCanceled())
-            return QStringLiteral("%1: the fresh build did not finish").arg(when);
-        const Pxa::PrecomputedBandAudioSystem band(fresh.result().audioSystem, simulation->frequencyBand());
-        return simulationTestMapDifference(when, map, points, band);
+        return simulationTestMapDifferenceFromFreshBuild(when, simulation, points);
     };
     QString failure = mapEqualsFreshBuild(QStringLiteral("first map"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -1550,6 +1570,108 @@ void TestSimulation::modelOfKeptRadiatorsEqualsAFreshBuild()
     for (const Pxa::CompositeRadiatorPtr &radiator : simulation->currentSystem().speakers.value(5).radiators())
         pistons += int(radiator->radiators().size());
     QCOMPARE(pistons, 2 * m_rig->library.pistons);
+}
+
+// The installed speaker definitions change while the scenario is open (the
+// speaker definition manager installs a new version of a definition, or
+// uninstalls it): the simulation's model follows at once, without waiting
+// for a change of the scenario. Its map then equals, to 1e-9 dB, the map of
+// a model built anew by the library as it is then, and the map of the same
+// scenario opened from scratch over a library that never held the old
+// version; it is not the kept map of the model before. The scenario's two
+// line systems of demo boxes (the definition the program builds from
+// tests/support/dsdsources) are plain systems: nothing of them changes but
+// the definition.
+void TestSimulation::mapsFollowTheInstalledDefinitions_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("new version installed") << QStringLiteral("replace");
+    QTest::newRow("definition uninstalled") << QStringLiteral("uninstall");
+}
+
+void TestSimulation::mapsFollowTheInstalledDefinitions()
+{
+    QFETCH(QString, change);
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    const QDir freshData(m_rig->folderPath(QStringLiteral("fresh")));
+    QVERIFY(data.mkpath(QStringLiteral(".")) && freshData.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    Pxl::SpeakerLibraryModel freshSpeakers(freshData, m_rig->registry(), nullptr, QString());
+    // The scenario and its work end before the libraries do.
+    const auto closeFirst = qScopeGuard([this]() {
+        m_rig->manager.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
+                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
+    QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    QStringList rows;
+    for (int s = 0; s < 2; ++s) {
+        const int id = 5 + s;
+        rows << QStringLiteral("INSERT INTO device VALUES (%1, 1, 'Line %1', NULL);").arg(id)
+             << QStringLiteral("INSERT INTO device_loudspeaker_system (device_id, system_type, pos_x, pos_y, pos_z, "
+                               "dir_phi, gain, is_mute, is_solo) VALUES (%1, 'kv.demo.line', 0, %2, 4, %3, 0, 0, 0);")
+                    .arg(id)
+                    .arg(4.0 * s - 2.0)
+                    .arg(15.0 * s);
+        for (int c = 0; c < 3; ++c)
+            rows << QStringLiteral("INSERT INTO line_array_component (device_id, component_type, mount_angle, gain, "
+                                   "filter_setting) VALUES (%1, 'kv.demo.box', %2, 0, 0);")
+                        .arg(id)
+                        .arg(2 * c);
+    }
+    const QVector<QVector3D> points = simulationTestGridPoints(8, 10);
+    const auto openAndMap = [&](Pxl::ScenarioSpeakerLibrary *library, QList<double> *levels) {
+        m_rig->manager.reset();
+        m_rig->useSpeakerLibrary(library);
+        if (!m_rig->open(rows) || !m_rig->enableAndWait())
+            return QStringLiteral("the scenario did not open");
+        m_rig->simulation()->setFrequencyBand(*Pxl::Simulation::bandOfType(2, 3));
+        return simulationTestMapDifferenceFromFreshBuild(QStringLiteral("opened"), m_rig->simulation(), points,
+                                                         levels);
+    };
+    QList<double> before;
+    QString failure = openAndMap(&speakers, &before);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QCOMPARE(simulation->currentSystem().speakers.size(), 2);
+
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    if (change == QLatin1String("replace")) {
+        // The new version's box radiates from further down and forward, from
+        // a measurement of its own, and the next box hangs lower.
+        QJsonValue document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"));
+        document = HalcyraTest::withValueAt(document, {"speaker_components", 0, "elements", 0, "position"},
+                                            QJsonArray{0.3, 0.0, -0.5});
+        document = HalcyraTest::withValueAt(document, {"speaker_components", 0, "next_pivot"},
+                                            QJsonArray{0.0, 0.0, -0.6});
+        const QString next = m_rig->folderPath(QStringLiteral("kv.demo.next.hysd"));
+        QVERIFY(HalcyraTest::writeDemoHysd(next, document.toObject()));
+        QVERIFY(speakers.importDsd(next, DsdId::Dsd(QStringLiteral("kv.demo"))));
+        QVERIFY(freshSpeakers.importDsd(next, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    } else {
+        QVERIFY(speakers.uninstallDsd(QStringLiteral("kv.demo")));
+    }
+    QVERIFY(changed.wait(30000));
+    QVERIFY(!simulation->isBuilding());
+    QList<double> after;
+    failure = simulationTestMapDifferenceFromFreshBuild(change, simulation, points, &after);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // Not the map of the model before.
+    double moved = 0.0;
+    for (int i = 0; i < points.size(); ++i)
+        moved = std::max(moved, std::abs(after[i] - before[i]));
+    QVERIFY2(moved > 1.0, qPrintable(QString::number(moved)));
+
+    QList<double> fromScratch;
+    failure = openAndMap(&freshSpeakers, &fromScratch);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    for (int i = 0; i < points.size(); ++i)
+        QVERIFY2(std::abs(after[i] - fromScratch[i]) <= 1e-9,
+                 qPrintable(QStringLiteral("point %1: %2 dB after the change, %3 dB from scratch")
+                                .arg(i)
+                                .arg(after[i], 0, 'g', 17)
+                                .arg(fromScratch[i], 0, 'g', 17)));
 }
 
 #include "tst_simulation.moc"
