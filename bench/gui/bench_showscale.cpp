@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,7 @@ struct ActionCost
 {
     double wall = 0.0;     // seconds from the action to the last full map shown
     double cpu = 0.0;      // the process's CPU seconds over the same span
+    double guiCpu = 0.0;   // of which the GUI thread's
     double elements = 0.0; // (point x frequency x radiator) of the full maps shown
     int maps = 0;
     int coarse = 0; // coarse rasters shown
@@ -181,8 +183,8 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
 {
     ActionCost cost;
     QElapsedTimer clock;
-    double lastFull = 0.0, cpuAtLast = 0.0;
-    const double cpu0 = processSeconds();
+    double lastFull = 0.0, cpuAtLast = 0.0, guiAtLast = 0.0;
+    const double cpu0 = processSeconds(), gui0 = threadSeconds();
     const std::size_t views = std::size_t(v.passes.size());
     // Per view: when each map started, and the maps shown (map, full) and when.
     std::vector<std::map<quint64, StartedMap>> started(views);
@@ -206,11 +208,18 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
             }
             lastFull = now;
             cpuAtLast = processSeconds();
+            guiAtLast = threadSeconds();
             const double band = double(s.simulation->frequencyBand().frequencies.size());
             cost.elements += double(passes->watcher()->future().resultCount()) * band * radiatorCount(*s.simulation);
             ++cost.maps;
         }));
     }
+    // The event loop is turned waiting for events, woken at least every 5 ms:
+    // turning it without waiting kept the GUI thread busy polling for the
+    // whole span, and the process's CPU time charged that polling to the
+    // action (0.05-0.1 CPU-s of a band change).
+    QTimer heartbeat;
+    heartbeat.start(5);
     clock.start();
     // Each change's count once made: the count before the next change, or
     // after the action.
@@ -233,7 +242,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     quiet.start();
     int quietTurns = 0;
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         bool running = s.simulation->isBuilding();
         for (SplMapPasses *passes : v.passes)
             running = running || passes->isRunning();
@@ -250,6 +259,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
         QObject::disconnect(c);
     cost.wall = lastFull;
     cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
+    cost.guiCpu = cost.maps > 0 ? guiAtLast - gui0 : threadSeconds() - gui0;
     for (const Change &change : changes)
         cost.firstMaps.push_back(secondsToMaps(started, shown, shownAt, change, false));
     if (!changes.empty())
@@ -335,9 +345,9 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
     state.counters[std::string(key) + "_ms"] = c.wall * 1e3;
     state.counters[std::string(key) + "_cpu_s"] = c.cpu;
     state.counters[std::string(key) + "_Melements"] = c.elements * 1e-6;
-    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s, %8.1f M elements in %d maps shown, %6.1f ns CPU per element "
+    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s (GUI thread %.2f), %8.1f M elements in %d maps shown, %6.1f ns CPU per element "
                 "(%.1fx the kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
-                what, c.wall * 1e3, c.cpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
+                what, c.wall * 1e3, c.cpu, c.guiCpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
                 goalVerdict(c.wall, goalSeconds, scaledGoal));
     (void)cores;
 }
@@ -353,7 +363,7 @@ ActionCost dragMoves(ShowScenario &s, ShowViews &v, Pxl::LoudspeakerSystemObject
             QElapsedTimer frame;
             frame.start();
             while (frame.elapsed() < 16)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     });
 }
@@ -376,6 +386,16 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         const ActionCost on = timeChange(s, v, [&] { signal->setCurrentIndex(1); });
         std::printf("radiators in the model: %d\n", radiatorCount(*s.simulation));
         ceiling.sample();
+        if (const int bands = qEnvironmentVariableIntValue("SHOWSCALE_ONLY_NEW_BANDS"); bands > 0) {
+            // For profiles: only new bands, one after another, after switching on.
+            const int first = band->currentIndex();
+            for (int b = 1; b <= bands; ++b) {
+                const ActionCost c = timeChange(s, v, [&] { band->setCurrentIndex(first + b); });
+                printCost(state, "band_new", "band change (not computed)", c, 1.0, kernel, ceiling.best(), cores);
+            }
+            state.SetIterationTime(on.wall);
+            continue;
+        }
         const ActionCost oneMove = dragMoves(s, v, s.lines.value(3), 1);
         ceiling.sample();
         const ActionCost drag = dragMoves(s, v, s.lines.value(7), 20);

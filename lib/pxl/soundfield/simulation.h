@@ -106,10 +106,10 @@ public:
     const ComponentRadiatorCache &componentRadiators() const { return m_radiators; }
 
     // At most this many bytes are kept of maps: their points and levels, and
-    // the speakers' parts of the maps that keep them (SplMapParts::bytesFor:
-    // 50 speakers on 40,000 points take 16 MB without coherent frequencies).
-    // A map whose parts alone would take more than a quarter of it keeps
-    // none.
+    // the memory of the speakers' parts of the maps that keep them
+    // (SplMapParts::storageBytes; SplMapParts::bytesFor: 50 speakers on
+    // 40,000 points take 16 MB without coherent frequencies). A map whose
+    // parts alone would take more than a quarter of it keeps none.
     static constexpr std::size_t kKeptMapBytes = std::size_t(384) << 20;
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);

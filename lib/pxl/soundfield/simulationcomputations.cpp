@@ -252,7 +252,7 @@ std::size_t Simulation::KeptMap::bytes() const
     std::size_t total = sizeof(KeptMap) + band.size() * sizeof(double) + std::size_t(points.size()) * sizeof(Pxa::Point)
                         + levels.size() * sizeof(double);
     if (parts)
-        total += SplMapParts::bytesFor(*parts->system, parts->points.size());
+        total += parts->storageBytes();
     return total;
 }
 

@@ -4,9 +4,16 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pxa/acoustics/precomputedbandaudiosystem.h"
@@ -66,6 +73,24 @@ QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, in
     return future;
 }
 
+// Memory for `count` doubles, left unset, and its size in bytes; in large
+// pages where the system offers them for a piece of that size.
+std::pair<std::shared_ptr<double>, std::size_t> partsStorage(std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(double);
+#ifdef __linux__
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    if (bytes >= kLargePage) {
+        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        if (void *memory = std::aligned_alloc(kLargePage, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);
+            return {std::shared_ptr<double>(static_cast<double *>(memory), [](double *p) { std::free(p); }), rounded};
+        }
+    }
+#endif
+    return {std::shared_ptr<double>(new double[count], std::default_delete<double[]>()), bytes};
+}
+
 } // namespace
 
 QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
@@ -85,6 +110,19 @@ std::size_t SplMapParts::bytesFor(const Pxa::PrecomputedBandAudioSystem &system,
 {
     return system.system().speakers().size() * std::size_t(points)
            * (sizeof(double) + system.coherentCount() * sizeof(std::complex<double>));
+}
+
+std::size_t SplMapParts::storageBytes() const
+{
+    std::vector<const double *> seen;
+    std::size_t total = 0;
+    for (const std::shared_ptr<const Speaker> &speaker : speakers) {
+        if (!speaker || std::find(seen.begin(), seen.end(), speaker->storage.get()) != seen.end())
+            continue;
+        seen.push_back(speaker->storage.get());
+        total += speaker->storageBytes;
+    }
+    return total;
 }
 
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
@@ -115,28 +153,42 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     std::vector<const SplMapParts::Speaker *> sources(speakers, nullptr);
     std::vector<SplMapParts::Speaker *> filled(speakers, nullptr);
     SplMapRun run;
+    std::vector<std::shared_ptr<const SplMapParts::Speaker>> kept(speakers);
+    std::size_t fresh = 0;
     for (std::size_t s = 0; s < speakers; ++s) {
-        std::shared_ptr<const SplMapParts::Speaker> kept;
         if (previous) {
             const std::size_t others = previous->speakers.size();
             // The speaker of the same place in the list first.
-            for (std::size_t k = 0; k < others && !kept; ++k) {
+            for (std::size_t k = 0; k < others && !kept[s]; ++k) {
                 const std::size_t t = (s + k) % others;
                 if (previous->speakers[t] && system->evaluatesAs(s, *previous->system, t))
-                    kept = previous->speakers[t];
+                    kept[s] = previous->speakers[t];
             }
         }
-        if (kept) {
+        fresh += kept[s] ? 0 : 1;
+    }
+    // The new parts in one piece of memory, unset.
+    const std::size_t perSpeaker = n * (1 + 2 * coherent);
+    std::shared_ptr<double> storage;
+    std::size_t storageBytes = 0;
+    if (fresh > 0)
+        std::tie(storage, storageBytes) = partsStorage(fresh * perSpeaker);
+    double *next = storage.get();
+    for (std::size_t s = 0; s < speakers; ++s) {
+        if (kept[s]) {
             ++run.reused;
         } else {
             auto part = std::make_shared<SplMapParts::Speaker>();
-            part->incoherent.resize(n);
-            part->coherent.resize(n * coherent);
+            part->storage = storage;
+            part->storageBytes = storageBytes;
+            part->incoherent = next;
+            part->coherentValues = next + n;
+            next += perSpeaker;
             filled[s] = part.get();
-            kept = std::move(part);
+            kept[s] = std::move(part);
         }
-        sources[s] = kept.get();
-        parts->speakers.push_back(std::move(kept));
+        sources[s] = kept[s].get();
+        parts->speakers.push_back(std::move(kept[s]));
     }
     auto state = std::make_shared<SplMappingState>();
     state->system = std::move(system);
@@ -153,8 +205,8 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
         // The new parts of the block's points, speaker by speaker.
         for (std::size_t s = 0; s < sources.size(); ++s) {
             if (SplMapParts::Speaker *f = filled[s])
-                band.speakerParts(points + begin, count, s, f->incoherent.data() + begin,
-                                  f->coherent.data() + begin * coherent);
+                band.speakerParts(points + begin, count, s, f->incoherent + begin,
+                                  f->coherent() + begin * coherent);
         }
         // The sums in speaker order, as PrecomputedBandAudioSystem::splAt
         // makes them: every point's terms are added in that order (the same
@@ -163,10 +215,10 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
         std::vector<double> incoherent(count, 0.0);
         std::vector<std::complex<double>> sums(count * coherent, std::complex<double>(0.0, 0.0));
         for (std::size_t s = 0; s < sources.size(); ++s) {
-            const double *part = sources[s]->incoherent.data() + begin;
+            const double *part = sources[s]->incoherent + begin;
             for (std::size_t i = 0; i < count; ++i)
                 incoherent[i] += part[i];
-            const std::complex<double> *pressures = sources[s]->coherent.data() + begin * coherent;
+            const std::complex<double> *pressures = sources[s]->coherent() + begin * coherent;
             for (std::size_t k = 0; k < count * coherent; ++k)
                 sums[k] += pressures[k];
         }

@@ -40,11 +40,28 @@ QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSyst
 // 16 per coherent frequency (bytesFor).
 struct SplMapParts
 {
+    // The values are left unset when parts are made (the blocks of their
+    // map write every one): a map of a new band needs tens of megabytes of
+    // parts, and zeroing them where the map starts (the GUI thread) took
+    // longer than the blocks that then overwrote them. The parts a map makes
+    // share one piece of memory (storage), so that the pages are large ones
+    // where the system offers them: first touching small pages cost more
+    // than the map's own work on a virtual machine.
     struct Speaker
     {
-        std::vector<double> incoherent;
-        // coherentCount values per point, point after point.
-        std::vector<std::complex<double>> coherent;
+        std::shared_ptr<double> storage;
+        // The bytes of the storage (all parts it holds, whichever are kept).
+        std::size_t storageBytes = 0;
+        double *incoherent = nullptr;
+        // coherentCount values per point, point after point; std::complex
+        // would zero them on construction, so they are kept as pairs of
+        // doubles (the layout std::complex guarantees).
+        double *coherentValues = nullptr;
+        std::complex<double> *coherent() { return reinterpret_cast<std::complex<double> *>(coherentValues); }
+        const std::complex<double> *coherent() const
+        {
+            return reinterpret_cast<const std::complex<double> *>(coherentValues);
+        }
     };
 
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system;
@@ -54,6 +71,10 @@ struct SplMapParts
     std::vector<double> levels;
 
     static std::size_t bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points);
+    // The memory the parts keep in use: every storage they take parts
+    // from, whole (a part made with others keeps their storage while it is
+    // kept, even where a later map replaced those others).
+    std::size_t storageBytes() const;
 };
 
 // A map that keeps its parts: they (and the levels) are complete once the

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <functional>
 
 using SimulationTest::AcousticLog;
@@ -113,6 +114,8 @@ private slots:
     void arrivalTimeIsTravelPlusLatency();
     void silentPassiveSystemHasNoArrivalTime();
     void mapDoesNotDependOnThreadsOrBlocks();
+    void mapKeepingPartsEqualsTheMapWithout_data();
+    void mapKeepingPartsEqualsTheMapWithout();
     void mapAheadRunsBeforeQueuedBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
@@ -1103,6 +1106,67 @@ void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
     QCOMPARE(first.results() + second.results(), reference);
     const std::vector<double> direct = Pxa::splMap(*band, std::vector<Pxa::Point>(points.begin(), points.end()));
     QCOMPARE(reference, QList<double>(direct.begin(), direct.end()));
+}
+
+// A map that keeps its speakers' parts writes them into memory left unset
+// (in large pages from 2 MiB on): its levels are those of the map that keeps
+// none, to the bit, whatever the blocks, with coherent frequencies or
+// without; and the memory it reports holds every part.
+void TestSimulation::mapKeepingPartsEqualsTheMapWithout_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("coherent");
+    QTest::newRow("small, incoherent") << 700 << false;
+    QTest::newRow("small, coherent") << 700 << true;
+    // 3 speakers x 14,000 points x (8 + 3 x 16) bytes: 2.2 MiB.
+    QTest::newRow("large pages, coherent") << 14000 << true;
+}
+
+void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
+{
+    QFETCH(int, points);
+    QFETCH(bool, coherent);
+    Pxa::AudioSystem system;
+    system.environment()->airAbsorption = true;
+    // 1/12 octave at 1 kHz: above or below the coherence threshold.
+    system.setCoherentThreshold(coherent ? 2.0 * M_PI * 20000.0 : 2.0 * M_PI * 50.0);
+    for (int s = 0; s < 3; ++s) {
+        std::vector<Pxa::CompositeRadiatorPtr> radiators;
+        auto column = std::make_shared<Pxa::CompositeRadiator>(SimulationTest::pistonColumn(2 + s));
+        column->setPlacement(Pxa::Placement(0.1 * s, 0.0, 0.0, {0.0, 1.5 * s, 0.5}, false));
+        radiators.push_back(column);
+        system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
+    }
+    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+    QCOMPARE(band->coherentCount(), coherent ? std::size_t(3) : std::size_t(0));
+    QVector<Pxa::Point> at;
+    for (int i = 0; i < points; ++i)
+        at.append({1.0 + 0.002 * i, -3.0 + 0.0004 * i, 1.0 + 0.1 * (i % 7)});
+
+    QFuture<double> without = Pxl::mapSplValues(band, at, 256);
+    Pxl::SplMapRun keeping = Pxl::mapSplValuesKeepingParts(band, at, nullptr, 37);
+    without.waitForFinished();
+    keeping.future.waitForFinished();
+    QCOMPARE(keeping.reused, 0);
+    const QList<double> reference = without.results();
+    QCOMPARE(reference.size(), points);
+    QCOMPARE(keeping.future.results(), reference);
+    QCOMPARE(QList<double>(keeping.parts->levels.begin(), keeping.parts->levels.end()), reference);
+    // Every part's values, as speakerPart gives them point by point.
+    const std::size_t c = band->coherentCount();
+    std::vector<std::complex<double>> expected(c);
+    for (std::size_t s = 0; s < 3; ++s) {
+        const Pxl::SplMapParts::Speaker &part = *keeping.parts->speakers.at(s);
+        for (int i = 0; i < points; i += 97) {
+            QCOMPARE(part.incoherent[i], band->speakerPart(at[i], s, expected.data()));
+            for (std::size_t k = 0; k < c; ++k)
+                QCOMPARE(part.coherent()[std::size_t(i) * c + k], expected[k]);
+        }
+    }
+    // Whole pages at most 2 MiB beyond the parts.
+    const std::size_t bytes = Pxl::SplMapParts::bytesFor(*band, points);
+    QVERIFY2(keeping.parts->storageBytes() >= bytes && keeping.parts->storageBytes() < bytes + (std::size_t(2) << 20),
+             qPrintable(QStringLiteral("%1 bytes for %2").arg(keeping.parts->storageBytes()).arg(bytes)));
 }
 
 // A map whose blocks are queued at the ahead priority (a view's coarse
