@@ -178,11 +178,22 @@ def header_command(commands, header, index):
     """The flags of a source that includes the header (test support headers
     are built with the flags of the tests that use them), else of a source
     beside the header, or nearest above it."""
-    rest = header.split("/", 1)[1]
-    users = index.get(rest, set()) | index.get(os.path.basename(header), set())
-    for includer in sorted(users):
-        if includer in commands and includer != header:
-            return commands[includer]
+    # Breadth first through the headers that include it: a rig header used
+    # only by other rig headers takes the flags of the tests using those.
+    seen = {header}
+    level = [header]
+    while level:
+        following = []
+        for current in level:
+            rest = current.split("/", 1)[1]
+            users = index.get(rest, set()) | index.get(os.path.basename(current), set())
+            for includer in sorted(users):
+                if includer in commands and includer != header:
+                    return commands[includer]
+                if includer not in seen:
+                    seen.add(includer)
+                    following.append(includer)
+        level = following
     folder = os.path.dirname(header)
     while folder:
         beside = sorted(s for s in commands if os.path.dirname(s) == folder)

@@ -21,6 +21,7 @@
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/routing/channelrouting.h"
+#include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/upload/genericreset.h"
 #include "scenario/sync/identifydevicedialog.h"

@@ -47,6 +47,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenarioerrors.h"
+#include "pxl/scenario/scenariolistenermodel.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/scenario/scenariosignalfilter.h"
@@ -144,7 +145,7 @@ public:
     {
         if (id != QLatin1String("LA12"))
             return {};
-        return {id, {"LA12", "C4"}, {"LA12.box", "LA12.sub"}, {"LA12.top"}};
+        return {id, {"LA12", "C4"}, {"LA12.box", "LA12.sub"}, {"LA12.top"}, {}};
     }
 };
 
@@ -1073,11 +1074,11 @@ void TestScenarioDevices::loudspeakerSystemPortsAndComponents()
     // A new version that drops a component in use, one that drops nothing,
     // and a definition that is not installed.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^DSD update removes systemIds: .*LA12.sub.*")));
-    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("LA12"), {"LA12", "C4"}, {"LA12.box"}, {"LA12.top"}}), 2);
+    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("LA12"), {"LA12", "C4"}, {"LA12.box"}, {"LA12.top"}, {}}), 2);
     QCOMPARE(devices->checkDsdUpdate({QStringLiteral("LA12"), {"LA12", "C4", "New"}, {"LA12.box", "LA12.sub"},
-                                      {"LA12.top"}}),
+                                      {"LA12.top"}, {}}),
              0);
-    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("other"), {}, {}, {}}), 0);
+    QCOMPARE(devices->checkDsdUpdate({QStringLiteral("other"), {}, {}, {}, {}}), 0);
     // A component's change arrives as the system's row change.
     QSignalSpy changes(devices, &Pxl::AbstractPersistentObjectsModel::objectChanged);
     system->componentAt(2)->setValue(QStringLiteral("component_type"), QStringLiteral("LA12.box"));
