@@ -285,10 +285,7 @@ void ListenerAreaPlotItem::computeMap()
     if (!m_area || !m_simulation || !m_simulation->isSimulationEnabled())
         return;
     // The full raster's rectangle (the raster may show a coarse one).
-    const QRectF bounds = m_path.boundingRect();
-    const QwtInterval xs(bounds.left(), bounds.right());
-    const QwtInterval ys(bounds.top(), bounds.bottom());
-    const QRectF rect(xs.minValue(), ys.minValue(), xs.width(), ys.width());
+    const QRectF rect = m_path.boundingRect();
     // The area's shape read once for all the raster's points (reading it
     // goes through the object's values by name).
     const Pxl::AreaShape shape = m_area->shape();

@@ -111,11 +111,15 @@ void SplMapPasses::deliver(bool full)
     if (columns * rows == 0)
         return;
     // The watchers hold the last map's passes: an older pass is never read.
-    const std::optional<QVector<double>> levels =
-        Pxa::finishedResults((full ? m_full : m_coarse).future(), columns * rows);
+    show((full ? m_full : m_coarse).future(), m_started, columns, rows, full);
+}
+
+void SplMapPasses::show(const QFuture<double> &pass, quint64 map, int columns, int rows, bool full)
+{
+    const std::optional<QVector<double>> levels = Pxa::finishedResults(pass, columns * rows);
     if (!levels || !m_show(*levels, columns, full))
         return;
-    m_shown = m_started;
+    m_shown = map;
     m_shownFull = full;
     emit mapShown(m_shown, full);
 }
@@ -125,11 +129,5 @@ void SplMapPasses::deliverEarlierCoarse()
     // Shown only while no newer map (nor this one) is on screen.
     if (m_earlierMap <= m_shown || m_earlierColumns * m_earlierRows == 0)
         return;
-    const std::optional<QVector<double>> levels =
-        Pxa::finishedResults(m_earlierCoarse.future(), m_earlierColumns * m_earlierRows);
-    if (!levels || !m_show(*levels, m_earlierColumns, false))
-        return;
-    m_shown = m_earlierMap;
-    m_shownFull = false;
-    emit mapShown(m_shown, false);
+    show(m_earlierCoarse.future(), m_earlierMap, m_earlierColumns, m_earlierRows, false);
 }

@@ -87,6 +87,8 @@ signals:
 private:
     void deliver(bool full);
     void deliverEarlierCoarse();
+    // Shows a finished pass as map `map`; nothing for a pass stopped part way.
+    void show(const QFuture<double> &pass, quint64 map, int columns, int rows, bool full);
 
     Show m_show;
     QFutureWatcher<double> m_full;
