@@ -252,20 +252,13 @@ PXA_LANES_INLINE void sinCosLanes(const V &x, V &sines, V &cosines)
     }
 }
 
-// e^x: x = k ln 2 + r with ln 2 in two parts (|r| <= ln 2 / 2), e^r by its
-// Taylor polynomial to r^13 (the remainder stays below 1e-17), and 2^k
-// applied in two exact halves so that results down to the denormals scale
-// correctly. 0 below -745.2, where e^x rounds to 0.
+// e^x = y 2^k for x within the range expLanes keeps it to: y (returned)
+// and t, whose bits hold k as an integer plus the bits of magic.
 template <typename V>
-PXA_LANES_INLINE V expLanes(const V &x)
+PXA_LANES_INLINE V expPolynomialLanes(const V &xc, V &t)
 {
-    using M = LaneBits<V>;
     constexpr double magic = 6755399441055744.0;
-    const V low = lanesOf<V>(-745.2);
-    const V high = lanesOf<V>(709.7);
-    V xc = x < low ? low : x;
-    xc = xc > high ? high : xc;
-    const V t = mulAdd(xc, 1.44269504088896338700e+00, magic);
+    t = mulAdd(xc, 1.44269504088896338700e+00, magic);
     const V kd = t - magic;
     const V r = mulAdd(-kd, 1.90821492927058770002e-10, mulAdd(-kd, 6.93147180369123816490e-01, xc));
     // The Taylor polynomial in Estrin's form: pairs, then pairs of pairs,
@@ -280,8 +273,25 @@ PXA_LANES_INLINE V expLanes(const V &x)
     const V a89 = mulAdd(r, 1.0 / 362880, 1.0 / 40320);
     const V a1011 = mulAdd(r, 1.0 / 39916800, 1.0 / 3628800);
     const V a1213 = mulAdd(r, 1.0 / 6227020800.0, 1.0 / 479001600);
-    const V y = mulAdd(r8, mulAdd(r4, a1213, mulAdd(r2, a1011, a89)),
-                       mulAdd(r4, mulAdd(r2, a67, a45), mulAdd(r2, a23, a01)));
+    return mulAdd(r8, mulAdd(r4, a1213, mulAdd(r2, a1011, a89)),
+                  mulAdd(r4, mulAdd(r2, a67, a45), mulAdd(r2, a23, a01)));
+}
+
+// e^x: x = k ln 2 + r with ln 2 in two parts (|r| <= ln 2 / 2), e^r by its
+// Taylor polynomial to r^13 (the remainder stays below 1e-17), and 2^k
+// applied in two exact halves so that results down to the denormals scale
+// correctly. 0 below -745.2, where e^x rounds to 0.
+template <typename V>
+PXA_LANES_INLINE V expLanes(const V &x)
+{
+    using M = LaneBits<V>;
+    constexpr double magic = 6755399441055744.0;
+    const V low = lanesOf<V>(-745.2);
+    const V high = lanesOf<V>(709.7);
+    V xc = x < low ? low : x;
+    xc = xc > high ? high : xc;
+    V t;
+    const V y = expPolynomialLanes(xc, t);
     const M k = (M)t - (M)lanesOf<V>(magic);
     const M k1 = k >> 1;
     const M k2 = k - k1;
@@ -289,6 +299,23 @@ PXA_LANES_INLINE V expLanes(const V &x)
     const V s2 = (V)((k2 + 1023) << 52);
     const V e = (y * s1) * s2;
     return x < low ? lanesOf<V>(0.0) : e;
+}
+
+// expLanes where every lane lies within [-700, 700], as the air's
+// attenuation over a venue's distances does: there y 2^k is a normal
+// number, so one multiplication by 2^k gives expLanes' bits and neither
+// the clamps nor the two halves are needed; otherwise expLanes itself.
+template <typename V>
+PXA_LANES_INLINE V expInRangeLanes(const V &x)
+{
+    using M = LaneBits<V>;
+    if (anyLane(lanesWhere<Compare::NotAtMost>(absLanes(x), 700.0)))
+        return expLanes(x);
+    constexpr double magic = 6755399441055744.0;
+    V t;
+    const V y = expPolynomialLanes(x, t);
+    const M k = (M)t - (M)lanesOf<V>(magic);
+    return y * (V)((k + 1023) << 52);
 }
 
 // 2 J1(w) / w for w > 0 by Hart's rational forms on (0, 4] and (4, 8] and the
@@ -527,11 +554,11 @@ PXA_LANES_INLINE void sinCosIn(const double *x, std::size_t n, double *sines, do
     });
 }
 
-template <typename V>
+template <typename V, bool inRange = false>
 PXA_LANES_INLINE void expIn(const double *x, std::size_t n, double *out)
 {
     elementwise<V>(x, n, [&](const V &v, std::size_t j, int count) PISTON_LANES_LAMBDA {
-        const V e = expLanes(v);
+        const V e = inRange ? expInRangeLanes(v) : expLanes(v);
         for (int i = 0; i < count; ++i)
             out[j + std::size_t(i)] = e[i];
     });
@@ -614,7 +641,7 @@ PXA_LANES_INLINE void measuredWaveLanes(const V &magnitude, const V &phase, cons
                                         const V &r, const V &invR, V &re, V &im)
 {
     const V angle = phase - omegaOverC * r;
-    const V scaled = rate ? (magnitude * expLanes(-*rate * r)) * invR : magnitude * invR;
+    const V scaled = rate ? (magnitude * expInRangeLanes(-*rate * r)) * invR : magnitude * invR;
     V sines, cosines;
     sinCosLanes(angle, sines, cosines);
     re = scaled * cosines;
@@ -658,6 +685,23 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
     }
 }
 
+// The polynomials of polynomialLanes at N arguments at once, coefficient
+// after coefficient over all of them, so that their chains of dependent
+// operations overlap; each the same operations as polynomialLanes.
+template <int N, typename V, int C>
+PXA_LANES_INLINE void polynomialLanesEach(const double (&c)[C], const V (&x)[N], V (&out)[N])
+{
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j)
+        out[j] = lanesOf<V>(c[C - 1]);
+#pragma GCC unroll 16
+    for (int i = C - 2; i >= 0; --i) {
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j)
+            out[j] = mulAdd(out[j], x[j], lanesOf<V>(c[i]));
+    }
+}
+
 // atan2(y, x) as the C library defines it for finite values and zeros of
 // either sign. The angle of |y| / |x| by Cephes' reduction to |u| <= 0.66
 // (a ratio above tan(3 pi / 8) through -|x| / |y| and pi / 2, above 0.66
@@ -665,9 +709,11 @@ PXA_LANES_INLINE void measuredWavesIn(const double *magnitudes, const double *ph
 // double leaves out; the reduced ratio formed from |y| and |x| in one
 // division) and its rational form in u^2; 0 where both are zero. Mirrored
 // to pi minus it where x's sign is set, with y's sign. Within about one
-// unit in the last place.
-template <typename V>
-PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
+// unit in the last place. N pairs at once, step after step over all of
+// them (each pair's operations the same as alone), so that their divisions
+// and polynomials overlap.
+template <int N, typename V>
+PXA_LANES_INLINE void atan2LanesEach(const V (&y)[N], const V (&x)[N], V (&out)[N])
 {
     static constexpr double p[] = {-6.485021904942025371773e+01, -1.228866684490136173410e+02,
                                    -7.500855792314704667340e+01, -1.615753718733365076637e+01,
@@ -678,23 +724,42 @@ PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
     constexpr double moreBits = 6.123233995736765886130e-17;
     using M = LaneBits<V>;
     const M signBit = (M)lanesOf<V>(-0.0);
-    const V ax = absLanes(x), ay = absLanes(y);
     const V zero = lanesOf<V>(0.0), one = lanesOf<V>(1.0);
-    const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
-    const auto far = lanesWhere<Compare::Above>(ay, 2.41421356237309504880 * ax);
-    const auto middle = lanesWhere<Compare::Above>(ay, 0.66 * ax);
-    const V numerator = selectLanes(far, -ax, selectLanes(middle, ay - ax, selectLanes(bothZero, zero, ay)));
-    const V denominator = selectLanes(far, ay, selectLanes(middle, ay + ax, selectLanes(bothZero, one, ax)));
-    const V reduced = numerator / denominator;
-    const V base = selectLanes(far, lanesOf<V>(1.57079632679489661923),
-                               selectLanes(middle, lanesOf<V>(0.78539816339744830962), zero));
-    const V extra = selectLanes(far, lanesOf<V>(moreBits), selectLanes(middle, lanesOf<V>(0.5 * moreBits), zero));
-    const V z = reduced * reduced;
-    const V ratio = (z * polynomialLanes(p, z)) / polynomialLanes(q, z);
-    const V a = base + (mulAdd(reduced, ratio, reduced) + extra);
-    const M negative = ((M)x & signBit) != 0;
-    const M mirrored = (negative & (M)(3.14159265358979323846 - a)) | (~negative & (M)a);
-    return (V)(mirrored | ((M)y & signBit));
+    V reduced[N], base[N], extra[N], z[N];
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+        const V ax = absLanes(x[j]), ay = absLanes(y[j]);
+        const auto bothZero = lanesAnd(lanesWhere<Compare::AtMost>(ax, 0.0), lanesWhere<Compare::AtMost>(ay, 0.0));
+        const auto far = lanesWhere<Compare::Above>(ay, 2.41421356237309504880 * ax);
+        const auto middle = lanesWhere<Compare::Above>(ay, 0.66 * ax);
+        const V numerator = selectLanes(far, -ax, selectLanes(middle, ay - ax, selectLanes(bothZero, zero, ay)));
+        const V denominator = selectLanes(far, ay, selectLanes(middle, ay + ax, selectLanes(bothZero, one, ax)));
+        reduced[j] = numerator / denominator;
+        base[j] = selectLanes(far, lanesOf<V>(1.57079632679489661923),
+                              selectLanes(middle, lanesOf<V>(0.78539816339744830962), zero));
+        extra[j] = selectLanes(far, lanesOf<V>(moreBits), selectLanes(middle, lanesOf<V>(0.5 * moreBits), zero));
+        z[j] = reduced[j] * reduced[j];
+    }
+    V pz[N], qz[N];
+    polynomialLanesEach(p, z, pz);
+    polynomialLanesEach(q, z, qz);
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+        const V ratio = (z[j] * pz[j]) / qz[j];
+        const V a = base[j] + (mulAdd(reduced[j], ratio, reduced[j]) + extra[j]);
+        const M negative = ((M)x[j] & signBit) != 0;
+        const M mirrored = (negative & (M)(3.14159265358979323846 - a)) | (~negative & (M)a);
+        out[j] = (V)(mirrored | ((M)y[j] & signBit));
+    }
+}
+
+template <typename V>
+PXA_LANES_INLINE V atan2Lanes(const V &y, const V &x)
+{
+    const V ys[1] = {y}, xs[1] = {x};
+    V out[1];
+    atan2LanesEach<1>(ys, xs, out);
+    return out[0];
 }
 
 // The float and 32-bit integer lanes beside each width of doubles (the
@@ -730,27 +795,34 @@ PXA_LANES_INLINE void cellNodeLanes(const float *const *rows, F (&mv)[4], F (&pv
     constexpr int w = int(sizeof(F) / sizeof(float));
     if constexpr (w == 8) {
         F r[8];
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             std::memcpy(&r[i], rows[i], sizeof(F));
         F t[8], u[8];
+#pragma GCC unroll 8
         for (int i = 0; i < 4; ++i) {
             t[2 * i] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
             t[2 * i + 1] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
         }
+#pragma GCC unroll 8
         for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 8
             for (int i = 0; i < 2; ++i) {
                 u[4 * h + 2 * i] = __builtin_shufflevector(t[4 * h + i], t[4 * h + i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
                 u[4 * h + 2 * i + 1] =
                     __builtin_shufflevector(t[4 * h + i], t[4 * h + i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
             }
         }
+#pragma GCC unroll 8
         for (int c = 0; c < 4; ++c) {
             mv[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
             pv[c] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
         }
     } else if constexpr (w == 4) {
+#pragma GCC unroll 8
         for (int half = 0; half < 2; ++half) {
             F r[4];
+#pragma GCC unroll 8
             for (int i = 0; i < 4; ++i)
                 std::memcpy(&r[i], rows[i] + 4 * half, sizeof(F));
             const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
@@ -764,7 +836,9 @@ PXA_LANES_INLINE void cellNodeLanes(const float *const *rows, F (&mv)[4], F (&pv
             v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
         }
     } else {
+#pragma GCC unroll 8
         for (int c = 0; c < 4; ++c) {
+#pragma GCC unroll 8
             for (int i = 0; i < w; ++i) {
                 mv[c][i] = rows[i][c];
                 pv[c][i] = rows[i][4 + c];
@@ -815,18 +889,44 @@ PXA_LANES_INLINE void loadPointLanes(const Point *p, int count, V &x, V &y, V &z
 
 // The direction of points (x, y, z) in a member's frame (local = matrix p +
 // offset): distance, polar angle from +x (atan2 of the distance from the
-// axis and x) and azimuth atan2(z, y).
+// axis and x) and azimuth atan2(z, y). N vectors of points at once, their
+// four angles' steps interleaved; each vector's values the same as alone.
+template <int N, typename V>
+PXA_LANES_INLINE void directionLanesEach(const double (&m)[3][3], const Point &offset, const V (&x)[N],
+                                         const V (&y)[N], const V (&z)[N], V (&distance)[N], V (&polar)[N],
+                                         V (&azimuth)[N])
+{
+    V ys[2 * N], xs[2 * N], angles[2 * N];
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+        const V lx = m[0][0] * x[j] + m[0][1] * y[j] + m[0][2] * z[j] + offset.x;
+        const V ly = m[1][0] * x[j] + m[1][1] * y[j] + m[1][2] * z[j] + offset.y;
+        const V lz = m[2][0] * x[j] + m[2][1] * y[j] + m[2][2] * z[j] + offset.z;
+        const V yz = ly * ly + lz * lz;
+        distance[j] = sqrtLanes(lx * lx + yz);
+        ys[j] = sqrtLanes(yz);
+        xs[j] = lx;
+        ys[N + j] = lz;
+        xs[N + j] = ly;
+    }
+    atan2LanesEach(ys, xs, angles);
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+        polar[j] = angles[j];
+        azimuth[j] = angles[N + j];
+    }
+}
+
 template <typename V>
 PXA_LANES_INLINE void directionLanes(const double (&m)[3][3], const Point &offset, const V &x, const V &y,
                                      const V &z, V &distance, V &polar, V &azimuth)
 {
-    const V lx = m[0][0] * x + m[0][1] * y + m[0][2] * z + offset.x;
-    const V ly = m[1][0] * x + m[1][1] * y + m[1][2] * z + offset.y;
-    const V lz = m[2][0] * x + m[2][1] * y + m[2][2] * z + offset.z;
-    const V yz = ly * ly + lz * lz;
-    distance = sqrtLanes(lx * lx + yz);
-    polar = atan2Lanes(sqrtLanes(yz), lx);
-    azimuth = atan2Lanes(lz, ly);
+    const V xs[1] = {x}, ys[1] = {y}, zs[1] = {z};
+    V d[1], p[1], a[1];
+    directionLanesEach(m, offset, xs, ys, zs, d, p, a);
+    distance = d[0];
+    polar = p[0];
+    azimuth = a[0];
 }
 
 // The directions of n points in a member's frame, the angles as floats.
@@ -879,14 +979,52 @@ PXA_LANES_INLINE F foldLanes(const AzimuthRange &range, const F &phi)
     return phi < 0.0f ? phi + 6.2831855f : phi;
 }
 
+// Float lanes widened to doubles: under GCC the eight lanes by the one
+// instruction that does it (GCC would take them in two halves); the same
+// values either way (widening is exact).
+template <typename V, typename F>
+PXA_LANES_INLINE V widenLanes(const F &f)
+{
+#if !defined(__clang__)
+    if constexpr (laneCount<V> == 8)
+        return __builtin_ia32_cvtps2pd512_mask(f, V{}, 0xff, _MM_FROUND_CUR_DIRECTION);
+    else
+#endif
+        return __builtin_convertvector(f, V);
+}
+
+// Whether every lane of 32-bit integers holds the same value: the lanes
+// that differ from the first, taken as the 64-bit lanes of doubles' masks
+// (set where either half differs) for anyLane, or as one integer.
+template <typename I>
+PXA_LANES_INLINE bool allLanesEqual(const I &v)
+{
+    const I differ = v != (I{} + v[0]);
+    if constexpr (sizeof(I) == 32) {
+        return !anyLane((LaneBits<Lanes4>)differ != 0);
+    } else if constexpr (sizeof(I) == 16) {
+        return !anyLane((LaneBits<Lanes2>)differ != 0);
+    } else {
+        long long bits;
+        std::memcpy(&bits, &differ, sizeof bits);
+        return bits == 0;
+    }
+}
+
 // A measured member at n points (in lanes across the points), frequency
 // after frequency added to the points' sums: per point its direction, the
 // band table's cell and bilinear interpolation (the operations of cellOf and
 // the scalar interpolation), and per frequency its wave (measuredWaveLanes)
 // times the factor. Lanes whose points share a cell take the cell's values
-// once; others load them lane by lane. Closer than 1 mm a member gives zero
-// magnitude and phase at 1 m. A point's values do not depend on n or its
-// neighbours.
+// once; others load them lane by lane. Closer than 1 mm a member gives
+// nothing (its waves are taken at 1 m and weighted by zero). A point's
+// values do not depend on n or its neighbours.
+//
+// The points go in blocks of a few vectors: first each vector's direction,
+// distance and cell (a long chain of dependent operations per vector, the
+// vectors independent of each other), then frequency after frequency the
+// waves of every vector of the block, so that the processor finds many
+// independent operations at once in either part.
 template <typename V>
 PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Point &offset,
                                                const MeasurementBandTable &t, const std::complex<double> *factors,
@@ -896,61 +1034,89 @@ PXA_LANES_INLINE void measuredMemberAtPointsIn(const double (&m)[3][3], const Po
     using F = typename SmallLanes<V>::Floats;
     using I = typename SmallLanes<V>::Ints;
     constexpr int w = laneCount<V>;
+    constexpr int kVectors = 8;
     const std::size_t frequencies = t.n;
     const float *cells = t.cells.data();
     const int polars = t.polars, stride = int(frequencies);
-    for (std::size_t j = 0; j < n; j += w) {
-        const int count = n - j < std::size_t(w) ? int(n - j) : w;
-        V x, y, z, distance, polar, azimuth;
-        loadPointLanes(points + j, count, x, y, z);
-        directionLanes(m, offset, x, y, z, distance, polar, azimuth);
-        const auto near = lanesWhere<Compare::Below>(distance, 0.001);
-        const V r = selectLanes(near, lanesOf<V>(1.0), distance);
-        const V invR = 1.0 / r;
-        I polarCell, rowCell;
-        F pt, at;
-        gridCellLanes(__builtin_convertvector(polar, F) / t.polarStep, t.polars, polarCell, pt);
-        gridCellLanes(foldLanes(t.range, __builtin_convertvector(azimuth, F)) / t.azimuthStep, t.rows, rowCell, at);
-        // Where each lane's cell starts (eight floats per frequency).
-        const I cell = (polarCell + polars * rowCell) * (8 * stride);
-        bool shared = true;
-        for (int i = 1; i < w; ++i)
-            shared = shared && cell[i] == cell[0];
-        const F pt1 = 1.0f - pt, at1 = 1.0f - at;
-        double *re = sumRe + j, *im = sumIm + j;
-        for (std::size_t k = 0; k < frequencies; ++k, re += n, im += n) {
-            // The four nodes' values: 0 the cell, 1 the next polar angle, 2
-            // the next row, 3 both.
-            F mv[4], pv[4];
-            if (shared) {
-                const float *values = cells + std::size_t(cell[0]) + 8 * k;
-                for (int c = 0; c < 4; ++c) {
-                    mv[c] = F{} + values[c];
-                    pv[c] = F{} + values[4 + c];
-                }
-            } else {
-                const float *rows[w];
-                for (int i = 0; i < w; ++i)
-                    rows[i] = cells + std::size_t(cell[i]) + 8 * k;
-                cellNodeLanes(rows, mv, pv);
+    // Per vector of a block: the distance (1 m where nearer than 1 mm), the
+    // weight of its waves (its inverse, 0 where nearer), the fractions
+    // within the cell and where each lane's cell starts.
+    V distances[kVectors + 1], weights[kVectors + 1];
+    F polarT[kVectors + 1], rowT[kVectors + 1];
+    I cellStart[kVectors + 1];
+    bool shared[kVectors + 1];
+    for (std::size_t first = 0; first < n; first += std::size_t(kVectors) * w) {
+        const std::size_t inBlock = std::min<std::size_t>(std::size_t(kVectors) * w, n - first);
+        const int vectors = int((inBlock + w - 1) / w);
+        // Two vectors at a time (a lone last one with a copy of its last
+        // point beside it).
+        for (int v = 0; v < vectors; v += 2) {
+            V x[2]{}, y[2]{}, z[2]{}, distance[2], polar[2], azimuth[2];
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+                const std::size_t j = first + std::size_t(std::min(v + h, vectors - 1)) * w;
+                const int count = n - j < std::size_t(w) ? int(n - j) : w;
+                loadPointLanes(points + j, count, x[h], y[h], z[h]);
             }
-            const F magnitude = at1 * (pt1 * mv[0] + pt * mv[1]) + at * (pt1 * mv[2] + pt * mv[3]);
-            const F phase = at1 * (pt1 * pv[0] + pt * pv[1]) + at * (pt1 * pv[2] + pt * pv[3]);
+            directionLanesEach(m, offset, x, y, z, distance, polar, azimuth);
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+                const int u = v + h;
+                const auto near = lanesWhere<Compare::Below>(distance[h], 0.001);
+                const V r = selectLanes(near, lanesOf<V>(1.0), distance[h]);
+                distances[u] = r;
+                weights[u] = selectLanes(near, lanesOf<V>(0.0), 1.0 / r);
+                I polarCell, rowCell;
+                gridCellLanes(__builtin_convertvector(polar[h], F) / t.polarStep, t.polars, polarCell, polarT[u]);
+                gridCellLanes(foldLanes(t.range, __builtin_convertvector(azimuth[h], F)) / t.azimuthStep, t.rows,
+                              rowCell, rowT[u]);
+                // Where each lane's cell starts (eight floats per frequency).
+                cellStart[u] = (polarCell + polars * rowCell) * (8 * stride);
+                shared[u] = allLanesEqual(cellStart[u]);
+            }
+        }
+        for (std::size_t k = 0; k < frequencies; ++k) {
             const V zero = lanesOf<V>(0.0);
             const V rate = rates ? lanesOf<V>(rates[k]) : zero;
-            V vr, vi;
-            measuredWaveLanes(selectLanes(near, zero, __builtin_convertvector(magnitude, V)),
-                              selectLanes(near, zero, __builtin_convertvector(phase, V)),
-                              lanesOf<V>(omegaOverC[k]), rates ? &rate : nullptr, r, invR, vr, vi);
+            const V wave = lanesOf<V>(omegaOverC[k]);
             const V fr = lanesOf<V>(factors[k].real()), fi = lanesOf<V>(factors[k].imag());
-            const V addRe = fr * vr - fi * vi, addIm = fr * vi + fi * vr;
-            if (count == w) {
-                storeLanes(re, loadLanes<V>(re) + addRe);
-                storeLanes(im, loadLanes<V>(im) + addIm);
-            } else {
-                for (int i = 0; i < count; ++i) {
-                    re[i] += addRe[i];
-                    im[i] += addIm[i];
+            for (int v = 0; v < vectors; ++v) {
+                const std::size_t j = first + std::size_t(v) * w;
+                const int count = n - j < std::size_t(w) ? int(n - j) : w;
+                // The four nodes' values: 0 the cell, 1 the next polar
+                // angle, 2 the next row, 3 both.
+                F mv[4]{}, pv[4]{};
+                if (shared[v]) {
+                    const float *values = cells + std::size_t(cellStart[v][0]) + 8 * k;
+#pragma GCC unroll 4
+                    for (int c = 0; c < 4; ++c) {
+                        mv[c] = F{} + values[c];
+                        pv[c] = F{} + values[4 + c];
+                    }
+                } else {
+                    const float *rows[w];
+#pragma GCC unroll 8
+                    for (int i = 0; i < w; ++i)
+                        rows[i] = cells + std::size_t(cellStart[v][i]) + 8 * k;
+                    cellNodeLanes(rows, mv, pv);
+                }
+                const F pt = polarT[v], at = rowT[v];
+                const F pt1 = 1.0f - pt, at1 = 1.0f - at;
+                const F magnitude = at1 * (pt1 * mv[0] + pt * mv[1]) + at * (pt1 * mv[2] + pt * mv[3]);
+                const F phase = at1 * (pt1 * pv[0] + pt * pv[1]) + at * (pt1 * pv[2] + pt * pv[3]);
+                V vr, vi;
+                measuredWaveLanes(widenLanes<V>(magnitude), widenLanes<V>(phase), wave,
+                                  rates ? &rate : nullptr, distances[v], weights[v], vr, vi);
+                const V addRe = fr * vr - fi * vi, addIm = fr * vi + fi * vr;
+                double *re = sumRe + k * n + j, *im = sumIm + k * n + j;
+                if (count == w) {
+                    storeLanes(re, loadLanes<V>(re) + addRe);
+                    storeLanes(im, loadLanes<V>(im) + addIm);
+                } else {
+                    for (int i = 0; i < count; ++i) {
+                        re[i] += addRe[i];
+                        im[i] += addIm[i];
+                    }
                 }
             }
         }
@@ -1000,6 +1166,10 @@ PXA_LANES_INLINE void atan2In(const double *y, const double *x, std::size_t n, d
     target void exp##name(const double *x, std::size_t n, double *out)                                            \
     {                                                                                                             \
         expIn<V>(x, n, out);                                                                                      \
+    }                                                                                                             \
+    target void expInRange##name(const double *x, std::size_t n, double *out)                                     \
+    {                                                                                                             \
+        expIn<V, true>(x, n, out);                                                                                \
     }                                                                                                             \
     target void accumulate##name(const std::complex<double> *factors, const std::complex<double> *values,         \
                                  const double *scale, std::size_t n, std::complex<double> *sum)                   \
@@ -1147,6 +1317,11 @@ void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *o
 void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines)
 {
     PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::sinCos)(x, n, sines, cosines);
+}
+
+void pistonExpInRangeLanes(int width, const double *x, std::size_t n, double *out)
+{
+    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::expInRange)(x, n, out);
 }
 
 void pistonExpLanes(int width, const double *x, std::size_t n, double *out)

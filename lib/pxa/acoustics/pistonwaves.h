@@ -99,10 +99,13 @@ void accumulateMeasuredMemberAtPointsInWidth(int width, const double (&matrix)[3
 
 // The lane forms of the directivity, sine and cosine, exponential and atan2 on their
 // own in a chosen width, element by element, for tests against the plain
-// functions.
+// functions; the exponential also in the form the measured waves take for
+// the air's attenuation (the same bits, by a shorter way while every lane
+// of a vector lies within [-700, 700]).
 void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out);
 void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines);
 void pistonExpLanes(int width, const double *x, std::size_t n, double *out);
+void pistonExpInRangeLanes(int width, const double *x, std::size_t n, double *out);
 void pistonAtan2Lanes(int width, const double *y, const double *x, std::size_t n, double *out);
 
 } // namespace Pxa

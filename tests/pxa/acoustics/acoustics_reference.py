@@ -24,6 +24,18 @@ task's result as JSON to standard output. Tasks:
       measured range by mirror symmetry, then
       scipy.interpolate.RegularGridInterpolator (linear) over the row, polar
       and frequency indices, each coordinate clipped to its axis.
+  measured-member: {"matrix": 3 x 3, "offset": [x, y, z], "range": [start, end],
+                    "polarStep", "azimuthStep", "polars", "rows", "n",
+                    "magnitudes": [...], "phases": [...] (node (polar, row) at
+                    frequency k at (polar + polars row) n + k), "omegaOverC": [...],
+                    "rates": [...] or null, "factors": [[re, im], ...], "points": [[x, y, z], ...]}
+      a measured member's waves at each point and frequency, [re, im] per
+      point, frequency after frequency: the point in the member's frame
+      (matrix p + offset), its distance r, polar angle arctan2(sqrt(y^2 + z^2), x)
+      and azimuth arctan2(z, y) folded onto the measured range; the nodes'
+      values interpolated bilinearly over (polar angle / polarStep, azimuth /
+      azimuthStep), each clipped to its axis; then factor magnitude e^(-rate r) / r
+      e^(j (phase - omegaOverC r)); zero closer than 1 mm.
 """
 import json
 import sys
@@ -127,10 +139,46 @@ def balloon(task):
     return out
 
 
+def measured_member(task):
+    m = np.asarray(task["matrix"], dtype=float)
+    offset = np.asarray(task["offset"], dtype=float)
+    polars, rows, n = task["polars"], task["rows"], task["n"]
+    mags = np.asarray(task["magnitudes"], dtype=float).reshape(rows, polars, n)
+    phases = np.asarray(task["phases"], dtype=float).reshape(rows, polars, n)
+    start, end = task["range"]
+    omega_over_c = np.asarray(task["omegaOverC"], dtype=float)
+    rates = np.zeros(n) if task["rates"] is None else np.asarray(task["rates"], dtype=float)
+    factors = np.array([complex(re, im) for re, im in task["factors"]])
+
+    def interpolate(grid, a, p):
+        # a: row coordinate, p: polar coordinate, both clipped to the grid.
+        a = min(max(a, 0.0), rows - 1.0)
+        p = min(max(p, 0.0), polars - 1.0)
+        r0, p0 = min(int(np.floor(a)), rows - 2), min(int(np.floor(p)), polars - 2)
+        ta, tp = a - r0, p - p0
+        return ((1 - ta) * ((1 - tp) * grid[r0, p0] + tp * grid[r0, p0 + 1])
+                + ta * ((1 - tp) * grid[r0 + 1, p0] + tp * grid[r0 + 1, p0 + 1]))
+
+    out = []
+    for point in task["points"]:
+        local = m @ np.asarray(point, dtype=float) + offset
+        r = float(np.linalg.norm(local))
+        if r < 0.001:
+            out.append([[0.0, 0.0]] * n)
+            continue
+        theta = float(np.arctan2(np.hypot(local[1], local[2]), local[0]))
+        phi = fold_azimuth(float(np.arctan2(local[2], local[1])), start, end)
+        a, p = phi / task["azimuthStep"], theta / task["polarStep"]
+        magnitude, phase = interpolate(mags, a, p), interpolate(phases, a, p)
+        waves = factors * magnitude * np.exp(-rates * r) / r * np.exp(1j * (phase - omega_over_c * r))
+        out.append([[float(w.real), float(w.imag)] for w in waves])
+    return out
+
+
 def main():
     task = json.load(sys.stdin)
     result = {"placement": placement, "piston": piston, "air": air, "floater-hormann": floater_hormann,
-              "balloon": balloon}[task["task"]](task)
+              "balloon": balloon, "measured-member": measured_member}[task["task"]](task)
     json.dump(result, sys.stdout)
 
 

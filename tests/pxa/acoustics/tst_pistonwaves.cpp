@@ -9,8 +9,11 @@
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/acoustics/radiatormeasurement.h"
 #include "support/logcapture.h"
+#include "support/pythonoracle.h"
 #include "support/testmain.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <cmath>
@@ -142,8 +145,14 @@ private slots:
         for (int i = 0; i < 300; ++i)
             x.push_back(-0.0137 * i * i);
         for (int width : pistonLaneWidths()) {
-            std::vector<double> got(x.size());
+            std::vector<double> got(x.size()), inRange(x.size());
             pistonExpLanes(width, x.data(), x.size(), got.data());
+            // The measured waves' form for the air's attenuation: the same
+            // bits, whether a vector's lanes all lie within [-700, 700] (the
+            // first ones) or not.
+            pistonExpInRangeLanes(width, x.data(), x.size(), inRange.data());
+            QVERIFY2(std::memcmp(got.data(), inRange.data(), x.size() * sizeof(double)) == 0,
+                     qPrintable(QString::number(width)));
             for (size_t i = 0; i < x.size(); ++i) {
                 const double expected = std::exp(x[i]);
                 const double tolerance = std::max(2.0 * std::numeric_limits<double>::epsilon() * expected,
@@ -620,6 +629,136 @@ private slots:
                     for (std::size_t k = 0; k < 3; ++k)
                         QVERIFY2(std::abs(cd(re[k * n + i], im[k * n + i]) - sum[k]) <= 4e-16 * std::abs(sum[k]),
                                  qPrintable(where));
+                }
+            }
+        }
+    }
+
+    // A measured member's waves at many points in lanes against the NumPy
+    // model of the same physics (acoustics_reference.py, "measured-member":
+    // the frame change, arctan2 for both angles, the azimuth folded, the
+    // bilinear interpolation in double and the waves with NumPy's exp, cos
+    // and sin). 150 points: blocks of 64 and a short last one with an odd
+    // number of vectors, a point 0.4 mm from the member and its centre
+    // (nothing added). Within 1e-5 of each value: the program interpolates
+    // the table in float and takes the angles as floats (some 1e-7); a wave
+    // from the wrong cell, lane, point or frequency, or without the air's
+    // attenuation, is off by far more. In every lane width, with the
+    // demo's coarse grid (eight neighbouring points nearly always in one
+    // cell) and a balloon of 5 degree steps (often not).
+    void measuredMemberAtPointsMatchesNumPy_data()
+    {
+        QTest::addColumn<int>("symmetry");
+        QTest::addColumn<int>("polarStepDeg");
+        QTest::addColumn<int>("azimuthStepDeg");
+        QTest::addColumn<bool>("air");
+        QTest::newRow("quarter, 90 and 30 degrees, air") << int(MeasurementSymmetry::Quarter) << 90 << 30 << true;
+        QTest::newRow("full balloon, 5 degrees, air") << int(MeasurementSymmetry::Full) << 5 << 5 << true;
+        QTest::newRow("right half, 10 and 15 degrees, still air")
+            << int(MeasurementSymmetry::RightHalf) << 10 << 15 << false;
+    }
+
+    void measuredMemberAtPointsMatchesNumPy()
+    {
+        QFETCH(int, symmetry);
+        QFETCH(int, polarStepDeg);
+        QFETCH(int, azimuthStepDeg);
+        QFETCH(bool, air);
+        constexpr double degree = 0.017453292519943295;
+        MeasurementBandTable table;
+        table.range = AzimuthRange::of(MeasurementSymmetry(symmetry));
+        table.polarStep = float(polarStepDeg) * 0.017453292f;
+        table.azimuthStep = float(azimuthStepDeg) * 0.017453292f;
+        table.polars = 180 / polarStepDeg + 1;
+        table.rows = table.range.span() / azimuthStepDeg + 1;
+        table.n = 3;
+        for (int row = 0; row < table.rows; ++row) {
+            for (int polar = 0; polar < table.polars; ++polar) {
+                for (int k = 0; k < 3; ++k) {
+                    const double theta = polar * polarStepDeg * degree, phi = row * azimuthStepDeg * degree;
+                    table.magnitudes.push_back(
+                        float(1.2 + 0.8 * std::cos(theta) * (1.0 + 0.1 * k) + 0.3 * std::sin(2.0 * phi)));
+                    table.phases.push_back(float(0.9 * theta - 0.4 * std::cos(phi) + 0.6 * k));
+                }
+            }
+        }
+        table.arrangeCells();
+        // A member turned about two axes, 0.3 m from its speaker's origin.
+        const double a = 0.4, b = -0.25;
+        const double matrix[3][3] = {{std::cos(a) * std::cos(b), -std::sin(a), std::cos(a) * std::sin(b)},
+                                     {std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b)},
+                                     {-std::sin(b), 0.0, std::cos(b)}};
+        const Point offset{0.3, -0.1, 0.2};
+        std::vector<Point> points;
+        for (int i = 0; i < 148; ++i) {
+            const double t = double(i);
+            points.push_back({-12.0 + 0.35 * t, 6.0 * std::sin(0.21 * t), -3.0 + 0.05 * t});
+        }
+        // The centre (local 0: p = -matrix^T offset) and a point 0.4 mm beside it.
+        Point centre;
+        centre.x = -(matrix[0][0] * offset.x + matrix[1][0] * offset.y + matrix[2][0] * offset.z);
+        centre.y = -(matrix[0][1] * offset.x + matrix[1][1] * offset.y + matrix[2][1] * offset.z);
+        centre.z = -(matrix[0][2] * offset.x + matrix[1][2] * offset.y + matrix[2][2] * offset.z);
+        points.insert(points.begin() + 70, centre);
+        points.insert(points.begin() + 71, {centre.x + 0.0004, centre.y, centre.z});
+        const std::size_t n = points.size();
+        const std::vector<double> omegaOverC{18.3, 19.4, 20.6}, rates{2.5e-3, 2.7e-3, 3.0e-3};
+        const std::vector<cd> factors{std::polar(0.8, 1.1), std::polar(0.7, -0.4), std::polar(1.2, 2.9)};
+
+        QJsonObject task{{"task", "measured-member"},
+                         {"offset", QJsonArray{offset.x, offset.y, offset.z}},
+                         {"range", QJsonArray{table.range.start, table.range.end}},
+                         {"polarStep", double(table.polarStep)},
+                         {"azimuthStep", double(table.azimuthStep)},
+                         {"polars", table.polars},
+                         {"rows", table.rows},
+                         {"n", 3},
+                         {"rates", air ? QJsonValue(QJsonArray{rates[0], rates[1], rates[2]}) : QJsonValue()}};
+        QJsonArray rowsJson, magnitudes, phases, omegas, factorsJson, pointsJson;
+        for (const auto &row : matrix)
+            rowsJson.append(QJsonArray{row[0], row[1], row[2]});
+        for (std::size_t i = 0; i < table.magnitudes.size(); ++i) {
+            magnitudes.append(double(table.magnitudes[i]));
+            phases.append(double(table.phases[i]));
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            omegas.append(omegaOverC[k]);
+            factorsJson.append(QJsonArray{factors[k].real(), factors[k].imag()});
+        }
+        for (const Point &q : points)
+            pointsJson.append(QJsonArray{q.x, q.y, q.z});
+        task["matrix"] = rowsJson;
+        task["magnitudes"] = magnitudes;
+        task["phases"] = phases;
+        task["omegaOverC"] = omegas;
+        task["factors"] = factorsJson;
+        task["points"] = pointsJson;
+        const auto out = HalcyraTest::runPythonOracle(QStringLiteral(ACOUSTICS_TEST_DIR "/acoustics_reference.py"),
+                                                      QJsonDocument(task));
+        QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+        const QJsonArray expected = out.json.array();
+        QCOMPARE(expected.size(), int(n));
+        for (int width : pistonLaneWidths()) {
+            std::vector<double> re(3 * n, 0.0), im(3 * n, 0.0);
+            accumulateMeasuredMemberAtPointsInWidth(width, matrix, offset, table, factors.data(), omegaOverC.data(),
+                                                    air ? rates.data() : nullptr, points.data(), n, re.data(),
+                                                    im.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const QJsonArray e = expected[int(i)].toArray()[int(k)].toArray();
+                    const cd want(e[0].toDouble(), e[1].toDouble()), got(re[k * n + i], im[k * n + i]);
+                    const QString where = QStringLiteral("point %1, frequency %2, %3 lanes: (%4, %5) vs (%6, %7)")
+                                              .arg(i)
+                                              .arg(k)
+                                              .arg(width)
+                                              .arg(got.real(), 0, 'g', 12)
+                                              .arg(got.imag(), 0, 'g', 12)
+                                              .arg(want.real(), 0, 'g', 12)
+                                              .arg(want.imag(), 0, 'g', 12);
+                    if (want == cd(0.0, 0.0))
+                        QVERIFY2(got == cd(0.0, 0.0), qPrintable(where));
+                    else
+                        QVERIFY2(std::abs(got - want) <= 1e-5 * std::abs(want), qPrintable(where));
                 }
             }
         }
