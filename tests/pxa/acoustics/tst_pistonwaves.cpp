@@ -641,11 +641,12 @@ private slots:
     // and sin). 150 points: blocks of 64 and a short last one with an odd
     // number of vectors, a point 0.4 mm from the member and its centre
     // (nothing added). Within 1e-5 of each value: the program interpolates
-    // the table in float and takes the angles as floats (some 1e-7); a wave
-    // from the wrong cell, lane, point or frequency, or without the air's
-    // attenuation, is off by far more. In every lane width, with the
-    // demo's coarse grid (eight neighbouring points nearly always in one
-    // cell) and a balloon of 5 degree steps (often not).
+    // the table in float and takes the angles as floats (up to 1.5e-6
+    // here); a wave from the wrong cell, lane, point or frequency, or
+    // without the air's attenuation, is off by far more. In every lane
+    // width, with the demo's coarse grid (eight neighbouring points nearly
+    // always in one cell), a balloon of 5 degree steps (often not) and a
+    // right half in still air.
     void measuredMemberAtPointsMatchesNumPy_data()
     {
         QTest::addColumn<int>("symmetry");
