@@ -4,15 +4,9 @@
 #include <QRunnable>
 #include <QThreadPool>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,24 +67,6 @@ QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, in
     return future;
 }
 
-// Memory for `count` doubles, left unset, and its size in bytes; in large
-// pages where the system offers them for a piece of that size.
-std::pair<std::shared_ptr<double>, std::size_t> partsStorage(std::size_t count)
-{
-    const std::size_t bytes = count * sizeof(double);
-#ifdef __linux__
-    constexpr std::size_t kLargePage = std::size_t(2) << 20;
-    if (bytes >= kLargePage) {
-        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        if (void *memory = std::aligned_alloc(kLargePage, rounded)) {
-            madvise(memory, rounded, MADV_HUGEPAGE);
-            return {std::shared_ptr<double>(static_cast<double *>(memory), [](double *p) { std::free(p); }), rounded};
-        }
-    }
-#endif
-    return {std::shared_ptr<double>(new double[count], std::default_delete<double[]>()), bytes};
-}
-
 } // namespace
 
 QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
@@ -138,7 +114,7 @@ bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
 
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
-                                   int blockSize, QThreadPool *pool, int priority)
+                                   int blockSize, QThreadPool *pool, int priority, const SplPartsStorage &storageFor)
 {
     auto parts = std::make_shared<SplMapParts>();
     parts->system = system;
@@ -169,10 +145,11 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     }
     // The new parts in one piece of memory, unset.
     const std::size_t perSpeaker = n * (1 + 2 * coherent);
-    std::shared_ptr<double> storage;
-    std::size_t storageBytes = 0;
+    SplPartsPool::Piece piece;
     if (fresh > 0)
-        std::tie(storage, storageBytes) = partsStorage(fresh * perSpeaker);
+        piece = storageFor ? storageFor(fresh * perSpeaker) : SplPartsPool(0).allocate(fresh * perSpeaker);
+    const std::shared_ptr<double> &storage = piece.values;
+    const std::size_t storageBytes = piece.bytes;
     double *next = storage.get();
     for (std::size_t s = 0; s < speakers; ++s) {
         if (kept[s]) {

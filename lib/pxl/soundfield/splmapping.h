@@ -5,10 +5,12 @@
 
 #include <complex>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "pxa/acoustics/point.h"
+#include "pxl/soundfield/splpartspool.h"
 
 class QThreadPool;
 
@@ -87,14 +89,19 @@ struct SplMapRun
     int reused = 0;
 };
 
+// Where a map's new parts go: memory for that many doubles, unset (in the
+// thread that starts the map).
+using SplPartsStorage = std::function<SplPartsPool::Piece(std::size_t count)>;
+
 // As mapSplValues, keeping the speakers' parts, and taking those of the
 // speakers that evaluate as one of the previous map's speakers (of the same
 // points) from it instead of evaluating them. The levels are the same
-// numbers a map without kept parts gives.
+// numbers a map without kept parts gives. The new parts are written into
+// one piece of memory from storageFor (new memory without it).
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
                                    int blockSize = kSplMapBlockSize, QThreadPool *pool = nullptr,
-                                   int priority = 0);
+                                   int priority = 0, const SplPartsStorage &storageFor = {});
 
 // True when the two lists hold the same points in the same order.
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b);
