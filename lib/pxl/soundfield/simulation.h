@@ -94,7 +94,11 @@ public:
     // map's blocks are queued on the pool at the priority; a map asked ahead
     // of the others (kSplMapAheadPriority: a view's coarse raster, whose full
     // map follows) keeps its speakers' parts only while they take at most
-    // kKeptMapBytes / 64. While a build is pending or running, a map asked
+    // kKeptMapBytes / 64, and hands them to the map not asked ahead started
+    // just before it, when that holds its points (a view asks for its full
+    // raster, then for the coarse raster among it): the full map's blocks
+    // that start after the coarse raster's ended take its parts (the same
+    // numbers, evaluated once). While a build is pending or running, a map asked
     // ahead is answered from the current model (of a state at most one build
     // old), and any other map is cancelled at once: it would be made obsolete
     // by the next model, which is announced with audioSystemChanged().
@@ -224,6 +228,9 @@ private:
     quint64 m_mapUses = 0;
     std::vector<KeptMap> m_keptMaps;
     SplPartsPool m_partsPool{kKeptMapBytes};
+    // The last map not asked ahead: a map asked ahead next (its view's
+    // coarse raster) hands it the parts of its points.
+    std::shared_ptr<SplMapAheadLink> m_lastFull;
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
     quint64 m_bandSystemGeneration = 0;
     int m_lastMapReused = 0;

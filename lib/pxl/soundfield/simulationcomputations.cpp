@@ -219,6 +219,9 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
             break;
         }
     }
+    // The map not asked ahead started just before (a coarse raster's full map).
+    const std::shared_ptr<SplMapAheadLink> lastFull = std::move(m_lastFull);
+    m_lastFull.reset();
     if (kept && kept->generation == m_generation) {
         // Mapped on this model already.
         kept->lastUse = ++m_mapUses;
@@ -237,6 +240,10 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     if (SplMapParts::bytesFor(*band, mapped.size()) <= partsLimit) {
         run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority,
                                        [this](std::size_t count) { return partsStorage(count); });
+        if (priority > 0)
+            takeAheadParts(lastFull, run.parts);
+        else
+            m_lastFull = run.aheadLink;
     } else {
         run.future = mapSplValues(band, mapped, kSplMapBlockSize, nullptr, priority);
     }

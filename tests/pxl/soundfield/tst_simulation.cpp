@@ -120,6 +120,8 @@ private slots:
     void mapKeepingPartsEqualsTheMapWithout_data();
     void mapKeepingPartsEqualsTheMapWithout();
     void partsPoolKeepsFreeMemoryWithinItsCapacity();
+    void fullMapTakesTheCoarseRastersParts_data();
+    void fullMapTakesTheCoarseRastersParts();
     void mapAheadRunsBeforeQueuedBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
@@ -1112,6 +1114,27 @@ void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
     QCOMPARE(reference, QList<double>(direct.begin(), direct.end()));
 }
 
+namespace {
+
+// Three speakers of piston columns in a 1/12-octave band at 1 kHz, in air,
+// above or below the coherence threshold.
+std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> simulationTestThreeColumns(bool coherent)
+{
+    Pxa::AudioSystem system;
+    system.environment()->airAbsorption = true;
+    system.setCoherentThreshold(coherent ? 2.0 * M_PI * 20000.0 : 2.0 * M_PI * 50.0);
+    for (int s = 0; s < 3; ++s) {
+        std::vector<Pxa::CompositeRadiatorPtr> radiators;
+        auto column = std::make_shared<Pxa::CompositeRadiator>(SimulationTest::pistonColumn(2 + s));
+        column->setPlacement(Pxa::Placement(0.1 * s, 0.0, 0.0, {0.0, 1.5 * s, 0.5}, false));
+        radiators.push_back(column);
+        system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
+    }
+    return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+}
+
+} // namespace
+
 // A map that keeps its speakers' parts writes them into memory left unset
 // (in large pages from 2 MiB on): its levels are those of the map that keeps
 // none, to the bit, whatever the blocks, with coherent frequencies or
@@ -1137,18 +1160,7 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
     QFETCH(int, points);
     QFETCH(bool, coherent);
     QFETCH(bool, usedBefore);
-    Pxa::AudioSystem system;
-    system.environment()->airAbsorption = true;
-    // 1/12 octave at 1 kHz: above or below the coherence threshold.
-    system.setCoherentThreshold(coherent ? 2.0 * M_PI * 20000.0 : 2.0 * M_PI * 50.0);
-    for (int s = 0; s < 3; ++s) {
-        std::vector<Pxa::CompositeRadiatorPtr> radiators;
-        auto column = std::make_shared<Pxa::CompositeRadiator>(SimulationTest::pistonColumn(2 + s));
-        column->setPlacement(Pxa::Placement(0.1 * s, 0.0, 0.0, {0.0, 1.5 * s, 0.5}, false));
-        radiators.push_back(column);
-        system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
-    }
-    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+    const auto band = simulationTestThreeColumns(coherent);
     QCOMPARE(band->coherentCount(), coherent ? std::size_t(3) : std::size_t(0));
     QVector<Pxa::Point> at;
     for (int i = 0; i < points; ++i)
@@ -1232,6 +1244,91 @@ void TestSimulation::partsPoolKeepsFreeMemoryWithinItsCapacity()
     pool.reset();
     outliving.values.get()[large - 1] = 1.0;
     outliving.values.reset();
+}
+
+// A view's full map takes the parts of its coarse raster's points from the
+// coarse raster asked ahead of it (in its blocks that start after the coarse
+// raster's ended) instead of evaluating them again: its levels and parts are
+// those of the map without parts, to the bit. The parts it takes are the
+// coarse raster's own, at the coarse points and nowhere else: coarse parts
+// changed after they ended ("marked", one added) show up at those points
+// only. A raster whose points are not among the full map's in order is
+// refused.
+void TestSimulation::fullMapTakesTheCoarseRastersParts_data()
+{
+    QTest::addColumn<bool>("coherent");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("incoherent") << false << false;
+    QTest::newRow("coherent") << true << false;
+    QTest::newRow("incoherent, coarse parts marked") << false << true;
+    QTest::newRow("coherent, coarse parts marked") << true << true;
+}
+
+void TestSimulation::fullMapTakesTheCoarseRastersParts()
+{
+    QFETCH(bool, coherent);
+    QFETCH(bool, marked);
+    const auto band = simulationTestThreeColumns(coherent);
+    const std::size_t c = band->coherentCount();
+    // 24 x 20 points, row-major; the coarse raster every fourth of every fourth row.
+    constexpr int columns = 24, rows = 20, step = 4;
+    QVector<Pxa::Point> points, coarse;
+    std::vector<int> coarseIndex;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            points.append({2.0 + 0.25 * i, -3.0 + 0.3 * j, 1.2 + 0.01 * j});
+            coarseIndex.push_back(i % step == 0 && j % step == 0 ? int(coarse.size()) : -1);
+            if (i % step == 0 && j % step == 0)
+                coarse.append(points.back());
+        }
+    }
+    QVector<Pxa::Point> reversed = coarse;
+    std::reverse(reversed.begin(), reversed.end());
+
+    // One thread held busy while both maps are queued: the coarse raster's
+    // blocks (ahead) run first, then (marked) the change of its parts, then
+    // the full map's blocks.
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    QSemaphore release;
+    single.start(QRunnable::create([&release]() { release.acquire(); }));
+    Pxl::SplMapRun full = Pxl::mapSplValuesKeepingParts(band, points, nullptr, 16, &single);
+    Pxl::SplMapRun ahead = Pxl::mapSplValuesKeepingParts(band, coarse, nullptr, 8, &single, Pxl::kSplMapAheadPriority);
+    Pxl::SplMapRun unordered = Pxl::mapSplValuesKeepingParts(band, reversed, nullptr, 8, &single);
+    QVERIFY(!Pxl::takeAheadParts(full.aheadLink, unordered.parts));
+    QVERIFY(Pxl::takeAheadParts(full.aheadLink, ahead.parts));
+    if (marked) {
+        single.start(QRunnable::create([&]() {
+                         for (const auto &part : ahead.parts->speakers) {
+                             for (int k = 0; k < coarse.size(); ++k) {
+                                 part->incoherent[k] += 1.0;
+                                 for (std::size_t f = 0; f < 2 * c; ++f)
+                                     part->coherentValues[std::size_t(k) * 2 * c + f] += 1.0;
+                             }
+                         }
+                     }),
+                     Pxl::kSplMapAheadPriority);
+    }
+    release.release();
+    full.future.waitForFinished();
+    single.waitForDone();
+    QCOMPARE(ahead.future.resultCount(), coarse.size());
+    QCOMPARE(full.future.resultCount(), points.size());
+    const QList<double> without = Pxl::mapSplValues(band, points).results();
+    std::vector<std::complex<double>> expected(c);
+    for (int k = 0; k < points.size(); ++k) {
+        const bool changed = marked && coarseIndex[std::size_t(k)] >= 0;
+        QCOMPARE(full.future.resultAt(k) == without[k], !changed);
+        for (std::size_t s = 0; s < 3; ++s) {
+            const Pxl::SplMapParts::Speaker &part = *full.parts->speakers.at(s);
+            const double incoherent = band->speakerPart(points[k], s, expected.data());
+            QCOMPARE(part.incoherent[k], changed ? incoherent + 1.0 : incoherent);
+            for (std::size_t f = 0; f < c; ++f) {
+                const std::complex<double> value = part.coherent()[std::size_t(k) * c + f];
+                QCOMPARE(value, changed ? expected[f] + std::complex<double>(1.0, 1.0) : expected[f]);
+            }
+        }
+    }
 }
 
 // A map whose blocks are queued at the ahead priority (a view's coarse
