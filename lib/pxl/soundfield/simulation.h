@@ -120,8 +120,6 @@ public:
     // that waits, else the parts of maps of other bands give theirs (the
     // least recently used first; their levels stay), else new memory.
     static constexpr std::size_t kKeptMapBytes = std::size_t(384) << 20;
-    // The memory of parts no longer kept.
-    const SplPartsPool &partsPool() const { return m_partsPool; }
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
     // When the system's sound arrives at the point, in seconds (its chain's
