@@ -375,6 +375,10 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
     for (auto _ : state) {
         ShowScenario s;
         ShowViews v(s);
+        // The window is on screen before the first action: its first paint
+        // (an expose of the whole window) is not switching on's.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
         // One task per usable core, of a block's grain.
         InterleavedCeiling ceiling(QVector<double>(cores, 0.05));
         ceiling.sample();

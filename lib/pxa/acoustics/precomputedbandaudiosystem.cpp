@@ -380,12 +380,26 @@ void PrecomputedBandAudioSystem::speakerParts(const Point *points, std::size_t c
     for (std::size_t first = 0; first < count; first += kChunk) {
         const std::size_t m = std::min(kChunk, count - first);
         measuredPressuresAtPoints(points + first, m, s, re.data(), im.data());
-        for (std::size_t i = 0; i < m; ++i) {
-            incoherent[first + i] = speakerPartOf(
-                m_weights, m_coherent, n,
-                [i, m](std::size_t k) { return std::complex<double>(re[k * m + i], im[k * m + i]); },
-                coherent + (first + i) * c);
+        // As speakerPartOf point by point (the same operations on each
+        // point's values, frequency after frequency), over the chunk's points
+        // one frequency at a time.
+        double sums[kChunk];
+        std::fill(sums, sums + m, 0.0);
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double *x = re.data() + k * m;
+            const double *y = im.data() + k * m;
+            if (next < c && m_coherent[next] == k) {
+                for (std::size_t i = 0; i < m; ++i)
+                    coherent[(first + i) * c + next] = std::complex<double>(x[i], y[i]);
+                ++next;
+                continue;
+            }
+            const double w = m_weights[k];
+            for (std::size_t i = 0; i < m; ++i)
+                sums[i] += w * (x[i] * x[i] + y[i] * y[i]);
         }
+        std::copy(sums, sums + m, incoherent + first);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QMutexLocker>
 #include <QVector>
 
 #include <optional>
@@ -15,6 +16,10 @@ namespace Pxa {
 // complete result. Results reported after a cancel are dropped and those
 // before it kept, so a count equal to the work's tells complete work from
 // work stopped part way.
+//
+// The results are read in one pass under the future's lock, in index order,
+// as QFuture::results() reads them (resultAt() takes the lock twice per
+// result: a map's 40,000 levels cost the GUI thread milliseconds).
 template<typename T>
 std::optional<QVector<T>> finishedResults(const QFuture<T> &future, int count)
 {
@@ -22,8 +27,12 @@ std::optional<QVector<T>> finishedResults(const QFuture<T> &future, int count)
         return std::nullopt;
     QVector<T> results;
     results.reserve(count);
-    for (int i = 0; i < count; ++i)
-        results.append(future.resultAt(i));
+    const QMutexLocker lock(future.d.mutex());
+    const QtPrivate::ResultStoreBase &store = future.d.resultStoreBase();
+    for (QtPrivate::ResultIteratorBase it = store.begin(); it != store.end(); ++it)
+        results.append(it.value<T>());
+    if (results.size() != count)
+        return std::nullopt;
     return results;
 }
 

@@ -23,6 +23,7 @@
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
 #include "pxl/soundfield/componentradiatorcache.h"
 #include "pxl/soundfield/splmapping.h"
+#include "pxl/soundfield/splpartspool.h"
 
 namespace Pxa {
 class ExcitationSpectrum;
@@ -93,7 +94,11 @@ public:
     // map's blocks are queued on the pool at the priority; a map asked ahead
     // of the others (kSplMapAheadPriority: a view's coarse raster, whose full
     // map follows) keeps its speakers' parts only while they take at most
-    // kKeptMapBytes / 64. While a build is pending or running, a map asked
+    // kKeptMapBytes / 64, and hands them to the map not asked ahead started
+    // just before it, when that holds its points (a view asks for its full
+    // raster, then for the coarse raster among it): the full map's blocks
+    // that start after the coarse raster's ended take its parts (the same
+    // numbers, evaluated once). While a build is pending or running, a map asked
     // ahead is answered from the current model (of a state at most one build
     // old), and any other map is cancelled at once: it would be made obsolete
     // by the next model, which is announced with audioSystemChanged().
@@ -105,11 +110,15 @@ public:
     // the library's definitions stay as they are.
     const ComponentRadiatorCache &componentRadiators() const { return m_radiators; }
 
-    // At most this many bytes are kept of maps: their points and levels, and
-    // the memory of the speakers' parts of the maps that keep them
+    // At most this many bytes are kept of maps: their points and levels, the
+    // memory of the speakers' parts of the maps that keep them
     // (SplMapParts::storageBytes; SplMapParts::bytesFor: 50 speakers on
-    // 40,000 points take 16 MB without coherent frequencies). A map whose
-    // parts alone would take more than a quarter of it keeps none.
+    // 40,000 points take 16 MB without coherent frequencies), and the memory
+    // of parts no longer kept that waits for the next map's parts
+    // (SplPartsPool::freeBytes). A map whose parts alone would take more than
+    // a quarter of it keeps none. A map that needs new parts takes memory
+    // that waits, else the parts of maps of other bands give theirs (the
+    // least recently used first; their levels stay), else new memory.
     static constexpr std::size_t kKeptMapBytes = std::size_t(384) << 20;
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
@@ -175,6 +184,11 @@ private:
         std::size_t bytes() const;
     };
     void keepMap(KeptMap map);
+    // The bytes the kept maps use.
+    std::size_t keptMapBytes() const;
+    // The pool keeps what the kept maps leave of the budget.
+    void setPartsPoolCapacity(std::size_t kept);
+    SplPartsPool::Piece partsStorage(std::size_t count);
     void modelReplaced();
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> currentBandSystem();
 
@@ -211,6 +225,10 @@ private:
     quint64 m_generation = 0;
     quint64 m_mapUses = 0;
     std::vector<KeptMap> m_keptMaps;
+    SplPartsPool m_partsPool{kKeptMapBytes};
+    // The last map not asked ahead: a map asked ahead next (its view's
+    // coarse raster) hands it the parts of its points.
+    std::shared_ptr<SplMapAheadLink> m_lastFull;
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
     quint64 m_bandSystemGeneration = 0;
     int m_lastMapReused = 0;

@@ -13,7 +13,10 @@
 #include <complex>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "pxa/acoustics/precomputedaudiosystem.h"
 #include "pxa/core/exception.h"
@@ -34,6 +37,7 @@
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
 #include "pxl/soundfield/splmapping.h"
+#include "pxl/soundfield/splpartspool.h"
 
 namespace Pxl {
 
@@ -71,6 +75,19 @@ QFuture<double> computationLevels(const std::vector<double> &levels)
 Pxa::Point computationPoint(const QVector3D &v)
 {
     return {double(v.x()), double(v.y()), double(v.z())};
+}
+
+// True when the points are the same as the mapped ones, in the same order.
+bool computationSamePoints(const QVector<Pxa::Point> &mapped, const QVector<QVector3D> &points)
+{
+    if (mapped.size() != points.size())
+        return false;
+    for (int i = 0; i < points.size(); ++i) {
+        const Pxa::Point p = computationPoint(points[i]);
+        if (p.x != mapped[i].x || p.y != mapped[i].y || p.z != mapped[i].z)
+            return false;
+    }
+    return true;
 }
 
 // Adds weighted curves of equal x values: x from the curve, y summed.
@@ -163,10 +180,22 @@ std::optional<Pxa::FractionalOctaveBands> Simulation::bandOfType(int bandType, i
 
 QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int priority)
 {
+    // The points of a kept map of the same points (of another band or an
+    // earlier model) are shared rather than copied: a view's 40,000 points
+    // take a megabyte, new memory whose first touch costs the GUI thread
+    // more than the copy.
     QVector<Pxa::Point> mapped;
-    mapped.reserve(points.size());
-    for (const QVector3D &p : points)
-        mapped.append(computationPoint(p));
+    for (const KeptMap &map : m_keptMaps) {
+        if (computationSamePoints(map.points, points)) {
+            mapped = map.points;
+            break;
+        }
+    }
+    if (mapped.size() != points.size()) {
+        mapped.reserve(points.size());
+        for (const QVector3D &p : points)
+            mapped.append(computationPoint(p));
+    }
     if (!m_enabled) {
         // Off: a level of 0 for every point.
         return computationLevels(std::vector<double>(std::size_t(mapped.size()), 0.0));
@@ -190,6 +219,9 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
             break;
         }
     }
+    // The map not asked ahead started just before (a coarse raster's full map).
+    const std::shared_ptr<SplMapAheadLink> lastFull = std::move(m_lastFull);
+    m_lastFull.reset();
     if (kept && kept->generation == m_generation) {
         // Mapped on this model already.
         kept->lastUse = ++m_mapUses;
@@ -206,7 +238,12 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
     // With them the coarse raster of a move evaluates the moved system only.
     const std::size_t partsLimit = priority > 0 ? kKeptMapBytes / 64 : kKeptMapBytes / 4;
     if (SplMapParts::bytesFor(*band, mapped.size()) <= partsLimit) {
-        run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority);
+        run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority,
+                                       [this](std::size_t count) { return partsStorage(count); });
+        if (priority > 0)
+            takeAheadParts(lastFull, run.parts);
+        else
+            m_lastFull = run.aheadLink;
     } else {
         run.future = mapSplValues(band, mapped, kSplMapBlockSize, nullptr, priority);
     }
@@ -270,16 +307,58 @@ void Simulation::keepMap(KeptMap map)
                                     }),
                      m_keptMaps.end());
     m_keptMaps.push_back(std::move(map));
-    // The least recently used maps go first while the budget is exceeded.
-    std::size_t total = 0;
-    for (const KeptMap &k : m_keptMaps)
-        total += k.bytes();
+    // The memory waiting for new parts goes first, then the least recently
+    // used maps while the budget is exceeded; what a map leaves waits for
+    // new parts within what the budget leaves.
+    std::size_t total = keptMapBytes();
+    setPartsPoolCapacity(total);
     while (total > kKeptMapBytes && m_keptMaps.size() > 1) {
         auto oldest = std::min_element(m_keptMaps.begin(), m_keptMaps.end(),
                                        [](const KeptMap &a, const KeptMap &b) { return a.lastUse < b.lastUse; });
         total -= oldest->bytes();
+        setPartsPoolCapacity(total);
         m_keptMaps.erase(oldest);
     }
+}
+
+std::size_t Simulation::keptMapBytes() const
+{
+    std::size_t total = 0;
+    for (const KeptMap &k : m_keptMaps)
+        total += k.bytes();
+    return total;
+}
+
+void Simulation::setPartsPoolCapacity(std::size_t kept)
+{
+    m_partsPool.setCapacity(kept < kKeptMapBytes ? kKeptMapBytes - kept : 0);
+}
+
+SplPartsPool::Piece Simulation::partsStorage(std::size_t count)
+{
+    // Memory that parts no longer kept left; else the parts of maps of
+    // other bands (the least recently used first) give theirs until some
+    // comes back; else new memory. A map of another band keeps its levels
+    // (a change back to its band shows it at once), and its next map on a
+    // newer model evaluates every speaker.
+    SplPartsPool::Piece piece = m_partsPool.take(count);
+    while (!piece.values && m_partsPool.freeBytes() < SplPartsPool::pieceBytes(count)) {
+        KeptMap *oldest = nullptr;
+        for (KeptMap &map : m_keptMaps) {
+            if (map.parts && map.band != m_band.frequencies && (!oldest || map.lastUse < oldest->lastUse))
+                oldest = &map;
+        }
+        if (!oldest)
+            break;
+        std::shared_ptr<const SplMapParts> parts = std::move(oldest->parts);
+        oldest->parts.reset();
+        setPartsPoolCapacity(keptMapBytes());
+        // The pieces no other map's parts use come back now (those of a map
+        // still running when its blocks end).
+        parts.reset();
+        piece = m_partsPool.take(count);
+    }
+    return piece.values ? std::move(piece) : m_partsPool.allocate(count);
 }
 
 std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSystem()

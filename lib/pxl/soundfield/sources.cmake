@@ -16,4 +16,6 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/simulationcomputations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/splmapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/splmapping.h
+  ${CMAKE_CURRENT_LIST_DIR}/splpartspool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/splpartspool.h
 )

@@ -4,15 +4,9 @@
 #include <QRunnable>
 #include <QThreadPool>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,25 +67,22 @@ QFuture<double> startSplBlocks(const std::shared_ptr<SplMappingState> &state, in
     return future;
 }
 
-// Memory for `count` doubles, left unset, and its size in bytes; in large
-// pages where the system offers them for a piece of that size.
-std::pair<std::shared_ptr<double>, std::size_t> partsStorage(std::size_t count)
-{
-    const std::size_t bytes = count * sizeof(double);
-#ifdef __linux__
-    constexpr std::size_t kLargePage = std::size_t(2) << 20;
-    if (bytes >= kLargePage) {
-        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        if (void *memory = std::aligned_alloc(kLargePage, rounded)) {
-            madvise(memory, rounded, MADV_HUGEPAGE);
-            return {std::shared_ptr<double>(static_cast<double *>(memory), [](double *p) { std::free(p); }), rounded};
-        }
-    }
-#endif
-    return {std::shared_ptr<double>(new double[count], std::default_delete<double[]>()), bytes};
-}
-
 } // namespace
+
+// A running map's hand-over point for the parts of a map asked ahead of it.
+struct SplMapAheadLink
+{
+    struct Ahead
+    {
+        std::shared_ptr<const SplMapParts> parts;
+        // Per point of the running map: its index among the ahead map's, or -1.
+        std::vector<int> index;
+    };
+    // The running map's parts (not kept alive by the link).
+    std::weak_ptr<const SplMapParts> parts;
+    // Set once, read by the blocks as they start (std::atomic_load).
+    std::shared_ptr<const Ahead> ahead;
+};
 
 QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                              QVector<Pxa::Point> points, int blockSize, QThreadPool *pool, int priority)
@@ -138,12 +129,15 @@ bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
 
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
-                                   int blockSize, QThreadPool *pool, int priority)
+                                   int blockSize, QThreadPool *pool, int priority, const SplPartsStorage &storageFor)
 {
     auto parts = std::make_shared<SplMapParts>();
     parts->system = system;
     parts->points = points;
     parts->levels.resize(std::size_t(points.size()));
+    blockSize = std::max(1, blockSize);
+    parts->blockSize = blockSize;
+    parts->blocksDone = std::vector<std::atomic<bool>>((std::size_t(points.size()) + blockSize - 1) / blockSize);
     const std::size_t speakers = system ? system->system().speakers().size() : 0;
     const std::size_t coherent = system ? system->coherentCount() : 0;
     const std::size_t n = std::size_t(points.size());
@@ -169,10 +163,11 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     }
     // The new parts in one piece of memory, unset.
     const std::size_t perSpeaker = n * (1 + 2 * coherent);
-    std::shared_ptr<double> storage;
-    std::size_t storageBytes = 0;
+    SplPartsPool::Piece piece;
     if (fresh > 0)
-        std::tie(storage, storageBytes) = partsStorage(fresh * perSpeaker);
+        piece = storageFor ? storageFor(fresh * perSpeaker) : SplPartsPool(0).allocate(fresh * perSpeaker);
+    const std::shared_ptr<double> &storage = piece.values;
+    const std::size_t storageBytes = piece.bytes;
     double *next = storage.get();
     for (std::size_t s = 0; s < speakers; ++s) {
         if (kept[s]) {
@@ -196,17 +191,62 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     SplMappingState *st = state.get();
     SplMapParts *out = parts.get();
     // The state keeps the parts alive while blocks run.
+    auto link = std::make_shared<SplMapAheadLink>();
+    link->parts = parts;
     run.future = startSplBlocks(state, blockSize, pool, priority,
-                                [st, out, sources, filled, coherent, parts](int first, int last) {
+                                [st, out, sources, filled, coherent, parts, link](int first, int last) {
         const Pxa::PrecomputedBandAudioSystem &band = *st->system;
         // Read only: the points are shared with the parts (a non-const access would copy them).
         const Pxa::Point *points = st->points.constData();
         const std::size_t begin = std::size_t(first), count = std::size_t(last - first);
+        // The points whose parts the ahead map has written (offset in the
+        // block, index there) and those to evaluate.
+        const std::shared_ptr<const SplMapAheadLink::Ahead> given = std::atomic_load(&link->ahead);
+        const SplMapParts *ahead = given ? given->parts.get() : nullptr;
+        thread_local std::vector<std::pair<std::size_t, std::size_t>> taken;
+        thread_local std::vector<std::size_t> own;
+        taken.clear();
+        own.clear();
+        for (std::size_t i = 0; ahead && i < count; ++i) {
+            const int j = given->index[begin + i];
+            if (j >= 0 && ahead->blocksDone[std::size_t(j / ahead->blockSize)].load(std::memory_order_acquire))
+                taken.emplace_back(i, std::size_t(j));
+            else
+                own.push_back(i);
+        }
         // The new parts of the block's points, speaker by speaker.
-        for (std::size_t s = 0; s < sources.size(); ++s) {
-            if (SplMapParts::Speaker *f = filled[s])
-                band.speakerParts(points + begin, count, s, f->incoherent + begin,
-                                  f->coherent() + begin * coherent);
+        if (taken.empty()) {
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                if (SplMapParts::Speaker *f = filled[s])
+                    band.speakerParts(points + begin, count, s, f->incoherent + begin,
+                                      f->coherent() + begin * coherent);
+            }
+        } else {
+            thread_local std::vector<Pxa::Point> ownPoints;
+            thread_local std::vector<double> ownIncoherent;
+            thread_local std::vector<std::complex<double>> ownCoherent;
+            ownPoints.clear();
+            for (const std::size_t i : own)
+                ownPoints.push_back(points[begin + i]);
+            ownIncoherent.resize(own.size());
+            ownCoherent.resize(own.size() * coherent);
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                SplMapParts::Speaker *f = filled[s];
+                if (!f)
+                    continue;
+                if (!own.empty())
+                    band.speakerParts(ownPoints.data(), own.size(), s, ownIncoherent.data(), ownCoherent.data());
+                std::complex<double> *pressures = f->coherent() + begin * coherent;
+                for (std::size_t k = 0; k < own.size(); ++k) {
+                    f->incoherent[begin + own[k]] = ownIncoherent[k];
+                    std::copy_n(ownCoherent.data() + k * coherent, coherent, pressures + own[k] * coherent);
+                }
+                const SplMapParts::Speaker &aheadPart = *ahead->speakers[s];
+                for (const auto &[i, j] : taken) {
+                    f->incoherent[begin + i] = aheadPart.incoherent[j];
+                    std::copy_n(aheadPart.coherent() + j * coherent, coherent, pressures + i * coherent);
+                }
+            }
         }
         // The sums in speaker order, as PrecomputedBandAudioSystem::splAt
         // makes them: every point's terms are added in that order (the same
@@ -228,10 +268,35 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
             levels[i] = level;
             out->levels[begin + i] = level;
         }
+        out->blocksDone[begin / std::size_t(out->blockSize)].store(true, std::memory_order_release);
         return levels;
     });
     run.parts = std::move(parts);
+    run.aheadLink = std::move(link);
     return run;
+}
+
+bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared_ptr<const SplMapParts> ahead)
+{
+    const std::shared_ptr<const SplMapParts> parts = running ? running->parts.lock() : nullptr;
+    if (!parts || !ahead || !parts->system || ahead->system != parts->system
+        || ahead->speakers.size() != parts->speakers.size() || ahead->points.isEmpty())
+        return false;
+    // Per point of the running map: its index among the ahead map's, or -1.
+    auto given = std::make_shared<SplMapAheadLink::Ahead>();
+    const QVector<Pxa::Point> &all = parts->points;
+    const QVector<Pxa::Point> &some = ahead->points;
+    given->index.assign(std::size_t(all.size()), -1);
+    int j = 0;
+    for (int i = 0; i < all.size() && j < some.size(); ++i) {
+        if (all[i].x == some[j].x && all[i].y == some[j].y && all[i].z == some[j].z)
+            given->index[std::size_t(i)] = j++;
+    }
+    if (j < some.size())
+        return false;
+    given->parts = std::move(ahead);
+    std::atomic_store(&running->ahead, std::shared_ptr<const SplMapAheadLink::Ahead>(std::move(given)));
+    return true;
 }
 
 } // namespace Pxl

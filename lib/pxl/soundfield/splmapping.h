@@ -3,12 +3,15 @@
 #include <QFuture>
 #include <QVector>
 
+#include <atomic>
 #include <complex>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "pxa/acoustics/point.h"
+#include "pxl/soundfield/splpartspool.h"
 
 class QThreadPool;
 
@@ -69,6 +72,11 @@ struct SplMapParts
     std::vector<std::shared_ptr<const Speaker>> speakers;
     // The levels of the points.
     std::vector<double> levels;
+    // The map's points in blocks of blockSize: a block's flag is set once
+    // its parts and levels are written (a map of more points may then take
+    // them instead of evaluating those points again).
+    int blockSize = 1;
+    std::vector<std::atomic<bool>> blocksDone;
 
     static std::size_t bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points);
     // The memory the parts keep in use: every storage they take parts
@@ -76,6 +84,8 @@ struct SplMapParts
     // kept, even where a later map replaced those others).
     std::size_t storageBytes() const;
 };
+
+struct SplMapAheadLink;
 
 // A map that keeps its parts: they (and the levels) are complete once the
 // future has finished without being cancelled. reused counts the speakers
@@ -85,16 +95,34 @@ struct SplMapRun
     QFuture<double> future;
     std::shared_ptr<const SplMapParts> parts;
     int reused = 0;
+    // Where a map asked ahead of some of its points is handed to its blocks
+    // (takeAheadParts).
+    std::shared_ptr<SplMapAheadLink> aheadLink;
 };
+
+// Where a map's new parts go: memory for that many doubles, unset (in the
+// thread that starts the map).
+using SplPartsStorage = std::function<SplPartsPool::Piece(std::size_t count)>;
 
 // As mapSplValues, keeping the speakers' parts, and taking those of the
 // speakers that evaluate as one of the previous map's speakers (of the same
 // points) from it instead of evaluating them. The levels are the same
-// numbers a map without kept parts gives.
+// numbers a map without kept parts gives. The new parts are written into
+// one piece of memory from storageFor (new memory without it).
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
                                    int blockSize = kSplMapBlockSize, QThreadPool *pool = nullptr,
-                                   int priority = 0);
+                                   int priority = 0, const SplPartsStorage &storageFor = {});
+
+// A map of some of the running map's points on the same band system, asked
+// ahead of it (a view's coarse raster: its points in the same order among
+// the full raster's), gives the parts of its points as its blocks end: a
+// block of the running map that starts after this takes those of its points
+// whose block of the ahead map has ended, and evaluates the others (the same
+// numbers: a point's part does not depend on the points evaluated with it).
+// False (nothing handed) when the ahead map's points are not among the
+// running map's in that order, or its band system is another.
+bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared_ptr<const SplMapParts> ahead);
 
 // True when the two lists hold the same points in the same order.
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b);

@@ -1,12 +1,14 @@
 #include "pxa/core/exception.h"
 #include "pxa/future/combinedfuture.h"
 #include "pxa/future/deferredfuture.h"
+#include "pxa/future/finishedresults.h"
 #include "pxa/future/futurefunctor.h"
 #include "pxa/future/futureobserver.h"
 #include "pxa/future/unhandledexception.h"
 
 #include "support/testmain.h"
 
+#include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QSignalSpy>
 #include <QThread>
@@ -14,6 +16,7 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using Pxa::DeferredFuture;
@@ -75,6 +78,8 @@ private slots:
     void combined_data();
     void combined();
     void deferredCompletesWithAnEmptyPointer();
+    void finishedResultsOfCompleteWorkOnly_data();
+    void finishedResultsOfCompleteWorkOnly();
 };
 
 void TestFutureChains::chainCases_data()
@@ -440,6 +445,56 @@ void TestFutureChains::deferredCompletesWithAnEmptyPointer()
     QVERIFY(!deferred.future().isCanceled());
     QCOMPARE(deferred.future().resultCount(), 1);
     QCOMPARE(deferred.future().result(), std::shared_ptr<int>());
+}
+
+// The results of work that reported every result, in index order whatever
+// order the batches came in, also once cancelled after it finished (as a
+// consumer does on its next change); nothing for work stopped part way
+// (results after the cancel are dropped), not finished, or of another count.
+void TestFutureChains::finishedResultsOfCompleteWorkOnly_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("complete");
+    // "a-b": the results a..b (value = index ten times) in one batch.
+    QTest::newRow("batches out of order") << QStringList{"4-6", "0-2", "3-3", "finish"} << 7 << true;
+    QTest::newRow("cancelled after it finished")
+        << QStringList{"0-2", "5-6", "3-4", "finish", "cancel"} << 7 << true;
+    QTest::newRow("stopped part way") << QStringList{"0-2", "cancel", "3-6", "finish"} << 7 << false;
+    QTest::newRow("not finished") << QStringList{"0-6"} << 7 << false;
+    QTest::newRow("another count") << QStringList{"0-6", "finish"} << 8 << false;
+}
+
+void TestFutureChains::finishedResultsOfCompleteWorkOnly()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, count);
+    QFETCH(bool, complete);
+    QFutureInterface<int> work;
+    work.reportStarted();
+    QFuture<int> future = work.future();
+    for (const QString &step : steps) {
+        if (step == QLatin1String("finish")) {
+            work.reportFinished();
+        } else if (step == QLatin1String("cancel")) {
+            future.cancel();
+        } else {
+            const int first = step.section(QLatin1Char('-'), 0, 0).toInt();
+            const int last = step.section(QLatin1Char('-'), 1, 1).toInt();
+            QVector<int> batch;
+            for (int i = first; i <= last; ++i)
+                batch.append(10 * i);
+            work.reportResults(batch, first, batch.size());
+        }
+    }
+    const std::optional<QVector<int>> results = Pxa::finishedResults(future, count);
+    QCOMPARE(results.has_value(), complete);
+    if (complete) {
+        QVector<int> expected;
+        for (int i = 0; i < count; ++i)
+            expected.append(10 * i);
+        QCOMPARE(*results, expected);
+    }
 }
 
 HALCYRA_TEST_MAIN(TestFutureChains)

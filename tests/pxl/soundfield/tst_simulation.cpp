@@ -19,6 +19,7 @@
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/splmapping.h"
+#include "pxl/soundfield/splpartspool.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
 #include "pxl/db/storedpresetxml.h"
@@ -49,6 +50,8 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
+#include <memory>
 
 using SimulationTest::AcousticLog;
 using SimulationTest::Rig;
@@ -116,6 +119,9 @@ private slots:
     void mapDoesNotDependOnThreadsOrBlocks();
     void mapKeepingPartsEqualsTheMapWithout_data();
     void mapKeepingPartsEqualsTheMapWithout();
+    void partsPoolKeepsFreeMemoryWithinItsCapacity();
+    void fullMapTakesTheCoarseRastersParts_data();
+    void fullMapTakesTheCoarseRastersParts();
     void mapAheadRunsBeforeQueuedBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
@@ -1108,27 +1114,14 @@ void TestSimulation::mapDoesNotDependOnThreadsOrBlocks()
     QCOMPARE(reference, QList<double>(direct.begin(), direct.end()));
 }
 
-// A map that keeps its speakers' parts writes them into memory left unset
-// (in large pages from 2 MiB on): its levels are those of the map that keeps
-// none, to the bit, whatever the blocks, with coherent frequencies or
-// without; and the memory it reports holds every part.
-void TestSimulation::mapKeepingPartsEqualsTheMapWithout_data()
-{
-    QTest::addColumn<int>("points");
-    QTest::addColumn<bool>("coherent");
-    QTest::newRow("small, incoherent") << 700 << false;
-    QTest::newRow("small, coherent") << 700 << true;
-    // 3 speakers x 14,000 points x (8 + 3 x 16) bytes: 2.2 MiB.
-    QTest::newRow("large pages, coherent") << 14000 << true;
-}
+namespace {
 
-void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
+// Three speakers of piston columns in a 1/12-octave band at 1 kHz, in air,
+// above or below the coherence threshold.
+std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> simulationTestThreeColumns(bool coherent)
 {
-    QFETCH(int, points);
-    QFETCH(bool, coherent);
     Pxa::AudioSystem system;
     system.environment()->airAbsorption = true;
-    // 1/12 octave at 1 kHz: above or below the coherence threshold.
     system.setCoherentThreshold(coherent ? 2.0 * M_PI * 20000.0 : 2.0 * M_PI * 50.0);
     for (int s = 0; s < 3; ++s) {
         std::vector<Pxa::CompositeRadiatorPtr> radiators;
@@ -1137,17 +1130,60 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
         radiators.push_back(column);
         system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
     }
-    auto band = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+    return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+}
+
+} // namespace
+
+// A map that keeps its speakers' parts writes them into memory left unset
+// (in large pages from 2 MiB on): its levels are those of the map that keeps
+// none, to the bit, whatever the blocks, with coherent frequencies or
+// without; and the memory it reports holds every part. Memory used before
+// (from the pool, filled with NaN by its earlier user) holds nothing the
+// map reads.
+void TestSimulation::mapKeepingPartsEqualsTheMapWithout_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("coherent");
+    QTest::addColumn<bool>("usedBefore");
+    for (const bool usedBefore : {false, true}) {
+        const QString memory = usedBefore ? QStringLiteral(", memory used before") : QString();
+        QTest::newRow(qPrintable(QStringLiteral("small, incoherent") + memory)) << 700 << false << usedBefore;
+        QTest::newRow(qPrintable(QStringLiteral("small, coherent") + memory)) << 700 << true << usedBefore;
+        // 3 speakers x 14,000 points x (8 + 3 x 16) bytes: 2.2 MiB.
+        QTest::newRow(qPrintable(QStringLiteral("large pages, coherent") + memory)) << 14000 << true << usedBefore;
+    }
+}
+
+void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
+{
+    QFETCH(int, points);
+    QFETCH(bool, coherent);
+    QFETCH(bool, usedBefore);
+    const auto band = simulationTestThreeColumns(coherent);
     QCOMPARE(band->coherentCount(), coherent ? std::size_t(3) : std::size_t(0));
     QVector<Pxa::Point> at;
     for (int i = 0; i < points; ++i)
         at.append({1.0 + 0.002 * i, -3.0 + 0.0004 * i, 1.0 + 0.1 * (i % 7)});
 
+    // Memory of the size the parts need, filled with NaN and given back.
+    Pxl::SplPartsPool pool(std::size_t(64) << 20);
+    const std::size_t count = Pxl::SplMapParts::bytesFor(*band, points) / sizeof(double);
+    const double *earlier = nullptr;
+    if (usedBefore) {
+        Pxl::SplPartsPool::Piece piece = pool.allocate(count);
+        std::fill(piece.values.get(), piece.values.get() + piece.bytes / sizeof(double),
+                  std::numeric_limits<double>::quiet_NaN());
+        earlier = piece.values.get();
+    }
     QFuture<double> without = Pxl::mapSplValues(band, at, 256);
-    Pxl::SplMapRun keeping = Pxl::mapSplValuesKeepingParts(band, at, nullptr, 37);
+    Pxl::SplMapRun keeping = Pxl::mapSplValuesKeepingParts(
+        band, at, nullptr, 37, nullptr, 0, [&pool](std::size_t n) { return pool.takeOrAllocate(n); });
     without.waitForFinished();
     keeping.future.waitForFinished();
     QCOMPARE(keeping.reused, 0);
+    if (usedBefore)
+        QCOMPARE(static_cast<const double *>(keeping.parts->speakers.front()->storage.get()), earlier);
     const QList<double> reference = without.results();
     QCOMPARE(reference.size(), points);
     QCOMPARE(keeping.future.results(), reference);
@@ -1167,6 +1203,132 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
     const std::size_t bytes = Pxl::SplMapParts::bytesFor(*band, points);
     QVERIFY2(keeping.parts->storageBytes() >= bytes && keeping.parts->storageBytes() < bytes + (std::size_t(2) << 20),
              qPrintable(QStringLiteral("%1 bytes for %2").arg(keeping.parts->storageBytes()).arg(bytes)));
+}
+
+// Memory of parts no longer used waits for the next parts only within the
+// pool's capacity (what the kept maps leave of their budget): a piece that
+// comes back beyond it is freed, a lower capacity frees the largest pieces
+// first, and a piece is taken again only for parts that fill at least half
+// of it. Pieces handed out outlive the pool.
+void TestSimulation::partsPoolKeepsFreeMemoryWithinItsCapacity()
+{
+    using Pool = Pxl::SplPartsPool;
+    // 8,000 bytes; 3 MiB, whole large pages: 4 MiB.
+    const std::size_t small = 1000, large = (std::size_t(3) << 20) / sizeof(double);
+    QCOMPARE(Pool::pieceBytes(small), std::size_t(8000));
+    QCOMPARE(Pool::pieceBytes(large), std::size_t(4) << 20);
+    auto pool = std::make_unique<Pool>(Pool::pieceBytes(large) + Pool::pieceBytes(small));
+    Pool::Piece a = pool->allocate(large), b = pool->allocate(small), c = pool->allocate(small);
+    QCOMPARE(a.bytes, Pool::pieceBytes(large));
+    const double *memoryA = a.values.get(), *memoryB = b.values.get();
+    a.values.reset();
+    b.values.reset();
+    QCOMPARE(pool->freeBytes(), Pool::pieceBytes(large) + Pool::pieceBytes(small));
+    // Beyond the capacity: freed.
+    c.values.reset();
+    QCOMPARE(pool->freeBytes(), Pool::pieceBytes(large) + Pool::pieceBytes(small));
+    // Parts of less than half the large piece do not take it; none of more
+    // than the largest piece.
+    QVERIFY(!pool->take(large / 3).values);
+    QVERIFY(!pool->take(2 * large).values);
+    Pool::Piece again = pool->take(large - 5000);
+    QCOMPARE(static_cast<const double *>(again.values.get()), memoryA);
+    QCOMPARE(again.bytes, Pool::pieceBytes(large));
+    QCOMPARE(pool->freeBytes(), Pool::pieceBytes(small));
+    again.values.reset();
+    // A lower capacity frees the largest first.
+    pool->setCapacity(Pool::pieceBytes(small) + 100);
+    QCOMPARE(pool->freeBytes(), Pool::pieceBytes(small));
+    QCOMPARE(static_cast<const double *>(pool->takeOrAllocate(small).values.get()), memoryB);
+    Pool::Piece outliving = pool->allocate(large);
+    pool.reset();
+    outliving.values.get()[large - 1] = 1.0;
+    outliving.values.reset();
+}
+
+// A view's full map takes the parts of its coarse raster's points from the
+// coarse raster asked ahead of it (in its blocks that start after the coarse
+// raster's ended) instead of evaluating them again: its levels and parts are
+// those of the map without parts, to the bit. The parts it takes are the
+// coarse raster's own, at the coarse points and nowhere else: coarse parts
+// changed after they ended ("marked", one added) show up at those points
+// only. A raster whose points are not among the full map's in order is
+// refused.
+void TestSimulation::fullMapTakesTheCoarseRastersParts_data()
+{
+    QTest::addColumn<bool>("coherent");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("incoherent") << false << false;
+    QTest::newRow("coherent") << true << false;
+    QTest::newRow("incoherent, coarse parts marked") << false << true;
+    QTest::newRow("coherent, coarse parts marked") << true << true;
+}
+
+void TestSimulation::fullMapTakesTheCoarseRastersParts()
+{
+    QFETCH(bool, coherent);
+    QFETCH(bool, marked);
+    const auto band = simulationTestThreeColumns(coherent);
+    const std::size_t c = band->coherentCount();
+    // 24 x 20 points, row-major; the coarse raster every fourth of every fourth row.
+    constexpr int columns = 24, rows = 20, step = 4;
+    QVector<Pxa::Point> points, coarse;
+    std::vector<int> coarseIndex;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            points.append({2.0 + 0.25 * i, -3.0 + 0.3 * j, 1.2 + 0.01 * j});
+            coarseIndex.push_back(i % step == 0 && j % step == 0 ? int(coarse.size()) : -1);
+            if (i % step == 0 && j % step == 0)
+                coarse.append(points.back());
+        }
+    }
+    QVector<Pxa::Point> reversed = coarse;
+    std::reverse(reversed.begin(), reversed.end());
+
+    // One thread held busy while both maps are queued: the coarse raster's
+    // blocks (ahead) run first, then (marked) the change of its parts, then
+    // the full map's blocks.
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    QSemaphore release;
+    single.start(QRunnable::create([&release]() { release.acquire(); }));
+    Pxl::SplMapRun full = Pxl::mapSplValuesKeepingParts(band, points, nullptr, 16, &single);
+    Pxl::SplMapRun ahead = Pxl::mapSplValuesKeepingParts(band, coarse, nullptr, 8, &single, Pxl::kSplMapAheadPriority);
+    Pxl::SplMapRun unordered = Pxl::mapSplValuesKeepingParts(band, reversed, nullptr, 8, &single);
+    QVERIFY(!Pxl::takeAheadParts(full.aheadLink, unordered.parts));
+    QVERIFY(Pxl::takeAheadParts(full.aheadLink, ahead.parts));
+    if (marked) {
+        single.start(QRunnable::create([&]() {
+                         for (const auto &part : ahead.parts->speakers) {
+                             for (int k = 0; k < coarse.size(); ++k) {
+                                 part->incoherent[k] += 1.0;
+                                 for (std::size_t f = 0; f < 2 * c; ++f)
+                                     part->coherentValues[std::size_t(k) * 2 * c + f] += 1.0;
+                             }
+                         }
+                     }),
+                     Pxl::kSplMapAheadPriority);
+    }
+    release.release();
+    full.future.waitForFinished();
+    single.waitForDone();
+    QCOMPARE(ahead.future.resultCount(), coarse.size());
+    QCOMPARE(full.future.resultCount(), points.size());
+    const QList<double> without = Pxl::mapSplValues(band, points).results();
+    std::vector<std::complex<double>> expected(c);
+    for (int k = 0; k < points.size(); ++k) {
+        const bool changed = marked && coarseIndex[std::size_t(k)] >= 0;
+        QCOMPARE(full.future.resultAt(k) == without[k], !changed);
+        for (std::size_t s = 0; s < 3; ++s) {
+            const Pxl::SplMapParts::Speaker &part = *full.parts->speakers.at(s);
+            const double incoherent = band->speakerPart(points[k], s, expected.data());
+            QCOMPARE(part.incoherent[k], changed ? incoherent + 1.0 : incoherent);
+            for (std::size_t f = 0; f < c; ++f) {
+                const std::complex<double> value = part.coherent()[std::size_t(k) * c + f];
+                QCOMPARE(value, changed ? expected[f] + std::complex<double>(1.0, 1.0) : expected[f]);
+            }
+        }
+    }
 }
 
 // A map whose blocks are queued at the ahead priority (a view's coarse
@@ -1479,6 +1641,12 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
         {"other points, then move", {"points", "move 0"}, 2},
         {"cancelled map, then move", {"cancel 1", "move 1"}, 2},
         {"move back to the start", {"move 0", "back 0"}, 2},
+        // A new band's parts take the memory of the parts of the band left,
+        // whose levels stay: back there at once, and the map of the next
+        // model evaluates every system (the one after takes their parts).
+        {"band change and back, then a move", {"band 41", "band 40", "move 0"}, 0},
+        {"band change and back, then moves", {"band 41", "band 40", "move 0", "move 1"}, 2},
+        {"band change, a move there, back and a move", {"band 41", "move 2", "band 40", "move 1"}, 2},
         // The views cancel their map on every change: one that had ended just
         // before (its end not yet delivered) is kept all the same, and the same
         // map again is answered from it.

@@ -1,0 +1,151 @@
+#include "pxl/soundfield/splpartspool.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace Pxl {
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+} // namespace
+
+struct SplPartsPool::Shared
+{
+    mutable std::mutex mutex;
+    // Free pieces: memory and bytes.
+    std::vector<std::pair<void *, std::size_t>> free;
+    std::size_t freeBytes = 0;
+    std::size_t capacity = 0;
+
+    ~Shared()
+    {
+        for (const auto &piece : free)
+            std::free(piece.first);
+    }
+
+    // Frees the largest pieces while the free ones exceed the capacity.
+    // Called with the mutex held.
+    void trim()
+    {
+        while (freeBytes > capacity && !free.empty()) {
+            auto largest = std::max_element(free.begin(), free.end(),
+                                            [](const auto &a, const auto &b) { return a.second < b.second; });
+            freeBytes -= largest->second;
+            std::free(largest->first);
+            free.erase(largest);
+        }
+    }
+
+    void giveBack(void *memory, std::size_t bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (freeBytes + bytes <= capacity) {
+                free.emplace_back(memory, bytes);
+                freeBytes += bytes;
+                return;
+            }
+        }
+        std::free(memory);
+    }
+
+    // A piece over the memory that comes back here when its last user goes
+    // (or is freed once the pool is gone).
+    static Piece piece(const std::shared_ptr<Shared> &shared, void *memory, std::size_t bytes)
+    {
+        const std::weak_ptr<Shared> pool = shared;
+        return {std::shared_ptr<double>(static_cast<double *>(memory),
+                                        [pool, bytes](double *values) {
+                                            if (const std::shared_ptr<Shared> owner = pool.lock())
+                                                owner->giveBack(values, bytes);
+                                            else
+                                                std::free(values);
+                                        }),
+                bytes};
+    }
+};
+
+SplPartsPool::SplPartsPool(std::size_t capacity) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->capacity = capacity;
+}
+
+SplPartsPool::~SplPartsPool() = default;
+
+std::size_t SplPartsPool::pieceBytes(std::size_t count)
+{
+    const std::size_t bytes = std::max<std::size_t>(1, count) * sizeof(double);
+    return bytes >= kLargePage ? (bytes + kLargePage - 1) / kLargePage * kLargePage : bytes;
+}
+
+SplPartsPool::Piece SplPartsPool::take(std::size_t count)
+{
+    const std::size_t bytes = pieceBytes(count);
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    auto best = m_shared->free.end();
+    for (auto it = m_shared->free.begin(); it != m_shared->free.end(); ++it) {
+        if (it->second >= bytes && it->second <= 2 * bytes && (best == m_shared->free.end() || it->second < best->second))
+            best = it;
+    }
+    if (best == m_shared->free.end())
+        return {};
+    const std::pair<void *, std::size_t> piece = *best;
+    m_shared->free.erase(best);
+    m_shared->freeBytes -= piece.second;
+    return Shared::piece(m_shared, piece.first, piece.second);
+}
+
+SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
+{
+    const std::size_t bytes = pieceBytes(count);
+    void *memory = nullptr;
+    if (bytes >= kLargePage) {
+        memory = std::aligned_alloc(kLargePage, bytes);
+#ifdef __linux__
+        if (memory)
+            madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        memory = std::malloc(bytes);
+    }
+    if (!memory)
+        throw std::bad_alloc();
+    return Shared::piece(m_shared, memory, bytes);
+}
+
+SplPartsPool::Piece SplPartsPool::takeOrAllocate(std::size_t count)
+{
+    Piece piece = take(count);
+    return piece.values ? piece : allocate(count);
+}
+
+void SplPartsPool::setCapacity(std::size_t bytes)
+{
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->capacity = bytes;
+    m_shared->trim();
+}
+
+std::size_t SplPartsPool::capacity() const
+{
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->capacity;
+}
+
+std::size_t SplPartsPool::freeBytes() const
+{
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->freeBytes;
+}
+
+} // namespace Pxl
