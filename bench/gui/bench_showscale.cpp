@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -41,6 +42,8 @@
 #include <memory>
 #include <numeric>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "dsdbuilder.h"
 #include "pxa/acoustics/compositeradiator.h"
@@ -107,6 +110,7 @@ struct ActionCost
     double wall = 0.0;     // seconds from the action to the last full map shown
     double cpu = 0.0;      // the process's CPU seconds over the same span
     double guiCpu = 0.0;   // of which the GUI thread's
+    double systemCpu = 0.0; // of which in the system (page faults, new memory cleared)
     double elements = 0.0; // (point x frequency x radiator) of the full maps shown
     int maps = 0;
     int coarse = 0; // coarse rasters shown
@@ -183,8 +187,8 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
 {
     ActionCost cost;
     QElapsedTimer clock;
-    double lastFull = 0.0, cpuAtLast = 0.0, guiAtLast = 0.0;
-    const double cpu0 = processSeconds(), gui0 = threadSeconds();
+    double lastFull = 0.0, cpuAtLast = 0.0, guiAtLast = 0.0, systemAtLast = 0.0;
+    const double cpu0 = processSeconds(), gui0 = threadSeconds(), system0 = processSystemSeconds();
     const std::size_t views = std::size_t(v.passes.size());
     // Per view: when each map started, and the maps shown (map, full) and when.
     std::vector<std::map<quint64, StartedMap>> started(views);
@@ -209,6 +213,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
             lastFull = now;
             cpuAtLast = processSeconds();
             guiAtLast = threadSeconds();
+            systemAtLast = processSystemSeconds();
             const double band = double(s.simulation->frequencyBand().frequencies.size());
             cost.elements += double(passes->watcher()->future().resultCount()) * band * radiatorCount(*s.simulation);
             ++cost.maps;
@@ -260,6 +265,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     cost.wall = lastFull;
     cost.cpu = cost.maps > 0 ? cpuAtLast - cpu0 : processSeconds() - cpu0;
     cost.guiCpu = cost.maps > 0 ? guiAtLast - gui0 : threadSeconds() - gui0;
+    cost.systemCpu = cost.maps > 0 ? systemAtLast - system0 : processSystemSeconds() - system0;
     for (const Change &change : changes)
         cost.firstMaps.push_back(secondsToMaps(started, shown, shownAt, change, false));
     if (!changes.empty())
@@ -292,6 +298,28 @@ double kernelSecondsPerElement()
         best = std::min(best, threadSeconds() - t0);
     }
     return best / (146.0 * 241.0 * double(points.size()));
+}
+
+// What the first touch of new memory costs this machine: megabytes per CPU
+// second, 64 MiB in 2 MiB pages where the system gives them (as the parts of
+// maps take it), best of three.
+double newMemoryMegabytesPerSecond()
+{
+    constexpr std::size_t bytes = std::size_t(64) << 20, page = std::size_t(2) << 20;
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto *memory = static_cast<char *>(std::aligned_alloc(page, bytes));
+        if (!memory)
+            return 0.0;
+        madvise(memory, bytes, MADV_HUGEPAGE);
+        const double t0 = threadSeconds();
+        for (std::size_t at = 0; at < bytes; at += 4096)
+            memory[at] = char(at);
+        benchmark::DoNotOptimize(memory);
+        best = std::min(best, threadSeconds() - t0);
+        std::free(memory);
+    }
+    return double(bytes >> 20) / best;
 }
 
 // An action of one change.
@@ -349,6 +377,16 @@ void printCost(benchmark::State &state, const char *key, const char *what, const
                 "(%.1fx the kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
                 what, c.wall * 1e3, c.cpu, c.guiCpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
                 goalVerdict(c.wall, goalSeconds, scaledGoal));
+    // On a virtual machine the first touch of new memory (the parts of maps
+    // never made before) costs the system far more than the work written into
+    // it: what the process spent outside the system, per element, beside it.
+    if (c.elements > 0.0) {
+        const double user = (c.cpu - c.systemCpu) / c.elements;
+        std::printf("%-34s %9.2f CPU-s of it in the system (page faults, new memory cleared); without it %.1f ns per "
+                    "element (%.1fx the kernel)\n",
+                    "", c.systemCpu, user * 1e9, kernel > 0.0 ? user / kernel : 0.0);
+        state.counters[std::string(key) + "_system_cpu_s"] = c.systemCpu;
+    }
     (void)cores;
 }
 
@@ -372,6 +410,7 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
 {
     const int cores = usableCores();
     const double kernel = kernelSecondsPerElement();
+    const double newMemory = newMemoryMegabytesPerSecond();
     for (auto _ : state) {
         ShowScenario s;
         ShowViews v(s);
@@ -384,6 +423,8 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         ceiling.sample();
         std::printf("Show scale: %d line systems; cores usable %d; SPL kernel %.2f ns per element on one thread\n",
                     int(s.lines.size()), cores, kernel * 1e9);
+        std::printf("New memory: its first touch takes this machine's system %.2f ms of CPU per MiB (%.0f MiB/s)\n",
+                    1e3 / newMemory, newMemory);
         QComboBox *signal = v.combo("signalBox");
         QComboBox *bandType = v.combo("bandTypeBox");
         QComboBox *band = v.combo("bandSelectorBox");
@@ -396,6 +437,18 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
             for (int b = 1; b <= bands; ++b) {
                 const ActionCost c = timeChange(s, v, [&] { band->setCurrentIndex(first + b); });
                 printCost(state, "band_new", "band change (not computed)", c, 1.0, kernel, ceiling.best(), cores);
+            }
+            state.SetIterationTime(on.wall);
+            continue;
+        }
+        if (const int moves = qEnvironmentVariableIntValue("SHOWSCALE_ONLY_AREA_MOVES"); moves > 0) {
+            // For profiles: only moves of one area, one after another, after switching on.
+            for (int m = 1; m <= moves; ++m) {
+                const ActionCost c = timeChange(s, v, [&] {
+                    ListenerObjectMover mover(s.areas.value(2), QPointF(0, 0));
+                    mover.moveTo(QPointF(0.5 * m, 0.25 * m));
+                });
+                printCost(state, "area_move", "one move of one area", c, 0.3, kernel, ceiling.best(), cores);
             }
             state.SetIterationTime(on.wall);
             continue;
@@ -464,6 +517,7 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         state.counters["cores"] = cores;
         state.counters["machine_ceiling"] = ceiling.best();
         state.counters["kernel_ns"] = kernel * 1e9;
+        state.counters["new_memory_mib_per_s"] = newMemory;
     }
 }
 BENCHMARK(BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen)
