@@ -4,8 +4,7 @@
 // process run and its time per element is the anchor; its transfer at the
 // first frequency is compared with the program's. On all cores the speed-up
 // over one thread is printed beside the machine's ceilings measured in the
-// same run (goal: a ratio of at least 0.9 to the ceiling of the array's own
-// arithmetic).
+// same run (goal: a ratio of at least 0.9).
 
 #include <benchmark/benchmark.h>
 
@@ -218,14 +217,15 @@ BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_OneThread)
 // The frequencies shared among the pool's threads, each on its own copy as
 // the optimiser's computations are; wall-clock time per element. The same
 // frequencies one after another on this thread in the same iteration give
-// the speed-up, judged against the ceiling of the array's own arithmetic
-// for tasks of the parts' shape (pistonBlockLoop: the transfer's inner loop
-// on a block that stays in the cache, which the work, doing that and moving
-// its columns besides, cannot beat), measured twice after each iteration.
-// Beside it the ceiling of the plain arithmetic loop in the same rounds: on
-// this virtual machine its square roots scale further at once than the
-// transfer's vector arithmetic (6.8-7.3x against 4.7-5.1x at load 4), so it
-// is no bound for this work; the printout says which of the two is lower.
+// the speed-up, judged against the ceiling of the plain arithmetic loop for
+// tasks of the parts' shape, measured twice after each iteration. Beside it,
+// in the same rounds, the ceiling of the array's own arithmetic
+// (pistonBlockLoop: the transfer's inner loop on a block that stays in the
+// cache): it does not judge, as the pool passed it in some runs on this
+// virtual machine, so it is no upper bound for the transfer here. Printed
+// as the bound that applies: the parts' own CPU time where it grew beyond
+// the one thread's in the pool's best iteration, otherwise the machine's
+// processors, for which the parts waited.
 // Beside them the memory bound for the bytes the parts move, measured in the
 // same rounds (each part writes its copy's transfer, 16 columns of 10,000
 // complex values, at each of its frequencies, from the distances and sines
@@ -276,6 +276,7 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
         double span, lastStart, meanWall, meanCpu;
     };
     std::vector<PartsRecord> partsRecords;
+    std::size_t bestPoolIteration = 0;
     for (auto _ : state) {
         const long f0 = minorPageFaults();
         const double c0 = processSeconds();
@@ -329,6 +330,8 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
         const double oneThread = std::chrono::duration<double>(t1 - t0).count();
         single += oneThread;
         bestSingle = bestSingle > 0.0 ? std::min(bestSingle, oneThread) : oneThread;
+        if (bestPool <= 0.0 || t < bestPool)
+            bestPoolIteration = partsRecords.size() - 1;
         bestPool = bestPool > 0.0 ? std::min(bestPool, t) : t;
         state.SetIterationTime(t);
         seconds += t;
@@ -390,13 +393,21 @@ void BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores(benchmark:
     // beat it).
     const double speedUp = bestPool > 0.0 ? bestSingle / bestPool : 0.0;
     std::printf("  ratio to the memory bound %.2f\n", bytes > 0.0 ? speedUp / bytes : 0.0);
-    // The array's own arithmetic judges: the plain loop is other work,
-    // which the transfer's vector arithmetic may scale worse or better than.
-    std::printf("  ratio to the arithmetic loop %.2f; the bound that applies: the array's own arithmetic at once, "
-                "%s the arithmetic loop's\n",
-                arithmetic > 0.0 ? speedUp / arithmetic : 0.0, ownArithmetic < arithmetic ? "below" : "at or above");
-    reportAgainstCeiling(state, "Beam array transfer on the pool (against the array's own arithmetic)", speedUp,
-                         ownArithmetic);
+    std::printf("  ratio to the array's own arithmetic %.2f\n", ownArithmetic > 0.0 ? speedUp / ownArithmetic : 0.0);
+    // What bounded the pool's best iteration: the parts' own CPU time where
+    // it grew beyond the one thread's, otherwise the machine, which left
+    // them waiting for processors for the rest of the span.
+    if (bestPoolIteration < partsRecords.size()) {
+        const PartsRecord &best = partsRecords[bestPoolIteration];
+        if (best.overOneThread > 1.1)
+            std::printf("  the bound that applies: the parts' own CPU time, %.2fx the one thread's\n",
+                        best.overOneThread);
+        else
+            std::printf("  the bound that applies: the machine's processors; the parts took %.2fx the one thread's "
+                        "CPU time and ran for %.0f %% of the span (the last one started after %.1f ms)\n",
+                        best.overOneThread, 100.0 * best.running, best.lastStart);
+    }
+    reportAgainstCeiling(state, "Beam array transfer on the pool (against the arithmetic loop)", speedUp, arithmetic);
 }
 BENCHMARK(BM_BeamArrayTransfer16Channels10000Points241Frequencies_AllCores)
     ->UseManualTime()
