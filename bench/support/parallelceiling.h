@@ -27,13 +27,18 @@ inline double arithmeticLoop(long n)
     return s;
 }
 
+// A ceiling's loop: n steps of fixed work on data of its own that stays in
+// the nearest cache (no memory traffic, no locks), returning a value that
+// depends on every step.
+using CeilingLoop = double (*)(long n);
+
 // Seconds per step of the loop on this thread.
-inline double secondsPerStep()
+inline double secondsPerStep(CeilingLoop loop = arithmeticLoop)
 {
     using Clock = std::chrono::steady_clock;
-    for (long n = 1000000;; n *= 4) {
+    for (long n = 1000;; n *= 4) {
         const auto t0 = Clock::now();
-        volatile double sink = arithmeticLoop(n);
+        volatile double sink = loop(n);
         (void)sink;
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
         if (t > 0.005)
@@ -43,18 +48,18 @@ inline double secondsPerStep()
 
 // One copy of the loop per task, each of the task's steps: the seconds they
 // take one after another and at once on the global pool.
-inline std::pair<double, double> timeTasks(const QVector<long> &steps)
+inline std::pair<double, double> timeTasks(const QVector<long> &steps, CeilingLoop loop = arithmeticLoop)
 {
     using Clock = std::chrono::steady_clock;
     volatile double sink = 0.0;
     auto t0 = Clock::now();
     for (long taskSteps : steps)
-        sink = sink + arithmeticLoop(taskSteps);
+        sink = sink + loop(taskSteps);
     const double sequential = std::chrono::duration<double>(Clock::now() - t0).count();
     t0 = Clock::now();
     QVector<QFuture<double>> runs;
     for (long taskSteps : steps)
-        runs.push_back(QtConcurrent::run([taskSteps] { return arithmeticLoop(taskSteps); }));
+        runs.push_back(QtConcurrent::run([taskSteps, loop] { return loop(taskSteps); }));
     for (QFuture<double> &run : runs)
         sink = sink + run.result();
     return {sequential, std::chrono::duration<double>(Clock::now() - t0).count()};
@@ -64,9 +69,11 @@ inline std::pair<double, double> timeTasks(const QVector<long> &steps)
 
 // A ceiling measured in rounds between the rounds of the timed work rather
 // than once after it: a ceiling taken in one noisy moment is no upper bound
-// (ratios above 1 came from that). One copy of a fixed arithmetic loop per
-// task, each about as long as the task's entry in `taskSeconds`, run one
-// after another and then at once on the global pool. A virtual machine whose
+// (ratios above 1 came from that). One copy of a fixed loop per task (by
+// default arithmeticLoop; a benchmark may give the work's own arithmetic on
+// data that stays in the cache, see CeilingLoop), each about as long as the
+// task's entry in `taskSeconds`, run one after another and then at once on
+// the global pool. A virtual machine whose
 // processors share physical cores, or a loaded one, gives well under the
 // number of tasks even for this loop, and tasks of unequal lengths at once
 // take at least the longest one's time: no program's batch of work of that
@@ -78,15 +85,19 @@ inline std::pair<double, double> timeTasks(const QVector<long> &steps)
 class InterleavedCeiling
 {
 public:
-    explicit InterleavedCeiling(QVector<double> taskSeconds) : m_tasks(std::move(taskSeconds)) {}
+    explicit InterleavedCeiling(QVector<double> taskSeconds,
+                                ParallelCeilingDetail::CeilingLoop loop = ParallelCeilingDetail::arithmeticLoop)
+        : m_tasks(std::move(taskSeconds)), m_loop(loop)
+    {
+    }
     void sample()
     {
         if (m_steps.isEmpty()) {
-            const double perStep = ParallelCeilingDetail::secondsPerStep();
+            const double perStep = ParallelCeilingDetail::secondsPerStep(m_loop);
             for (double seconds : m_tasks)
                 m_steps.push_back(std::max(1L, long(seconds / perStep)));
         }
-        const auto [sequential, atOnce] = ParallelCeilingDetail::timeTasks(m_steps);
+        const auto [sequential, atOnce] = ParallelCeilingDetail::timeTasks(m_steps, m_loop);
         m_sequential = m_sequential > 0.0 ? std::min(m_sequential, sequential) : sequential;
         m_atOnce = m_atOnce > 0.0 ? std::min(m_atOnce, atOnce) : atOnce;
     }
@@ -94,6 +105,7 @@ public:
 
 private:
     QVector<double> m_tasks;
+    ParallelCeilingDetail::CeilingLoop m_loop;
     QVector<long> m_steps;
     double m_sequential = 0.0;
     double m_atOnce = 0.0;

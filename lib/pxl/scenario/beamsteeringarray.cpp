@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 #include "pxa/acoustics/compositeradiator.h"
 #include "pxa/acoustics/pistonradiator.h"
@@ -367,11 +369,19 @@ void BeamsteeringArray::shapeTransfer(arma::uword rows, arma::uword cols)
 std::shared_ptr<BeamsteeringArray::PointSetGeometry>
 BeamsteeringArray::pointSetGeometry(GeometryCache &cache, const std::vector<Pxa::Point> &points, std::size_t channels)
 {
-    const std::lock_guard<std::mutex> lock(cache.mutex);
-    std::vector<std::shared_ptr<PointSetGeometry>> &recent = cache.recent;
-    auto at = std::find_if(recent.begin(), recent.end(), [&](const std::shared_ptr<PointSetGeometry> &set) {
+    auto matches = [&](const std::shared_ptr<PointSetGeometry> &set) {
         return set->channelSlots.size() == channels && arraySamePoints(set->points, points);
-    });
+    };
+    {
+        // Copies starting at once on a pool's threads all ask for the most
+        // recent set: they compare its points together.
+        const std::shared_lock<std::shared_mutex> lock(cache.mutex);
+        if (!cache.recent.empty() && matches(cache.recent.front()))
+            return cache.recent.front();
+    }
+    const std::lock_guard<std::shared_mutex> lock(cache.mutex);
+    std::vector<std::shared_ptr<PointSetGeometry>> &recent = cache.recent;
+    auto at = std::find_if(recent.begin(), recent.end(), matches);
     std::shared_ptr<PointSetGeometry> set;
     if (at != recent.end()) {
         set = *at;
@@ -398,7 +408,14 @@ const BeamsteeringArray::PistonGeometry &BeamsteeringArray::pistonGeometry(int c
     if (current(own))
         return *own;
     GeometrySlot &slot = m_pointSet->channelSlots[size_t(channel)];
-    const std::lock_guard<std::mutex> lock(slot.mutex);
+    {
+        const std::shared_lock<std::shared_mutex> lock(slot.mutex);
+        if (current(slot.geometry)) {
+            own = slot.geometry;
+            return *own;
+        }
+    }
+    const std::lock_guard<std::shared_mutex> lock(slot.mutex);
     if (!current(slot.geometry)) {
         // The point in the speaker's, the composite's and the piston's frame
         // in turn, as the radiators' own evaluation places it.

@@ -6,8 +6,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 #include "pxa/acoustics/audiosystem.h"
@@ -192,10 +192,13 @@ private:
     };
     using PistonGeometryPtr = std::shared_ptr<const PistonGeometry>;
     // One channel's geometry for one point set; the first copy that needs it
-    // builds it while the others wait for it.
+    // builds it while the others wait for it. Once built it is read under a
+    // shared lock, which copies on a pool's threads hold together: none of
+    // them waits for another (a thread that waits sleeps, and on a virtual
+    // machine it can take milliseconds to run again).
     struct GeometrySlot
     {
-        std::mutex mutex;
+        std::shared_mutex mutex;
         PistonGeometryPtr geometry;
     };
     // A point set and one slot per channel.
@@ -206,10 +209,11 @@ private:
         std::deque<GeometrySlot> channelSlots;
     };
     // The point sets an array and its copies used last (at most
-    // kGeometryPointSets, the most recent first).
+    // kGeometryPointSets, the most recent first). The most recent one is
+    // found under a shared lock, as a slot's geometry is.
     struct GeometryCache
     {
-        std::mutex mutex;
+        std::shared_mutex mutex;
         std::vector<std::shared_ptr<PointSetGeometry>> recent;
     };
     // The optimiser's rating of a frequency uses up to four point sets (two

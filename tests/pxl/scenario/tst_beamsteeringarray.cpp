@@ -344,6 +344,18 @@ void TestBeamsteeringArray::copiesOnThreadsShareTheGeometryAndStayCurrent()
     copies[1]->computeTransfer(f, sets[0]);
     QVERIFY(arrayTransferNear(copies[1]->transfer(), radiatorsTransfer(speaker, f, sets[0])));
     QVERIFY(!arrayTransferNear(copies[1]->transfer(), moved));
+
+    // Moved again while every copy holds the old geometry: all at once on
+    // threads find it out of date, one rebuilds it and all see the move.
+    speaker.setPosition({1.0, -0.5, 3.0});
+    const arma::cx_mat movedAgain = radiatorsTransfer(speaker, f, sets[0]);
+    threads.clear();
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] { copies[size_t(t)]->computeTransfer(f, sets[0]); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < 8; ++t)
+        QVERIFY2(arrayTransferNear(copies[size_t(t)]->transfer(), movedAgain), qPrintable(QString::number(t)));
 }
 
 // Arrays released on a thread leave their memory to the next arrays there
