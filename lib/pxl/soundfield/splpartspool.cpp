@@ -123,12 +123,6 @@ SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
     return Shared::piece(m_shared, memory, bytes);
 }
 
-SplPartsPool::Piece SplPartsPool::takeOrAllocate(std::size_t count)
-{
-    Piece piece = take(count);
-    return piece.values ? piece : allocate(count);
-}
-
 void SplPartsPool::setCapacity(std::size_t bytes)
 {
     const std::lock_guard<std::mutex> lock(m_shared->mutex);

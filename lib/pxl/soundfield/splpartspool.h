@@ -37,8 +37,6 @@ public:
     Piece take(std::size_t count);
     // New memory for `count` doubles, which comes back to this pool.
     Piece allocate(std::size_t count);
-    // A free piece for `count` doubles if one fits, else new memory.
-    Piece takeOrAllocate(std::size_t count);
 
     // The free pieces are kept within this many bytes: beyond it the largest
     // are freed, and a piece that comes back beyond it is freed.

@@ -1178,7 +1178,10 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
     }
     QFuture<double> without = Pxl::mapSplValues(band, at, 256);
     Pxl::SplMapRun keeping = Pxl::mapSplValuesKeepingParts(
-        band, at, nullptr, 37, nullptr, 0, [&pool](std::size_t n) { return pool.takeOrAllocate(n); });
+        band, at, nullptr, 37, nullptr, 0, [&pool](std::size_t n) {
+            Pxl::SplPartsPool::Piece piece = pool.take(n);
+            return piece.values ? piece : pool.allocate(n);
+        });
     without.waitForFinished();
     keeping.future.waitForFinished();
     QCOMPARE(keeping.reused, 0);
@@ -1239,7 +1242,7 @@ void TestSimulation::partsPoolKeepsFreeMemoryWithinItsCapacity()
     // A lower capacity frees the largest first.
     pool->setCapacity(Pool::pieceBytes(small) + 100);
     QCOMPARE(pool->freeBytes(), Pool::pieceBytes(small));
-    QCOMPARE(static_cast<const double *>(pool->takeOrAllocate(small).values.get()), memoryB);
+    QCOMPARE(static_cast<const double *>(pool->take(small).values.get()), memoryB);
     Pool::Piece outliving = pool->allocate(large);
     pool.reset();
     outliving.values.get()[large - 1] = 1.0;
