@@ -343,9 +343,16 @@ bool settled(const QFuture<T> &future, int timeoutMs = 60000)
     clock.start();
     while (!future.isFinished() && clock.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // Let the future's own deliveries run.
+    if (!future.isFinished())
+        return false;
+    // The thread that finished the future marks it finished before it posts
+    // the watchers' "finished" events, both under the future's lock: taking
+    // that lock (waitForFinished of a finished future) makes sure they are
+    // posted, so that the deliveries below include them. Without it a loaded
+    // machine let a test go on before the simulation had kept the map.
+    QFuture<T>(future).waitForFinished();
     QCoreApplication::processEvents();
-    return future.isFinished();
+    return true;
 }
 
 // The rows of a loudspeaker system of PA.line components at a position.
