@@ -69,6 +69,12 @@ QFuture<double> SimulationVenue::splAtPointsAhead(const QVector<QVector3D> &poin
                         : simulationVenueCanceled<double>();
 }
 
+void SimulationVenue::pointsLeft(const QVector<QVector3D> &points)
+{
+    if (m_simulation)
+        m_simulation->pointsLeft(points);
+}
+
 QFuture<VenueSimulation::Spectrum> SimulationVenue::spectrumAt(const QVector3D &position,
                                                                const QVector<double> &frequencies)
 {

@@ -21,6 +21,7 @@ public:
     void setFrequencyBand(const Pxa::FractionalOctaveBands &band) override;
     QFuture<double> splAtPoints(const QVector<QVector3D> &points) override;
     QFuture<double> splAtPointsAhead(const QVector<QVector3D> &points) override;
+    void pointsLeft(const QVector<QVector3D> &points) override;
     QFuture<Spectrum> spectrumAt(const QVector3D &position, const QVector<double> &frequencies) override;
     QFuture<Spectrum> bandSpectrumAt(const QVector3D &position, Pxa::Din::BandType bandType) override;
     QFuture<Spectrum> averageSpectrum(const WeightedPoints &points, const QVector<double> &frequencies) override;

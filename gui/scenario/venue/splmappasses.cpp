@@ -46,6 +46,15 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
     ++m_started;
     m_columns = std::max(1, columns);
     m_rows = points.size() / m_columns;
+    if (m_simulation == simulation && !m_points.isEmpty() && m_points != points) {
+        // Before the new map asks for memory: the old raster's is given up.
+        simulation->pointsLeft(m_points);
+        if (!m_coarsePoints.isEmpty())
+            simulation->pointsLeft(m_coarsePoints);
+    }
+    m_simulation = simulation;
+    m_points = points;
+    m_coarsePoints.clear();
     emit mapStarted(m_started);
     const QFuture<double> full = simulation->splAtPoints(points);
     m_full.setFuture(full);
@@ -55,7 +64,8 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
         deliver(true);
         return;
     }
-    const QFuture<double> coarse = simulation->splAtPointsAhead(coarsePoints(points, m_columns));
+    m_coarsePoints = coarsePoints(points, m_columns);
+    const QFuture<double> coarse = simulation->splAtPointsAhead(m_coarsePoints);
     m_coarse.setFuture(coarse);
     if (coarse.isFinished())
         deliver(false);

@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QVector3D>
 #include <QVector>
 
@@ -46,7 +47,9 @@ public:
     explicit SplMapPasses(Show show, QObject *parent = nullptr);
     ~SplMapPasses() override;
 
-    // Starts the map of the points (row-major, `columns` per row).
+    // Starts the map of the points (row-major, `columns` per row). Other
+    // points than the last map's tell the simulation that the view left
+    // those (and their coarse raster's).
     void start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns);
     // Cancels both passes (the next change is coming).
     void cancel();
@@ -100,6 +103,10 @@ private:
     int m_earlierRows = 0;
     int m_columns = 0;
     int m_rows = 0;
+    // The last map's simulation and points, and its coarse raster's.
+    QPointer<VenueSimulation> m_simulation;
+    QVector<QVector3D> m_points;
+    QVector<QVector3D> m_coarsePoints;
     quint64 m_started = 0;
     quint64 m_shown = 0;
     bool m_shownFull = false;

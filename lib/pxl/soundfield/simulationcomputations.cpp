@@ -334,6 +334,23 @@ void Simulation::setPartsPoolCapacity(std::size_t kept)
     m_partsPool.setCapacity(kept < kKeptMapBytes ? kKeptMapBytes - kept : 0);
 }
 
+void Simulation::pointsLeft(const QVector<QVector3D> &points)
+{
+    std::vector<std::shared_ptr<const SplMapParts>> released;
+    for (KeptMap &map : m_keptMaps) {
+        if (map.parts && computationSamePoints(map.points, points)) {
+            released.push_back(std::move(map.parts));
+            map.parts.reset();
+        }
+    }
+    if (released.empty())
+        return;
+    // The pool's room first, so that the pieces fit when they come back
+    // (those of a map still running come back when its blocks end).
+    setPartsPoolCapacity(keptMapBytes());
+    released.clear();
+}
+
 SplPartsPool::Piece Simulation::partsStorage(std::size_t count)
 {
     // Memory that parts no longer kept left; else the parts of maps of

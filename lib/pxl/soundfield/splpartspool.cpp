@@ -26,6 +26,7 @@ struct SplPartsPool::Shared
     std::vector<std::pair<void *, std::size_t>> free;
     std::size_t freeBytes = 0;
     std::size_t capacity = 0;
+    std::size_t allocated = 0;
 
     ~Shared()
     {
@@ -85,12 +86,17 @@ SplPartsPool::~SplPartsPool() = default;
 std::size_t SplPartsPool::pieceBytes(std::size_t count)
 {
     const std::size_t bytes = std::max<std::size_t>(1, count) * sizeof(double);
-    return bytes >= kLargePage ? (bytes + kLargePage - 1) / kLargePage * kLargePage : bytes;
+    if (bytes >= kLargePage)
+        return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    // An eighth more, in whole cache lines: a view's next raster is often a
+    // little larger than its last (a side view whose range grew with a moved
+    // area) and then still fits.
+    return (bytes + bytes / 8 + 63) / 64 * 64;
 }
 
 SplPartsPool::Piece SplPartsPool::take(std::size_t count)
 {
-    const std::size_t bytes = pieceBytes(count);
+    const std::size_t bytes = std::max<std::size_t>(1, count) * sizeof(double);
     const std::lock_guard<std::mutex> lock(m_shared->mutex);
     auto best = m_shared->free.end();
     for (auto it = m_shared->free.begin(); it != m_shared->free.end(); ++it) {
@@ -120,6 +126,10 @@ SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
     }
     if (!memory)
         throw std::bad_alloc();
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->allocated += bytes;
+    }
     return Shared::piece(m_shared, memory, bytes);
 }
 
@@ -140,6 +150,12 @@ std::size_t SplPartsPool::freeBytes() const
 {
     const std::lock_guard<std::mutex> lock(m_shared->mutex);
     return m_shared->freeBytes;
+}
+
+std::size_t SplPartsPool::allocatedBytes() const
+{
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->allocated;
 }
 
 } // namespace Pxl

@@ -33,7 +33,7 @@ public:
     SplPartsPool &operator=(const SplPartsPool &) = delete;
 
     // A free piece for `count` doubles: the smallest that holds them and
-    // takes at most twice their memory; empty when none does.
+    // takes at most twice their bytes; empty when none does.
     Piece take(std::size_t count);
     // New memory for `count` doubles, which comes back to this pool.
     Piece allocate(std::size_t count);
@@ -44,9 +44,12 @@ public:
     std::size_t capacity() const;
     // The bytes of the free pieces.
     std::size_t freeBytes() const;
+    // The bytes of new memory allocate() took so far.
+    std::size_t allocatedBytes() const;
 
-    // The bytes a piece for `count` doubles takes (whole large pages from
-    // 2 MiB on).
+    // The bytes a piece allocated for `count` doubles takes: whole large
+    // pages from 2 MiB on, else an eighth more than the doubles in whole
+    // cache lines.
     static std::size_t pieceBytes(std::size_t count);
 
 private:

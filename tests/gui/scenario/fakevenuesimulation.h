@@ -62,6 +62,7 @@ public:
         ++aheadRequests;
         return levels(points, true);
     }
+    void pointsLeft(const QVector<QVector3D> &points) override { left.append(points); }
     QFuture<double> levels(const QVector<QVector3D> &points, bool isAhead)
     {
         const QVector3D at = source;
@@ -134,6 +135,8 @@ public:
     bool enabled = false;
     QVector3D source{0.0f, 0.0f, 1.0f};
     int splRequests = 0;
+    // The points the views said they left, in order.
+    QVector<QVector<QVector3D>> left;
     bool ahead = false;
     int aheadRequests = 0;
     int switchWrites = 0;

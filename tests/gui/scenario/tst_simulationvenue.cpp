@@ -15,6 +15,7 @@
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "scenario/venue/listenerareaplotitem.h"
 #include "scenario/venue/mappingdata.h"
+#include "scenario/venue/movers.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/splmappasses.h"
@@ -239,16 +240,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("keptAtTheEnd");
-        QTest::newRow("a drag of one system") << QStringList{"move 0", "move 0", "move 0", "move 0", "move 0"} << false;
+        // Whether the sequence's maps take no new memory for their parts
+        // (a moved area's raster takes what the old one's parts leave).
+        QTest::addColumn<bool>("noNewMemory");
+        QTest::newRow("a drag of one system")
+            << QStringList{"move 0", "move 0", "move 0", "move 0", "move 0"} << false << false;
         QTest::newRow("moves of two systems, a band change part way")
-            << QStringList{"move 0", "band 41", "move 2", "move 0"} << false;
-        QTest::newRow("switched off and on part way") << QStringList{"move 1", "off", "on"} << false;
-        QTest::newRow("back to a band mapped before") << QStringList{"band 41", "settle", "band 40"} << true;
+            << QStringList{"move 0", "band 41", "move 2", "move 0"} << false << false;
+        QTest::newRow("switched off and on part way") << QStringList{"move 1", "off", "on"} << false << false;
+        QTest::newRow("back to a band mapped before") << QStringList{"band 41", "settle", "band 40"} << true << false;
+        QTest::newRow("moves of the area")
+            << QStringList{"area", "settle", "area", "settle", "area"} << false << true;
     }
     void viewsEndWithFreshMapsAfterAnySequence()
     {
         QFETCH(QStringList, steps);
         QFETCH(bool, keptAtTheEnd);
+        QFETCH(bool, noNewMemory);
         SimulationVenueViews fixture;
         QVERIFY(fixture.open());
         Pxl::Simulation *simulation = fixture.simulation;
@@ -274,14 +282,35 @@ private slots:
         const auto settled = [&]() { return fixture.settled(); };
         markStarts();
         simulation->setSimulationEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+        // Settled, with no pass left to run and their ends delivered.
+        const auto quiet = [&]() {
+            if (!settled())
+                return false;
+            for (const SimulationVenueViews::View &view : views) {
+                if (view.passes->isRunning())
+                    return false;
+            }
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 120000);
+        const std::size_t allocated = simulation->partsPool().allocatedBytes();
+        auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(fixture.rig.manager->listenerObjectsModel());
+        QVERIFY(listeners);
+        Pxl::ListenerAreaObject *area = nullptr;
+        for (Pxl::ListenerAreaObject *candidate : listeners->listenerAreas()) {
+            if (candidate->isComputed())
+                area = candidate;
+        }
+        QVERIFY(area);
 
         double offset = 0.0;
         for (const QString &step : steps) {
             const QStringList words = step.split(QLatin1Char(' '));
             const int n = words.value(1).toInt();
             if (words.first() == QLatin1String("settle")) {
-                QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+                QTRY_VERIFY_WITH_TIMEOUT(quiet(), 120000);
                 continue;
             }
             markStarts();
@@ -289,6 +318,10 @@ private slots:
             if (words.first() == QLatin1String("move")) {
                 offset += 0.37;
                 systems[n]->setValue(QStringLiteral("ls.pos_x"), offset);
+            } else if (words.first() == QLatin1String("area")) {
+                offset += 0.37;
+                ListenerObjectMover mover(area, QPointF(0, 0));
+                mover.moveTo(QPointF(offset, 0.5 * offset));
             } else if (words.first() == QLatin1String("band")) {
                 simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, n));
             } else if (words.first() == QLatin1String("off")) {
@@ -324,6 +357,8 @@ private slots:
                 QVERIFY2(std::abs(view.coarse.at(k) - full) <= 1e-9, qPrintable(view.name));
             }
         }
+        if (noNewMemory)
+            QCOMPARE(simulation->partsPool().allocatedBytes(), allocated);
         if (keptAtTheEnd) {
             QVERIFY(!coarseAtTheEnd);
         } else {

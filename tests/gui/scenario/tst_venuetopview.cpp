@@ -500,6 +500,35 @@ private slots:
         QCOMPARE(venue.simulation.aheadRequests, 0);
     }
 
+    // A raster that moves tells the simulation which points its view left:
+    // the last map's full and coarse points, once; a map of the same points
+    // (a change of the model or the band) leaves none.
+    void movedRasterTellsThePointsItLeft()
+    {
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.ahead = true;
+        venue.simulation.enabled = true;
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        QTRY_COMPARE(venue.simulation.splRequests, 1);
+        const QVector<QVector3D> first = venue.simulation.lastPoints;
+        venue.simulation.rebuild();
+        venue.simulation.setFrequencyBand(Pxa::FractionalOctaveBands(3, 24, 24));
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        QVERIFY(venue.simulation.left.isEmpty());
+        area->setValue(QStringLiteral("pos_x"), 1.0);
+        QTRY_COMPARE(venue.simulation.splRequests, 3);
+        QCOMPARE(venue.simulation.left.size(), 2);
+        QCOMPARE(venue.simulation.left.at(0), first);
+        QCOMPARE(venue.simulation.left.at(1), SplMapPasses::coarsePoints(first, ListenerAreaPlotItem::rasterSide));
+        QVERIFY(venue.simulation.lastPoints != first);
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+    }
+
     // Closing the window while a computation runs returns at once; results
     // that were already queued are not delivered to the gone view.
     void closingWhileComputingReturnsAtOnce()

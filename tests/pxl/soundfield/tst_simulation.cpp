@@ -131,6 +131,7 @@ private slots:
     void editingWhileMapsRun();
     void keptMapsEqualFreshMapsAfterAnySequence_data();
     void keptMapsEqualFreshMapsAfterAnySequence();
+    void pointsLeftGiveTheirMemoryToTheNextMap();
     void modelOfKeptRadiatorsEqualsAFreshBuild_data();
     void modelOfKeptRadiatorsEqualsAFreshBuild();
     void mapsFollowTheInstalledDefinitions_data();
@@ -1212,13 +1213,15 @@ void TestSimulation::mapKeepingPartsEqualsTheMapWithout()
 // pool's capacity (what the kept maps leave of their budget): a piece that
 // comes back beyond it is freed, a lower capacity frees the largest pieces
 // first, and a piece is taken again only for parts that fill at least half
-// of it. Pieces handed out outlive the pool.
+// of it; a small piece holds an eighth more than it was allocated for.
+// Pieces handed out outlive the pool.
 void TestSimulation::partsPoolKeepsFreeMemoryWithinItsCapacity()
 {
     using Pool = Pxl::SplPartsPool;
-    // 8,000 bytes; 3 MiB, whole large pages: 4 MiB.
+    // 8,000 bytes and an eighth, in cache lines: 9,024; 3 MiB, whole large
+    // pages: 4 MiB.
     const std::size_t small = 1000, large = (std::size_t(3) << 20) / sizeof(double);
-    QCOMPARE(Pool::pieceBytes(small), std::size_t(8000));
+    QCOMPARE(Pool::pieceBytes(small), std::size_t(9024));
     QCOMPARE(Pool::pieceBytes(large), std::size_t(4) << 20);
     auto pool = std::make_unique<Pool>(Pool::pieceBytes(large) + Pool::pieceBytes(small));
     Pool::Piece a = pool->allocate(large), b = pool->allocate(small), c = pool->allocate(small);
@@ -1242,7 +1245,8 @@ void TestSimulation::partsPoolKeepsFreeMemoryWithinItsCapacity()
     // A lower capacity frees the largest first.
     pool->setCapacity(Pool::pieceBytes(small) + 100);
     QCOMPARE(pool->freeBytes(), Pool::pieceBytes(small));
-    QCOMPARE(static_cast<const double *>(pool->take(small).values.get()), memoryB);
+    QVERIFY(!pool->take(1129).values);
+    QCOMPARE(static_cast<const double *>(pool->take(1128).values.get()), memoryB);
     Pool::Piece outliving = pool->allocate(large);
     pool.reset();
     outliving.values.get()[large - 1] = 1.0;
@@ -1730,6 +1734,61 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     QCOMPARE(simulation->lastMapReusedSpeakers(), reused);
+}
+
+// A view whose raster moves leaves its old points: the parts kept of them
+// give their memory to the next map (the moved raster, of as many points),
+// which then takes no new memory; the old points' levels stay for the model
+// they were mapped on, and their next map on another model evaluates every
+// system; every map equals one evaluated from scratch.
+void TestSimulation::pointsLeftGiveTheirMemoryToTheNextMap()
+{
+    m_rig->library.routes = {{0}};
+    QStringList rows;
+    for (int s = 0; s < 3; ++s)
+        rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0, QStringLiteral("PA.measured"));
+    QVERIFY(m_rig->open(rows));
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QList<Pxl::LoudspeakerSystemObject *> systems = m_rig->manager->devicesModel()->loudspeakerSystems();
+    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
+    const QVector<QVector3D> before = simulationTestGridPoints(12, 10);
+    QVector<QVector3D> after = before;
+    for (QVector3D &p : after)
+        p += QVector3D(1.5f, 0.25f, 0.0f);
+    QList<double> levelsBefore;
+    QString failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("first map"), simulation, before,
+                                                                &levelsBefore);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const Pxl::SplPartsPool &pool = simulation->partsPool();
+    const std::size_t allocated = pool.allocatedBytes();
+    QVERIFY(allocated > 0);
+    const std::size_t waiting = pool.freeBytes();
+
+    // Points never mapped give nothing; the mapped ones their parts.
+    simulation->pointsLeft(after);
+    QCOMPARE(pool.freeBytes(), waiting);
+    simulation->pointsLeft(before);
+    QVERIFY(pool.freeBytes() > waiting);
+    failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("moved raster"), simulation, after);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(pool.allocatedBytes(), allocated);
+    QCOMPARE(pool.freeBytes(), waiting);
+
+    // Back on the same model: the levels kept, at once.
+    const QFuture<double> back = simulation->splValues(before);
+    QVERIFY(back.isFinished() && !back.isCanceled());
+    QCOMPARE(back.results(), levelsBefore);
+
+    // Another model: the old points evaluate every system, the moved
+    // raster (which kept its parts) only the moved one.
+    QVERIFY(simulationTestRebuilt(simulation, [&] { systems[1]->setValue(QStringLiteral("ls.pos_x"), 0.37); }));
+    failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("old points, moved system"), simulation, before);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(simulation->lastMapReusedSpeakers(), 0);
+    failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("moved raster, moved system"), simulation, after);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(simulation->lastMapReusedSpeakers(), 2);
 }
 
 // The component radiators a build of the model takes from the library are
