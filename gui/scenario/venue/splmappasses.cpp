@@ -22,6 +22,13 @@ SplMapPasses::~SplMapPasses()
     disconnect(&m_coarse, nullptr, this, nullptr);
     disconnect(&m_earlierCoarse, nullptr, this, nullptr);
     cancel();
+    // The view is gone: so are its points.
+    if (m_simulation) {
+        if (!m_points.isEmpty())
+            m_simulation->pointsLeft(m_points);
+        if (!m_coarsePoints.isEmpty())
+            m_simulation->pointsLeft(m_coarsePoints);
+    }
 }
 
 void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns)

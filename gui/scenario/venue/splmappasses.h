@@ -49,7 +49,7 @@ public:
 
     // Starts the map of the points (row-major, `columns` per row). Other
     // points than the last map's tell the simulation that the view left
-    // those (and their coarse raster's).
+    // those (and their coarse raster's); so does the end of the passes.
     void start(VenueSimulation *simulation, const QVector<QVector3D> &points, int columns);
     // Cancels both passes (the next change is coming).
     void cancel();

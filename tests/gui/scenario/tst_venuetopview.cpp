@@ -527,6 +527,11 @@ private slots:
         QCOMPARE(venue.simulation.left.at(1), SplMapPasses::coarsePoints(first, ListenerAreaPlotItem::rasterSide));
         QVERIFY(venue.simulation.lastPoints != first);
         QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        // The area's view ends with the window: its points are left too.
+        const QVector<QVector3D> last = venue.simulation.lastPoints;
+        top.window.reset();
+        QVERIFY(venue.simulation.left.size() >= 4);
+        QVERIFY(venue.simulation.left.contains(last));
     }
 
     // Closing the window while a computation runs returns at once; results
