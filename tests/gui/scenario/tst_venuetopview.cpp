@@ -485,16 +485,18 @@ private slots:
         TopWindow top(venue);
         ListenerAreaPlotItem *item = top.view->areaItem(area);
         QVERIFY(item);
+        // The first map may be shown while the window is being exposed.
+        QTRY_COMPARE(item->mapPasses()->shownMap(), quint64(1));
+        QVERIFY(item->mapPasses()->isShownFull());
+        QCOMPARE(item->raster().valueMatrix().size(), 200 * 200);
         QSignalSpy shown(item->mapPasses(), &SplMapPasses::mapShown);
-        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
-        QTRY_COMPARE(shown.count(), 1);
         area->setValue(QStringLiteral("pos_x"), 1.0);
         venue.simulation.setFrequencyBand(Pxa::FractionalOctaveBands(3, 24, 24));
         QTRY_COMPARE(venue.simulation.splRequests, 2);
-        QTRY_COMPARE(shown.count(), 2);
+        QTRY_COMPARE(shown.count(), 1);
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
-        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown.count(), 1);
         for (const QList<QVariant> &arguments : shown)
             QVERIFY(arguments.at(1).toBool());
         QCOMPARE(venue.simulation.aheadRequests, 0);
@@ -507,7 +509,7 @@ private slots:
     {
         Venue venue;
         QVERIFY(venue.ok());
-        venue.simulation.answer = FakeVenueSimulation::OnPool;
+        venue.simulation.answer = FakeVenueSimulation::Held;
         venue.simulation.ahead = true;
         venue.simulation.enabled = true;
         Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
@@ -515,7 +517,9 @@ private slots:
         ListenerAreaPlotItem *item = top.view->areaItem(area);
         QVERIFY(item);
         QTRY_COMPARE(venue.simulation.splRequests, 1);
+        QCOMPARE(venue.simulation.aheadRequests, 1);
         const QVector<QVector3D> first = venue.simulation.lastPoints;
+        venue.simulation.finishAllHeld();
         venue.simulation.rebuild();
         venue.simulation.setFrequencyBand(Pxa::FractionalOctaveBands(3, 24, 24));
         QTRY_COMPARE(venue.simulation.splRequests, 2);
@@ -526,6 +530,7 @@ private slots:
         QCOMPARE(venue.simulation.left.at(0), first);
         QCOMPARE(venue.simulation.left.at(1), SplMapPasses::coarsePoints(first, ListenerAreaPlotItem::rasterSide));
         QVERIFY(venue.simulation.lastPoints != first);
+        venue.simulation.finishAllHeld();
         QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
         // The area's view ends with the window: its points are left too.
         const QVector<QVector3D> last = venue.simulation.lastPoints;
