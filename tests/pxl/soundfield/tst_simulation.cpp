@@ -1614,6 +1614,21 @@ QString simulationTestMapDifferenceFromFreshBuild(const QString &when, Pxl::Simu
     return simulationTestMapDifference(when, map, points, band);
 }
 
+// Three systems of two measured boxes, 4 m apart and turned 0, 10 and 20
+// degrees, every input routed to the first channel; the simulation on, on
+// the 40th band of the 1/12 octaves. The systems, or none when it failed.
+QList<Pxl::LoudspeakerSystemObject *> simulationTestOpenThreeMeasured(SimulationTest::Rig &rig)
+{
+    rig.library.routes = {{0}};
+    QStringList rows;
+    for (int s = 0; s < 3; ++s)
+        rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0, QStringLiteral("PA.measured"));
+    if (!rig.open(rows) || !rig.enableAndWait())
+        return {};
+    rig.simulation()->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
+    return rig.manager->devicesModel()->loudspeakerSystems();
+}
+
 } // namespace
 
 // The maps the simulation keeps, and the parts of unchanged systems that a
@@ -1672,16 +1687,9 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     QFETCH(QStringList, steps);
     QFETCH(int, reused);
     QFETCH(int, priority);
-    m_rig->library.routes = {{0}};
-    QStringList rows;
-    for (int s = 0; s < 3; ++s)
-        rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0, QStringLiteral("PA.measured"));
-    QVERIFY(m_rig->open(rows));
-    QVERIFY(m_rig->enableAndWait());
-    Pxl::Simulation *simulation = m_rig->simulation();
-    const QList<Pxl::LoudspeakerSystemObject *> systems = m_rig->manager->devicesModel()->loudspeakerSystems();
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
-    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
+    Pxl::Simulation *simulation = m_rig->simulation();
     QVector<QVector3D> points = simulationTestGridPoints(12, 10);
     const auto rebuilt = [&](const std::function<void()> &change) { return simulationTestRebuilt(simulation, change); };
     const auto mapEqualsFresh = [&](const QString &when) {
@@ -1743,15 +1751,9 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
 // system; every map equals one evaluated from scratch.
 void TestSimulation::pointsLeftGiveTheirMemoryToTheNextMap()
 {
-    m_rig->library.routes = {{0}};
-    QStringList rows;
-    for (int s = 0; s < 3; ++s)
-        rows << SimulationTest::systemRows(5 + s, 0.0, 4.0 * s - 4.0, 3.0, 10.0 * s, 2, 0, QStringLiteral("PA.measured"));
-    QVERIFY(m_rig->open(rows));
-    QVERIFY(m_rig->enableAndWait());
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
-    const QList<Pxl::LoudspeakerSystemObject *> systems = m_rig->manager->devicesModel()->loudspeakerSystems();
-    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(5, 40));
     const QVector<QVector3D> before = simulationTestGridPoints(12, 10);
     QVector<QVector3D> after = before;
     for (QVector3D &p : after)
