@@ -118,8 +118,16 @@ SplPartsPool::Piece SplPartsPool::allocate(std::size_t count)
     if (bytes >= kLargePage) {
         memory = std::aligned_alloc(kLargePage, bytes);
 #ifdef __linux__
-        if (memory)
+        if (memory) {
             madvise(memory, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+            // Mapped here, in one call, rather than by the first writes of the
+            // pool's threads: their page faults at once cost several times the
+            // CPU time on a virtual machine (a kernel without the call says so
+            // and the writes map the memory as before).
+            madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
+        }
 #endif
     } else {
         memory = std::malloc(bytes);

@@ -15,7 +15,8 @@ namespace Pxl {
 //
 // The values of a piece are left unset: what a piece held before is never
 // read, its map writes every value first. Pieces from 2 MiB on are whole
-// large pages where the system offers them. Thread-safe; the pieces it
+// large pages where the system offers them, mapped by allocate() itself
+// (not by the first writes of the maps' threads). Thread-safe; the pieces it
 // handed out outlive it (they are then freed when their last user goes).
 class SplPartsPool
 {
