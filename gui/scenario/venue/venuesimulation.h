@@ -41,8 +41,8 @@ public:
     // simulation that orders nothing ahead answers a cancelled future: the
     // views then show only their full maps.
     virtual QFuture<double> splAtPointsAhead(const QVector<QVector3D> &points) = 0;
-    // A view no longer maps the points (its raster moved): what the
-    // simulation keeps to map them again quickly may go.
+    // A view no longer maps the points (its raster moved, or the view
+    // ended): what the simulation keeps to map them again quickly may go.
     virtual void pointsLeft(const QVector<QVector3D> &points) { Q_UNUSED(points) }
     // (frequency in Hz, level in dB) at one position, on the frequencies or
     // one point per band at the band's centre.

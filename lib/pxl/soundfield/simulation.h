@@ -105,11 +105,12 @@ public:
     QFuture<double> splValues(const QVector<QVector3D> &points, int priority = 0);
     // The speakers whose parts the last map started took from a kept map.
     int lastMapReusedSpeakers() const { return m_lastMapReused; }
-    // A view shows other points now (its raster moved): the maps kept of the
-    // points it left give their speakers' parts up, and that memory waits for
-    // the next map's parts (the view's new raster, of the same size, takes
-    // it at once instead of new memory). Their levels stay, so a view that
-    // comes back to the points on the same model shows them at once.
+    // A view shows other points now (its raster moved) or has ended: the
+    // maps kept of the points it left give their speakers' parts up, and
+    // that memory waits for the next map's parts (a moved raster, of the
+    // same size, takes it at once instead of new memory). Their levels stay,
+    // so a view that comes back to the points on the same model shows them
+    // at once.
     void pointsLeft(const QVector<QVector3D> &points);
     // The memory of speakers' parts of maps: what waits for the next map's
     // parts, and the bytes of new memory taken for parts so far.
