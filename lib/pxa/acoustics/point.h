@@ -12,5 +12,8 @@ struct Point
 
 inline Point operator-(const Point &a, const Point &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Point operator+(const Point &a, const Point &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+// Exactly the same coordinates.
+inline bool operator==(const Point &a, const Point &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline bool operator!=(const Point &a, const Point &b) { return !(a == b); }
 
 } // namespace Pxa

@@ -10,6 +10,7 @@
 #include <QVector3D>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -198,6 +199,9 @@ private:
     std::size_t keptMapBytes() const;
     // The pool keeps what the kept maps leave of the budget.
     void setPartsPoolCapacity(std::size_t kept);
+    // The kept maps that `which` picks give their speakers' parts up, and
+    // their memory to the pool; false when none of them had parts.
+    bool releaseParts(const std::function<bool(const KeptMap &)> &which);
     SplPartsPool::Piece partsStorage(std::size_t count);
     void modelReplaced();
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> currentBandSystem();

@@ -83,8 +83,7 @@ bool computationSamePoints(const QVector<Pxa::Point> &mapped, const QVector<QVec
     if (mapped.size() != points.size())
         return false;
     for (int i = 0; i < points.size(); ++i) {
-        const Pxa::Point p = computationPoint(points[i]);
-        if (p.x != mapped[i].x || p.y != mapped[i].y || p.z != mapped[i].z)
+        if (computationPoint(points[i]) != mapped[i])
             return false;
     }
     return true;
@@ -334,21 +333,28 @@ void Simulation::setPartsPoolCapacity(std::size_t kept)
     m_partsPool.setCapacity(kept < kKeptMapBytes ? kKeptMapBytes - kept : 0);
 }
 
-void Simulation::pointsLeft(const QVector<QVector3D> &points)
+bool Simulation::releaseParts(const std::function<bool(const KeptMap &)> &which)
 {
     std::vector<std::shared_ptr<const SplMapParts>> released;
     for (KeptMap &map : m_keptMaps) {
-        if (map.parts && computationSamePoints(map.points, points)) {
+        if (map.parts && which(map)) {
             released.push_back(std::move(map.parts));
             map.parts.reset();
         }
     }
     if (released.empty())
-        return;
+        return false;
     // The pool's room first, so that the pieces fit when they come back
-    // (those of a map still running come back when its blocks end).
+    // (those no other map's parts use come back now, those of a map still
+    // running when its blocks end).
     setPartsPoolCapacity(keptMapBytes());
     released.clear();
+    return true;
+}
+
+void Simulation::pointsLeft(const QVector<QVector3D> &points)
+{
+    releaseParts([&points](const KeptMap &map) { return computationSamePoints(map.points, points); });
 }
 
 SplPartsPool::Piece Simulation::partsStorage(std::size_t count)
@@ -360,19 +366,13 @@ SplPartsPool::Piece Simulation::partsStorage(std::size_t count)
     // newer model evaluates every speaker.
     SplPartsPool::Piece piece = m_partsPool.take(count);
     while (!piece.values && m_partsPool.freeBytes() < SplPartsPool::pieceBytes(count)) {
-        KeptMap *oldest = nullptr;
-        for (KeptMap &map : m_keptMaps) {
+        const KeptMap *oldest = nullptr;
+        for (const KeptMap &map : m_keptMaps) {
             if (map.parts && map.band != m_band.frequencies && (!oldest || map.lastUse < oldest->lastUse))
                 oldest = &map;
         }
-        if (!oldest)
+        if (!oldest || !releaseParts([oldest](const KeptMap &map) { return &map == oldest; }))
             break;
-        std::shared_ptr<const SplMapParts> parts = std::move(oldest->parts);
-        oldest->parts.reset();
-        setPartsPoolCapacity(keptMapBytes());
-        // The pieces no other map's parts use come back now (those of a map
-        // still running when its blocks end).
-        parts.reset();
         piece = m_partsPool.take(count);
     }
     return piece.values ? std::move(piece) : m_partsPool.allocate(count);

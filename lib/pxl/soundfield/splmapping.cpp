@@ -118,13 +118,8 @@ std::size_t SplMapParts::storageBytes() const
 
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
-            return false;
-    }
-    return true;
+    // Shared lists (a kept map's points handed on) compare at once.
+    return a == b;
 }
 
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
@@ -289,7 +284,7 @@ bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared
     given->index.assign(std::size_t(all.size()), -1);
     int j = 0;
     for (int i = 0; i < all.size() && j < some.size(); ++i) {
-        if (all[i].x == some[j].x && all[i].y == some[j].y && all[i].z == some[j].z)
+        if (all[i] == some[j])
             given->index[std::size_t(i)] = j++;
     }
     if (j < some.size())
