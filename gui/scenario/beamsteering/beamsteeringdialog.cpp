@@ -435,7 +435,10 @@ void BeamsteeringDialog::onArrayReady()
         m_array->resetBeamFilters();
     }
     m_views.setArray(m_system.data(), m_array);
-    m_optimizer->setArray(m_array->clone());
+    // The optimiser steers the definition's channels, not the folded ones.
+    Pxl::BeamsteeringArrayPtr steered = m_array->clone();
+    steered->useUnsteeredStacks();
+    m_optimizer->setArray(steered);
     m_arrayReady = true;
     updateApplyButtons();
 }

@@ -580,6 +580,14 @@ void BeamsteeringArray::setUnsteeredStacks(const std::vector<ChannelFilterStackP
     }
 }
 
+void BeamsteeringArray::useUnsteeredStacks()
+{
+    std::vector<ChannelFilterStackPtr> copies;
+    for (const ChannelFilterStackPtr &stack : m_builtStacks)
+        copies.push_back(stack ? std::make_shared<ChannelFilterStack>(*stack) : nullptr);
+    setChannelStacks(copies);
+}
+
 std::complex<double> BeamsteeringArray::responseAt(double frequency, const Pxa::Point &point) const
 {
     // The speaker's evaluation without an audio system around it: each

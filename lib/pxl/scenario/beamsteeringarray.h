@@ -137,6 +137,11 @@ public:
     // runs takes the definition's stacks here, so that a reset never
     // reinstates a steered design.
     void setUnsteeredStacks(const std::vector<ChannelFilterStackPtr> &stacks);
+    // Copies of the unsteered stacks as the channels' stacks: the chains a
+    // steering filter takes the FIR's place in. Folded beam filters hold
+    // their channel's whole chain in the FIR, so steering them would drop
+    // the definition's filters; an optimiser works on such an array.
+    void useUnsteeredStacks();
 
 private:
     // The radiator of a channel that drives exactly one; null otherwise.

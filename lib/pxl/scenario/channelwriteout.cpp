@@ -84,9 +84,15 @@ std::vector<ChannelFilterStackPtr> firizeChannelStacks(const std::vector<Channel
         const Pxa::FirTarget target(grid);
         Pxa::FilterPtr fir(
             Pxa::firizeFilterChain(chain, foldedFirTapCount, stack->isInverted(), target).release());
-        auto copy = std::make_shared<ChannelFilterStack>(*stack);
+        // The FIR replaces the chain it was designed from: the copy keeps the
+        // levels and the whole samples of the delay, and no IIR filter or
+        // equaliser (they would apply twice).
+        auto copy = std::make_shared<ChannelFilterStack>(stack->grid());
+        copy->setOutputLevelDbu(stack->outputLevelDbu());
+        copy->setInputLevelDbu(stack->inputLevelDbu());
+        copy->setExternalGainDb(stack->externalGainDb());
         copy->setGainDb(0.0);
-        copy->setInverted(false);
+        copy->setDelayOffset(stack->delayOffset());
         copy->setDelay(whole);
         copy->setFir(fir);
         folded.push_back(copy);

@@ -30,11 +30,11 @@ constexpr int neutralFirTapCount = 1024;
 // neutral FIR on the input.
 void preparePresetForChannels(Pxa::DPreset &preset);
 
-// Each stack copied, its chain (FIR, IIR filters, equalisers, gain and the
-// part of the delay below one sample at 48 kHz) folded into one FIR of
-// foldedFirTapCount taps that takes the FIR's place; the copy keeps the
-// whole-sample delay, its levels, its IIR filters and equalisers, no gain and
-// no inversion (the FIR is negated instead).
+// Each stack's chain (FIR, IIR filters, equalisers, gain and the part of the
+// delay below one sample at 48 kHz) folded into one FIR of foldedFirTapCount
+// taps; the new stack holds that FIR in place of the chain, with the source's
+// levels, delay offset and whole-sample delay, no IIR filter, no equaliser,
+// no gain and no inversion (the FIR is negated instead).
 std::vector<ChannelFilterStackPtr> firizeChannelStacks(const std::vector<ChannelFilterStackPtr> &stacks);
 
 // The stack's FIR, IIR filters (as "filter" children, or as one "eq" child

@@ -17,8 +17,10 @@
 #include "pxa/acoustics/pistonradiator.h"
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
+#include "pxa/dsp/iirfilter.h"
 #include "pxl/scenario/beamevaluationgeometry.h"
 #include "pxl/scenario/beamsteeringarray.h"
+#include "pxl/scenario/channelwriteout.h"
 #include "pxl/scenario/recycledbuffer.h"
 #include "support/testmain.h"
 
@@ -77,6 +79,7 @@ private slots:
     void transferFollowsTheSphericalWave();
     void pointPowersThroughTheChannelFilters();
     void copiesAreDeep();
+    void steeringKeepsTheUnsteeredChain();
     void copiesOnThreadsShareTheGeometryAndStayCurrent();
     void memoryOfReleasedArraysServesTheNextWithItsOwnValues();
     void transferAsTheRadiatorsEvaluateIt_data();
@@ -245,6 +248,39 @@ void TestBeamsteeringArray::copiesAreDeep()
     QVERIFY(copy->pointPowers()[0] < array.pointPowers()[0]);
     copy->computeTransfer(400.0, {{5.0, 2.0, 3.0}, {6.0, 2.0, 3.0}});
     QCOMPARE(array.transfer().n_rows, arma::uword(1));
+}
+
+// An array of folded beam filters holds each channel's whole chain in its
+// FIR: a steering filter in the FIR's place would drop the definition's
+// filters. With the unsteered stacks put back (copies), the steered channel
+// is the steering filter times the definition's chain; the array it was
+// copied from keeps its folded filters.
+void TestBeamsteeringArray::steeringKeepsTheUnsteeredChain()
+{
+    auto definition = std::make_shared<Pxl::ChannelFilterStack>();
+    definition->appendIirFilter(std::make_shared<Pxa::IirFilter>(900.0, 1, Pxa::IirFilter::Butterworth, 4));
+    definition->setGainDb(-2.0);
+    const std::vector<Pxl::ChannelFilterStackPtr> folded = Pxl::firizeChannelStacks({definition, definition});
+    std::vector<Pxl::BeamsteeringArray::Channel> channels;
+    for (const Pxl::ChannelFilterStackPtr &stack : folded)
+        channels.push_back({stack, false, false});
+    Pxl::BeamsteeringArray array(arraySpeaker(2), channels);
+    array.setUnsteeredStacks({definition, definition});
+    const Pxl::BeamsteeringArrayPtr steered = array.clone();
+    steered->useUnsteeredStacks();
+    const auto half = std::make_shared<Pxa::GainDelayPhaseFilter>(0.0, 0.5, 0.0, Pxa::FrequencyGrid::standard());
+    steered->setChannelFilters({half, half});
+    for (const double hz : {300.0, 1000.0, 4000.0}) {
+        const double omega = 2.0 * M_PI * hz;
+        const std::complex<double> expected = 0.5 * definition->response(omega);
+        for (int k = 0; k < 2; ++k) {
+            const std::complex<double> got = steered->channelStacks()[size_t(k)]->response(omega);
+            QVERIFY2(std::abs(got - expected) <= 1e-12 * std::abs(expected), qPrintable(QString::number(hz)));
+            QVERIFY(steered->channelFilter(k) == steered->channelStacks()[size_t(k)]);
+        }
+    }
+    QVERIFY(array.channelStacks()[0] == folded[0]);
+    QVERIFY(definition->iirFilters().size() == 1 && !definition->hasFir());
 }
 
 // The transfer each channel's radiator gives point by point (the

@@ -247,8 +247,9 @@ void TestBeamSystems::beamPresetWrittenFromTheDefinition()
         // Folded: the whole samples stay a delay: 2.3 samples, and 0.4992
         // more to make up for the first module's converters.
         QCOMPARE(output->childValue("delay").toInt(), i < 4 ? 3 : 2);
-        QCOMPARE(output->childCount("eq"), 1);
-        QCOMPARE(output->child("eq")->childValue("frequency").toDouble(), 1000.0 * (1 + i % 4));
+        // The channel's equaliser is in the folded FIR alone: the output
+        // carries no filter beside it that would apply it a second time.
+        QCOMPARE(output->childCount("eq"), 0);
         QCOMPARE(output->childCount("filter"), 0);
         QCOMPARE(output->childValue("fir").value<QVector<float>>().size(), Pxl::foldedFirTapCount);
         // Levels as the items hold them: the item's own value is what the

@@ -15,6 +15,7 @@
 #include "pxa/dsp/iirfilter.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeitem.h"
+#include "pxl/acoustics/channeldspmodel.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/beamsteeringarray.h"
 #include "pxl/scenario/channelwriteout.h"
@@ -68,6 +69,8 @@ private slots:
     void channelIntoBothKindsOfOutput();
     void foldingKeepsWholeSamples_data();
     void foldingKeepsWholeSamples();
+    void foldedChannelCarriesItsChainOnce_data();
+    void foldedChannelCarriesItsChainOnce();
     void limiters_data();
     void limiters();
     void preparedPreset();
@@ -169,6 +172,57 @@ void TestChannelWriteout::foldingKeepsWholeSamples()
     const double degrees = std::abs(std::arg(got / chain)) * 180.0 / M_PI;
     QVERIFY2(degrees < 2.0, qPrintable(QString::number(degrees)));
     QVERIFY(copy.channelDelay() >= 0.0);
+}
+
+void TestChannelWriteout::foldedChannelCarriesItsChainOnce_data()
+{
+    QTest::addColumn<int>("presetType");
+    QTest::addColumn<bool>("inverted");
+    QTest::newRow("outputs with filter children") << 252 << false;
+    QTest::newRow("outputs without filter children, inverted") << 251 << true;
+}
+
+// The FIR a chain is folded into replaces the chain: the folded stack as a
+// whole, and the output item written from it as the simulation reads it
+// back, respond as the unfolded stack does (after the FIR's bulk delay of 256
+// samples), within the FIR's design error, at frequencies where the chain's
+// IIR filter and equalisers shape it. Filters kept beside the FIR would
+// count twice (-3 dB more at 2 kHz, +2 dB more at 8 kHz).
+void TestChannelWriteout::foldedChannelCarriesItsChainOnce()
+{
+    QFETCH(int, presetType);
+    QFETCH(bool, inverted);
+    const Pxl::ChannelFilterStackPtr stack = writeoutStack(2.3);
+    stack->setInverted(inverted);
+    const std::vector<Pxl::ChannelFilterStackPtr> folded = Pxl::firizeChannelStacks({stack});
+    const Pxl::ChannelFilterStack &copy = *folded.front();
+    QVERIFY(copy.iirFilters().empty());
+    QVERIFY(copy.eqFilters().empty());
+
+    std::unique_ptr<Pxa::DPreset> preset(m_registry->createPreset(presetType));
+    Pxa::TreeItem *output = preset->item(Pxa::TIAddr{"device", "output", 0});
+    Pxl::writeChannel(copy, output);
+    QCOMPARE(output->childCount("filter"), 0);
+    const Pxl::ChannelFilterStackPtr readBack = Pxl::channelFilterStackFromItem(output, 48000.0, true);
+    QVERIFY(readBack);
+
+    const double levels = std::pow(10.0, (20.0 + 26.0) / 20.0);
+    const double bulk = 256.0 / 48000.0;
+    for (const double hz : {500.0, 1000.0, 2000.0, 8000.0}) {
+        const double omega = 2.0 * M_PI * hz;
+        const std::complex<double> expected = stack->response(omega) * std::polar(1.0, -omega * bulk);
+        const struct
+        {
+            const char *what;
+            std::complex<double> response;
+        } found[] = {{"folded stack", copy.response(omega)}, {"written output", readBack->response(omega) * levels}};
+        for (const auto &f : found) {
+            const double db = 20.0 * std::log10(std::abs(f.response) / std::abs(expected));
+            const double degrees = std::abs(std::arg(f.response / expected)) * 180.0 / M_PI;
+            QVERIFY2(std::abs(db) < 0.2 && degrees < 2.0,
+                     qPrintable(QStringLiteral("%1 at %2 Hz: %3 dB, %4 degrees off").arg(f.what).arg(hz).arg(db).arg(degrees)));
+        }
+    }
 }
 
 void TestChannelWriteout::limiters_data()
