@@ -94,6 +94,9 @@ QList<DeviceObject::Warning> BeamLoudspeakerSystemObject::warnings() const
     if (!m_presetFailure.isEmpty())
         found.append({2, tr("The stored preset of this Speaker System cannot be read:<br/>%1")
                              .arg(m_presetFailure.toHtmlEscaped())});
+    if (!m_filterFailure.isEmpty())
+        found.append({2, tr("The beam filters of this Speaker System cannot be written into its preset:<br/>%1")
+                             .arg(m_filterFailure.toHtmlEscaped())});
     return found;
 }
 
@@ -354,10 +357,14 @@ void BeamLoudspeakerSystemObject::rebuildFilters()
     try {
         writeBeamFilters(this, m_beamPreset, true);
     } catch (const Pxa::Exception &e) {
-        // The preset keeps what it held; the state says nothing new.
+        // The preset keeps what it held; the state says nothing new. The
+        // preset does not run the system's processing: the warning list and
+        // the simulation say so.
         qCCritical(lcScenario).noquote() << "Beam filters of" << name() << "not written:" << e.message();
+        setFilterWriteFailure(e.message());
         return;
     }
+    setFilterWriteFailure(QString());
     setFilterState(Off);
     loadContext();
     if (!m_presetDsdCompatible) {
@@ -389,12 +396,16 @@ bool BeamLoudspeakerSystemObject::computePresetDsdCompatible()
     ScenarioSpeakerLibrary *library = speakerLibrary();
     if (library && library->dspSystemInfo(systemType()).hasFilterSelection && filtersetId() != selectedFilterset())
         return false;
+    // Written as rebuildFilters writes them: each channel's chain folded into
+    // its FIR, so that the outputs hold no IIR filter or equaliser of their own.
     std::unique_ptr<Pxa::DPreset> copy(m_beamPreset->clone());
     try {
-        writeBeamFilters(this, copy.get(), false);
-    } catch (const Pxa::Exception &) {
+        writeBeamFilters(this, copy.get(), true);
+    } catch (const Pxa::Exception &e) {
+        setFilterWriteFailure(e.message());
         return false;
     }
+    setFilterWriteFailure(QString());
     return presetsEquivalent(copy.get(), m_beamPreset);
 }
 
@@ -405,6 +416,16 @@ void BeamLoudspeakerSystemObject::updatePresetDsdCompatible()
         return;
     m_presetDsdCompatible = compatible;
     emit presetDsdCompatibilityChanged(compatible);
+}
+
+void BeamLoudspeakerSystemObject::setFilterWriteFailure(const QString &failure)
+{
+    if (failure == m_filterFailure)
+        return;
+    m_filterFailure = failure;
+    emit somethingChanged(QStringLiteral("calc.warnings"));
+    // Whether the system can be simulated changed with it.
+    emit somethingChanged(QStringLiteral("calc.preset_audio"));
 }
 
 int BeamLoudspeakerSystemObject::filterState()

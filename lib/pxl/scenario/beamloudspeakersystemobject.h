@@ -86,6 +86,11 @@ public:
 
     Pxa::DPreset *beamPreset() const { return m_beamPreset; }
     bool isPresetDsdCompatible() const { return m_presetDsdCompatible; }
+    // Why the definition's beam filters could not be written into the beam
+    // preset the last time they were (by rebuildFilters or by the check
+    // whether the preset fits the definition); empty when they could. Such a
+    // preset does not hold the system's processing.
+    QString filterWriteFailure() const { return m_filterFailure; }
     bool isWriteBackPending() const { return m_writeTimer && m_writeTimer->isActive(); }
 
     QVector<Module> modules();
@@ -132,7 +137,8 @@ public:
     void reloadRouting() override;
     bool isConfigurationConsistent() override;
     void commitPendingEdits() override;
-    // Those of a loudspeaker system, and a stored preset that could not be read.
+    // Those of a loudspeaker system, a stored preset that could not be read
+    // and beam filters that could not be written.
     QList<Warning> warnings() const override;
 
 protected:
@@ -147,6 +153,8 @@ private:
     void writeBack();
     bool computePresetDsdCompatible();
     void updatePresetDsdCompatible();
+    // Keeps the failure (empty: none) and tells the warning list on a change.
+    void setFilterWriteFailure(const QString &failure);
     // The components in the order the modules follow.
     QVector<LoudspeakerComponentObject *> routedComponents();
     // The value as the beam preset's output item of the tag stores it.
@@ -158,6 +166,7 @@ private:
     bool m_presetDsdCompatible = true;
     // Why the stored preset was not read; empty when it was (or there is none).
     QString m_presetFailure;
+    QString m_filterFailure;
 };
 
 // The record the configuration id is made of: the system's place, setup and

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "pxa/core/exception.h"
 #include "pxa/dsp/excitationspectrum.h"
 #include "pxa/future/deferredfuture.h"
 #include "pxa/future/futurefunctor.h"
@@ -393,6 +394,14 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
             listed = listed || record.systemId == system->id();
         if (listed)
             continue;
+        // A beam preset that the definition's filters could not be written
+        // into does not run the system's processing: no model rather than a
+        // wrong one.
+        if (auto *beam = qobject_cast<BeamLoudspeakerSystemObject *>(system)) {
+            if (!beam->filterWriteFailure().isEmpty())
+                throw Pxa::Exception(QStringLiteral("Beam filters of %1 not written: %2")
+                                         .arg(system->name(), beam->filterWriteFailure()));
+        }
         input.speakers.append(speakerBuildRecord(system, library));
         input.guards.append(QPointer<QObject>(system));
     }

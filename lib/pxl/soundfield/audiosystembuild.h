@@ -107,7 +107,9 @@ struct AudioSystemBuildInput
 // Copies the scenario in the calling thread: the wiring, the systems (the
 // effectively muted ones are left out), the DSP models of the amplifiers of
 // both generations and, with the input signal, the virtual matrix's source
-// model. May throw what the DSP builders throw.
+// model. May throw what the DSP builders throw, and throws Pxa::Exception
+// ("Beam filters of %1 not written: %2") for a system to be built whose beam
+// preset could not take its definition's filters.
 AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                                      bool applyInputSignal,
                                      std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "pxa/acoustics/radiatorenvironment.h"
+#include "pxa/core/exception.h"
 #include "pxa/dsp/excitationspectrum.h"
 #include "pxa/dsp/excitationspectrumfilter.h"
 #include "pxa/dsp/gaindelayphasefilter.h"
@@ -48,7 +49,18 @@ void connectBeamChannels(Pxa::AudioSystem &audioSystem, const LoudspeakerSystemR
     if (system.flyingRoutedFromBottom)
         std::reverse(order.begin(), order.end());
 
+    // The channels' routes count elements: only when the components' element
+    // counts add up to the radiators built does a route reach its own
+    // element. A speaker that could not be built (reported where it failed)
+    // has none and stays silent.
     const int radiators = int(speaker.radiators().size());
+    if (radiators > 0 && elements != radiators)
+        throw Pxa::AudioSystemInconsistency(QStringLiteral("AudioSystemInconsistency:The components of %1 name %2 "
+                                                           "elements, but %3 radiators were built")
+                                                .arg(system.name)
+                                                .arg(elements)
+                                                .arg(radiators)
+                                                .toStdString());
     uint32_t channel = 0;
     for (int c : order) {
         for (const QVector<int> &routes : system.components[c].channelRoutes) {

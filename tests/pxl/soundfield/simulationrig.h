@@ -136,6 +136,11 @@ public:
     // The pistons' rating; none unless a test sets one before the builds.
     std::optional<double> pistonRating;
     std::atomic<bool> failing{false};
+    // Whether "BL.box" names its two elements (a library may build the
+    // radiators of a component and name none of them).
+    bool namesBeamElements = true;
+    // The limiter of every "BL.box" channel; an empty one unless set.
+    std::shared_ptr<Pxl::SpeakerComponentDescription::Limiter> beamLimiter;
     std::atomic<int> builds{0};
     QVector<QVector<int>> routes;
     // While holding, radiator builds wait until release() (GUI thread only).
@@ -192,7 +197,7 @@ public:
     }
     QStringList componentElementNames(const QString &type) const override
     {
-        return type == QLatin1String("BL.box") ? QStringList{"upper", "lower"} : QStringList();
+        return type == QLatin1String("BL.box") && namesBeamElements ? QStringList{"upper", "lower"} : QStringList();
     }
     std::vector<Pxl::SpeakerComponentDescription::DspDefinition>
     componentDspDefinitions(const QString &type) const override
@@ -206,7 +211,8 @@ public:
             Pxl::SpeakerComponentDescription::DspChannel channel;
             channel.route = route;
             channel.filter = QStringLiteral("bypass");
-            channel.limiter = std::make_shared<Pxl::SpeakerComponentDescription::Limiter>();
+            channel.limiter =
+                beamLimiter ? beamLimiter : std::make_shared<Pxl::SpeakerComponentDescription::Limiter>();
             dsp.channels.push_back(channel);
         }
         return {dsp};

@@ -9,6 +9,8 @@
 
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/definitions/dsdid.h"
+#include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/autoeqobject.h"
 #include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/scenarioautoeqsmodel.h"
@@ -16,6 +18,8 @@
 #include "support/autoeqfiroracle.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
@@ -65,6 +69,9 @@ private slots:
     void mirroredSystemsSumAsTheProcessorSays_data();
     void mirroredSystemsSumAsTheProcessorSays();
     void autoEqOfALineFollowsItsProcessor();
+    void demoLineMeetsItsCrossoverOnce();
+    void processorThatCannotBeWrittenIsNotSimulated();
+    void elementCountsMustMatchTheRadiators();
 
 private:
     // Sets a value of the system's processor as its device editor does and
@@ -441,6 +448,133 @@ void TestBeamSimulation::autoEqOfALineFollowsItsProcessor()
         HalcyraTest::autoEqFirDeviationDb(*fir, bell.modelCurve, int(bell.grid.pointCount), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(deviation < 0.5, qPrintable(QString::number(deviation)));
+}
+
+// The demo line of the definition the program builds from
+// tests/support/dsdsources, added as the devices model adds it: its channels
+// run the definition's filter "hi" (a Linkwitz-Riley high-pass of 24 dB per
+// octave at 900 Hz and -2 dB) once. Far out on the line's axis, where its
+// boxes sum alike at every frequency, its level at 300 Hz and 1 kHz relative
+// to 2 kHz is the filter's: SciPy's digital Linkwitz-Riley high-pass at 48
+// kHz (scipy.signal.butter(2, 900, "high", fs=48000) squared) gives -38.312,
+// -4.378 and -0.343 dB at 300 Hz, 1 kHz and 2 kHz, so -37.969 and -4.035 dB
+// (-76 and -8 dB with the filter applied twice). The measured boxes (whose
+// level rises by 0.01 from one measured band to the next) and their shelf at
+// 9 kHz move these by less than 0.6 dB.
+void TestBeamSimulation::demoLineMeetsItsCrossoverOnce()
+{
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    const auto closeFirst = qScopeGuard([this]() {
+        m_rig->manager.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
+                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
+    QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    m_rig->useSpeakerLibrary(&speakers);
+    QVERIFY(m_rig->open({}));
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+    const int id =
+        m_rig->manager->devicesModel()->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QString(),
+                                                            QStringLiteral("Demo"), 0);
+    QVERIFY(id > 0);
+    Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, id);
+    QVERIFY(system && system->beamPreset());
+    QVERIFY(system->filterWriteFailure().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding()
+                                 && simulation->currentSystem().speakers.contains(id),
+                             30000);
+
+    const QVector3D position = system->position();
+    const QVector3D listener = position + QVector3D(60.0f, 0.0f, -0.8f);
+    // 100 Hz apart: 300 Hz, 1 kHz and 2 kHz are points 3, 10 and 20.
+    const Pxa::FrequencyGrid grid = Pxa::FrequencyGrid::withPoints(48000.0, 241);
+    const Pxa::AudioSystem::Pressures p = simulation->speakerPressureAt(listener, system, grid);
+    QCOMPARE(int(p.size()), 241);
+    const auto level = [&p](int point) { return 20.0 * std::log10(std::abs(p[size_t(point)])); };
+    const struct
+    {
+        int point;
+        double expected;
+    } rows[] = {{3, -37.969}, {10, -4.035}};
+    QStringList found;
+    bool near = true;
+    for (const auto &row : rows) {
+        const double relative = level(row.point) - level(20);
+        near = near && std::abs(relative - row.expected) < 0.6;
+        found << QStringLiteral("%1 Hz: %2 dB relative to 2 kHz, the filter says %3 dB")
+                     .arg(row.point * 100)
+                     .arg(relative)
+                     .arg(row.expected);
+    }
+    QVERIFY2(near, qPrintable(found.join(QStringLiteral("; "))));
+}
+
+// A beam preset that the definition's filters cannot be written into (a
+// limiter band of more equalisers than the preset's band holds) does not run
+// the system's processing: the system's warning list says so, and the
+// simulation refuses the model with the reason, as for a routing loop,
+// instead of playing the preset as it stands; whether found when the
+// scenario opens or when the filters are written again.
+void TestBeamSimulation::processorThatCannotBeWrittenIsNotSimulated()
+{
+    auto limiter = std::make_shared<Pxl::SpeakerComponentDescription::Limiter>();
+    Pxl::SpeakerComponentDescription::Limiter::RmsBand band;
+    for (int k = 0; k < 5; ++k)
+        band.eqs << std::make_shared<Pxa::BiquadFilter>(100.0 * (k + 1), 4, 1.0, 0.0);
+    limiter->rmsBands << band;
+    m_rig->library.beamLimiter = limiter;
+    const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
+    QVERIFY(m_rig->open(SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, 0, 5, boxes)));
+    Pxl::BeamLoudspeakerSystemObject *system = beamTestSystem(*m_rig, 5);
+    QVERIFY(system && system->beamPreset());
+    const QString failure = system->filterWriteFailure();
+    QVERIFY2(failure.contains(QStringLiteral("band-rmslimiter")), qPrintable(failure));
+    const QList<Pxl::DeviceObject::Warning> warnings = system->warnings();
+    QVERIFY(std::any_of(warnings.cbegin(), warnings.cend(), [&failure](const Pxl::DeviceObject::Warning &w) {
+        return w.second.contains(QStringLiteral("beam filters")) && w.second.contains(failure.toHtmlEscaped());
+    }));
+
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QString expected = QStringLiteral("Beam filters of Beam 5 not written: ") + failure;
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
+    simulation->setSimulationEnabled(true);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(simulation->lastBuildError(), expected);
+    QVERIFY(simulation->currentSystem().speakers.isEmpty());
+
+    // Written again: the same failure, the same refusal.
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Beam filters of Beam 5 not written: ") + failure));
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
+    system->rebuildFilters();
+    QCOMPARE(system->filterWriteFailure(), failure);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(simulation->lastBuildError(), expected);
+}
+
+// A component whose radiators the library builds but whose elements it does
+// not name gives no element count: its channels would drive the elements of
+// other boxes and its own radiators would play unprocessed. The build is
+// refused, naming the system.
+void TestBeamSimulation::elementCountsMustMatchTheRadiators()
+{
+    m_rig->library.namesBeamElements = false;
+    const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
+    QVERIFY(m_rig->open(SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, 0, 5, boxes)));
+    Pxl::Simulation *simulation = m_rig->simulation();
+    const QString expected =
+        QStringLiteral("AudioSystemInconsistency:The components of Beam 5 name 0 elements, but 4 radiators were built");
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
+    simulation->setSimulationEnabled(true);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(simulation->lastBuildError(), expected);
+    QVERIFY(simulation->currentSystem().speakers.isEmpty());
 }
 
 HALCYRA_TEST_MAIN(TestBeamSimulation)
