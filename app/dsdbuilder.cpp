@@ -14,6 +14,7 @@
 #include "pxa/json/jsonfile.h"
 #include "pxa/json/jsonpatharray.h"
 #include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/systempreset.h"
 #include "pxl/definitions/ziparchive.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 
@@ -177,7 +178,7 @@ void buildDsdArchive(const QString &workingFolder, const QString &target)
     qCInfo(lcStartup).noquote() << "Build finished";
 }
 
-int validateDsd(const QString &archivePath, QString *reason)
+int validateDsd(const QString &archivePath, const Pxl::DCRUniversal *registry, QString *reason)
 {
     const auto failed = [reason](const QString &text) {
         qCCritical(lcStartup).noquote() << text;
@@ -219,11 +220,18 @@ int validateDsd(const QString &archivePath, QString *reason)
             return failed(QStringLiteral("Measurement unreadable: ") + QString::fromUtf8(e.what()));
         }
     }
+    // The install writes each system's channels into a preset of its DSP
+    // type: a definition that cannot be installed is not built either.
+    if (registry) {
+        const QString failure = Pxl::systemPresetFailure(library, *registry);
+        if (!failure.isEmpty())
+            return failed(QStringLiteral("DSP filter definition incompatible: ") + failure);
+    }
     qCInfo(lcStartup).noquote() << "DSD Validation successful!";
     return 0;
 }
 
-int generateDsd(const QString &workingFolder, QString *reason)
+int generateDsd(const QString &workingFolder, const Pxl::DCRUniversal *registry, QString *reason)
 {
     const QString name = QDir(workingFolder).dirName().trimmed();
     const QString building = name + QStringLiteral(".building");
@@ -238,7 +246,7 @@ int generateDsd(const QString &workingFolder, QString *reason)
         return 2;
     }
     renameKeepingOld(building, validating);
-    const int result = validateDsd(validating, reason);
+    const int result = validateDsd(validating, registry, reason);
     renameKeepingOld(validating, name + (result == 0 ? QStringLiteral(".hysd") : QStringLiteral(".broken")));
     return result;
 }

@@ -27,7 +27,7 @@ void ScriptRunner::buildSpeakerLibraryIndex(const QString &folder)
 void ScriptRunner::generateDefinitions(const QString &folder)
 {
     QString reason;
-    const int result = generateDsd(folder, &reason);
+    const int result = generateDsd(folder, m_registry, &reason);
     if (result != 0)
         printFailure(reason);
     emit finished(result);

@@ -152,6 +152,8 @@ private slots:
     void scriptModeDoesNotContactTheFirstInstance();
     void dsdgenBuildsChecksAndKeepsTheOldArchive();
     void dsdgenBuildsTheDemoSourcesAsTheyAre();
+    void dsdgenRefusesChannelsTheirPresetCannotHold_data();
+    void dsdgenRefusesChannelsTheirPresetCannotHold();
     void dsdgenRefusesWorkingFoldersOutsideTheForge_data();
     void dsdgenRefusesWorkingFoldersOutsideTheForge();
     void dsdgenLeavesABrokenArchive_data();
@@ -485,6 +487,62 @@ void TestStartup::dsdgenBuildsTheDemoSourcesAsTheyAre()
     QVERIFY(run.logged(QStringLiteral("DSD Validation successful!")));
     Pxl::SpeakerLibrary library;
     QCOMPARE(library.loadDsd(out + QStringLiteral("/kv.demo.hysd")).id, QStringLiteral("kv.demo"));
+}
+
+void TestStartup::dsdgenRefusesChannelsTheirPresetCannotHold_data()
+{
+    QTest::addColumn<bool>("rmsBandEqualised");
+    QTest::addColumn<int>("exitCode");
+    // The richer definition as it is in the tree: every system's channels fit
+    // the preset of its DSP type.
+    QTest::newRow("the full sources as they are") << true << 0;
+    // Its limiter's RMS band without an equaliser: the column (DSP type 257,
+    // whose RMS bands hold exactly one) cannot be written, as an install of
+    // the archive would find.
+    QTest::newRow("an RMS band without equaliser") << false << 3;
+}
+
+// A definition whose systems' channels cannot be written into the preset of
+// their DSP type is refused as the install refuses it: exit code 3, the
+// archive left broken, the reason (system, channel, item) on standard error.
+void TestStartup::dsdgenRefusesChannelsTheirPresetCannotHold()
+{
+    QFETCH(bool, rmsBandEqualised);
+    QFETCH(int, exitCode);
+    BuilderUser user;
+    QJsonObject document = HalcyraTest::definitionSourceObject(QStringLiteral("kv.full"));
+    if (!rmsBandEqualised) {
+        const QJsonValue band = HalcyraTest::withValueAt(document, {"limiters", 0, "rms_bands", 0, "eqs"}, QJsonArray());
+        document = band.toObject();
+    }
+    const QString root = user.path(QStringLiteral("sources"));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("kv.full")));
+    QFile json(root + QStringLiteral("/kv.full.json"));
+    QVERIFY(json.open(QIODevice::WriteOnly) && json.write(QJsonDocument(document).toJson()) > 0);
+    json.close();
+    const QMap<QString, QByteArray> files = HalcyraTest::definitionSourceFiles(QStringLiteral("kv.full"));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(root + QStringLiteral("/kv.full/") + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    user.speakerLibDir = root;
+    const QString out = user.path(QStringLiteral("out"));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("out")));
+    QVERIFY(QDir(user.home.path()).mkpath(QStringLiteral("dsd_forge")));
+    ScriptRun run(user, {QStringLiteral("--dsdgen=%1").arg(user.path(QStringLiteral("dsd_forge/kv.full")))}, out,
+                  false);
+    QVERIFY(run.finish());
+    QVERIFY2(run.process.exitCode() == exitCode, run.error.constData());
+    if (exitCode == 0) {
+        QCOMPARE(filesIn(out), QStringList{"kv.full.hysd"});
+        return;
+    }
+    QCOMPARE(filesIn(out), QStringList{"kv.full.broken"});
+    const QString error = QString::fromLocal8Bit(run.error);
+    for (const QString &part : {QStringLiteral("DSP filter definition incompatible: System kv.full.column"),
+                                QStringLiteral("channel 0 of DSP setting 0 of component kv.full.box"),
+                                QStringLiteral("band-rmslimiter")})
+        QVERIFY2(error.contains(part), qPrintable(error));
 }
 
 void TestStartup::dsdgenRefusesWorkingFoldersOutsideTheForge_data()

@@ -1,11 +1,18 @@
 #include "pxl/definitions/systempreset.h"
 
+#include <QStringList>
+#include <QVector>
+
 #include <memory>
 
 #include "pxa/core/exception.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeitem.h"
+#include "pxl/core/devicetypes.h"
+#include "pxl/definitions/filtersetdescription.h"
 #include "pxl/definitions/speakerlibrary.h"
+#include "pxl/definitions/speakersystemdescription.h"
+#include "pxl/geometry/clustersetupelement.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/scenario/channelwriteout.h"
 
@@ -35,6 +42,89 @@ void buildSystemPreset(const SpeakerComponentDescription::DspDefinition &setting
         if (channel.limiter)
             writeLimiters(*channel.limiter, output);
     }
+}
+
+namespace {
+
+// The components and the filter sets they are written with: one entry per
+// setup of its own filter set, one for the system's component list with the
+// filter sets of its list and its rules.
+struct SystemPresetCase
+{
+    QStringList componentIds;
+    QStringList filtersetIds;
+};
+
+void appendOnce(QStringList &list, const QString &value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
+QVector<SystemPresetCase> systemPresetCases(const SpeakerSystemDescription &system)
+{
+    QStringList systemSets;
+    for (const QString &id : system.filtersetIds)
+        appendOnce(systemSets, id);
+    for (const FiltersetRule &rule : system.filtersetRules)
+        appendOnce(systemSets, rule.useFilterset());
+    if (systemSets.isEmpty())
+        systemSets.append(QString());
+    QVector<SystemPresetCase> cases;
+    SystemPresetCase own;
+    own.componentIds = system.componentIds;
+    own.filtersetIds = systemSets;
+    cases.append(own);
+    for (const ClusterSetup &setup : system.setups) {
+        SystemPresetCase entry;
+        for (const ClusterSetupElement &element : setup.elements)
+            appendOnce(entry.componentIds, element.componentId);
+        entry.filtersetIds = setup.filterset.isEmpty() ? systemSets : QStringList{setup.filterset};
+        cases.append(entry);
+    }
+    return cases;
+}
+
+} // namespace
+
+QString systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal &registry)
+{
+    for (const SpeakerSystemDescription &system : library.speakerSystems()) {
+        if (!system.isCategory3Or4())
+            continue;
+        const int dspType = int(system.dspTypeId);
+        const int presetType = globalPresetTypeIdForDeviceType(dspType);
+        for (const SystemPresetCase &entry : systemPresetCases(system)) {
+            for (const QString &componentId : entry.componentIds) {
+                const SpeakerComponentDescription *component = library.component(componentId);
+                if (!component)
+                    continue;
+                const std::vector<SpeakerComponentDescription::DspDefinition> &settings = component->dspDefinitions();
+                for (size_t s = 0; s < settings.size(); ++s) {
+                    for (size_t c = 0; c < settings[s].channels.size(); ++c) {
+                        // One channel at a time, so that the failure names it.
+                        SpeakerComponentDescription::DspDefinition one = settings[s];
+                        one.channels = {settings[s].channels[c]};
+                        for (const QString &filtersetId : entry.filtersetIds) {
+                            try {
+                                buildSystemPreset(one, registry, library, filtersetId, presetType);
+                            } catch (const Pxa::Exception &e) {
+                                return QStringLiteral("System %1 (DSP type %2): channel %3 of DSP setting %4 of "
+                                                      "component %5 (filter %6, filter set %7) cannot be written "
+                                                      "into its preset: %8")
+                                    .arg(system.systemId)
+                                    .arg(dspType)
+                                    .arg(c)
+                                    .arg(s)
+                                    .arg(componentId, settings[s].channels[c].filter, filtersetId, e.message());
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return QString();
 }
 
 } // namespace Pxl

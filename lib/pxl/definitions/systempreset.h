@@ -17,4 +17,13 @@ class SpeakerLibrary;
 void buildSystemPreset(const SpeakerComponentDescription::DspDefinition &setting, const DCRUniversal &registry,
                        const SpeakerLibrary &library, const QString &filtersetId, int presetTypeId);
 
+// Why a system of the library with a processor of its own (categories 3 and
+// 4) cannot have its channels written into a preset of its DSP type: every
+// channel of every DSP setting of its components, in each filter set the
+// system can select (its list, its rules, a setup's own), is written as
+// buildSystemPreset writes it. The first failure names the system, the
+// channel and, in the preset's or the definition's words, the item; empty
+// when every channel can be written.
+QString systemPresetFailure(const SpeakerLibrary &library, const DCRUniversal &registry);
+
 } // namespace Pxl

@@ -27,6 +27,7 @@
 #include "pxa/dsp/biquadparam.h"
 #include "pxa/presetlist/presetinfolist.h"
 #include "pxl/scenario/autoeqobject.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/autoeqsmodel.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/filestate.h"
@@ -256,6 +257,19 @@ void TestScenarioSeeds::seedPassesChecks()
     QVERIFY(m_working->loadFromFile(path));
     const Pxl::FileState loaded = m_working->checkScenario();
     QVERIFY2(loaded == judged, qPrintable(QStringLiteral("loaded %1").arg(int(loaded))));
+    // The systems the scenario's own objects made run their definition's
+    // filters: each beam preset can take them, and holds them as they are
+    // written now (once, folded into each channel's FIR).
+    if (path.contains(QLatin1String("/v17-"))) {
+        for (Pxl::LoudspeakerSystemObject *system : m_working->devicesModel()->loudspeakerSystems()) {
+            auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(system);
+            if (!beam)
+                continue;
+            QVERIFY2(beam->filterWriteFailure().isEmpty(),
+                     qPrintable(beam->name() + QStringLiteral(": ") + beam->filterWriteFailure()));
+            QVERIFY2(beam->isPresetDsdCompatible(), qPrintable(beam->name()));
+        }
+    }
     m_working->clearProject();
 }
 
