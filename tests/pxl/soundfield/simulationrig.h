@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -425,6 +426,14 @@ inline QStringList routingLoopRows(const QString &storedPresetHex, bool twoAmpli
     return rows;
 }
 
+// The archive of the demo definition that the program builds from
+// tests/support/dsdsources (the definition archive seed).
+inline QString demoDefinitionArchive()
+{
+    return qEnvironmentVariable("HALCYRA_SOURCE_DIR")
+           + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
+}
+
 // The rows of the beam-steering line "BL" (device id, its DSP row id + 100)
 // at a position, of the given components with their gains in dB; its beam
 // preset has one input and one output per channel of its boxes.
@@ -515,6 +524,14 @@ public:
         QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
         simulation->setSimulationEnabled(true);
         return changed.wait(30000) && !simulation->isBuilding();
+    }
+
+    // Closes the scenario and waits for its work to end: before the speaker
+    // libraries it used go.
+    void closeAndSettle()
+    {
+        manager.reset();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     Pxl::Simulation *simulation() const

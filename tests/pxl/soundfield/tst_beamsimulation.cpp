@@ -44,6 +44,21 @@ Pxa::TIAddr beamTestChannel(const QString &tag, int index)
     return Pxa::TIAddr::deviceRoot().child(tag, index);
 }
 
+// Switches the simulation on and waits for its build to be refused with the
+// text, the model left empty: empty when it is, else what happened.
+QString beamTestRefusal(Rig &rig, const QString &expected)
+{
+    Pxl::Simulation *simulation = rig.simulation();
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
+    simulation->setSimulationEnabled(true);
+    if (!failed.wait(30000))
+        return QStringLiteral("the build was not refused");
+    if (simulation->lastBuildError() != expected)
+        return QStringLiteral("refused with: ") + simulation->lastBuildError();
+    return simulation->currentSystem().speakers.isEmpty() ? QString() : QStringLiteral("a model was kept");
+}
+
 double beamTestMaxAbs(const Pxa::AudioSystem::Pressures &p)
 {
     double largest = 0.0;
@@ -466,13 +481,8 @@ void TestBeamSimulation::demoLineMeetsItsCrossoverOnce()
     const QDir data(m_rig->folderPath(QStringLiteral("data")));
     QVERIFY(data.mkpath(QStringLiteral(".")));
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
-    const auto closeFirst = qScopeGuard([this]() {
-        m_rig->manager.reset();
-        QThreadPool::globalInstance()->waitForDone();
-    });
-    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
-                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
-    QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    QVERIFY(speakers.importDsd(SimulationTest::demoDefinitionArchive(), DsdId::Dsd(QStringLiteral("kv.demo"))));
     m_rig->useSpeakerLibrary(&speakers);
     QVERIFY(m_rig->open({}));
     QVERIFY(m_rig->enableAndWait());
@@ -539,16 +549,13 @@ void TestBeamSimulation::processorThatCannotBeWrittenIsNotSimulated()
         return w.second.contains(QStringLiteral("beam filters")) && w.second.contains(failure.toHtmlEscaped());
     }));
 
-    Pxl::Simulation *simulation = m_rig->simulation();
     const QString expected = QStringLiteral("Beam filters of Beam 5 not written: ") + failure;
-    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
-    simulation->setSimulationEnabled(true);
-    QVERIFY(failed.wait(30000));
-    QCOMPARE(simulation->lastBuildError(), expected);
-    QVERIFY(simulation->currentSystem().speakers.isEmpty());
+    const QString refusal = beamTestRefusal(*m_rig, expected);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
 
     // Written again: the same failure, the same refusal.
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Beam filters of Beam 5 not written: ") + failure));
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
     system->rebuildFilters();
@@ -566,15 +573,10 @@ void TestBeamSimulation::elementCountsMustMatchTheRadiators()
     m_rig->library.namesBeamElements = false;
     const QStringList boxes{QStringLiteral("BL.box"), QStringLiteral("BL.box")};
     QVERIFY(m_rig->open(SimulationTest::beamSystemRows(*m_rig->registry(), 5, 0, 0, 5, boxes)));
-    Pxl::Simulation *simulation = m_rig->simulation();
-    const QString expected =
-        QStringLiteral("AudioSystemInconsistency:The components of Beam 5 name 0 elements, but 4 radiators were built");
-    QSignalSpy failed(simulation, &Pxl::Simulation::buildFailed);
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Building the audio system failed: ") + expected));
-    simulation->setSimulationEnabled(true);
-    QVERIFY(failed.wait(30000));
-    QCOMPARE(simulation->lastBuildError(), expected);
-    QVERIFY(simulation->currentSystem().speakers.isEmpty());
+    const QString refusal = beamTestRefusal(
+        *m_rig,
+        QStringLiteral("AudioSystemInconsistency:The components of Beam 5 name 0 elements, but 4 radiators were built"));
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
 }
 
 HALCYRA_TEST_MAIN(TestBeamSimulation)

@@ -1894,13 +1894,8 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
     Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
     Pxl::SpeakerLibraryModel freshSpeakers(freshData, m_rig->registry(), nullptr, QString());
     // The scenario and its work end before the libraries do.
-    const auto closeFirst = qScopeGuard([this]() {
-        m_rig->manager.reset();
-        QThreadPool::globalInstance()->waitForDone();
-    });
-    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
-                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
-    QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    QVERIFY(speakers.importDsd(SimulationTest::demoDefinitionArchive(), DsdId::Dsd(QStringLiteral("kv.demo"))));
     QStringList rows;
     for (int s = 0; s < 2; ++s) {
         const int id = 5 + s;
