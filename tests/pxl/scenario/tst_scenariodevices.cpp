@@ -149,8 +149,6 @@ public:
     }
 };
 
-} // namespace
-
 class TestScenarioDevices : public QObject
 {
     Q_OBJECT
@@ -218,6 +216,8 @@ private:
     std::unique_ptr<DevicesTestModels> m_models;
     Pxl::ScenarioDbManager::Handle m_manager;
 };
+
+} // namespace
 
 void TestScenarioDevices::initTestCase()
 {
@@ -1016,7 +1016,6 @@ void TestScenarioDevices::modelsPassTheModelTester()
     QVERIFY(devices->isConsistent());
 }
 
-
 namespace {
 
 QStringList devicesSystemRows(int id, const QString &type, const QStringList &components, bool mute = false,
@@ -1221,7 +1220,6 @@ void TestScenarioDevices::amplifierPresetWithoutDefinitionIsInvalid()
     QCOMPARE(presets->presetObjectAt(presets->rowOfId(id))->basePresetName(), QString());
 }
 
-
 void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice_data()
 {
     QTest::addColumn<int>("firstType");
@@ -1276,7 +1274,6 @@ void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice()
     QCOMPARE(warnings.first().second, QStringLiteral("Subsystem(s) \"\"<br/>contain both analog and digital "
                                                      "sources.<br/>Some functions won't work properly."));
 }
-
 
 void TestScenarioDevices::presetProviderFollowsTheAmplifier()
 {
