@@ -208,7 +208,6 @@ private:
     // A working scenario at the file; false with the reason logged.
     bool openWorking(const QStringList &statements);
     QVariant scalar(const QString &statement);
-    bool exec(const QString &statement);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<Pxl::ScenarioConfiguration> m_configuration;
@@ -258,12 +257,6 @@ QVariant TestScenarioDevices::scalar(const QString &statement)
     if (!query.exec(statement) || !query.next())
         return QVariant();
     return query.value(0);
-}
-
-bool TestScenarioDevices::exec(const QString &statement)
-{
-    QSqlQuery query(m_manager->database());
-    return query.exec(statement);
 }
 
 void TestScenarioDevices::dspColumnsGrowWithTheFileVersion_data()
