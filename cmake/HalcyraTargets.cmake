@@ -7,6 +7,18 @@ endfunction()
 
 option(HALCYRA_PCH "Precompile the Qt and standard headers of each layer" ON)
 
+# Executables link with lld where it is installed (scripts/deps.sh installs
+# it): the test programs each link the whole static libraries, and GNU ld
+# spent several times lld's CPU time on each of those links.
+option(HALCYRA_LLD "Link with lld when it is installed" ON)
+if(HALCYRA_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" HALCYRA_HAVE_LLD)
+  if(HALCYRA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # RelWithDebInfo builds carry line tables only (-g1): a backtrace in gdb still
 # names each frame's function, file and line, but shows no arguments and no
 # local variables. Full debug information cost a fifth of the libraries'
@@ -154,6 +166,21 @@ function(halcyra_reuse_pch target holder)
   endif()
 endfunction()
 
+# The interface target and precompiled header of test code of a layer: the
+# windows' (gui) or the libraries' (anything else).
+function(halcyra_test_layer layer common_out pch_out)
+  if(layer STREQUAL "gui")
+    set(${common_out} halcyra_test_gui_common PARENT_SCOPE)
+    set(${pch_out} halcyra_test_gui_pch PARENT_SCOPE)
+  else()
+    set(${common_out} halcyra_test_common PARENT_SCOPE)
+    set(${pch_out} halcyra_test_pch PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The tests that scripts/tsan.sh runs in a ThreadSanitizer build.
+set(HALCYRA_TSAN_TESTS test_pxl_soundfield_simulation test_pxl_soundfield_tsanhandovers)
+
 # Adds one Qt Test registered with CTest.
 #   halcyra_add_test(NAME name SOURCES a.cpp ... LIBS ... [LABELS unit net gui slow] [TIMEOUT s]
 #                    [LAYER gui])
@@ -188,18 +215,22 @@ function(halcyra_add_test)
       endif()
     endif()
   endforeach()
-  if(T_LAYER STREQUAL "gui")
-    set(_common halcyra_test_gui_common)
-    set(_pch halcyra_test_gui_pch)
-  else()
-    set(_common halcyra_test_common)
-    set(_pch halcyra_test_pch)
-  endif()
+  halcyra_test_layer("${T_LAYER}" _common _pch)
 
   if(_class)
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "[^A-Za-z0-9]" "_" _rel "${_rel}")
     set(_target tests_${_rel})
+    # In a ThreadSanitizer build the executable of a folder that holds a test
+    # run with the sanitizer holds those tests alone (scripts/tsan.sh builds
+    # only it); the folder's other tests go to an executable of their own.
+    if(HALCYRA_TSAN AND NOT T_NAME IN_LIST HALCYRA_TSAN_TESTS)
+      foreach(_t ${HALCYRA_TSAN_TESTS})
+        if(_t MATCHES "^test_${_rel}_")
+          set(_target tests_${_rel}_unsanitized)
+        endif()
+      endforeach()
+    endif()
     if(NOT TARGET ${_target})
       add_executable(${_target})
       target_link_libraries(${_target} PRIVATE halcyra_testmain ${_common} halcyra_resources)
@@ -283,16 +314,20 @@ function(halcyra_add_fuzz)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
+    # Replaying the seeds is test code: it is compiled as the tests are (their
+    # precompiled header and -O1, see halcyra_test_code_level), for about a
+    # third less CPU time than the libraries' -O2.
+    halcyra_test_layer("${F_LAYER}" _replay_common _replay_pch)
     # The replaying main is the same for every target: built once.
     if(NOT TARGET halcyra_fuzzreplay)
       add_library(halcyra_fuzzreplay STATIC ${PROJECT_SOURCE_DIR}/tests/support/fuzz/replay_main.cpp)
       set_target_properties(halcyra_fuzzreplay PROPERTIES AUTOMOC OFF)
-      target_link_libraries(halcyra_fuzzreplay PUBLIC halcyra_qt_lib)
-      halcyra_reuse_pch(halcyra_fuzzreplay halcyra_pch_lib)
+      target_link_libraries(halcyra_fuzzreplay PUBLIC halcyra_test_common)
+      halcyra_reuse_pch(halcyra_fuzzreplay halcyra_test_pch)
     endif()
     add_executable(${F_NAME} ${F_SOURCES})
-    target_link_libraries(${F_NAME} PRIVATE halcyra_fuzzreplay ${_qt} ${F_LIBS})
-    halcyra_reuse_pch(${F_NAME} ${_pch})
+    target_link_libraries(${F_NAME} PRIVATE halcyra_fuzzreplay ${_replay_common} ${F_LIBS})
+    halcyra_reuse_pch(${F_NAME} ${_replay_pch})
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
     set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the project into ./build with Ninja and ccache.
+# Configures and builds the project into ./build with Ninja and ccache: every
+# target, or the targets named as arguments (scripts/run.sh: only the program).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -16,4 +17,4 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${HALCYRA_BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DHALCYRA_UNITY="${HALCYRA_UNITY:-ON}"
-cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}"
+cmake --build "$build" -j "${HALCYRA_JOBS:-$(nproc)}" ${1:+--target "$@"}

@@ -11,9 +11,15 @@ header), and each chosen header as the only include of an empty source.
 
 Which files: those given on the command line; else, with --all, every source
 and header of lib/, gui/, app/, tests/ and bench/; else the ones changed since
-the merge base with the main branch (HALCYRA_INCLUDE_BASE names another base),
-or, on the main branch itself, by its last commit, together with uncommitted
-changes, and with the files that include a changed header directly.
+the last commit that was checked whole, together with uncommitted changes,
+and with the files that include a changed header directly.
+
+The commit checked whole is recorded in scripts/include_check_base: after
+`--all --record` passes over a clean tree, the file names HEAD, and the
+developer commits it. Every later run (CI's included, in a fresh clone of any
+branch) checks what changed since that commit, so nothing a push brings goes
+unchecked, whichever of its commits brought it; the range grows until the next
+whole sweep moves the base forward. HALCYRA_INCLUDE_BASE names another base.
 
 With --clang, each file is compiled with clang too, with the warnings as
 errors: clang is the fuzz build's compiler, and it warns of some things GCC
@@ -40,20 +46,79 @@ def git(root, *args):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
+BASE_FILE = os.path.join("scripts", "include_check_base")
+
+
+def recorded_base(root):
+    """The commit id recorded in BASE_FILE (lines starting with # are comments)."""
+    try:
+        with open(os.path.join(root, BASE_FILE), encoding="utf-8") as f:
+            lines = [line.strip() for line in f]
+    except OSError:
+        return None
+    ids = [line for line in lines if line and not line.startswith("#")]
+    return ids[0] if ids else None
+
+
+def main_branch_point(root):
+    """HEAD on the main branch (or without one), else where HEAD left it."""
+    head = git(root, "rev-parse", "HEAD")
+    for ref in ("main", "origin/main", "master", "origin/master"):
+        if git(root, "rev-parse", "--verify", "--quiet", ref + "^{commit}") is not None:
+            return git(root, "merge-base", "HEAD", ref) or head
+    return head
+
+
+def last_commit_base(root):
+    """Without a recorded sweep: the merge base with the main branch, or on the
+    main branch itself its last commit."""
+    point = main_branch_point(root)
+    if point and point != git(root, "rev-parse", "HEAD"):
+        return point
+    return git(root, "rev-parse", "--verify", "--quiet", "HEAD^")
+
+
 def choose_base(root):
+    """The commit whose tree counts as checked: HALCYRA_INCLUDE_BASE, else the
+    recorded base (or, where history was rewritten past it, the last commit
+    HEAD shares with it). Exits where the clone does not hold that commit (a
+    shallow clone): checking less would pass what was never looked at. Until
+    a sweep is recorded, the changes since the main branch (on it, its last
+    commit's) are checked, with a note."""
     base = os.environ.get("HALCYRA_INCLUDE_BASE")
     if base:
         return base
-    head = git(root, "rev-parse", "HEAD")
-    for ref in ("main", "origin/main", "master", "origin/master"):
-        if git(root, "rev-parse", "--verify", "--quiet", ref + "^{commit}") is None:
-            continue
-        merge_base = git(root, "merge-base", "HEAD", ref)
-        if merge_base and merge_base != head:
-            return merge_base
-        break
-    # On the main branch (or without one): the last commit.
-    return git(root, "rev-parse", "--verify", "--quiet", "HEAD^")
+    recorded = recorded_base(root)
+    if recorded is None:
+        print("include check: no whole sweep recorded in %s (run --all --record): "
+              "checking the changes since the main branch or of its last commit" % BASE_FILE, flush=True)
+        return last_commit_base(root)
+    if git(root, "rev-parse", "--verify", "--quiet", recorded + "^{commit}") is None:
+        sys.exit("include check: the recorded base %s (%s) is not in this clone; fetch the history "
+                 "(git fetch --unshallow) or name a base in HALCYRA_INCLUDE_BASE" % (recorded[:12], BASE_FILE))
+    shared = git(root, "merge-base", recorded, "HEAD")
+    if shared is None:
+        sys.exit("include check: HEAD shares no history with the recorded base %s" % recorded[:12])
+    return shared
+
+
+def record_base(root):
+    """Records the swept commit in BASE_FILE when the tree has no uncommitted
+    change of a checked file. On a branch it records the commit the branch
+    left the main branch at: a branch may be rebased or squashed onto the main
+    branch, and its own commits would then be missing there; its changes stay
+    in the range, checked once more."""
+    dirty = [n for n in (git(root, "status", "--porcelain") or "").splitlines() if in_tree(n[3:])]
+    if dirty:
+        print("include check: uncommitted changes, base not recorded: %s" % " ".join(n[3:] for n in dirty))
+        return False
+    base = main_branch_point(root)
+    with open(os.path.join(root, BASE_FILE), "w", encoding="utf-8") as f:
+        f.write("# The last commit of the main branch whose every source and header compiled on its own\n"
+                "# (scripts/include_check.py --all --record); the check covers what changed since.\n"
+                "%s\n" % base)
+    print("include check: recorded %s as the base in %s; commit the file" % (base[:12], BASE_FILE))
+    return True
 
 
 def in_tree(path):
@@ -232,8 +297,12 @@ def main():
     parser.add_argument("--build", default=None, help="the build folder (default $HALCYRA_BUILD_DIR or build)")
     parser.add_argument("--all", action="store_true", help="every source and header of the tree")
     parser.add_argument("--clang", action="store_true", help="compile with clang too, warnings as errors")
+    parser.add_argument("--record", action="store_true",
+                        help="with --all: when every file passes, record HEAD as the base in " + BASE_FILE)
     parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("HALCYRA_JOBS", os.cpu_count() or 1)))
     args = parser.parse_args()
+    if args.record and (args.files or not args.all):
+        parser.error("--record needs --all and no file names")
 
     root = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     build = os.path.realpath(args.build or os.environ.get("HALCYRA_BUILD_DIR") or os.path.join(root, "build"))
@@ -249,7 +318,9 @@ def main():
         base = choose_base(root)
         changed = changed_files(root, base)
         files = sorted(set(changed) | includers(root, [f for f in changed if f.endswith(".h")]))
-        what = "the files changed since %s and the includers of changed headers" % (base[:12] if base else "nothing")
+        shown = base[:12] if base else "nothing"
+        what = "the files changed since %s and the includers of changed headers" % shown
+        print("include check: %d files to check since %s" % (len(files), shown), flush=True)
 
     index = include_index(root)
     failed = []
@@ -270,6 +341,8 @@ def main():
               % (len(failed), checked, " ".join(failed)), file=sys.stderr)
         return 1
     print("include check: %d files (%s) compile on their own" % (checked, what))
+    if args.record:
+        record_base(root)
     return 0
 
 

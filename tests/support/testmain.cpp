@@ -54,5 +54,11 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/halcyra-test-home-XXXXXX"));
     if (home.isValid())
         setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+    // Tests read scripts and fixtures from the source tree: CTest names it in
+    // HALCYRA_SOURCE_DIR, and a test run by hand finds the tree the build was
+    // configured from.
+    const char *sourceDir = std::getenv("HALCYRA_SOURCE_DIR");
+    if (!sourceDir || !*sourceDir)
+        setenv("HALCYRA_SOURCE_DIR", HALCYRA_CONFIGURED_SOURCE_DIR, 1);
     return it->second(argc, argv);
 }

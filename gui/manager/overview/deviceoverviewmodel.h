@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,6 @@
 class QAction;
 class QSerialPortInfo;
 class AbstractConWindowFactory;
-class QWidget;
 class ManagerDeviceEntry;
 
 namespace Pxl {

@@ -28,9 +28,9 @@ const Pxa::TreeItem *reportChildNamed(const Pxa::TreeItem *item, QLatin1String n
 
 // The EQs of a limiter band: the four parameters, the last three expected
 // from the definition's EQ when there is one.
-QVector<ParameterCheck> reportEqChecks(const std::shared_ptr<Pxa::BiquadFilter> &definition)
+ParameterChecks reportEqChecks(const std::shared_ptr<Pxa::BiquadFilter> &definition)
 {
-    QVector<ParameterCheck> checks{{QLatin1String("eqtype")},
+    ParameterChecks checks{{QLatin1String("eqtype")},
                                    {QLatin1String("frequency")},
                                    {QLatin1String("quality")},
                                    {QLatin1String("gain")}};
@@ -75,7 +75,7 @@ bool isFuzzyEqualToDefinition(double a, double b)
     return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
 }
 
-QString parameterReport(const Pxa::TreeItem *item, const QVector<ParameterCheck> &checks)
+QString parameterReport(const Pxa::TreeItem *item, const ParameterChecks &checks)
 {
     QStringList lines;
     for (const ParameterCheck &check : checks) {
@@ -138,18 +138,18 @@ QString rmsLimiterReport(const Pxa::TreeItem *item, const QString &tag, const Rm
     return reportLimiters(item, tag, definition, names, &rmsLimiterChecks);
 }
 
-QVector<ParameterCheck> uncheckedParameters(const ParameterNames &names)
+ParameterChecks uncheckedParameters(const ParameterNames &names)
 {
-    QVector<ParameterCheck> checks;
-    checks.reserve(names.size());
+    ParameterChecks checks;
+    checks.reserve(size_t(names.size()));
     for (QLatin1String name : names)
-        checks.append({name});
+        checks.push_back({name});
     return checks;
 }
 
-QVector<ParameterCheck> peakLimiterChecks(const ParameterNames &names, const PeakLimiterRecords &definition, int index)
+ParameterChecks peakLimiterChecks(const ParameterNames &names, const PeakLimiterRecords &definition, int index)
 {
-    QVector<ParameterCheck> checks = uncheckedParameters(names);
+    ParameterChecks checks = uncheckedParameters(names);
     if (index < 0 || index >= definition.size())
         return checks;
     for (ParameterCheck &check : checks) {
@@ -159,9 +159,9 @@ QVector<ParameterCheck> peakLimiterChecks(const ParameterNames &names, const Pea
     return checks;
 }
 
-QVector<ParameterCheck> rmsLimiterChecks(const ParameterNames &names, const RmsLimiterRecords &definition, int index)
+ParameterChecks rmsLimiterChecks(const ParameterNames &names, const RmsLimiterRecords &definition, int index)
 {
-    QVector<ParameterCheck> checks = uncheckedParameters(names);
+    ParameterChecks checks = uncheckedParameters(names);
     if (index < 0 || index >= definition.size())
         return checks;
     const Pxl::SpeakerComponentDescription::Limiter::RmsBand &band = definition[index];

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 #include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxa {
@@ -25,6 +27,9 @@ struct ParameterCheck
     bool hasExpected = false;
 };
 
+// Lists of checks are built once and read (std::vector: no shared copy whose
+// detach GCC's overflow analysis cannot follow into element writes).
+using ParameterChecks = std::vector<ParameterCheck>;
 using ParameterNames = QVector<QLatin1String>;
 using PeakLimiterRecords = QVector<Pxl::SpeakerComponentDescription::Limiter::Band>;
 using RmsLimiterRecords = QVector<Pxl::SpeakerComponentDescription::Limiter::RmsBand>;
@@ -34,7 +39,7 @@ using RmsLimiterRecords = QVector<Pxl::SpeakerComponentDescription::Limiter::Rms
 bool isFuzzyEqualToDefinition(double a, double b);
 
 // One bullet per check, in order.
-QString parameterReport(const Pxa::TreeItem *item, const QVector<ParameterCheck> &checks);
+QString parameterReport(const Pxa::TreeItem *item, const ParameterChecks &checks);
 // The children with the tag whose own "active" child is true, in tree order.
 QList<const Pxa::TreeItem *> activeChildren(const Pxa::TreeItem *item, const QString &tag);
 // Every active child with the tag under a numbered heading, values only.
@@ -44,8 +49,6 @@ QString peakLimiterReport(const Pxa::TreeItem *item, const QString &tag, const P
 QString rmsLimiterReport(const Pxa::TreeItem *item, const QString &tag, const RmsLimiterRecords &definition,
                          const ParameterNames &names);
 
-QVector<ParameterCheck> uncheckedParameters(const ParameterNames &names);
-QVector<ParameterCheck> peakLimiterChecks(const ParameterNames &names, const PeakLimiterRecords &definition,
-                                          int index);
-QVector<ParameterCheck> rmsLimiterChecks(const ParameterNames &names, const RmsLimiterRecords &definition,
-                                         int index);
+ParameterChecks uncheckedParameters(const ParameterNames &names);
+ParameterChecks peakLimiterChecks(const ParameterNames &names, const PeakLimiterRecords &definition, int index);
+ParameterChecks rmsLimiterChecks(const ParameterNames &names, const RmsLimiterRecords &definition, int index);

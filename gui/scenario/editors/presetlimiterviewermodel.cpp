@@ -124,15 +124,12 @@ void PresetLimiterViewerModel::buildRows()
                                elementName.toHtmlEscaped(), QString::number(i + 1));
 
         const Pxl::SpeakerComponentDescription::Limiter *limiter = channel.limiter.get();
-        QVector<ParameterCheck> checks{{QLatin1String("extgain"), channel.ampGain, true},
-                                       {QLatin1String("maxv"), viewerMaxVoltage(channel.dacOutDbu), true},
-                                       {QLatin1String("delay")},
-                                       {QLatin1String("maxw")},
-                                       {QLatin1String("impedance")}};
-        if (limiter) {
-            checks[3] = {QLatin1String("maxw"), limiter->ampMaxPower, true};
-            checks[4] = {QLatin1String("impedance"), limiter->speakerImpedance, true};
-        }
+        const ParameterChecks checks{
+            {QLatin1String("extgain"), channel.ampGain, true},
+            {QLatin1String("maxv"), viewerMaxVoltage(channel.dacOutDbu), true},
+            {QLatin1String("delay")},
+            {QLatin1String("maxw"), limiter ? limiter->ampMaxPower : 0.0, limiter != nullptr},
+            {QLatin1String("impedance"), limiter ? limiter->speakerImpedance : 0.0, limiter != nullptr}};
         row.channel = parameterReport(output, checks);
         row.peakLimiter = peakLimiterReport(output, QStringLiteral("band-peaklimiter"),
                                             limiter ? limiter->bands : PeakLimiterRecords(),

@@ -254,6 +254,11 @@ void BsaChannelTestDialog::done(int result)
     QDialog::done(result);
 }
 
+Pxl::AbstractMappedDevice *BsaChannelTestDialog::device() const
+{
+    return m_device.data();
+}
+
 void BsaChannelTestDialog::hideEvent(QHideEvent *event)
 {
     endTest(false);

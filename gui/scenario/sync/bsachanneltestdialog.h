@@ -17,6 +17,10 @@ namespace Pxa {
 class SimpleCommandRequest;
 }
 
+namespace Pxl {
+class AbstractMappedDevice;
+}
+
 // Tests the channels of a beam-steering array one by one: selecting a channel
 // sends the device the channel-test command for it, the automatic scan steps
 // through all channels, and ending the test (leaving, Escape, closing, hiding
@@ -32,7 +36,7 @@ public:
 
     void showForDevice(Pxl::AbstractMappedDevice *device);
     void setDevice(Pxl::AbstractMappedDevice *device);
-    Pxl::AbstractMappedDevice *device() const { return m_device.data(); }
+    Pxl::AbstractMappedDevice *device() const;
     void updateEnabled();
     Pxl::BsaChannelListModel *channelModel() const { return m_model; }
     bool isCommandUnderway() const { return !m_request.isNull(); }

@@ -93,3 +93,8 @@ void PositionPlotItem::updateLabel()
                          QStringLiteral("<br/>") + VenueLabels::positionLine(m_position->position()),
                      QwtText::RichText);
 }
+
+Pxl::ListenerPosition *PositionPlotItem::position() const
+{
+    return m_position.data();
+}

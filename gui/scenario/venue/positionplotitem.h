@@ -52,7 +52,7 @@ public:
     PlotItemLabel *label() const { return m_label.get(); }
 
 protected:
-    Pxl::ListenerPosition *position() const { return m_position.data(); }
+    Pxl::ListenerPosition *position() const;
     ObjectContextActions &actionHolder() { return m_actions; }
 
 private:

@@ -51,6 +51,11 @@ OverviewModel::Entry::Entry(OverviewModel *model, DeviceSyncer *controller)
     onActionTriggered(m_actions[SaveAction], model, [model, self](bool) { emit model->saveRequested(self); });
 }
 
+DeviceSyncer *OverviewModel::Entry::controller() const
+{
+    return m_controller;
+}
+
 OverviewModel::Entry::~Entry()
 {
     // An action may be the one whose trigger led here.

@@ -49,7 +49,7 @@ public:
         Entry &operator=(const Entry &) = delete;
 
         OverviewModel *model() const { return m_model; }
-        DeviceSyncer *controller() const { return m_controller; }
+        DeviceSyncer *controller() const;
         QObject *action(int index) const { return m_actions.at(size_t(index)); }
 
     private:

@@ -68,5 +68,10 @@ void ValueListenerHandle::release()
     m_plain = nullptr;
 }
 
+DeviceSyncer *ValueListenerHandle::syncer() const
+{
+    return m_guard.data();
+}
+
 } // namespace Cus
 } // namespace Pxl

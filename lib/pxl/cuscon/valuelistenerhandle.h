@@ -22,7 +22,7 @@ public:
     ~ValueListenerHandle();
 
     // The controller, or null once it is gone.
-    DeviceSyncer *syncer() const { return m_guard.data(); }
+    DeviceSyncer *syncer() const;
     // The controller as it was given, also after it is gone (only to compare).
     const DeviceSyncer *plain() const { return m_plain; }
 

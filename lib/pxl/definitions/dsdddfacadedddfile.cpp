@@ -50,4 +50,9 @@ QSharedPointer<DsdDddFacadeDddFile> makeDddFileFacade(std::unique_ptr<DbManager>
     return QSharedPointer<DsdDddFacadeDddFile>::create(std::shared_ptr<DbManager>(std::move(database)), library);
 }
 
+SpeakerLibrary *DsdDddFacadeDddFile::presetLibrary() const
+{
+    return m_library.data();
+}
+
 } // namespace Pxl

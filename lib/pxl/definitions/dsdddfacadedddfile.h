@@ -28,7 +28,7 @@ public:
     // The model name of the project settings.
     QString fileName() const override;
     XoverPresetListModel *xoverPresetListModel() const override { return m_model; }
-    SpeakerLibrary *presetLibrary() const override { return m_library.data(); }
+    SpeakerLibrary *presetLibrary() const override;
     DbManager *database() const { return m_database.get(); }
 
 private:

@@ -53,4 +53,9 @@ QSharedPointer<DsdDddFacadeSma2> makeSma2Facade(SyncManagerAmp2 *syncManager, Sp
     return QSharedPointer<DsdDddFacadeSma2>::create(syncManager, library);
 }
 
+SpeakerLibrary *DsdDddFacadeSma2::presetLibrary() const
+{
+    return m_library.data();
+}
+
 } // namespace Pxl

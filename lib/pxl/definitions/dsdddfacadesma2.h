@@ -28,7 +28,7 @@ public:
     // The amplifier's display name; empty once the amplifier is gone.
     QString fileName() const override;
     XoverPresetListModel *xoverPresetListModel() const override { return m_model; }
-    SpeakerLibrary *presetLibrary() const override { return m_library.data(); }
+    SpeakerLibrary *presetLibrary() const override;
 
     void updateDeviceList();
     void updateLibraryLists();

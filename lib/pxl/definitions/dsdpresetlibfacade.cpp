@@ -199,4 +199,9 @@ DsdPresetLibFacade::buildPresetLibForUpload(const Pxa::XoverPresetInfoList &devi
     return content;
 }
 
+SpeakerLibrary *DsdPresetLibFacade::installedLibrary() const
+{
+    return m_installed.data();
+}
+
 } // namespace Pxl

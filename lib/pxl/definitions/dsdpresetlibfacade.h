@@ -107,7 +107,7 @@ public:
 
     QString definitionId() const { return m_definitionId; }
     SpeakerLibrary *workingLibrary() const;
-    SpeakerLibrary *installedLibrary() const { return m_installed.data(); }
+    SpeakerLibrary *installedLibrary() const;
 
     // The extra preset library for a device of that identity, or null.
     ExtraPresetLib *extraPresetLibFor(const Pxa::DeviceIdentity &identity) const;

@@ -45,8 +45,12 @@ ExtraPresetLib::ExtraPresetLib(const Pxa::JsonPathObject &entry, const QString &
     const QString indexFile = entry.requireString(QStringLiteral("index_file"));
     m_indexDir = QDir(QFileInfo(indexFile).path());
 
+    // One open archive serves the index and every preset.
+    const std::shared_ptr<ZipArchive> archive = openZipArchive(archivePath);
+    if (!archive)
+        throw Pxa::ConfigurationError(indexFile, QStringLiteral("cannot be opened"));
     const Pxa::JsonPathObject index =
-        Pxa::parseJsonObject(readFileFromZip(archivePath, indexFile, ZipDocumentCap), indexFile);
+        Pxa::parseJsonObject(readFileFromZip(*archive, indexFile, ZipDocumentCap), indexFile);
     m_changelog = std::make_unique<Changelog>(readChangelog(index));
 
     for (const PresetRef &ref : m_changelog->current) {
@@ -54,7 +58,7 @@ ExtraPresetLib::ExtraPresetLib(const Pxa::JsonPathObject &entry, const QString &
         qCDebug(lcDefinitions).noquote() << "Opening" << archivePath << ":" << name;
         std::unique_ptr<Pxa::DPreset> preset;
         try {
-            QByteArray xml = readFileFromZip(archivePath, name, ZipDocumentCap);
+            QByteArray xml = readFileFromZip(*archive, name, ZipDocumentCap);
             QBuffer buffer(&xml);
             preset.reset(Pxa::readPresetXml(&buffer, repository));
         } catch (const Pxa::Exception &) {
@@ -136,9 +140,12 @@ std::vector<Pxa::DPreset *> ExtraPresetLib::presets() const
 
 bool ExtraPresetLib::verifyChecksums() const
 {
+    const std::shared_ptr<ZipArchive> archive = openZipArchive(m_archivePath);
     for (const PresetRef &ref : m_changelog->current) {
         try {
-            const QByteArray bytes = readFileFromZip(m_archivePath, entryName(ref.fnam), ZipDocumentCap);
+            if (!archive)
+                throw Pxa::ConfigurationError(entryName(ref.fnam), QStringLiteral("cannot be opened"));
+            const QByteArray bytes = readFileFromZip(*archive, entryName(ref.fnam), ZipDocumentCap);
             const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
             if (md5 != ref.checksum) {
                 qCDebug(lcDefinitions).noquote() << "Hash mismatch for" << ref.fnam << ", is" << md5 << "should be"

@@ -152,25 +152,28 @@ QByteArray SpeakerLibrary::decipherDocument(const QByteArray &stored)
 
 Pxa::JsonPathObject SpeakerLibrary::readDescription(const QString &archivePath)
 {
-    QByteArray stored;
-    try {
-        stored = readFileFromZip(archivePath, kDocumentEntry, ZipDocumentCap);
-    } catch (const Pxa::ConfigurationError &) {
-        if (!zipHasEntry(archivePath, kDocumentEntry))
-            definitionArchiveUnopened(archivePath, openZipArchive(archivePath) != nullptr);
-        throw;
-    }
-    return Pxa::parseJsonObject(decipherDocument(stored), kDocumentEntry);
+    return readDescription(*openDefinitionArchive(archivePath));
+}
+
+std::shared_ptr<ZipArchive> SpeakerLibrary::openDefinitionArchive(const QString &archivePath)
+{
+    std::shared_ptr<ZipArchive> archive = openZipArchive(archivePath);
+    if (!archive || !archive->contains(kDocumentEntry))
+        definitionArchiveUnopened(archivePath, archive != nullptr);
+    return archive;
+}
+
+Pxa::JsonPathObject SpeakerLibrary::readDescription(ZipArchive &archive)
+{
+    return Pxa::parseJsonObject(decipherDocument(readFileFromZip(archive, kDocumentEntry, ZipDocumentCap)),
+                                kDocumentEntry);
 }
 
 SpeakerLibrary::LoadResult SpeakerLibrary::loadDsd(const QString &archivePath)
 {
     // One open archive serves every file the load reads from it.
-    const std::shared_ptr<QuaZip> zip = openZipArchive(archivePath);
-    if (!zip || !zip->setCurrentFile(kDocumentEntry, QuaZip::csSensitive))
-        definitionArchiveUnopened(archivePath, zip != nullptr);
-    const Pxa::JsonPathObject document = Pxa::parseJsonObject(
-        decipherDocument(readCurrentZipEntry(*zip, kDocumentEntry, ZipDocumentCap)), kDocumentEntry);
+    const std::shared_ptr<ZipArchive> zip = openDefinitionArchive(archivePath);
+    const Pxa::JsonPathObject document = readDescription(*zip);
     m_loadingZip = zip;
     m_loadingPath = archivePath;
     try {
@@ -316,7 +319,7 @@ void SpeakerLibrary::readFilters(const QVector<Pxa::JsonPathObject> &filters, co
 
 void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, const QString &dsdId, DsdEntry &entry)
 {
-    if (!zipHasEntry(entry.archivePath, kEmbeddedPresets)) {
+    if (!archiveHasFile(entry.archivePath, kEmbeddedPresets)) {
         qCDebug(lcDefinitions).noquote() << kEmbeddedPresets << "does not exist in" << dsdIdText(dsdId);
     } else if (!temporaryDir().isValid()) {
         qCWarning(lcDefinitions) << "Failed extracting presets: tmpdir invalid";
@@ -327,7 +330,7 @@ void SpeakerLibrary::readPresetLibraries(const Pxa::JsonPathObject &document, co
             throw Pxa::ConfigurationErrorJP(document.path().child(QStringLiteral("dsd_id")).toString(),
                                             QStringLiteral("Id \"%1\" names no file of its own").arg(dsdId));
         QSaveFile out(target);
-        const QByteArray bytes = readFileFromZip(entry.archivePath, kEmbeddedPresets, ZipMeasurementCap);
+        const QByteArray bytes = archiveFile(entry.archivePath, kEmbeddedPresets);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !Pxa::commitSaveFile(out))
             throw Pxa::ConfigurationError(kEmbeddedPresets, QStringLiteral("cannot be extracted"));
         std::shared_ptr<DbManager> db(DbManager::openReadOnly(const_cast<DCRUniversal *>(m_registry), target));
@@ -444,6 +447,14 @@ std::shared_ptr<const Pxa::MeasuredFilter> SpeakerLibrary::frequencyResponse(con
                                                                              const QString &file, int channel)
 {
     return measuredFilter(dsdId, file, channel);
+}
+
+bool SpeakerLibrary::archiveHasFile(const QString &archive, const QString &fileName)
+{
+    if (m_loadingZip && archive == m_loadingPath)
+        return m_loadingZip->contains(fileName);
+    const std::shared_ptr<ZipArchive> other = openZipArchive(archive);
+    return other && other->contains(fileName);
 }
 
 QByteArray SpeakerLibrary::archiveFile(const QString &archive, const QString &fileName)

@@ -25,7 +25,6 @@
 #include "pxl/speakers/speakercomponentdescription.h"
 #include "pxl/speakers/speakercomponentlibrary.h"
 
-class QuaZip;
 
 namespace Pxl {
 class SpeakerLibraryLoadUndo;
@@ -44,6 +43,7 @@ class DbManager;
 class ExtraPresetLib;
 class XoverPresetIndex;
 class XovPresetLibDescription;
+class ZipArchive;
 
 // Speaker definitions (.hysd: zip archives holding the enciphered document
 // "speaker_library", measurement files and preset libraries) read into one
@@ -178,6 +178,14 @@ signals:
     void finishedLoadingSpeakers();
 
 private:
+    // The archive opened once, with its document entry; throws what loadDsd
+    // throws for a missing file, a file that is no archive or one without the
+    // document.
+    static std::shared_ptr<ZipArchive> openDefinitionArchive(const QString &archivePath);
+    static Pxa::JsonPathObject readDescription(ZipArchive &archive);
+    // Whether the archive holds the file (from the archive being loaded
+    // without opening it again).
+    bool archiveHasFile(const QString &archive, const QString &fileName);
     // Before the running load writes an entry of one of the library's maps,
     // the entry's earlier state is noted, so that a failed load is undone
     // entry by entry (no copy of the whole maps per load).
@@ -198,7 +206,7 @@ private:
     void onMeasurementLoaded(const Key &key, const QFuture<Pxa::RadiatorMeasurementPtr> &load);
 
     // The archive being loaded, open for the whole load.
-    std::shared_ptr<QuaZip> m_loadingZip;
+    std::shared_ptr<ZipArchive> m_loadingZip;
     // The cabinets read from it, by file name.
     QHash<QString, std::shared_ptr<GeomJsonRenderer>> m_loadingCabinets;
     SpeakerLibraryLoadUndo *m_loadUndo = nullptr;

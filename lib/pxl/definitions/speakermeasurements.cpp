@@ -71,12 +71,12 @@ QFuture<Pxa::RadiatorMeasurementPtr> runMeasurementTask(Build build)
     });
 }
 
-std::shared_ptr<QuaZip> openMeasurementArchive(const QString &archive)
+std::shared_ptr<ZipArchive> openMeasurementArchive(const QString &archive)
 {
-    auto zip = std::make_shared<QuaZip>(archive);
-    if (!zip->open(QuaZip::mdUnzip))
+    std::shared_ptr<ZipArchive> opened = openZipArchive(archive);
+    if (!opened)
         throw Pxa::ConfigurationError(archive, QStringLiteral("cannot be opened"));
-    return zip;
+    return opened;
 }
 
 std::unique_ptr<std::istream> measurementStream(const QByteArray &bytes)
@@ -161,9 +161,9 @@ QFuture<Pxa::RadiatorMeasurementPtr> load2DMeasurement(const Pxa::JsonPathObject
     });
 }
 
-ArchiveFolderReader::ArchiveFolderReader(const QString &folder, std::shared_ptr<QuaZip> zip)
+ArchiveFolderReader::ArchiveFolderReader(const QString &folder, std::shared_ptr<ZipArchive> archive)
     : m_folder(folder)
-    , m_zip(std::move(zip))
+    , m_archive(std::move(archive))
 {
 }
 
@@ -172,9 +172,9 @@ std::unique_ptr<std::istream> ArchiveFolderReader::spkAt(int vertical, int horiz
     const QString name = m_folder.filePath(QString::fromStdString(Pxa::measurementSpkFileName(vertical, horizontal)));
     QByteArray bytes;
     quint64 size = 0;
-    if (m_zip->setCurrentFile(name, QuaZip::csSensitive) && zipCurrentEntrySize(*m_zip, &size)
+    if (m_archive->select(name) && zipCurrentEntrySize(m_archive->zip(), &size)
         && size <= quint64(ZipMeasurementCap)) {
-        QuaZipFile file(m_zip.get());
+        QuaZipFile file(&m_archive->zip());
         if (file.open(QIODevice::ReadOnly)) {
             bytes = file.read(ZipMeasurementCap);
             file.close();

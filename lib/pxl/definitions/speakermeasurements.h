@@ -8,13 +8,14 @@
 
 #include "pxa/acoustics/radiatormeasurement.h"
 
-class QuaZip;
 
 namespace Pxa {
 class JsonPathObject;
 }
 
 namespace Pxl {
+
+class ZipArchive;
 
 // The radiation measurements of a speaker definition ("measurements"): each
 // loader checks the object's keys in the calling thread (throwing
@@ -36,12 +37,12 @@ QFuture<Pxa::RadiatorMeasurementPtr> load2DMeasurement(const Pxa::JsonPathObject
 class ArchiveFolderReader
 {
 public:
-    ArchiveFolderReader(const QString &folder, std::shared_ptr<QuaZip> zip);
+    ArchiveFolderReader(const QString &folder, std::shared_ptr<ZipArchive> archive);
     std::unique_ptr<std::istream> spkAt(int vertical, int horizontal) const;
 
 private:
     QDir m_folder;
-    std::shared_ptr<QuaZip> m_zip;
+    std::shared_ptr<ZipArchive> m_archive;
 };
 
 } // namespace Pxl

@@ -86,7 +86,44 @@ struct InMemoryZip
 
 } // namespace
 
-std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInMemory)
+ZipArchive::ZipArchive(std::shared_ptr<QuaZip> zip)
+    : m_zip(std::move(zip))
+{
+    // One pass over the directory. A damaged record ends it: the entries
+    // before it can be read, as when each is looked for from the start.
+    unzFile unz = m_zip->getUnzFile();
+    for (bool more = m_zip->goToFirstFile(); more; more = m_zip->goToNextFile()) {
+        unz64_file_pos position;
+        if (unzGetFilePos64(unz, &position) != UNZ_OK)
+            break;
+        const QString name = m_zip->getCurrentFileName();
+        if (!m_entries.contains(name))
+            m_entries.insert(name, {quint64(position.pos_in_zip_directory), quint64(position.num_of_file)});
+    }
+    // QuaZip opens an entry only while it knows of a current one; the
+    // positions set below are the unzipper's own.
+    m_zip->goToFirstFile();
+}
+
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::contains(const QString &entryName) const
+{
+    return m_entries.contains(entryName);
+}
+
+bool ZipArchive::select(const QString &entryName)
+{
+    const auto found = m_entries.constFind(entryName);
+    if (found == m_entries.constEnd())
+        return false;
+    unz64_file_pos position;
+    position.pos_in_zip_directory = ZPOS64_T(found->directoryOffset);
+    position.num_of_file = ZPOS64_T(found->fileNumber);
+    return unzGoToFilePos64(m_zip->getUnzFile(), &position) == UNZ_OK;
+}
+
+std::shared_ptr<ZipArchive> openZipArchive(const QString &archivePath, qint64 maxInMemory)
 {
     QFile file(archivePath);
     // Read whole in one go: no buffer of QIODevice's own in between.
@@ -100,29 +137,29 @@ std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInM
             auto archive = std::make_shared<InMemoryZip>(std::move(bytes));
             if (!archive->zip.open(QuaZip::mdUnzip))
                 return nullptr;
-            return std::shared_ptr<QuaZip>(archive, &archive->zip);
+            return std::make_shared<ZipArchive>(std::shared_ptr<QuaZip>(archive, &archive->zip));
         }
         file.close();
     }
     auto zip = std::make_shared<QuaZip>(archivePath);
     if (!zip->open(QuaZip::mdUnzip))
         return nullptr;
-    return zip;
+    return std::make_shared<ZipArchive>(std::move(zip));
 }
 
 QByteArray readFileFromZip(const QString &archivePath, const QString &entryName, qint64 maxBytes)
 {
     QuaZip zip(archivePath);
-    if (!zip.open(QuaZip::mdUnzip))
-        zipEntryCannotBeOpened(entryName);
-    return readFileFromZip(zip, entryName, maxBytes);
-}
-
-QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes)
-{
-    if (!zip.setCurrentFile(entryName, QuaZip::csSensitive))
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entryName, QuaZip::csSensitive))
         zipEntryCannotBeOpened(entryName);
     return readCurrentZipEntry(zip, entryName, maxBytes);
+}
+
+QByteArray readFileFromZip(ZipArchive &archive, const QString &entryName, qint64 maxBytes)
+{
+    if (!archive.select(entryName))
+        zipEntryCannotBeOpened(entryName);
+    return readCurrentZipEntry(archive.zip(), entryName, maxBytes);
 }
 
 QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 maxBytes)
@@ -168,12 +205,6 @@ bool zipCurrentEntrySize(QuaZip &zip, quint64 *size)
         return false;
     *size = info.uncompressed_size;
     return true;
-}
-
-bool zipHasEntry(const QString &archivePath, const QString &entryName)
-{
-    QuaZip zip(archivePath);
-    return zip.open(QuaZip::mdUnzip) && zip.setCurrentFile(entryName, QuaZip::csSensitive);
 }
 
 QStringList zipEntryNames(const QString &archivePath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -25,15 +26,45 @@ constexpr qint64 ZipMeasurementCap = qint64(256) << 20;
 QByteArray readFileFromZip(const QString &archivePath, const QString &entryName,
                            qint64 maxBytes = ZipMeasurementCap);
 
+// An archive opened once for reading several entries. Its directory is read
+// in one pass when it opens; an entry is then found by its name at once,
+// without reading the directory again (a directory of many entries, or of
+// records padded with long extra fields, is walked once per archive, not once
+// per entry). Where two entries have one name, the first counts.
+class ZipArchive
+{
+public:
+    explicit ZipArchive(std::shared_ptr<QuaZip> zip);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    // Whether the archive holds the entry (case-sensitive).
+    bool contains(const QString &entryName) const;
+    // Makes the entry the archive's current one (for readCurrentZipEntry or
+    // a QuaZipFile); false when there is no such entry.
+    bool select(const QString &entryName);
+    QuaZip &zip() { return *m_zip; }
+
+private:
+    struct Position
+    {
+        quint64 directoryOffset = 0;
+        quint64 fileNumber = 0;
+    };
+    std::shared_ptr<QuaZip> m_zip;
+    QHash<QString, Position> m_entries;
+};
+
 // The archive opened for unzipping, for reading several entries: a file of
 // at most maxInMemory bytes is read whole with one read and unzipped from
 // memory (no seek and read of the file per record), a larger one from the
 // file. Null when it cannot be opened.
 constexpr qint64 ZipInMemoryCap = qint64(1) << 20;
-std::shared_ptr<QuaZip> openZipArchive(const QString &archivePath, qint64 maxInMemory = ZipInMemoryCap);
+std::shared_ptr<ZipArchive> openZipArchive(const QString &archivePath, qint64 maxInMemory = ZipInMemoryCap);
 
-// The same from an archive opened for unzipping (it stays open).
-QByteArray readFileFromZip(QuaZip &zip, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
+// The same from an archive opened for reading several entries.
+QByteArray readFileFromZip(ZipArchive &archive, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
 
 // The same for the archive's current entry (named entryName in errors).
 QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 maxBytes = ZipMeasurementCap);
@@ -42,9 +73,6 @@ QByteArray readCurrentZipEntry(QuaZip &zip, const QString &entryName, qint64 max
 // unzipping states (only the entry's record is read: no name, extra field,
 // comment or date); false when it cannot be read.
 bool zipCurrentEntrySize(QuaZip &zip, quint64 *size);
-
-// Whether the archive can be opened and holds the entry (case-sensitive).
-bool zipHasEntry(const QString &archivePath, const QString &entryName);
 
 // The names of the archive's entries; empty when it cannot be opened.
 QStringList zipEntryNames(const QString &archivePath);

@@ -46,4 +46,9 @@ AbstractSyncManager *SyncCategoryDemand::manager() const
     return m_manager.data();
 }
 
+bool SyncCategoryDemand::isEmpty() const
+{
+    return !m_manager || m_categories.isEmpty();
+}
+
 } // namespace Pxl

@@ -22,7 +22,7 @@ public:
     SyncCategoryDemand(SyncCategoryDemand &&other) noexcept;
     SyncCategoryDemand &operator=(SyncCategoryDemand &&other) noexcept;
 
-    bool isEmpty() const { return !m_manager || m_categories.isEmpty(); }
+    bool isEmpty() const;
 
     AbstractSyncManager *manager() const;
     const QSet<int> &categories() const { return m_categories; }

@@ -350,4 +350,9 @@ void LocalPresetLibraryModel::cancelNewPreset()
     endRemoveRows();
 }
 
+DeviceObject *LocalPresetLibraryModel::device() const
+{
+    return m_device;
+}
+
 } // namespace Pxl

@@ -52,7 +52,7 @@ public:
     ~LocalPresetLibraryModel() override;
 
     void setDevice(DeviceObject *device);
-    DeviceObject *device() const { return m_device; }
+    DeviceObject *device() const;
     FilterModel *filterModel() const { return m_filter; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

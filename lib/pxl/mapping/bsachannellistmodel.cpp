@@ -69,4 +69,9 @@ QString BsaChannelListModel::displayText(const Channel &channel) const
     return tr("%1 (Cmpt %2 - %3)").arg(element, QLocale().toString(channel.component), component);
 }
 
+AbstractMappedDevice *BsaChannelListModel::mappedDevice() const
+{
+    return m_device.data();
+}
+
 } // namespace Pxl

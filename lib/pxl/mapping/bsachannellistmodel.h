@@ -26,7 +26,7 @@ public:
     // A device whose scenario object is gone or is no beam-steering system
     // gives no rows, as null does.
     void setMappedDevice(AbstractMappedDevice *device);
-    AbstractMappedDevice *mappedDevice() const { return m_device.data(); }
+    AbstractMappedDevice *mappedDevice() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <cstring>
+
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/submitdevicedatarequest.h"
@@ -196,15 +198,18 @@ std::unique_ptr<ZorMockDevice> MockDeviceBuilder::buildFromProject(const QSqlDat
         device->presetListSyncer->recallPreset(Pxa::PresetInfoList::Index(0, false, 0), 0);
     device->createSubmitDeviceDataRequest(Pxa::DeviceData(), QByteArray("\x01\x04\x01\x00", 4), true, 255);
     if (hasSettings) {
-        QByteArray model(50, '\0');
+        // The record is laid out in a plain buffer: writes into a detached
+        // QByteArray leave GCC's overflow analysis a path into its shared
+        // empty array.
+        char model[50] = {};
         model[0] = char(4);
-        model[1] = char(50);
+        model[1] = char(sizeof model);
         const QByteArray modelName = settings.value(QStringLiteral("model_name")).toString().toLatin1().left(24);
-        model.replace(2, modelName.size(), modelName);
+        memcpy(model + 2, modelName.constData(), size_t(modelName.size()));
         bool idOk = false;
         const int modelId = settings.value(QStringLiteral("model_id")).toInt(&idOk);
-        qToLittleEndian<quint16>(idOk ? quint16(modelId) : quint16(0xFFFF), model.data() + 26);
-        device->createSubmitDeviceDataRequest(Pxa::DeviceData(), model, true, 255);
+        qToLittleEndian<quint16>(idOk ? quint16(modelId) : quint16(0xFFFF), model + 26);
+        device->createSubmitDeviceDataRequest(Pxa::DeviceData(), QByteArray(model, int(sizeof model)), true, 255);
     }
     return device;
 }

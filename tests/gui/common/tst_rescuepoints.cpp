@@ -97,8 +97,6 @@ QPoint rescueCellCentre(QTableView *table, int row, int column)
 
 const QDateTime RescueTime(QDate(2026, 12, 14), QTime(11, 30, 5));
 
-} // namespace
-
 class TestRescuePoints : public QObject
 {
     Q_OBJECT
@@ -145,6 +143,8 @@ private:
     RescueHelperLog m_log;
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
 };
+
+} // namespace
 
 void TestRescuePoints::initTestCase()
 {

@@ -95,8 +95,6 @@ qint64 iconKey(const QVariant &v)
     return qvariant_cast<QIcon>(v).cacheKey();
 }
 
-} // namespace
-
 class TestSharedModels : public QObject
 {
     Q_OBJECT
@@ -116,6 +114,8 @@ private slots:
 private:
     SwatchIconProvider *m_icons = nullptr;
 };
+
+} // namespace
 
 void TestSharedModels::initTestCase()
 {

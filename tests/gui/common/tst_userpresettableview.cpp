@@ -121,8 +121,6 @@ QPoint centreOfRow(QAbstractItemView *view, int row)
     return view->visualRect(view->model()->index(row, 0)).center();
 }
 
-} // namespace
-
 class TestUserPresetTableView : public QObject
 {
     Q_OBJECT
@@ -145,6 +143,8 @@ private:
     std::unique_ptr<PresetListModel> m_model;
     std::unique_ptr<RecordingView> m_view;
 };
+
+} // namespace
 
 void TestUserPresetTableView::init()
 {

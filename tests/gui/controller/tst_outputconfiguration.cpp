@@ -151,8 +151,6 @@ QLabel *messageLabel(QWidget *widget)
     return widget->findChild<QLabel *>(QStringLiteral("messageLabel"));
 }
 
-} // namespace
-
 // Outputs assigned to the ways of the logical channels: the model, the table
 // and the "Output Settings" dialog over a running amplifier.
 class TestOutputConfiguration : public QObject
@@ -179,6 +177,8 @@ private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     Speakers m_speakers;
 };
+
+} // namespace
 
 void TestOutputConfiguration::initTestCase()
 {

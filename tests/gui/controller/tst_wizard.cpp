@@ -266,8 +266,6 @@ struct WizardRig
     }
 };
 
-} // namespace
-
 // The pages of the add-channel wizard, the wizard on simulated and emulated
 // amplifiers, and the confirmation before speaker presets are deleted.
 class TestWizard : public QObject
@@ -323,6 +321,8 @@ private:
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     Speakers m_speakers;
 };
+
+} // namespace
 
 void TestWizard::initTestCase()
 {

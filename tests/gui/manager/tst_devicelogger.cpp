@@ -89,8 +89,6 @@ QByteArray temperatureRecord(int a, int b, int c, int d, quint32 flags)
 constexpr quint32 Channel1 = 1u << 6;
 constexpr quint32 Channel4 = 1u << 9;
 
-} // namespace
-
 // The device logger against emulated amplifiers streaming temperatures, with
 // a clock that the test ticks.
 class TestDeviceLogger : public QObject
@@ -125,6 +123,8 @@ private:
     std::unique_ptr<DeviceLoggingWindow> m_window;
     ManualClock *m_clock = nullptr;
 };
+
+} // namespace
 
 void TestDeviceLogger::initTestCase()
 {

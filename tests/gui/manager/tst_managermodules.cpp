@@ -193,8 +193,6 @@ QString notAvailableText(const QString &file, const QString &module)
         .arg(file, module, modulesAppName);
 }
 
-} // namespace
-
 // The manager window as a whole: the start of the modules' states, files given
 // to it by name or dropped on it, its closing, and the controller windows it
 // opens through the controller module's factory.
@@ -263,6 +261,8 @@ private:
     std::vector<std::unique_ptr<Pxa::MockDevice>> m_devices;
     std::unique_ptr<QUdpSocket> m_silentPort;
 };
+
+} // namespace
 
 void TestManagerModules::initTestCase()
 {

@@ -69,8 +69,6 @@ QByteArray serialReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
 class TestSerialDriveFwu : public QObject
 {
     Q_OBJECT
@@ -104,6 +102,8 @@ private:
     FakeVolumes m_volumes;
     QString m_firmwarePath;
 };
+
+} // namespace
 
 void TestSerialDriveFwu::initTestCase()
 {
@@ -353,8 +353,8 @@ void TestSerialDriveFwu::helperPreparesTheFile()
         drive->setPollInterval(1);
         drive->show();
         m_volumes.volumes.append(volume(QStringLiteral("ZOR FWU"), root));
-        QTest::qWaitFor([drive] { return !drive->isWaiting(); }, 10000);
-        shown = drive->text();
+        const bool found = QTest::qWaitFor([drive] { return !drive->isWaiting(); }, 10000);
+        shown = found ? drive->text() : QStringLiteral("still waiting after 10 s");
         return QDialog::Accepted;
     });
     QCOMPARE(helper.updateViaRemovableDrive(Pxa::ConnectionInfo::fromSerialLocation(m_line->portLocation()), path),

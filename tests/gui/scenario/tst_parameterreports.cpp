@@ -172,9 +172,9 @@ void TestParameterReports::peakLimitersAgainstTheDefinition()
                                   "<h4>Lim #2</h4><ul><li><b>powerthreshold: 6 (~6.01) W</b></li></ul>"
                                   "<h4>Lim #3</h4><ul><li>powerthreshold: 42 W</li></ul>"));
     // Names outside the record type's own get no expectation.
-    const QVector<ParameterCheck> checks =
+    const ParameterChecks checks =
         peakLimiterChecks({QLatin1String("powerthreshold"), QLatin1String("timeconstant")}, definition, 1);
-    QCOMPARE(checks.size(), 2);
+    QCOMPARE(checks.size(), size_t(2));
     QVERIFY(checks[0].hasExpected);
     QCOMPARE(checks[0].expected, 6.01);
     QVERIFY(!checks[1].hasExpected);

@@ -85,8 +85,6 @@ private:
     std::optional<Pxl::ComponentGeometry> m_module;
 };
 
-} // namespace
-
 class TestPresetLimiterViewer : public QObject
 {
     Q_OBJECT
@@ -113,6 +111,8 @@ private:
     Pxl::ScenarioModelRegistry::Makers m_before;
     Pxl::ScenarioDbManager::Handle m_manager;
 };
+
+} // namespace
 
 void TestPresetLimiterViewer::initTestCase()
 {

@@ -72,8 +72,6 @@ QPoint sidePinPixel(SideViewWidget *view, Pxl::ListenerPosition *position)
     return canvasPoint(view, view->toPlane(position->position())) + QPoint(0, -12);
 }
 
-} // namespace
-
 class TestVenueSideView : public QObject
 {
     Q_OBJECT
@@ -519,6 +517,8 @@ private slots:
         QCOMPARE(side.view->raster().interval(Qt::YAxis), QwtInterval(0, 21));
     }
 };
+
+} // namespace
 
 HALCYRA_WIDGET_TEST_MAIN(TestVenueSideView)
 #include "tst_venuesideview.moc"

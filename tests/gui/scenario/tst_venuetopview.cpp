@@ -187,6 +187,8 @@ public:
 
 Q_DECLARE_METATYPE(std::function<void(Pxl::LoudspeakerSystemObject *)>)
 
+namespace {
+
 class TestVenueTopView : public QObject
 {
     Q_OBJECT
@@ -1061,6 +1063,8 @@ private slots:
         QCOMPARE(listeners.last().first().value<Pxl::ListenerObject *>(), static_cast<Pxl::ListenerObject *>(area));
     }
 };
+
+} // namespace
 
 HALCYRA_WIDGET_TEST_MAIN(TestVenueTopView)
 #include "tst_venuetopview.moc"

@@ -64,8 +64,6 @@ public:
     QIcon numberIcon(int number, bool) override { return icon(QString::number(number), false, QString()); }
 };
 
-} // namespace
-
 class TestVmPresetEditor : public QObject
 {
     Q_OBJECT
@@ -91,6 +89,8 @@ private:
     std::unique_ptr<HalcyraTest::AutoSplayRig> m_rig;
     FakeVmSignals m_signals;
 };
+
+} // namespace
 
 void TestVmPresetEditor::initTestCase()
 {

@@ -82,8 +82,6 @@ public:
     AbstractPresetPreprocessor *presetPreprocessorForDeviceType(int) const override { return nullptr; }
 };
 
-} // namespace
-
 class TestPresetPreprocessors : public QObject
 {
     Q_OBJECT
@@ -102,6 +100,8 @@ private:
     ZorBinDescriptions d;
     TestRepo m_repo;
 };
+
+} // namespace
 
 void TestPresetPreprocessors::initTestCase()
 {

@@ -40,7 +40,7 @@ DeviceData dataOf(const QVector<QByteArray> &entries)
 }
 
 // A component data element holding a model-information record with the model id.
-QByteArray modelRecord(quint16 modelId, int length = 50)
+QByteArray deviceModelRecord(quint16 modelId, int length = 50)
 {
     QByteArray r(length, '\0');
     r[0] = 4;
@@ -487,7 +487,7 @@ void TestDevice::identityFromDeviceData()
 {
     const DeviceData d = dataOf({Entry().u16(0, 176).u8(27, 1).u8(65, 4).b});
     // A record of another type first, then the model information.
-    QByteArray element = QByteArray::fromHex("0104aa55") + modelRecord(0x0102);
+    QByteArray element = QByteArray::fromHex("0104aa55") + deviceModelRecord(0x0102);
     const DeviceIdentity id = DeviceIdentity::fromDeviceData(d, {element, QByteArray()});
     QCOMPARE(id, DeviceIdentity(4, 176, {0x0102, 0xFFFF}));
     QCOMPARE(id.toString(), QStringLiteral("0x04:00b0:0102"));
@@ -500,16 +500,16 @@ void TestDevice::identityModelRecordWalk_data()
 {
     QTest::addColumn<QByteArray>("element");
     QTest::addColumn<int>("modelId");
-    QTest::newRow("record") << modelRecord(0x1234) << 0x1234;
-    QTest::newRow("long record copies 50 bytes") << modelRecord(0x1234, 60) << 0x1234;
-    QTest::newRow("short record reads zeros") << modelRecord(0x1234, 27) + QByteArray(4, '\0') << 0x0034;
-    QTest::newRow("first record length 0") << QByteArray::fromHex("0500") + modelRecord(7) << 0xFFFF;
-    QTest::newRow("model record of length 0") << QByteArray::fromHex("0400") + modelRecord(7) << 0xFFFF;
-    QTest::newRow("runs past the end") << modelRecord(0x1234).left(49) << 0xFFFF;
-    QTest::newRow("later record overwrites") << modelRecord(1) + modelRecord(2) << 2;
-    QTest::newRow("later broken record keeps first") << modelRecord(1) + modelRecord(2).left(30) << 1;
-    QTest::newRow("skipped by length") << QByteArray::fromHex("0903000000") + modelRecord(5) << 0xFFFF;
-    QTest::newRow("other record skipped") << QByteArray::fromHex("090300") + modelRecord(5) << 5;
+    QTest::newRow("record") << deviceModelRecord(0x1234) << 0x1234;
+    QTest::newRow("long record copies 50 bytes") << deviceModelRecord(0x1234, 60) << 0x1234;
+    QTest::newRow("short record reads zeros") << deviceModelRecord(0x1234, 27) + QByteArray(4, '\0') << 0x0034;
+    QTest::newRow("first record length 0") << QByteArray::fromHex("0500") + deviceModelRecord(7) << 0xFFFF;
+    QTest::newRow("model record of length 0") << QByteArray::fromHex("0400") + deviceModelRecord(7) << 0xFFFF;
+    QTest::newRow("runs past the end") << deviceModelRecord(0x1234).left(49) << 0xFFFF;
+    QTest::newRow("later record overwrites") << deviceModelRecord(1) + deviceModelRecord(2) << 2;
+    QTest::newRow("later broken record keeps first") << deviceModelRecord(1) + deviceModelRecord(2).left(30) << 1;
+    QTest::newRow("skipped by length") << QByteArray::fromHex("0903000000") + deviceModelRecord(5) << 0xFFFF;
+    QTest::newRow("other record skipped") << QByteArray::fromHex("090300") + deviceModelRecord(5) << 5;
     QTest::newRow("two bytes") << QByteArray::fromHex("0432") << 0xFFFF;
     QTest::newRow("empty") << QByteArray() << 0xFFFF;
 }
@@ -529,16 +529,16 @@ void TestDevice::identityIncompleteComponents()
     // Extended device types take their component count from the entry.
     const DeviceData extended = dataOf({Entry().u16(0, 273).u8(27, 3).u8(65, 29).b});
     QTest::ignoreMessage(QtDebugMsg, "DDEs incomplete: 3 claimed, 2 received");
-    const DeviceIdentity partial = DeviceIdentity::fromDeviceData(extended, {modelRecord(1), modelRecord(2)});
+    const DeviceIdentity partial = DeviceIdentity::fromDeviceData(extended, {deviceModelRecord(1), deviceModelRecord(2)});
     QCOMPARE(partial, DeviceIdentity(29, 273, {}));
     QTest::ignoreMessage(QtDebugMsg, "DDEs incomplete: 3 claimed, 4 received");
-    QVERIFY(DeviceIdentity::fromDeviceData(extended, QVector<QByteArray>(4, modelRecord(1))).modelIds.isEmpty());
-    QCOMPARE(DeviceIdentity::fromDeviceData(extended, {modelRecord(1), modelRecord(2), QByteArray()}),
+    QVERIFY(DeviceIdentity::fromDeviceData(extended, QVector<QByteArray>(4, deviceModelRecord(1))).modelIds.isEmpty());
+    QCOMPARE(DeviceIdentity::fromDeviceData(extended, {deviceModelRecord(1), deviceModelRecord(2), QByteArray()}),
              DeviceIdentity(29, 273, {1, 2, 0xFFFF}));
 
     // Smaller type ids get one model id per element whatever the entry claims.
     const DeviceData small = dataOf({Entry().u16(0, 255).u8(27, 3).u8(65, 29).b});
-    QCOMPARE(DeviceIdentity::fromDeviceData(small, {modelRecord(1), modelRecord(2)}),
+    QCOMPARE(DeviceIdentity::fromDeviceData(small, {deviceModelRecord(1), deviceModelRecord(2)}),
              DeviceIdentity(29, 255, {1, 2}));
 }
 

@@ -123,8 +123,6 @@ bool sameResponse(const Filter &a, const Filter &b, double fs)
     return true;
 }
 
-} // namespace
-
 class TestTreeFilters : public QObject
 {
     Q_OBJECT
@@ -142,6 +140,8 @@ private slots:
 private:
     FilterNodes m_nodes;
 };
+
+} // namespace
 
 void TestTreeFilters::eqBandsGiveTheirBiquads_data()
 {

@@ -119,8 +119,6 @@ struct firmwareUpdateEndToEndReport
     QString message;
 };
 
-} // namespace
-
 class TestFirmwareUpdateEndToEnd : public QObject
 {
     Q_OBJECT
@@ -159,6 +157,8 @@ private:
     QList<firmwareUpdateEndToEndReport> m_reports;
     std::vector<std::unique_ptr<FirmwareUploader>> m_uploaders;
 };
+
+} // namespace
 
 void TestFirmwareUpdateEndToEnd::initTestCase()
 {

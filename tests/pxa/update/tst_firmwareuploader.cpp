@@ -83,8 +83,6 @@ struct Report
     QString message;
 };
 
-} // namespace
-
 class TestFirmwareUploader : public QObject
 {
     Q_OBJECT
@@ -117,6 +115,8 @@ private:
     FakeBootloaderRepository m_repo;
     QList<Report> m_reports;
 };
+
+} // namespace
 
 void TestFirmwareUploader::initTestCase()
 {

@@ -9,11 +9,15 @@
 // writes them into the seed folder first (then checks them as always).
 //   HALCYRA_WRITE_PROJECT_SEEDS=1 ctest -R test_pxl_projectseeds
 // One file for each version's script in tests/support/projectfiles (whole
-// presets), the device definition file of ddd_v8.sql, and the demo project
-// that ships beside the program with its measurements.
+// presets), the device definition file of ddd_v8.sql, the demo project
+// that ships beside the program with its measurements, and a device
+// definition exported by the program with a valid signature (the demo
+// definition's crossover presets), so that the target reaches the code past
+// the signature check.
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -21,6 +25,7 @@
 #include "pxl/db/dbmanager.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/registry/dcruniversal.h"
+#include "support/demopresets.h"
 #include "support/projectfiles.h"
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
@@ -35,6 +40,12 @@ QString seedFolder()
 QString seedPath(const QString &name)
 {
     return QDir(seedFolder()).filePath(name);
+}
+
+// The seed whose signature is valid.
+QString signedSeedName()
+{
+    return QStringLiteral("signed-presets.ddd");
 }
 
 // 512-byte pages, vacuumed: what the sqlite3 shell said (empty on success).
@@ -75,23 +86,33 @@ void TestProjectSeeds::initTestCase()
     QFile::remove(seedPath(QStringLiteral("demo-line.zorp")));
     QCOMPARE(ScenarioFiles::makeDemoProject(seedPath(QStringLiteral("demo-line.zorp"))), QString());
     QCOMPARE(compact(seedPath(QStringLiteral("demo-line.zorp"))), QString());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString exported = HalcyraTest::writeDemoCrossoverPresets(*m_registry, folder.path());
+    QVERIFY(!exported.isEmpty());
+    QFile::remove(seedPath(signedSeedName()));
+    QVERIFY(QFile::copy(exported, seedPath(signedSeedName())));
+    QCOMPARE(compact(seedPath(signedSeedName())), QString());
 }
 
 void TestProjectSeeds::seedReachesPresets_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("newer");
+    QTest::addColumn<bool>("isSigned");
     const QStringList names =
         QDir(seedFolder()).entryList({QStringLiteral("*.zorp"), QStringLiteral("*.ddd")}, QDir::Files, QDir::Name);
     QVERIFY(!names.isEmpty());
     for (const QString &name : names)
-        QTest::newRow(qPrintable(name)) << seedPath(name) << (name == QLatin1String("v9.zorp"));
+        QTest::newRow(qPrintable(name)) << seedPath(name) << (name == QLatin1String("v9.zorp"))
+                                        << (name == signedSeedName());
 }
 
 void TestProjectSeeds::seedReachesPresets()
 {
     QFETCH(QString, path);
     QFETCH(bool, newer);
+    QFETCH(bool, isSigned);
     const std::unique_ptr<Pxl::DbManager> project = Pxl::DbManager::openReadOnly(m_registry.get(), path);
     if (newer) {
         QCOMPARE(project->fileState(), int(Pxl::DbManager::NewerVersion));
@@ -99,6 +120,8 @@ void TestProjectSeeds::seedReachesPresets()
     }
     QVERIFY2(project->fileState() <= Pxl::DbManager::OldOrDemoVersion,
              qPrintable(Pxl::DbManager::fileStateText(project->fileState())));
+    if (isSigned)
+        QVERIFY(project->isSignatureValid());
     Pxl::PresetListSqlModel *presets = project->presetModel();
     QVERIFY(presets);
     presets->select();

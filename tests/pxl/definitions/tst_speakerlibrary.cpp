@@ -78,6 +78,8 @@ private slots:
     void archiveWithoutDocumentNamesTheFile();
     void entriesAreReadUnderACap_data();
     void entriesAreReadUnderACap();
+    void openArchiveFindsEntriesByName_data();
+    void openArchiveFindsEntriesByName();
     void documentFaults_data();
     void documentFaults();
     void failedLoadLeavesTheEarlierDefinition();
@@ -276,11 +278,59 @@ void TestSpeakerLibrary::entriesAreReadUnderACap()
     // The same from the archive opened for several reads, unzipped from
     // memory and (over its in-memory cap) from the file.
     for (const qint64 inMemory : {ZipInMemoryCap, qint64(0)}) {
-        const std::shared_ptr<QuaZip> zip = openZipArchive(path, inMemory);
+        const std::shared_ptr<ZipArchive> zip = openZipArchive(path, inMemory);
         QVERIFY(zip);
         QByteArray again;
         QCOMPARE(libraryFailure([&] { again = readFileFromZip(*zip, QStringLiteral("entry"), cap); }), error);
         QCOMPARE(again, got);
+    }
+}
+
+void TestSpeakerLibrary::openArchiveFindsEntriesByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // null: no such entry
+    QTest::newRow("first") << QStringLiteral("first") << QByteArray("1");
+    QTest::newRow("in a folder") << QStringLiteral("dir/inner") << QByteArray("inner");
+    QTest::newRow("last") << QStringLiteral("last") << QByteArray("the last one");
+    QTest::newRow("a name twice: the first") << QStringLiteral("twice") << QByteArray("first of two");
+    QTest::newRow("empty entry") << QStringLiteral("empty") << QByteArray("");
+    QTest::newRow("other case") << QStringLiteral("FIRST") << QByteArray();
+    QTest::newRow("folder alone") << QStringLiteral("dir") << QByteArray();
+    QTest::newRow("missing") << QStringLiteral("missing") << QByteArray();
+}
+
+// An archive opened once finds each entry as the archive's own lookup from
+// its start does (the first of two with one name, case-sensitive), in any
+// order and again, unzipped from memory or from the file.
+void TestSpeakerLibrary::openArchiveFindsEntriesByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("names.zip"));
+    QVERIFY(writeZipArchive(path, {{QStringLiteral("first"), "1"},
+                                   {QStringLiteral("twice"), "first of two"},
+                                   {QStringLiteral("dir/inner"), "inner"},
+                                   {QStringLiteral("empty"), QByteArray()},
+                                   {QStringLiteral("twice"), "second of two"},
+                                   {QStringLiteral("last"), "the last one"}}));
+    const QString missing = Pxa::ConfigurationError(name, "cannot be opened").message();
+    QByteArray found;
+    const QString failure = libraryFailure([&] { found = readFileFromZip(path, name); });
+    QCOMPARE(failure, bytes.isNull() ? missing : QString());
+    QCOMPARE(found, bytes.isNull() ? QByteArray() : bytes);
+    for (const qint64 inMemory : {ZipInMemoryCap, qint64(0)}) {
+        const std::shared_ptr<ZipArchive> archive = openZipArchive(path, inMemory);
+        QVERIFY(archive);
+        QCOMPARE(archive->contains(name), !bytes.isNull());
+        // Another entry read before and after: the lookup does not depend
+        // on where the archive stands.
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(readFileFromZip(*archive, QStringLiteral("last")), QByteArray("the last one"));
+            QByteArray again;
+            QCOMPARE(libraryFailure([&] { again = readFileFromZip(*archive, name); }), failure);
+            QCOMPARE(again, found);
+        }
     }
 }
 

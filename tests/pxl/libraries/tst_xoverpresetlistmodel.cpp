@@ -40,14 +40,6 @@ void fillMerged(XoverPresetListModel &model)
                xoverList({xoverInfo("m.L2", "S9", "Q", storeRow(2)), xoverInfo("m.L2", "S9", "R", storeRow(3))})}});
 }
 
-QStringList labels(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
-{
-    QStringList result;
-    for (int r = 0; r < model.rowCount(parent); ++r)
-        result << model.index(r, 0, parent).data(XoverPresetListModel::LabelRole).toString();
-    return result;
-}
-
 QStringList ids(const QAbstractItemModel &model, int role, const QModelIndex &parent = QModelIndex())
 {
     QStringList result;

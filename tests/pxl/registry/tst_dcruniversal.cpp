@@ -29,6 +29,19 @@
 
 using namespace Pxl;
 
+namespace {
+
+// Whether the comparator registered for the type orders a before b, as a
+// QVariant of the type compares.
+template <typename T>
+bool registeredLess(const T &a, const T &b)
+{
+    int order = 0;
+    return QMetaType::compare(&a, &b, qMetaTypeId<T>(), &order) && order < 0;
+}
+
+} // namespace
+
 
 class TestDcrUniversal : public QObject
 {
@@ -194,11 +207,11 @@ void TestDcrUniversal::comparatorsRegistered()
     const Pxa::TIAddr a = Pxa::TIAddr::fromString("/device/output[2]");
     const Pxa::TIAddr b = Pxa::TIAddr::fromString("/device/output[3]");
     QVERIFY(QVariant::fromValue(a) == QVariant::fromValue(Pxa::TIAddr::fromString("/device[0]/output[2]")));
-    QVERIFY(QVariant::fromValue(a) < QVariant::fromValue(b));
+    QVERIFY(registeredLess(a, b));
     QVERIFY(QVariant::fromValue(FloatVector{1, 2}) == QVariant::fromValue(FloatVector{1, 2}));
-    QVERIFY(QVariant::fromValue(FloatVector{1, 2}) < QVariant::fromValue(FloatVector{1, 3}));
+    QVERIFY(registeredLess(FloatVector{1, 2}, FloatVector{1, 3}));
     QVERIFY(QVariant::fromValue(CusConGainValue(false, -3)) == QVariant::fromValue(CusConGainValue(false, -3)));
-    QVERIFY(QVariant::fromValue(CusConGainValue(false, 9)) < QVariant::fromValue(CusConGainValue(true, -3)));
+    QVERIFY(registeredLess(CusConGainValue(false, 9), CusConGainValue(true, -3)));
     QVERIFY(QVariant::fromValue(Pxa::CusConEqValue()) != QVariant::fromValue(Pxa::CusConEqValue({Pxa::EqBand()})));
     QCOMPARE(QMetaType::type("CusConGainValue"), qMetaTypeId<CusConGainValue>());
     QCOMPARE(QMetaType::type("Pxa::CusConEqValue"), qMetaTypeId<Pxa::CusConEqValue>());

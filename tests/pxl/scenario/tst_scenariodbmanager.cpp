@@ -717,7 +717,7 @@ void TestScenarioDbManager::definitionChecksWithLibraries()
     dsp.answer = {3, QStringLiteral("4:6401:3"), true};
     ManagerFakeSpeakerLibrary speakers;
     speakers.answer.state = 2;
-    speakers.answer.entries = {{QStringLiteral("LA12"), {}, {}, {}}, {QStringLiteral("other"), {}, {}, {}}};
+    speakers.answer.entries = {{QStringLiteral("LA12"), {}, {}, {}, {}}, {QStringLiteral("other"), {}, {}, {}, {}}};
     speakers.answer.findings = {{7, QStringLiteral("a"), QStringLiteral("b")}};
     ScenarioDbManager::Handle manager = ScenarioDbManager::openReadOnly(path, nullptr, &dsp, &speakers);
     const ScenarioDbManager::DeviceDefinitionCheck device = manager->checkDeviceDefinitionFile(QStringLiteral("x"));

@@ -149,8 +149,6 @@ public:
     }
 };
 
-} // namespace
-
 class TestScenarioDevices : public QObject
 {
     Q_OBJECT
@@ -210,7 +208,6 @@ private:
     // A working scenario at the file; false with the reason logged.
     bool openWorking(const QStringList &statements);
     QVariant scalar(const QString &statement);
-    bool exec(const QString &statement);
 
     std::unique_ptr<Pxl::DCRUniversal> m_registry;
     std::unique_ptr<Pxl::ScenarioConfiguration> m_configuration;
@@ -218,6 +215,8 @@ private:
     std::unique_ptr<DevicesTestModels> m_models;
     Pxl::ScenarioDbManager::Handle m_manager;
 };
+
+} // namespace
 
 void TestScenarioDevices::initTestCase()
 {
@@ -258,12 +257,6 @@ QVariant TestScenarioDevices::scalar(const QString &statement)
     if (!query.exec(statement) || !query.next())
         return QVariant();
     return query.value(0);
-}
-
-bool TestScenarioDevices::exec(const QString &statement)
-{
-    QSqlQuery query(m_manager->database());
-    return query.exec(statement);
 }
 
 void TestScenarioDevices::dspColumnsGrowWithTheFileVersion_data()
@@ -1016,7 +1009,6 @@ void TestScenarioDevices::modelsPassTheModelTester()
     QVERIFY(devices->isConsistent());
 }
 
-
 namespace {
 
 QStringList devicesSystemRows(int id, const QString &type, const QStringList &components, bool mute = false,
@@ -1221,7 +1213,6 @@ void TestScenarioDevices::amplifierPresetWithoutDefinitionIsInvalid()
     QCOMPARE(presets->presetObjectAt(presets->rowOfId(id))->basePresetName(), QString());
 }
 
-
 void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice_data()
 {
     QTest::addColumn<int>("firstType");
@@ -1276,7 +1267,6 @@ void TestScenarioDevices::inputClassesAndTheVirtualMatrixAdvice()
     QCOMPARE(warnings.first().second, QStringLiteral("Subsystem(s) \"\"<br/>contain both analog and digital "
                                                      "sources.<br/>Some functions won't work properly."));
 }
-
 
 void TestScenarioDevices::presetProviderFollowsTheAmplifier()
 {

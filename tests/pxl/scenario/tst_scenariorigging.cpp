@@ -32,7 +32,6 @@
 #include "support/scenariofiles.h"
 #include "support/widgettestmain.h"
 
-
 namespace {
 
 QJsonObject riggingJson(const char *text)
@@ -246,8 +245,6 @@ public:
     QVector<int> notified;
 };
 
-} // namespace
-
 class TestScenarioRigging : public QObject
 {
     Q_OBJECT
@@ -285,6 +282,8 @@ private:
     Pxl::ScenarioModelRegistry::Makers m_before;
     Pxl::ScenarioDbManager::Handle m_manager;
 };
+
+} // namespace
 
 void TestScenarioRigging::initTestCase()
 {

@@ -14,7 +14,9 @@
 // two DSP types, each with a preset of its own type), a group, every listener
 // type and an average,
 // auto-EQs with bands on listener objects, the routing the additions write;
-// one of them adds amplifiers of both generations.
+// one of them adds amplifiers of both generations. A third holds one beam
+// system and two listener objects: it reaches most of the same code at a
+// fraction of the cost per input.
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +65,10 @@ private:
     bool writeSeeds();
     bool writeVersionSeed(int version);
     bool writeObjectSeed(const QString &name, bool withAmplifiers);
+    bool writeOneBeamSeed();
+    // A new working scenario for a seed, and the seed saved from it.
+    Pxl::ScenarioDbManager::Handle openSeedScenario(const QString &name);
+    bool saveSeed(Pxl::ScenarioDbManager &manager, const QString &name);
     // Shrinks the file: 512-byte pages, vacuumed.
     bool compact(const QString &path);
 
@@ -120,12 +126,49 @@ bool TestScenarioSeeds::writeVersionSeed(int version)
     return compact(path);
 }
 
-bool TestScenarioSeeds::writeObjectSeed(const QString &name, bool withAmplifiers)
+Pxl::ScenarioDbManager::Handle TestScenarioSeeds::openSeedScenario(const QString &name)
 {
     const QString working = m_folder.filePath(name + QStringLiteral(".working"));
     Pxl::ScenarioDbManager::Handle manager =
         Pxl::ScenarioDbManager::openStateDatabase(m_services->configuration, working);
     if (!manager || manager->loadState() != Pxl::ScenarioDbManager::Ready)
+        return {};
+    return manager;
+}
+
+bool TestScenarioSeeds::saveSeed(Pxl::ScenarioDbManager &manager, const QString &name)
+{
+    const QString path = QDir(seedFolder()).filePath(name + QStringLiteral(".scenario"));
+    QString reason;
+    if (!manager.saveTo(path, &reason)) {
+        qWarning().noquote() << path << reason;
+        return false;
+    }
+    return compact(path);
+}
+
+bool TestScenarioSeeds::writeOneBeamSeed()
+{
+    const QString name = QStringLiteral("v17-one-beam");
+    Pxl::ScenarioDbManager::Handle manager = openSeedScenario(name);
+    if (!manager)
+        return false;
+    // A line of DSP type 273 with its preset, a listener position and a
+    // rectangle in front of it.
+    if (manager->devicesModel()->addLoudspeakerSystem(QStringLiteral("kv.full.line"), QString(),
+                                                      QStringLiteral("Main"), 0x4242)
+        < 0)
+        return false;
+    auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(manager->listenerObjectsModel());
+    if (!listeners || listeners->addListenerObject(0) < 0 || listeners->addListenerObject(1) < 0)
+        return false;
+    return saveSeed(*manager, name);
+}
+
+bool TestScenarioSeeds::writeObjectSeed(const QString &name, bool withAmplifiers)
+{
+    Pxl::ScenarioDbManager::Handle manager = openSeedScenario(name);
+    if (!manager)
         return false;
     Pxl::DevicesModel *devices = manager->devicesModel();
     // A system of every category: line array, cluster (its second setup),
@@ -211,14 +254,7 @@ bool TestScenarioSeeds::writeObjectSeed(const QString &name, bool withAmplifiers
             return false;
         system->setValue(QStringLiteral("ls.auto_eq_id"), autoEq->id());
     }
-
-    const QString path = QDir(seedFolder()).filePath(name + QStringLiteral(".scenario"));
-    QString reason;
-    if (!manager->saveTo(path, &reason)) {
-        qWarning().noquote() << path << reason;
-        return false;
-    }
-    return compact(path);
+    return saveSeed(*manager, name);
 }
 
 bool TestScenarioSeeds::writeSeeds()
@@ -227,7 +263,8 @@ bool TestScenarioSeeds::writeSeeds()
         if (!writeVersionSeed(version))
             return false;
     }
-    return writeObjectSeed(QStringLiteral("v17-demo"), false) && writeObjectSeed(QStringLiteral("v17-amplifiers"), true);
+    return writeObjectSeed(QStringLiteral("v17-demo"), false) && writeObjectSeed(QStringLiteral("v17-amplifiers"), true)
+        && writeOneBeamSeed();
 }
 
 void TestScenarioSeeds::seedPassesChecks_data()
@@ -249,8 +286,8 @@ void TestScenarioSeeds::seedPassesChecks()
         QCOMPARE(judged, Pxl::FileState::TooNew);
         return;
     }
-    // The file with systems of the installed definitions alone is Ok.
-    if (path.endsWith(QLatin1String("/v17-demo.scenario")))
+    // The files with systems of the installed definitions alone are Ok.
+    if (path.endsWith(QLatin1String("/v17-demo.scenario")) || path.endsWith(QLatin1String("/v17-one-beam.scenario")))
         QCOMPARE(judged, Pxl::FileState::Ok);
     QVERIFY2(judged == Pxl::FileState::Ok || judged == Pxl::FileState::MissingDefinitions,
              qPrintable(QStringLiteral("judged %1").arg(int(judged))));

@@ -57,7 +57,8 @@ QString run(AbstractRequest *request, const std::function<QString()> &result = {
             text = result();
     });
     // Bounded wait for the end of the request (events are processed while waiting).
-    QTest::qWaitFor([&]() { return o.finished + o.failed > 0; }, 10000);
+    if (!QTest::qWaitFor([&]() { return o.finished + o.failed > 0; }, 10000))
+        return QStringLiteral("no end within 10 s");
     return outcomeText(o) + (text.isEmpty() ? QString() : QStringLiteral(": ") + text);
 }
 
