@@ -74,6 +74,9 @@ public:
     void requestRebuild();
     // True while a build is pending or running.
     bool isBuilding() const;
+    // Watches the newest build from the change that asked for it (its
+    // quiet time included) to its model: running while it waits or builds.
+    QFutureWatcherBase *buildWatcher() const { return m_buildWatcher; }
     // The audio-relevant changes (rebuild requests) so far, and how many of
     // them the current model includes (those made before its build read the
     // scenario).
