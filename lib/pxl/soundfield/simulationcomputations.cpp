@@ -395,8 +395,11 @@ QFuture<double> Simulation::speakerSpl(const QVector3D &point, QObject *system)
         return computationCanceled<double>();
     const int id = systemIdOf(system);
     const Pxa::Point at = computationPoint(point);
-    return Pxa::chainFuture(this, audioSystemFuture(), [this, id, at](const Pxa::AudioSystem &audio) {
-        const Pxa::AudioSystem::Speaker speaker = m_current.speakers.value(id);
+    // The speaker of the model the audio system is copied from now: by the
+    // time the step runs a newer model may have come, whose speakers are not
+    // in that copy.
+    const Pxa::AudioSystem::Speaker speaker = m_current.speakers.value(id);
+    return Pxa::chainFuture(this, audioSystemFuture(), [this, speaker, at](const Pxa::AudioSystem &audio) {
         const Pxa::FractionalOctaveBands band = m_band;
         return QtConcurrent::run([audio, speaker, band, at]() {
             if (band.frequencies.empty())

@@ -1569,6 +1569,15 @@ HALCYRA_TEST_MAIN(TestSimulation)
 namespace {
 
 // Makes the change and waits for the model built after it.
+// The demo definition the program builds from tests/support/dsdsources,
+// installed in the library.
+bool simulationTestInstallDemo(Pxl::SpeakerLibraryModel &speakers)
+{
+    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
+                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
+    return speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo")));
+}
+
 bool simulationTestRebuilt(Pxl::Simulation *simulation, const std::function<void()> &change)
 {
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -1902,9 +1911,7 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
         m_rig->manager.reset();
         QThreadPool::globalInstance()->waitForDone();
     });
-    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
-                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
-    QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    QVERIFY(simulationTestInstallDemo(speakers));
     QStringList rows;
     for (int s = 0; s < 2; ++s) {
         const int id = 5 + s;
@@ -2003,9 +2010,7 @@ void TestSimulation::cachedModelBuildEqualsAFreshBuild()
         m_rig->manager.reset();
         QThreadPool::globalInstance()->waitForDone();
     });
-    const QString built = qEnvironmentVariable("HALCYRA_SOURCE_DIR")
-                          + QStringLiteral("/tests/pxl/definitions/fuzz_speakerarchive/kv.demo.hysd");
-    QVERIFY(speakers.importDsd(built, DsdId::Dsd(QStringLiteral("kv.demo"))));
+    QVERIFY(simulationTestInstallDemo(speakers));
     m_rig->useSpeakerLibrary(&speakers);
     // An excitation spectrum: the levels are computed.
     m_rig->offerExcitationSpectra();
