@@ -1,20 +1,28 @@
-// The venue at show scale, through the program's own objects: the demo
-// speaker definition built from tests/support/dsdsources by the program's
-// definition builder and installed, a scenario of 50 line systems of five
-// boxes (250 components) and five audience areas of every shape, the real
-// simulation and the real top and side views (offscreen). Each action is made
-// as the user makes it (the top view's selectors, the movers of a drag) and
-// timed in wall time from the action until the last full map it started is
-// on screen (the views show their maps as their computations report them);
-// the process's CPU time over the same span is printed beside it, and the
-// number of (point x frequency x radiator) elements of those full maps (what
-// a map from scratch computes; a map that takes unchanged systems' parts from
-// a kept map computes only the rest, so its CPU time per element falls; the
-// coarse rasters shown first add a sixteenth). Beside it, the first map: the
-// wall time from a change until every view that started a map since shows
-// one of the change (a coarse raster or the full map, started after the
-// change on a model whose build read the scenario after it); for a drag, for
-// each move, and the time from the last move to the full maps.
+// The venue at show scale as a user has it, in the scenario tool's window:
+// the demo speaker definition built from tests/support/dsdsources by the
+// program's definition builder and installed; the default "Line" added once
+// through the program's add path (its DSP and routing rows and its link to the
+// "Main System" auto-EQ as the program writes them) and copied into 50
+// systems in two rows, aimed at five audience areas, one of each shape; the
+// real simulation and the real window (ZorSystemWindow with its standard
+// parts, offscreen) with every view it has: the top view, the side view on one
+// system, and the spectrum and delay alignment tabs beside it. Each action is
+// made as the user makes it (the top view's selectors, the movers of a drag,
+// the tabs) and timed in wall time from the action until the last full map it
+// started is on screen, and until every computation it started has ended (the
+// model's build, every map, the spectrum's curves, anything on the pool); the
+// process's CPU time over both spans is printed beside them, with the longest
+// stretch the GUI thread spent on the CPU in one turn of the event loop (goal
+// 16 ms). The number of (point x frequency x radiator) elements of the full
+// maps shown is printed, and of them the elements computed (a map that takes
+// unchanged systems' parts from a kept map computes only the rest); the CPU
+// time per computed element is printed only where any was computed. Beside
+// it, the first map: the wall time from a change until every view that started
+// a map since shows one of the change (a coarse raster or the full map,
+// started after the change on a model whose build read the scenario after
+// it); for a drag, for each move, and the time from the last move to the full
+// maps. A move and switching on are also set against a new 1/12-octave band in
+// CPU time until every computation ended (goals 0.15x and 1.5x).
 //
 // The anchor, in the same run: the SPL kernel's own cost per element (146
 // pistons at 241 frequencies on one thread, as bench_acoustics measures it);
@@ -29,6 +37,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -61,12 +72,16 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/soundfield/simulation.h"
+#include "scenario/analysis/spectrum.h"
+#include "scenario/venue/listenercurve.h"
 #include "scenario/venue/listenerareaplotitem.h"
 #include "scenario/venue/movers.h"
 #include "scenario/venue/sideviewwidget.h"
 #include "scenario/venue/simulationvenue.h"
 #include "scenario/venue/splmappasses.h"
 #include "scenario/venue/topviewwidget.h"
+#include "scenario/window/scenariowindowparts.h"
+#include "scenario/window/zorsystemwindow.h"
 #include "support/hysdfiles.h"
 #include "support/scenariofiles.h"
 #include "parallelceiling.h"
@@ -76,17 +91,28 @@
 
 namespace {
 
-// The views of the scenario tool over the scenario, shown offscreen.
+// The scenario tool's window over the scenario, shown offscreen, with every
+// view it has: the top view, the side view (on one system), and the tabs
+// beside it (the spectrum and the delay alignment, hidden behind "Side View"
+// as the window opens).
 struct ShowViews
 {
-    explicit ShowViews(ShowScenario &s) : venue(s.simulation)
+    explicit ShowViews(ShowScenario &s)
     {
-        top = new TopViewWidget(s.manager.get(), &venue, &window);
-        side = new SideViewWidget(s.manager.get(), &venue, &window);
-        top->setGeometry(0, 0, 900, 700);
-        side->setGeometry(0, 700, 900, 350);
-        window.resize(900, 1050);
-        window.show();
+        ScenarioWindowServices services;
+        services.scenario = s.manager.get();
+        services.configuration = s.configuration.get();
+        services.rescueFolder = s.folder.filePath(QStringLiteral("rescue"));
+        window = std::make_unique<ZorSystemWindow>(services, ScenarioWindowParts::standard());
+        window->resize(1400, 1000);
+        window->show();
+        QElapsedTimer exposing;
+        exposing.start();
+        while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposing.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        top = window->topView();
+        side = window->sideView();
+        spectrum = window->spectrum();
         side->setEditedObject(s.lines.value(kSystems / 2));
         for (Pxl::ListenerAreaObject *area : s.areas) {
             if (ListenerAreaPlotItem *item = top->areaItem(area))
@@ -95,11 +121,21 @@ struct ShowViews
         passes.append(side->mapPasses());
     }
     QComboBox *combo(const char *name) const { return top->findChild<QComboBox *>(QLatin1String(name)); }
+    // Whether a listener curve of the spectrum is computing or waits for its
+    // quiet time (not one held back while the spectrum is hidden).
+    bool curvesRunning() const
+    {
+        for (ListenerCurve *curve : spectrum->listenerCurves()) {
+            if (curve->watcher()->isRunning() || curve->delayTimer().isActive())
+                return true;
+        }
+        return false;
+    }
 
-    SimulationVenue venue;
-    QWidget window;
+    std::unique_ptr<ZorSystemWindow> window;
     TopViewWidget *top = nullptr;
     SideViewWidget *side = nullptr;
+    Spectrum *spectrum = nullptr;
     // Every view's map computation.
     QList<SplMapPasses *> passes;
 };
@@ -112,6 +148,16 @@ struct ActionCost
     double guiCpu = 0.0;   // of which the GUI thread's
     double systemCpu = 0.0; // of which in the system (page faults, new memory cleared)
     double elements = 0.0; // (point x frequency x radiator) of the full maps shown
+    // Of those, the elements computed: the speakers whose parts a map took
+    // from a kept map are not evaluated again.
+    double computed = 0.0;
+    // Until every computation the action started has ended (the model's
+    // build, every map, the spectrum's curves, anything on the pool).
+    double wallToEnd = 0.0;
+    double cpuToEnd = 0.0;
+    // The longest stretch the GUI thread spent on the CPU in one turn of the
+    // event loop, and in the action's own call.
+    double longestGuiBlock = 0.0;
     int maps = 0;
     int coarse = 0; // coarse rasters shown
     // Per change (one, or one per move of a drag): seconds until every view
@@ -136,6 +182,7 @@ struct StartedMap
 {
     double at = 0.0;
     quint64 changes = 0;
+    int reused = 0;
 };
 
 // A change: when it was made, and the simulation's change count before it
@@ -196,10 +243,18 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     std::vector<std::vector<double>> shownAt(views);
     std::vector<Change> changes;
     std::vector<QMetaObject::Connection> connections;
+    QObject guard;
     for (std::size_t view = 0; view < views; ++view) {
         SplMapPasses *passes = v.passes.at(int(view));
         connections.push_back(QObject::connect(passes, &SplMapPasses::mapStarted, [&, view](quint64 map) {
             started[view][map] = {clock.nsecsElapsed() * 1e-9, s.simulation->modelChangeCount()};
+            // The speakers the map took from kept maps, read once the view has
+            // asked for it (and for its coarse raster, which takes the same).
+            QTimer::singleShot(0, &guard, [&, view, map]() {
+                const auto it = started[view].find(map);
+                if (it != started[view].end())
+                    it->second.reused = s.simulation->lastMapReusedSpeakers();
+            });
         }));
         connections.push_back(QObject::connect(passes, &SplMapPasses::mapShown, [&, view, passes](quint64 map,
                                                                                                bool full) {
@@ -215,7 +270,13 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
             guiAtLast = threadSeconds();
             systemAtLast = processSystemSeconds();
             const double band = double(s.simulation->frequencyBand().frequencies.size());
-            cost.elements += double(passes->watcher()->future().resultCount()) * band * radiatorCount(*s.simulation);
+            const double elements = double(passes->watcher()->future().resultCount()) * band * radiatorCount(*s.simulation);
+            cost.elements += elements;
+            const auto start = started[view].find(map);
+            const int speakers = int(s.simulation->currentSystem().audioSystem.speakers().size());
+            const int reused = start != started[view].end() ? std::min(start->second.reused, speakers) : 0;
+            if (speakers > 0)
+                cost.computed += elements * double(speakers - reused) / double(speakers);
             ++cost.maps;
         }));
     }
@@ -228,6 +289,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     clock.start();
     // Each change's count once made: the count before the next change, or
     // after the action.
+    const double actionCpu0 = threadSeconds();
     action([&] {
         if (!changes.empty())
             changes.back().after = s.simulation->changeCount();
@@ -236,6 +298,9 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     });
     if (!changes.empty())
         changes.back().after = s.simulation->changeCount();
+    // A drag turns the event loop between its moves: its own call is no block.
+    if (changes.size() <= 1)
+        cost.longestGuiBlock = threadSeconds() - actionCpu0;
     // Quiet means no computation running for quietMs of wall time and for
     // kQuietTurns turns of the event loop: the views start their maps from
     // timers and report them through posted events, and on a loaded machine
@@ -247,11 +312,16 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
     quiet.start();
     int quietTurns = 0;
     for (;;) {
+        const double turn0 = threadSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        bool running = s.simulation->isBuilding();
+        cost.longestGuiBlock = std::max(cost.longestGuiBlock, threadSeconds() - turn0);
+        bool running = s.simulation->isBuilding() || v.curvesRunning()
+                       || QThreadPool::globalInstance()->activeThreadCount() > 0;
         for (SplMapPasses *passes : v.passes)
             running = running || passes->isRunning();
         if (running) {
+            cost.wallToEnd = clock.nsecsElapsed() * 1e-9;
+            cost.cpuToEnd = processSeconds() - cpu0;
             quiet.restart();
             quietTurns = 0;
         } else {
@@ -365,26 +435,36 @@ void printFirstMaps(benchmark::State &state, const char *key, const ActionCost &
 void printCost(benchmark::State &state, const char *key, const char *what, const ActionCost &c, double goalSeconds,
                double kernel, double ceiling, int cores)
 {
-    const double perElement = c.elements > 0.0 ? c.cpu / c.elements : 0.0;
-    const double x = kernel > 0.0 ? perElement / kernel : 0.0;
     // The wall goal holds for 8 cores; with fewer (or a loaded machine) it is
     // scaled by what the machine's ceiling gives against 8.
     const double scaledGoal = goalSeconds * 8.0 / std::max(1.0, std::min(8.0, ceiling));
     state.counters[std::string(key) + "_ms"] = c.wall * 1e3;
     state.counters[std::string(key) + "_cpu_s"] = c.cpu;
+    state.counters[std::string(key) + "_end_cpu_s"] = c.cpuToEnd;
     state.counters[std::string(key) + "_Melements"] = c.elements * 1e-6;
-    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s (GUI thread %.2f), %8.1f M elements in %d maps shown, %6.1f ns CPU per element "
-                "(%.1fx the kernel); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
-                what, c.wall * 1e3, c.cpu, c.guiCpu, c.elements * 1e-6, c.maps, perElement * 1e9, x, goalSeconds, scaledGoal,
-                goalVerdict(c.wall, goalSeconds, scaledGoal));
-    // On a virtual machine the first touch of new memory (the parts of maps
-    // never made before) costs the system far more than the work written into
-    // it: what the process spent outside the system, per element, beside it.
-    if (c.elements > 0.0) {
-        const double user = (c.cpu - c.systemCpu) / c.elements;
-        std::printf("%-34s %9.2f CPU-s of it in the system (page faults, new memory cleared); without it %.1f ns per "
-                    "element (%.1fx the kernel)\n",
-                    "", c.systemCpu, user * 1e9, kernel > 0.0 ? user / kernel : 0.0);
+    state.counters[std::string(key) + "_gui_block_ms"] = c.longestGuiBlock * 1e3;
+    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s (GUI thread %.2f) to the last map, %d maps shown (%.1f M elements, "
+                "%.1f M of them computed); goal %.2f s on 8 cores (%.2f s at this ceiling): %s\n",
+                what, c.wall * 1e3, c.cpu, c.guiCpu, c.maps, c.elements * 1e-6, c.computed * 1e-6, goalSeconds,
+                scaledGoal, goalVerdict(c.wall, goalSeconds, scaledGoal));
+    std::printf("%-34s %9.1f ms wall, %7.2f CPU-s until every computation ended; longest GUI-thread block %.1f ms "
+                "(goal 16 ms: %s)\n",
+                "", c.wallToEnd * 1e3, c.cpuToEnd, c.longestGuiBlock * 1e3,
+                c.longestGuiBlock <= 0.016 ? "met" : "NOT met");
+    // Per element only where elements were computed: a map that took every
+    // speaker's parts from a kept map computed none.
+    if (c.computed > 0.0) {
+        const double perElement = c.cpu / c.computed;
+        const double x = kernel > 0.0 ? perElement / kernel : 0.0;
+        // On a virtual machine the first touch of new memory (the parts of maps
+        // never made before) costs the system far more than the work written
+        // into it: what the process spent outside the system, per element,
+        // beside it.
+        const double user = (c.cpu - c.systemCpu) / c.computed;
+        std::printf("%-34s %9.1f ns CPU per computed element (%.1fx the kernel; goal 2x); %.2f CPU-s of it in the "
+                    "system (page faults, new memory cleared), without it %.1f ns (%.1fx)\n",
+                    "", perElement * 1e9, x, c.systemCpu, user * 1e9, kernel > 0.0 ? user / kernel : 0.0);
+        state.counters[std::string(key) + "_x_kernel"] = x;
         state.counters[std::string(key) + "_system_cpu_s"] = c.systemCpu;
     }
     (void)cores;
@@ -412,7 +492,7 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
     const double kernel = kernelSecondsPerElement();
     const double newMemory = newMemoryMegabytesPerSecond();
     for (auto _ : state) {
-        ShowScenario s;
+        ShowScenario s(ShowScenario::UserMade);
         ShowViews v(s);
         // The window is on screen before the first action: its first paint
         // (an expose of the whole window) is not switching on's.
@@ -476,6 +556,15 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
             band->setCurrentIndex(twelfth);
         });
         ceiling.sample();
+        // The spectrum's tab shown (its area curves were held back while it
+        // was hidden), a move of one system while it shows, and back.
+        QTabWidget *tabs = v.window->plotTabs();
+        QWidget *sideTab = tabs->currentWidget();
+        const ActionCost spectrumShown = timeChange(s, v, [&] { tabs->setCurrentWidget(v.spectrum); });
+        ceiling.sample();
+        const ActionCost spectrumMove = dragMoves(s, v, s.lines.value(11), 1);
+        ceiling.sample();
+        timeChange(s, v, [&] { tabs->setCurrentWidget(sideTab); });
         ActionCost broadband, broadBack;
         if (!qEnvironmentVariableIsSet("SHOWSCALE_NO_BROADBAND")) {
             broadband = timeChange(s, v, [&] { bandType->setCurrentIndex(Pxa::Din::Broadband); });
@@ -509,6 +598,19 @@ void BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen(benchmark::State &sta
         report("band_back", "band change (computed before)", backBand, 0.3, 0.0);
         report("type_change", "band type change 1/12 -> third", typeChange, 1.0, 0.0);
         report("type_back", "band type back to 1/12 (computed)", typeBack, 0.3, 0.0);
+        report("spectrum_shown", "Spectrum tab shown (curves)", spectrumShown, 1.0, 0.0);
+        report("spectrum_move", "one move, the spectrum shown", spectrumMove, 0.5, 0.1);
+        // What the user waits for, in the process's CPU time until every
+        // computation has ended, against a new 1/12-octave band.
+        if (newBand.cpuToEnd > 0.0) {
+            const double move = oneMove.cpuToEnd / newBand.cpuToEnd, switchOn = on.cpuToEnd / newBand.cpuToEnd;
+            state.counters["move_x_new_band"] = move;
+            state.counters["switch_on_x_new_band"] = switchOn;
+            std::printf("Until every computation ended, against a new 1/12-octave band (%.2f CPU-s): one move %.2fx "
+                        "(goal 0.15x: %s), switching on %.2fx (goal 1.5x: %s)\n",
+                        newBand.cpuToEnd, move, move <= 0.15 ? "met" : "NOT met", switchOn,
+                        switchOn <= 1.5 ? "met" : "NOT met");
+        }
         if (broadband.maps > 0) {
             report("broadband", "band type -> broadband", broadband, 15.0, 1.0);
             report("broadband_back", "broadband -> 1/12 (computed)", broadBack, 0.3, 0.0);

@@ -7,6 +7,10 @@
 // working scenario of 50 line systems of five boxes (250 components) and five
 // audience areas, one of each shape, with the real simulation. Needs the
 // program's definition builder (halcyra_app) and the test support's folders.
+// A user's scenario (UserMade) is made as the program makes it: the default
+// "Line" added once through the devices model's add path (with the DSP and
+// routing rows and the auto-EQ link that path writes), copied 49 times, each
+// copy placed in the two rows and aimed at the middle of the areas.
 
 #include <QDir>
 #include <QList>
@@ -15,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <cmath>
 #include <memory>
 
 #include "emptyscenariorows.h"
@@ -70,7 +75,9 @@ inline QString buildDemoDefinition(const QDir &folder)
 
 struct ShowScenario
 {
-    ShowScenario()
+    enum Making { Rows, UserMade };
+
+    explicit ShowScenario(Making making = Rows)
     {
         registry = std::make_unique<Pxl::DCRUniversal>(Pxl::DCRUniversal::ConfigFiles(), QDir(QStringLiteral(":/fax")));
         buildDemoDefinition(QDir(folder.path()));
@@ -86,7 +93,7 @@ struct ShowScenario
         Pxl::Simulation::registerMaker();
         const QString path = folder.filePath(QStringLiteral("show.db"));
         QString error;
-        if (!ScenarioFiles::makeScenarioFile(path, 17, showScaleRows(), &error))
+        if (!ScenarioFiles::makeScenarioFile(path, 17, making == Rows ? showScaleRows() : emptyScenarioRows(), &error))
             qFatal("show scale: %s", qPrintable(error));
         manager = Pxl::ScenarioDbManager::openStateDatabase(*configuration, path);
         simulation = manager ? qobject_cast<Pxl::Simulation *>(manager->simulation()) : nullptr;
@@ -101,7 +108,35 @@ struct ShowScenario
             area->setValue(QStringLiteral("pos_y"), 10.0 + (i / 5) * 14.0 + (i % 2) * 12.0);
             areas.append(area);
         }
+        if (making == UserMade)
+            addLinesAsTheUserDoes();
         lines = manager->devicesModel()->loudspeakerSystems();
+    }
+
+    // The default "Line" added once, copied, and every system placed in the
+    // two rows along the stage, 8 m up, aimed at the middle of the areas.
+    void addLinesAsTheUserDoes()
+    {
+        Pxl::DevicesModel *devices = manager->devicesModel();
+        const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+        Pxl::DeviceObject *line = devices->deviceObjectAt(devices->rowOfId(first));
+        if (!line)
+            qFatal("show scale: the Line could not be added");
+        for (int s = 1; s < kSystems; ++s) {
+            if (devices->cloneDevice(line) < 0)
+                qFatal("show scale: a copy of the Line could not be made");
+        }
+        const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
+        const double aimX = 0.0, aimY = 15.0;
+        for (int s = 0; s < systems.size(); ++s) {
+            const double x = (s % 25) * 2.4 - 30.0, y = (s / 25) * 3.0 - 4.0;
+            Pxl::LoudspeakerSystemObject *system = systems[s];
+            system->setValue(QStringLiteral("ls.pos_x"), x);
+            system->setValue(QStringLiteral("ls.pos_y"), y);
+            system->setValue(QStringLiteral("ls.pos_z"), 8.0);
+            // A system's main axis points along (cos phi, -sin phi) in the plan.
+            system->setValue(QStringLiteral("ls.dir_phi"), std::atan2(-(aimY - y), aimX - x) * 180.0 / M_PI);
+        }
     }
     ~ShowScenario()
     {

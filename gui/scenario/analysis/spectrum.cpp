@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -240,6 +241,28 @@ void Spectrum::resizeEvent(QResizeEvent *event)
     EqGui::resizeEvent(event);
     if (m_built)
         keepCurvesClearOfTheLegend();
+}
+
+void Spectrum::showEvent(QShowEvent *event)
+{
+    EqGui::showEvent(event);
+    // The curves held back while the plot was hidden, computed after the
+    // maps the change started (their blocks are queued ahead of them).
+    for (ListenerCurve *curve : listenerCurves())
+        curve->resumeWhenShown();
+}
+
+bool Spectrum::isShowingCurves() const
+{
+    // Hidden on purpose, here or above (a tab page that is not current, a
+    // closed window); a plot never shown at all (no window yet) computes.
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+        if (w->isWindow())
+            break;
+    }
+    return true;
 }
 
 void Spectrum::drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[]) const

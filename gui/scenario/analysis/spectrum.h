@@ -24,6 +24,7 @@ class MappingProgressIndicator;
 class QAction;
 class QPainter;
 class QResizeEvent;
+class QShowEvent;
 class QwtScaleMap;
 class QwtPlotCurve;
 class QwtPlotItem;
@@ -63,6 +64,9 @@ public:
     VenueSimulation *simulation() const override { return m_venue; }
     Pxl::ScenarioDbManager *scenarioDbManager() const override { return m_manager; }
     void updateActionsUnlessSuppressed() override;
+    // False while the plot or a widget it lies in (a tab page not current)
+    // is hidden: its curves then wait until it shows again.
+    bool isShowingCurves() const override;
 
     void setFirFilter(const std::shared_ptr<Pxa::Filter> &filter);
     void updateActions();
@@ -106,6 +110,7 @@ protected:
     // The curves stay above the legend's band; the legend is drawn in it.
     void drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[]) const override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The band at the canvas's bottom that the shown legend needs, 0 while

@@ -33,11 +33,13 @@ AbstractSpectrumCurveUpdater::~AbstractSpectrumCurveUpdater()
 void AbstractSpectrumCurveUpdater::stopUpdating()
 {
     m_timer.stop();
+    m_waitingForShow = false;
 }
 
 void AbstractSpectrumCurveUpdater::update()
 {
     cancel();
+    m_waitingForShow = false;
     int next = NoCurve;
     if (m_watched && m_watched->isComputed()) {
         setCurveVisible(true);
@@ -70,5 +72,18 @@ void AbstractSpectrumCurveUpdater::onDelay()
         m_timer.start();
         return;
     }
+    // A curve nobody sees costs nothing: it is computed once the plot shows.
+    if (SpectrumCurveHost *plot = host(); plot && !plot->isShowingCurves()) {
+        m_waitingForShow = true;
+        return;
+    }
     recalculate();
+}
+
+void AbstractSpectrumCurveUpdater::resumeWhenShown()
+{
+    if (!m_waitingForShow)
+        return;
+    m_waitingForShow = false;
+    onDelay();
 }

@@ -17,8 +17,9 @@ class ScenarioDbManager;
 // Keeps one curve of a spectrum plot up to date: every change cancels the
 // running computation and (while the watched object is computed) restarts a
 // short delay after which the curve is computed anew; no computation starts
-// while the scenario is adding or removing objects. State: 0 no curve, 1
-// recalculation pending or running, 2 result shown.
+// while the scenario is adding or removing objects, nor while the plot is
+// hidden (the curve stays pending until the plot shows it again). State: 0
+// no curve, 1 recalculation pending or running, 2 result shown.
 class AbstractSpectrumCurveUpdater : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,11 @@ public:
     int state() const { return m_state; }
     QString objectName() const;
     const QTimer &delayTimer() const { return m_timer; }
+    // The plot shows again: a recalculation held back while it was hidden
+    // starts now.
+    void resumeWhenShown();
+    // A recalculation waits for the plot to show.
+    bool isWaitingForShow() const { return m_waitingForShow; }
 
 protected:
     // Call at the start of a derived destructor: the computation is cancelled
@@ -60,4 +66,5 @@ private:
     QPointer<QObject> m_hostObject;
     QTimer m_timer;
     int m_state = NoCurve;
+    bool m_waitingForShow = false;
 };

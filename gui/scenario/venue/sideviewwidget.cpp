@@ -128,6 +128,9 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
     m_listenerSync = synchronize(m_listeners, {m_listenerMap, m_audienceMap});
     m_progress = new MappingProgressIndicator(canvas());
     m_progress->addWatcher(m_passes.watcher());
+    // From the user's action: the model's build comes before any map.
+    if (m_simulation)
+        m_progress->addWatcher(m_simulation->modelWatcher());
 
     if (m_simulation) {
         connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() { scheduleMapUpdate(); });

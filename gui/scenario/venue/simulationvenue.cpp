@@ -106,3 +106,8 @@ QString SimulationVenue::buildError() const
 {
     return isSimulationEnabled() ? m_simulation->lastBuildError() : QString();
 }
+
+QFutureWatcherBase *SimulationVenue::modelWatcher() const
+{
+    return m_simulation ? m_simulation->buildWatcher() : nullptr;
+}

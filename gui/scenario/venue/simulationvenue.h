@@ -28,6 +28,7 @@ public:
     QFuture<Spectrum> averageBandSpectrum(const WeightedPoints &points, Pxa::Din::BandType bandType) override;
 
     QString buildError() const override;
+    QFutureWatcherBase *modelWatcher() const override;
 
 private:
     QPointer<Pxl::Simulation> m_simulation;

@@ -24,4 +24,7 @@ public:
     virtual VenueSimulation *simulation() const = 0;
     virtual Pxl::ScenarioDbManager *scenarioDbManager() const = 0;
     virtual void updateActionsUnlessSuppressed() = 0;
+    // Whether the plot's curves can be seen: a curve nobody sees is not
+    // computed until the plot shows again (resumeWhenShown).
+    virtual bool isShowingCurves() const { return true; }
 };

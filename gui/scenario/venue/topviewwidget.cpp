@@ -126,6 +126,9 @@ TopViewWidget::TopViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation *s
     m_control = new TopViewPlotControl(simulation, canvas());
     m_adjuster = new AxisAdjuster(QwtPlot::yRight, 0.0, 200.0, 5.0, this);
     m_progress = new MappingProgressIndicator(canvas());
+    // From the user's action: the model's build comes before any map.
+    if (simulation)
+        m_progress->addWatcher(simulation->modelWatcher());
 
     plotLayout()->setAlignCanvasToScales(true);
     axisWidget(QwtPlot::xBottom)->setMargin(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcherBase>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -51,6 +52,10 @@ public:
     // The same for the weighted average over the points.
     virtual QFuture<Spectrum> averageSpectrum(const WeightedPoints &points, const QVector<double> &frequencies) = 0;
     virtual QFuture<Spectrum> averageBandSpectrum(const WeightedPoints &points, Pxa::Din::BandType bandType) = 0;
+    // Running from a change of the model until the new model is built (the
+    // wait for a quiet moment included), so that progress shows from the
+    // user's action; null when the simulation tells no such thing.
+    virtual QFutureWatcherBase *modelWatcher() const { return nullptr; }
     // Why no level can be computed: the error that ended the last build of
     // the switched-on simulation; empty while there is none.
     virtual QString buildError() const { return QString(); }

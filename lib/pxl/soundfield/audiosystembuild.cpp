@@ -1,6 +1,8 @@
 #include "pxl/soundfield/audiosystembuild.h"
 
+#include <QDataStream>
 #include <QDebug>
+#include <QIODevice>
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,6 +36,7 @@
 #include "pxl/scenario/systemgeometry.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "pxl/soundfield/componentradiatorcache.h"
+#include "pxl/soundfield/modelbuildcache.h"
 #include "pxl/speakers/speakercomponentdescription.h"
 
 namespace Pxl {
@@ -193,6 +196,60 @@ void buildBeamWiring(LoudspeakerSystemObject *system, const ScenarioSpeakerLibra
         }
         record.components.append(entry);
     }
+}
+
+
+// Everything the limiting levels of a build depend on, and nothing of where
+// its systems stand or how they are turned: the wiring, each system's
+// components, gains and DSP model (by identity: a kept model is the same
+// one), the virtual matrix's preset (by its revision), the excitation (by
+// address: the store holds it), the default levels and the air.
+QByteArray buildLevelKey(const AudioSystemBuildInput &input, quint64 generation, bool applyInputSignal,
+                         const void *matrixPreset, quint64 matrixRevision)
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << generation << applyInputSignal << quint64(quintptr(input.excitation.get()));
+    out << input.defaultLevels.analog.level << input.defaultLevels.analog.valid << input.defaultLevels.digital.level
+        << input.defaultLevels.digital.valid;
+    out << quint64(quintptr(matrixPreset)) << matrixRevision;
+    const RoutingSnapshot &routing = input.routing;
+    out << routing.coherentThresholdHz << routing.temperature << routing.humidity << routing.airAbsorption
+        << routing.virtualMatrixId;
+    out << routing.rows.size();
+    for (const RoutingRowRecord &row : routing.rows)
+        out << row.outDeviceId << row.outPortIndex << row.inDeviceId << row.inPortId << row.inPortIndex;
+    QList<int> ids = routing.systems.keys();
+    std::sort(ids.begin(), ids.end());
+    out << ids.size();
+    for (int id : qAsConst(ids)) {
+        const LoudspeakerSystemRecord &system = routing.systems[id];
+        out << id << system.category << system.flyingRoutedFromBottom << system.autoEqRow << system.inputClass;
+        out << system.components.size();
+        for (const BeamComponentRecord &component : system.components)
+            out << component.elementCount << component.channelRoutes;
+        out << system.feedingInputs.size();
+        for (const QPair<int, int> &feeding : system.feedingInputs)
+            out << feeding.first << feeding.second;
+    }
+    ids = routing.amplifiers.keys();
+    std::sort(ids.begin(), ids.end());
+    out << ids.size();
+    for (int id : qAsConst(ids))
+        out << id << routing.amplifiers[id].inputTypes << routing.amplifiers[id].userInput;
+    out << input.speakers.size();
+    for (const SpeakerBuildRecord &speaker : input.speakers) {
+        out << speaker.systemId << speaker.beam << speaker.gainDb << speaker.components.size();
+        for (const SpeakerComponentRecord &component : speaker.components)
+            out << component.category << component.componentType << component.filterSetting
+                << component.filterSettingCount << component.gainDb << component.inputRoutes;
+    }
+    ids = input.dspMap.keys();
+    std::sort(ids.begin(), ids.end());
+    out << ids.size();
+    for (int id : qAsConst(ids))
+        out << id << quint64(quintptr(input.dspMap[id].dsp.identity()));
+    return key;
 }
 
 } // namespace
@@ -378,7 +435,8 @@ RoutingSnapshot routingSnapshot(ScenarioDbManager *database)
 AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                                      bool applyInputSignal,
                                      std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
-                                     const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels)
+                                     const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels,
+                                     ModelBuildCache *cache)
 {
     AudioSystemBuildInput input;
     input.routing = routingSnapshot(database);
@@ -431,11 +489,14 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
         for (Amplifier2Object *amplifier : amplifiers2)
             input.guards.append(QPointer<QObject>(amplifier));
     }
+    Pxa::DPreset *matrixPreset = nullptr;
     if (applyInputSignal) {
         if (VirtualMatrixObject *matrix = devices->virtualMatrix()) {
+            // Made anew for every build: the wiring sets its sources' gains.
             input.source = std::make_shared<SourceDsp>(buildSourceDsp(*matrix));
             input.routing.virtualMatrixId = matrix->id();
             input.guards.append(QPointer<QObject>(matrix));
+            matrixPreset = matrix->activePreset();
         }
     }
     // A beam-steering system is its own DSP: one input feeding every driver
@@ -445,9 +506,18 @@ AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<Lo
         if (!beam || !beam->beamPreset())
             continue;
         const auto offset = [beam](int channel) { return beam->channelDelayOffset(channel); };
-        input.dspMap.insert(beam->id(), DeviceDsp{buildBeamSystemDsp(*beam->beamPreset(), offset, applyInputSignal),
-                                                  nullptr});
+        input.dspMap.insert(beam->id(),
+                            DeviceDsp{cache ? cache->beamSystemDsp(*beam, applyInputSignal)
+                                            : buildBeamSystemDsp(*beam->beamPreset(), offset, applyInputSignal),
+                                      nullptr});
         input.guards.append(QPointer<QObject>(beam));
+    }
+    // The amplifiers' models are made anew for every build: a scenario with
+    // amplifiers computes its levels every time.
+    if (cache && amplifiers.isEmpty() && amplifiers2.isEmpty()) {
+        input.levelStore = cache->levels();
+        input.levelKey = buildLevelKey(input, cache->generation(), applyInputSignal, matrixPreset,
+                                       cache->presetRevision(matrixPreset));
     }
     return input;
 }
@@ -469,7 +539,14 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, AudioSystemBuildInput
                             future.resultCount() > 0 ? future.resultAt(0) : Speaker());
         }
         AudioSystemRoutingBuilder builder(shared->routing, speakers, shared->dspMap, shared->source);
-        return builder.build(shared->excitation, shared->defaultLevels);
+        // The levels of an earlier build of equal levels (a move of a system
+        // changes none of what they depend on), else computed and kept.
+        const std::optional<AudioSystemRoutingBuilder::ComputedLevels> kept =
+            shared->levelStore ? shared->levelStore->find(shared->levelKey) : std::nullopt;
+        ExtendedSystem built = builder.build(shared->excitation, shared->defaultLevels, kept ? &*kept : nullptr);
+        if (shared->levelStore && builder.computedLevels())
+            shared->levelStore->store(shared->levelKey, builder.levels(), shared->excitation);
+        return built;
     };
     const auto guarded = [shared](const ExtendedSystem &system) {
         for (const QPointer<QObject> &guard : shared->guards) {
@@ -495,11 +572,12 @@ QFuture<ExtendedSystem> buildAudioSystem(QObject *context, ScenarioDbManager *da
                                          const QList<LoudspeakerSystemObject *> &systems, bool applyInputSignal,
                                          std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
                                          const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels,
-                                         ComponentRadiatorCache *cache)
+                                         ComponentRadiatorCache *cache, ModelBuildCache *buildCache)
 {
-    return buildAudioSystem(
-        context, takeBuildInput(database, systems, applyInputSignal, std::move(excitation), defaultLevels),
-        database ? database->speakerLibrary() : nullptr, cache);
+    return buildAudioSystem(context,
+                            takeBuildInput(database, systems, applyInputSignal, std::move(excitation), defaultLevels,
+                                           buildCache),
+                            database ? database->speakerLibrary() : nullptr, cache);
 }
 
 QFuture<std::shared_ptr<BeamsteeringArray>> beamArrayFuture(QObject *context, LoudspeakerSystemObject *beamSystem,

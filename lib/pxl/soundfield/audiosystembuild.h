@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QList>
 #include <QPointer>
@@ -27,7 +28,9 @@ class ExcitationSpectrum;
 namespace Pxl {
 
 class BeamsteeringArray;
+class BuildLevelsStore;
 class ComponentRadiatorCache;
+class ModelBuildCache;
 class LoudspeakerSystemObject;
 class ScenarioDbManager;
 class ScenarioSpeakerLibrary;
@@ -102,6 +105,10 @@ struct AudioSystemBuildInput
     // The objects the build was taken from; a result whose objects are gone
     // by the time it arrives is dropped.
     QVector<QPointer<QObject>> guards;
+    // Where the levels of builds are kept, and this build's key there
+    // (empty: its levels are computed and not kept).
+    std::shared_ptr<BuildLevelsStore> levelStore;
+    QByteArray levelKey;
 };
 
 // Copies the scenario in the calling thread: the wiring, the systems (the
@@ -109,11 +116,15 @@ struct AudioSystemBuildInput
 // both generations and, with the input signal, the virtual matrix's source
 // model. May throw what the DSP builders throw, and throws Pxa::Exception
 // ("Beam filters of %1 not written: %2") for a system to be built whose beam
-// preset could not take its definition's filters.
+// preset could not take its definition's filters. With a cache, the beam
+// systems' DSP models come from it, and a scenario without amplifiers gets
+// a level key (everything its levels depend on, nothing of where its systems
+// stand), so that a build of equal levels reuses those kept there.
 AudioSystemBuildInput takeBuildInput(ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                                      bool applyInputSignal,
                                      std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
-                                     const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels);
+                                     const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels,
+                                     ModelBuildCache *cache = nullptr);
 
 // The acoustic model of a build input: the systems' speakers are built on
 // the global thread pool, then wired there. The future carries the errors
@@ -127,7 +138,7 @@ QFuture<AudioSystemRoutingBuilder::ExtendedSystem>
 buildAudioSystem(QObject *context, ScenarioDbManager *database, const QList<LoudspeakerSystemObject *> &systems,
                  bool applyInputSignal, std::shared_ptr<const Pxa::ExcitationSpectrum> excitation,
                  const AudioSystemRoutingBuilder::DefaultLevels &defaultLevels,
-                 ComponentRadiatorCache *cache = nullptr);
+                 ComponentRadiatorCache *cache = nullptr, ModelBuildCache *buildCache = nullptr);
 
 // The beam-steering array of a beam loudspeaker system: its speaker, built on
 // the global thread pool, driven channel by channel through the outputs of

@@ -1,10 +1,14 @@
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
 
 #include <QDebug>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <numeric>
 
 #include "pxa/acoustics/radiatorenvironment.h"
 #include "pxa/core/exception.h"
@@ -102,8 +106,9 @@ AudioSystemRoutingBuilder::AudioSystemRoutingBuilder(RoutingSnapshot snapshot,
 
 AudioSystemRoutingBuilder::ExtendedSystem
 AudioSystemRoutingBuilder::build(std::shared_ptr<const Pxa::ExcitationSpectrum> excitationSpectrum,
-                                 const DefaultLevels &defaultLevels)
+                                 const DefaultLevels &defaultLevels, const ComputedLevels *reuse)
 {
+    m_levelsComputed = false;
     m_spectrumGiven = excitationSpectrum != nullptr;
     if (m_spectrumGiven)
         m_result.audioSystem.excitation()->setSpectrum(std::move(excitationSpectrum));
@@ -115,9 +120,37 @@ AudioSystemRoutingBuilder::build(std::shared_ptr<const Pxa::ExcitationSpectrum> 
         refused.conflictingSystems = conflicts;
         return refused;
     }
-    if (m_spectrumGiven)
-        computeInputLevels(defaultLevels);
+    if (m_spectrumGiven) {
+        if (reuse) {
+            takeLevels(*reuse);
+        } else {
+            computeInputLevels(defaultLevels);
+            m_levelsComputed = true;
+        }
+    }
     return m_result;
+}
+
+AudioSystemRoutingBuilder::ComputedLevels AudioSystemRoutingBuilder::levels() const
+{
+    return {m_result.levels, m_result.analogInputLevels, m_result.digitalInputLevels};
+}
+
+void AudioSystemRoutingBuilder::takeLevels(const ComputedLevels &levels)
+{
+    m_result.levels = levels.levels;
+    m_result.analogInputLevels = levels.analogInputLevels;
+    m_result.digitalInputLevels = levels.digitalInputLevels;
+    const int n = std::min({sourceCount(), int(levels.analogInputLevels.size()), int(levels.digitalInputLevels.size())});
+    for (int s = 0; s < n; ++s)
+        setSourceGains(s, levels.analogInputLevels[s], levels.digitalInputLevels[s]);
+}
+
+void AudioSystemRoutingBuilder::setSourceGains(int source, const InputLevel &analog, const InputLevel &digital)
+{
+    m_source->analogSourceGains[std::size_t(source)]->setGain(std::exp((analog.valid ? analog.level : 0.0) * kDbToFactor));
+    m_source->digitalSourceGains[std::size_t(source)]->setGain(
+        std::exp((digital.valid ? digital.level : 0.0) * kDbToFactor));
 }
 
 QVector<int> AudioSystemRoutingBuilder::amplifierInputsOfPort(const QString &portId,
@@ -280,21 +313,42 @@ QVector<int> AudioSystemRoutingBuilder::routeConnections()
 
 QHash<int, Pxa::AudioSystem::LimitingLevel> AudioSystemRoutingBuilder::limitingLevels(int source) const
 {
-    QHash<int, Pxa::AudioSystem::LimitingLevel> levels;
+    QVector<int> systems;
     for (auto it = m_result.speakers.cbegin(); it != m_result.speakers.cend(); ++it) {
-        if (m_snapshot.systems.value(it.key()).autoEqRow != source)
-            continue;
+        if (m_snapshot.systems.value(it.key()).autoEqRow == source)
+            systems.append(it.key());
+    }
+    // The systems' levels are independent walks of the read-only model: one
+    // system per task on the pool, this thread taking part. The error of the
+    // first system (in system order) that fails is raised here as it was.
+    QVector<std::exception_ptr> errors(systems.size());
+    const std::function<Pxa::AudioSystem::LimitingLevel(int)> levelOf = [this, &systems, &errors](int i) {
         Pxa::AudioSystem::LimitingLevel smallest;
         smallest.level = std::numeric_limits<double>::max();
         smallest.limitedBy = Pxa::AudioSystem::LimitingLevel::BandLimiter;
-        for (std::size_t r = 0; r < it.value().radiators().size(); ++r) {
-            const Pxa::AudioSystem::LimitingLevel level =
-                m_result.audioSystem.limitingLevel(it.value().input(uint32_t(r)));
-            if (level.level < smallest.level)
-                smallest = level;
+        try {
+            const Pxa::AudioSystem::Speaker speaker = m_result.speakers.value(systems[i]);
+            for (std::size_t r = 0; r < speaker.radiators().size(); ++r) {
+                const Pxa::AudioSystem::LimitingLevel level =
+                    m_result.audioSystem.limitingLevel(speaker.input(uint32_t(r)));
+                if (level.level < smallest.level)
+                    smallest = level;
+            }
+        } catch (...) {
+            errors[i] = std::current_exception();
         }
-        levels.insert(it.key(), smallest);
+        return smallest;
+    };
+    QVector<int> indices(systems.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    const QVector<Pxa::AudioSystem::LimitingLevel> found = QtConcurrent::blockingMapped(indices, levelOf);
+    for (const std::exception_ptr &error : qAsConst(errors)) {
+        if (error)
+            std::rethrow_exception(error);
     }
+    QHash<int, Pxa::AudioSystem::LimitingLevel> levels;
+    for (int i = 0; i < systems.size(); ++i)
+        levels.insert(systems[i], found[i]);
     return levels;
 }
 
@@ -336,10 +390,7 @@ void AudioSystemRoutingBuilder::computeInputLevels(const DefaultLevels &defaultL
 void AudioSystemRoutingBuilder::applyInputLevels(int source, const DefaultLevels &levels,
                                                  QHash<int, Pxa::AudioSystem::LimitingLevel> &systemLevels)
 {
-    const double analog = levels.analog.valid ? levels.analog.level : 0.0;
-    const double digital = levels.digital.valid ? levels.digital.level : 0.0;
-    m_source->analogSourceGains[std::size_t(source)]->setGain(std::exp(analog * kDbToFactor));
-    m_source->digitalSourceGains[std::size_t(source)]->setGain(std::exp(digital * kDbToFactor));
+    setSourceGains(source, levels.analog, levels.digital);
     for (auto it = systemLevels.begin(); it != systemLevels.end(); ++it) {
         if (m_snapshot.systems.value(it.key()).inputClass == AnalogInput) {
             if (levels.analog.valid)

@@ -117,12 +117,29 @@ public:
         QVector<int> conflictingSystems;
     };
 
+    // What the input levels of a build come to: the systems' limiting levels
+    // (headroom above their source's level) and each source's levels. A
+    // build whose levels depend on nothing that differs from an earlier
+    // build's takes that build's instead of computing them again.
+    struct ComputedLevels
+    {
+        QHash<int, Pxa::AudioSystem::LimitingLevel> levels;
+        QVector<InputLevel> analogInputLevels;
+        QVector<InputLevel> digitalInputLevels;
+    };
+
     // source: the virtual matrix's model, when the sources are modelled.
     AudioSystemRoutingBuilder(RoutingSnapshot snapshot, QHash<int, Pxa::AudioSystem::Speaker> speakers,
                               DeviceDspMap dspMap, std::shared_ptr<SourceDsp> source = nullptr);
 
+    // With reuse, the levels of an earlier build of equal levels are taken
+    // (the sources' gains set from them) instead of being computed.
     ExtendedSystem build(std::shared_ptr<const Pxa::ExcitationSpectrum> excitationSpectrum,
-                         const DefaultLevels &defaultLevels);
+                         const DefaultLevels &defaultLevels, const ComputedLevels *reuse = nullptr);
+    // Whether the last build computed its levels (an excitation given, no
+    // conflict, nothing reused), and what they came to.
+    bool computedLevels() const { return m_levelsComputed; }
+    ComputedLevels levels() const;
 
     // The DSP inputs of an amplifier that a "hwi.<N>" port feeds, ascending,
     // and the class of input N; no inputs (class 0) for any other port id.
@@ -142,6 +159,8 @@ private:
     void computeInputLevels(const DefaultLevels &defaultLevels);
     void applyInputLevels(int source, const DefaultLevels &levels,
                           QHash<int, Pxa::AudioSystem::LimitingLevel> &systemLevels);
+    void setSourceGains(int source, const InputLevel &analog, const InputLevel &digital);
+    void takeLevels(const ComputedLevels &levels);
     QString deviceName(int id) const;
     int sourceCount() const;
 
@@ -149,6 +168,7 @@ private:
     DeviceDspMap m_dspMap;
     std::shared_ptr<SourceDsp> m_source;
     bool m_spectrumGiven = true;
+    bool m_levelsComputed = false;
     ExtendedSystem m_result;
 };
 

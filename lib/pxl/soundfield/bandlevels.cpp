@@ -1,5 +1,14 @@
 #include "pxl/soundfield/bandlevels.h"
 
+#include <QFutureInterface>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+#include "pxa/acoustics/precomputedbandaudiosystem.h"
+#include "pxa/acoustics/splmap.h"
+
 #include "pxl/acoustics/channeldspmodel.h"
 
 namespace Pxl {
@@ -20,6 +29,71 @@ QVector<QPointF> bandLevelsAt(const Pxa::AudioSystem &audioSystem, const Pxa::Po
             break;
     }
     return levels;
+}
+
+namespace {
+
+// What the band tasks of one curve share.
+struct BandCurveRun
+{
+    QFutureInterface<QVector<QPointF>> result;
+    Pxa::AudioSystem system;
+    QVector<CurveBand> bands;
+    std::vector<Pxa::Point> points;
+    std::vector<double> weights;
+    std::vector<double> levels;
+    std::atomic<int> remaining{0};
+    std::atomic<int> done{0};
+};
+
+void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
+{
+    if (!run->result.isCanceled()) {
+        const Pxa::PrecomputedBandAudioSystem form(run->system, run->bands[n].band);
+        const std::vector<double> levels = Pxa::splMap(form, run->points);
+        // Summed in point order, as the points' curves add up one by one.
+        double sum = 0.0;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            sum = sum + run->weights[i] * levels[i];
+        run->levels[std::size_t(n)] = sum;
+    }
+    run->result.setProgressValue(++run->done);
+    if (--run->remaining > 0)
+        return;
+    if (!run->result.isCanceled()) {
+        QVector<QPointF> curve;
+        curve.reserve(run->bands.size());
+        for (int b = 0; b < run->bands.size(); ++b)
+            curve.append(QPointF(run->bands[b].centre, run->levels[std::size_t(b)]));
+        run->result.reportResult(curve);
+    }
+    run->result.reportFinished();
+}
+
+} // namespace
+
+QFuture<QVector<QPointF>> averagedBandLevels(const Pxa::AudioSystem &audioSystem, const QVector<CurveBand> &bands,
+                                             const std::vector<Pxa::Point> &points, const std::vector<double> &weights)
+{
+    auto run = std::make_shared<BandCurveRun>();
+    run->result.reportStarted();
+    const QFuture<QVector<QPointF>> future = run->result.future();
+    if (bands.isEmpty() || points.empty()) {
+        run->result.reportResult(QVector<QPointF>());
+        run->result.reportFinished();
+        return future;
+    }
+    run->system = audioSystem;
+    run->bands = bands;
+    run->points = points;
+    run->weights = weights;
+    run->weights.resize(points.size(), 0.0);
+    run->levels.assign(std::size_t(bands.size()), 0.0);
+    run->remaining = bands.size();
+    run->result.setProgressRange(0, bands.size());
+    for (int n = 0; n < bands.size(); ++n)
+        QThreadPool::globalInstance()->start([run, n]() { runCurveBand(run, n); }, kBandCurvePriority);
+    return future;
 }
 
 } // namespace Pxl

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QFuture>
 #include <QPointF>
 #include <QVector>
 
+#include <vector>
+
 #include "pxa/acoustics/audiosystem.h"
+#include "pxa/acoustics/point.h"
+#include "pxa/dsp/fractionaloctavebands.h"
 #include "pxa/tables/din.h"
 
 namespace Pxl {
@@ -14,5 +19,26 @@ namespace Pxl {
 // band system without bands gives one point at the floor level.
 QVector<QPointF> bandLevelsAt(const Pxa::AudioSystem &audioSystem, const Pxa::Point &point,
                               Pxa::Din::BandType bandType);
+
+// One band of a band curve: its centre frequency (Hz) and its frequencies.
+struct CurveBand
+{
+    double centre = 0.0;
+    Pxa::FractionalOctaveBands band;
+};
+
+// Below the maps: the queued blocks of every map run before a curve's bands.
+constexpr int kBandCurvePriority = -1;
+
+// The weighted mean of the band levels over the points, as (centre frequency
+// in Hz, level in dB) per band: for each band, the sum over the points in
+// their order of weight times the level (dB) of the band's form of the audio
+// system there. Every band is a task on the global pool, queued at
+// kBandCurvePriority, that makes the band's form itself (none is made in the
+// calling thread) and maps all points at once in the form's point lanes. The
+// future's progress counts the bands; cancelling it skips the bands not yet
+// started. No bands or no points: an empty curve.
+QFuture<QVector<QPointF>> averagedBandLevels(const Pxa::AudioSystem &audioSystem, const QVector<CurveBand> &bands,
+                                             const std::vector<Pxa::Point> &points, const std::vector<double> &weights);
 
 } // namespace Pxl

@@ -232,7 +232,7 @@ QFuture<Simulation::ExtendedSystem> Simulation::startBuild()
                                                              : QList<LoudspeakerSystemObject *>();
     m_radiators.beginBuild();
     return buildAudioSystem(this, m_database, systems, true, m_inputSignal,
-                            AudioSystemRoutingBuilder::DefaultLevels(), &m_radiators);
+                            AudioSystemRoutingBuilder::DefaultLevels(), &m_radiators, &m_buildCache);
 }
 
 void Simulation::acceptBuild(const QFuture<ExtendedSystem> &future, quint64 serial, quint64 changes)
@@ -290,6 +290,7 @@ void Simulation::onSpeakerDefinitionsChanged()
     // definition resets the library; a model that nothing of the library
     // went into is left alone.
     m_radiators.clear();
+    m_buildCache.clear();
     DevicesModel *devices = m_database ? m_database->devicesModel() : nullptr;
     if (devices && (!devices->loudspeakerSystems().isEmpty() || !devices->amplifier2Objects().isEmpty()))
         requestRebuild();

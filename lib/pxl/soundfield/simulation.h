@@ -23,6 +23,7 @@
 #include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
 #include "pxl/soundfield/componentradiatorcache.h"
+#include "pxl/soundfield/modelbuildcache.h"
 #include "pxl/soundfield/splmapping.h"
 #include "pxl/soundfield/splpartspool.h"
 
@@ -73,6 +74,9 @@ public:
     void requestRebuild();
     // True while a build is pending or running.
     bool isBuilding() const;
+    // Watches the newest build from the change that asked for it (its
+    // quiet time included) to its model: running while it waits or builds.
+    QFutureWatcherBase *buildWatcher() const { return m_buildWatcher; }
     // The audio-relevant changes (rebuild requests) so far, and how many of
     // them the current model includes (those made before its build read the
     // scenario).
@@ -120,6 +124,9 @@ public:
     // library: each component type and filter setting is built once while
     // the library's definitions stay as they are.
     const ComponentRadiatorCache &componentRadiators() const { return m_radiators; }
+    // What the builds keep for the next build: the beam systems' DSP models
+    // and the last build's limiting levels.
+    const ModelBuildCache &buildCache() const { return m_buildCache; }
 
     // At most this many bytes are kept of maps: their points and levels, the
     // memory of the speakers' parts of the maps that keep them
@@ -247,6 +254,7 @@ private:
     quint64 m_bandSystemGeneration = 0;
     int m_lastMapReused = 0;
     ComponentRadiatorCache m_radiators;
+    ModelBuildCache m_buildCache;
 };
 
 } // namespace Pxl

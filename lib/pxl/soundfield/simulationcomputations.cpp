@@ -395,8 +395,11 @@ QFuture<double> Simulation::speakerSpl(const QVector3D &point, QObject *system)
         return computationCanceled<double>();
     const int id = systemIdOf(system);
     const Pxa::Point at = computationPoint(point);
-    return Pxa::chainFuture(this, audioSystemFuture(), [this, id, at](const Pxa::AudioSystem &audio) {
-        const Pxa::AudioSystem::Speaker speaker = m_current.speakers.value(id);
+    // The speaker of the model the audio system is copied from now: by the
+    // time the step runs a newer model may have come, whose speakers are not
+    // in that copy.
+    const Pxa::AudioSystem::Speaker speaker = m_current.speakers.value(id);
+    return Pxa::chainFuture(this, audioSystemFuture(), [this, speaker, at](const Pxa::AudioSystem &audio) {
         const Pxa::FractionalOctaveBands band = m_band;
         return QtConcurrent::run([audio, speaker, band, at]() {
             if (band.frequencies.empty())
@@ -512,30 +515,27 @@ QFuture<SimulationCurve> Simulation::averagedBandSpectrumCurve(const QVector<Wei
 {
     if (!m_enabled || bandType < 0 || bandType > 6)
         return QtConcurrent::run([]() { return SimulationCurve(); });
-    return Pxa::chainFuture(this, audioSystemFuture(), [points, bandType](const Pxa::AudioSystem &audio) {
-        QVector<double> centres;
-        QVector<std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>> bands;
-        // The highest band of any type lies far below this many bands.
-        for (int n = 0; n < 1000; ++n) {
-            const std::optional<Pxa::FractionalOctaveBands> band = bandOfType(bandType, n);
-            if (!band)
-                break;
-            centres.append(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(bandType), n));
-            const double highest = band->frequencies.back() / (2.0 * M_PI);
-            bands.append(std::make_shared<const Pxa::PrecomputedBandAudioSystem>(audio, *band));
-            if (highest >= 20000.0)
-                break;
-        }
-        const std::function<QPair<SimulationCurve, double>(const WeightedPoint &)> map = [centres,
-                                                                               bands](const WeightedPoint &p) {
-            const Pxa::Point at = computationPoint(p.first);
-            SimulationCurve curve;
-            for (int n = 0; n < bands.size(); ++n)
-                curve.append(QPointF(centres[n], bands[n]->splAt(at)));
-            return qMakePair(curve, p.second);
-        };
-        return QtConcurrent::mappedReduced<SimulationCurve>(points, map, WeightedAveragingReducer(),
-                                                  QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
+    QVector<CurveBand> bands;
+    // The highest band of any type lies far below this many bands.
+    for (int n = 0; n < 1000; ++n) {
+        const std::optional<Pxa::FractionalOctaveBands> band = bandOfType(bandType, n);
+        if (!band)
+            break;
+        bands.append({Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(bandType), n), *band});
+        if (band->frequencies.back() / (2.0 * M_PI) >= 20000.0)
+            break;
+    }
+    std::vector<Pxa::Point> at;
+    std::vector<double> weights;
+    at.reserve(std::size_t(points.size()));
+    weights.reserve(std::size_t(points.size()));
+    for (const WeightedPoint &p : points) {
+        at.push_back(computationPoint(p.first));
+        weights.push_back(p.second);
+    }
+    // The bands' forms are made on the pool, below the maps' blocks.
+    return Pxa::chainFuture(this, audioSystemFuture(), [bands, at, weights](const Pxa::AudioSystem &audio) {
+        return averagedBandLevels(audio, bands, at, weights);
     });
 }
 

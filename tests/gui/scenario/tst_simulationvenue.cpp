@@ -14,6 +14,7 @@
 #include "pxl/scenario/listenerareaobject.h"
 #include "pxl/scenario/listenerobjectsmodel.h"
 #include "scenario/venue/listenerareaplotitem.h"
+#include "scenario/venue/mappingprogressindicator.h"
 #include "scenario/venue/mappingdata.h"
 #include "scenario/venue/movers.h"
 #include "scenario/venue/sideviewwidget.h"
@@ -128,6 +129,13 @@ public:
         return true;
     }
 
+    // The simulation switched on, and every view's first full map shown.
+    bool switchOnAndSettle()
+    {
+        markStarts();
+        simulation->setSimulationEnabled(true);
+        return QTest::qWaitFor([this]() { return settled(); }, 120000);
+    }
     void markStarts()
     {
         for (std::size_t v = 0; v < views.size(); ++v)
@@ -368,6 +376,34 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
     }
 
+    // The views' progress shows from the user's change, while the model is
+    // built and before any map of it has started, and hides once the maps
+    // of the new model have ended.
+    void progressShowsFromTheChange()
+    {
+        SimulationVenueViews fixture;
+        QVERIFY(fixture.open());
+        Pxl::Simulation *simulation = fixture.simulation;
+        QVERIFY(fixture.switchOnAndSettle());
+        MappingProgressIndicator *indicators[] = {fixture.top->progressIndicator(),
+                                                  fixture.side->progressIndicator()};
+        for (MappingProgressIndicator *indicator : indicators)
+            QTRY_VERIFY(!indicator->isVisible());
+        fixture.markStarts();
+        fixture.systems[0]->setValue(QStringLiteral("ls.pos_x"), 0.7);
+        // What the watchers were told at once (the build itself waits for
+        // its quiet time, a timer not run here).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QVERIFY(simulation->isBuilding());
+        QVERIFY(!fixture.anyStarted());
+        for (MappingProgressIndicator *indicator : indicators)
+            QVERIFY(indicator->isVisible());
+        SAVE_SCREENSHOT(&fixture.window, QStringLiteral("venue_progress_during_the_build"));
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.settled(), 120000);
+        for (MappingProgressIndicator *indicator : indicators)
+            QTRY_VERIFY(!indicator->isVisible());
+    }
+
     // A steady stream of moves of one system, one every `intervalMs`, never
     // pausing for the simulation's or the views' quiet time: while it lasts,
     // every view shows maps of states of the stream (on models whose builds
@@ -385,9 +421,7 @@ private slots:
         SimulationVenueViews fixture;
         QVERIFY(fixture.open());
         Pxl::Simulation *simulation = fixture.simulation;
-        fixture.markStarts();
-        simulation->setSimulationEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.settled(), 120000);
+        QVERIFY(fixture.switchOnAndSettle());
 
         // Per view: the simulation's change count in the model of each map
         // started, and the maps of the stream's states shown while it ran.

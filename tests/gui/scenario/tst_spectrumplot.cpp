@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +83,7 @@ private slots:
     void eqCurveAndLegendHover();
     void markupNameIsPlainInTheLegend();
     void legendNeverCoversTheCurves();
+    void hiddenSpectrumComputesNothingUntilShown();
 
 private:
     void engageBand()
@@ -383,6 +385,55 @@ void TestSpectrumPlot::legendNeverCoversTheCurves()
     QTest::mouseClick(m_spectrum->legend()->icon(), Qt::LeftButton);
     QVERIFY(item->isVisible());
     QVERIFY(m_spectrum->canvasMap(QwtPlot::yLeft).transform(85.0) < item->geometry(canvas).top());
+}
+
+// Behind another tab the spectrum's curves cost nothing: a change of the
+// model asks the simulation for no curve while the spectrum is hidden (each
+// curve waits, pending), and showing the tab computes every curve once.
+void TestSpectrumPlot::hiddenSpectrumComputesNothingUntilShown()
+{
+    m_spectrum.reset();
+    QTabWidget tabs;
+    auto *side = new QWidget;
+    tabs.addTab(side, QStringLiteral("Side View"));
+    auto *spectrum = new Spectrum(m_scene->rig.manager.get(), &m_scene->simulation, &m_scene->alignment);
+    tabs.addTab(spectrum, QStringLiteral("Spectrum"));
+    tabs.resize(700, 400);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!spectrum->isShowingCurves());
+    const QList<ListenerCurve *> curves = spectrum->listenerCurves();
+    QCOMPARE(curves.size(), 2);
+    const auto asked = [this]() {
+        return m_scene->simulation.spectrumRequests + m_scene->simulation.bandSpectrumRequests;
+    };
+    const auto allWaiting = [&curves]() {
+        for (ListenerCurve *curve : curves) {
+            if (!curve->isWaitingForShow() || curve->state() != AbstractSpectrumCurveUpdater::Pending)
+                return false;
+        }
+        return true;
+    };
+    // The curves made with the spectrum wait for it, and so do those of a
+    // new model.
+    QTRY_VERIFY(allWaiting());
+    const int before = asked();
+    m_scene->simulation.rebuild();
+    QTRY_VERIFY(allWaiting());
+    m_scene->simulation.rebuild();
+    QTRY_VERIFY(allWaiting());
+    QCOMPARE(asked(), before);
+    tabs.setCurrentWidget(spectrum);
+    QVERIFY(spectrum->isShowingCurves());
+    QTRY_COMPARE(asked(), before + 2);
+    for (ListenerCurve *curve : curves)
+        QTRY_COMPARE(curve->state(), int(AbstractSpectrumCurveUpdater::Shown));
+    SAVE_SCREENSHOT(&tabs, QStringLiteral("spectrum_shown_after_hidden"));
+    // Hidden again: the next change waits again.
+    tabs.setCurrentWidget(side);
+    m_scene->simulation.rebuild();
+    QTRY_VERIFY(allWaiting());
+    QCOMPARE(asked(), before + 2);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestSpectrumPlot)

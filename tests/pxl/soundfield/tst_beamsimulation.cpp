@@ -121,7 +121,9 @@ bool TestBeamSimulation::setAndWait(Pxl::BeamLoudspeakerSystemObject *system,
             return false;
         }
     }
-    return changed.wait(30000) && !simulation->isBuilding();
+    // A preset's change may ask for a second build (its stored copy follows
+    // it): the model of the last one.
+    return QTest::qWaitFor([&]() { return changed.count() > 0 && !simulation->isBuilding(); }, 30000);
 }
 
 void TestBeamSimulation::channelsDriveTheirElements_data()

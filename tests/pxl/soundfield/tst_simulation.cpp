@@ -26,6 +26,7 @@
 #include "pxl/definitions/dsdid.h"
 #include "pxl/definitions/speakerlibrarymodel.h"
 #include "pxl/scenario/amplifierobject.h"
+#include "pxl/scenario/beamloudspeakersystemobject.h"
 #include "pxl/scenario/routingmodel.h"
 #include "pxl/scenario/routingobject.h"
 #include "pxl/scenario/virtualmatrixobject.h"
@@ -136,6 +137,9 @@ private slots:
     void modelOfKeptRadiatorsEqualsAFreshBuild();
     void mapsFollowTheInstalledDefinitions_data();
     void mapsFollowTheInstalledDefinitions();
+    void cachedModelBuildEqualsAFreshBuild_data();
+    void cachedModelBuildEqualsAFreshBuild();
+    void averagedBandCurveIsTheWeightedMeanOfPointLevels();
 
 private:
     bool openOneSystem(int pistons = 8);
@@ -1565,6 +1569,13 @@ HALCYRA_TEST_MAIN(TestSimulation)
 namespace {
 
 // Makes the change and waits for the model built after it.
+// The demo definition the program builds from tests/support/dsdsources,
+// installed in the library.
+bool simulationTestInstallDemo(Pxl::SpeakerLibraryModel &speakers)
+{
+    return speakers.importDsd(SimulationTest::demoDefinitionArchive(), DsdId::Dsd(QStringLiteral("kv.demo")));
+}
+
 bool simulationTestRebuilt(Pxl::Simulation *simulation, const std::function<void()> &change)
 {
     QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
@@ -1963,6 +1974,172 @@ void TestSimulation::mapsFollowTheInstalledDefinitions()
                                 .arg(i)
                                 .arg(after[i], 0, 'g', 17)
                                 .arg(fromScratch[i], 0, 'g', 17)));
+}
+
+// A build of the model keeps the beam systems' DSP models and its limiting
+// levels for the next build: a move or a turn of a system reuses both, and
+// a change of anything they depend on (the system's gain, its beam preset,
+// the virtual matrix's channel of its auto-EQ) makes them anew. After every
+// step the model's levels and input levels equal those of a build from
+// scratch (no cache) exactly, and its map equals that build's to 1e-9 dB.
+// The systems are the default "Line" of the demo definition added through
+// the devices model's add path (its DSP and routing rows and its auto-EQ
+// link) and a copy of it.
+void TestSimulation::cachedModelBuildEqualsAFreshBuild_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    // A step, and whether it keeps the levels and the DSP models.
+    QTest::newRow("moves and turns") << QStringList{"move 0", "turn 1", "move 1"};
+    QTest::newRow("gain, then moves") << QStringList{"gain 1", "move 1", "move 0"};
+    QTest::newRow("beam preset, then a move") << QStringList{"move 0", "preset 0", "move 0"};
+    QTest::newRow("virtual matrix channel, then a move") << QStringList{"matrix 0", "move 1", "gain 0"};
+}
+
+void TestSimulation::cachedModelBuildEqualsAFreshBuild()
+{
+    QFETCH(QStringList, steps);
+    const QDir data(m_rig->folderPath(QStringLiteral("data")));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    Pxl::SpeakerLibraryModel speakers(data, m_rig->registry(), nullptr, QString());
+    const auto closeFirst = qScopeGuard([this]() { m_rig->closeAndSettle(); });
+    QVERIFY(simulationTestInstallDemo(speakers));
+    m_rig->useSpeakerLibrary(&speakers);
+    // An excitation spectrum: the levels are computed.
+    m_rig->offerExcitationSpectra();
+    QVERIFY(m_rig->open({QStringLiteral("UPDATE scenario SET excitation_spectrum = 4;")}));
+    Pxl::DevicesModel *devices = m_rig->manager->devicesModel();
+    const int first = devices->addLoudspeakerSystem(QStringLiteral("kv.demo.line"), QStringLiteral("Line"));
+    QVERIFY(first >= 0);
+    QVERIFY(devices->cloneDevice(devices->deviceObjectAt(devices->rowOfId(first))) >= 0);
+    const QList<Pxl::LoudspeakerSystemObject *> systems = devices->loudspeakerSystems();
+    QCOMPARE(systems.size(), 2);
+    systems[1]->setValue(QStringLiteral("ls.pos_x"), 3.0);
+    QVERIFY(m_rig->enableAndWait());
+    Pxl::Simulation *simulation = m_rig->simulation();
+    simulation->setFrequencyBand(*Pxl::Simulation::bandOfType(3, 20));
+    // The systems' auto-EQ gives them a source, so they have levels.
+    QCOMPARE(simulation->currentSystem().levels.size(), 2);
+    const QVector<QVector3D> points = simulationTestGridPoints(6, 8);
+    const auto levelsEqualFreshBuild = [&](const QString &when) -> QString {
+        Pxl::ScenarioDbManager *manager = simulation->database();
+        const QFuture<Pxl::Simulation::ExtendedSystem> fresh = Pxl::buildAudioSystem(
+            simulation, Pxl::takeBuildInput(manager, devices->loudspeakerSystems(), true, simulation->inputSignal(), {}),
+            manager->speakerLibrary());
+        if (!SimulationTest::settled(fresh) || fresh.isCanceled())
+            return QStringLiteral("%1: the fresh build did not finish").arg(when);
+        const Pxl::Simulation::ExtendedSystem &model = simulation->currentSystem();
+        const Pxl::Simulation::ExtendedSystem expected = fresh.result();
+        if (model.levels.size() != expected.levels.size())
+            return QStringLiteral("%1: %2 levels, %3 expected").arg(when).arg(model.levels.size()).arg(
+                expected.levels.size());
+        for (auto it = expected.levels.cbegin(); it != expected.levels.cend(); ++it) {
+            const auto level = model.levels.constFind(it.key());
+            if (level == model.levels.cend() || level->level != it->level || level->limitedBy != it->limitedBy)
+                return QStringLiteral("%1: system %2's level %3, %4 expected")
+                    .arg(when)
+                    .arg(it.key())
+                    .arg(level == model.levels.cend() ? qQNaN() : level->level)
+                    .arg(it->level);
+        }
+        const auto sameInputs = [](const QVector<Pxl::AudioSystemRoutingBuilder::InputLevel> &a,
+                                   const QVector<Pxl::AudioSystemRoutingBuilder::InputLevel> &b) {
+            if (a.size() != b.size())
+                return false;
+            for (int i = 0; i < a.size(); ++i) {
+                if (a[i].valid != b[i].valid || (a[i].valid && a[i].level != b[i].level))
+                    return false;
+            }
+            return true;
+        };
+        if (!sameInputs(model.analogInputLevels, expected.analogInputLevels)
+            || !sameInputs(model.digitalInputLevels, expected.digitalInputLevels))
+            return QStringLiteral("%1: the input levels differ").arg(when);
+        return simulationTestMapDifferenceFromFreshBuild(when, simulation, points);
+    };
+    QString failure = levelsEqualFreshBuild(QStringLiteral("first model"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const Pxl::ModelBuildCache &cache = simulation->buildCache();
+    double offset = 3.0;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QString what = words.first();
+        const int n = words.value(1).toInt();
+        const int computations = cache.levels()->computations();
+        const int dspBuilds = cache.dspBuilds();
+        Pxa::DPreset *preset = nullptr;
+        if (what == QLatin1String("preset")) {
+            auto *beam = qobject_cast<Pxl::BeamLoudspeakerSystemObject *>(systems[n]);
+            QVERIFY(beam && beam->beamPreset());
+            preset = beam->beamPreset();
+        } else if (what == QLatin1String("matrix")) {
+            QVERIFY(devices->virtualMatrix() && devices->virtualMatrix()->activePreset());
+            preset = devices->virtualMatrix()->activePreset();
+        }
+        const Pxa::TIAddr gain = Pxa::TIAddr::deviceRoot().child(QStringLiteral("output"), 0).child(QStringLiteral("gain"));
+        QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+        if (what == QLatin1String("move")) {
+            offset += 0.73;
+            systems[n]->setValue(QStringLiteral("ls.pos_x"), offset);
+        } else if (what == QLatin1String("turn")) {
+            systems[n]->setValue(QStringLiteral("ls.dir_phi"), 17.0);
+        } else if (what == QLatin1String("gain")) {
+            systems[n]->setValue(QStringLiteral("ls.gain"), -4.5);
+        } else {
+            QVERIFY(preset->setValue(gain, -5.0));
+        }
+        // A preset's change may ask for more than one build (its stored
+        // copy follows): the model of the last one.
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
+        failure = levelsEqualFreshBuild(step);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const bool keeps = what == QLatin1String("move") || what == QLatin1String("turn");
+        if (keeps)
+            QCOMPARE(cache.levels()->computations(), computations);
+        else
+            QVERIFY(cache.levels()->computations() > computations);
+        // Only the changed beam preset's model is made again.
+        QCOMPARE(cache.dspBuilds(), dspBuilds + (what == QLatin1String("preset") ? 1 : 0));
+    }
+}
+
+// The spectrum's curve of an area: per band, the weighted mean over the
+// points of each point's band level as the band system gives it point by
+// point, to the bit; computed on the pool (no band system made in the
+// calling thread, which only chains the work).
+void TestSimulation::averagedBandCurveIsTheWeightedMeanOfPointLevels()
+{
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    QVector<Pxl::Simulation::WeightedPoint> points;
+    for (int i = 0; i < 37; ++i)
+        points.append({QVector3D(1.0f + 0.4f * (i % 7), -3.0f + 0.9f * (i / 7), 1.2f), 0.5 + 0.01 * i});
+    for (const int type : {2, 3}) {
+        const QFuture<Pxl::Simulation::Curve> future = simulation->averagedBandSpectrumCurve(points, type);
+        QVERIFY(SimulationTest::settled(future) && !future.isCanceled());
+        const Pxl::Simulation::Curve curve = future.result();
+        const Pxa::AudioSystem &audio = simulation->currentSystem().audioSystem;
+        Pxl::Simulation::Curve expected;
+        for (int n = 0;; ++n) {
+            const std::optional<Pxa::FractionalOctaveBands> band = Pxl::Simulation::bandOfType(type, n);
+            const Pxa::PrecomputedBandAudioSystem form(audio, *band);
+            double sum = 0.0;
+            for (const Pxl::Simulation::WeightedPoint &p : qAsConst(points))
+                sum += p.second * form.splAt({double(p.first.x()), double(p.first.y()), double(p.first.z())});
+            expected.append(QPointF(Pxa::Din::bandCentreFrequency(Pxa::Din::BandType(type), n), sum));
+            if (band->frequencies.back() / (2.0 * M_PI) >= 20000.0)
+                break;
+        }
+        QCOMPARE(curve.size(), expected.size());
+        for (int n = 0; n < curve.size(); ++n) {
+            QCOMPARE(curve[n].x(), expected[n].x());
+            QVERIFY2(curve[n].y() == expected[n].y(), qPrintable(QStringLiteral("type %1 band %2: %3 dB, %4 expected")
+                                                                     .arg(type)
+                                                                     .arg(n)
+                                                                     .arg(curve[n].y(), 0, 'g', 17)
+                                                                     .arg(expected[n].y(), 0, 'g', 17)));
+        }
+    }
 }
 
 #include "tst_simulation.moc"

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "pxa/acoustics/audiosystem.h"
+#include "pxl/soundfield/audiosystemroutingbuilder.h"
+
+namespace Pxa {
+class DPreset;
+}
+
+namespace Pxl {
+
+class BeamLoudspeakerSystemObject;
+
+// The limiting levels of one build of the model, kept for the next build
+// whose level key is the same: the key holds everything the levels depend on
+// (the wiring, each system's components, gains and DSP models, the virtual
+// matrix's preset, the excitation and the default levels) and nothing of
+// where the systems stand, so a move of a system reuses them. Written and
+// read by the builds' wiring on the pool threads.
+class BuildLevelsStore
+{
+public:
+    std::optional<AudioSystemRoutingBuilder::ComputedLevels> find(const QByteArray &key) const;
+    // What the key names by its address (the excitation) is held while the
+    // key is kept, so that no other object takes that address meanwhile.
+    void store(const QByteArray &key, const AudioSystemRoutingBuilder::ComputedLevels &levels,
+               std::shared_ptr<const void> named = nullptr);
+    void clear();
+    // How many builds computed their levels (none was kept for their key).
+    int computations() const;
+
+private:
+    mutable QMutex m_mutex;
+    QByteArray m_key;
+    AudioSystemRoutingBuilder::ComputedLevels m_levels;
+    std::shared_ptr<const void> m_named;
+    int m_computations = 0;
+};
+
+// What the builds of a scenario's acoustic model keep from one build to the
+// next, so that a build redoes only what its change touched:
+//  - the DSP model of each beam-steering system, made again only when its
+//    preset changed (counted from the preset's change signals, the same that
+//    ask for a rebuild) or what else its builder reads (the channels' delay
+//    offsets, whether the input signal applies) differs; the kept model is
+//    only read by the models that share it;
+//  - the limiting levels of the last build (BuildLevelsStore).
+// Used in the thread that owns the scenario; the levels store is shared with
+// the pool threads.
+class ModelBuildCache : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ModelBuildCache(QObject *parent = nullptr);
+
+    // The changes of the preset so far: equal numbers, equal presets.
+    quint64 presetRevision(Pxa::DPreset *preset);
+    // The beam system's DSP model from its beam preset, kept while its key
+    // stays the same. Throws what the builder throws.
+    Pxa::AudioSystem::DSP beamSystemDsp(BeamLoudspeakerSystemObject &system, bool applyInputSignal);
+    const std::shared_ptr<BuildLevelsStore> &levels() const { return m_levels; }
+    // The speaker definitions changed: nothing kept is used again.
+    void clear();
+
+    // How many beam DSP models were made since the cache was made.
+    int dspBuilds() const { return m_dspBuilds; }
+    // Changes with every clear(): part of the level key.
+    quint64 generation() const { return m_generation; }
+
+private:
+    struct BeamDsp
+    {
+        const Pxa::DPreset *preset = nullptr;
+        quint64 revision = 0;
+        bool applyInputSignal = false;
+        // The delay offset of every channel the builder asked for.
+        QVector<QPair<int, double>> offsets;
+        Pxa::AudioSystem::DSP dsp;
+    };
+    void watch(Pxa::DPreset *preset);
+
+    QHash<const Pxa::DPreset *, quint64> m_revisions;
+    QHash<int, BeamDsp> m_beamDsps;
+    std::shared_ptr<BuildLevelsStore> m_levels = std::make_shared<BuildLevelsStore>();
+    int m_dspBuilds = 0;
+    quint64 m_generation = 0;
+    quint64 m_nextRevision = 0;
+};
+
+} // namespace Pxl
