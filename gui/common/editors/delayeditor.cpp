@@ -160,5 +160,10 @@ void DelayEditor::onUnitBoxChanged(CautiousDoubleSpinBox *box, double shown)
         samples = shown / c * m_sampleRate;
     else
         samples = shown * PxaGui::metresPerFoot / c * m_sampleRate;
+    // The nearest count the editor can hold: without single-sample steps the
+    // nearest even one (rounding to a sample first and then dropping an odd
+    // one toward zero would land up to two samples short: 85.25 gave 84).
+    if (!m_singleSampleStep)
+        samples = 2.0 * std::round(samples / 2.0);
     setValue(samples);
 }

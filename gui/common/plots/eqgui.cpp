@@ -10,13 +10,18 @@
 #include "common/styleparams/styleconstants.h"
 #include "pxa/dsp/biquadfilter.h"
 #include "pxa/dsp/bypassfilter.h"
+#include "pxl/curves/curvefunctions.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_layout.h>
@@ -49,6 +54,22 @@ public:
 private:
     bool &m_flag;
 };
+
+// The common grid with the extra frequencies merged in, ascending, each once:
+// a narrow bell lies between the grid's points and is drawn at its depth
+// only where its centre and band edges are points of the curve.
+std::vector<double> eqGuiDrawnFrequencies(QVector<double> extra)
+{
+    const std::vector<double> &grid = eqFrequencyGrid();
+    if (extra.isEmpty())
+        return grid;
+    std::sort(extra.begin(), extra.end());
+    std::vector<double> merged;
+    merged.reserve(grid.size() + size_t(extra.size()));
+    std::merge(grid.cbegin(), grid.cend(), extra.cbegin(), extra.cend(), std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
 
 } // namespace
 
@@ -276,10 +297,11 @@ void EqGui::updateHighlight(EqMarker *marker)
             const double sampleRate = m_model->index(0, 0).data(EqSampleRateRole).toDouble();
             const Pxa::BiquadFilter filter(marker->frequency(), type, q, marker->gain(),
                                            Pxa::FrequencyGrid::forSampleRate(sampleRate));
-            const std::vector<double> &grid = eqFrequencyGrid();
-            QVector<QPointF> points(int(grid.size()));
-            for (size_t k = 0; k < grid.size(); ++k)
-                points[int(k)] = QPointF(grid[k], responseToDb(filter.response(2.0 * M_PI * grid[k])));
+            const std::vector<double> frequencies = eqGuiDrawnFrequencies(
+                type == Pxa::Bell ? Pxl::bellPoints(marker->frequency(), q) : QVector<double>());
+            QVector<QPointF> points(int(frequencies.size()));
+            for (size_t k = 0; k < frequencies.size(); ++k)
+                points[int(k)] = QPointF(frequencies[k], responseToDb(filter.response(2.0 * M_PI * frequencies[k])));
             m_highlightCurve->setSamples(points);
             shown = true;
         }
@@ -288,14 +310,23 @@ void EqGui::updateHighlight(EqMarker *marker)
     replot();
 }
 
-void EqGui::updateCurves()
+QVector<double> EqGui::bellBandPoints() const
 {
-    m_mainCurve->setVisible(m_active);
-    m_phaseCurve->setVisible(m_active && m_showPhase);
-    if (!m_active || !m_model)
-        return;
-    const std::vector<double> &grid = eqFrequencyGrid();
-    ComplexResponse response(grid.size(), std::complex<double>(1.0, 0.0));
+    QVector<double> points;
+    if (!m_model || m_bypassed || m_modelHidden)
+        return points;
+    const int n = m_model->rowCount();
+    for (int i = 0; i < n; ++i) {
+        if (bandIsOn(i) && m_model->index(i, 1).data(EqValueRole).toInt() == Pxa::Bell)
+            points += Pxl::bellPoints(m_model->index(i, 2).data(EqValueRole).toDouble(),
+                                      m_model->index(i, 4).data(EqValueRole).toDouble());
+    }
+    return points;
+}
+
+ComplexResponse EqGui::mainResponse(const std::vector<double> &frequencies, const Pxa::Filter *extra) const
+{
+    ComplexResponse response(frequencies.size(), std::complex<double>(1.0, 0.0));
     if (!m_bypassed && !m_modelHidden) {
         const int n = m_model->rowCount();
         for (int i = 0; i < n; ++i) {
@@ -303,20 +334,32 @@ void EqGui::updateCurves()
                 continue;
             const std::unique_ptr<Pxa::Filter> filter = eqModelRowFilter(m_model, i);
             if (filter)
-                multiplyByFilterResponse(response, *filter, grid);
+                multiplyByFilterResponse(response, *filter, frequencies);
         }
     }
-    const std::unique_ptr<Pxa::Filter> extra = additionalFilter();
     if (extra)
-        multiplyByFilterResponse(response, *extra, grid);
+        multiplyByFilterResponse(response, *extra, frequencies);
+    return response;
+}
 
-    m_magnitudes = mapResponse(response, responseToDb);
-    QVector<QPointF> points(int(grid.size()));
-    for (size_t k = 0; k < grid.size(); ++k)
-        points[int(k)] = QPointF(grid[k], m_magnitudes[k]);
+void EqGui::updateCurves()
+{
+    m_mainCurve->setVisible(m_active);
+    m_phaseCurve->setVisible(m_active && m_showPhase);
+    if (!m_active || !m_model)
+        return;
+    const std::unique_ptr<Pxa::Filter> extra = additionalFilter();
+    // The magnitudes stay on the common grid (subclasses read them there);
+    // the drawn curves also hold each bell's centre and band edges.
+    m_magnitudes = mapResponse(mainResponse(eqFrequencyGrid(), extra.get()), responseToDb);
+    const std::vector<double> frequencies = eqGuiDrawnFrequencies(bellBandPoints());
+    const ComplexResponse response = mainResponse(frequencies, extra.get());
+    QVector<QPointF> points(int(frequencies.size()));
+    for (size_t k = 0; k < frequencies.size(); ++k)
+        points[int(k)] = QPointF(frequencies[k], responseToDb(response[k]));
     m_mainCurve->setSamples(points);
     if (m_showPhase) {
-        for (size_t k = 0; k < grid.size(); ++k)
+        for (size_t k = 0; k < frequencies.size(); ++k)
             points[int(k)].setY(std::atan2(response[k].imag(), response[k].real()) * 180.0 / M_PI);
         m_phaseCurve->setSamples(points);
     }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPen>
 #include <QPointer>
+#include <QVector>
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "common/plots/curveplot.h"
 #include "common/plots/eqguiplotpicker.h"
+#include "common/plots/eqresponse.h"
 
 namespace Pxa {
 class Filter;
@@ -133,6 +135,11 @@ private:
     void commitQDrag();
     void rebuildBandActions();
     bool bandIsOn(int row) const;
+    // The centre and band edges of every switched-on bell of the model.
+    QVector<double> bellBandPoints() const;
+    // The switched-on bands' product at the frequencies (none while
+    // bypassed), times the extra filter when there is one.
+    ComplexResponse mainResponse(const std::vector<double> &frequencies, const Pxa::Filter *extra) const;
     QPoint canvasPos(const QMouseEvent *event) const;
 
     QPointer<QAbstractItemModel> m_model;

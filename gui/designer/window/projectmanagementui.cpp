@@ -153,12 +153,12 @@ bool ProjectManagementUI::saveAndWait(const QString &path, bool asNewFile)
             }
             finish(true);
         },
-        [self, path, asNewFile, finish] {
+        [self, path, asNewFile, finish](const QString &reason) {
             if (self) {
                 if (asNewFile)
-                    self->onSaveAsFailed(path);
+                    self->onSaveAsFailed(path, reason);
                 else
-                    self->onSaveFailed();
+                    self->onSaveFailed(reason);
             }
             finish(false);
         });
@@ -308,13 +308,14 @@ void ProjectManagementUI::onSaved()
     qCDebug(lcProjectManagement).noquote() << "Saved Project" << m_projectFileName;
 }
 
-void ProjectManagementUI::onSaveFailed()
+void ProjectManagementUI::onSaveFailed(const QString &reason)
 {
-    qCWarning(lcProjectManagement).noquote() << "Failed to save project to" << m_projectFileName;
+    qCWarning(lcProjectManagement).noquote() << "Failed to save project to" << m_projectFileName << ":" << reason;
     PxaGui::Prompter::critical(m_parentWidget, tr("Error saving project"),
-                               tr("Sorry, but the project \"%1\" could not be saved.").arg(m_projectFileName));
-    // The next save asks for a file.
-    setProjectState(QString(), m_projectDirty);
+                               tr("Sorry, but the project \"%1\" could not be saved: %2").arg(m_projectFileName, reason));
+    // The project keeps its file and its unsaved mark: once the cause is
+    // mended (room made on the disk), Save writes it there again.
+    setProjectState(m_projectFileName, m_projectDirty);
 }
 
 void ProjectManagementUI::onSavedAs(const QString &path)
@@ -324,11 +325,11 @@ void ProjectManagementUI::onSavedAs(const QString &path)
     addRecentProject(QFileInfo(path), false);
 }
 
-void ProjectManagementUI::onSaveAsFailed(const QString &path)
+void ProjectManagementUI::onSaveAsFailed(const QString &path, const QString &reason)
 {
-    qCWarning(lcProjectManagement).noquote() << "Failed to save project" << path;
+    qCWarning(lcProjectManagement).noquote() << "Failed to save project" << path << ":" << reason;
     PxaGui::Prompter::critical(m_parentWidget, tr("Error saving project"),
-                               tr("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+                               tr("Sorry, but the selected project file \"%1\" could not be written: %2").arg(path, reason));
 }
 
 void ProjectManagementUI::saveProject()
@@ -340,9 +341,9 @@ void ProjectManagementUI::saveProject()
             if (self)
                 self->onSaved();
         },
-        [self] {
+        [self](const QString &reason) {
             if (self)
-                self->onSaveFailed();
+                self->onSaveFailed(reason);
         });
 }
 
@@ -360,9 +361,9 @@ void ProjectManagementUI::saveProjectAs()
             if (self)
                 self->onSavedAs(path);
         },
-        [self, path] {
+        [self, path](const QString &reason) {
             if (self)
-                self->onSaveAsFailed(path);
+                self->onSaveAsFailed(path, reason);
         });
 }
 

@@ -77,9 +77,9 @@ private:
     // Runs the save and waits for its outcome; true when the file was written.
     bool saveAndWait(const QString &path, bool asNewFile);
     void onSaved();
-    void onSaveFailed();
+    void onSaveFailed(const QString &reason);
     void onSavedAs(const QString &path);
-    void onSaveAsFailed(const QString &path);
+    void onSaveAsFailed(const QString &path, const QString &reason);
     void openRecent(QAction *action);
     bool guardUnsavedChanges();
 

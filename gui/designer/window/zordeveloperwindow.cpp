@@ -625,10 +625,11 @@ void ZorDeveloperWindow::exportProjectToBinary()
             qCInfo(lcDeveloperWindow).noquote() << "Exported Project as" << path;
             QSettings().setValue(QStringLiteral("binaryPath"), path);
         },
-        [self, path](const QString &) {
-            qCWarning(lcDeveloperWindow).noquote() << "Failed to export project" << path;
-            PxaGui::Prompter::critical(self, tr("Error saving project"),
-                                       tr("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+        [self, path](const QString &reason) {
+            qCWarning(lcDeveloperWindow).noquote() << "Failed to export project" << path << ":" << reason;
+            PxaGui::Prompter::critical(
+                self, tr("Error saving project"),
+                tr("Sorry, but the selected project file \"%1\" could not be written: %2").arg(path, reason));
         });
 }
 

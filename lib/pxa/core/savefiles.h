@@ -22,4 +22,15 @@ bool stageSaveFile(QSaveFile &file, const QByteArray &bytes, QString *error = nu
 // *error (when given) says why.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// The system's reason why a file cannot be written at the path, found from
+// the folder it goes into (the nearest one that exists): its file system is
+// read-only, the folder may not be written, or its disk has no room left.
+// Empty when the folder shows none of these.
+QString folderWriteProblem(const QString &path);
+
+// The text of a failed write of the file at the path: the reason the writer
+// gave, completed by the folder's problem where the writer had none of its
+// own ("Unknown error") or did not name it.
+QString describeWriteFailure(const QString &reason, const QString &path);
+
 } // namespace Pxa

@@ -54,14 +54,9 @@ QVector<double> bellPlotPoints(const Pxa::DPreset &preset, double sampleRate)
     for (const Pxa::TreeItem *band : preset.itemsMatching(bands)) {
         if (!curveFnItemActive(band) || Pxa::eqTypeOf(band) != Pxa::Bell)
             continue;
-        const double centre = band->childValue(QStringLiteral("frequency")).toDouble();
-        const double q = band->childValue(QStringLiteral("quality")).toDouble();
-        if (!(centre > 0.0) || !(q > 0.0) || !std::isfinite(centre) || !std::isfinite(q))
-            continue;
-        // The edges f1 < f0 < f2 with f2 - f1 = f0 / Q and f1 f2 = f0^2.
-        const double half = 1.0 / (2.0 * q);
-        const double root = std::sqrt(1.0 + half * half);
-        for (double f : {centre * (root - half), centre, centre * (root + half)}) {
+        const QVector<double> bell = bellPoints(band->childValue(QStringLiteral("frequency")).toDouble(),
+                                                band->childValue(QStringLiteral("quality")).toDouble());
+        for (double f : bell) {
             if (f > 0.0 && f < sampleRate * 0.5)
                 points.append(f);
         }
@@ -69,6 +64,16 @@ QVector<double> bellPlotPoints(const Pxa::DPreset &preset, double sampleRate)
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     return points;
+}
+
+QVector<double> bellPoints(double centre, double q)
+{
+    if (!(centre > 0.0) || !(q > 0.0) || !std::isfinite(centre) || !std::isfinite(q))
+        return {};
+    // The edges f1 < f0 < f2 with f2 - f1 = f0 / Q and f1 f2 = f0^2.
+    const double half = 1.0 / (2.0 * q);
+    const double root = std::sqrt(1.0 + half * half);
+    return {centre * (root - half), centre, centre * (root + half)};
 }
 
 QVector<double> plotFrequencies(const Pxa::DPreset *preset, double sampleRate)

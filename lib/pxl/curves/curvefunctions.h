@@ -31,6 +31,10 @@ QVector<double> logSpace(int n, double first, double last);
 // ascending, each once. A narrow bell falls between the points of any fixed
 // grid.
 QVector<double> bellPlotPoints(const Pxa::DPreset &preset, double sampleRate);
+// The centre f0 and the band edges f1 < f0 < f2 of one bell (f2 - f1 = f0 /
+// Q, f1 f2 = f0^2), ascending; empty for a centre or quality that is not a
+// positive finite number.
+QVector<double> bellPoints(double centre, double q);
 // The designer's plot frequencies: 1000 points spaced logarithmically from
 // 20 Hz to half the sample rate, with the bells' points merged in.
 QVector<double> plotFrequencies(const Pxa::DPreset *preset, double sampleRate);

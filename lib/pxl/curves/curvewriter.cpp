@@ -6,7 +6,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include <sys/stat.h>
+
+#include "pxa/core/savefiles.h"
 #include "pxa/dsp/spkwriter.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/curves/curvesimulation.h"
@@ -59,8 +64,12 @@ void CurveWriter::saveCurves(const QString &path, FinishedCallback finished, Err
     // Only the last component is made; an existing folder is used as it is.
     const QFileInfo folder(path);
     if (!folder.isDir()) {
-        if (!QDir(folder.absolutePath()).mkdir(folder.fileName())) {
-            fail(QCoreApplication::translate("CurveWriter", "Failed to create directory."));
+        // Made by the system call itself, so that a refusal comes with its reason.
+        const QString made = folder.absoluteFilePath();
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            fail(QCoreApplication::translate("CurveWriter", "Failed to create the folder \"%1\": %2")
+                     .arg(made, Pxa::describeWriteFailure(why, made)));
             return;
         }
         m_madeFolder = true;

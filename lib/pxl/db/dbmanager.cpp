@@ -127,12 +127,17 @@ QString DbManager::workingProjectPath()
     return QDir(folder).absoluteFilePath(QStringLiteral("project"));
 }
 
-void DbManager::createTables(const QSqlDatabase &database, bool *ok)
+void DbManager::createTables(const QSqlDatabase &database, bool *ok, QString *firstError)
 {
     QSqlQuery query(database);
     bool all = true;
-    for (const char *statement : projectTableStatements)
-        all = query.exec(QString::fromLatin1(statement)) && all;
+    for (const char *statement : projectTableStatements) {
+        const bool done = query.exec(QString::fromLatin1(statement));
+        // The first failure is the cause; later ones follow from it.
+        if (!done && all && firstError)
+            *firstError = query.lastError().databaseText();
+        all = done && all;
+    }
     if (ok)
         *ok = all;
 }
@@ -560,10 +565,10 @@ void DbManager::reloadModels()
     refreshObjects();
 }
 
-bool DbManager::saveTo(const QString &path)
+bool DbManager::saveTo(const QString &path, QString *reason)
 {
     qCDebug(lcDb).noquote() << "Writing project to" << path << "...";
-    return saveDatabaseAs(m_database, path);
+    return saveDatabaseAs(m_database, path, reason);
 }
 
 int DbManager::deviceTypeId() const

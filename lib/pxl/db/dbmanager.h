@@ -92,7 +92,7 @@ public:
     // failure the working project keeps its former contents.
     bool loadProject(const QString &path);
     // Writes the working project into the file (never half-written).
-    bool saveTo(const QString &path);
+    bool saveTo(const QString &path, QString *reason = nullptr);
     // Empties the project; false when its transaction failed (nothing changed).
     bool resetProject();
     void reloadModels();
@@ -134,7 +134,7 @@ public:
     QString modelName() const override;
 
 private:
-    static void createTables(const QSqlDatabase &database, bool *ok = nullptr);
+    static void createTables(const QSqlDatabase &database, bool *ok = nullptr, QString *firstError = nullptr);
     void createObjects();
     void refreshObjects();
     bool migrate();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "pxa/converter/binaryconverter.h"
+#include "pxa/core/savefiles.h"
 #include "pxa/crypto/cryptosettings.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/logcategories.h"
@@ -110,9 +111,9 @@ bool DbManager::isSignatureValid() const
 
 int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withPresets, QString *reason)
 {
-    const auto failed = [reason](int result, const QString &why) {
+    const auto failed = [reason, &path](int result, const QString &why) {
         if (reason)
-            *reason = why;
+            *reason = Pxa::describeWriteFailure(why, path);
         return result;
     };
     // Always through a sibling: the target is replaced only by a complete file.
@@ -131,10 +132,11 @@ int DbManager::exportDdd(const QString &path, bool withBinaryPresets, bool withP
         return failed(2, query.lastError().databaseText());
     }
     bool tablesOk = false;
-    createTables(out, &tablesOk);
+    QString tablesError;
+    createTables(out, &tablesOk, &tablesError);
     if (!tablesOk || !query.exec(QStringLiteral("ALTER TABLE project_settings ADD COLUMN ddd_signature BLOB;"))) {
-        qCWarning(lcDb).noquote() << "Failed creating tables:" << (tablesOk ? dddError(query) : out.lastError().text());
-        return failed(2, tablesOk ? query.lastError().databaseText() : out.lastError().databaseText());
+        qCWarning(lcDb).noquote() << "Failed creating tables:" << (tablesOk ? dddError(query) : tablesError);
+        return failed(2, tablesOk ? query.lastError().databaseText() : tablesError);
     }
     query.prepare(QStringLiteral("ATTACH DATABASE ? AS src;"));
     query.addBindValue(m_database.databaseName());

@@ -81,8 +81,10 @@ public:
     bool refreshValidity(Pxa::DPreset *preset, int row);
     void refreshAllValidity();
     // Applies the rules' fixes to every preset with findings and writes the
-    // repaired presets; the fixed findings by preset id.
-    QMultiMap<int, Pxa::ItemGroup> repairAll();
+    // repaired presets; the fixed findings by preset id. Without
+    // amplifierFindings only the values the item descriptions refuse are
+    // repaired (the amplifier checks' findings stay shown).
+    QMultiMap<int, Pxa::ItemGroup> repairAll(bool amplifierFindings = true);
 
 protected:
     QString orderByClause() const override;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "pxa/core/exception.h"
+#include "pxa/core/savefiles.h"
 #include "pxl/core/logcategories.h"
 
 namespace Pxl {
@@ -116,9 +117,9 @@ void removeStaleSiblings(const QString &target, const QString &suffix)
 
 bool saveDatabaseAs(const QSqlDatabase &database, const QString &target, QString *reason)
 {
-    const auto fail = [reason](const QString &why) {
+    const auto fail = [reason, &target](const QString &why) {
         if (reason)
-            *reason = why;
+            *reason = Pxa::describeWriteFailure(why, target);
         return false;
     };
     const QString written = uniqueSiblingName(target, QStringLiteral("~new"), QStringLiteral("~new%1"));

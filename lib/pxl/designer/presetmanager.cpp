@@ -28,6 +28,9 @@
 
 namespace {
 
+// The device type of a new project's first preset (its default 2-way preset).
+constexpr int firstPresetDeviceType = 141;
+
 QString presetManagerTr(const char *text)
 {
     return QCoreApplication::translate("PresetManager", text);
@@ -45,14 +48,17 @@ private:
     bool m_old;
 };
 
-void presetManagerRepair(Pxa::DPreset &preset)
+// Repairs the preset against its rule report; whether anything was repaired.
+bool presetManagerRepair(Pxa::DPreset &preset)
 {
-    Pxl::filterExistingAddresses(preset, preset.itemGroups());
+    bool repaired = !Pxl::filterExistingAddresses(preset, preset.itemGroups()).isEmpty();
     // The outputs' amplifier values (gain, maximum voltage and power, minimum
     // impedance) follow the kinds of the amplifier's channels, so that the
-    // limiter page, the exports and the prediction use the same gain.
+    // limiter page, the exports and the prediction use the same gain; what
+    // the first pass made (new outputs) is brought in line here.
     if (Pxl::amplifierCharacteristic(preset))
-        Pxl::repairPresetErrors(preset, Pxl::amplifierErrors(preset));
+        repaired = !Pxl::repairPresetErrors(preset, Pxl::amplifierErrors(preset)).isEmpty() || repaired;
+    return repaired;
 }
 
 // Calls visit(address, id) for every output that names a measurement (id not 0).
@@ -91,7 +97,7 @@ PresetManager::PresetManager(const Pxa::DeviceConfigRepo *repository, Pxl::DbMan
 {
     Zor::registerDesignerPresetAddrMetaType();
     m_defaultPresets = std::make_unique<Pxl::DefaultPresets>(database->presetContext(), repository);
-    const Pxa::DPreset *initial = m_defaultPresets->defaultPreset(141, 2);
+    const Pxa::DPreset *initial = m_defaultPresets->defaultPreset(firstPresetDeviceType, 2);
     if (!initial)
         throw std::runtime_error("The default preset could not be read.");
     m_workingPreset.reset(initial->clone());
@@ -122,6 +128,11 @@ PresetManager::PresetManager(const Pxa::DeviceConfigRepo *repository, Pxl::DbMan
         connect(app, &QCoreApplication::aboutToQuit, this, &PresetManager::writeOnQuit);
 
     if (m_presetList->rowCount() == 0) {
+        // A project that names no device type yet is one of the type whose
+        // default preset it starts with: its preset is checked against that
+        // amplifier (and passes), not against none.
+        if (deviceTypeId() == 0 && database->projectSettings())
+            m_database->setDeviceTypeId(firstPresetDeviceType);
         presetManagerRepair(*m_workingPreset);
         addUnnamedPreset();
         m_workingPresetDirty = false;
@@ -507,9 +518,9 @@ bool PresetManager::finishProjectLoad()
     return repaired;
 }
 
-bool PresetManager::repairStoredPresets()
+bool PresetManager::repairStoredPresets(bool amplifierFindings)
 {
-    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll();
+    const QMultiMap<int, Pxa::ItemGroup> fixed = m_presetList->repairAll(amplifierFindings);
     for (auto it = fixed.constBegin(); it != fixed.constEnd(); ++it) {
         const int row = m_presetList->rowOfId(it.key());
         QString line = QStringLiteral("Fixing: ") + (row >= 0 ? m_presetList->presetName(row) : QString::number(it.key()));
@@ -523,17 +534,30 @@ bool PresetManager::repairStoredPresets()
 
 void PresetManager::saveProjectAs(const QString &path, const Action &onSaved, const Action &onFailed)
 {
+    saveProjectAs(path, onSaved, [onFailed](const QString &) {
+        if (onFailed)
+            onFailed();
+    });
+}
+
+void PresetManager::saveProjectAs(const QString &path, const Action &onSaved,
+                                  const std::function<void(const QString &)> &onFailed)
+{
     qCInfo(Pxl::lcDesigner).noquote() << "Saving project as" << path << "...";
     saveWorkingPresetThen(
         [this, path, onSaved, onFailed] {
-            if (m_database->saveTo(path)) {
+            QString reason;
+            if (m_database->saveTo(path, &reason)) {
                 if (onSaved)
                     onSaved();
             } else if (onFailed) {
-                onFailed();
+                onFailed(reason);
             }
         },
-        onFailed);
+        [onFailed] {
+            if (onFailed)
+                onFailed(presetManagerTr("the working preset could not be stored"));
+        });
 }
 
 void PresetManager::exportDdd(const QString &path, const std::function<void(int, const QString &)> &onDone)
@@ -680,13 +704,29 @@ void PresetManager::applyDeviceTypeDefaults()
 
 void PresetManager::adaptPresetsToDeviceType()
 {
-    PresetManagerFlagScope scope(m_adapting);
-    const int dti = deviceTypeId();
-    const int pti = Pxl::presetTypeIdForDeviceType(dti);
-    if (m_workingPreset->presetTypeId() == pti)
-        presetManagerRepair(*m_workingPreset);
-    else
-        qCInfo(Pxl::lcDesigner).noquote() << "Current DTI" << dti << "doesn't match PTI" << pti << ": omitting repair";
+    bool workingPresetAdapted = false;
+    {
+        PresetManagerFlagScope scope(m_adapting);
+        const int dti = deviceTypeId();
+        const int pti = Pxl::presetTypeIdForDeviceType(dti);
+        if (m_workingPreset->presetTypeId() == pti)
+            workingPresetAdapted = presetManagerRepair(*m_workingPreset);
+        else
+            qCInfo(Pxl::lcDesigner).noquote()
+                << "Current DTI" << dti << "doesn't match PTI" << pti << ": omitting repair";
+        adaptStoredPresets(dti, pti);
+    }
+    // The adapted working preset (a conversion to another amplifier mode) is
+    // an edit like any other: the next write and Save take it, with the FIRs
+    // computed for its new outputs and gains.
+    if (workingPresetAdapted && m_workingPresetAddr.second >= 0) {
+        markDirty();
+        refreshWorkingRowValidity();
+    }
+}
+
+void PresetManager::adaptStoredPresets(int dti, int pti)
+{
     for (int row = 0; row < m_presetList->rowCount(); ++row) {
         const Pxa::DPreset *stored = m_presetList->presetAt(row);
         if (stored && stored->presetTypeId() != pti) {
@@ -697,7 +737,7 @@ void PresetManager::adaptPresetsToDeviceType()
         }
     }
     m_presetList->refreshAllValidity();
-    repairStoredPresets();
+    repairStoredPresets(true);
 }
 
 // ---- Exports of the working preset ----

@@ -95,6 +95,8 @@ public:
     bool loadProject(const QString &path);
     bool finishProjectLoad();
     void saveProjectAs(const QString &path, const Action &onSaved, const Action &onFailed);
+    // The same; onFailed learns why the project could not be written.
+    void saveProjectAs(const QString &path, const Action &onSaved, const std::function<void(const QString &)> &onFailed);
     // Writes the project as a device definition; onDone gets the result of
     // DbManager::exportDdd and, when it is not 0, the reason.
     void exportDdd(const QString &path, const std::function<void(int, const QString &)> &onDone);
@@ -106,7 +108,10 @@ public:
     void applyDeviceConfiguration(const QJsonObject &json);
     void applyDeviceTypeDefaults();
     void adaptPresetsToDeviceType();
-    bool repairStoredPresets();
+    // Repairs the stored presets' refused values (a preset of an older
+    // version); with amplifierFindings also what does not fit the project's
+    // amplifier (a conversion to another amplifier mode or device type).
+    bool repairStoredPresets(bool amplifierFindings = false);
 
     // Exports of the working preset; false when a file could not be written
     // (or the preset not converted), with *error (when given) naming the
@@ -162,6 +167,9 @@ private:
     void loadWorkingPreset();
     std::unique_ptr<Pxa::DPreset> makeDefaultPreset() const;
     void addUnnamedPreset();
+    // Re-evaluates and repairs the stored presets, unless one of them has
+    // another preset type than the project's (pti).
+    void adaptStoredPresets(int dti, int pti);
     void runFlashTool(const QString &imagePath);
     QString buildFlashImage(const QString &path, int hardwareVersion);
 

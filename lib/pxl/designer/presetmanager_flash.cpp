@@ -3,10 +3,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "pxa/converter/presetimageexporter.h"
+#include "pxa/core/savefiles.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/db/presetlistsqlmodel.h"
@@ -87,14 +89,21 @@ QString PresetManager::buildFlashImage(const QString &path, int hardwareVersion)
         tool.kill();
         tool.waitForFinished(3000);
     }
-    const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString errors = QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
     qCInfo(Pxl::lcDesigner).noquote() << "File export output:" << errors;
     if (tool.error() == QProcess::FailedToStart)
         return presetFlashTr("The image tool %1 could not be started.").arg(m_flashTools.imageTool);
     if (!finished)
         return presetFlashTr("The image tool did not finish in time.");
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return presetFlashTr("The image tool failed with exit code %1: %2").arg(tool.exitCode()).arg(errors);
+    // The tool writes the image itself: where the image's folder cannot take
+    // it (full, read-only, not writable), that is the reason to tell; what it
+    // wrote of the image before it failed is no image and goes.
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        const QString failure = Pxa::describeWriteFailure(
+            presetFlashTr("The image tool failed with exit code %1: %2").arg(tool.exitCode()).arg(errors), path);
+        QFile::remove(path);
+        return failure;
+    }
     return QString();
 }
 

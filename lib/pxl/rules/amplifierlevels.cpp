@@ -12,6 +12,7 @@
 #include "pxl/core/logcategories.h"
 #include "pxl/rules/outputlayout.h"
 #include "pxl/rules/presetaddresses.h"
+#include "pxl/rules/xoverrules.h"
 
 namespace Pxl {
 
@@ -120,19 +121,31 @@ void updateOutputAmplifierData(Pxa::DPreset &preset)
     }
 
     for (int n = 0; n < dacOutputs; ++n) {
-        Pxa::TreeItem *output = preset.item(outputAddr(n + leadingVirtualOutputCount(preset)));
+        const Pxa::TIAddr address = outputAddr(n + leadingVirtualOutputCount(preset));
+        const Pxa::TreeItem *output = preset.item(address);
         double impedance = output->childValue(QStringLiteral("impedance")).toDouble();
         const double minimum = characteristic->minimumImpedance(n);
         if (impedance < minimum) {
             impedance = minimum;
-            output->setChildValue(QStringLiteral("impedance"), minimum);
+            setOutputAmplifierValue(preset, address, QStringLiteral("impedance"), minimum);
         }
         if (output->hasChild(QStringLiteral("maxw")))
-            output->setChildValue(QStringLiteral("maxw"), characteristic->maxPowerAtImpedance(n, impedance));
-        output->setChildValue(QStringLiteral("extgain"), characteristic->amplifierGainDb(n));
+            setOutputAmplifierValue(preset, address, QStringLiteral("maxw"),
+                                    characteristic->maxPowerAtImpedance(n, impedance));
+        setOutputAmplifierValue(preset, address, QStringLiteral("extgain"), characteristic->amplifierGainDb(n));
         if (output->hasChild(QStringLiteral("maxv")))
-            output->setChildValue(QStringLiteral("maxv"), characteristic->maxOutputVoltage(n));
+            setOutputAmplifierValue(preset, address, QStringLiteral("maxv"), characteristic->maxOutputVoltage(n));
     }
+}
+
+bool setOutputAmplifierValue(Pxa::DPreset &preset, const Pxa::TIAddr &output, const QString &tag, const QVariant &value)
+{
+    const Pxa::TIAddr address = output.child(tag);
+    if (!preset.item(output)->setChildValue(tag, value))
+        return false;
+    if (invalidatesFir(address))
+        resetFirAlgorithm(preset, output.parts().last().index, false);
+    return true;
 }
 
 void adaptHardwareOutputs(Pxa::DPreset &preset)

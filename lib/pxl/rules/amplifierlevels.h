@@ -36,6 +36,12 @@ int dacOutputIndex(const Pxa::DPreset &preset, const Pxa::TIAddr &outputAddress)
 // every output that an amplifier output drives, on the items. Changes nothing
 // (and logs why) without an amplifier or when an output is missing.
 void updateOutputAmplifierData(Pxa::DPreset &preset);
+// Writes one amplifier value (impedance, maxw, extgain, maxv) of the output
+// on its item, without the preset's rules; a changed gain or maximum voltage,
+// which the output's FIR design reaches its target through, marks a stored
+// FIR of that output for a new design, as a write through the preset does.
+// Returns whether the value changed.
+bool setOutputAmplifierValue(Pxa::DPreset &preset, const Pxa::TIAddr &output, const QString &tag, const QVariant &value);
 // Shapes device/hardwareoutput after the amplifier.
 void adaptHardwareOutputs(Pxa::DPreset &preset);
 // Sets the number of hardware outputs to the map's length and writes each pair,

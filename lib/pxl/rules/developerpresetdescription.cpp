@@ -12,6 +12,7 @@
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 #include "pxl/rules/amplifierchecks.h"
+#include "pxl/rules/amplifierlevels.h"
 #include "pxl/rules/delayrules.h"
 #include "pxl/rules/filterrules.h"
 #include "pxl/rules/inputtyperules.h"
@@ -311,6 +312,16 @@ QList<Pxa::PresetError> DeveloperPresetDescription::presetErrors(const Pxa::DPre
 
     errors += amplifierErrors(preset);
     return errors;
+}
+
+QList<Pxa::ItemGroup> DeveloperPresetDescription::itemGroups(const Pxa::DPreset &preset) const
+{
+    QList<Pxa::ItemGroup> groups = Pxa::PresetDescription::itemGroups(preset);
+    if (!amplifierCharacteristic(preset))
+        return groups;
+    for (const Pxa::PresetError &error : amplifierErrors(preset))
+        groups.append(Pxa::ItemGroup{error.code, Pxa::TIBA(error.addresses.toVector())});
+    return groups;
 }
 
 QPair<double, double> DeveloperPresetDescription::recommendedRange(const Pxa::DPreset &preset,

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QVariant>
 
+#include "pxa/tree/itemgroup.h"
 #include "pxa/tree/preseterror.h"
 #include "pxa/tree/presetdescription.h"
 #include "pxa/tree/tiaddr.h"
@@ -26,6 +27,11 @@ public:
     void setChildCount(Pxa::DPreset &preset, const Pxa::TIAddr &parentAddress, const QString &tag,
                        int n) override;
     QList<Pxa::PresetError> presetErrors(const Pxa::DPreset &preset) const override;
+    // The base's report of refused values, then the amplifier checks'
+    // findings where the preset's context names an amplifier: a preset that
+    // does not fit the project's amplifier (its mode, its channels' gains) is
+    // shown and repaired, not taken as clean.
+    QList<Pxa::ItemGroup> itemGroups(const Pxa::DPreset &preset) const override;
     QPair<double, double> recommendedRange(const Pxa::DPreset &preset,
                                            const Pxa::TIAddr &address) const override;
     Pxa::TIBA rangeDependents(const Pxa::TIAddr &address) const override;

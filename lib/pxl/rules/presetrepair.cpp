@@ -227,11 +227,11 @@ bool repairAmplifierItem(Pxa::DPreset &preset, const Pxa::TIAddr &address)
     }
 
     if (tag == QLatin1String("impedance")) {
-        Pxa::TreeItem *item = preset.item(address);
+        const Pxa::TreeItem *item = preset.item(address);
         const double impedance = item->value().toDouble();
         const double minimum = amplifier->minimumImpedance(n);
         if (minimum > impedance) {
-            item->setValue(minimum);
+            setOutputAmplifierValue(preset, address.parent(), tag, minimum);
             return true;
         }
         qCWarning(lcRules) << "Got an error report about" << address.toString()
@@ -243,17 +243,16 @@ bool repairAmplifierItem(Pxa::DPreset &preset, const Pxa::TIAddr &address)
             qCWarning(lcRules) << "Cannot repair" << address.toString() << ": the amplifier has no power map";
             return false;
         }
-        Pxa::TreeItem *item = preset.item(address);
         const double impedance = preset.value(address.parent().child(QStringLiteral("impedance"))).toDouble();
-        item->setValue(amplifier->maxPowerAtImpedance(n, impedance));
+        setOutputAmplifierValue(preset, address.parent(), tag, amplifier->maxPowerAtImpedance(n, impedance));
         return true;
     }
     if (tag == QLatin1String("extgain")) {
-        preset.item(address)->setValue(amplifier->amplifierGainDb(n));
+        setOutputAmplifierValue(preset, address.parent(), tag, amplifier->amplifierGainDb(n));
         return true;
     }
     if (tag == QLatin1String("maxv")) {
-        preset.item(address)->setValue(amplifier->maxOutputVoltage(n));
+        setOutputAmplifierValue(preset, address.parent(), tag, amplifier->maxOutputVoltage(n));
         return true;
     }
     return false;

@@ -258,28 +258,46 @@ void TestValueEditors::delayEditorShowsDistances()
     QCOMPARE(child<QDoubleSpinBox>(&editor, "delayFtBox")->cleanText(), QStringLiteral("5.6"));
 }
 
+// A typed time or distance becomes the nearest sample count the editor can
+// hold: the nearest sample with single-sample steps, else the nearest even
+// count (c = 343.2146 m/s at 20 degrees, 48 kHz).
 void TestValueEditors::delayEditorTakesDistanceEdits_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("singleStep");
     QTest::addColumn<int>("samples");
 
-    QTest::newRow("ms") << "delayMsBox" << "5" << 240;
+    QTest::newRow("ms") << "delayMsBox" << "5" << false << 240;
     // 1000 mm / 343.2146 m/s * 48000 = 139.9, nearest 140.
-    QTest::newRow("mm") << "delayMmBox" << "1000" << 140;
-    // 1 ft: 0.3048 / 343.2146 * 48000 = 42.6, nearest 43, even 42.
-    QTest::newRow("ft") << "delayFtBox" << "1" << 42;
+    QTest::newRow("mm") << "delayMmBox" << "1000" << false << 140;
+    // 1 ft: 0.3048 / 343.2146 * 48000 = 42.6, nearest even 42.
+    QTest::newRow("ft") << "delayFtBox" << "1" << false << 42;
+    // 0.44 ms: 21.12 samples, nearest 21, nearest even 22.
+    QTest::newRow("ms, single steps") << "delayMsBox" << "0.44" << true << 21;
+    QTest::newRow("ms, even steps") << "delayMsBox" << "0.44" << false << 22;
+    // 150 mm: 20.98 samples, nearest 21, nearest even 20.
+    QTest::newRow("150 mm, single steps") << "delayMmBox" << "150" << true << 21;
+    QTest::newRow("150 mm, even steps") << "delayMmBox" << "150" << false << 20;
+    // 0.50 ft: 21.31 samples, nearest 21, nearest even 22.
+    QTest::newRow("0.50 ft, single steps") << "delayFtBox" << "0.50" << true << 21;
+    QTest::newRow("0.50 ft, even steps") << "delayFtBox" << "0.50" << false << 22;
+    // 2.00 ft: 85.26 samples, nearest 85, nearest even 86.
+    QTest::newRow("2.00 ft, single steps") << "delayFtBox" << "2.00" << true << 85;
+    QTest::newRow("2.00 ft, even steps") << "delayFtBox" << "2.00" << false << 86;
 }
 
 void TestValueEditors::delayEditorTakesDistanceEdits()
 {
     QFETCH(QString, box);
     QFETCH(QString, typed);
+    QFETCH(bool, singleStep);
     QFETCH(int, samples);
 
     DelayEditor editor;
     editor.setRange(0, 48000);
     editor.setUnitBoxesReadOnly(false);
+    editor.setSingleSampleStep(singleStep);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QSignalSpy emitted(&editor, &AbstractPresetValueEditor::valueChanged);

@@ -1,18 +1,25 @@
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <climits>
 
 #include "common/tables/windowstylesheets.h"
+#include "designer/window/devicetypeselector.h"
 #include "designer/window/presetoverviewwidget.h"
+#include "designer/window/projectmanagementui.h"
 #include "designer/window/resourceoverviewwidget.h"
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/db/projectsettings.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/itemgroup.h"
 #include "support/screenroom.h"
 #include "support/designerwindowrig.h"
 #include "support/recordingprompter.h"
@@ -44,6 +51,8 @@ private slots:
     void modelIdIsWrittenAfterTheLastKey();
     void bridgingModesPerDeviceType_data();
     void bridgingModesPerDeviceType();
+    void writtenPresetsPassTheirChecks();
+    void modeContradictingPresetIsFlagged();
 };
 
 void TestDesignerPanels::initTestCase()
@@ -358,6 +367,115 @@ void TestDesignerPanels::bridgingModesPerDeviceType()
     QCOMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Changing Device Configuration"));
     QCOMPARE(box->currentIndex(), selected);
+}
+
+namespace {
+
+QString panelsFindings(const Pxa::DPreset &preset)
+{
+    QStringList lines;
+    for (const Pxa::ItemGroup &finding : preset.itemGroups())
+        lines << QStringLiteral("%1 %2").arg(finding.kind).arg(finding.addresses.value(0).toString());
+    return lines.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// Every preset the program writes itself passes the checks it applies when a
+// project is opened (so that opening its own project repairs nothing): the
+// "<Unnamed Preset>" of a new project, on start and after New in each offered
+// device type and amplifier mode, and a default preset added to it.
+void TestDesignerPanels::writtenPresetsPassTheirChecks()
+{
+    QStringList faults;
+    {
+        DesignerWindowRig rig;
+        const QString found = panelsFindings(*rig.manager->presetCopyAt(0, false));
+        if (!found.isEmpty())
+            faults << QStringLiteral("first start: ") + found;
+    }
+    for (const int type : DeviceTypeSelector::offeredTypes()) {
+        if (type == 0)
+            continue;
+        QList<int> modes{0};
+        for (const auto &mode : PresetOverviewWidget::bridgingModes(type))
+            if (!modes.contains(mode.second))
+                modes << mode.second;
+        for (const int mode : modes) {
+            DesignerWindowRig rig;
+            rig.manager->switchDeviceType(type);
+            rig.manager->applyDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), mode}});
+            rig.manager->clearProject();
+            const QString where = QStringLiteral("type %1 mode %2").arg(type).arg(mode);
+            QString found = panelsFindings(*rig.manager->presetCopyAt(0, false));
+            if (!found.isEmpty())
+                faults << where + QStringLiteral(", new project: ") + found;
+            rig.manager->resetWorkingPreset();
+            found = panelsFindings(*rig.manager->workingPreset());
+            if (!found.isEmpty())
+                faults << where + QStringLiteral(", default preset: ") + found;
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// A stored preset that contradicts the project's amplifier mode (a bridged
+// preset of two outputs in a project that says Single Ended, as a file whose
+// conversion was lost holds it) is not shown as clean: the amplifier checks
+// flag it in the preset status and the preset list; converting it with the
+// mode combo brings it to the mode's three outputs, and the status is clean.
+void TestDesignerPanels::modeContradictingPresetIsFlagged()
+{
+    const QString path = [] {
+        static QTemporaryDir files;
+        return files.filePath(QStringLiteral("contradicting.zorp"));
+    }();
+    {
+        DesignerWindowRig rig;
+        rig.manager->switchDeviceType(132);
+        rig.manager->applyDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 1}});
+        rig.manager->clearProject();
+        QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(0, false)), QString());
+        QCOMPARE(rig.manager->workingPreset()->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")), 2);
+        // The project's mode changes without its preset, as a lost conversion
+        // leaves the file.
+        rig.database->projectSettings()->setDeviceConfiguration(QJsonObject{{QStringLiteral("bridging_mode"), 0}});
+        bool saved = false;
+        rig.manager->saveProjectAs(path, [&] { saved = true; }, [] {});
+        QTRY_VERIFY(saved);
+    }
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    prompter->fileAnswer = path;
+    window->findChild<QAction *>(QStringLiteral("openProjectAction"))->trigger();
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QCOMPARE(window->presetOverview()->bridgingModeBox()->currentText(), QStringLiteral("Single Ended"));
+    const QString flagged = panelsFindings(*rig.manager->workingPreset());
+    QVERIFY2(flagged.contains(QStringLiteral("/device[0]/output[0]")), qPrintable(flagged));
+    QVERIFY2(flagged.contains(QStringLiteral("hardwareoutput")), qPrintable(flagged));
+    const auto statusText = [window] {
+        QString status;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            if (label->text().contains(QStringLiteral("range violations"))
+                || label->text().contains(QStringLiteral("Preset Error Code")))
+                status = label->text();
+        return status;
+    };
+    QVERIFY2(statusText().contains(QStringLiteral("Preset Error Code 2: /device[0]/output[0]")), qPrintable(statusText()));
+    QVERIFY(!rig.manager->presetList()->index(0, 1).data(Qt::DecorationRole).isNull());
+
+    // Converted by the mode combo (to the bridged mode and back), it fits.
+    QComboBox *mode = window->presetOverview()->bridgingModeBox();
+    prompter->answer = QMessageBox::Yes;
+    mode->setCurrentIndex(mode->findText(QStringLiteral("Bridge Tied Load 2(+)+3(-)")));
+    mode->setCurrentIndex(mode->findText(QStringLiteral("Single Ended")));
+    const Pxa::DPreset *preset = rig.manager->workingPreset();
+    QCOMPARE(preset->childCount(Pxa::TIAddr{"device"}, QStringLiteral("output")), 3);
+    QCOMPARE(panelsFindings(*preset), QString());
+    QCOMPARE(panelsFindings(*rig.manager->presetCopyAt(0, false)), QString());
+    QTRY_VERIFY(statusText().contains(QStringLiteral("No range violations")));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDesignerPanels)

@@ -50,6 +50,7 @@
 #include "support/screenroom.h"
 #include "support/designerwindowrig.h"
 #include "support/filesystemfaults.h"
+#include "support/smallfilesystem.h"
 #include "support/editorsteps.h"
 #include "support/labelfit.h"
 #include "support/projectfiles.h"
@@ -91,6 +92,8 @@ private slots:
     void failedProjectImageIsReported();
     void failedExportsAreShownAndLeaveNothing_data();
     void failedExportsAreShownAndLeaveNothing();
+    void failuresNameTheFileAndTheSystemsReason_data();
+    void failuresNameTheFileAndTheSystemsReason();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
     void defaultSizeFitsTheScreen_data();
@@ -583,7 +586,9 @@ void TestDesignerWindow::failedProjectImageIsReported()
     QTRY_COMPARE(prompter->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error saving project"));
     QCOMPARE(prompter->boxes.first().text,
-             QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be written: The image tool %2 "
+                            "could not be started.")
+                 .arg(path, tools.imageTool));
     QVERIFY(!QSettings().contains(QStringLiteral("binaryPath")));
 }
 
@@ -610,7 +615,8 @@ void TestDesignerWindow::failedExportsAreShownAndLeaveNothing_data()
            "spk file %1/curves/[^/]+\\.spk: " + tooLarge + "$";
     QTest::newRow("curves, no folder")
         << "exportCurvesAction" << "blocker/curves" << false << "Error exporting curves"
-        << "^Sorry, but the curves could not be exported to \"%1/blocker/curves\": Failed to create directory\\.$";
+        << "^Sorry, but the curves could not be exported to \"%1/blocker/curves\": Failed to create the folder "
+           "\"%1/blocker/curves\": " + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOTDIR))) + "$";
     QTest::newRow("DDD, no folder")
         << "exportDddAction" << "blocker/amp.ddd" << false << "Error Exporting DDD"
         << "^Something went wrong when trying to write the DDD \"%1/blocker/amp\\.ddd\": unable to open database file$";
@@ -673,6 +679,91 @@ void TestDesignerWindow::failedExportsAreShownAndLeaveNothing()
     QVERIFY(!window->findChild<ZorDevGlassOverlay *>()->isVisible());
     SAVE_SCREENSHOT(window, QStringLiteral("designerwindow-failed-export-%1")
                                  .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"))));
+}
+
+// Writes onto a disk that has no room left or a read-only file system: the
+// box of each write names the file (or the folder the curves go into) and
+// the system's reason, whatever layer failed first (SQLite, the image tool,
+// the file layer).
+void TestDesignerWindow::failuresNameTheFileAndTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("target"); // below the small file system
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("named"); // the path the box names, below the file system
+
+    const struct
+    {
+        const char *name;
+        const char *action;
+        const char *target;
+        const char *title;
+        const char *named;
+    } writes[] = {
+        {"DDD", "exportDddAction", "amp.ddd", "Error Exporting DDD", "amp.ddd"},
+        {"project to binary", "exportBinaryAction", "module.flash", "Error saving project", "module.flash"},
+        {"save as", "saveProjectAsAction", "copy.zorp", "Error saving project", "copy.zorp"},
+        {"curves", "exportCurvesAction", "curves", "Error exporting curves", "curves"},
+        {"preset as xml", "exportPresetXmlAction", "preset.xml", "Error exporting preset", "preset.xml"},
+    };
+    for (const auto &write : writes) {
+        for (const bool readOnly : {false, true}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write.name),
+                                                                   readOnly ? QStringLiteral("read-only")
+                                                                            : QStringLiteral("full disk"))))
+                << write.action << write.target << readOnly << write.title << write.named;
+        }
+    }
+}
+
+void TestDesignerWindow::failuresNameTheFileAndTheSystemsReason()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, target);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, title);
+    QFETCH(QString, named);
+    HalcyraTest::SmallFileSystem disk(readOnly ? HalcyraTest::SmallFileSystem::ReadOnly
+                                               : HalcyraTest::SmallFileSystem::Writable);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    QVERIFY(readOnly || disk.fill());
+
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    rig.manager->switchDeviceType(141);
+    Pxl::ProjectSettings *settings = rig.database->projectSettings();
+    settings->setValue(QStringLiteral("vendor_id"), 4);
+    settings->setValue(QStringLiteral("model_id"), 7);
+    Pxl::FlashTools tools = rig.manager->flashTools();
+    tools.imageTool = QStringLiteral("/usr/bin/srec_cat");
+    tools.loaderFolder = qEnvironmentVariable("HALCYRA_SOURCE_DIR") + QStringLiteral("/tests/pxl/designer/loaders");
+    rig.manager->setFlashTools(tools);
+    ZorDeveloperWindow *window = rig.open();
+    window->setDialogRunner([](QDialog *dialog) {
+        dialog->accept();
+        return dialog->result();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    prompter->fileAnswer = disk.filePath(target);
+    QAction *trigger = action == QLatin1String("exportDddAction")      ? window->exportDddAction()
+                       : action == QLatin1String("exportBinaryAction") ? window->exportBinaryAction()
+                                                                       : window->findChild<QAction *>(action);
+    QVERIFY(trigger && trigger->isEnabled());
+    trigger->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->boxes.size(), 1, 30000);
+    const RecordingPrompter::Box box = prompter->boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, title);
+    const QString reason = QString::fromLocal8Bit(std::strerror(readOnly ? EROFS : ENOSPC));
+    QVERIFY2(box.text.contains(disk.filePath(named)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(QStringLiteral("%1 (not \"%2\")").arg(box.text, reason)));
+    // Nothing of the write is left behind.
+    QCOMPARE(HalcyraTest::filesBelow(disk.path()),
+             readOnly ? QStringList() : QStringList{QStringLiteral(".filler")});
+    QVERIFY(!window->findChild<ZorDevGlassOverlay *>()->isVisible());
 }
 
 // At its default size, at 100 % and at 125 % scale, every page shows its

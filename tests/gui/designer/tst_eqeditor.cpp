@@ -9,6 +9,7 @@
 
 #include "common/models/developereqtablemodel.h"
 #include "common/models/zordeveloperfiltertablemodel.h"
+#include "common/plots/curveplotcurve.h"
 #include "common/plots/eqgui.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/treeitem.h"
@@ -17,6 +18,7 @@
 #include "pxl/rules/outputlayout.h"
 #include "support/developerpresets.h"
 #include "support/editorsteps.h"
+#include "support/pythonoracle.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
@@ -31,6 +33,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -115,6 +120,8 @@ private slots:
     void siblingModelPassesTheModelTester();
     void presetBoolValueFallsBackToTheDefault();
     void elementsWithoutTheFlagCountAsMasterEqs();
+    void narrowBellIsDrawnAtItsDepth_data();
+    void narrowBellIsDrawnAtItsDepth();
 
 private:
     DeveloperPresets m_presets;
@@ -587,6 +594,58 @@ void TestEqEditor::elementsWithoutTheFlagCountAsMasterEqs()
     CopyEqsToSiblingsDialog::copyToSibling(preset.get(), output, eqChannel("output", 1),
                                            SiblingListModel::NonSpecialEqs);
     QCOMPARE(preset->childCount(eqChannel("output", 1), QStringLiteral("eq")), 2);
+}
+
+// The editor's own graph draws a narrow bell at its depth, as the designer's
+// main plot does: a -12 dB bell at 1 kHz, far narrower than the spacing of
+// the plot's frequencies, reaches the depth that SciPy finds on a dense grid
+// over its band (the bell's gain).
+void TestEqEditor::narrowBellIsDrawnAtItsDepth_data()
+{
+    QTest::addColumn<double>("q");
+    QTest::newRow("Q 300") << 300.0;
+    QTest::newRow("Q 1000") << 1000.0;
+}
+
+void TestEqEditor::narrowBellIsDrawnAtItsDepth()
+{
+    QFETCH(double, q);
+    auto preset = m_presets.make(6500);
+    const TIAddr input = eqChannel("input", 0);
+    setEqElements(*preset, input, {{1000, false}});
+    const TIAddr band = input.child(QStringLiteral("eq"), 0);
+    const QList<QPair<QString, QVariant>> values{{QStringLiteral("eqtype"), 4},
+                                                 {QStringLiteral("gain"), -12.0},
+                                                 {QStringLiteral("quality"), q},
+                                                 {QStringLiteral("active"), true}};
+    for (const auto &value : values)
+        preset->setValue(band.child(value.first), value.second);
+    QCOMPARE(preset->value(band.child(QStringLiteral("quality"))).toDouble(), q);
+    const double rate = preset->value(TIAddr{"device", "samplerate"}).toDouble();
+
+    const HalcyraTest::PythonOracleOutput oracle = HalcyraTest::runPythonOracle(
+        QStringLiteral(EQEDITOR_TEST_DIR "/bell_depth_reference.py"),
+        QJsonDocument(QJsonArray{QJsonObject{{"f0", 1000.0}, {"gain", -12.0}, {"q", q}, {"fs", rate}}}));
+    QVERIFY2(oracle.error.isEmpty(), qPrintable(oracle.error));
+    const double depth = oracle.json.array().first().toDouble();
+
+    DeveloperEqTableModel model;
+    EqEditor editor;
+    editor.setUp(preset.get(), &model, QStringLiteral("Master EQ"), input, true);
+    editor.setSpecialFilter(EqEditor::NonSpecialOnly);
+    editor.resize(500, 400);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const auto lowest = [](const QwtPlotCurve *curve) {
+        double low = 0.0;
+        for (size_t i = 0; i < curve->dataSize(); ++i)
+            low = std::min(low, curve->sample(int(i)).y());
+        return low;
+    };
+    QVERIFY2(std::abs(lowest(editor.plot()->mainCurve()) - depth) < 0.05,
+             qPrintable(QStringLiteral("drawn %1 dB, SciPy %2 dB").arg(lowest(editor.plot()->mainCurve())).arg(depth)));
+    settleForScreenshot(&editor);
+    SAVE_SCREENSHOT(&editor, QStringLiteral("eqeditor_narrow_bell_q%1").arg(q));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestEqEditor)

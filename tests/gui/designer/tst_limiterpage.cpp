@@ -88,10 +88,11 @@ void TestLimiterPage::oneEditorPerOutputVirtualDisabled()
     auto *impedance = limiters.limiterEditor(1)->findChild<QDoubleSpinBox *>(QStringLiteral("speakerImpedanceDoubleSpinBox"));
     QVERIFY(impedance);
     const double before = preset->value(TIAddr{"device", "output", 1, "impedance"}).toDouble();
+    const double otherBefore = preset->value(TIAddr{"device", "output", 0, "impedance"}).toDouble();
     const double wanted = before == 16.0 ? 12.0 : 16.0;
     typeAndEnter(impedance, QString::number(wanted));
     QCOMPARE(preset->value(TIAddr{"device", "output", 1, "impedance"}).toDouble(), wanted);
-    QCOMPARE(preset->value(TIAddr{"device", "output", 0, "impedance"}).toDouble(), before);
+    QCOMPARE(preset->value(TIAddr{"device", "output", 0, "impedance"}).toDouble(), otherBefore);
     SAVE_SCREENSHOT(&limiters, QStringLiteral("limiterpage-second-output"));
 
     // Making output 1 virtual disables its tab here.

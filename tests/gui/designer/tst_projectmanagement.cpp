@@ -1,9 +1,13 @@
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include "designer/window/presetoverviewwidget.h"
 #include "designer/window/projectmanagementui.h"
@@ -15,6 +19,7 @@
 #include "support/projectfiles.h"
 #include "support/recordingprompter.h"
 #include "support/screenshots.h"
+#include "support/smallfilesystem.h"
 #include "support/testsettings.h"
 #include "support/widgettestmain.h"
 
@@ -62,6 +67,7 @@ private slots:
     void saveQuestionOfAnUntitledProject();
     void cancelledSaveAsStopsNew();
     void failedSaveKeepsTheProject();
+    void saveOnAFullDiskCanBeRepeated();
     void openRefusals_data();
     void openRefusals();
     void demoFileAsksFirst();
@@ -220,14 +226,77 @@ void TestProjectManagement::failedSaveKeepsTheProject()
     bool told = false;
     for (const RecordingPrompter::Box &box : prompter->boxes)
         told = told || (box.title == QStringLiteral("Error saving project")
-                        && box.text == QStringLiteral("Sorry, but the project \"%1\" could not be saved.")
-                                           .arg(QFileInfo(path).absoluteFilePath()));
+                        && box.text.startsWith(QStringLiteral("Sorry, but the project \"%1\" could not be saved: ")
+                                                   .arg(QFileInfo(path).absoluteFilePath()))
+                        && box.text.size() > QFileInfo(path).absoluteFilePath().size() + 45);
     QVERIFY2(told, qPrintable(prompter->describeBoxes()));
     QCOMPARE(rig.manager->presetCount(), presets);
     QCOMPARE(rig.database->projectSettings()->modelName(), QStringLiteral("Edited"));
+    // The project keeps its file and its mark: once the cause is gone, Save
+    // writes it there.
     QVERIFY(pm->projectDirty());
-    // The next save asks for a file.
-    QVERIFY(pm->projectFileName().isEmpty());
+    QCOMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+    QVERIFY(window->saveAction()->isEnabled());
+    QVERIFY(QDir(path).removeRecursively());
+    prompter->boxes.clear();
+    window->saveAction()->trigger();
+    QTRY_VERIFY(!pm->projectDirty());
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QVERIFY(QFileInfo(path).isFile());
+}
+
+// A plain Save (Ctrl+S) onto a disk without room: the file keeps what it held,
+// the box names it and says that the disk is full, and the window keeps the
+// project's file name, its unsaved mark and its Save action, so that the
+// user can make room and save again.
+void TestProjectManagement::saveOnAFullDiskCanBeRepeated()
+{
+    HalcyraTest::SmallFileSystem disk(HalcyraTest::SmallFileSystem::Writable, 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    ProjectManagementUI *pm = window->projectManagement();
+    const QString path = disk.filePath(QStringLiteral("Hall.zorp"));
+    prompter->fileAnswer = path;
+    window->findChild<QAction *>(QStringLiteral("saveProjectAsAction"))->trigger();
+    QTRY_COMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    const QString base = QStringLiteral("TestProjectManagement Designer");
+    QLineEdit *name = window->presetOverview()->modelNameEdit();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Box"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Hall* - ") + base);
+    QVERIFY(disk.fill());
+
+    window->saveAction()->trigger();
+    QTRY_COMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error saving project"));
+    const QString text = prompter->boxes.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Sorry, but the project \"%1\" could not be saved: ")
+                                 .arg(QFileInfo(path).absoluteFilePath())),
+             qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(text));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
+    file.close();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Hall* - ") + base);
+    QVERIFY(window->saveAction()->isEnabled());
+
+    // Room made, Ctrl+S again writes the file.
+    QVERIFY(disk.empty());
+    prompter->boxes.clear();
+    window->saveAction()->trigger();
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Hall - ") + base);
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() != saved);
 }
 
 void TestProjectManagement::openRefusals_data()

@@ -197,6 +197,11 @@ void TestProjectLists::validityRefresh()
     QVERIFY(project->loadProject(fixture(8)));
     project->reloadModels();
     PresetListSqlModel *model = project->presetModel();
+    // The fixture holds the plain default preset, whose amplifier values are
+    // not those of the fixture's amplifier: the amplifier checks find them,
+    // and the repair brings them in line.
+    QVERIFY(!model->findingsOf(9).isEmpty());
+    model->repairAll();
     QVERIFY(model->findingsOf(9).isEmpty());
     QSignalSpy spy(model, &QAbstractItemModel::dataChanged);
     QVERIFY(!model->refreshValidity(model->presetAt(0), 0));
@@ -231,6 +236,10 @@ void TestProjectLists::repairAll()
     QVERIFY(project->loadProject(fixture(8)));
     project->reloadModels();
     PresetListSqlModel *model = project->presetModel();
+    // The fixture's preset brought to the fixture's amplifier first (see
+    // validityRefresh).
+    model->repairAll();
+    QVERIFY(model->findingsOf(9).isEmpty());
     // A value its description refuses, put into the tree past the checks.
     Pxa::DPreset *preset = model->presetAt(0);
     const Pxa::TIAddr address = Pxl::outputAddr(0).child("gain");

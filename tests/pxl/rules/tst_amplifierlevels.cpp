@@ -68,6 +68,8 @@ private slots:
     void updateOutputAmplifierData_data();
     void updateOutputAmplifierData();
     void updateNeedsEveryAmplifierOutput();
+    void changedGainRedesignsStoredFir_data();
+    void changedGainRedesignsStoredFir();
 
     void adaptHardwareOutputs_data();
     void adaptHardwareOutputs();
@@ -335,6 +337,54 @@ void TestAmplifierLevels::updateOutputAmplifierData()
     QCOMPARE(outputItem(*preset, output, "maxw")->value().toDouble(), maxw);
     QCOMPARE(outputItem(*preset, output, "extgain")->value().toDouble(), extgain);
     QCOMPARE(outputItem(*preset, output, "maxv")->value().toDouble(), maxv);
+}
+
+// An output's FIR design reaches its target level through the output's
+// amplifier gain: when the amplifier values are brought in line with the
+// channel (another amplifier mode, a repaired preset) and the gain or the
+// maximum voltage changes, stored taps of a computed FIR (algorithm-id 3) are
+// marked for a new design (0), as a write through the preset does; a FIR of
+// another origin (254) and an output whose values already fit keep theirs.
+void TestAmplifierLevels::changedGainRedesignsStoredFir_data()
+{
+    QTest::addColumn<double>("extgain");
+    QTest::addColumn<double>("maxv");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<int>("expected");
+
+    // 136, channel 0: 26 dB and 2.29 V (see updateOutputAmplifierData).
+    QTest::newRow("gain of another channel kind") << 32.0 << 2.29 << 3 << 0;
+    QTest::newRow("maximum voltage of another channel") << 26.0 << 1.0 << 3 << 0;
+    QTest::newRow("values that fit") << 26.0 << 2.29 << 3 << 3;
+    QTest::newRow("FIR of another origin") << 32.0 << 2.29 << 254 << 254;
+}
+
+void TestAmplifierLevels::changedGainRedesignsStoredFir()
+{
+    QFETCH(double, extgain);
+    QFETCH(double, maxv);
+    QFETCH(int, algorithm);
+    QFETCH(int, expected);
+    auto context = QSharedPointer<TestPresetContext>::create();
+    context->setCharacteristic(136);
+    std::unique_ptr<Pxa::DPreset> preset = m_presets->make(6500, context);
+    setOutputCount(*preset, context->characteristic()->dacOutputCount());
+    Pxl::updateOutputAmplifierData(*preset);
+    outputItem(*preset, 0, "extgain")->setValue(extgain);
+    outputItem(*preset, 0, "maxv")->setValue(maxv);
+    for (int o = 0; o < 2; ++o)
+        preset->item(Pxl::outputAddr(o).child(QStringLiteral("crossover-fir")).child(QStringLiteral("algorithm-id")))
+            ->setValue(algorithm);
+
+    Pxl::updateOutputAmplifierData(*preset);
+    QCOMPARE(outputItem(*preset, 0, "extgain")->value().toDouble(), 26.0);
+    const auto algorithmOf = [&preset](int o) {
+        return preset->value(Pxl::outputAddr(o).child(QStringLiteral("crossover-fir")).child(QStringLiteral("algorithm-id")))
+            .toInt();
+    };
+    QCOMPARE(algorithmOf(0), expected);
+    // The other output's values fitted already: its FIR stays.
+    QCOMPARE(algorithmOf(1), algorithm);
 }
 
 void TestAmplifierLevels::updateNeedsEveryAmplifierOutput()

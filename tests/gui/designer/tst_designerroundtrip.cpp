@@ -1,0 +1,361 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QMap>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+
+#include "designer/plots/eqplot.h"
+#include "designer/plots/plotgroup.h"
+#include "designer/window/presetoverviewwidget.h"
+#include "designer/window/projectmanagementui.h"
+#include "pxa/preset/dpreset.h"
+#include "pxa/tree/tiaddr.h"
+#include "pxl/core/metatypes.h"
+#include "pxl/curves/signalflowsim.h"
+#include "pxl/db/projectsettings.h"
+#include "pxl/rules/amplifierchecks.h"
+#include "support/designerwindowrig.h"
+#include "support/editorsteps.h"
+#include "support/recordingprompter.h"
+#include "support/scenariofiles.h"
+#include "support/screenroom.h"
+#include "support/screenshots.h"
+#include "support/testsettings.h"
+#include "support/widgettestmain.h"
+
+// What the user edits in the designer survives File > Save Project and File >
+// Open Project: for each editable setting, the demo project (a bridged ZOR
+// 132 with crossover FIRs, measurements and master EQ bands) is opened, the
+// setting is changed through the window, the project saved and opened again,
+// and the whole preset (its XML export, the FIR taps included), the project
+// settings and the drawn curves are the same as before the save.
+namespace {
+
+struct RoundTripContext
+{
+    ZorDeveloperWindow *window = nullptr;
+    DesignerWindowRig *rig = nullptr;
+    RecordingPrompter *prompter = nullptr;
+};
+
+using RoundTripChange = std::function<void(RoundTripContext &)>;
+
+struct RoundTripRow
+{
+    const char *name;
+    // Save once before the change: the save stores the computed FIR taps
+    // (algorithm-id 3), which a later change must not leave stale.
+    bool saveFirst;
+    RoundTripChange change;
+    // The change keeps each output's total at 10 kHz: the crossover FIR
+    // reaches the target level through the output's amplifier gain, whatever
+    // that gain is (a FIR left from the former gain misses it by the
+    // difference).
+    bool keepsTotals = false;
+};
+
+template <typename T>
+T *roundTripWidget(QWidget *root, const QString &name)
+{
+    T *widget = root->findChild<T *>(name);
+    if (!widget)
+        qWarning().noquote() << "No widget" << name;
+    return widget;
+}
+
+// Shows the page of the window's configuration tabs whose title is given.
+void roundTripShowPage(ZorDeveloperWindow *window, const QString &title)
+{
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("pageTabs"));
+    for (int i = 0; tabs && i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == title)
+            tabs->setCurrentIndex(i);
+    }
+}
+
+// The bridged demo converted to Single Ended by the mode combo, answering
+// "Convert to New Configuration".
+void roundTripToSingleEnded(RoundTripContext &c)
+{
+    QComboBox *mode = c.window->presetOverview()->bridgingModeBox();
+    c.prompter->answer = QMessageBox::Yes;
+    chooseComboRow(mode, mode->findText(QStringLiteral("Single Ended")));
+}
+
+const QList<RoundTripRow> &roundTripRows()
+{
+    static const QList<RoundTripRow> rows{
+        {"amplifier mode to single ended", false, roundTripToSingleEnded, true},
+        {"amplifier mode to single ended after a save", true, roundTripToSingleEnded, true},
+        {"amplifier mode to single ended and back after a save", true,
+         [](RoundTripContext &c) {
+             roundTripToSingleEnded(c);
+             QTRY_VERIFY_WITH_TIMEOUT(c.rig->manager->signalFlow()->allFirsComplete(), 120000);
+             QComboBox *mode = c.window->presetOverview()->bridgingModeBox();
+             chooseComboRow(mode, mode->findText(QStringLiteral("Bridge Tied Load 2(+)+3(-)")));
+         },
+         true},
+        {"model name", false,
+         [](RoundTripContext &c) {
+             typeAndEnter(roundTripWidget<QLineEdit>(c.window, QStringLiteral("modelNameEdit")),
+                          QStringLiteral("Line Top"));
+         }},
+        {"required hardware version", false,
+         [](RoundTripContext &c) {
+             chooseComboRow(roundTripWidget<QComboBox>(c.window, QStringLiteral("hardwareVersionBox")), 1);
+         }},
+        {"crossover FIR taps", true,
+         [](RoundTripContext &c) {
+             roundTripShowPage(c.window, QStringLiteral("Crossover"));
+             QWidget *editor = roundTripWidget<QWidget>(c.window, QStringLiteral("firEditor1"));
+             QVERIFY(editor);
+             auto *taps = roundTripWidget<QSpinBox>(editor, QStringLiteral("tapsBox"));
+             QVERIFY(taps && taps->isEnabled());
+             typeAndEnter(taps, QString::number(taps->value() == taps->minimum() ? taps->value() + taps->singleStep()
+                                                                                 : taps->value() - taps->singleStep()));
+         }},
+        {"master EQ band", false,
+         [](RoundTripContext &c) {
+             roundTripShowPage(c.window, QStringLiteral("EQ / Gain"));
+             QWidget *editor = roundTripWidget<QWidget>(c.window, QStringLiteral("masterEqEditor0"));
+             QTest::mouseClick(roundTripWidget<QPushButton>(editor, QStringLiteral("addEqButton")), Qt::LeftButton);
+         }},
+        {"input delay in feet", false,
+         [](RoundTripContext &c) {
+             roundTripShowPage(c.window, QStringLiteral("EQ / Gain"));
+             QWidget *editor = roundTripWidget<QWidget>(c.window, QStringLiteral("inputDelayEditor0"));
+             typeAndEnter(roundTripWidget<QDoubleSpinBox>(editor, QStringLiteral("delayFtBox")), QStringLiteral("2.00"));
+             // 2.00 ft is 85.26 samples at 48 kHz: the nearest even count.
+             QCOMPARE(c.rig->manager->workingPreset()->value(Pxa::TIAddr{"device", "input", 0, "delay"}).toInt(), 86);
+         }},
+        {"output delay", true,
+         [](RoundTripContext &c) {
+             roundTripShowPage(c.window, QStringLiteral("EQ / Gain"));
+             QWidget *editor = roundTripWidget<QWidget>(c.window, QStringLiteral("outputDelayEditor1"));
+             typeAndEnter(roundTripWidget<QSpinBox>(editor, QStringLiteral("delaySamplesBox")), QStringLiteral("96"));
+         }},
+    };
+    return rows;
+}
+
+// The project's settings that the project column edits, with the amplifier
+// mode.
+QStringList roundTripSettings(Pxl::ProjectSettings *settings)
+{
+    QStringList values;
+    for (const char *column : {"device_type_id", "device_configuration", "vendor_id", "model_id", "model_name",
+                               "required_hw_features"})
+        values << QStringLiteral("%1=%2").arg(QLatin1String(column), settings->value(QLatin1String(column)).toString());
+    return values;
+}
+
+// Every curve the amplitude plot shows, as "id: f level" lines.
+QStringList roundTripDrawnCurves(ZorDeveloperWindow *window)
+{
+    QStringList lines;
+    PlotGroup *group = window->plotGroup();
+    QList<Pxl::FullCurveId> shown = group->shownCurves().values();
+    std::sort(shown.begin(), shown.end(),
+              [](const Pxl::FullCurveId &a, const Pxl::FullCurveId &b) { return a.toString() < b.toString(); });
+    for (const Pxl::FullCurveId &id : shown) {
+        const QwtPlotCurve *curve = group->amplitudePlot()->curve(id);
+        QString line = id.toString() + QLatin1Char(':');
+        for (size_t i = 0; curve && i < curve->dataSize(); i += 7)
+            line += QStringLiteral(" %1 %2").arg(curve->sample(int(i)).x(), 0, 'g', 6).arg(curve->sample(int(i)).y(), 0, 'f', 2);
+        lines << line;
+    }
+    return lines;
+}
+
+// The level of each output's drawn total at 10 kHz, by output.
+QMap<int, double> roundTripTotalsAt10k(ZorDeveloperWindow *window)
+{
+    QMap<int, double> levels;
+    PlotGroup *group = window->plotGroup();
+    for (const Pxl::FullCurveId &id : group->shownCurves()) {
+        if (id.type() != Pxl::FullCurveId::Net || id.side() != Pxl::FullCurveId::OutputSide)
+            continue;
+        const QwtPlotCurve *curve = group->amplitudePlot()->curve(id);
+        for (size_t i = 0; curve && i < curve->dataSize(); ++i) {
+            if (curve->sample(int(i)).x() >= 10000.0) {
+                levels.insert(id.index(), curve->sample(int(i)).y());
+                break;
+            }
+        }
+    }
+    return levels;
+}
+
+// Ticks the "Total" of every output in the curve panel, as a user does to see
+// the outputs' totals.
+void roundTripShowOutputTotals(ZorDeveloperWindow *window)
+{
+    PlotGroup *group = window->plotGroup();
+    for (int o = 0; o < 4; ++o) {
+        auto *box = group->findChild<QCheckBox *>(
+            QStringLiteral("curveBox_%1_%2_%3").arg(int(Pxl::FullCurveId::Net)).arg(int(Pxl::FullCurveId::OutputSide)).arg(o));
+        if (box && box->isEnabled() && !box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    }
+}
+
+// Waits until the crossover FIRs and the shown curves are computed.
+bool roundTripIdle(DesignerWindowRig &rig, ZorDeveloperWindow *window)
+{
+    const auto idle = [&] { return rig.manager->signalFlow()->allFirsComplete() && !window->plotGroup()->isBusy(); };
+    // The curves' computation starts in a later turn of the event loop than
+    // the edit that asks for it: idle twice, with the events between.
+    if (!QTest::qWaitFor(idle, 120000))
+        return false;
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor(idle, 120000);
+}
+
+} // namespace
+
+class TestDesignerRoundTrip : public QObject
+{
+    Q_OBJECT
+    // Windows size themselves to a desktop's screen, not the offscreen one.
+    HalcyraTest::ScreenRoomGuard m_screenRoom;
+
+private slots:
+    void initTestCase();
+    void init();
+    void editedSettingsSurviveSaveAndOpen_data();
+    void editedSettingsSurviveSaveAndOpen();
+};
+
+void TestDesignerRoundTrip::initTestCase()
+{
+    Pxl::registerMetaTypes();
+}
+
+void TestDesignerRoundTrip::init()
+{
+    useEmptyTestSettings(QStringLiteral("TestDesignerRoundTrip"));
+}
+
+void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < roundTripRows().size(); ++i)
+        QTest::newRow(roundTripRows().at(i).name) << i;
+}
+
+void TestDesignerRoundTrip::editedSettingsSurviveSaveAndOpen()
+{
+    QFETCH(int, row);
+    const RoundTripRow &step = roundTripRows().at(row);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.zorp"));
+    QCOMPARE(ScenarioFiles::makeDemoProject(path), QString());
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ProjectManagementUI *pm = window->projectManagement();
+    auto *openAction = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
+    auto *newAction = window->findChild<QAction *>(QStringLiteral("newProjectAction"));
+    auto *saveAction = window->findChild<QAction *>(QStringLiteral("saveAction"));
+    QVERIFY(openAction && newAction && saveAction);
+    const auto open = [&] {
+        prompter->fileAnswer = path;
+        openAction->trigger();
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+        QCOMPARE(pm->projectFileName(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(roundTripIdle(rig, window));
+        roundTripShowOutputTotals(window);
+        QVERIFY(roundTripIdle(rig, window));
+    };
+    const auto save = [&] {
+        QVERIFY(saveAction->isEnabled());
+        saveAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!pm->projectDirty(), 120000);
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+    };
+    open();
+    if (QTest::currentTestFailed())
+        return;
+    if (step.saveFirst) {
+        save();
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    RoundTripContext context{window, &rig, &prompter.prompter()};
+    const QString presetBefore = dir.filePath(QStringLiteral("before.xml"));
+    QVERIFY2(rig.manager->exportPresetXml(presetBefore, nullptr), "the preset before the change");
+    const QStringList settingsBefore = roundTripSettings(rig.database->projectSettings());
+    const QMap<int, double> totalsBefore = roundTripTotalsAt10k(window);
+    step.change(context);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(roundTripIdle(rig, window));
+    QVERIFY2(pm->projectDirty(), "the change marks the project changed");
+    if (step.keepsTotals) {
+        const QMap<int, double> totals = roundTripTotalsAt10k(window);
+        QVERIFY2(!totalsBefore.isEmpty(), "no output's total is drawn");
+        for (auto it = totalsBefore.cbegin(); it != totalsBefore.cend(); ++it) {
+            QVERIFY2(totals.contains(it.key()), qPrintable(QStringLiteral("Out %1 has no total").arg(it.key() + 1)));
+            QVERIFY2(std::abs(totals.value(it.key()) - it.value()) < 0.1,
+                     qPrintable(QStringLiteral("Out %1 at 10 kHz: %2 dB, before %3 dB")
+                                    .arg(it.key() + 1)
+                                    .arg(totals.value(it.key()))
+                                    .arg(it.value())));
+        }
+    }
+    // Outputs the change made show their totals too, as after the reopening.
+    roundTripShowOutputTotals(window);
+    QVERIFY(roundTripIdle(rig, window));
+    // The change reached the preset or the project.
+    const QString edited = dir.filePath(QStringLiteral("edited.xml"));
+    QVERIFY(rig.manager->exportPresetXml(edited, nullptr));
+    QFile original(presetBefore), changed(edited);
+    QVERIFY(original.open(QIODevice::ReadOnly) && changed.open(QIODevice::ReadOnly));
+    const QStringList settings = roundTripSettings(rig.database->projectSettings());
+    const QByteArray preset = changed.readAll();
+    const QStringList curves = roundTripDrawnCurves(window);
+    // What the user now has is consistent with the project's amplifier.
+    QStringList findings;
+    for (const Pxa::PresetError &error : Pxl::amplifierErrors(*rig.manager->workingPreset()))
+        findings << QStringLiteral("%1 %2").arg(error.code).arg(error.addresses.value(0).toString());
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QStringLiteral("; "))));
+    // The change reached the project's settings or its preset: a row whose
+    // change went nowhere would prove nothing.
+    QVERIFY2(settings != settingsBefore || preset != original.readAll(), "the change changed nothing");
+    prompter->boxes.clear();
+
+    save();
+    if (QTest::currentTestFailed())
+        return;
+    newAction->trigger();
+    QVERIFY(!rig.manager->workingPresetName().isEmpty());
+    open();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!pm->projectDirty());
+    QCOMPARE(roundTripSettings(rig.database->projectSettings()), settings);
+    const QString after = dir.filePath(QStringLiteral("after.xml"));
+    QVERIFY(rig.manager->exportPresetXml(after, nullptr));
+    QFile reopened(after);
+    QVERIFY(reopened.open(QIODevice::ReadOnly));
+    QCOMPARE(reopened.readAll(), preset);
+    QCOMPARE(roundTripDrawnCurves(window), curves);
+    SAVE_SCREENSHOT(window, QStringLiteral("designerroundtrip-%1")
+                                .arg(QString::fromLatin1(step.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+}
+
+HALCYRA_WIDGET_TEST_MAIN(TestDesignerRoundTrip)
+#include "tst_designerroundtrip.moc"
