@@ -15,4 +15,6 @@ target_sources(halcyra_gui_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/accordeonwidgetitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flexiblesizestackedwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/flexiblesizestackedwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contentscrollarea.h
+  ${CMAKE_CURRENT_LIST_DIR}/contentscrollarea.cpp
 )

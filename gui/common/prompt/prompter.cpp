@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -15,6 +16,24 @@ std::unique_ptr<Prompter> &installed()
 {
     static std::unique_ptr<Prompter> current;
     return current;
+}
+
+// Where an open dialog starts: the given file or folder where it exists,
+// else the nearest folder above it that does. The dialog takes a path that
+// names nothing as the file name to fill in (a missing "Documents" folder
+// would stand in the name field).
+QString existingStart(const QString &directory)
+{
+    if (directory.isEmpty())
+        return directory;
+    QFileInfo info(directory);
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return QString();
+        info = QFileInfo(parent);
+    }
+    return info.absoluteFilePath();
 }
 
 bool hasScreen()
@@ -129,7 +148,7 @@ QString WidgetPrompter::saveFileName(QWidget *parent, const QString &caption, co
 QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,
                                      const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter, selectedFilter);
+    return QFileDialog::getOpenFileName(parent, caption, existingStart(directory), filter, selectedFilter);
 }
 
 QMessageBox::StandardButton WidgetPrompter::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,

@@ -29,6 +29,8 @@ QLabel *valueLabel(const QString &objectName, const QString &styleClass, QWidget
     // The design placeholder is never seen: the placeholder page is shown until data comes.
     auto *label = new QLabel(QStringLiteral("-"), parent);
     label->setObjectName(objectName);
+    // Values from the device (a model name among them) are drawn as plain text.
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("ver4_style", styleClass);
     return label;
 }

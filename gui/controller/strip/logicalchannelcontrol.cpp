@@ -141,6 +141,8 @@ void LogicalChannelControl::buildForm()
     m_letterLabel->setFont(bold);
     m_nameLabel = new QLabel(m_headFrame);
     m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    // The channel's name is the user's text, drawn as it was typed.
+    m_nameLabel->setTextFormat(Qt::PlainText);
     headLayout->addWidget(m_letterLabel);
     headLayout->addWidget(m_nameLabel, 1);
 

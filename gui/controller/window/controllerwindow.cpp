@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/containers/contentscrollarea.h"
 #include "common/core/logcategories.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/styleparams/globalstyleparams.h"
@@ -131,7 +132,6 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
     m_overlay = new PcGlassOverlay(device, syncManager, this);
 
     updateTitle();
-    setMinimumSize(PxaGui::UiScaler::size(QSize(870, 600)));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -183,6 +183,9 @@ ControllerWindow::ControllerWindow(Pxl::DCRUniversal *deviceConfigRepo, Pxl::Syn
     }
     setFocusPolicy(Qt::ClickFocus);
     rebuildChannelTabs();
+    // On a screen with less room than the content asks for (a laptop at
+    // 125 %) the content scrolls, with the status bar in view.
+    PxaGui::ContentScrollArea::scrollCentralWidget(this, PxaGui::UiScaler::size(QSize(870, 600)));
 }
 
 ControllerWindow::~ControllerWindow()

@@ -8,6 +8,7 @@
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/core/logcategories.h"
+#include "common/utils/screenfit.h"
 #include "common/utils/uiscaler.h"
 #include "controller/finder/xoverpresetfinder.h"
 #include "controller/wizard/wizardpagepreset.h"
@@ -125,8 +126,13 @@ bool AddChannelWizardBase::setupPages(XoverPresetFinder *finder, const ChannelSo
     next->setObjectName(QStringLiteral("nextButton"));
     setButton(QWizard::NextButton, next);
 
-    setFixedWidth(m_presetPage->sizeHint().width());
-    setMinimumHeight(m_routingPage->sizeHint().height() + PxaGui::px(60));
+    // Within the screen's room: where it has less, the pages scroll (a
+    // laptop screen at 125 %).
+    const QSize room = PxaGui::availableWindowSize(this);
+    const QSize wanted(m_presetPage->sizeHint().width(), m_routingPage->sizeHint().height() + PxaGui::px(60));
+    const QSize bounded = room.isValid() ? wanted.boundedTo(room) : wanted;
+    setFixedWidth(bounded.width());
+    setMinimumHeight(bounded.height());
     return true;
 }
 

@@ -54,6 +54,14 @@ AddChannelWizardDirect::AddChannelWizardDirect(Pxl::SyncManagerAmp2 *syncManager
         return;
 
     m_finder = new XoverPresetFinderDevice(presetLibraryFacade, this);
+    m_finder->setEmptyExplanation(
+        tr("<p>The speaker presets offered here are the crossover presets stored in the device and those of the "
+           "installed speaker definitions made for it. The device holds none (erasing its flash removes them), and "
+           "no installed definition carries any for it.</p>"
+           "<p>Drop a speaker definition (.hysd) or a DDD file with crossover presets on this window to upload its "
+           "presets to the device, or install a speaker definition with crossover presets: \"Install Speaker "
+           "Definitions ...\" in the scenario tool's \"Add\" &gt; \"... Speaker System\" dialog, or drop its file "
+           "on the manager window.</p>"));
     if (!setupPages(m_finder, source)) {
         m_finder = nullptr;
         return;

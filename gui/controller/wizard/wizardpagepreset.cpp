@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "common/containers/contentscrollarea.h"
+
 #include "controller/finder/xoverpresetfinder.h"
 #include "pxa/preset/dpreset.h"
 #include "pxl/routing/channelrouting.h"
@@ -21,8 +23,13 @@ WizardPagePreset::WizardPagePreset(Pxa::DPreset *preset, const Pxa::TIAddr &chan
     // An empty or unknown key leaves nothing selected.
     m_finder->selectPresetKey(Pxl::speakerPresetKey(preset->item(m_refAddress)));
 
-    auto *layout = new QVBoxLayout(this);
+    // The page scrolls where its wizard has less room than it asks for.
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
     layout->addWidget(m_finder);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PxaGui::ContentScrollArea(content, this));
 
     connect(m_finder, &XoverPresetFinder::selectionChanged, this, &WizardPagePreset::onFinderSelectionChanged);
 }

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "common/containers/contentscrollarea.h"
 #include "common/editors/colourbutton.h"
 #include "common/editors/uipresetconnector.h"
 #include "common/inputs/devicestringvalidator.h"
@@ -81,7 +83,13 @@ void WizardPageRouting::buildForm()
     setWindowTitle(tr("WizardPage"));
     setTitle(tr("Please configure your inputs and outputs"));
 
-    auto *grid = new QGridLayout(this);
+    // The page scrolls where its wizard has less room than it asks for.
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("routingContent"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PxaGui::ContentScrollArea(content, this));
+    auto *grid = new QGridLayout(content);
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setHorizontalSpacing(9);
     grid->setSizeConstraint(QLayout::SetMinimumSize);

@@ -186,6 +186,10 @@ void PlotGroup::placeCurvePanel()
     const bool shown = !fold || m_curvePanelButton->isChecked();
     m_control->setVisible(shown);
     m_picker->setVisible(shown);
+    // Where there is no room for both, the unfolded panel takes the plots'
+    // place until it is folded again: beside them it would push the group
+    // over the pages and squeeze the plots to a strip.
+    m_accordion->setVisible(!fold || !m_curvePanelButton->isChecked());
 }
 
 void PlotGroup::createCurves()

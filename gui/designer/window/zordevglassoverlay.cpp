@@ -20,6 +20,8 @@ ZorDevGlassOverlay::ZorDevGlassOverlay(QWidget *parent)
     m_animationLabel->setMovie(m_movie);
     for (QLabel *label : {m_title, m_message, m_animationLabel})
         label->setAlignment(Qt::AlignCenter);
+    // The message quotes a name the user gave.
+    m_message->setTextFormat(Qt::PlainText);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(m_title);

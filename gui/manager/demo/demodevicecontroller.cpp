@@ -83,9 +83,9 @@ Pxa::XoverPresetInfoList::Info demoSpeakerPresetInfo(const QJsonObject &entry)
     return info;
 }
 
-// The channels of a device preset, in input order: each input gets its name
-// and its speaker preset, and the first free outputs that preset fits, as the
-// add-channel wizard gives them.
+// The channels of a device preset, in input order: each input gets its name,
+// the input that feeds it and its speaker preset, and the first free outputs
+// that preset fits, as the add-channel wizard gives them.
 void addDemoChannels(Pxa::DPreset &preset, const QJsonArray &channels,
                      const QHash<QString, Pxa::XoverPresetInfoList::Info> &speakerPresets)
 {
@@ -99,6 +99,8 @@ void addDemoChannels(Pxa::DPreset &preset, const QJsonArray &channels,
             continue;
         }
         preset.setValue(input.child(QStringLiteral("name")), channel.value("name").toString());
+        if (channel.contains(QLatin1String("inputType")))
+            preset.setValue(input.child(QStringLiteral("inputtype")), channel.value("inputType").toInt());
         Pxl::setSpeakerPresetRef(preset, input.child(QStringLiteral("speaker-preset-ref")), info->key());
         if (!Pxl::assignSpeakerPresetOutputs(preset, input, *info, false))
             qCWarning(lcDemo).noquote() << "No outputs are left for the DEMO Amp's channel"

@@ -2,55 +2,24 @@
 
 #include <QFocusEvent>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace Ovu {
 
 PinEdit::PinEdit(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(Digits);
-    // Connected first, so that every other receiver sees the tidied text.
-    connect(this, &QLineEdit::textChanged, this, &PinEdit::tidy);
-}
-
-QString PinEdit::mask()
-{
-    return QString(Digits, QLatin1Char('9'));
-}
-
-void PinEdit::tidy()
-{
-    // Changing the mask or the text emits textChanged again.
-    if (m_tidying)
-        return;
-    const QScopedValueRollback<bool> tidying(m_tidying, true);
-    const int cursor = cursorPosition();
-    if (inputMask().isEmpty()) {
-        if (text().isEmpty())
-            return;
-        // The first input of an empty edit (a key, a paste, a drop): the mask
-        // keeps its digits.
-        const QString entered = text();
-        setInputMask(mask());
-        setText(entered);
-    }
-    const QString digits = text();
-    if (digits.isEmpty()) {
-        // Removing a mask also lifts the length limit.
-        setInputMask(QString());
-        setMaxLength(Digits);
-        return;
-    }
-    // A digit deleted between others leaves a blank there: the digits after
-    // it move up, as in any edit.
-    setText(digits);
-    setCursorPosition(qMin(cursor, int(digits.size())));
+    // Fewer digits are input on the way (intermediate), anything else is
+    // refused. An input mask would do the same but draws its blanks, as dots
+    // in Password mode: two digits would look like four.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{%1}").arg(Digits)), this));
 }
 
 void PinEdit::toFirstBlank()
 {
-    // The digits are at the front; a full edit keeps the cursor where the
-    // user put it, to overwrite a digit.
+    // A full edit keeps the cursor where the user put it.
     if (text().size() < Digits)
         setCursorPosition(text().size());
 }

@@ -20,7 +20,7 @@ namespace Ovu {
 
 namespace {
 
-// Four digits under the mask "9999", shown as dots until the user asks to
+// Four digits, each shown as a dot until the user asks to
 // see them.
 QLineEdit *pinEdit(const char *name, QWidget *parent)
 {

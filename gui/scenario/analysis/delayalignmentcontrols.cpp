@@ -1,7 +1,10 @@
 #include "scenario/analysis/delayalignmentcontrols.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QScrollBar>
 
 #include "common/utils/uiscaler.h"
 #include "pxl/scenario/abstractpersistentobjectsmodel.h"
@@ -20,6 +23,24 @@ Object *delayAlignmentChosen(const QComboBox *box)
 {
     const QVariant object = box->currentData(Pxl::AbstractPersistentObjectsModel::ObjectRole);
     return qobject_cast<Object *>(object.value<Pxl::AbstractPersistentObject *>());
+}
+
+// The list the box opens is as wide as its widest name needs (the box itself
+// is as wide as the chosen one): no name is elided there.
+void keepListWide(QComboBox *box)
+{
+    const auto fit = [box] {
+        QAbstractItemView *list = box->view();
+        const int names = box->count() > 0 ? list->sizeHintForColumn(box->modelColumn()) : 0;
+        list->setMinimumWidth(names + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
+    };
+    QAbstractItemModel *model = box->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, box, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, box, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, box, fit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, box, fit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, box, fit);
+    fit();
 }
 
 } // namespace
@@ -52,6 +73,7 @@ DelayAlignmentControls::DelayAlignmentControls(Pxl::ScenarioDbManager *manager, 
     for (QComboBox *box : {m_listenerSelector, m_sourceSelector}) {
         box->setFixedHeight(PxaGui::UiScaler::px(20));
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        keepListWide(box);
     }
     connect(m_listenerSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this]() { emit listenerSelected(selectedListener()); });

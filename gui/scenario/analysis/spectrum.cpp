@@ -15,6 +15,8 @@
 #include <qwt_plot_legenditem.h>
 #include <qwt_scale_map.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include <cmath>
 
@@ -422,6 +424,13 @@ void Spectrum::updateSplAxisTitle()
 {
     const auto [type, engaged] = m_controls->currentBandType();
     setAxisTitle(QwtPlot::yLeft, engaged ? tr("SPL per %1 [dB]").arg(Pxa::Din::bandTypeName(type)) : tr("SPL [dB]"));
+    // The plot is never lower than its left axis title is long: a lower plot
+    // cuts the title (a small screen at 125 %). With the x axis below the
+    // canvas and a few pixels of frame.
+    QwtScaleWidget *left = axisWidget(QwtPlot::yLeft);
+    const int title = axisTitle(QwtPlot::yLeft).textSize(left->font()).width();
+    const int below = axisWidget(QwtPlot::xBottom)->sizeHint().height();
+    setMinimumHeight(title + below + PxaGui::px(12));
 }
 
 void Spectrum::onLimitsChanged(double low, double high)

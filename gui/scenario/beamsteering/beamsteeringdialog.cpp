@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/containers/contentscrollarea.h"
 #include "common/containers/extendedbusyanimation.h"
 #include "common/containers/progressanimation.h"
 #include "common/utils/screenfit.h"
@@ -143,15 +144,22 @@ void BeamsteeringDialog::buildForm()
     auto *main = new QVBoxLayout;
     outer->addLayout(main, 1);
 
-    m_tabWidget = new QTabWidget(this);
+    // The views and settings scroll where the screen has less room than
+    // they ask for (a laptop at 125 %); the buttons below stay in view.
+    auto *upper = new QWidget(this);
+    upper->setObjectName(QStringLiteral("viewsAndSettings"));
+    auto *upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabWidget = new QTabWidget(upper);
     m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
-    main->addWidget(m_tabWidget, 1);
+    upperLayout->addWidget(m_tabWidget, 1);
     installViews();
 
     auto *settingsRow = new QHBoxLayout;
     settingsRow->addWidget(buildAreaSettings(), 1);
     settingsRow->addWidget(buildMomSettings());
-    main->addLayout(settingsRow);
+    upperLayout->addLayout(settingsRow);
+    main->addWidget(new PxaGui::ContentScrollArea(upper, this), 1);
 
     auto *buttons = new QHBoxLayout;
     m_applyButton = new QPushButton(tr("Apply to Scenario"), this);
@@ -283,6 +291,8 @@ void BeamsteeringDialog::showFor(Pxl::BeamLoudspeakerSystemObject *system)
     if (isHidden() || isMinimized())
         showNormal();
     raise();
+    // The keyboard's too: Escape closes the dialog at once.
+    activateWindow();
 }
 
 void BeamsteeringDialog::dropSystemConnections()

@@ -58,9 +58,11 @@ ListenerObjectEditor::ListenerObjectEditor(Pxl::ScenarioDbManager *db, QList<QAc
     auto *separator = new QAction(this);
     separator->setSeparator(true);
     addActions << separator << m_cloneAction;
-    m_header->setUp(m_connector, m_model, 2, addActions);
-
+    // Connected before the header gets its model: a scenario that already
+    // holds listener objects selects its first one there, and the page shows
+    // that object (not an empty page under its name).
     connect(m_header, &ObjectEditorHeader::objectSelected, this, &ListenerObjectEditor::showRow);
+    m_header->setUp(m_connector, m_model, 2, addActions);
     connect(m_header, &ObjectEditorHeader::removeRequested, this, &ListenerObjectEditor::removeCurrent);
     connect(m_cloneAction, &QAction::triggered, this, [this] {
         if (m_model && m_object)
@@ -71,8 +73,12 @@ ListenerObjectEditor::ListenerObjectEditor(Pxl::ScenarioDbManager *db, QList<QAc
     if (m_model) {
         connect(m_model, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int) { m_header->setCurrentIndex(first); });
-        connect(m_model, &QAbstractItemModel::modelReset, this,
-                [this] { m_header->setCurrentIndex(m_model->rowCount() - 1); });
+        // After a reset the selector may keep its row, which selects nothing
+        // anew: the last row is shown either way.
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+            m_header->setCurrentIndex(m_model->rowCount() - 1);
+            showRow(m_model->rowCount() - 1);
+        });
     }
     updatePages();
 }

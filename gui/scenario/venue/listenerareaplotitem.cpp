@@ -73,6 +73,10 @@ public:
             painter->save();
             const QPolygon polygon = pixels.toFillPolygon().toPolygon();
             painter->setClipRegion(QRegion(polygon, Qt::OddEvenFill), Qt::ReplaceClip);
+            // A map of another band or input signal than the one chosen now
+            // is drawn dimmed until the chosen one's map comes.
+            if (otherBand)
+                painter->setOpacity(otherBandOpacity);
             m_spectrogram.draw(painter, xMap, yMap, canvasRect);
             painter->restore();
         }
@@ -98,6 +102,9 @@ public:
     bool mapEnabled = true;
     // A computed map is in the raster (its first zeros are none).
     bool hasMap = false;
+    // The map in the raster belongs to a band or input signal that is no
+    // longer chosen.
+    bool otherBand = false;
 
 private:
     ListenerAreaPlotItem *m_owner;
@@ -135,11 +142,24 @@ ListenerAreaPlotItem::ListenerAreaPlotItem(QObject *area, VenueSimulation *simul
     m_rotationLine->attach(plot);
 
     if (m_simulation) {
-        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() { scheduleMapUpdate(); });
-        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() { scheduleMapUpdate(); });
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() {
+            markMapOfAnotherBand();
+            scheduleMapUpdate();
+        });
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() {
+            markMapOfAnotherBand();
+            scheduleMapUpdate();
+        });
         connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
     connect(&m_timer, &Pxa::QuietTimer::timeout, this, &ListenerAreaPlotItem::computeMap);
+    connect(&m_passes, &SplMapPasses::mapShown, this, [this](quint64 map) {
+        const bool otherBand = map < m_firstMapOfBand;
+        if (otherBand == m_mapItem->otherBand)
+            return;
+        m_mapItem->otherBand = otherBand;
+        this->plot()->replot();
+    });
 }
 
 ListenerAreaPlotItem::~ListenerAreaPlotItem()
@@ -220,6 +240,23 @@ QObject *ListenerAreaPlotItem::object() const
 bool ListenerAreaPlotItem::isMapEnabled() const
 {
     return m_mapItem->mapEnabled;
+}
+
+bool ListenerAreaPlotItem::showsMapOfAnotherBand() const
+{
+    return m_mapItem->hasMap && m_mapItem->otherBand;
+}
+
+void ListenerAreaPlotItem::markMapOfAnotherBand()
+{
+    // Maps started from now on are the new band's; the one on screen (and a
+    // finished one of the old band still to come) is not.
+    m_firstMapOfBand = m_passes.lastStarted() + 1;
+    if (m_mapItem->otherBand)
+        return;
+    m_mapItem->otherBand = true;
+    if (m_mapItem->hasMap)
+        plot()->replot();
 }
 
 void ListenerAreaPlotItem::updateGeometry()

@@ -69,6 +69,11 @@ public:
     const MappingData &raster() const { return *m_raster; }
     int rasterColumns() const { return m_columns; }
     bool isMapEnabled() const;
+    // The map on screen was computed for another band or input signal than
+    // the chosen one (drawn dimmed until the chosen one's map comes).
+    bool showsMapOfAnotherBand() const;
+    // The opacity of such a map.
+    static constexpr double otherBandOpacity = 0.3;
     int hoveredHandle() const { return m_hoveredHandle; }
     const std::vector<std::unique_ptr<QwtPlotMarker>> &handleMarkers() const { return m_handles; }
     QwtPlotMarker *directionMarker() const { return m_direction.get(); }
@@ -84,6 +89,7 @@ private:
     class InternalItem;
 
     void computeMap();
+    void markMapOfAnotherBand();
     bool showMap(const QVector<double> &levels, int columns, bool full);
     // The raster's intervals for a full map or its coarse raster.
     void placeRaster(bool full);
@@ -104,6 +110,8 @@ private:
     std::unique_ptr<QwtPlotCurve> m_rotationLine;
     int m_columns = rasterSide;
     SplMapPasses m_passes;
+    // The first map (SplMapPasses numbering) of the chosen band and signal.
+    quint64 m_firstMapOfBand = 0;
     QPointer<Pxl::ListenerAreaObject> m_area;
     int m_hoveredHandle = -1;
     Pxa::QuietTimer m_timer{SplMapPasses::quietMs, SplMapPasses::longestWaitMs};

@@ -101,9 +101,10 @@ protected:
     void refresh() override { m_view->scheduleReplot(); }
     bool acceptsChange(const QString &key) override
     {
+        // The height moves nothing in this view, but the hover label shows it.
         return key == QLatin1String("ls.pos_x") || key == QLatin1String("ls.pos_y") ||
-               key == QLatin1String("ls.dir_phi") || key == QLatin1String("name") ||
-               key == QLatin1String("calc.is_eff_mute");
+               key == QLatin1String("ls.pos_z") || key == QLatin1String("ls.dir_phi") ||
+               key == QLatin1String("name") || key == QLatin1String("calc.is_eff_mute");
     }
 
 private:

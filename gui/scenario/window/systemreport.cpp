@@ -1,5 +1,6 @@
 #include "scenario/window/systemreport.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFont>
 #include <QImage>
@@ -126,6 +127,8 @@ QImage riggingDiagram(Pxl::LoudspeakerSystemObject *system)
     plot.setCanvasBackground(QBrush(Qt::white, Qt::SolidPattern));
     plot.setAutoFillBackground(false);
     plot.setSpeakerEdgeColor(Qt::black);
+    // A grid on paper lighter than the cabinets' outlines.
+    plot.setGridColor(QColor(215, 215, 215));
     plot.setFixedSize(SystemReport::diagramWidth, SystemReport::diagramHeight);
     plot.setObject(system);
     if (!system->isSystemCategory0Or3())

@@ -615,6 +615,16 @@ void Amp2MockDevice::emitMonitoring()
     }
     const QVector<int> inputTypes =
         intValuesAt(*livePreset(), Pxa::TIBA({TIAddr{"device", "input", Pxa::AnyIndex, "inputtype"}}));
+    // An output carries a signal only when the preset routes one to it: a
+    // channel feeds it, and an input feeds that channel (16 is "Off").
+    const QVector<int> outputSources =
+        intValuesAt(*livePreset(), Pxa::TIBA({TIAddr{"device", "output", Pxa::AnyIndex, "input-ref"}}));
+    for (int o = 0; o < 4; ++o) {
+        const int channel = o < outputSources.size() ? outputSources.at(o) : 255;
+        const bool fed = channel >= 0 && channel < inputTypes.size() && inputTypes.at(channel) != 16;
+        if (!fed)
+            channels[o] = 0.0f;
+    }
     // The speaker summary that a real amplifier reports: thermal and supply
     // limiter loads from the mean channel and level values, and the largest
     // reduction of the output records as the first gain factor.

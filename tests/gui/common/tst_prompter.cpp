@@ -3,6 +3,11 @@
 // and the names it inserts escaped read as they are.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -75,6 +80,8 @@ class TestPrompter : public QObject
 private slots:
     void boxesShowNamesAsTheyAre_data();
     void boxesShowNamesAsTheyAre();
+    void openDialogStartsWhereAFolderIs_data();
+    void openDialogStartsWhereAFolderIs();
 };
 
 void TestPrompter::boxesShowNamesAsTheyAre_data()
@@ -149,6 +156,63 @@ void TestPrompter::boxesShowNamesAsTheyAre()
                                                  {{QMessageBox::Yes, QStringLiteral("Yes, Please")}}, textFormat),
                  QMessageBox::Yes);
     }
+    QVERIFY(seen);
+}
+
+// An open dialog starts in the folder it is given, or the nearest one above
+// it when that is missing (a new user's "Documents"), with nothing in its
+// file name field; a file that exists is offered by its name.
+void TestPrompter::openDialogStartsWhereAFolderIs_data()
+{
+    QTest::addColumn<QString>("given"); // relative to a temporary folder
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "Documents" << "" << "";
+    QTest::newRow("missing folder in a missing folder") << "home/Documents" << "" << "";
+    QTest::newRow("folder") << "projects" << "projects" << "";
+    QTest::newRow("file") << "projects/a.hyd" << "projects" << "a.hyd";
+}
+
+void TestPrompter::openDialogStartsWhereAFolderIs()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("projects")));
+    QFile file(root.filePath(QStringLiteral("projects/a.hyd")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    PxaGui::WidgetPrompter prompter;
+    bool seen = false;
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, tries] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
+        }
+        if (!dialog && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog)
+            return;
+        seen = true;
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit);
+        QCOMPARE(nameEdit->text(), name);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(root.filePath(folder)).canonicalPath());
+        QVERIFY(dialog->grab().save(
+            screenshotPath(QStringLiteral("prompter_open_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')))));
+        dialog->reject();
+    });
+    timer->start();
+    QCOMPARE(prompter.openFileName(nullptr, QStringLiteral("Load Project"), root.filePath(given),
+                                   QStringLiteral("Projects (*.hyd)"), nullptr),
+             QString());
     QVERIFY(seen);
 }
 

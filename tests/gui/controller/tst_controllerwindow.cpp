@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUdpSocket>
@@ -42,6 +43,7 @@
 #include "support/amp2rigs.h"
 #include "support/devicedatafixture.h"
 #include "support/monitoringpayload.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -132,6 +134,8 @@ private slots:
     void inputLevelHistoriesFollowTheMonitoringPeriod();
     void historiesAdaptToTheNumberOfInputs();
     void windowOutlivesItsSyncManager();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     std::unique_ptr<KlConWindowFactory> makeFactory();
@@ -574,6 +578,37 @@ void TestControllerWindow::windowOutlivesItsSyncManager()
     window.hide();
     window.show();
     QVERIFY(window.close());
+}
+
+// The window opens within the screen's room on a full HD and a laptop
+// screen at 100 % and 125 %: where the dashboard or a channel page is
+// taller, it scrolls, and the status bar stays on the screen.
+void TestControllerWindow::fitsTheScreen_data()
+{
+    HalcyraTest::addScreenFitRows();
+}
+
+void TestControllerWindow::fitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    SimulatedAmp2 rig(m_registry.get(), routed({0, 0, 1, 2}));
+    QVERIFY(rig.inStep());
+    ControllerWindow window(m_registry.get(), rig.manager.get(), nullptr, nullptr, nullptr, nullptr);
+    row.show(&window, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    // The window's content as the user works in it, without the overlay
+    // that covers it while the device is not in step.
+    window.glassOverlay()->hide();
+    QTabWidget *tabs = window.tabWidget();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        row.verifyFits(&window, i == 0 ? QStringLiteral("controllerwindow_dashboard")
+                                       : QStringLiteral("controllerwindow_channel"));
+        QStatusBar *status = window.statusBar();
+        QVERIFY(status->isVisible());
+        QVERIFY(window.rect().contains(QRect(status->mapTo(&window, QPoint(0, 0)), status->size())));
+    }
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestControllerWindow)

@@ -189,6 +189,14 @@ void TestStrip::headerShowsTheChannel()
     QCOMPARE(view.name()->text(), QStringLiteral("Stage left"));
     QCOMPARE(view.head()->styleSheet(),
              QStringLiteral("\n\t\t\tbackground: %1;\n\t\t\tcolor: %2;\n\t").arg(colour.name(), textColour));
+
+    // A name is the user's text: markup in it (typed, or read from a file)
+    // is drawn as it stands, never as rich text nor as an image to load.
+    for (const QString &typed : {QStringLiteral("<i>it</i><u>U</u>"), QStringLiteral("<img src=x>")}) {
+        rig.live->setValue(stripIn(0, "name"), typed);
+        QCOMPARE(view.name()->text(), typed);
+        QCOMPARE(view.name()->textFormat(), Qt::PlainText);
+    }
 }
 
 void TestStrip::gainFaderAndBoxWriteThePreset()

@@ -60,6 +60,7 @@
 #include "pxl/rules/presetaddresses.h"
 #include "support/amp2rigs.h"
 #include "support/recordingprompter.h"
+#include "support/screenfitrow.h"
 #include "support/screenshots.h"
 #include "support/xoverpresetfixture.h"
 #include "support/widgettestmain.h"
@@ -300,6 +301,9 @@ private slots:
     void libraryPresetIsUploadedOnFinish();
     void scenarioWizardSaysWhereItsPresetsComeFrom_data();
     void scenarioWizardSaysWhereItsPresetsComeFrom();
+    void deviceWithoutPresetsSaysWhereTheyComeFrom();
+    void scenarioWizardFitsTheScreen_data();
+    void scenarioWizardFitsTheScreen();
 
 private:
     // A definition "tops" of type 176 with the crossover presets p1 and p2.
@@ -1165,6 +1169,80 @@ void TestWizard::scenarioWizardSaysWhereItsPresetsComeFrom()
         settleForScreenshot(&wizard);
         SAVE_SCREENSHOT(&wizard, QStringLiteral("addchannelwizard_scenario_demo_preset_chosen"));
     }
+}
+
+// On a device without speaker presets (its flash erased) and without an
+// installed definition for it, "Add channel" says so and where presets come
+// from, as the scenario tool's wizard does; "Next" waits.
+void TestWizard::deviceWithoutPresetsSaysWhereTheyComeFrom()
+{
+    SimulatedAmp2 amp(m_registry.get(), mainOnly());
+    QVERIFY(amp.inStep());
+    Pxl::SpeakerLibrary library;
+    const QSharedPointer<Pxl::DsdDddFacadeSma2> facade = Pxl::makeSma2Facade(amp.manager.get(), &library);
+    amp.manager->addCategoryDemand({Pxl::AbstractSyncManager::XoverPresetList});
+    QWidget parent;
+    auto *wizard = new AddChannelWizardDirect(amp.manager.get(), ChannelSources::NewChannel{}, facade,
+                                              m_registry.get(), &parent);
+    parent.show();
+    wizard->open();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard));
+    QVERIFY(wizard->finder());
+    const XoverPresetFinder::Ui &ui = wizard->finder()->ui();
+    QTRY_COMPARE(ui.detailsLabelHead->text(), QStringLiteral("No speaker presets available"));
+    const QString body = ui.detailsLabelBody->text();
+    QVERIFY2(body.contains(QLatin1String("crossover presets stored in the device"))
+                 && body.contains(QLatin1String("(.hysd)")) && body.contains(QLatin1String("Install Speaker Definitions ...")),
+             qPrintable(body));
+    QVERIFY(ui.detailsLabelBody->isVisible());
+    QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
+    settleForScreenshot(wizard);
+    SAVE_SCREENSHOT(wizard, QStringLiteral("addchannelwizard_device_without_presets"));
+    wizard->reject();
+}
+
+// The scenario tool's wizard opens within the screen's room on a full HD
+// and a laptop screen at 100 % and 125 %: both pages whole or scrolling, and
+// Back, Next, Finish and Cancel on the screen.
+void TestWizard::scenarioWizardFitsTheScreen_data()
+{
+    HalcyraTest::addScreenFitRows();
+}
+
+void TestWizard::scenarioWizardFitsTheScreen()
+{
+    const HalcyraTest::ScreenFitRow row;
+    WizardRig rig(m_registry.get(), mainOnly());
+    QVERIFY(rig.ready());
+    QTemporaryDir folder;
+    Pxl::SpeakerLibrary library(m_registry.get(), nullptr);
+    const QString file = folder.filePath(QStringLiteral("kv.demo.hysd"));
+    QVERIFY(HalcyraTest::writeDemoHysd(file, HalcyraTest::definitionSourceObject(QStringLiteral("kv.demo"))));
+    QCOMPARE(library.loadDsd(file).id, QStringLiteral("kv.demo"));
+    AddChannelWizardOrv wizard(std::make_unique<Pxl::PresetProviderSma2>(rig.amp.manager.get()),
+                               ChannelSources::NewChannel{}, Pxl::makeBuiltInLibFacade(&library));
+    row.show(&wizard, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    const auto buttonsInView = [&wizard](const QList<QWizard::WizardButton> &which) {
+        for (const QWizard::WizardButton button : which) {
+            QAbstractButton *shown = wizard.button(button);
+            QVERIFY2(shown && shown->isVisible(), qPrintable(QString::number(button)));
+            const QRect inWindow(shown->mapTo(&wizard, QPoint(0, 0)), shown->size());
+            QVERIFY2(wizard.rect().contains(inWindow), qPrintable(QString::number(button)));
+        }
+    };
+    row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_presetpage"));
+    buttonsInView({QWizard::NextButton, QWizard::CancelButton});
+    XoverPresetFinder *finder = wizard.finder();
+    QVERIFY(clickEntry(finder->ui().listProdLine, QStringLiteral("Line kv.demo")));
+    QVERIFY(clickEntry(finder->ui().listSpeaker, QStringLiteral("Speaker box")));
+    QVERIFY(clickEntry(finder->ui().listPreset, QStringLiteral("Preset Standard")));
+    QTRY_VERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+    QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+    QTRY_COMPARE(wizard.currentPage(), static_cast<QWizardPage *>(wizard.findChild<WizardPageRouting *>()));
+    row.verifyFits(&wizard, QStringLiteral("addchannelwizard_scenario_routingpage"));
+    buttonsInView({QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestWizard)

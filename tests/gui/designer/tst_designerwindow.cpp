@@ -975,9 +975,32 @@ void TestDesignerWindow::defaultSizeFitsTheScreen()
         QVERIFY(!curves->isVisible() && plots->control()->isVisible());
     if (row.room().width() < 1920 && row.scale() > 1.0)
         QVERIFY(curves->isVisible() && !plots->control()->isVisible());
+    // The window's columns lie side by side within it, none over another.
+    const auto columnsApart = [window] {
+        QStringList faults;
+        QList<QWidget *> columns;
+        for (const char *name : {"leftColumn", "pageTabs", "plotGroup"}) {
+            auto *column = window->findChild<QWidget *>(QLatin1String(name));
+            if (column && column->isVisible())
+                columns << column;
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            const QRect a(columns.at(i)->mapTo(window, QPoint(0, 0)), columns.at(i)->size());
+            if (a.right() >= window->width())
+                faults << QStringLiteral("%1 ends at %2 in %3 px").arg(columns.at(i)->objectName()).arg(a.right()).arg(window->width());
+            for (int j = i + 1; j < columns.size(); ++j) {
+                if (a.intersects(QRect(columns.at(j)->mapTo(window, QPoint(0, 0)), columns.at(j)->size())))
+                    faults << columns.at(i)->objectName() + QStringLiteral(" over ") + columns.at(j)->objectName();
+            }
+        }
+        return faults.join(QStringLiteral("; "));
+    };
+    QVERIFY2(columnsApart().isEmpty(), qPrintable(columnsApart()));
     if (curves->isVisible()) {
         QTest::mouseClick(curves, Qt::LeftButton);
         QTRY_VERIFY(plots->control()->isVisible() && plots->extraCurvePicker()->isVisible());
+        LabelFit::settle(window);
+        QVERIFY2(columnsApart().isEmpty(), qPrintable(columnsApart()));
         SAVE_SCREENSHOT(window, QStringLiteral("designerwindow_screen_curves_%1x%2_%3")
                                     .arg(row.room().width())
                                     .arg(row.room().height() + 40)

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTimer>
@@ -609,7 +611,7 @@ void TestDemoMode::configureOpensTheInputSettings_data()
     QTest::addColumn<bool>("demo");
     QTest::addColumn<QString>("gesture");
     for (const bool demo : {true, false}) {
-        for (const char *gesture : {"click", "double click", "press and hold"})
+        for (const char *gesture : {"click", "double click", "press and hold", "keyboard"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
                 QLatin1String(demo ? "DEMO Amp" : "simulated amplifier"), QLatin1String(gesture))))
                 << demo << QString::fromLatin1(gesture);
@@ -646,7 +648,23 @@ void TestDemoMode::configureOpensTheInputSettings()
     QTRY_COMPARE(table->viewport()->childAt(cellCentre), button);
     QWindow *window = m_window->windowHandle();
     const QPoint centre = table->viewport()->mapTo(m_window.get(), cellCentre);
-    if (gesture == QLatin1String("double click")) {
+    if (gesture == QLatin1String("keyboard")) {
+        // From the table's tabs, Tab by Tab as a user goes, then Space.
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tableTabs"));
+        QVERIFY(tabs);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QStringList passed;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != button; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            passed << QStringLiteral("%1 \"%2\"").arg(QLatin1String(focus->metaObject()->className()), focus->objectName());
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QVERIFY2(QApplication::focusWidget() == button, qPrintable(passed.join(QStringLiteral(", "))));
+        QTest::keyClick(button, Qt::Key_Space);
+    } else if (gesture == QLatin1String("double click")) {
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
     } else if (gesture == QLatin1String("press and hold")) {
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
@@ -698,12 +716,16 @@ void TestDemoMode::demoPresetsHoldTheirChannels_data()
     QTest::addColumn<QString>("preset");
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("speakerPresets");
+    QTest::addColumn<QList<int>>("inputTypes");
     // Each channel takes the first free outputs its speaker preset fits: a
     // two-way preset outputs 1 and 2, a one-way preset the next free one.
-    QTest::newRow("Conference") << "Conference" << QStringList{"1/2: Speech"} << QStringList{"DL12-FILL"};
-    QTest::newRow("Background") << "Background" << QStringList{"1/2: Lounge"} << QStringList{"DL12-STD"};
+    // Each is fed by an input (A1 3, A2 4, A1+2 5), none asks to select one.
+    QTest::newRow("Conference") << "Conference" << QStringList{"1/2: Speech"} << QStringList{"DL12-FILL"}
+                                << QList<int>{3};
+    QTest::newRow("Background") << "Background" << QStringList{"1/2: Lounge"} << QStringList{"DL12-STD"}
+                                << QList<int>{5};
     QTest::newRow("Live Band") << "Live Band" << QStringList{"1/2: Tops", "3: Sub"}
-                               << QStringList{"DL12-STD", "DL18S-STD"};
+                               << QStringList{"DL12-STD", "DL18S-STD"} << QList<int>{3, 4};
 }
 
 // The demo amplifier's device presets are installations: recalling one shows
@@ -713,6 +735,7 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
     QFETCH(QString, preset);
     QFETCH(QStringList, captions);
     QFETCH(QStringList, speakerPresets);
+    QFETCH(QList<int>, inputTypes);
     RecordingPrompterGuard prompter;
     prompter->answer = QMessageBox::Ok;
     m_window = makeWindow(true);
@@ -750,6 +773,15 @@ void TestDemoMode::demoPresetsHoldTheirChannels()
                     ->value(Pxa::TIAddr{"device", "input", c, "speaker-preset-ref", "preset-id"})
                     .toString();
     QCOMPARE(used, speakerPresets);
+    QList<int> types;
+    for (int c = 0; c < captions.size(); ++c)
+        types << sync->livePreset()->value(Pxa::TIAddr{"device", "input", c, "inputtype"}).toInt();
+    QCOMPARE(types, inputTypes);
+    for (TarnixCon::LogicalChannelControl *strip : controller->dashboard()->strips()) {
+        auto *in = strip->findChild<QLabel *>(QStringLiteral("inLabel"));
+        QVERIFY(in);
+        QCOMPARE(in->text(), QStringLiteral("IN"));
+    }
     // Outputs stay free for another channel.
     QVERIFY(controller->addChannelButton()->isEnabled());
     SAVE_SCREENSHOT(controller, QStringLiteral("demomode_preset_%1").arg(preset.toLower().replace(' ', '_')));

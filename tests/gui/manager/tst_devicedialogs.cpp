@@ -933,9 +933,9 @@ void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered_data()
     QTest::newRow("first PIN shown, clicked in the middle") << "pwEdit1" << "middle" << true;
 }
 
-// A click anywhere in a PIN edit, or the focus, puts the cursor on the first
-// blank of its mask "9999", where typing enters the next digit; the empty
-// edit shows its placeholder alone, with nothing of the mask drawn over it.
+// A click anywhere in a PIN edit, or the focus, puts the cursor after the
+// digits typed, where typing enters the next digit; the edit shows as many
+// digits (or dots) as are typed, and the empty edit its placeholder alone.
 void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered()
 {
     QFETCH(QString, edit);
@@ -989,12 +989,12 @@ void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered()
     QVERIFY(placeholderAlone(target));
     SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-entered%1").arg(shown ? "-shown" : ""));
 
-    // Two digits: the mask holds them, its blanks after them.
+    // Two digits: the edit shows two, hidden or not, so that the user sees
+    // that two are missing (not four dots of which two stand for blanks).
     QTest::keyClicks(target, QStringLiteral("12"));
-    QCOMPARE(target->inputMask(), QStringLiteral("9999"));
     QCOMPARE(target->text(), QStringLiteral("12"));
     QVERIFY(!target->hasAcceptableInput());
-    QCOMPARE(target->displayText(), shown ? QStringLiteral("12  ") : dots(4));
+    QCOMPARE(target->displayText(), shown ? QStringLiteral("12") : dots(2));
     SAVE_SCREENSHOT(&dialog, QStringLiteral("setpassworddialog-partly%1").arg(shown ? "-shown" : ""));
 
     // Back into the edit wherever the user clicks: the cursor waits on the
@@ -1023,12 +1023,11 @@ void TestDeviceDialogs::pinEditTakesDigitsWhereverItIsEntered()
     QTest::keyClicks(target, QStringLiteral("5"));
     QCOMPARE(target->text(), QStringLiteral("1345"));
 
-    // Emptied again: no mask, the placeholder alone, the cursor at the start.
+    // Emptied again: the placeholder alone, the cursor at the start.
     QTest::keyClick(target, Qt::Key_End);
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(target, Qt::Key_Backspace);
     QCOMPARE(target->text(), QString());
-    QCOMPARE(target->inputMask(), QString());
     QCOMPARE(target->maxLength(), 4);
     QCOMPARE(target->displayText(), QString());
     QCOMPARE(target->cursorPosition(), 0);

@@ -439,6 +439,10 @@ void TestManagerMenus::manualBesideTheProgramHoldsTheReadmesUserSections()
         if (!user.contains(heading))
             QVERIFY2(!text.contains(heading), qPrintable(heading));
     }
+    // A user of an installed program reads what to do there: the program's
+    // own command, and where the definition source of the tour is found.
+    QVERIFY(text.contains(QLatin1String("halcyra --d3mo")));
+    QVERIFY(text.contains(QLatin1String("comes with the source tree, not with an installed program")));
     page.resize(900, 1400);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));

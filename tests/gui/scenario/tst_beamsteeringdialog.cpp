@@ -6,6 +6,7 @@
 // by a move, the refusal to apply without array or preset, the priority
 // slider, and the dialog opened from the scenario tool's device editor.
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -909,6 +910,16 @@ private slots:
         dialog.setStyleSheet(loadApplicationStyle(&dialog));
         QVERIFY(showOnLineArrays(dialog, rig.system));
         row.verifyFits(&dialog, QStringLiteral("beamsteeringdialog"));
+        // Its buttons on the screen, and the keyboard in the dialog: Escape
+        // closes it without a click inside first.
+        for (const char *name : {"applyButton", "okButton", "cancelButton"}) {
+            auto *button = child<QPushButton>(&dialog, name);
+            QVERIFY(button && button->isVisible());
+            QVERIFY2(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())), name);
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&dialog));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
     }
 
     // The scenario tool's device editor opens the dialog for its beam system.

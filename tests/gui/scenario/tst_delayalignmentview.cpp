@@ -3,6 +3,7 @@
 // axis and tracker of the plot.
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -248,6 +249,20 @@ void TestDelayAlignmentView::referenceBoxShowsWholeNames()
     const int needed = box->fontMetrics().horizontalAdvance(box->currentText());
     QTRY_VERIFY2(field() >= needed, qPrintable(QStringLiteral("needs %1 px, has %2 px").arg(needed).arg(field())));
     SAVE_SCREENSHOT(m_widget.get(), QStringLiteral("delay_alignment_long_name"));
+
+    // The list the box opens shows every name whole too.
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    QTRY_VERIFY(list->isVisible());
+    for (int row = 0; row < box->count(); ++row) {
+        const QModelIndex index = list->model()->index(row, box->modelColumn(), list->rootIndex());
+        const int has = list->visualRect(index).width();
+        const int wants = list->sizeHintForIndex(index).width();
+        QVERIFY2(has >= wants, qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3 px")
+                                              .arg(box->itemText(row)).arg(wants).arg(has)));
+    }
+    SAVE_SCREENSHOT(list->window(), QStringLiteral("delay_alignment_reference_list"));
+    box->hidePopup();
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestDelayAlignmentView)

@@ -108,6 +108,7 @@ private slots:
     void pagesFollowTheObjectType_data();
     void pagesFollowTheObjectType();
     void noObjectHidesTheFields();
+    void editorOverAFilledScenarioShowsItsSelection();
     void insertingSelectsTheNewRowAndCloneCopies();
     void removedObjectLeavesNoObject();
     void fieldsWriteIntoTheObject();
@@ -214,6 +215,46 @@ void TestListenerObjectEditor::noObjectHidesTheFields()
     QCOMPARE(f.editor->currentObject(), f.model()->listenerObjectAt(0));
     f.model()->resetFromDb();
     QCOMPARE(f.editor->currentObject()->id(), last->id());
+}
+
+// An editor made over a scenario that already holds listener objects (the
+// window opened on a saved scenario, its "Audience" tab opened first) shows
+// the object its selector names, with its page and buttons, as after a
+// selection; so does a reload of the scenario with one object.
+void TestListenerObjectEditor::editorOverAFilledScenarioShowsItsSelection()
+{
+    AudienceFixture f;
+    QVERIFY2(f.ready(), qPrintable(f.rig.error));
+    f.add(Pxl::Orv::RectangleArea);
+    f.add(Pxl::Orv::Position);
+    ListenerObjectEditor editor(f.rig.manager.get(), {});
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *selector = editor.findChild<QComboBox *>(QStringLiteral("objectSelector"));
+    QVERIFY(selector);
+    const auto agree = [&](const char *page) {
+        Pxl::ListenerObject *shown = editor.currentObject();
+        QVERIFY2(shown, "no object shown");
+        QCOMPARE(selector->currentText(), shown->name());
+        auto *stack = editor.findChild<QStackedWidget *>(QStringLiteral("extraStack"));
+        QCOMPARE(stack->isVisible(), page != nullptr);
+        if (page)
+            QCOMPARE(stack->currentWidget()->objectName(), QString::fromLatin1(page));
+        QVERIFY(editor.findChild<QWidget *>(QStringLiteral("basicControlsWidget"))->isVisible());
+        for (const char *button : {"createAutoEqButton", "colourButton", "isComputedBox"})
+            QVERIFY2(editor.findChild<QWidget *>(QLatin1String(button))->isEnabled(), button);
+    };
+    agree("rectPage");
+    if (QTest::currentTestFailed())
+        return;
+    settleForScreenshot(&editor);
+    SAVE_SCREENSHOT(&editor, QStringLiteral("listenerobjecteditor_opened_on_a_scenario"));
+
+    // Reloaded with one object left: the selector stays on its row.
+    f.model()->listenerObjectAt(1)->removeFromDb();
+    f.model()->resetFromDb();
+    QCOMPARE(f.model()->rowCount(), 1);
+    agree("rectPage");
 }
 
 void TestListenerObjectEditor::insertingSelectsTheNewRowAndCloneCopies()

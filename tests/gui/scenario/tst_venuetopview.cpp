@@ -19,6 +19,7 @@
 #include "common/plots/axisadjuster.h"
 #include "common/plots/geomgraphicsitem.h"
 #include "common/plots/stylableplotpicker.h"
+#include "pxa/dsp/fractionaloctavebands.h"
 #include "pxl/scenario/virtualmatrixobject.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/scenario/scenarioconfiguration.h"
@@ -1061,6 +1062,93 @@ private slots:
         mouse(top.view, QEvent::MouseButtonDblClick, edge, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(listeners.size(), 1);
         QCOMPARE(listeners.last().first().value<Pxl::ListenerObject *>(), static_cast<Pxl::ListenerObject *>(area));
+    }
+
+    // The hover label of a loudspeaker system shows its height as it is
+    // now: heights typed elsewhere (an editor) show at once, one after the
+    // other, as its place does.
+    void hoverLabelFollowsTheHeight()
+    {
+        QLocale::setDefault(QLocale::c());
+        Venue venue(speakerRows(5, "Main", 0, 0, 6, 0));
+        QVERIFY(venue.ok());
+        Pxl::LoudspeakerSystemObject *system = venue.system("Main");
+        QVERIFY(system);
+        system->setValue(QStringLiteral("ls.pos_z"), 4.0);
+        TopWindow top(venue);
+        moveTo(top.view, speakerPixel(top.view, system));
+        const LoudspeakerPlotItem *item = top.view->speakerItem(system);
+        QVERIFY(item->label()->isVisible());
+        QVERIFY2(item->label()->text().text().endsWith(QStringLiteral("z = 4.00 m")),
+                 qPrintable(item->label()->text().text()));
+        for (const double z : {6.0, 8.0, 9.0}) {
+            system->setValue(QStringLiteral("ls.pos_z"), z);
+            const QString expected = QStringLiteral("x = 0.00 m | y = 0.00 m | z = %1 m").arg(z, 0, 'f', 2);
+            QTRY_VERIFY2(item->label()->text().text().endsWith(expected), qPrintable(item->label()->text().text()));
+        }
+        QVERIFY(item->label()->isVisible());
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_hover_label_height"));
+    }
+
+    // After another band or input signal is chosen, an area's map of the
+    // old one is drawn dimmed until the new one's map comes, also when a
+    // finished map of the old one arrives late; the new map is drawn as
+    // before.
+    void mapOfAnotherBandIsDimmedUntilItsOwnComes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("band") << QStringLiteral("band");
+        QTest::newRow("input signal") << QStringLiteral("signal");
+    }
+    void mapOfAnotherBandIsDimmedUntilItsOwnComes()
+    {
+        QFETCH(QString, change);
+        Venue venue;
+        QVERIFY(venue.ok());
+        venue.simulation.answer = FakeVenueSimulation::Held;
+        venue.simulation.enabled = true;
+        Pxl::ListenerAreaObject *area = venue.addRectangle(QPointF(0, 0), 0.0, 10.0, 6.0);
+        TopWindow top(venue);
+        ListenerAreaPlotItem *item = top.view->areaItem(area);
+        QVERIFY(item);
+        const auto choose = [&] {
+            if (change == QLatin1String("band"))
+                venue.simulation.setFrequencyBand(Pxa::FractionalOctaveBands(9, -12, 24));
+            else
+                emit venue.simulation.inputSignalChanged();
+        };
+        const auto pixel = [&] {
+            top.view->replot();
+            return QColor(top.view->canvas()->grab().toImage().pixel(canvasPoint(top.view, area->centre() + QPointF(2.0, 0.0))));
+        };
+        QTRY_COMPARE(venue.simulation.splRequests, 1);
+        venue.simulation.finishHeld(0);
+        QTRY_COMPARE(item->raster().valueMatrix().size(), 200 * 200);
+        QVERIFY(!item->showsMapOfAnotherBand());
+        const QColor current = pixel();
+
+        choose();
+        QVERIFY(item->showsMapOfAnotherBand());
+        const QColor dimmed = pixel();
+        QVERIFY2(dimmed.lightness() < current.lightness() * 0.6,
+                 qPrintable(QStringLiteral("%1 then %2").arg(current.name(), dimmed.name())));
+        SAVE_SCREENSHOT(top.window.get(), QStringLiteral("venue_top_map_of_another_%1").arg(change));
+        QTRY_COMPARE(venue.simulation.splRequests, 2);
+        venue.simulation.finishHeld(1);
+        QTRY_VERIFY(!item->showsMapOfAnotherBand());
+        QCOMPARE(pixel(), current);
+
+        // A map of the old choice that ended just before the change comes
+        // after it: still not the chosen one's.
+        area->setValue(QStringLiteral("pos_x"), 0.5);
+        QTRY_COMPARE(venue.simulation.splRequests, 3);
+        venue.simulation.finishHeld(2);
+        choose();
+        QTRY_COMPARE(item->mapPasses()->shownMap(), quint64(3));
+        QVERIFY(item->showsMapOfAnotherBand());
+        QTRY_COMPARE(venue.simulation.splRequests, 4);
+        venue.simulation.finishHeld(3);
+        QTRY_VERIFY(!item->showsMapOfAnotherBand());
     }
 };
 

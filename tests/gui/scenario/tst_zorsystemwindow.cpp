@@ -31,6 +31,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/plots/curveplotcurve.h"
@@ -1564,6 +1565,18 @@ void TestZorSystemWindow::defaultSizeFitsTheScreen()
     LabelFit::settle(&window);
     row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen"), 200,
                    controlsOutsideTheTopView(window, QString::fromLatin1(QTest::currentDataTag())));
+    // The spectrum's plot is high enough for its left axis title, whole.
+    auto *plots = window.findChild<QTabWidget *>(QStringLiteral("plotTabs"));
+    QVERIFY(plots && window.spectrum());
+    QTest::mouseClick(plots->tabBar(), Qt::LeftButton, {},
+                      plots->tabBar()->tabRect(plots->indexOf(window.spectrum())).center());
+    LabelFit::settle(&window);
+    QwtScaleWidget *axis = window.spectrum()->axisWidget(QwtPlot::yLeft);
+    const QwtText title = window.spectrum()->axisTitle(QwtPlot::yLeft);
+    const int needed = title.textSize(axis->font()).width();
+    QVERIFY2(axis->height() >= needed,
+             qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3 px").arg(title.text()).arg(needed).arg(axis->height())));
+    row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen_spectrum"), 200);
 }
 
 // The program's font has a pixel size (the manager window sets it at start,

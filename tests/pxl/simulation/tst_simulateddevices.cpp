@@ -107,6 +107,7 @@ private slots:
     void liveCommandsChangeTheLivePreset();
     void monitoringDataIsInRange_data();
     void monitoringDataIsInRange();
+    void outputLevelsFollowTheRouting();
     void unknownCommandsAreRefusedWithBadRequest_data();
     void unknownCommandsAreRefusedWithBadRequest();
     void customControllersAreStoredAndReadBack_data();
@@ -592,6 +593,50 @@ void TestSimulatedDevices::liveCommandsChangeTheLivePreset()
     watch(query, active);
     WAIT_FOR(active);
     QVERIFY(dirty);
+}
+
+// The simulated amplifier's output levels follow its preset: an output
+// carries a signal only when a channel feeds it and an input feeds that
+// channel (not "Off", 16).
+void TestSimulatedDevices::outputLevelsFollowTheRouting()
+{
+    const auto device = build(176);
+    auto *amp = qobject_cast<Amp2MockDevice *>(device.get());
+    QVERIFY(amp);
+    std::unique_ptr<DPreset> preset(amp->livePreset()->clone());
+    preset->deviceItem()->setChildCount(QStringLiteral("input"), 2);
+    preset->deviceItem()->setChildCount(QStringLiteral("output"), 4);
+    preset->setValue(TIAddr{"device", "input", 0, "inputtype"}, 3);
+    preset->setValue(TIAddr{"device", "input", 1, "inputtype"}, 16);
+    const QList<int> refs{0, 1, 255, 0};
+    for (int o = 0; o < refs.size(); ++o)
+        preset->setValue(TIAddr{"device", "output", o, "input-ref"}, refs.at(o));
+    amp->setLivePreset(*preset);
+    QSignalSpy spy(device.get(), &Device::receivedMonitoringData);
+    auto *request = new SimpleCommandRequest(device.get(), [](AbstractDeviceCommandFactory *f) {
+        return QList<DeviceCommand>{f->connectionPulse(2000, 1, false)};
+    });
+    request->send();
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 5000);
+    const QList<bool> fed{true, false, false, true};
+    int signals0 = 0;
+    for (const auto &args : spy) {
+        const QVector<float> outputs = args.at(1).value<MonitoringData>().secondValues();
+        QCOMPARE(outputs.size(), 4);
+        for (int o = 0; o < 4; ++o) {
+            if (!fed.at(o))
+                QCOMPARE(outputs.at(o), 0.0f);
+        }
+        signals0 += outputs.at(0) > 0.0f ? 1 : 0;
+    }
+    QVERIFY(signals0 > 0);
+    auto *stop = new SimpleCommandRequest(device.get(), [](AbstractDeviceCommandFactory *f) {
+        return QList<DeviceCommand>{f->connectionPulse(2000, 0, false)};
+    });
+    Outcome o;
+    watch(stop, o);
+    stop->send();
+    WAIT_FOR(o);
 }
 
 void TestSimulatedDevices::monitoringDataIsInRange_data()
