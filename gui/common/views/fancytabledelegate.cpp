@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cmath>
@@ -16,6 +17,8 @@
 #include "common/core/logcategories.h"
 #include "common/views/delegateroles.h"
 #include "common/views/rowwisehovertableview.h"
+#include "common/views/styleduserpresetdecorations.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/libraries/rowaction.h"
 
 namespace PxaGui {
@@ -56,10 +59,38 @@ QAction *entryFor(QObject *object)
     return entry;
 }
 
+QList<QAction *> commandActions(const QModelIndex &index, const Pxl::RowCommands &commands, QObject *parent)
+{
+    const QPersistentModelIndex cell(index);
+    const QPointer<QAbstractItemModel> model = const_cast<QAbstractItemModel *>(index.model());
+    QList<QAction *> actions;
+    for (const Pxl::RowCommand &command : commands) {
+        auto *action = new QAction(parent);
+        action->setSeparator(command.isSeparator());
+        action->setVisible(command.visible);
+        if (!command.isSeparator()) {
+            action->setText(command.text);
+            if (!command.iconName.isEmpty())
+                action->setIcon(styledDecorationIcon(command.iconName));
+            action->setEnabled(command.enabled);
+            const int id = command.id;
+            QObject::connect(action, &QAction::triggered, action, [model, cell, id] {
+                if (model && cell.isValid())
+                    model->setData(cell, id, Pxl::RunRowCommandRole);
+            });
+        }
+        actions.append(action);
+    }
+    return actions;
+}
+
 } // namespace
 
-QList<QAction *> menuActionsFor(const QVariant &data)
+QList<QAction *> menuActionsFor(const QModelIndex &index, int role, QObject *parent)
 {
+    const QVariant data = index.data(role);
+    if (data.userType() == qMetaTypeId<Pxl::RowCommands>())
+        return commandActions(index, data.value<Pxl::RowCommands>(), parent);
     QList<QObject *> objects;
     if (data.userType() == qMetaTypeId<QList<QAction *>>()) {
         for (QAction *action : data.value<QList<QAction *>>())
@@ -178,8 +209,9 @@ QPushButton *FancyTableDelegate::createMenuButton(const QModelIndex &index) cons
     // The entries follow the actions' state each time the menu opens.
     const QPersistentModelIndex cell(index);
     const auto fill = [menu, cell] {
+        // Entries made for the menu are its children and go with clear().
         menu->clear();
-        menu->addActions(menuActionsFor(cell.data(EditorItemsRole)));
+        menu->addActions(menuActionsFor(cell, EditorItemsRole, menu));
     };
     fill();
     connect(menu, &QMenu::aboutToShow, menu, fill);

@@ -8,13 +8,15 @@ class QPushButton;
 
 namespace PxaGui {
 
-// The menu entries of a menu cell's or a row's actions, given as a list of
-// QAction pointers, as a list of QObject pointers or as a list of variants
-// that each hold one. A QAction is its own entry; a row action of a model
-// below the widgets (Pxl::RowAction) has an entry of its own (made at the
-// first call, living as long as the row action) that triggers it and shows
-// its state as it is at this call. Other entries are left out.
-QList<QAction *> menuActionsFor(const QVariant &data);
+// The menu entries of a menu cell or a row (the cell's data of that role):
+// QActions of a model of the windows (a list of QAction pointers, of QObject
+// pointers or of variants that each hold one) are their own entries; a row
+// action of a model below the widgets (Pxl::RowAction) has an entry of its own
+// (made at the first call, living as long as the row action) that triggers it
+// and shows its state as it is at this call; row commands (Pxl::RowCommands)
+// become new entries, children of parent, that hand the chosen command back to
+// the cell's model (RunRowCommandRole). Other entries are left out.
+QList<QAction *> menuActionsFor(const QModelIndex &index, int role, QObject *parent);
 
 // A delegate whose editors, buttons and menus are chosen by the model through
 // the delegate roles (see delegateroles.h): value lists and offered models are

@@ -14,19 +14,12 @@ QColor styledSemiAlertTextColour(const QColor &fallback);
 QColor styledAlertTextColour(const QColor &fallback);
 QSize styledSizeHintForChars(int chars);
 
-// Decorations as the windows show them: row actions are QActions (so that
-// menu cells and context menus can hold them), icons and the weak text colour
-// come from the application style, sizes from the item font.
+// Decorations as the windows show them: icons and the weak text colour come
+// from the application style, sizes from the item font.
 template <class Base>
 class StyledDecorations : public Base
 {
 public:
-    QObject *createAction(const QString &text, const QString &iconName, bool separator) const override
-    {
-        auto *action = new QAction(icon(iconName), text);
-        action->setSeparator(separator);
-        return action;
-    }
     QIcon icon(const QString &name) const override { return styledDecorationIcon(name); }
     QColor weakTextColour() const override { return styledWeakTextColour(Base::weakTextColour()); }
     QSize sizeHintForChars(int chars) const override { return styledSizeHintForChars(chars); }
@@ -41,10 +34,18 @@ public:
     }
 };
 
-// The custom-controller models' decorations, with the style's alert colours.
+// The custom-controller models' decorations, with the style's alert colours;
+// their row actions are QActions (so that menu cells and context menus can
+// hold them).
 class StyledCusConModelDecorations : public StyledDecorations<Pxl::Cus::ModelDecorations>
 {
 public:
+    QObject *createAction(const QString &text, const QString &iconName, bool separator) const override
+    {
+        auto *action = new QAction(icon(iconName), text);
+        action->setSeparator(separator);
+        return action;
+    }
     QColor semiAlertTextColour() const override;
     QColor alertTextColour() const override;
 };

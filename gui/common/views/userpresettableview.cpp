@@ -12,6 +12,7 @@
 #include <QMimeData>
 
 #include "common/prompt/prompter.h"
+#include "common/views/delegateroles.h"
 #include "common/views/fancytabledelegate.h"
 #include "pxa/deviceinterface/device.h"
 #include "pxl/userpresets/userpresetmimedata.h"
@@ -103,7 +104,7 @@ void UserPresetTableView::contextMenuEvent(QContextMenuEvent *event)
     menu.addActions(actions());
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && selectionModel() && selectionModel()->selectedRows().size() == 1) {
-        const QList<QAction *> rowActions = PxaGui::menuActionsFor(index.data(RowActionsRole));
+        const QList<QAction *> rowActions = PxaGui::menuActionsFor(index, PxaGui::RowCommandsRole, &menu);
         if (!rowActions.isEmpty()) {
             menu.addSeparator();
             menu.addActions(rowActions);

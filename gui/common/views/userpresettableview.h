@@ -14,15 +14,12 @@ class Device;
 // between a device and the local library. Copy and Paste go through the
 // clipboard; the model decides what is copied and what a drop does. Drags are
 // taken only when they carry user presets; a drag within the view moves, one
-// from elsewhere copies. A right click offers the clicked row's own actions
-// (the model's role Qt::UserRole + 261) after Copy and Paste.
+// from elsewhere copies. A right click offers the clicked row's own commands
+// (the model's RowCommandsRole) after Copy and Paste.
 class UserPresetTableView : public QTableView
 {
     Q_OBJECT
 public:
-    // Role of a row's list of actions (QList<QAction *> in a variant).
-    static constexpr int RowActionsRole = Qt::UserRole + 261;
-
     explicit UserPresetTableView(QWidget *parent = nullptr);
 
     // Shows the Copy action and lets it act when rows are selected.

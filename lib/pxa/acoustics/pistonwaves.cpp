@@ -1139,70 +1139,6 @@ PXA_LANES_INLINE void atan2In(const double *y, const double *x, std::size_t n, d
     }
 }
 
-// Two lanes with the baseline instruction set; four with AVX2 and eight
-// with AVX-512, both with fused multiply-add. The build compiles this file
-// without contraction of multiply and add, so only the fused operations
-// written out as such are fused, the same ones in four and eight lanes.
-#define PISTON_LANES_WIDTH(name, V, target)                                                                       \
-    target void atPoints##name(double k, double ka, double strength, double rate, const double *r,                \
-                               const double *invR, const double *s, std::size_t n, double nearLimit,              \
-                               std::complex<double> *out)                                                         \
-    {                                                                                                             \
-        atPointsIn<V>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);                                      \
-    }                                                                                                             \
-    target void atFrequencies##name(const double *k, const double *ka, const double *strength, const double *rate, \
-                                    std::size_t n, double r, double s, std::complex<double> *out)                 \
-    {                                                                                                             \
-        atFrequenciesIn<V>(k, ka, strength, rate, n, r, s, out);                                                  \
-    }                                                                                                             \
-    target void directivity##name(const double *v, std::size_t n, double *out)                                    \
-    {                                                                                                             \
-        directivityIn<V>(v, n, out);                                                                              \
-    }                                                                                                             \
-    target void sinCos##name(const double *x, std::size_t n, double *sines, double *cosines)                      \
-    {                                                                                                             \
-        sinCosIn<V>(x, n, sines, cosines);                                                                        \
-    }                                                                                                             \
-    target void exp##name(const double *x, std::size_t n, double *out)                                            \
-    {                                                                                                             \
-        expIn<V>(x, n, out);                                                                                      \
-    }                                                                                                             \
-    target void expInRange##name(const double *x, std::size_t n, double *out)                                     \
-    {                                                                                                             \
-        expIn<V, true>(x, n, out);                                                                                \
-    }                                                                                                             \
-    target void accumulate##name(const std::complex<double> *factors, const std::complex<double> *values,         \
-                                 const double *scale, std::size_t n, std::complex<double> *sum)                   \
-    {                                                                                                             \
-        accumulateIn<V>(factors, values, scale, n, sum);                                                          \
-    }                                                                                                             \
-    target void measuredWaves##name(const double *magnitudes, const double *phases, const double *omegaOverC,     \
-                                    const double *rates, double r, const std::complex<double> *factors,           \
-                                    std::size_t n, std::complex<double> *sum)                                     \
-    {                                                                                                             \
-        measuredWavesIn<V>(magnitudes, phases, omegaOverC, rates, r, factors, n, sum);                            \
-    }                                                                                                             \
-    target void directions##name(const double (&m)[3][3], const Point &offset, const Point *points,        \
-                                 std::size_t n, double *r, float *theta, float *phi)                              \
-    {                                                                                                             \
-        directionsIn<V>(m, offset, points, n, r, theta, phi);                                                     \
-    }                                                                                                             \
-    target void memberAtPoints##name(const double (&m)[3][3], const Point &offset, const MeasurementBandTable &t,  \
-                                     const std::complex<double> *factors, const double *omegaOverC,              \
-                                     const double *rates, const Point *points, std::size_t n, double *sumRe,     \
-                                     double *sumIm)                                                              \
-    {                                                                                                             \
-        measuredMemberAtPointsIn<V>(m, offset, t, factors, omegaOverC, rates, points, n, sumRe, sumIm);          \
-    }                                                                                                             \
-    target void atan2##name(const double *y, const double *x, std::size_t n, double *out)                        \
-    {                                                                                                             \
-        atan2In<V>(y, x, n, out);                                                                                 \
-    }
-
-PXA_LANES_EACH_WIDTH(PISTON_LANES_WIDTH, )
-
-#undef PISTON_LANES_WIDTH
-
 // A width the processor runs: the one asked for if it does, else the widest.
 int runnableWidth(int width)
 {
@@ -1211,6 +1147,12 @@ int runnableWidth(int width)
 
 } // namespace pistonlanes
 } // namespace
+
+// Each function below runs its kernel in the lanes of a width: two with the
+// baseline instruction set, four with AVX2 and eight with AVX-512, both with
+// fused multiply-add (lanes::runInWidth). The build compiles this file without
+// contraction of multiply and add, so only the fused operations written out as
+// such are fused, the same ones in four and eight lanes.
 
 void pistonWavesAtPoints(double k, double ka, double strength, double rate, const double *r, const double *invR,
                          const double *s, std::size_t n, double nearLimit, std::complex<double> *out)
@@ -1238,16 +1180,20 @@ void pistonWavesAtPointsInWidth(int width, double k, double ka, double strength,
                                 const double *invR, const double *s, std::size_t n, double nearLimit,
                                 std::complex<double> *out)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::atPoints)(k, ka, strength, rate, r, invR, s, n,
-                                                                                 nearLimit, out);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::atPointsIn<V>(k, ka, strength, rate, r, invR, s, n, nearLimit, out);
+    });
 }
 
 void pistonWavesAtFrequenciesInWidth(int width, const double *k, const double *ka, const double *strength,
                                      const double *rate, std::size_t n, double r, double s,
                                      std::complex<double> *out)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::atFrequencies)(k, ka, strength, rate, n, r, s,
-                                                                                      out);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::atFrequenciesIn<V>(k, ka, strength, rate, n, r, s, out);
+    });
 }
 
 void accumulateComplexProducts(const std::complex<double> *factors, const std::complex<double> *values,
@@ -1260,7 +1206,10 @@ void accumulateComplexProductsInWidth(int width, const std::complex<double> *fac
                                       const std::complex<double> *values, const double *scale, std::size_t n,
                                       std::complex<double> *sum)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::accumulate)(factors, values, scale, n, sum);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::accumulateIn<V>(factors, values, scale, n, sum);
+    });
 }
 
 void accumulateMeasuredWaves(const double *magnitudes, const double *phases, const double *omegaOverC,
@@ -1275,14 +1224,19 @@ void accumulateMeasuredWavesInWidth(int width, const double *magnitudes, const d
                                     const double *omegaOverC, const double *rates, double r,
                                     const std::complex<double> *factors, std::size_t n, std::complex<double> *sum)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::measuredWaves)(magnitudes, phases, omegaOverC,
-                                                                                      rates, r, factors, n, sum);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::measuredWavesIn<V>(magnitudes, phases, omegaOverC, rates, r, factors, n, sum);
+    });
 }
 
 void measuredDirections(const double (&matrix)[3][3], const Point &offset, const Point *points, std::size_t n,
                         double *r, float *theta, float *phi)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::widestLanes(), pistonlanes::directions)(matrix, offset, points, n, r, theta, phi);
+    lanes::runInWidth(pistonlanes::widestLanes(), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::directionsIn<V>(matrix, offset, points, n, r, theta, phi);
+    });
 }
 
 void accumulateMeasuredMemberAtPoints(const double (&matrix)[3][3], const Point &offset,
@@ -1299,34 +1253,51 @@ void accumulateMeasuredMemberAtPointsInWidth(int width, const double (&matrix)[3
                                              const double *omegaOverC, const double *rates, const Point *points,
                                              std::size_t n, double *sumRe, double *sumIm)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::memberAtPoints)(matrix, offset, table, factors,
-                                                                                       omegaOverC, rates, points, n,
-                                                                                       sumRe, sumIm);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::measuredMemberAtPointsIn<V>(matrix, offset, table, factors, omegaOverC, rates, points, n, sumRe,
+                                                 sumIm);
+    });
 }
 
 void pistonAtan2Lanes(int width, const double *y, const double *x, std::size_t n, double *out)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::atan2)(y, x, n, out);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::atan2In<V>(y, x, n, out);
+    });
 }
 
 void pistonDirectivityLanes(int width, const double *v, std::size_t n, double *out)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::directivity)(v, n, out);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::directivityIn<V>(v, n, out);
+    });
 }
 
 void pistonSinCosLanes(int width, const double *x, std::size_t n, double *sines, double *cosines)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::sinCos)(x, n, sines, cosines);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::sinCosIn<V>(x, n, sines, cosines);
+    });
 }
 
 void pistonExpInRangeLanes(int width, const double *x, std::size_t n, double *out)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::expInRange)(x, n, out);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::expIn<V, true>(x, n, out);
+    });
 }
 
 void pistonExpLanes(int width, const double *x, std::size_t n, double *out)
 {
-    PXA_LANES_IN_WIDTH(pistonlanes::runnableWidth(width), pistonlanes::exp)(x, n, out);
+    lanes::runInWidth(pistonlanes::runnableWidth(width), [&](auto tag) PISTON_LANES_LAMBDA {
+        using V = lanes::LanesOfTag<decltype(tag)>;
+        pistonlanes::expIn<V>(x, n, out);
+    });
 }
 
 } // namespace Pxa

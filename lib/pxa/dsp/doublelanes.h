@@ -50,6 +50,52 @@ PXA_LANES_INLINE V absLanes(V x)
     WIDTH(4, ::Pxa::lanes::Lanes4, attributes PXA_LANES_TARGET_4)                                                 \
     WIDTH(8, ::Pxa::lanes::Lanes8, attributes PXA_LANES_TARGET_8)
 
+// A width's lanes as a type that a generic lambda takes by value (a vector
+// itself must not cross a call): typename decltype(tag)::type.
+template <typename V>
+struct LanesTag
+{
+    using type = V;
+};
+
+// The lanes of a tag that runIn... passes.
+template <typename Tag>
+using LanesOfTag = typename Tag::type;
+
+// Run f(LanesTag<V>{}) in a function built for the instruction set of V's
+// width; f is a lambda marked always_inline, so that it and all it inlines
+// are compiled into that function.
+template <typename F>
+PXA_LANES_TARGET_2 void runIn2(const F &f)
+{
+    f(LanesTag<Lanes2>{});
+}
+
+template <typename F>
+PXA_LANES_TARGET_4 void runIn4(const F &f)
+{
+    f(LanesTag<Lanes4>{});
+}
+
+template <typename F>
+PXA_LANES_TARGET_8 void runIn8(const F &f)
+{
+    f(LanesTag<Lanes8>{});
+}
+
+// Runs f in the lanes of the width (2, 4 or 8; another width runs in two),
+// which the caller has checked the processor runs.
+template <typename F>
+void runInWidth(int width, const F &f)
+{
+    if (width == 8)
+        runIn8(f);
+    else if (width == 4)
+        runIn4(f);
+    else
+        runIn2(f);
+}
+
 // The widest lanes this processor runs (2, 4 or 8), found once.
 inline int widestLanes()
 {

@@ -10,8 +10,10 @@ target_sources(pxl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/firsource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fullcurveid.h
   ${CMAKE_CURRENT_LIST_DIR}/fullcurveid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/itemroles.h
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metatypes.h
   ${CMAKE_CURRENT_LIST_DIR}/orv.h
+  ${CMAKE_CURRENT_LIST_DIR}/rowcommand.h
 )

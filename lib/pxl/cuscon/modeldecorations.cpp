@@ -3,6 +3,7 @@
 #include <QMetaMethod>
 #include <QObject>
 
+#include "pxl/libraries/rowaction.h"
 
 namespace Pxl {
 namespace Cus {
@@ -18,6 +19,15 @@ std::shared_ptr<const ModelDecorations> &installed()
 } // namespace
 
 ModelDecorations::~ModelDecorations() = default;
+
+QObject *ModelDecorations::createAction(const QString &text, const QString &iconName, bool separator) const
+{
+    auto *action = new RowAction;
+    action->setText(text);
+    action->setIcon(icon(iconName));
+    action->setSeparator(separator);
+    return action;
+}
 
 QColor ModelDecorations::semiAlertTextColour() const
 {

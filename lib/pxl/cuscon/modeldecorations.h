@@ -27,6 +27,9 @@ class ModelDecorations : public UserPresetListDecorations
 public:
     ~ModelDecorations() override;
 
+    // A new action without parent: an object with the properties text, icon,
+    // enabled, visible and separator and the signal triggered(bool).
+    virtual QObject *createAction(const QString &text, const QString &iconName, bool separator) const;
     virtual QColor semiAlertTextColour() const;
     QColor alertTextColour() const override;
 

@@ -1,10 +1,10 @@
 #include "pxl/libraries/localpresetlibraryglobalmodel.h"
 
 #include <QCoreApplication>
-#include <QMetaMethod>
 
 #include "pxa/deviceinterface/device.h"
 #include "pxa/devices/presetlistsyncer.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/libraries/localuserpresetmimedata.h"
 #include "pxl/libraries/presetlibrarydevicelink.h"
 #include "pxl/libraries/presetlibrarydownloads.h"
@@ -73,17 +73,23 @@ LocalPresetLibraryGlobalModel::Row LocalPresetLibraryGlobalModel::buildRow(int s
 {
     Row row;
     row.preset = m_presets ? m_presets->presetObjectAt(sourceRow) : nullptr;
-    const QString name = row.preset ? row.preset->name() : QString();
-    row.actions = {makeAction(tr("Rename this Preset"), "pencil32", Command::Rename, row.preset), makeSeparator(),
-                   makeAction(tr("Delete \"%1\"").arg(name), "minus32", Command::Delete, row.preset)};
     return row;
 }
 
-void LocalPresetLibraryGlobalModel::runCommand(Command command, const QPointer<PresetObject> &preset)
+RowCommands LocalPresetLibraryGlobalModel::rowCommands(int row) const
 {
-    if (command == Command::Rename)
+    PresetObject *preset = row >= 0 && row < m_rows.size() ? m_rows.at(row).preset.data() : nullptr;
+    if (!preset)
+        return {};
+    return {rowCommand(RenameCommand, tr("Rename this Preset"), "pencil32"), RowCommand(),
+            rowCommand(DeleteCommand, tr("Delete \"%1\"").arg(preset->name()), "minus32")};
+}
+
+void LocalPresetLibraryGlobalModel::runCommand(Command command, PresetObject *preset)
+{
+    if (command == RenameCommand)
         emit presetRenameRequested(preset);
-    else if (command == Command::Delete)
+    else if (command == DeleteCommand)
         preset->removeFromDb(); // removing the preset removes its row through the presets model
 }
 
@@ -113,6 +119,8 @@ QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role)
         return QVariant();
     if (role == ObjectRole)
         return QVariant::fromValue(static_cast<QObject *>(preset));
+    if (role == RowCommandsRole)
+        return QVariant::fromValue(rowCommands(index.row()));
     DeviceSpecObject *spec = preset->deviceSpec();
     const UserPresetListDecorations &decorations = *m_decorations;
     switch (index.column()) {
@@ -125,7 +133,7 @@ QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role)
         return trailingCellData(role, spec ? spec->name() : QStringLiteral("?"),
                                 spec ? spec->label() : QStringLiteral("?"), -1);
     case 2:
-        return decorations.menuCellData(role, KindRole, ActionsRole, row.actions);
+        return role == EditorItemsRole ? QVariant::fromValue(rowCommands(index.row())) : decorations.menuCellData(role);
     default:
         return QVariant();
     }
@@ -133,6 +141,8 @@ QVariant LocalPresetLibraryGlobalModel::data(const QModelIndex &index, int role)
 
 bool LocalPresetLibraryGlobalModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (role == RunRowCommandRole)
+        return index.isValid() && runRowCommand(index.row(), value);
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     return renamePreset(index.row(), value);

@@ -21,7 +21,7 @@ class UserPresetListDecorations;
 class UserPresetMimeData;
 
 // The scenario's whole preset library as a flat table: name (editable), the
-// kind of hardware each preset is for and a menu of row actions (rename,
+// kind of hardware each preset is for and a menu of row commands (rename,
 // delete). Its rows mirror the scenario's presets model. User presets dropped
 // from a device are downloaded into the library under the device profile
 // worked out from the source device.
@@ -43,6 +43,8 @@ public:
     // the mapped scenario device's, else an amplifier profile of an identity
     // the DSP library knows, else those the speaker library derives.
     QVector<PresetDeviceSpec> candidateSpecs(const UserPresetMimeData &data) const;
+    // Rename, separator, Delete.
+    RowCommands rowCommands(int row) const override;
 
 signals:
     void presetSourceIdentificationFailed();
@@ -50,7 +52,7 @@ signals:
 private:
     Row buildRow(int sourceRow);
     void rebuildRows() override;
-    void runCommand(Command command, const QPointer<PresetObject> &preset) override;
+    void runCommand(Command command, PresetObject *preset) override;
     // Presets of a device whose identity the scenario's libraries know.
     bool acceptsDevicePresets(const UserPresetMimeData &presets) const override;
     // Under the one profile the source device stands for; several or none

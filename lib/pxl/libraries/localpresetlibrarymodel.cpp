@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QMetaMethod>
 
 #include "pxa/devices/presetlistsyncer.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/libraries/localuserpresetmimedata.h"
 #include "pxl/libraries/presetlibrarydevicelink.h"
 #include "pxl/libraries/presetlibrarydownloads.h"
@@ -72,15 +72,8 @@ LocalPresetLibraryModel::LocalPresetLibraryModel(PresetsSystemModel *presets, Pr
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) {
                 emit dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), localLibraryColumns - 1), roles);
             });
-    if (m_presets)
-        connect(m_presets, &AbstractPersistentObjectsModel::objectChanged, this,
-                &LocalPresetLibraryModel::onSourceObjectChanged);
-    if (m_link) {
-        connect(m_link, &PresetLibraryDeviceLink::mappingChanged, this, [this]() {
-            m_mapped = m_link && m_device ? m_link->mappedDevice(m_device) : nullptr;
-            updateAllRowActions();
-        });
-    }
+    if (m_link)
+        connect(m_link, &PresetLibraryDeviceLink::mappingChanged, this, &LocalPresetLibraryModel::mappingChanged);
     rebuildRows();
 }
 
@@ -116,35 +109,31 @@ LocalPresetLibraryModel::Row LocalPresetLibraryModel::buildRow(int filterRow)
     Row row;
     const QModelIndex source = m_filter->mapToSource(m_filter->index(filterRow, 0));
     row.preset = m_presets ? m_presets->presetObjectAt(source.row()) : nullptr;
-    const QSharedPointer<RowAction> separator = makeSeparator();
-    row.actions = {makeAction(QString(), "turnright32", Command::Load, row.preset),
-                   makeAction(QString(), "turnright32", Command::LoadAndSync, row.preset),
-                   separator,
-                   makeAction(tr("Rename this Preset"), "pencil32", Command::Rename, row.preset),
-                   separator,
-                   makeAction(QString(), "minus32", Command::Delete, row.preset)};
     if (m_device && row.preset)
         row.incompatibility = m_device->verifyPreset(row.preset->preset());
-    updateRowActions(row);
     return row;
 }
 
-void LocalPresetLibraryModel::updateRowActions(Row &row)
+RowCommands LocalPresetLibraryModel::rowCommands(int r) const
 {
-    const QString name = row.preset ? row.preset->name() : QString();
-    row.actions.at(LoadAction)->setText(tr("Load \"%1\" to Scenario").arg(name));
-    row.actions.at(LoadAndSyncAction)->setText(tr("Load \"%1\" and Sync to Device").arg(name));
-    row.actions.at(DeleteAction)->setText(tr("Delete \"%1\"").arg(name));
+    if (!isPresetRow(r) || !m_rows.at(r).preset)
+        return {};
+    const Row &row = m_rows.at(r);
+    const QString name = row.preset->name();
+    const bool compatible = row.incompatibility.isEmpty();
     const int state = m_mapped ? m_mapped->syncState() : 0;
-    row.actions.at(LoadAndSyncAction)->setVisible(state != 0);
-    row.actions.at(LoadAndSyncAction)->setEnabled(state == localLibraryInSync && row.incompatibility.isEmpty());
-    row.actions.at(LoadAction)->setEnabled(row.incompatibility.isEmpty());
+    return {rowCommand(LoadCommand, tr("Load \"%1\" to Scenario").arg(name), "turnright32", compatible),
+            rowCommand(LoadAndSyncCommand, tr("Load \"%1\" and Sync to Device").arg(name), "turnright32",
+                       state == localLibraryInSync && compatible, state != 0),
+            RowCommand(),
+            rowCommand(RenameCommand, tr("Rename this Preset"), "pencil32"),
+            RowCommand(),
+            rowCommand(DeleteCommand, tr("Delete \"%1\"").arg(name), "minus32")};
 }
 
-void LocalPresetLibraryModel::updateAllRowActions()
+void LocalPresetLibraryModel::mappingChanged()
 {
-    for (Row &row : m_rows)
-        updateRowActions(row);
+    m_mapped = m_link && m_device ? m_link->mappedDevice(m_device) : nullptr;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows.size() - 1, localLibraryColumns - 1));
 }
@@ -162,32 +151,19 @@ void LocalPresetLibraryModel::onDeviceValueChanged(const QString &key)
         m_filter->setDeviceSpec(m_device->presetDeviceSpec());
 }
 
-void LocalPresetLibraryModel::onSourceObjectChanged(int sourceRow, const QString &key)
-{
-    if (key != QLatin1String("name") || !m_presets)
-        return;
-    PresetObject *preset = m_presets->presetObjectAt(sourceRow);
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (preset && m_rows.at(r).preset == preset) {
-            updateRowActions(m_rows[r]);
-            return;
-        }
-    }
-}
-
-void LocalPresetLibraryModel::runCommand(Command command, const QPointer<PresetObject> &preset)
+void LocalPresetLibraryModel::runCommand(Command command, PresetObject *preset)
 {
     switch (command) {
-    case Command::Load:
+    case LoadCommand:
         loadPreset(preset);
         break;
-    case Command::LoadAndSync:
+    case LoadAndSyncCommand:
         loadAndSyncPreset(preset);
         break;
-    case Command::Rename:
+    case RenameCommand:
         emit presetRenameRequested(preset);
         break;
-    case Command::Delete:
+    case DeleteCommand:
         // The row goes with the presets model's removal.
         preset->removeFromDb();
         break;
@@ -247,7 +223,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
             return QVariant();
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return defaultUserPresetName();
-        if (role == KindRole)
+        if (role == EditorTypeRole)
             return QStringLiteral("validated");
         return QVariant();
     }
@@ -255,8 +231,8 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
     PresetObject *preset = row.preset;
     if (!preset)
         return QVariant();
-    if (role == ContextActionsRole)
-        return rowActionsData(row.actions);
+    if (role == RowCommandsRole)
+        return QVariant::fromValue(rowCommands(index.row()));
     if (role == ObjectRole)
         return QVariant::fromValue(static_cast<QObject *>(preset));
     const UserPresetListDecorations &decorations = *m_decorations;
@@ -289,7 +265,7 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
                                 7);
     }
     case 3:
-        return decorations.menuCellData(role, KindRole, ActionsRole, row.actions);
+        return role == EditorItemsRole ? QVariant::fromValue(rowCommands(index.row())) : decorations.menuCellData(role);
     default:
         return QVariant();
     }
@@ -298,6 +274,8 @@ QVariant LocalPresetLibraryModel::data(const QModelIndex &index, int role) const
 bool LocalPresetLibraryModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     qDebug().noquote() << "setData" << index << value << role;
+    if (role == RunRowCommandRole)
+        return index.isValid() && runRowCommand(index.row(), value);
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
         return false;
     if (!isPresetRow(index.row())) {

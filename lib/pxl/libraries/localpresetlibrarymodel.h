@@ -18,17 +18,14 @@ class UserPresetListDecorations;
 
 // The library presets of one scenario device: those whose device profile
 // equals the device's current profile, with the device's active preset
-// marked ("active", "active*" when modified), per preset the actions Load,
-// Load and Sync, Rename and Delete, an extra row that stores the device's
+// marked ("active", "active*" when modified), per preset the row commands
+// Load, Load and Sync, Rename and Delete, an extra row that stores the device's
 // current settings as a new preset, and downloads of user presets dropped
 // from a found device of the same identity.
 class LocalPresetLibraryModel : public LocalPresetLibraryTableModel
 {
     Q_OBJECT
 public:
-    // Places of a row's actions in its menu.
-    enum Action { LoadAction = 0, LoadAndSyncAction = 1, RenameAction = 3, DeleteAction = 5 };
-
     // Selects the presets of a profile; a profile of device type 0 without
     // a system type selects every preset. The virtual matrix preset and, with
     // a profile set, presets without a profile are never listed.
@@ -67,6 +64,9 @@ public:
     static QString defaultUserPresetName();
 
     void loadPreset(PresetObject *preset);
+    // Load, Load and Sync (shown while a found device is mapped, enabled when
+    // it is in step), separator, Rename, separator, Delete.
+    RowCommands rowCommands(int row) const override;
     void loadAndSyncPreset(PresetObject *preset);
 
 signals:
@@ -77,15 +77,13 @@ signals:
 
 private:
     void rebuildRows() override;
-    void runCommand(Command command, const QPointer<PresetObject> &preset) override;
+    void runCommand(Command command, PresetObject *preset) override;
     // Presets of a device of the device's own identity, stored under its profile.
     bool acceptsDevicePresets(const UserPresetMimeData &presets) const override;
     bool downloadDevicePresets(const UserPresetMimeData &presets) override;
     Row buildRow(int filterRow);
-    void updateRowActions(Row &row);
-    void updateAllRowActions();
+    void mappingChanged();
     void onDeviceValueChanged(const QString &key);
-    void onSourceObjectChanged(int sourceRow, const QString &key);
     bool loadInto(PresetObject *preset);
     bool isPresetRow(int row) const { return row >= 0 && row < m_rows.size(); }
 

@@ -1,9 +1,11 @@
 #include "pxl/libraries/localpresetlibrarytablemodel.h"
 
+#include <algorithm>
+
+#include "pxl/core/itemroles.h"
 #include "pxl/libraries/localuserpresetmimedata.h"
 #include "pxl/libraries/presetlibrarydevicelink.h"
 #include "pxl/libraries/presetlibrarydownloads.h"
-#include "pxl/libraries/rowaction.h"
 #include "pxl/libraries/userpresetlistdecorations.h"
 #include "pxl/scenario/presetobject.h"
 #include "pxl/scenario/presetssystemmodel.h"
@@ -38,26 +40,28 @@ void LocalPresetLibraryTableModel::setDecorations(std::shared_ptr<const UserPres
     endResetModel();
 }
 
-QSharedPointer<RowAction> LocalPresetLibraryTableModel::makeAction(const QString &text, const char *icon,
-                                                                    Command command,
-                                                                    const QPointer<PresetObject> &preset)
+RowCommand LocalPresetLibraryTableModel::rowCommand(Command id, const QString &text, const char *iconName, bool enabled,
+                                                 bool visible)
 {
-    QSharedPointer<RowAction> action(new RowAction, &QObject::deleteLater);
-    action->setText(text);
-    action->setIcon(m_decorations->icon(QString::fromLatin1(icon)));
-    // The row may go while the action runs (a delete removes it).
-    connect(action.data(), &RowAction::triggered, this, [this, command, preset] {
-        if (preset)
-            runCommand(command, preset);
-    });
-    return action;
+    return RowCommand{int(id), text, QString::fromLatin1(iconName), enabled, visible};
 }
 
-QSharedPointer<RowAction> LocalPresetLibraryTableModel::makeSeparator() const
+bool LocalPresetLibraryTableModel::runRowCommand(int row, const QVariant &command)
 {
-    QSharedPointer<RowAction> separator(new RowAction, &QObject::deleteLater);
-    separator->setSeparator(true);
-    return separator;
+    // The row may go while the command runs (a delete removes it).
+    const QPointer<PresetObject> preset = row >= 0 && row < m_rows.size() ? m_rows.at(row).preset : nullptr;
+    if (!preset)
+        return false;
+    const int id = command.toInt();
+    // The command checks again what the menu showed when it was opened: the
+    // device may have gone meanwhile, which the command tells.
+    const RowCommands offered = rowCommands(row);
+    const bool runs = std::any_of(offered.cbegin(), offered.cend(),
+                                  [id](const RowCommand &c) { return !c.isSeparator() && c.id == id; });
+    if (!runs)
+        return false;
+    runCommand(Command(id), preset);
+    return true;
 }
 
 QVariant LocalPresetLibraryTableModel::nameCellData(PresetObject &preset, int role, const QString &toolTip,
@@ -73,7 +77,7 @@ QVariant LocalPresetLibraryTableModel::nameCellData(PresetObject &preset, int ro
         return foreground;
     case Qt::SizeHintRole:
         return m_decorations->sizeHintData(preset.name().size());
-    case KindRole:
+    case EditorTypeRole:
         return QStringLiteral("validated");
     default:
         return QVariant();

@@ -2,12 +2,12 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
-#include <QSharedPointer>
+#include <QString>
 #include <QVector>
 
 #include <memory>
 
-#include "pxl/libraries/rowaction.h"
+#include "pxl/core/rowcommand.h"
 
 namespace Pxl {
 
@@ -19,18 +19,17 @@ class UserPresetListDecorations;
 class UserPresetMimeData;
 
 // What the scenario's preset library tables share: one row per preset with
-// its menu of actions, the decorations they are drawn with, drags of the
+// its menu of row commands, the decorations they are drawn with, drags of the
 // presets, renames and the downloads of user presets dropped from a device.
 class LocalPresetLibraryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // Item data roles beyond Qt's own, as the preset tables' delegates read
-    // them: the row's preset (an AbstractPersistentObject pointer), the cell's
-    // kind ("validated" for the name cell, "menu" for the menu cell), the
-    // actions of a menu cell and those of a row's context menu (both lists of
-    // RowAction pointers).
-    enum Role { ObjectRole = 257, KindRole = 512, ActionsRole = 513, ContextActionsRole = 517 };
+    // The row's preset (an AbstractPersistentObject pointer); the other roles
+    // are the shared item roles (pxl/core/itemroles.h).
+    enum Role { ObjectRole = 257 };
+    // The ids of the row commands: what a row command does with the row's preset.
+    enum Command { LoadCommand, LoadAndSyncCommand, RenameCommand, DeleteCommand };
 
     ~LocalPresetLibraryTableModel() override;
 
@@ -48,6 +47,8 @@ public:
     // The presets of the preset rows among the indexes, each once.
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     int rowOfPreset(const PresetObject *preset) const;
+    // The menu of a preset row, as the row's state allows; empty for another row.
+    virtual RowCommands rowCommands(int row) const = 0;
 
 signals:
     void presetRenameRequested(const Pxl::PresetObject *preset);
@@ -56,13 +57,9 @@ signals:
     void downloadFailed(const QString &report);
 
 protected:
-    // What a row action does with the row's preset.
-    enum class Command { Load, LoadAndSync, Rename, Delete };
-
     struct Row
     {
         QPointer<PresetObject> preset;
-        QVector<QSharedPointer<RowAction>> actions;
         QString incompatibility;
     };
 
@@ -74,13 +71,14 @@ protected:
     // Whether the table takes the user presets of that device, and takes them.
     virtual bool acceptsDevicePresets(const UserPresetMimeData &presets) const = 0;
     virtual bool downloadDevicePresets(const UserPresetMimeData &presets) = 0;
-    // A row action's command was given for the preset.
-    virtual void runCommand(Command command, const QPointer<PresetObject> &preset) = 0;
-    // A row action that gives the command for the preset when triggered.
-    QSharedPointer<RowAction> makeAction(const QString &text, const char *icon, Command command,
-                                         const QPointer<PresetObject> &preset);
-    // A separator between a row's actions.
-    QSharedPointer<RowAction> makeSeparator() const;
+    // A row command was chosen for the preset.
+    virtual void runCommand(Command command, PresetObject *preset) = 0;
+    // Runs a command that a preset row offers (a view's setData with
+    // RunRowCommandRole); false otherwise.
+    bool runRowCommand(int row, const QVariant &command);
+    // A row command with the application style's icon of that name.
+    static RowCommand rowCommand(Command id, const QString &text, const char *iconName, bool enabled = true,
+                              bool visible = true);
     // The name cell of a preset row: the name, the tool tip (the name when
     // empty) and the foreground the table gives it.
     QVariant nameCellData(PresetObject &preset, int role, const QString &toolTip,

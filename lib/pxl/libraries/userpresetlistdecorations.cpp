@@ -1,19 +1,10 @@
 #include "pxl/libraries/userpresetlistdecorations.h"
 
-#include "pxl/libraries/rowaction.h"
+#include "pxl/core/itemroles.h"
 
 namespace Pxl {
 
 UserPresetListDecorations::~UserPresetListDecorations() = default;
-
-QObject *UserPresetListDecorations::createAction(const QString &text, const QString &iconName, bool separator) const
-{
-    auto *action = new RowAction;
-    action->setText(text);
-    action->setIcon(icon(iconName));
-    action->setSeparator(separator);
-    return action;
-}
 
 QIcon UserPresetListDecorations::icon(const QString &) const
 {
@@ -41,13 +32,13 @@ QVariant UserPresetListDecorations::sizeHintData(int chars) const
     return size.isValid() ? QVariant(size) : QVariant();
 }
 
-QVariant UserPresetListDecorations::menuCellData(int role, int kindRole) const
+QVariant UserPresetListDecorations::menuCellData(int role) const
 {
     if (role == Qt::DecorationRole)
         return icon(QStringLiteral("gear32"));
     if (role == Qt::SizeHintRole)
         return sizeHintData(5);
-    if (role == kindRole)
+    if (role == EditorTypeRole)
         return QStringLiteral("menu");
     return QVariant();
 }

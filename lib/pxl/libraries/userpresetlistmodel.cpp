@@ -1,7 +1,7 @@
 #include "pxl/libraries/userpresetlistmodel.h"
 
 #include <QDebug>
-#include <QMetaMethod>
+#include <algorithm>
 #include <exception>
 
 #include "pxa/converter/binaryconverter.h"
@@ -14,6 +14,7 @@
 #include "pxa/request/retrievepresetrequest.h"
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/logcategories.h"
 #include "pxl/deviceinfo/presetpositions.h"
 #include "pxl/libraries/userpresetlistdecorations.h"
@@ -27,7 +28,6 @@ namespace Pxl {
 
 namespace {
 
-constexpr int ActionCount = 7;
 constexpr int StateIncompatible = 2;
 constexpr quint8 AllComponents = 255;
 constexpr int NameLength = 22;
@@ -82,64 +82,35 @@ void UserPresetListModel::rebuildRows()
                 addRow(index, list.nameAt(i), withBase ? list.baseNameAt(i) : QString(), list.combinedStateAt(i));
         }
     }
-    updateActionStates();
     endResetModel();
 }
 
 void UserPresetListModel::addRow(const Pxa::PresetInfoList::Index &index, const QString &name,
                                  const QString &baseName, int state)
 {
-    struct Spec
-    {
-        QString text;
-        const char *icon;
-    };
-    const Spec specs[ActionCount] = {
-        {tr("Recall \"%1\"").arg(name), "turnright32"},
-        {QString(), nullptr},
-        {tr("Move Up in List"), "arrowup"},
-        {tr("Move Down in List"), "arrowdown"},
-        {tr("Rename Preset"), "pencil32"},
-        {QString(), nullptr},
-        {tr("Delete \"%1\"").arg(name), "minus32"},
-    };
-    static const QMetaMethod onTriggered =
-        staticMetaObject.method(staticMetaObject.indexOfSlot("onActionTriggered()"));
-
-    Row row{index, name, baseName, {}, state};
-    row.actions.reserve(ActionCount);
-    for (const Spec &spec : specs) {
-        const bool separator = !spec.icon;
-        QObject *action =
-            m_decorations->createAction(spec.text, separator ? QString() : QString::fromLatin1(spec.icon), separator);
-        row.actions.append(QSharedPointer<QObject>(action, &QObject::deleteLater));
-        if (!separator) {
-            const int signal = action->metaObject()->indexOfSignal("triggered(bool)");
-            if (signal >= 0)
-                connect(action, action->metaObject()->method(signal), this, onTriggered);
-        }
-    }
-    m_rows.append(row);
+    m_rows.append(Row{index, name, baseName, state});
 }
 
-void UserPresetListModel::updateActionStates()
+RowCommands UserPresetListModel::rowCommands(int r) const
 {
+    if (r < 0 || r >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(r);
     const Pxa::DeviceData deviceData = m_syncer ? m_syncer->deviceData() : Pxa::DeviceData();
     const bool reorder = canReorderUserPresets(deviceData);
     const bool oneComponent = hasOneComponent();
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const Row &row = m_rows.at(r);
-        const auto set = [&row](int action, const char *property, bool on) {
-            row.actions.at(action)->setProperty(property, on);
-        };
-        set(RecallAction, "enabled", row.state != StateIncompatible);
-        set(MoveUpAction, "enabled", r > 0);
-        set(MoveUpAction, "visible", reorder);
-        set(MoveDownAction, "enabled", r != m_rows.size() - 1);
-        set(MoveDownAction, "visible", reorder);
-        set(RenameAction, "visible", oneComponent && row.state != StateIncompatible);
-        set(5, "visible", reorder || oneComponent);
-    }
+    const bool compatible = row.state != StateIncompatible;
+    RowCommand separator;
+    separator.visible = reorder || oneComponent;
+    return {
+        {RecallAction, tr("Recall \"%1\"").arg(row.name), QStringLiteral("turnright32"), compatible, true},
+        {RowCommand::Separator, {}, {}, true, true},
+        {MoveUpAction, tr("Move Up in List"), QStringLiteral("arrowup"), r > 0, reorder},
+        {MoveDownAction, tr("Move Down in List"), QStringLiteral("arrowdown"), r != m_rows.size() - 1, reorder},
+        {RenameAction, tr("Rename Preset"), QStringLiteral("pencil32"), true, oneComponent && compatible},
+        separator,
+        {DeleteAction, tr("Delete \"%1\"").arg(row.name), QStringLiteral("minus32"), true, true},
+    };
 }
 
 bool UserPresetListModel::hasOneComponent() const
@@ -154,37 +125,32 @@ bool UserPresetListModel::upFlag() const
     return userPresetKind(m_syncer->deviceData()) != 0;
 }
 
-void UserPresetListModel::onActionTriggered()
+void UserPresetListModel::runRowCommand(int row, int command)
 {
-    QObject *action = sender();
-    for (const Row &row : qAsConst(m_rows)) {
-        for (int a = 0; a < row.actions.size(); ++a) {
-            if (row.actions.at(a).data() != action)
-                continue;
-            const Pxa::PresetInfoList::Index index = row.index;
-            const QString name = row.name;
-            switch (a) {
-            case RecallAction:
-                recallPreset(index, name);
-                break;
-            case MoveUpAction:
-            case MoveDownAction: {
-                const int r = rowOf(index);
-                if (r < m_rows.size())
-                    swapRows(r, a == MoveUpAction ? r - 1 : r + 1);
-                break;
-            }
-            case RenameAction:
-                emit presetRenameRequested(index);
-                break;
-            case DeleteAction:
-                deletePreset(index, name);
-                break;
-            default:
-                break;
-            }
-            return;
-        }
+    const auto commands = rowCommands(row);
+    const auto chosen = std::find_if(commands.cbegin(), commands.cend(), [command](const RowCommand &c) {
+        return !c.isSeparator() && c.id == command && c.enabled;
+    });
+    if (chosen == commands.cend())
+        return;
+    const Pxa::PresetInfoList::Index index = m_rows.at(row).index;
+    const QString name = m_rows.at(row).name;
+    switch (command) {
+    case RecallAction:
+        recallPreset(index, name);
+        break;
+    case MoveUpAction:
+    case MoveDownAction:
+        swapRows(row, command == MoveUpAction ? row - 1 : row + 1);
+        break;
+    case RenameAction:
+        emit presetRenameRequested(index);
+        break;
+    case DeleteAction:
+        deletePreset(index, name);
+        break;
+    default:
+        break;
     }
 }
 
@@ -218,8 +184,8 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
     }
     const Row &row = m_rows.at(index.row());
     const UserPresetListDecorations &decorations = *m_decorations;
-    if (role == ContextActionsRole)
-        return rowActionsData(row.actions);
+    if (role == RowCommandsRole)
+        return QVariant::fromValue(rowCommands(index.row()));
 
     switch (index.column()) {
     case NameColumn:
@@ -230,7 +196,7 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
             return row.name;
         case Qt::SizeHintRole:
             return decorations.sizeHintData(row.name.size());
-        case KindRole:
+        case EditorTypeRole:
             return QStringLiteral("validated");
         default:
             return QVariant();
@@ -280,7 +246,7 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
         }
     }
     case MenuColumn:
-        return decorations.menuCellData(role, KindRole, ActionsRole, row.actions);
+        return role == EditorItemsRole ? QVariant::fromValue(rowCommands(index.row())) : decorations.menuCellData(role);
     default:
         return QVariant();
     }
@@ -288,6 +254,12 @@ QVariant UserPresetListModel::data(const QModelIndex &index, int role) const
 
 bool UserPresetListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (role == RunRowCommandRole) {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return false;
+        runRowCommand(index.row(), value.toInt());
+        return true;
+    }
     if (role != Qt::EditRole || !m_syncManager || !m_syncer || !index.isValid()
         || m_syncManager->categorySyncState(AbstractSyncManager::PresetList) != AbstractSyncManager::InSync)
         return false;

@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
-#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -11,6 +10,7 @@
 
 #include "pxa/presetlist/presetinfolist.h"
 #include "pxa/request/abstractrequest.h"
+#include "pxl/core/rowcommand.h"
 
 namespace Pxa {
 class Device;
@@ -26,8 +26,8 @@ class UserPresetListDecorations;
 class UserPresetMimeData;
 
 // The user presets stored on one device, as its preset-list syncer holds
-// them: name, base preset, state and a menu of row actions (recall, move,
-// rename, delete). Names are edited in place, a new preset is stored through
+// them: name, base preset, state and a menu of row commands (recall, move,
+// rename, delete) that the views offer and hand back (RunRowCommandRole). Names are edited in place, a new preset is stored through
 // an extra last row, and presets are moved inside the list or copied from
 // another device of the same identity by drag and drop. Every device action
 // is reported by startedSending, then finishedSending or failedSending.
@@ -36,8 +36,7 @@ class UserPresetListModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Column { NameColumn = 0, BaseColumn = 1, StateColumn = 2, MenuColumn = 3 };
-    enum Role { KindRole = 512, ActionsRole = 513, ContextActionsRole = 517 };
-    // Positions of the row actions.
+    // The ids of the row commands.
     enum Action { RecallAction = 0, MoveUpAction = 2, MoveDownAction = 3, RenameAction = 4, DeleteAction = 6 };
 
     struct Row
@@ -45,8 +44,6 @@ public:
         Pxa::PresetInfoList::Index index;
         QString name;
         QString baseName;
-        // Recall, separator, Move Up, Move Down, Rename, separator, Delete.
-        QVector<QSharedPointer<QObject>> actions;
         int state = 0;
     };
 
@@ -55,8 +52,8 @@ public:
                         QObject *parent = nullptr);
     ~UserPresetListModel() override;
 
-    // Replaces the plain row actions, icons and colours by the windows' own;
-    // the rows are built again.
+    // Replaces the plain icons and colours by the windows' own; the rows are
+    // built again.
     void setDecorations(std::shared_ptr<const UserPresetListDecorations> decorations);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -78,6 +75,9 @@ public:
     int rowOf(const Pxa::PresetInfoList::Index &index) const;
     bool canCopyPresets() const;
     const QVector<Row> &rows() const { return m_rows; }
+    // The menu of a preset row: Recall, separator, Move Up, Move Down,
+    // Rename, separator, Delete, each as the row's state allows.
+    RowCommands rowCommands(int row) const;
     QString progressText() const { return m_progressText; }
 
     // Stores a preset of the local library on the device under a free name;
@@ -100,12 +100,9 @@ signals:
     void failedSending(const QString &report);
     void presetRenameRequested(Pxa::PresetInfoList::Index index);
 
-private slots:
-    void onActionTriggered();
-
 private:
     void addRow(const Pxa::PresetInfoList::Index &index, const QString &name, const QString &baseName, int state);
-    void updateActionStates();
+    void runRowCommand(int row, int command);
     void onActivePresetReferenceChanged();
     int presetRowCount() const { return m_rows.size(); }
     bool isNewPresetRow(int row) const { return m_newPresetRowShown && row == m_rows.size(); }

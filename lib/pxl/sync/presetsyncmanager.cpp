@@ -1,6 +1,8 @@
 #include "pxl/sync/presetsyncmanager.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
+#include <QMetaObject>
 #include <stdexcept>
 #include <utility>
 
@@ -47,7 +49,34 @@ PresetSyncManager::PresetSyncManager(Pxa::DPreset *preset, Pxa::Device *device, 
 {
 }
 
-PresetSyncManager::~PresetSyncManager() = default;
+PresetSyncManager::~PresetSyncManager()
+{
+    // The requests' connections call the steps a family defines. A family's
+    // own part is already gone here, but nothing it holds makes a request
+    // report while it is destroyed, so cutting the connections now is in time.
+    for (const QPointer<Pxa::AbstractRequest> &request : {m_nameRequest, m_deviceDataRequest, m_presetSubmitRequest,
+                                                           m_resyncRequest, m_recallRequest, m_presetListRequest}) {
+        if (request)
+            request->disconnect(this);
+    }
+    // A waiter's callback may ask the manager again, so it does not run
+    // inside the manager's destruction but once the manager is gone.
+    QVector<std::function<void()>> failures;
+    for (QVector<Callbacks> *waiters : {&m_resyncWaiters, &m_submitWaiters}) {
+        for (Callbacks &c : *waiters)
+            failures.append(std::move(c.onFailure));
+    }
+    if (failures.isEmpty())
+        return;
+    const auto tell = [failures]() {
+        for (const std::function<void()> &onFailure : failures)
+            runSyncCallback(onFailure);
+    };
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+    else
+        tell();
+}
 
 const Pxa::TIAddr &PresetSyncManager::nameAddress()
 {
@@ -69,17 +98,6 @@ QString PresetSyncManager::deviceText() const
 {
     Pxa::Device *dev = device();
     return dev ? dev->toString() : QString();
-}
-
-void PresetSyncManager::abandonRequests()
-{
-    for (const QPointer<Pxa::AbstractRequest> &request : {m_nameRequest, m_deviceDataRequest, m_presetSubmitRequest,
-                                                           m_resyncRequest, m_recallRequest, m_presetListRequest}) {
-        if (request)
-            request->disconnect(this);
-    }
-    finishWaiters(m_resyncWaiters, false);
-    finishWaiters(m_submitWaiters, false);
 }
 
 void PresetSyncManager::dropDeviceRequests()

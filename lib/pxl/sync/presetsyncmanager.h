@@ -30,6 +30,10 @@ class PresetSyncManager : public SyncManagerBase
 public:
     using Index = Pxa::PresetInfoList::Index;
 
+    // The manager hears no more of the requests that still run (they run on,
+    // reporting to nobody), and the callers waiting for a read or a write of
+    // the running preset hear of its failure in a later turn of the event
+    // loop, when the manager is gone.
     ~PresetSyncManager() override;
 
     const Pxa::PresetDescription *presetDescription() const override;
@@ -114,10 +118,6 @@ protected:
     void followPresetRead(Pxa::RetrievePresetRequest *request, std::function<void()> onSuccess,
                           std::function<void()> onFailure);
 
-    // Called first by the destructor of a subclass: the manager hears no more
-    // of the requests that still run, and the callers waiting for a read or a
-    // write of the running preset hear of their failure.
-    void abandonRequests();
     // Called when the device object is destroyed: ends every request the
     // manager follows; whoever waited for the running preset hears of the
     // failure.

@@ -101,14 +101,12 @@ SyncManagerAmp2::SyncManagerAmp2(Pxa::DPreset *preset, Pxa::Device *device, cons
 
 SyncManagerAmp2::~SyncManagerAmp2()
 {
-    // Requests still running must not report to a manager that is gone; the
-    // callers waiting for them hear of the failure.
+    // The crossover erasures and the live syncer report to this part only.
     for (const QPointer<Pxa::AbstractRequest> &request : std::as_const(m_xoverEraseRequests)) {
         if (request)
             request->disconnect(this);
     }
     m_liveSyncer->disconnect(this);
-    abandonRequests();
 }
 
 QVector<int> SyncManagerAmp2::syncCategories() const

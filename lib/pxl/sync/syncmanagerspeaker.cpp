@@ -55,7 +55,6 @@ SyncManagerSpeaker::~SyncManagerSpeaker()
 {
     if (m_userInputRequest)
         m_userInputRequest->disconnect(this);
-    abandonRequests();
 }
 
 QVector<int> SyncManagerSpeaker::syncCategories() const

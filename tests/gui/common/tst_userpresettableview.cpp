@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "common/views/userpresettableview.h"
+#include "pxl/core/itemroles.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/userpresets/userpresetmimedata.h"
 #include "support/recordingprompter.h"
 #include "support/requestfakes.h"
@@ -38,7 +40,7 @@ public:
 };
 
 // A preset list that copies selected names out and takes dropped names in,
-// and offers two actions per row.
+// offers its row commands and records those chosen (row, id).
 class PresetListModel : public QStringListModel
 {
 public:
@@ -51,7 +53,8 @@ public:
         QStringList names;
     };
     QList<Drop> drops;
-    QList<QAction *> rowActions;
+    Pxl::RowCommands rowCommands;
+    QList<QPair<int, int>> chosen;
 
     using QStringListModel::QStringListModel;
 
@@ -62,9 +65,16 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == UserPresetTableView::RowActionsRole)
-            return QVariant::fromValue(rowActions);
+        if (role == Pxl::RowCommandsRole)
+            return rowCommands.isEmpty() ? QVariant() : QVariant::fromValue(rowCommands);
         return QStringListModel::data(index, role);
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override
+    {
+        if (role != Pxl::RunRowCommandRole)
+            return QStringListModel::setData(index, value, role);
+        chosen.append({index.row(), value.toInt()});
+        return true;
     }
     QMimeData *mimeData(const QModelIndexList &indexes) const override
     {
@@ -92,11 +102,13 @@ public:
     }
 };
 
-// Records the context menu instead of running it.
+// Records the context menu instead of running it, and chooses the entry of
+// that text as the user would.
 class RecordingView : public UserPresetTableView
 {
 public:
     QStringList menuEntries;
+    QString choice;
 
 protected:
     void execContextMenu(QMenu *menu, const QPoint &) override
@@ -106,6 +118,8 @@ protected:
             if (!action->isVisible())
                 continue;
             menuEntries.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+            if (!choice.isEmpty() && action->text() == choice && action->isEnabled())
+                action->trigger();
         }
     }
 };
@@ -242,10 +256,13 @@ void TestUserPresetTableView::contextMenuOffersTheRowActions()
     QFETCH(bool, withRowActions);
     QFETCH(QStringList, entries);
 
-    QAction rename(QStringLiteral("Rename"));
-    QAction remove(QStringLiteral("Delete"));
-    if (withRowActions)
-        m_model->rowActions = {&rename, &remove};
+    // A hidden command is no entry; the chosen one reaches the model with its row.
+    if (withRowActions) {
+        Pxl::RowCommand hidden{3, QStringLiteral("Move Up"), QString(), true, false};
+        m_model->rowCommands = {{1, QStringLiteral("Rename"), QStringLiteral("pencil32")}, hidden,
+                                {2, QStringLiteral("Delete"), QString()}};
+    }
+    m_view->choice = QStringLiteral("Delete");
     m_view->setCopyEnabled(true);
     showView();
     for (int row : selectedRows)
@@ -256,6 +273,9 @@ void TestUserPresetTableView::contextMenuOffersTheRowActions()
                                        : QPoint(10, m_view->viewport()->height() - 5);
     rightClick(m_view.get(), pos);
     QCOMPARE(m_view->menuEntries, entries);
+    using Chosen = QList<QPair<int, int>>;
+    const Chosen expected = entries.contains(QStringLiteral("Delete")) ? Chosen{{clickedRow, 2}} : Chosen();
+    QCOMPARE(m_model->chosen, expected);
 }
 
 void TestUserPresetTableView::dragsTakeOnlyUserPresets()

@@ -49,6 +49,7 @@
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/cuscon/cusconfile.h"
 #include "pxl/devicemanager/devicemanager.h"
@@ -459,12 +460,8 @@ void TestDemoMode::demoAmplifierIsOperatedLikeAFoundDevice()
     // Beside the presets the demo amplifier brings along.
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 5, 5000);
     const int speech = demoListedNames(amp->presetListSyncer).indexOf(QStringLiteral("Speech"));
-    QVERIFY(QMetaObject::invokeMethod(
-        model->index(speech, Pxl::UserPresetListModel::MenuColumn)
-            .data(Pxl::UserPresetListModel::ActionsRole)
-            .value<QList<QObject *>>()
-            .value(Pxl::UserPresetListModel::RenameAction),
-        "trigger"));
+    QVERIFY(model->setData(model->index(speech, Pxl::UserPresetListModel::MenuColumn),
+                           Pxl::UserPresetListModel::RenameAction, Pxl::RunRowCommandRole));
     auto *editor = demoOpenEditor(table);
     QVERIFY(editor);
     editor->selectAll();

@@ -19,6 +19,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/libraries/userpresetlistmodel.h"
@@ -69,12 +70,24 @@ QStringList names(const UserPresetListModel *model)
     return list;
 }
 
-QObject *rowAction(const UserPresetListModel *model, int row, int position)
+// Chooses the entry of a row's gear menu in the window's table whose text
+// starts with the text, as the user does.
+void chooseFromRowMenu(QWidget *window, int row, const QString &text)
 {
-    return model->index(row, UserPresetListModel::MenuColumn)
-        .data(UserPresetListModel::ActionsRole)
-        .value<QList<QObject *>>()
-        .value(position);
+    auto *table = window->findChild<QAbstractItemView *>(QStringLiteral("userPresetTable"));
+    QVERIFY(table);
+    const QModelIndex cell = table->model()->index(row, UserPresetListModel::MenuColumn);
+    QPushButton *gear = nullptr;
+    QTRY_VERIFY((gear = qobject_cast<QPushButton *>(table->indexWidget(cell))) != nullptr);
+    QVERIFY(gear->menu());
+    emit gear->menu()->aboutToShow();
+    for (QAction *entry : gear->menu()->actions()) {
+        if (entry->isVisible() && entry->isEnabled() && entry->text().startsWith(text)) {
+            entry->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("No entry %1 in the menu of row %2").arg(text).arg(row)));
 }
 
 // The name editor open in the view.
@@ -258,7 +271,7 @@ void TestUserPresetManager::recallAndRenameThroughTheWindow()
     QSignalSpy done(model, &UserPresetListModel::finishedSending);
 
     // Recall from the row's menu: the busy animation runs until the device answered.
-    QVERIFY(QMetaObject::invokeMethod(rowAction(model, 1, UserPresetListModel::RecallAction), "trigger"));
+    chooseFromRowMenu(window.get(), 1, QStringLiteral("Recall"));
     QVERIFY(busy->isBusy());
     QCOMPARE(busy->explanation(), QStringLiteral("Recalling \"Voice\"..."));
     SAVE_SCREENSHOT(window.get(), QStringLiteral("userpresetmanager_busy"));
@@ -267,7 +280,7 @@ void TestUserPresetManager::recallAndRenameThroughTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(device->presetListSyncer->activeIdx().value_or(Index()), Index(1, true, 0), 5000);
 
     // Rename from the row's menu opens the name editor; the typed name reaches the device.
-    QVERIFY(QMetaObject::invokeMethod(rowAction(model, 0, UserPresetListModel::RenameAction), "trigger"));
+    chooseFromRowMenu(window.get(), 0, QStringLiteral("Rename"));
     auto *table = upmChild<UserPresetTableView>(window.get(), "userPresetTable");
     QCOMPARE(table->currentIndex(), model->index(0, 0));
     auto *editor = openEditor(table);
@@ -343,7 +356,8 @@ void TestUserPresetManager::failedActionIsReportedAndClearedByTheNext()
     // longer holds.
     QVERIFY(eraseBehindTheList(device, Pxa::PresetInfoList::Index(1, true, 0)));
     QTest::ignoreMessage(QtWarningMsg, "Preset order names no stored preset 1");
-    QVERIFY(QMetaObject::invokeMethod(rowAction(model, 0, UserPresetListModel::MoveDownAction), "trigger"));
+    QVERIFY(model->setData(model->index(0, UserPresetListModel::MenuColumn), UserPresetListModel::MoveDownAction,
+                           Pxl::RunRowCommandRole));
     QVERIFY(busy->isBusy());
     QVERIFY(failed.wait(5000));
     QVERIFY(!busy->isBusy());
@@ -354,7 +368,7 @@ void TestUserPresetManager::failedActionIsReportedAndClearedByTheNext()
     SAVE_SCREENSHOT(window.get(), QStringLiteral("userpresetmanager_failure"));
 
     // A later action that ends well hides the report.
-    QVERIFY(QMetaObject::invokeMethod(rowAction(model, 0, UserPresetListModel::RecallAction), "trigger"));
+    chooseFromRowMenu(window.get(), 0, QStringLiteral("Recall"));
     QVERIFY(done.wait(5000));
     QVERIFY(status->isHidden());
 }

@@ -23,6 +23,7 @@
 #include "pxa/devices/presetlistsyncer.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/submitpresetrequest.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/libraries/localpresetlibraryglobalmodel.h"
@@ -312,15 +313,14 @@ void TestPresetLibraryEditor::renameInPlace()
     auto *details = editor.findChild<QTextBrowser *>(QStringLiteral("detailView"));
     QCOMPARE(search->placeholderText(), QStringLiteral("Search in Preset Lib"));
     Pxl::LocalPresetLibraryGlobalModel *library = editor.libraryModel();
-    auto renameAction = [library](const QString &name) -> QObject * {
+    // The library's Rename command of the preset with that name.
+    auto rename = [library](const QString &name) {
         for (int row = 0; row < library->rowCount(); ++row) {
             if (library->index(row, 0).data().toString() == name)
-                return library->index(row, 2)
-                    .data(Pxl::LocalPresetLibraryGlobalModel::ActionsRole)
-                    .value<QList<QObject *>>()
-                    .value(0);
+                return library->setData(library->index(row, 2), Pxl::LocalPresetLibraryGlobalModel::RenameCommand,
+                                        Pxl::RunRowCommandRole);
         }
-        return nullptr;
+        return false;
     };
 
     // A search that hides every row leaves the count whole; a rename asked
@@ -328,15 +328,13 @@ void TestPresetLibraryEditor::renameInPlace()
     QTest::keyClicks(search, QStringLiteral("zzz"));
     QCOMPARE(table->model()->rowCount(), 0);
     QCOMPARE(detailLines(details), QStringList{"Preset Lib contains 9 preset(s)"});
-    QObject *rename = renameAction(QStringLiteral("Club"));
-    QVERIFY(rename);
-    QVERIFY(QMetaObject::invokeMethod(rename, "trigger"));
+    QVERIFY(rename(QStringLiteral("Club")));
     QVERIFY(!openEditor(table));
     search->clear();
     QCOMPARE(table->model()->rowCount(), 9);
 
     // A name that another preset of the same profile has is refused.
-    QVERIFY(QMetaObject::invokeMethod(rename, "trigger"));
+    QVERIFY(rename(QStringLiteral("Club")));
     QLineEdit *edit = openEditor(table);
     QVERIFY(edit);
     QCOMPARE(edit->text(), QStringLiteral("Club"));
@@ -352,7 +350,7 @@ void TestPresetLibraryEditor::renameInPlace()
     QCOMPARE(tableNames(table).count(QStringLiteral("Stage")), 1);
 
     // A free name is taken; its own name does not count as taken.
-    QVERIFY(QMetaObject::invokeMethod(rename, "trigger"));
+    QVERIFY(rename(QStringLiteral("Club")));
     edit = openEditor(table);
     QVERIFY(edit);
     edit->selectAll();

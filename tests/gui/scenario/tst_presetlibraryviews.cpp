@@ -38,28 +38,36 @@ using Index = Pxa::PresetInfoList::Index;
 namespace {
 
 // A preset table that takes drops, whose context menu is recorded instead of
-// shown (the row's actions only, after the table's own).
+// shown (the row's entries only, after the table's own, and whether each is
+// enabled); the entry at the place choice says is chosen, as the user would
+// while the menu is open.
 class LibraryViewsTable : public UserPresetTableView
 {
 public:
     LibraryViewsTable() { setDragDropMode(QAbstractItemView::DragDrop); }
 
     QStringList menuTexts;
-    QList<QAction *> menuActions;
+    QList<bool> menuEnabled;
+    int choice = -1;
 
 protected:
     void execContextMenu(QMenu *menu, const QPoint &) override
     {
         menuTexts.clear();
-        menuActions.clear();
+        menuEnabled.clear();
+        QList<QAction *> entries;
         for (QAction *action : menu->actions()) {
             if (actions().contains(action))
                 continue;
             if (!action->isSeparator() && action->isVisible()) {
                 menuTexts << action->text();
-                menuActions << action;
+                menuEnabled << action->isEnabled();
+                entries << action;
             }
         }
+        if (choice >= 0 && choice < entries.size() && entries.at(choice)->isEnabled())
+            entries.at(choice)->trigger();
+        choice = -1;
     }
 };
 
@@ -151,19 +159,19 @@ void TestPresetLibraryViews::loadFromTheContextMenu()
     SAVE_SCREENSHOT(&window, QStringLiteral("presetlibraryviews_start"));
 
     // The device is mapped but not in sync: Load and Sync is offered, not enabled.
+    localTable->choice = 0;
     libraryViewsRightClick(localTable, 1);
     QCOMPARE(localTable->menuTexts,
              (QStringList{"Load \"Club\" to Scenario", "Load \"Club\" and Sync to Device", "Rename this Preset",
                           "Delete \"Club\""}));
-    QVERIFY(!localTable->menuActions.at(1)->isEnabled());
-    localTable->menuActions.at(0)->trigger();
+    QCOMPARE(localTable->menuEnabled, (QList<bool>{true, false, true, true}));
     QCOMPARE(amplifier->localPreset(), club);
     QCOMPARE(local.data(local.index(1, 2)).toString(), QStringLiteral("active"));
 
     link.setState(amplifier, 6);
+    localTable->choice = 1;
     libraryViewsRightClick(localTable, 0);
-    QVERIFY(localTable->menuActions.at(1)->isEnabled());
-    localTable->menuActions.at(1)->trigger();
+    QVERIFY(localTable->menuEnabled.at(1));
     QCOMPARE(link.synced, (QList<Pxl::DeviceObject *>{amplifier}));
     QCOMPARE(local.data(local.index(0, 2)).toString(), QStringLiteral("active"));
     QCOMPARE(local.data(local.index(1, 2)).toString(), QString());

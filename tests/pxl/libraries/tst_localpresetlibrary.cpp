@@ -13,7 +13,9 @@
 #include "pxa/preset/dpreset.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/metatypes.h"
+#include "pxl/core/rowcommand.h"
 #include "pxl/db/storedpresetxml.h"
 #include "pxl/libraries/localpresetlibraryglobalmodel.h"
 #include "pxl/libraries/localpresetlibrarymodel.h"
@@ -97,14 +99,26 @@ public:
     }
 };
 
-QList<QObject *> libraryActions(const QAbstractItemModel &model, int row, int column, int role)
+Pxl::RowCommands libraryCommands(const QAbstractItemModel &model, int row, int column, int role)
 {
-    return model.data(model.index(row, column), role).value<QList<QObject *>>();
+    return model.data(model.index(row, column), role).value<Pxl::RowCommands>();
 }
 
-void libraryTrigger(QObject *action)
+// The row command with the id of the row's menu cell (column).
+Pxl::RowCommand libraryCommand(const QAbstractItemModel &model, int row, int column, int id)
 {
-    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+    for (const Pxl::RowCommand &command : libraryCommands(model, row, column, Pxl::EditorItemsRole)) {
+        if (command.id == id)
+            return command;
+    }
+    return {};
+}
+
+// Chooses a row command as a view hands it back.
+void libraryRun(QAbstractItemModel &model, int row, const Pxl::RowCommand &command)
+{
+    QVERIFY(!command.isSeparator());
+    QVERIFY(model.setData(model.index(row, 0), command.id, Pxl::RunRowCommandRole));
 }
 
 } // namespace
@@ -178,7 +192,7 @@ void TestLocalPresetLibrary::globalRowsCellsAndActions()
     const int clubRow = model.rowOfPreset(club);
     QVERIFY(hallRow >= 0 && clubRow >= 0);
     QCOMPARE(model.data(model.index(hallRow, 0)).toString(), QStringLiteral("Hall"));
-    QCOMPARE(model.data(model.index(hallRow, 0), LocalPresetLibraryGlobalModel::KindRole).toString(),
+    QCOMPARE(model.data(model.index(hallRow, 0), Pxl::EditorTypeRole).toString(),
              QStringLiteral("validated"));
     // The scenario has a device of Hall's profile, none of Club's.
     QVERIFY(!model.data(model.index(hallRow, 0), Qt::ForegroundRole).isValid());
@@ -186,7 +200,7 @@ void TestLocalPresetLibrary::globalRowsCellsAndActions()
     QCOMPARE(model.data(model.index(clubRow, 1), Qt::ToolTipRole).toString(),
              QStringLiteral("Unknown Amplifier (0x1d:0111:0001)"));
     QCOMPARE(model.data(model.index(clubRow, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
-    QCOMPARE(model.data(model.index(clubRow, 2), LocalPresetLibraryGlobalModel::KindRole).toString(),
+    QCOMPARE(model.data(model.index(clubRow, 2), Pxl::EditorTypeRole).toString(),
              QStringLiteral("menu"));
     // A preset without profile: "?" as type, not dimmed.
     int looseRow = -1;
@@ -204,20 +218,21 @@ void TestLocalPresetLibrary::globalRowsCellsAndActions()
     QVERIFY(!model.setData(model.index(hallRow, 0), QStringLiteral("x"), Qt::DisplayRole));
     QCOMPARE(hall->name(), QStringLiteral("Hall 2"));
 
-    const QList<QObject *> actions = libraryActions(model, clubRow, 2, LocalPresetLibraryGlobalModel::ActionsRole);
+    const Pxl::RowCommands actions = libraryCommands(model, clubRow, 2, Pxl::EditorItemsRole);
+    QCOMPARE(libraryCommands(model, clubRow, 0, Pxl::RowCommandsRole), actions);
     QCOMPARE(actions.size(), 3);
-    QCOMPARE(actions.at(0)->property("text").toString(), QStringLiteral("Rename this Preset"));
-    QVERIFY(actions.at(1)->property("separator").toBool());
-    QCOMPARE(actions.at(2)->property("text").toString(), QStringLiteral("Delete \"Club\""));
+    QCOMPARE(actions.at(0).text, QStringLiteral("Rename this Preset"));
+    QVERIFY(actions.at(1).isSeparator());
+    QCOMPARE(actions.at(2).text, QStringLiteral("Delete \"Club\""));
     QList<const Pxl::PresetObject *> renamed;
     connect(&model, &LocalPresetLibraryGlobalModel::presetRenameRequested, this,
             [&renamed](const Pxl::PresetObject *preset) { renamed << preset; });
-    libraryTrigger(actions.at(0));
+    libraryRun(model, clubRow, actions.at(0));
     QCOMPARE(renamed, (QList<const Pxl::PresetObject *>{club}));
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     const int before = model.rowCount();
-    libraryTrigger(actions.at(2));
+    libraryRun(model, clubRow, actions.at(2));
     QTRY_COMPARE(model.rowCount(), before - 1);
     QCOMPARE(model.rowCount(), presets->rowCount());
     QCOMPARE(model.rowOfPreset(club), -1);
@@ -434,24 +449,24 @@ void TestLocalPresetLibrary::deviceLibraryFilterAndState()
     QCOMPARE(model.data(model.index(0, 2), Qt::ToolTipRole).toString(),
              QStringLiteral("A modified version of the preset is currently active"));
 
-    // Renaming a preset renames its actions.
+    // Renaming a preset renames its commands.
     QVERIFY(model.setData(model.index(1, 0), QStringLiteral("Club 2")));
-    QTRY_COMPARE(libraryActions(model, 1, 3, LocalPresetLibraryModel::ActionsRole)
-                     .at(LocalPresetLibraryModel::LoadAction)->property("text").toString(),
+    QTRY_COMPARE(libraryCommand(model, 1, 3, LocalPresetLibraryModel::LoadCommand).text,
                  QStringLiteral("Load \"Club 2\" to Scenario"));
-    const QList<QObject *> actions = libraryActions(model, 1, 0, LocalPresetLibraryModel::ContextActionsRole);
+    const Pxl::RowCommands actions = libraryCommands(model, 1, 0, Pxl::RowCommandsRole);
+    QCOMPARE(libraryCommands(model, 1, 3, Pxl::EditorItemsRole), actions);
     QCOMPARE(actions.size(), 6);
-    QCOMPARE(actions.at(1)->property("text").toString(), QStringLiteral("Load \"Club 2\" and Sync to Device"));
-    QCOMPARE(actions.at(5)->property("text").toString(), QStringLiteral("Delete \"Club 2\""));
+    QCOMPARE(actions.at(1).text, QStringLiteral("Load \"Club 2\" and Sync to Device"));
+    QCOMPARE(actions.at(5).text, QStringLiteral("Delete \"Club 2\""));
     QCOMPARE(actions.at(2), actions.at(4));
     QList<const Pxl::PresetObject *> renamed;
     connect(&model, &LocalPresetLibraryModel::presetRenameRequested, this,
             [&renamed](const Pxl::PresetObject *preset) { renamed << preset; });
-    libraryTrigger(actions.at(3));
+    libraryRun(model, 1, actions.at(3));
     QCOMPARE(renamed, (QList<const Pxl::PresetObject *>{club}));
-    libraryTrigger(actions.at(0));
+    libraryRun(model, 1, actions.at(0));
     QCOMPARE(amplifier->localPreset(), club);
-    libraryTrigger(actions.at(5));
+    libraryRun(model, 1, actions.at(5));
     QTRY_COMPARE(model.rowCount(), 1);
 }
 
@@ -466,7 +481,7 @@ void TestLocalPresetLibrary::loadAndSyncFollowTheSyncState()
     LocalPresetLibraryModel model(scenario->presets(), &link);
     model.setDevice(amplifier);
     auto loadAndSync = [&]() {
-        return libraryActions(model, 0, 3, LocalPresetLibraryModel::ActionsRole).at(LocalPresetLibraryModel::LoadAndSyncAction);
+        return libraryCommand(model, 0, 3, LocalPresetLibraryModel::LoadAndSyncCommand);
     };
     const struct
     {
@@ -485,10 +500,10 @@ void TestLocalPresetLibrary::loadAndSyncFollowTheSyncState()
             else
                 link.setState(amplifier, c.state);
         }
-        QVERIFY2(loadAndSync()->property("visible").toBool() == c.visible, c.what);
-        QVERIFY2(loadAndSync()->property("enabled").toBool() == c.enabled, c.what);
+        QVERIFY2(loadAndSync().visible == c.visible, c.what);
+        QVERIFY2(loadAndSync().enabled == c.enabled, c.what);
     }
-    libraryTrigger(loadAndSync());
+    libraryRun(model, 0, loadAndSync());
     QCOMPARE(amplifier->localPreset(), hall);
     QCOMPARE(link.synced, (QList<Pxl::DeviceObject *>{amplifier}));
 }
@@ -509,8 +524,8 @@ void TestLocalPresetLibrary::newPresetRowAndDrag()
     QCOMPARE(model.rowCount(), 2);
     QVERIFY(model.data(fresh).toString().startsWith(QLatin1String("Preset ")));
     QCOMPARE(model.data(fresh).toString().size(), QStringLiteral("Preset 26-12-15 12:00").size());
-    QCOMPARE(model.data(fresh, LocalPresetLibraryModel::KindRole).toString(), QStringLiteral("validated"));
-    QVERIFY(!model.data(model.index(1, 3), LocalPresetLibraryModel::ActionsRole).isValid());
+    QCOMPARE(model.data(fresh, Pxl::EditorTypeRole).toString(), QStringLiteral("validated"));
+    QVERIFY(!model.data(model.index(1, 3), Pxl::EditorItemsRole).isValid());
     QCOMPARE(model.beginNewPreset(), fresh);
 
     // A drag over the new-preset row carries the presets only.
@@ -552,10 +567,9 @@ void TestLocalPresetLibrary::incompatiblePresetCannotBeLoaded()
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("Missing speaker definition"));
     QCOMPARE(model.data(model.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
-    const QList<QObject *> actions = libraryActions(model, 0, 3, LocalPresetLibraryModel::ActionsRole);
-    QVERIFY(!actions.at(LocalPresetLibraryModel::LoadAction)->property("enabled").toBool());
-    QVERIFY(!actions.at(LocalPresetLibraryModel::LoadAndSyncAction)->property("enabled").toBool());
-    QVERIFY(actions.at(LocalPresetLibraryModel::LoadAndSyncAction)->property("visible").toBool());
+    QVERIFY(!libraryCommand(model, 0, 3, LocalPresetLibraryModel::LoadCommand).enabled);
+    QVERIFY(!libraryCommand(model, 0, 3, LocalPresetLibraryModel::LoadAndSyncCommand).enabled);
+    QVERIFY(libraryCommand(model, 0, 3, LocalPresetLibraryModel::LoadAndSyncCommand).visible);
 
     QSignalSpy refused(&model, &LocalPresetLibraryModel::loadingPresetFailed);
     model.loadAndSyncPreset(qobject_cast<Pxl::PresetObject *>(

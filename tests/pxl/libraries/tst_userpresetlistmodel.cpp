@@ -11,6 +11,7 @@
 #include "pxa/request/simplecommandrequest.h"
 #include "pxa/request/submitpresetrequest.h"
 #include "pxa/tree/tiaddr.h"
+#include "pxl/core/itemroles.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/libraries/userpresetlisthelpers.h"
 #include "pxl/libraries/userpresetlistmodel.h"
@@ -96,17 +97,19 @@ QByteArray storedImage(Device *device, const Index &index)
     return ended(o) ? image : QByteArray("<failed>");
 }
 
-QObject *action(const UserPresetListModel &model, int row, int position)
+// The row command at a place of the row's menu.
+Pxl::RowCommand command(const UserPresetListModel &model, int row, int position)
 {
-    const auto actions = model.index(row, UserPresetListModel::MenuColumn)
-                             .data(UserPresetListModel::ActionsRole)
-                             .value<QList<QObject *>>();
-    return actions.value(position);
+    return model.index(row, UserPresetListModel::MenuColumn)
+        .data(Pxl::EditorItemsRole)
+        .value<Pxl::RowCommands>()
+        .value(position);
 }
 
-void trigger(QObject *action)
+// Chooses a row command as a view hands it back.
+void run(UserPresetListModel &model, int row, int id)
 {
-    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+    QVERIFY(model.setData(model.index(row, UserPresetListModel::MenuColumn), id, Pxl::RunRowCommandRole));
 }
 
 } // namespace
@@ -207,25 +210,28 @@ void TestUserPresetListModel::rowsShowNamesStatesAndTheirActions()
     QCOMPARE(rowNames(model), (QStringList{QStringLiteral("Bass"), QStringLiteral("Voice")}));
     QCOMPARE(model.rowOf(Index(1, true, 0)), 1);
     QCOMPARE(model.rowOf(Index(9, true, 0)), 2);
-    QCOMPARE(model.index(0, 0).data(UserPresetListModel::KindRole).toString(), QStringLiteral("validated"));
-    QCOMPARE(model.index(0, 3).data(UserPresetListModel::KindRole).toString(), QStringLiteral("menu"));
+    QCOMPARE(model.index(0, 0).data(Pxl::EditorTypeRole).toString(), QStringLiteral("validated"));
+    QCOMPARE(model.index(0, 3).data(Pxl::EditorTypeRole).toString(), QStringLiteral("menu"));
     QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(), 130);
     QCOMPARE(model.index(0, 1).data().toString(), QString());
 
     // Text and visibility of the actions; this amplifier cannot reorder its
     // presets and has one component.
-    QCOMPARE(action(model, 0, 0)->property("text").toString(), QStringLiteral("Recall \"Bass\""));
-    QCOMPARE(action(model, 1, 6)->property("text").toString(), QStringLiteral("Delete \"Voice\""));
-    QCOMPARE(action(model, 0, 4)->property("text").toString(), QStringLiteral("Rename Preset"));
-    QVERIFY(action(model, 0, 1)->property("separator").toBool());
-    QVERIFY(!action(model, 0, UserPresetListModel::MoveUpAction)->property("visible").toBool());
-    QVERIFY(!action(model, 0, UserPresetListModel::MoveDownAction)->property("visible").toBool());
-    QVERIFY(!action(model, 0, UserPresetListModel::MoveUpAction)->property("enabled").toBool());
-    QVERIFY(action(model, 0, UserPresetListModel::MoveDownAction)->property("enabled").toBool());
-    QVERIFY(!action(model, 1, UserPresetListModel::MoveDownAction)->property("enabled").toBool());
-    QVERIFY(action(model, 0, UserPresetListModel::RenameAction)->property("visible").toBool());
-    QVERIFY(action(model, 0, 5)->property("visible").toBool());
-    QCOMPARE(model.index(0, 0).data(UserPresetListModel::ContextActionsRole).value<QList<QObject *>>().size(), 7);
+    QCOMPARE(command(model, 0, 0).text, QStringLiteral("Recall \"Bass\""));
+    QCOMPARE(command(model, 1, 6).text, QStringLiteral("Delete \"Voice\""));
+    QCOMPARE(command(model, 0, 4).text, QStringLiteral("Rename Preset"));
+    QVERIFY(command(model, 0, 1).isSeparator());
+    QVERIFY(!command(model, 0, UserPresetListModel::MoveUpAction).visible);
+    QVERIFY(!command(model, 0, UserPresetListModel::MoveDownAction).visible);
+    QVERIFY(!command(model, 0, UserPresetListModel::MoveUpAction).enabled);
+    QVERIFY(command(model, 0, UserPresetListModel::MoveDownAction).enabled);
+    QVERIFY(!command(model, 1, UserPresetListModel::MoveDownAction).enabled);
+    QVERIFY(command(model, 0, UserPresetListModel::RenameAction).visible);
+    QVERIFY(command(model, 0, 5).visible);
+    // The context menu offers the same commands as the menu cell.
+    QCOMPARE(model.index(0, 0).data(Pxl::RowCommandsRole).value<Pxl::RowCommands>(),
+             model.index(0, 3).data(Pxl::EditorItemsRole).value<Pxl::RowCommands>());
+    QCOMPARE(model.index(0, 3).data(Pxl::EditorItemsRole).value<Pxl::RowCommands>().size(), 7);
     QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsDragEnabled);
     QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
@@ -246,7 +252,7 @@ void TestUserPresetListModel::recallRenameStoreAndDeleteReachTheDevice()
     QSignalSpy failed(&model, &UserPresetListModel::failedSending);
 
     // Recall: the state column follows the device's active preset.
-    trigger(action(model, 1, UserPresetListModel::RecallAction));
+    run(model, 1, UserPresetListModel::RecallAction);
     QCOMPARE(started.takeFirst().at(0).toString(), QStringLiteral("Recalling \"Voice\"..."));
     QCOMPARE(model.progressText(), QStringLiteral("Recalling \"Voice\"..."));
     QVERIFY(done.wait(5000));
@@ -272,7 +278,7 @@ void TestUserPresetListModel::recallRenameStoreAndDeleteReachTheDevice()
 
     // Delete from every component; the syncer reads its list again.
     const int voice = rowNames(model).indexOf(QStringLiteral("Voice"));
-    trigger(action(model, voice, UserPresetListModel::DeleteAction));
+    run(model, voice, UserPresetListModel::DeleteAction);
     QCOMPARE(started.takeFirst().at(0).toString(), QStringLiteral("Deleting \"Voice\"..."));
     QVERIFY(done.wait(5000));
     QTRY_VERIFY_WITH_TIMEOUT(!rowNames(model).contains(QStringLiteral("Voice")), 5000);
@@ -280,7 +286,7 @@ void TestUserPresetListModel::recallRenameStoreAndDeleteReachTheDevice()
 
     // Rename asks the window to edit the row.
     QSignalSpy rename(&model, &UserPresetListModel::presetRenameRequested);
-    trigger(action(model, 0, UserPresetListModel::RenameAction));
+    run(model, 0, UserPresetListModel::RenameAction);
     QCOMPARE(rename.count(), 1);
     QCOMPARE(rename.at(0).at(0).value<Index>(), model.rows().at(0).index);
 }
@@ -293,7 +299,12 @@ void TestUserPresetListModel::movingRowsReordersTheDevicesList()
     QSignalSpy done(&model, &UserPresetListModel::finishedSending);
     QSignalSpy failed(&model, &UserPresetListModel::failedSending);
 
-    trigger(action(model, 0, UserPresetListModel::MoveDownAction));
+    // A command the row does not offer enabled does nothing.
+    run(model, 0, UserPresetListModel::MoveUpAction);
+    run(model, 2, UserPresetListModel::MoveDownAction);
+    QVERIFY(started.isEmpty());
+
+    run(model, 0, UserPresetListModel::MoveDownAction);
     QCOMPARE(started.takeFirst().at(0).toString(), QStringLiteral("Swapping Preset Positions 0 and 1..."));
     QVERIFY(done.wait(5000));
     // The device lists its presets in the new order, and the rows follow;
@@ -304,7 +315,7 @@ void TestUserPresetListModel::movingRowsReordersTheDevicesList()
     QCOMPARE(model.rows().at(0).index, Index(1, true, 0));
     QCOMPARE(model.rows().at(1).index, Index(0, true, 0));
 
-    trigger(action(model, 2, UserPresetListModel::MoveUpAction));
+    run(model, 2, UserPresetListModel::MoveUpAction);
     QCOMPARE(started.takeFirst().at(0).toString(), QStringLiteral("Swapping Preset Positions 2 and 1..."));
     QVERIFY(done.wait(5000));
     const QStringList moved{QStringLiteral("Voice"), QStringLiteral("Keys"), QStringLiteral("Bass")};
@@ -323,7 +334,7 @@ void TestUserPresetListModel::aRefusedReorderIsReported()
     QVERIFY(eraseBehindTheList(amp.device.get(), Index(1, true, 0)));
     QCOMPARE(rowNames(model), (QStringList{QStringLiteral("Bass"), QStringLiteral("Voice")}));
     QTest::ignoreMessage(QtWarningMsg, "Preset order names no stored preset 1");
-    trigger(action(model, 0, UserPresetListModel::MoveDownAction));
+    run(model, 0, UserPresetListModel::MoveDownAction);
     QCOMPARE(started.takeFirst().at(0).toString(), QStringLiteral("Swapping Preset Positions 0 and 1..."));
     QVERIFY(failed.wait(5000));
     QCOMPARE(failed.at(0).at(0).toString(),

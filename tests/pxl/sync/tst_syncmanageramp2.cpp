@@ -23,6 +23,8 @@
 #include "support/syncerrig.h"
 #include "support/testmain.h"
 
+#include "teardownrig.h"
+
 using namespace Pxl;
 using Pxa::TIAddr;
 using Index = Pxa::PresetInfoList::Index;
@@ -104,6 +106,8 @@ private slots:
     void runtimeRecords();
     void runtimesRunOnWhileOnline();
     void vanishingDeviceEndsEveryRequestAndTimer();
+    void destroyedManagerLeavesNoRequestBehind_data();
+    void destroyedManagerLeavesNoRequestBehind();
 
     void providerAvailabilityFollowsThePreset();
     void providerOutlivingItsManager();
@@ -540,6 +544,23 @@ void TestSyncManagerAmp2::vanishingDeviceEndsEveryRequestAndTimer()
     QCOMPARE(after.failure, 1);
     QCOMPARE(manager->saveAsUserPreset(QStringLiteral("x")), nullptr);
     QCOMPARE(manager->categorySyncState(AbstractSyncManager::Preset), AbstractSyncManager::OutOfSync);
+}
+
+void TestSyncManagerAmp2::destroyedManagerLeavesNoRequestBehind_data()
+{
+    addTeardownRows();
+}
+
+void TestSyncManagerAmp2::destroyedManagerLeavesNoRequestBehind()
+{
+    QFETCH(bool, write);
+    Amp2Rig rig(*m_registry);
+    checkDestroyedManagerLeavesNoRequestBehind(rig, write, [&] {
+        if (write)
+            rig.answer(QStringLiteral("submit"));
+        else
+            answerRead(rig);
+    });
 }
 
 void TestSyncManagerAmp2::providerAvailabilityFollowsThePreset()

@@ -17,6 +17,8 @@
 #include "support/syncerrig.h"
 #include "support/testmain.h"
 
+#include "teardownrig.h"
+
 using namespace Pxl;
 using Pxa::TIAddr;
 using Index = Pxa::PresetInfoList::Index;
@@ -104,6 +106,8 @@ private slots:
     void illegalNameThrowsBeforeAnyRequest();
     void storedPresetIsRecalledWithoutCountingAsAnother();
     void vanishingDeviceEndsEveryRequest();
+    void destroyedManagerLeavesNoRequestBehind_data();
+    void destroyedManagerLeavesNoRequestBehind();
     void simulatedSpeakerComesInStepAndTakesTheModel();
 
 private:
@@ -313,6 +317,23 @@ void TestSyncManagerSpeaker::vanishingDeviceEndsEveryRequest()
     int after = 0;
     manager->resync({}, [&] { ++after; });
     QCOMPARE(after, 1);
+}
+
+void TestSyncManagerSpeaker::destroyedManagerLeavesNoRequestBehind_data()
+{
+    addTeardownRows();
+}
+
+void TestSyncManagerSpeaker::destroyedManagerLeavesNoRequestBehind()
+{
+    QFETCH(bool, write);
+    SpeakerRig rig(*m_registry);
+    checkDestroyedManagerLeavesNoRequestBehind(rig, write, [&] {
+        if (write)
+            rig.answer(QStringLiteral("submit"));
+        else
+            rig.answerRead();
+    });
 }
 
 void TestSyncManagerSpeaker::simulatedSpeakerComesInStepAndTakesTheModel()
