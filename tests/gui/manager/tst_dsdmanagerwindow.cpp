@@ -294,11 +294,13 @@ void TestDsdManagerWindow::refusals_data()
         << int(Qt::PlainText);
     QTest::newRow("incompatible")
         << "vendor 255" << "Error Installing Speaker Definition"
-        << "The Halcyra speaker definition you are trying to import is not compatible with this application version."
+        << "The Halcyra speaker definition you are trying to import is not compatible with this application "
+           "version.\nFile: %1"
         << int(Qt::PlainText);
+    // The file and the reader's cause.
     QTest::newRow("unreadable")
-        << "junk" << "Error Installing Speaker Definition" << "The HYSD file could not be verified successfully."
-        << int(Qt::PlainText);
+        << "junk" << "Error Installing Speaker Definition"
+        << "The HYSD file could not be verified successfully.\nFile: %1\nCAUSE" << int(Qt::PlainText);
 }
 
 void TestDsdManagerWindow::refusals()
@@ -351,7 +353,7 @@ void TestDsdManagerWindow::refusals()
     const RecordingPrompter::Box &box = (*m_prompter)->boxes.first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, title);
-    QCOMPARE(box.text, text);
+    QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
     QCOMPARE(int(box.format), format);
     QCOMPARE(box.parent, m_window.get());
     QCOMPARE(QDir(m_user).entryList(QDir::Files), filesBefore);
