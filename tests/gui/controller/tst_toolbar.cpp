@@ -633,10 +633,10 @@ void TestToolbar::importRefusals()
         QVERIFY(f.write(xml) == xml.size());
     }
     QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/input[0]/gain[0]: "
-                                       "1000000000 is outside -80 to 20");
+                                       "1e+09 is outside -80 to 20");
     importFile(wild);
     refusedWith(QStringLiteral("The preset file %1 could not be read.\nA value lies outside its range: "
-                               "/device/input[0]/gain[0]: 1000000000 is outside -80 to 20")
+                               "/device/input[0]/gain[0]: 1e+09 is outside -80 to 20")
                     .arg(wild));
 
     QTest::qWait(50); // an upload would answer within a few ms

@@ -306,7 +306,7 @@ void TestXmlPreset::outsideFilesRefuseValuesOutOfRange_data()
     QTest::newRow("in range, at the limits")
         << QByteArray("<input><gain>20</gain><eq><frequency>20</frequency></eq></input>") << QString();
     QTest::newRow("gain far above")
-        << QByteArray("<input><gain>1e9</gain></input>") << "/device/input[0]/gain[0]: 1000000000 is outside -80 to 20";
+        << QByteArray("<input><gain>1e9</gain></input>") << "/device/input[0]/gain[0]: 1e+09 is outside -80 to 20";
     QTest::newRow("gain just below") << QByteArray("<input><gain>-80.5</gain></input>")
                                      << "/device/input[0]/gain[0]: -80.5 is outside -80 to 20";
     QTest::newRow("infinite") << QByteArray("<output><gain>inf</gain></output>")

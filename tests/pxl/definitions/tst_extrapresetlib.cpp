@@ -191,10 +191,10 @@ void TestExtraPresetLib::missingFilesFailTheLibrary()
     const QString wildPath = m_dir.filePath("wild.hysd");
     QVERIFY(writeZipArchive(wildPath, {{"index.json", index}, {"./x.xml", wild}}));
     QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/output[0]/gain[0]: "
-                                       "1000000000 is outside -80 to 20");
+                                       "1e+09 is outside -80 to 20");
     QCOMPARE(extraLibFailure([&] { ExtraPresetLib(entryFor("index.json"), wildPath, m_registry.get()); }),
              Pxa::ConfigurationError("extra_preset_lib::preset",
-                                     "./x.xml could not be read: /device/output[0]/gain[0]: 1000000000 is outside "
+                                     "./x.xml could not be read: /device/output[0]/gain[0]: 1e+09 is outside "
                                      "-80 to 20")
                  .message());
 }
