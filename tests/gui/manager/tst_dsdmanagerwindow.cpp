@@ -300,7 +300,9 @@ void TestDsdManagerWindow::refusals_data()
     // The file and the reader's cause.
     QTest::newRow("unreadable")
         << "junk" << "Error Installing Speaker Definition"
-        << "The HYSD file could not be verified successfully.\nFile: %1\nCAUSE" << int(Qt::PlainText);
+        << "The HYSD file could not be verified successfully.\nFile: %1\nConfigurationError: Couldn't parse \"%1\": "
+           "not a zip archive"
+        << int(Qt::PlainText);
 }
 
 void TestDsdManagerWindow::refusals()

@@ -539,8 +539,9 @@ void TestFirmwareUpdate::updateFirmwareEndToEnd()
     connect(rig.link.emulated, &EmulatedDevice::cameBack, this, [&rig, cameBackWith] {
         Pxa::DeviceData data = device(0x1F, qPrintable(cameBackWith), 1);
         data.setName(DeviceName);
-        rig.link.emulated->setAnswerPayload(0x02, QByteArray(2, '\0')
-                                                      + QByteArray(data.firstEntry(), Pxa::DeviceData::EntrySize));
+        const QByteArray entry(data.firstEntry(), Pxa::DeviceData::EntrySize);
+        rig.link.emulated->setAnswerPayload(0x02, QByteArray(2, '\0') + entry); // a version-2 read
+        rig.link.emulated->setReadData(0x2D, entry);                            // a version-1 read
     });
     QString shown;
     auto helper = makeHelper([&](QDialog *dialog) -> int {

@@ -507,7 +507,8 @@ void TestManagerWindow::startRequests_data()
     QTest::newRow("absolute path of a file") << QByteArray("open:" + file.toUtf8()) << file << QString();
     QTest::newRow("relative path") << QByteArray("open:Bühne Ω.hyp") << QString() << ignoring.arg("Bühne Ω.hyp");
     // Paths that name no file are opened too: the opening tells why they cannot be read.
-    QTest::newRow("missing file") << QByteArray("open:" + file.toUtf8() + "x") << file + "x" << QString();
+    const QString missing = m_dir.filePath(QStringLiteral("missing.hyp"));
+    QTest::newRow("missing file") << QByteArray("open:" + missing.toUtf8()) << missing << QString();
     const QString folder = m_dir.filePath(QStringLiteral("folder.hyp"));
     QTest::newRow("a folder") << QByteArray("open:" + folder.toUtf8()) << folder << QString();
     QTest::newRow("empty path") << QByteArray("open:") << QString() << ignoring.arg(QString());
