@@ -485,13 +485,7 @@ void TestPresetManager::importLeavesOutValuesOutOfRange()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing a preset with a value out of range")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preset Wild holds a value out of range")));
     QCOMPARE(rig.manager->importPresets(source.get(), {wild}, &causes), QStringList{QStringLiteral("Wild")});
-    // The cause names the preset, the address of its first gain and the value.
-    QCOMPARE(causes.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^Wild: (/[a-z-]+\\[[0-9]+\\])+/gain\\[0\\]: 1e\\+09 is outside "
-                                               "-?[0-9.]+ to [0-9.]+$"))
-                 .match(causes.first())
-                 .hasMatch(),
-             qPrintable(causes.first()));
+    QCOMPARE(causes, QStringList{QStringLiteral("Wild: /device/input[0]/gain[0]: 1e+09 is outside -80 to 20")});
     QCOMPARE(rig.manager->presetCount(), before);
     // The project's own preset, in range, comes in.
     causes.clear();
