@@ -662,7 +662,7 @@ void TestToolbar::importOfATakenNameGetsAFreeOne()
                                               {longName, QStringLiteral("ABCDEFGHIJKLMNOPQRST 2")},
                                               {QStringLiteral("Fresh"), QStringLiteral("Fresh")}};
     for (const auto &row : rows) {
-        const QString path = m_files.filePath(QStringLiteral("taken.hydp"));
+        const QString path = m_files.filePath(QStringLiteral("named.hydp"));
         std::unique_ptr<Pxa::DPreset> file(rig.live->clone());
         file->setValue(nameAddress, row.first);
         Pxa::writePresetXml(file.get(), path);
