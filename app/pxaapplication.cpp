@@ -1,6 +1,7 @@
 #include "pxaapplication.h"
 
 #include <QFileOpenEvent>
+#include <QTimer>
 
 #include <exception>
 
@@ -15,7 +16,38 @@ PxaApplication::PxaApplication(const QString &organisation, const QString &appli
     setOrganizationName(organisation);
     setApplicationName(application);
     m_instance = new SingleInstance(m_key, QString(), this);
-    connect(m_instance, &SingleInstance::receivedMessage, this, &PxaApplication::receivedMessage);
+    connect(m_instance, &SingleInstance::receivedMessage, this, &PxaApplication::onInstanceMessage);
+}
+
+bool PxaApplication::hasMessageReceiver() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&PxaApplication::receivedMessage));
+}
+
+void PxaApplication::onInstanceMessage(const QByteArray &message)
+{
+    if (!m_keptMessages.isEmpty() || !hasMessageReceiver()) {
+        qCDebug(lcStartup) << "Keeping a request of a later instance until the window can take it";
+        m_keptMessages.append(message);
+        if (hasMessageReceiver())
+            QTimer::singleShot(0, this, &PxaApplication::deliverKeptMessages);
+        return;
+    }
+    emit receivedMessage(message);
+}
+
+void PxaApplication::connectNotify(const QMetaMethod &signal)
+{
+    QApplication::connectNotify(signal);
+    // The receiver's connection is complete only after this returns.
+    if (signal == QMetaMethod::fromSignal(&PxaApplication::receivedMessage) && !m_keptMessages.isEmpty())
+        QTimer::singleShot(0, this, &PxaApplication::deliverKeptMessages);
+}
+
+void PxaApplication::deliverKeptMessages()
+{
+    while (!m_keptMessages.isEmpty() && hasMessageReceiver())
+        emit receivedMessage(m_keptMessages.takeFirst());
 }
 
 PxaApplication::~PxaApplication() = default;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QList>
+#include <QMetaMethod>
 #include <QString>
 
 class SingleInstance;
@@ -28,14 +30,26 @@ public:
     // to end with code 1.
     void reportException(const QString &title, const QString &message);
 
+    // Requests of later instances that arrived while nothing was connected to
+    // receivedMessage (the window is connected once its start has ended, and the
+    // boxes of that start run the event loop): they are kept and handed over, in
+    // order, in the turn of the event loop after a receiver connects.
+    int keptMessageCount() const { return m_keptMessages.size(); }
+
 signals:
     void receivedMessage(QByteArray message);
     void fileOpenRequested(QString path);
 
 protected:
     bool event(QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
+    void onInstanceMessage(const QByteArray &message);
+    void deliverKeptMessages();
+    bool hasMessageReceiver() const;
+
     QString m_key;
     SingleInstance *m_instance = nullptr;
+    QList<QByteArray> m_keptMessages;
 };

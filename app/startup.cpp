@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -24,6 +25,7 @@
 #include "common/styleparams/globalstyleparams.h"
 #include "logcategories.h"
 #include "manager/window/zormanagerwindow.h"
+#include "pxa/core/ownedtemporarydir.h"
 #include "pxa/link/ipdataexchanger.h"
 #include "pxaapplication.h"
 #include "pxl/registry/dcruniversal.h"
@@ -65,6 +67,12 @@ QHostAddress interfaceAddressOption(const QString &itf)
                 .arg(itf));
     }
     return interfaceAddress;
+}
+
+void attachManagerWindow(PxaApplication &app, ZorManagerWindow &window)
+{
+    QObject::connect(&app, &PxaApplication::receivedMessage, &window, &ZorManagerWindow::handleApplicationMessage);
+    QObject::connect(&app, &PxaApplication::fileOpenRequested, &window, &ZorManagerWindow::openFile);
 }
 
 int runHalcyra(int argc, char **argv)
@@ -130,6 +138,22 @@ int runHalcyra(int argc, char **argv)
         return -1;
     }
 
+    // The folder of the application's data (and of its log): a start that cannot
+    // make it ends here, telling why in a window (a script run on standard error).
+    {
+        QString folder;
+        QString reason;
+        if (!Pxa::LogFile::createFolder(&folder, &reason)) {
+            qCritical().noquote() << "Failed to create AppData sub dir" << folder << ":" << reason;
+            if (!scriptMode)
+                PxaGui::Prompter::critical(
+                    nullptr, QStringLiteral("%1 Cannot Start").arg(kApplication),
+                    QStringLiteral("The folder \"%1\" for the application's data could not be created: %2.")
+                        .arg(folder, reason));
+            return 1;
+        }
+    }
+
     // flash size and log.
     const int flashSize = parser.value(flashOption).toInt(nullptr, 10);
     const QString logMode = parser.value(logOption);
@@ -142,6 +166,10 @@ int runHalcyra(int argc, char **argv)
         Pxa::LogFile::instance().openDailyLog();
         qInstallMessageHandler(Pxa::fileMessageHandler);
     }
+
+    // Temporary folders that earlier runs of this user left when they were
+    // killed (those of running processes stay).
+    Pxa::OwnedTemporaryDir::removeAbandoned();
 
     // The network interface.
     const QHostAddress interfaceAddress = interfaceAddressOption(parser.value(itfOption));
@@ -223,8 +251,7 @@ int runHalcyra(int argc, char **argv)
         app.reportException(QStringLiteral("Oops, something has gone wrong..."), window.startFailure());
         return 1;
     }
-    QObject::connect(&app, &PxaApplication::receivedMessage, &window, &ZorManagerWindow::handleApplicationMessage);
-    QObject::connect(&app, &PxaApplication::fileOpenRequested, &window, &ZorManagerWindow::openFile);
+    attachManagerWindow(app, window);
     window.show();
     splash.finish(&window);
     if (!positional.isEmpty())

@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QString>
 
+class PxaApplication;
+class ZorManagerWindow;
+
 // The program's start-up: application object and single instance, command line,
 // log, splash screen, device-type registry, then the script mode or the main
 // window and the event loop. Returns the program's exit code.
@@ -17,3 +20,8 @@ int acceptedRedrawInterval(const QString &value);
 // address that no interface of the machine can broadcast on is kept after a
 // warning that there will be no network access until it exists.
 QHostAddress interfaceAddressOption(const QString &itf);
+
+// Connects the manager window to the application's requests of later instances
+// and file-open events, once the window's start has ended; requests that came
+// during that start (while one of its boxes was open) then reach the window.
+void attachManagerWindow(PxaApplication &app, ZorManagerWindow &window);

@@ -68,6 +68,8 @@ struct User
         env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        QDir(home.path()).mkpath(QStringLiteral("tmp"));
+        env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         return env;
@@ -149,6 +151,10 @@ private slots:
     void laterStartHandsOverItsRequest();
     void firstInstanceOpensItsOwnFile();
     void startAfterAKilledFirstInstance();
+    void killedRunsLeaveNoTemporaryFolders();
+    void pathsThatNameNoFileAreToldWithTheirCause();
+    void unwritableDataFolderEndsWithABox_data();
+    void unwritableDataFolderEndsWithABox();
     void scriptModeDoesNotContactTheFirstInstance();
     void dsdgenBuildsChecksAndKeepsTheOldArchive();
     void dsdgenBuildsTheDemoSourcesAsTheyAre();
@@ -344,6 +350,111 @@ void TestStartup::startAfterAKilledFirstInstance()
     QVERIFY(later.finish());
     QCOMPARE(later.exitCode(), 0);
     WAIT_FOR_LINE(next, consoleLine("[Debug]", "zormanagerwindow.cpp", "Received application message: \"raise\""));
+}
+
+// Paths handed over by later starts that name no file that can be read: the
+// module of the file's kind tells the user, naming the path and the cause.
+void TestStartup::pathsThatNameNoFileAreToldWithTheirCause()
+{
+    User user;
+    QDir(user.path(QStringLiteral("show"))).mkpath(QStringLiteral("folder.hyp"));
+    QDir(user.path(QStringLiteral("show"))).mkpath(QStringLiteral("folder.zorp"));
+    QVERIFY(QFile::link(user.path(QStringLiteral("show/loop.hyp")), user.path(QStringLiteral("show/loop.hyp"))));
+    Program first(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
+
+    const QString scenario = QStringLiteral("Message box Error Opening Project: The selected project file \"%1\" could "
+                                            "not be opened.");
+    const QString designer = QStringLiteral("Message box Error Opening Project: Sorry, but the selected project file "
+                                            "\"%1\" could not be read.");
+    struct Row
+    {
+        const char *name;
+        QString box;
+        const char *cause;
+    };
+    const QList<Row> rows{{"missing.hyp", scenario, "No such file or directory"},
+                          {"folder.hyp", scenario, "Is a directory"},
+                          {"loop.hyp", scenario, "Too many levels of symbolic links"},
+                          {"missing.zorp", designer, "No such file or directory"},
+                          {"folder.zorp", designer, "Is a directory"}};
+    for (const Row &row : rows) {
+        const QString path = user.path(QStringLiteral("show/") + QLatin1String(row.name));
+        Program later(user, {QStringLiteral("--log=console"), path});
+        QVERIFY(later.finish());
+        QCOMPARE(later.exitCode(), 0);
+        const QString boxLine = consoleLine("[Warning]", "prompter.cpp", row.box.arg(path));
+        WAIT_FOR_LINE(first, boxLine);
+        const QStringList lines = first.errorLines();
+        const int at = lines.indexOf(boxLine);
+        QVERIFY2(at + 1 < lines.size() && lines.at(at + 1) == QLatin1String(row.cause),
+                 qPrintable(lines.mid(at, 2).join('\n')));
+    }
+    QCOMPARE(first.countLinesContaining(QStringLiteral("Ignoring the request")), 0);
+}
+
+// The temporary folders of the program's runs: a killed run's goes at the next
+// start, a running one's stays whatever other starts do meanwhile.
+void TestStartup::killedRunsLeaveNoTemporaryFolders()
+{
+    User user;
+    const auto folders = [&user] {
+        return QDir(user.path(QStringLiteral("tmp"))).entryList({QStringLiteral("Halcyra-*")}, QDir::Dirs | QDir::Hidden);
+    };
+    QString killed;
+    {
+        Program first(user, {QStringLiteral("--log=console")});
+        WAIT_FOR_LINE(first, mainWindowLine(16, kLoopback));
+        QCOMPARE(folders().size(), 1);
+        killed = folders().first();
+        // A script run while the first runs leaves the running one's folder alone.
+        Program script(user, {QStringLiteral("--log=console"), QStringLiteral("--suffixes")});
+        QVERIFY(script.finish());
+        QCOMPARE(script.exitCode(), 0);
+        QCOMPARE(folders(), QStringList{killed});
+        first.process().kill(); // SIGKILL: nothing of the program runs to remove its folder
+        QVERIFY(first.finish());
+    }
+    QCOMPARE(folders(), QStringList{killed});
+    Program next(user, {QStringLiteral("--log=console")});
+    WAIT_FOR_LINE(next, mainWindowLine(16, kLoopback));
+    QCOMPARE(folders().size(), 1);
+    QVERIFY(!folders().contains(killed));
+}
+
+void TestStartup::unwritableDataFolderEndsWithABox_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("box");
+    QTest::newRow("daily log") << QStringList() << true;
+    QTest::newRow("session log") << QStringList{"--log=session"} << true;
+    QTest::newRow("console log") << QStringList{"--log=console"} << true;
+    QTest::newRow("script run") << QStringList{"--suffixes"} << false;
+}
+
+void TestStartup::unwritableDataFolderEndsWithABox()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, box);
+    User user;
+    // A file where the data folder belongs: nothing can be made below it, whoever runs the test.
+    QFile blocker(user.path(QStringLiteral("data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Program program(user, arguments);
+    QVERIFY(program.finish());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString folder = user.path(QStringLiteral("data/Kelvorn/Halcyra/logs"));
+    QCOMPARE(program.countLinesContaining(
+                 QStringLiteral("Failed to create AppData sub dir %1 : Not a directory").arg(folder)),
+             1);
+    QCOMPARE(program.countLinesContaining(
+                 QStringLiteral("Message box Halcyra Cannot Start: The folder \"%1\" for the application's data "
+                                "could not be created: Not a directory.")
+                     .arg(folder)),
+             box ? 1 : 0);
+    QCOMPARE(program.countLinesContaining(QStringLiteral("Main window created")), 0);
 }
 
 void TestStartup::scriptModeDoesNotContactTheFirstInstance()

@@ -13,6 +13,8 @@
 #include <JlCompress.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "common/log/loghandlers.h"
 #include "pxl/db/sqlhelpers.h"
@@ -28,10 +30,10 @@ constexpr int kKeepDays = 7;
 
 QString createLogFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    const QString folder = QDir(base).filePath(QStringLiteral("logs"));
-    if (base.isEmpty() || !QDir().mkpath(folder))
-        qFatal("Failed to create AppData sub dir");
+    QString folder;
+    QString reason;
+    if (!LogFile::createFolder(&folder, &reason))
+        qFatal("Failed to create AppData sub dir %s: %s", qPrintable(folder), qPrintable(reason));
     return folder;
 }
 
@@ -44,6 +46,28 @@ QFileInfoList dayFiles(const QString &folder)
 }
 
 } // namespace
+
+bool createFolderPath(const QString &path, QString *reason)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error && QFileInfo(path).isDir())
+        return true;
+    if (reason)
+        *reason = error ? QString::fromLocal8Bit(error.message().c_str()) : QStringLiteral("Not a directory");
+    return false;
+}
+
+bool LogFile::createFolder(QString *folder, QString *reason)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    *folder = QDir(base).filePath(QStringLiteral("logs"));
+    if (base.isEmpty()) {
+        *reason = QStringLiteral("There is no folder for application data");
+        return false;
+    }
+    return createFolderPath(*folder, reason);
+}
 
 LogFile &LogFile::instance()
 {

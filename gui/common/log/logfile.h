@@ -16,8 +16,12 @@ class LogFile
 {
 public:
     // The process-wide log target, created on the first call. A log folder that
-    // cannot be created ends the program with a fatal message.
+    // cannot be created ends the program with a fatal message: the program's
+    // start makes it first (createFolder) and tells the user when it cannot.
     static LogFile &instance();
+    // Makes the log folder with every missing parent; *folder is its path, and on
+    // failure *reason is the system's reason.
+    static bool createFolder(QString *folder, QString *reason);
 
     // A log target over a folder of its own (tests, tools); the folder must exist.
     explicit LogFile(const QString &folder);
@@ -55,5 +59,9 @@ private:
     QFile m_file;
     QMutex m_mutex;
 };
+
+// Makes the folder with every missing parent; on failure *reason (when given)
+// is the system's reason.
+bool createFolderPath(const QString &path, QString *reason);
 
 } // namespace Pxa

@@ -81,10 +81,11 @@ LoadedChannelPreset loadChannelPresetFile(QWidget *parent, const Pxa::DeviceConf
     if (fileName.isEmpty())
         return {};
 
-    std::unique_ptr<Pxa::DPreset> preset(Pxa::readPresetXmlFile(fileName, &registry));
+    QString outOfRange;
+    std::unique_ptr<Pxa::DPreset> preset(Pxa::readOutsidePresetXmlFile(fileName, &registry, &outOfRange));
     if (!preset) {
         PxaGui::Prompter::critical(parent, QStringLiteral("Error Loading Channel Preset"),
-                                   QStringLiteral("The preset file %1 could not be read.").arg(fileName));
+                                   Pxa::unreadablePresetFileText(fileName, outOfRange));
         return {};
     }
     const Pxa::TIAddr channel = Pxa::TIAddr{"device", "input", 0};

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QValidator>
 
 #include <memory>
 
@@ -31,6 +33,7 @@
 #include "pxl/routing/xoverpresetinfofrompreset.h"
 #include "pxl/sync/devicexoverpresets.h"
 #include "pxl/sync/syncmanageramp2.h"
+#include "pxl/userpresets/userpresetnames.h"
 
 namespace TarnixCon {
 
@@ -131,9 +134,11 @@ bool importUserPreset(const UserPresetFileContext &context)
     if (path.isEmpty())
         return false;
 
-    std::unique_ptr<Pxa::DPreset> preset(Pxa::readPresetXmlFile(path, context.deviceConfigRepo));
+    // A number outside its range refuses the file: nothing of it reaches the device.
+    QString outOfRange;
+    std::unique_ptr<Pxa::DPreset> preset(Pxa::readOutsidePresetXmlFile(path, context.deviceConfigRepo, &outOfRange));
     if (!preset) {
-        importError(context.parent, tr("The preset file %1 could not be read.").arg(path));
+        importError(context.parent, Pxa::unreadablePresetFileText(path, outOfRange));
         return false;
     }
     const QString name = Pxa::presetDeviceName(*preset);
@@ -162,9 +167,49 @@ bool importUserPreset(const UserPresetFileContext &context)
             return false;
         }
     }
-    qCDebug(PxaGui::lcController).noquote() << "Uploading the preset" << name << "from" << path;
-    syncManager->submitUserPreset(preset.release(), true);
+    // The device keeps one preset per name, as "Save to New User Preset" does:
+    // a name it holds already gets a number, and the user is told.
+    QString uploadName = name;
+    if (syncManager->syncer()->presetList().containsName(name)) {
+        uploadName = freeUserPresetName(name, syncManager->syncer());
+        if (uploadName.isEmpty()) {
+            importError(context.parent,
+                        tr("The preset \"%1\" could not be imported: the device \"%2\" holds a preset of that "
+                           "name, and no free name was found.")
+                            .arg(name, syncManager->device()->displayName()));
+            return false;
+        }
+        preset->setValue(nameAddress(), uploadName);
+        PxaGui::Prompter::instance().message(
+            context.parent, QMessageBox::Information, tr("Preset Renamed"),
+            tr("The device \"%1\" already holds a preset named \"%2\". The imported preset is saved as \"%3\".")
+                .arg(syncManager->device()->displayName(), name, uploadName),
+            QMessageBox::Ok, QMessageBox::Ok);
+        // The box ran an event loop: the device may have gone meanwhile.
+        if (!context.syncManager || !context.syncManager->syncer()) {
+            importError(context.parent, tr("The preset \"%1\" could not be imported: the device is gone.").arg(name));
+            return false;
+        }
+    }
+    qCDebug(PxaGui::lcController).noquote() << "Uploading the preset" << uploadName << "from" << path;
+    context.syncManager->submitUserPreset(preset.release(), true);
     return true;
+}
+
+QString freeUserPresetName(const QString &name, Pxa::PresetListSyncer *syncer)
+{
+    Pxl::UserPresetNameValidator validator;
+    validator.setPresetListSyncer(syncer);
+    // Names are at most 22 characters: the number takes the end of a long one.
+    constexpr int MaxNameLength = 22;
+    for (int n = 2; n < 1000; ++n) {
+        const QString suffix = QStringLiteral(" %1").arg(n);
+        QString candidate = name.left(MaxNameLength - suffix.size()).trimmed() + suffix;
+        int pos = 0;
+        if (validator.validate(candidate, pos) == QValidator::Acceptable)
+            return candidate;
+    }
+    return QString();
 }
 
 void writePresetListReport(QTextStream &out, const Pxa::PresetInfoList &list)

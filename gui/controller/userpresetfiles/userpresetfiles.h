@@ -10,6 +10,7 @@ namespace Pxa {
 class DeviceConfigRepo;
 class DPreset;
 class PresetInfoList;
+class PresetListSyncer;
 } // namespace Pxa
 
 namespace Pxl {
@@ -45,8 +46,14 @@ struct UserPresetFileContext
 // remembered path stays as it was).
 bool exportUserPreset(const UserPresetFileContext &context);
 // Asks for a user preset file, checks that it fits the device and uploads it
-// as a new user preset. True when the upload was handed to the device.
+// as a new user preset. True when the upload was handed to the device. A
+// file with a number out of its range is refused; a preset whose name the
+// device holds already is saved under a free name (freeUserPresetName), and
+// the user is told.
 bool importUserPreset(const UserPresetFileContext &context);
+// The first of "<name> 2", "<name> 3", ... (the name shortened to leave room)
+// that the device's user preset names accept; empty when none is free.
+QString freeUserPresetName(const QString &name, Pxa::PresetListSyncer *syncer);
 // Asks for a file and writes the device's preset list into it. True when
 // the whole report was written.
 bool exportPresetListReport(const UserPresetFileContext &context);

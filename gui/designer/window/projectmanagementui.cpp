@@ -13,6 +13,8 @@
 
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
+#include "pxa/core/filenames.h"
+#include "pxl/db/sqlhelpers.h"
 #include "designer/presetlist/presetimportdialog.h"
 #include "pxl/db/dbmanager.h"
 #include "pxl/designer/presetmanager.h"
@@ -252,9 +254,14 @@ int ProjectManagementUI::loadProjectFile(const QString &path)
     case 3:
         error = tr("Sorry, but I cannot fully understand the format of the selected project file \"%1\".").arg(path);
         break;
-    case 4:
+    case 4: {
         error = tr("Sorry, but the selected project file \"%1\" could not be read.").arg(path);
+        // The system's reason: a missing file, a folder, a loop of links, ...
+        const QString reason = Pxa::unreadableFileReason(path);
+        if (!reason.isEmpty())
+            error += QLatin1Char('\n') + reason;
         break;
+    }
     case 5:
         format = Qt::RichText;
         error = tr("The selected project file \"%1\" stems from a newer version of this software and cannot be opened "
@@ -409,7 +416,12 @@ void ProjectManagementUI::importPresets()
     // An acceptance without an importable project selected has nothing to import.
     if (!dialog.sourceDatabase() || ids.isEmpty() || !dialog.isImportable())
         return;
-    m_presetManager->importPresets(dialog.sourceDatabase(), ids);
+    QStringList causes;
+    m_presetManager->importPresets(dialog.sourceDatabase(), ids, &causes);
+    if (!causes.isEmpty())
+        PxaGui::Prompter::critical(m_parentWidget, tr("Presets Not Imported"),
+                                   tr("These presets of \"%1\" were left out:\n%2")
+                                       .arg(dialog.selectedFile(), causes.join(QLatin1Char('\n'))));
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +465,9 @@ void ProjectManagementUI::restoreSettings()
     const bool storedDirty = settings.value(QLatin1String(pmuiProjectDirtyKey), m_projectDirty).toBool();
     const QString storedFile = settings.value(QLatin1String(pmuiProjectFileKey), m_projectFileName).toString();
     if (!storedFile.isEmpty() && QFileInfo(storedFile).exists()) {
+        // No save runs at the designer's start: a copy that a killed save
+        // left beside the project is a leftover.
+        Pxl::removeStaleSiblings(storedFile, QStringLiteral("~new"));
         setProjectState(QFileInfo(storedFile).canonicalFilePath(), false);
         if (storedDirty)
             setProjectState(m_projectFileName, true);

@@ -720,10 +720,6 @@ void ZorDeveloperWindow::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     qCInfo(lcDeveloperWindow).noquote() << "Dropped on Developer:" << path;
-    // Only an existing regular file is opened.
-    if (!QFileInfo(path).isFile()) {
-        qCWarning(lcDeveloperWindow).noquote() << "Ignoring dropped path" << path << "- it is no regular file";
-        return;
-    }
+    // A path that names no readable file is told with its cause by the opening.
     m_projectManagement->openProjectFile(path, false);
 }

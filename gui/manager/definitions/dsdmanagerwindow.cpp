@@ -12,6 +12,7 @@
 
 #include "common/containers/extendedbusyanimation.h"
 #include "common/prompt/prompter.h"
+#include "pxa/core/filenames.h"
 #include "common/styleparams/globalstyleparams.h"
 #include "common/utils/guiutils.h"
 #include "common/views/descriptionfilemanagerdelegate.h"
@@ -101,6 +102,15 @@ void DsdManagerWindow::askAndInstallSpeakerDefinition(QWidget *parent)
     settings.setValue(QLatin1String(DsdImportPathKey), QFileInfo(file).absoluteFilePath());
 }
 
+QString DsdManagerWindow::dsdFileAndCause(const QString &path, const QString &problem)
+{
+    // A path that names no readable file has the system's reason; a file that
+    // does, the reader's.
+    const QString reason = Pxa::unreadableFileReason(path);
+    const QString cause = reason.isEmpty() ? problem : reason;
+    return QLatin1Char('\n') + tr("File: %1").arg(path) + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
+}
+
 void DsdManagerWindow::installSpeakerDefinitionFile(const QString &path, QWidget *parent)
 {
     QWidget *over = parent ? parent : this;
@@ -182,7 +192,8 @@ void DsdManagerWindow::handleVerifyResult(const Pxl::ScenarioDbManager::DsdVerif
         stopDsdBusy(busy);
         dsdCritical(parent, tr("Error Installing Speaker Definition"),
                     tr("The %1 you are trying to import is not compatible with this application version.")
-                        .arg(dsdFileTypeTitle()));
+                            .arg(dsdFileTypeTitle())
+                        + dsdFileAndCause(path, result.problem));
         return;
     case Pxl::Orv::ReplacesEqualVersion:
     case Pxl::Orv::ReplacesNewerVersion: {
@@ -207,7 +218,8 @@ void DsdManagerWindow::handleVerifyResult(const Pxl::ScenarioDbManager::DsdVerif
         qCDebug(Pxl::lcDefinitions).noquote()
             << "Verify result:" << path << "->" << (name ? QString::fromLatin1(name) : QString::number(result.state));
         dsdCritical(parent, tr("Error Installing Speaker Definition"),
-                    tr("The %1 file could not be verified successfully.").arg(dsdSuffixUpper()));
+                    tr("The %1 file could not be verified successfully.").arg(dsdSuffixUpper())
+                        + dsdFileAndCause(path, result.problem));
         return;
     }
     }
@@ -237,7 +249,7 @@ void DsdManagerWindow::handleVerifyFailure(const QString &path, const BusyHolder
     qCWarning(Pxl::lcDefinitions).noquote() << "Verify file failed:" << path;
     stopDsdBusy(busy);
     dsdCritical(parent, tr("Error Installing Speaker Definition"),
-                tr("Failed to verify the %1 file.").arg(dsdSuffixUpper()));
+                tr("Failed to verify the %1 file.").arg(dsdSuffixUpper()) + dsdFileAndCause(path, QString()));
 }
 
 void DsdManagerWindow::uninstallSpeakerDefinition(const QString &id)

@@ -47,6 +47,8 @@ private:
     void handleVerifyResult(const Pxl::ScenarioDbManager::DsdVerifyResult &result, const BusyHolder &busy,
                             QWidget *parent, const QString &path);
     void handleVerifyFailure(const QString &path, const BusyHolder &busy, QWidget *parent);
+    // The lines that name the file and why it was refused, for a failure box.
+    static QString dsdFileAndCause(const QString &path, const QString &problem);
     // Copies the verified file into the library; a failure is shown.
     void importVerified(const QString &path, const QString &dsdId, const BusyHolder &busy, QWidget *parent);
 

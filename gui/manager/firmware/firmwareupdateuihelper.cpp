@@ -122,6 +122,8 @@ bool FirmwareUpdateUIHelper::updateWithFile(Pxa::Device *device, const QString &
                 return false;
         }
         dialog.setVersions(deliveredVersion);
+        // The device must come back running it.
+        uploader->setExpectedFirmwareVersion(deliveredVersion);
     }
     runDialog(&dialog);
     return true;

@@ -523,6 +523,8 @@ namespace {
 
 // Messages of later instances reach up to 64 KiB; the log gets their start.
 constexpr int LoggedMessageBytes = 256;
+// The longest path the system takes (PATH_MAX), with the "open:" before it.
+constexpr int MaxPathBytes = 4096 + 5;
 
 QByteArray loggedMessage(const QByteArray &message)
 {
@@ -543,16 +545,18 @@ void ZorManagerWindow::handleApplicationMessage(const QByteArray &message)
         PxaGui::bringToFront(this);
     } else if (message.startsWith("open:")) {
         const QString path = QString::fromUtf8(message.mid(5));
-        const QFileInfo info(path);
-        if (info.isAbsolute() && info.isFile()) {
-            openFile(path);
-        } else if (message.size() > LoggedMessageBytes) {
+        // Every absolute path is opened, whether or not it names a file: the
+        // opening tells the user why one that names none cannot be read. A
+        // path longer than any the system takes names nothing at all.
+        if (message.size() > MaxPathBytes) {
             // The path is in the line above, shortened; it is not written out again.
             qCWarning(lcManagerWindow).noquote() << "Ignoring the request to open the path above"
-                                                 << "- it is no absolute path of an existing file";
+                                                 << "- it is longer than any path";
+        } else if (QFileInfo(path).isAbsolute()) {
+            openFile(path);
         } else {
             qCWarning(lcManagerWindow).noquote() << "Ignoring the request to open" << path
-                                                 << "- it is no absolute path of an existing file";
+                                                 << "- it is no absolute path";
         }
     } else {
         qCWarning(lcManagerWindow) << "Message is not understood. Ignoring.";
@@ -591,12 +595,7 @@ void ZorManagerWindow::openFile(const QString &path)
         return;
     }
     if (QLatin1String(kind->suffix) == QLatin1String("zorp") && m_presetManager) {
-        // Only an existing regular file reaches the designer.
-        if (!QFileInfo(path).isFile()) {
-            qCWarning(lcManagerWindow).noquote() << "Ignoring the designer project" << path
-                                                 << "- it is no existing regular file";
-            return;
-        }
+        // A path that names no readable file is told, with its cause, by the designer.
         openDeveloperWindow();
         if (m_developerWindow)
             m_developerWindow->openProjectFile(path);

@@ -8,6 +8,7 @@
 
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/prompt/prompter.h"
+#include "pxa/core/filenames.h"
 #include "manager/window/windowlogcategories.h"
 #include "pxa/presetlist/presetlisterrors.h"
 #include "pxl/db/dbmanager.h"
@@ -53,8 +54,12 @@ std::unique_ptr<Pxl::DbManager> ZorManagerWindow::openDddFile(const QString &pat
     }
     if (state != 0) {
         qCDebug(lcManagerWindow).noquote() << "Tried to open invalid DDD, fnam=" << path << ", fileState" << state;
+        // The file and, for a path that names no readable file, the system's reason.
+        const QString reason = Pxa::unreadableFileReason(path);
         PxaGui::Prompter::critical(this, tr("%1 Not Readable").arg(kind),
-                                   tr("Sorry, but I cannot read the selected %1.").arg(kind));
+                                   tr("Sorry, but I cannot read the selected %1.").arg(kind) + QLatin1Char('\n')
+                                       + tr("File: %1").arg(path)
+                                       + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         return nullptr;
     }
     if (!database->isSignatureValid()) {

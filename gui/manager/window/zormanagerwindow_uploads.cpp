@@ -1,6 +1,7 @@
 #include "manager/window/zormanagerwindow.h"
 
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -165,12 +166,27 @@ void ZorManagerWindow::uploadDeveloperProject(const ManagerDeviceEntry *entry)
         if (!window || !device || !window->m_designerProject)
             return;
         const QSharedPointer<Pxl::AbstractPresetDb> project = uploadsBorrowed(window->m_designerProject.get());
+        Pxl::ProjectDeviceUploader *uploader = nullptr;
         if (device->deviceTypeId() == uploadsAmp2Type) {
-            Pxl::ProjectDeviceUploader::uploadPresetLibrary(project, device, window->m_uploadDialogs, window);
+            uploader = Pxl::ProjectDeviceUploader::uploadPresetLibrary(project, device, window->m_uploadDialogs, window);
         } else {
-            Pxl::ProjectDeviceUploader::uploadProject(
+            uploader = Pxl::ProjectDeviceUploader::uploadProject(
                 project, device, true, window->m_deviceActions ? &window->m_deviceActions->vendorNames() : nullptr,
                 window->m_uploadDialogs, window);
+        }
+        // A failure is told by the uploader; success is told here, naming the device.
+        if (uploader) {
+            const QString name = device->displayName();
+            QObject::connect(
+                uploader, &Pxl::ProjectDeviceUploader::succeeded, window,
+                [window, name] {
+                    if (window)
+                        PxaGui::Prompter::instance().message(
+                            window, QMessageBox::Information, tr("Project Uploaded"),
+                            tr("The designer project has been uploaded to \"%1\".").arg(name), QMessageBox::Ok,
+                            QMessageBox::Ok);
+                },
+                Qt::QueuedConnection);
         }
     };
     if (m_presetManager)

@@ -12,6 +12,7 @@
 
 #include "common/dialogs/savefiledialog.h"
 #include "common/prompt/prompter.h"
+#include "pxa/core/filenames.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariorow.h"
 #include "scenario/device/deviceexports.h"
@@ -251,10 +252,13 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
         m_rememberedPath.setPath(path);
 
     int check = int(Pxl::FileState::NotOpen);
-    if (m_scenario && QFileInfo(path).isFile()) {
+    // Which check failed, for the box: the system's reason for a path that
+    // names no readable file, else the scenario's own.
+    QString problem = Pxa::unreadableFileReason(path);
+    if (m_scenario && problem.isEmpty()) {
         const Pxl::ScenarioDbManager::Handle file = m_scenario->openReadOnly(path);
         if (file)
-            check = int(file->checkScenario());
+            check = int(file->checkScenario(&problem));
     }
 
     const FileJudgement judgement = judgeFile(check);
@@ -265,9 +269,13 @@ int SystemProjectManagementUI::openWithFileCheck(const QString &path, bool tempo
             != QMessageBox::Ok)
             return Declined;
     } else if (judgement.refused) {
-        PxaGui::Prompter::critical(m_parentWidget, judgement.title,
-                                   judgement.text.contains(QLatin1String("%1")) ? judgement.text.arg(path)
-                                                                                : judgement.text);
+        // The program's text, then the file (when the text does not name it) and the cause.
+        QString text = judgement.text.contains(QLatin1String("%1")) ? judgement.text.arg(path) : judgement.text;
+        if (!judgement.text.contains(QLatin1String("%1")))
+            text += QLatin1Char('\n') + tr("File: %1").arg(path);
+        if (!problem.isEmpty())
+            text += QLatin1Char('\n') + problem;
+        PxaGui::Prompter::critical(m_parentWidget, judgement.title, text);
         return Failed;
     }
 

@@ -5,6 +5,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Pxa {
 
 QString toSafeFileName(const QString &text)
@@ -23,6 +30,26 @@ QString suggestedFilePath(const QString &location, const QString &baseName, cons
 std::string toStdFileName(const QString &path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+QString unreadableFileReason(const QString &path)
+{
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    if (path.isEmpty())
+        return reason(ENOENT);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0)
+        return reason(errno);
+    if (S_ISDIR(status.st_mode))
+        return reason(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("Not a regular file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return reason(errno);
+    ::close(fd);
+    return QString();
 }
 
 } // namespace Pxa

@@ -19,4 +19,9 @@ QString suggestedFilePath(const QString &location, const QString &baseName, cons
 // standard library's file streams.
 std::string toStdFileName(const QString &path);
 
+// Why the path names no file that can be read, in the system's words ("No such
+// file or directory", "Is a directory", "Too many levels of symbolic links",
+// "Permission denied", ...); empty when it names a readable regular file.
+QString unreadableFileReason(const QString &path);
+
 } // namespace Pxa

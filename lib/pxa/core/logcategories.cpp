@@ -2,6 +2,7 @@
 
 namespace Pxa {
 
+Q_LOGGING_CATEGORY(lcCore, "pxa.core")
 Q_LOGGING_CATEGORY(lcCrypto, "pxa.crypto")
 Q_LOGGING_CATEGORY(lcDevice, "pxa.device")
 Q_LOGGING_CATEGORY(lcDevices, "pxa.devices")

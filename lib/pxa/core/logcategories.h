@@ -7,6 +7,8 @@
 // QT_LOGGING_RULES="pxa.link.packet.debug=true" switch them at run time.
 namespace Pxa {
 
+// Files and folders of the process (temporary folders).
+Q_DECLARE_LOGGING_CATEGORY(lcCore)
 Q_DECLARE_LOGGING_CATEGORY(lcCrypto)
 Q_DECLARE_LOGGING_CATEGORY(lcDevice)
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)

@@ -9,6 +9,8 @@ target_sources(pxa PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.h
   ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metatypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/ownedtemporarydir.h
+  ${CMAKE_CURRENT_LIST_DIR}/ownedtemporarydir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quiettimer.h
   ${CMAKE_CURRENT_LIST_DIR}/quiettimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/savefiles.h

@@ -2,14 +2,18 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <limits>
 
 #include "pxa/core/logcategories.h"
 #include "pxa/core/metatypes.h"
 #include "pxa/deviceinterface/device.h"
+#include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/firmware/firmwarefile.h"
 #include "pxa/link/abstractdevicecommandfactory.h"
+#include "pxa/request/abstractrequest.h"
+#include "pxa/request/retrievedevicedatarequest.h"
 #include "pxa/update/abstractuploadstrategy.h"
 #include "pxa/update/v1uploadstrategy.h"
 #include "pxa/update/v2tov1downgradestrategy.h"
@@ -239,10 +243,51 @@ void FirmwareUploader::onDeviceDataChanged()
 
 void FirmwareUploader::onDeviceBackOnline()
 {
-    if (m_destroying || m_state != Finishing)
+    if (m_destroying || m_state != Finishing || m_readingDeviceData)
         return;
     m_comeBackTimer->stop();
     disconnectDevice();
+    // With a version to expect, the firmware the device runs now is read
+    // afresh: the data the device had before may still be what is known.
+    auto *direct = qobject_cast<DirectlyConnectedDevice *>(m_device.data());
+    const bool expected = m_expectedVersion.isValid();
+    if (m_reportDone && expected && direct) {
+        m_readingDeviceData = true;
+        QPointer<FirmwareUploader> self(this);
+        AbstractRequest *read = direct->retrieveDeviceData();
+        const auto done = [self] {
+            if (!self)
+                return;
+            self->m_readingDeviceData = false;
+            self->finishWithDeviceBack();
+        };
+        connect(read, &AbstractRequest::finished, this, done, Qt::QueuedConnection);
+        connect(read, &AbstractRequest::failed, this, done, Qt::QueuedConnection);
+        return;
+    }
+    finishWithDeviceBack();
+}
+
+void FirmwareUploader::finishWithDeviceBack()
+{
+    if (m_destroying || m_state != Finishing)
+        return;
+    const bool expected = m_expectedVersion.isValid();
+    const FirmwareVersionNumber running = m_device ? m_device->firmwareVersion() : FirmwareVersionNumber();
+    if (m_reportDone && expected && running != m_expectedVersion) {
+        // The device restarted, but not into the firmware of the file: the
+        // update did not take, whatever the transfer said.
+        qCWarning(lcUpdate).noquote() << m_deviceName << "came back running firmware" << running.toDisplayString()
+                                      << "instead of" << m_expectedVersion.toDisplayString();
+        m_state = Idle;
+        m_status = UploadFailed;
+        report(tr("Update Not Taken"),
+               tr("<b>Error:</b> %1 came back running firmware %2, not the version %3 of the update.")
+                   .arg(m_deviceName.toHtmlEscaped(), running.toDisplayString().toHtmlEscaped(),
+                        m_expectedVersion.toDisplayString().toHtmlEscaped()));
+        emit finished(UploadFailed);
+        return;
+    }
     m_progress = 1.0;
     emit transferProgressed(1.0);
     m_state = Idle;

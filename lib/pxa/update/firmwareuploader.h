@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "pxa/identity/firmwareversionnumber.h"
+
 class QTimer;
 
 namespace Pxa {
@@ -70,6 +72,13 @@ public:
     // file, exactly the checked bytes (the deciphered FWU file for FWE).
     QByteArray firmwareImage() const;
 
+    // The firmware version the file brings, when it is known (the version the
+    // program delivers for the device). The device is then asked for its data
+    // once it is back, and an update after which it runs another version ends
+    // as UploadFailed: it did not take.
+    void setExpectedFirmwareVersion(const FirmwareVersionNumber &version) { m_expectedVersion = version; }
+    FirmwareVersionNumber expectedFirmwareVersion() const { return m_expectedVersion; }
+
     // Starts the update. A failure at once (a file that does not pass the
     // check included) is reported, and finished() emitted, before start()
     // returns: connect first.
@@ -120,6 +129,9 @@ public slots:
 private:
     void awaitDevice();
     void onDeviceDataChanged();
+    // The end of a successful update with the device back: its firmware
+    // compared with the expected one, when there is one.
+    void finishWithDeviceBack();
     void failInit(const QString &reason);
 
     QString m_temporaryFolderName;
@@ -143,6 +155,8 @@ private:
     bool m_destroying = false;
     bool m_checked = false;
     QByteArray m_checkedImage;
+    FirmwareVersionNumber m_expectedVersion;
+    bool m_readingDeviceData = false;
 };
 
 } // namespace Pxa

@@ -1,11 +1,14 @@
 #include "pxa/xmlpreset/xmlpresetreader.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QtDebug>
 
+#include <cmath>
 #include <memory>
 
 #include "pxa/tree/treeerrors.h"
@@ -16,6 +19,7 @@
 #include "pxa/repo/deviceconfigrepo.h"
 #include "pxa/tree/floatvector.h"
 #include "pxa/tree/presetdescription.h"
+#include "pxa/tree/tiaddr.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/tree/treeitemdescription.h"
 
@@ -47,6 +51,7 @@ void XmlPresetReader::readHeader(QIODevice *device)
 {
     m_presetTypeId = NotRead;
     m_connections.clear();
+    m_firstOutOfRange.clear();
     const bool open = device->isOpen() ? device->isReadable() : device->open(QIODevice::ReadOnly);
     if (!open) {
         qCWarning(lcXmlPreset).noquote() << "Failed to open inputStream for reading:" << device->errorString();
@@ -153,6 +158,8 @@ void XmlPresetReader::readItems(TreeItem *item, const PresetDescription *descrip
         const QVariant value = readValue(target->description());
         if (value.isNull())
             continue;
+        if (m_firstOutOfRange.isEmpty())
+            noteOutOfRange(target, value);
         if (target->description()->isEnum())
             target->setValue(target->description()->indexOfValue(value.toString()));
         else
@@ -204,6 +211,24 @@ QVariant XmlPresetReader::readValue(const TreeItemDescription *description)
     }
     qCWarning(lcXmlPreset).noquote() << "Unknown data type in" << name << ":" << type;
     return QVariant();
+}
+
+void XmlPresetReader::noteOutOfRange(const TreeItem *target, const QVariant &value)
+{
+    const TreeItemDescription *description = target->description();
+    const int type = description->valueType();
+    if (type != QMetaType::Int && type != QMetaType::Double)
+        return;
+    const double number = value.toDouble();
+    if (std::isfinite(number) && number >= description->minimum && number <= description->maximum)
+        return;
+    // The item being read is the device item, the root of what is read so far.
+    const TreeItem *root = target;
+    while (root->parentItem())
+        root = root->parentItem();
+    m_firstOutOfRange = QStringLiteral("/%1%2: %3 is outside %4 to %5")
+                            .arg(root->xmlTag(), TIAddr::fromTreeItem(target).toString(), value.toString(),
+                                 QString::number(description->minimum), QString::number(description->maximum));
 }
 
 void XmlPresetReader::readRoutingConnection()
@@ -262,6 +287,47 @@ DPreset *readPresetXmlFile(const QString &fileName, const DeviceConfigRepo *repo
         return nullptr;
     QFile file(fileName);
     return readPresetXml(&file, repository);
+}
+
+DPreset *readOutsidePresetXml(QIODevice *device, const DeviceConfigRepo *repository, QString *outOfRange)
+{
+    if (outOfRange)
+        outOfRange->clear();
+    XmlPresetReader reader;
+    reader.readHeader(device);
+    PresetDescription *description = repository->presetDescriptionForPti(reader.presetTypeId());
+    if (!description)
+        return nullptr;
+    std::unique_ptr<DPreset> preset(new DPreset(description, nullptr));
+    const bool read = reader.readInto(preset.get());
+    // A value out of range is named even when it made the rest fail (a number
+    // that has no stored form).
+    if (!reader.firstValueOutOfRange().isEmpty()) {
+        qCWarning(lcXmlPreset).noquote() << "Refusing a preset with a value out of range:"
+                                         << reader.firstValueOutOfRange();
+        if (outOfRange)
+            *outOfRange = reader.firstValueOutOfRange();
+        return nullptr;
+    }
+    return read ? preset.release() : nullptr;
+}
+
+DPreset *readOutsidePresetXmlFile(const QString &fileName, const DeviceConfigRepo *repository, QString *outOfRange)
+{
+    if (outOfRange)
+        outOfRange->clear();
+    if (!QFileInfo(fileName).isFile())
+        return nullptr;
+    QFile file(fileName);
+    return readOutsidePresetXml(&file, repository, outOfRange);
+}
+
+QString unreadablePresetFileText(const QString &path, const QString &outOfRange)
+{
+    QString text = QCoreApplication::translate("Pxa", "The preset file %1 could not be read.").arg(path);
+    if (!outOfRange.isEmpty())
+        text += QLatin1Char('\n') + QCoreApplication::translate("Pxa", "A value lies outside its range: %1").arg(outOfRange);
+    return text;
 }
 
 } // namespace Pxa

@@ -57,16 +57,20 @@ ExtraPresetLib::ExtraPresetLib(const Pxa::JsonPathObject &entry, const QString &
         const QString name = entryName(ref.fnam);
         qCDebug(lcDefinitions).noquote() << "Opening" << archivePath << ":" << name;
         std::unique_ptr<Pxa::DPreset> preset;
+        QString outOfRange;
         try {
             QByteArray xml = readFileFromZip(*archive, name, ZipDocumentCap);
             QBuffer buffer(&xml);
-            preset.reset(Pxa::readPresetXml(&buffer, repository));
+            preset.reset(Pxa::readOutsidePresetXml(&buffer, repository, &outOfRange));
         } catch (const Pxa::Exception &) {
             preset.reset();
         }
+        // A number outside its range refuses the library: it would reach devices as it stands.
         if (!preset)
             throw Pxa::ConfigurationError(QStringLiteral("extra_preset_lib::preset"),
-                                          name + QStringLiteral(" could not be read"));
+                                          outOfRange.isEmpty()
+                                              ? name + QStringLiteral(" could not be read")
+                                              : name + QStringLiteral(" could not be read: ") + outOfRange);
         m_presets.push_back(std::move(preset));
     }
 }

@@ -44,6 +44,8 @@ public:
         Orv::DsdFileState state = Orv::Okay;
         std::shared_ptr<SpeakerLibrary> library;
         QVector<PresetConflict> conflicts;
+        // Why a file that could not be read was refused, when it was told.
+        QString problem;
     };
 
     // Makes the installed library over the data folder (its user folder is

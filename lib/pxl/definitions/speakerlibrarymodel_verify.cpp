@@ -29,12 +29,14 @@ namespace {
 using VerifyResultOfModel = SpeakerLibraryModel::VerifyResult;
 
 QFuture<VerifyResultOfModel> finishedVerification(Orv::DsdFileState state,
-                                                  const std::shared_ptr<SpeakerLibrary> &library)
+                                                  const std::shared_ptr<SpeakerLibrary> &library,
+                                                  const QString &problem = QString())
 {
     Pxa::DeferredFuture<VerifyResultOfModel> done;
     VerifyResultOfModel result;
     result.state = state;
     result.library = library;
+    result.problem = problem;
     done.complete(result);
     return done.future();
 }
@@ -101,21 +103,25 @@ QVector<Pxa::XoverPresetInfoList::Key> verifyFlatKeys(const Pxa::XoverPresetInfo
 // Loads the file into the private library; the state of a file that cannot
 // be loaded, else none.
 std::optional<Orv::DsdFileState> verifyLoad(SpeakerLibrary &library, const QString &path,
-                                            SpeakerLibrary::LoadResult *loaded)
+                                            SpeakerLibrary::LoadResult *loaded, QString *problem)
 {
     try {
         *loaded = library.loadDsd(path);
     } catch (const Pxa::ConfigFileNotFoundError &e) {
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+        *problem = e.message();
         return Orv::FileNotFound;
     } catch (const Pxa::UnsupportedFormatVersion &e) {
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+        *problem = e.message();
         return Orv::Incompatible;
     } catch (const Pxa::ConfigurationError &e) {
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << ":" << e.message();
+        *problem = e.message();
         return Orv::Unreadable;
     } catch (const Pxa::SpkReadError &e) {
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << ": SpkReadError" << e.what();
+        *problem = QString::fromUtf8(e.what());
         return Orv::Unreadable;
     }
     return std::nullopt;
@@ -204,8 +210,9 @@ QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const 
         library = std::make_shared<SpeakerLibrary>(m_registry, nullptr);
 
         SpeakerLibrary::LoadResult loaded;
-        if (const std::optional<Orv::DsdFileState> failed = verifyLoad(*library, path, &loaded))
-            return finishedVerification(*failed, nullptr);
+        QString problem;
+        if (const std::optional<Orv::DsdFileState> failed = verifyLoad(*library, path, &loaded, &problem))
+            return finishedVerification(*failed, nullptr, problem);
         const QString dsdId = loaded.id;
         qCDebug(lcDefinitions).noquote() << "Verifying" << path << "(" << dsdId << "," << loaded.vendor << ") ...";
         if (!loaded.vendor.isSet())
@@ -289,9 +296,10 @@ QFuture<SpeakerLibraryModel::VerifyResult> SpeakerLibraryModel::verifyDsd(const 
     } catch (...) {
         // Anything else (a standard exception, memory) must not reach the
         // event loop: the file simply could not be checked.
-        qCWarning(lcDefinitions).noquote() << "Verifying" << path << "failed:" << verifyCurrentExceptionText();
+        const QString problem = verifyCurrentExceptionText();
+        qCWarning(lcDefinitions).noquote() << "Verifying" << path << "failed:" << problem;
         keepLibraryWhileBuilding();
-        return finishedVerification(Orv::Unreadable, library);
+        return finishedVerification(Orv::Unreadable, library, problem);
     }
 }
 
@@ -354,6 +362,7 @@ QFuture<ScenarioSpeakerLibrary::VerifyResult> SpeakerLibraryModel::verifyFile(co
         const VerifyResult verified = done.result();
         ScenarioSpeakerLibrary::VerifyResult result;
         result.state = int(verified.state);
+        result.problem = verified.problem;
         if (verified.library) {
             for (const SpeakerLibrary::DsdEntry &entry : verified.library->entries())
                 result.entries.append(verifyEntryOf(entry.info, *verified.library));

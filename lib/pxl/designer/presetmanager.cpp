@@ -1,5 +1,6 @@
 #include "pxl/designer/presetmanager.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSqlError>
@@ -9,6 +10,8 @@
 #include "pxa/presetfilters/treefilters.h"
 #include "pxa/tree/tiba.h"
 #include "pxa/tree/treeerrors.h"
+#include "pxa/xmlpreset/xmlpresetreader.h"
+#include "pxl/db/sqlhelpers.h"
 #include "pxa/tree/treeitem.h"
 #include "pxa/xmlpreset/xmlpreseterrors.h"
 #include "pxa/xmlpreset/xmlpresetwriter.h"
@@ -485,6 +488,9 @@ void PresetManager::clearProject()
 
 bool PresetManager::loadProject(const QString &path)
 {
+    // Saves run in this thread: none of this file runs now, so a copy that a
+    // killed save left beside it is a leftover.
+    Pxl::removeStaleSiblings(path, QStringLiteral("~new"));
     const int oldType = deviceTypeId();
     const bool loaded = m_database->loadProject(path);
     m_database->reloadModels();
@@ -579,7 +585,7 @@ void PresetManager::exportDdd(const QString &path, const std::function<void(int,
         });
 }
 
-QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int> &presetIds)
+QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int> &presetIds, QStringList *causes)
 {
     QStringList skipped;
     Pxl::PresetListSqlModel *sourcePresets = source->presetModel();
@@ -587,15 +593,33 @@ QStringList PresetManager::importPresets(Pxl::DbManager *source, const QSet<int>
     QList<QPair<int, std::shared_ptr<Pxa::DPreset>>> presets;
     for (const int id : presetIds) {
         const int row = sourcePresets->rowOfId(id);
+        const QString name = row >= 0 ? sourcePresets->presetName(row) : QString::number(id);
         std::shared_ptr<Pxa::DPreset> preset;
         try {
             preset = sourcePresets->presetCopyOfId(id, false);
         } catch (const std::exception &) {
         }
         if (!preset) {
-            const QString name = row >= 0 ? sourcePresets->presetName(row) : QString::number(id);
             qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "could not be read and is not imported.";
             skipped << name;
+            if (causes)
+                *causes << QStringLiteral("%1: it could not be read").arg(name);
+            continue;
+        }
+        // The other project is a file from outside: a number beyond its
+        // range would reach devices from this project as it stands.
+        QString outOfRange;
+        if (row >= 0) {
+            QByteArray xml = sourcePresets->xmlAt(row);
+            QBuffer buffer(&xml);
+            std::unique_ptr<Pxa::DPreset> checked(Pxa::readOutsidePresetXml(&buffer, m_repository, &outOfRange));
+        }
+        if (!outOfRange.isEmpty()) {
+            qCWarning(Pxl::lcDesigner).noquote() << "Preset" << name << "holds a value out of range and is not "
+                                                    "imported:" << outOfRange;
+            skipped << name;
+            if (causes)
+                *causes << QStringLiteral("%1: %2").arg(name, outOfRange);
             continue;
         }
         measurementIds += usedMeasurementIds(*preset);

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
+#include "pxa/core/ownedtemporarydir.h"
 #include "pxa/identity/devicetypeid.h"
 #include "pxa/rqbin/amplifiercharacteristic.h"
 #include "pxa/tree/tiaddr.h"
@@ -101,8 +101,11 @@ public:
     // DbManager::exportDdd and, when it is not 0, the reason.
     void exportDdd(const QString &path, const std::function<void(int, const QString &)> &onDone);
     // Imports the presets with the measurements they use; the names of the
-    // presets that could not be read (and were left out).
-    QStringList importPresets(Pxl::DbManager *sourceDatabase, const QSet<int> &presetIds);
+    // presets that could not be read or hold a number outside its range (and
+    // were left out). causes (when given) gets one line per such preset:
+    // its name, ": " and why.
+    QStringList importPresets(Pxl::DbManager *sourceDatabase, const QSet<int> &presetIds,
+                              QStringList *causes = nullptr);
     void findUnusedMeasurements(const std::function<void(QList<int>)> &onFound);
     void switchDeviceType(int deviceTypeId);
     void applyDeviceConfiguration(const QJsonObject &json);
@@ -181,7 +184,7 @@ private:
     std::unique_ptr<Pxl::DefaultPresets> m_defaultPresets;
     std::unique_ptr<Pxa::DPreset> m_workingPreset;
     QPointer<QProcess> m_flashProcess;
-    QTemporaryDir m_tempDir;
+    Pxa::OwnedTemporaryDir m_tempDir;
     Zor::DesignerPresetAddr m_workingPresetAddr = Zor::noDesignerPresetAddr();
     bool m_workingPresetDirty = false;
     bool m_writePending = false;

@@ -1,6 +1,7 @@
 // Flash images of the project and the external flashing of DSP modules.
 #include "pxl/designer/presetmanager.h"
 
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

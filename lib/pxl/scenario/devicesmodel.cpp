@@ -391,6 +391,37 @@ bool DevicesModel::usesUndefinedDefinitions() const
     return false;
 }
 
+QStringList DevicesModel::missingDefinitions() const
+{
+    QStringList missing;
+    for (AmplifierObject *amplifier : amplifierObjects()) {
+        if (amplifier->dspId() >= 0 && !amplifier->dspDefinition())
+            missing << QStringLiteral("the device definition of \"%1\"").arg(amplifier->name());
+    }
+    ScenarioSpeakerLibrary *library = speakerLibrary();
+    const ScenarioSpeakerLibrary::InstalledIds installed =
+        library ? library->installedIds() : ScenarioSpeakerLibrary::InstalledIds();
+    for (LoudspeakerSystemObject *system : loudspeakerSystems()) {
+        if (!installed.systemIds.contains(system->systemType()))
+            missing << QStringLiteral("the speaker system \"%1\" of \"%2\"").arg(system->systemType(), system->name());
+        for (LoudspeakerComponentObject *component : system->components()) {
+            const QString type = component->componentType();
+            if (!installed.componentIds.contains(type) && !installed.frameIds.contains(type))
+                missing << QStringLiteral("the speaker component \"%1\" of \"%2\"").arg(type, system->name());
+        }
+    }
+    for (Amplifier2Object *amplifier : amplifier2Objects()) {
+        Pxa::DPreset *preset = amplifier->activePreset();
+        if (!preset)
+            continue;
+        for (const Pxa::XoverPresetInfoList::Key &key : amplifier2InputSpeakerPresetKeys(*preset)) {
+            if (!(library ? library->containsAllSpeakerPresets({key}) : false))
+                missing << QStringLiteral("the speaker preset \"%1\" of \"%2\"").arg(key.presetId, amplifier->name());
+        }
+    }
+    return missing;
+}
+
 bool DevicesModel::arePresetsValid() const
 {
     for (AmplifierObject *amplifier : amplifierObjects()) {

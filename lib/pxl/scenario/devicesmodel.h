@@ -133,6 +133,10 @@ public:
     // The scenario database manager's names of the questions above.
     virtual bool hasUnknownDeviceModels() { return hasAmplifierWithoutDefinition(); }
     virtual bool hasUnknownSpeakerSystems() { return usesUndefinedDefinitions(); }
+    // What the two questions above found missing, one text each, in device
+    // order: device definitions of amplifiers, speaker systems and components,
+    // and speaker presets.
+    virtual QStringList missingDefinitions() const;
     // False when two devices share one DSP row or when the device with id 1
     // is missing or is not the virtual matrix. A loudspeaker system that does
     // not fit its definition is logged and shows its own warning instead.

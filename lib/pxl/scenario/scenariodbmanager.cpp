@@ -278,6 +278,7 @@ ScenarioDbManager::Handle ScenarioDbManager::openReadOnly(const QString &path, D
         }
     } catch (const Pxa::Exception &e) {
         qCDebug(lcScenario).noquote() << "Failed to make readonly db:" << e.message();
+        manager->m_loadProblem = e.message();
     }
     return manager;
 }
@@ -695,31 +696,60 @@ bool ScenarioDbManager::saveTo(const QString &path, QString *reason)
 
 ScenarioDbManager::FileState ScenarioDbManager::checkScenario()
 {
-    if (!m_database.isOpen())
-        return FileState::NotOpen;
-    if (m_loadState != Ready)
-        return FileState::Inconsistent;
-    const FileState fileState = checkFile(m_database);
+    return checkScenario(nullptr);
+}
+
+ScenarioDbManager::FileState ScenarioDbManager::checkScenario(QString *problem)
+{
+    const auto refuse = [problem](FileState state, const QString &why) {
+        if (problem)
+            *problem = why;
+        return state;
+    };
+    if (!m_database.isOpen()) {
+        const QString why = m_readOnlySource && !m_readOnlySource->error().isEmpty()
+            ? m_readOnlySource->error()
+            : m_database.lastError().text();
+        return refuse(FileState::NotOpen, why);
+    }
+    if (m_loadState != Ready) {
+        // The file's own check says more than the failed making of its objects.
+        QString fileProblem;
+        const FileState fileState = ScenarioSchema::checkFile(m_database, &fileProblem);
+        if (fileState != FileState::Ok && fileState != FileState::Legacy)
+            return refuse(FileState::Inconsistent, fileProblem);
+        return refuse(FileState::Inconsistent,
+                      m_loadProblem.isEmpty() ? QStringLiteral("Its objects could not be read.")
+                                              : QStringLiteral("Its objects could not be read: %1").arg(m_loadProblem));
+    }
+    QString fileProblem;
+    const FileState fileState = ScenarioSchema::checkFile(m_database, &fileProblem);
     if (fileState != FileState::Ok && fileState != FileState::Legacy)
-        return fileState;
-    if (m_devices && (m_devices->hasUnknownDeviceModels() || m_devices->hasUnknownSpeakerSystems()))
-        return FileState::MissingDefinitions;
-    if ((m_devices && !m_devices->isConsistent())
-        || (m_listenerObjects && !m_listenerObjects->areListenerAreasValid()))
-        return FileState::Inconsistent;
+        return refuse(fileState, fileProblem);
+    if (m_devices && (m_devices->hasUnknownDeviceModels() || m_devices->hasUnknownSpeakerSystems())) {
+        const QStringList missing = m_devices->missingDefinitions();
+        return refuse(FileState::MissingDefinitions,
+                      missing.isEmpty() ? QString()
+                                        : QStringLiteral("Missing: %1.").arg(missing.join(QStringLiteral(", "))));
+    }
+    if (m_devices && !m_devices->isConsistent())
+        return refuse(FileState::Inconsistent, QStringLiteral("Its devices do not fit together."));
+    if (m_listenerObjects && !m_listenerObjects->areListenerAreasValid())
+        return refuse(FileState::Inconsistent, QStringLiteral("Its audience areas are invalid."));
     if (m_presets && !m_presets->isVirtualMatrixPresetValid())
-        return FileState::VirtualMatrixInvalid;
+        return refuse(FileState::VirtualMatrixInvalid, QStringLiteral("Its virtual matrix preset is invalid."));
     if (m_devices && !m_devices->areAmplifiersValid())
-        return FileState::IncompatibleDefinitions;
+        return refuse(FileState::IncompatibleDefinitions,
+                      QStringLiteral("The stored presets of its amplifiers do not fit their installed definitions."));
     if (m_routing) {
         const int routing = m_routing->checkConsistency();
         if (routing == 2)
-            return FileState::Inconsistent;
+            return refuse(FileState::Inconsistent, QStringLiteral("Its routing connects channels that do not exist."));
         if (routing == 1)
-            return FileState::RoutingIncomplete;
+            return refuse(FileState::RoutingIncomplete, QStringLiteral("Its routing is incomplete."));
     }
     if (m_presets && !m_presets->arePresetsValid())
-        return FileState::BrokenPresets;
+        return refuse(FileState::BrokenPresets, QStringLiteral("Some presets of its library are broken."));
     return fileState;
 }
 
@@ -786,6 +816,7 @@ QFuture<ScenarioDbManager::DsdVerifyResult> ScenarioDbManager::verifySpeakerDefi
             DsdVerifyResult result;
             result.state = verified.state;
             result.findings = verified.findings;
+            result.problem = verified.problem;
             if (!verified.entries.isEmpty()) {
                 result.firstEntryId = verified.entries.first().id;
                 result.usedInScenario =

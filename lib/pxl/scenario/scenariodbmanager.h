@@ -61,6 +61,8 @@ public:
         bool usedInScenario = false;
         // The identifier of the definition's first entry; empty without one.
         QString firstEntryId;
+        // Why a file that could not be read was refused, when it was told.
+        QString problem;
     };
     // The answer of checking a device definition file against the scenario.
     struct DeviceDefinitionCheck
@@ -130,6 +132,9 @@ public:
     // failure *reason (when given) says why.
     bool saveTo(const QString &path, QString *reason = nullptr);
     FileState checkScenario();
+    // The same; for an answer other than Ok and Legacy, *problem says which
+    // check failed (for missing definitions, which ones).
+    FileState checkScenario(QString *problem);
     QString summaryHtml();
     int fileVersion() const;
     QFuture<DsdVerifyResult> verifySpeakerDefinition(const QString &path);
@@ -218,6 +223,8 @@ private:
     int m_transitionDepth = 0;
     bool m_reloading = false;
     LoadState m_loadState = NotReady;
+    // Why the objects of a file could not be made, when they could not.
+    QString m_loadProblem;
     QColor m_mainAutoEqColour = QColor(Qt::white);
     // The NOT NULL columns of each table asked about.
     QHash<QString, QSet<QString>> m_notNullColumns;

@@ -475,10 +475,15 @@ bool hasColumns(QSqlQuery &query, const QString &table, const QStringList &colum
     return false;
 }
 
-FileState checkFile(const QSqlDatabase &database)
+FileState checkFile(const QSqlDatabase &database, QString *problem)
 {
+    const auto refuse = [problem](FileState state, const QString &why) {
+        if (problem)
+            *problem = why;
+        return state;
+    };
     if (!database.isOpen())
-        return FileState::NotOpen;
+        return refuse(FileState::NotOpen, database.lastError().text());
 
     QSqlQuery query(database);
     QStringList missingTables{QStringLiteral("scenario"),
@@ -493,10 +498,15 @@ FileState checkFile(const QSqlDatabase &database)
     if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
         while (query.next())
             missingTables.removeAll(query.value(0).toString());
+    } else {
+        // Not a database at all (or a damaged one): the driver's words.
+        qCDebug(lcScenario).noquote() << "Not a readable database:" << query.lastError().text();
+        return refuse(FileState::Unreadable, query.lastError().databaseText());
     }
     if (!missingTables.isEmpty()) {
         qCDebug(lcScenario).noquote() << "Missing tables:" << missingTables;
-        return FileState::Unreadable;
+        return refuse(FileState::Unreadable, QStringLiteral("It is no scenario: the tables %1 are missing.")
+                                                 .arg(missingTables.join(QStringLiteral(", "))));
     }
 
     int version = 0;
@@ -504,23 +514,28 @@ FileState checkFile(const QSqlDatabase &database)
         const QVariant stored = query.value(0);
         if (!storedInteger(stored)) {
             qCDebug(lcScenario).noquote() << "Unsupported file version (not an integer)" << stored.toString();
-            return FileState::Unreadable;
+            return refuse(FileState::Unreadable,
+                          QStringLiteral("Its file version \"%1\" is no number.").arg(stored.toString()));
         }
         version = fileVersionOf(stored);
     }
     if (version < 0) {
         qCDebug(lcScenario) << "Unsupported file version (negative)" << version;
-        return FileState::Unreadable;
+        return refuse(FileState::Unreadable, QStringLiteral("Its file version %1 is no version.").arg(version));
     }
     if (version > currentFileVersion) {
         qCDebug(lcScenario) << "Unsupported file version (too new)" << version;
-        return FileState::TooNew;
+        return refuse(FileState::TooNew, QStringLiteral("Its file version %1 is newer than the version %2 that "
+                                                        "this program reads.")
+                                             .arg(version)
+                                             .arg(currentFileVersion));
     }
 
     for (const QString &table : {QStringLiteral("device_loudspeaker_system"), QStringLiteral("dsp"),
                                  QStringLiteral("auto_eq"), QStringLiteral("scenario")}) {
         if (!hasColumns(query, table, columnsForVersion(table, version)))
-            return FileState::Inconsistent;
+            return refuse(FileState::Inconsistent,
+                          QStringLiteral("Its table %1 lacks columns of file version %2.").arg(table).arg(version));
     }
     return version < 5 ? FileState::Legacy : FileState::Ok;
 }

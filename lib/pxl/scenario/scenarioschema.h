@@ -92,8 +92,9 @@ bool hasColumns(QSqlQuery &query, const QString &table, const QStringList &colum
 
 // Decides from the file alone whether a scenario database can be read; works
 // on read-only connections too. Never throws; logs its reasons at debug level.
-// Answers NotOpen, Unreadable, TooNew, Inconsistent, Legacy or Ok.
-FileState checkFile(const QSqlDatabase &database);
+// Answers NotOpen, Unreadable, TooNew, Inconsistent, Legacy or Ok. For any other
+// answer than Ok and Legacy, *problem (when given) says which check failed.
+FileState checkFile(const QSqlDatabase &database, QString *problem = nullptr);
 
 } // namespace ScenarioSchema
 } // namespace Pxl

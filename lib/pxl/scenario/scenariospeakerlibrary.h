@@ -57,6 +57,8 @@ public:
         // The entries of the definition that was read, in its order.
         QVector<Entry> entries;
         QList<Finding> findings;
+        // Why a file that could not be read was refused, when it was told.
+        QString problem;
     };
 
     // One DSP of a loudspeaker system with its own signal processing.

@@ -502,6 +502,9 @@ void ProjectDeviceUploader::refreshPresetList(bool deleteWhenDone)
             return;
         Pxa::AbstractRequest *recall = m_syncer->recallPresetAtPosition(0, 0);
         if (!recall) {
+            // Nothing to recall: the upload itself is done.
+            if (!m_failureReported)
+                emit succeeded();
             if (deleteWhenDone)
                 endRun();
             return;
@@ -519,6 +522,8 @@ void ProjectDeviceUploader::refreshPresetList(bool deleteWhenDone)
             if (m_ending)
                 return;
             qCDebug(lcDevices) << "ProjectDeviceUploader finished successfully!";
+            if (!m_failureReported)
+                emit succeeded();
             if (deleteWhenDone)
                 endRun();
         });
@@ -831,7 +836,11 @@ void ProjectDeviceUploader::refreshXoverList(bool deleteWhenDone)
     }
     m_requests.append(request);
     connect(request, &Pxa::AbstractRequest::finished, this, [this, deleteWhenDone]() {
-        if (!m_ending && deleteWhenDone)
+        if (m_ending)
+            return;
+        if (!m_failureReported)
+            emit succeeded();
+        if (deleteWhenDone)
             endRun();
     });
     connect(request, &Pxa::AbstractRequest::failed, this,

@@ -117,6 +117,11 @@ public:
     static QString failureText(int step, const QString &deviceName, const QString &presetName,
                                const Pxa::AbstractRequest *request, Pxa::AbstractRequest::FailureReason reason);
 
+signals:
+    // The run has ended with every step done (a failure is reported by the
+    // uploader's own box instead); emitted just before the uploader goes.
+    void succeeded();
+
 private:
     struct CheckResult
     {

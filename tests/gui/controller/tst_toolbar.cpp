@@ -164,6 +164,7 @@ private slots:
     void failedExportIsReported_data();
     void failedExportIsReported();
     void importRefusals();
+    void importOfATakenNameGetsAFreeOne();
     void presetListReport();
     void reportFailures();
 
@@ -612,11 +613,81 @@ void TestToolbar::importRefusals()
     refusedWith(QStringLiteral("The preset \"Touring\" refers to a speaker preset that is not found on the device "
                                "\"Stage Left\"."));
 
+    // A valid export whose first channel holds a gain and a delay far beyond their
+    // ranges: refused as unreadable, naming the first such value.
+    const QString wild = m_files.filePath(QStringLiteral("wild.hydp"));
+    {
+        std::unique_ptr<Pxa::DPreset> exported(rig.live->clone());
+        exported->setValue(nameAddress, QStringLiteral("Wild"));
+        QByteArray xml = Pxa::presetToXmlBytes(exported.get());
+        const auto replaceText = [&xml](int from, const QByteArray &tag, const QByteArray &text) {
+            const int start = xml.indexOf("<" + tag + ">", from) + tag.size() + 2;
+            xml.replace(start, xml.indexOf("</" + tag + ">", start) - start, text);
+        };
+        const int delay = xml.indexOf("<delay192>", xml.indexOf("<input>"));
+        const int gain = xml.lastIndexOf("<gain>", delay);
+        replaceText(delay, "delay192", "-5");
+        replaceText(gain, "gain", "1e9");
+        QFile f(wild);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(xml) == xml.size());
+    }
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/input[0]/gain[0]: "
+                                       "1e+09 is outside -80 to 20");
+    importFile(wild);
+    refusedWith(QStringLiteral("The preset file %1 could not be read.\nA value lies outside its range: "
+                               "/device/input[0]/gain[0]: 1e+09 is outside -80 to 20")
+                    .arg(wild));
+
     QTest::qWait(50); // an upload would answer within a few ms
     QCOMPARE(presetNames(rig.syncer()->presetList()), before);
+    QVERIFY(!presetNames(rig.syncer()->presetList()).contains(QStringLiteral("Wild")));
     // Cancelling the dialog says nothing.
     importFile(QString());
     QVERIFY(prompter->boxes.isEmpty());
+}
+
+void TestToolbar::importOfATakenNameGetsAFreeOne()
+{
+    RecordingPrompterGuard prompter;
+    ToolbarRig rig(m_registry.get());
+    QVERIFY(rig.comeInStep());
+    const QString longName = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV"); // 22 characters, the most a name has
+    QVERIFY(rig.saveNewUserPreset(QStringLiteral("Stage")));
+    QVERIFY(rig.saveNewUserPreset(longName));
+
+    // Each row: the name inside the file, the name it is saved under.
+    const QList<QPair<QString, QString>> rows{{QStringLiteral("Stage"), QStringLiteral("Stage 2")},
+                                              {QStringLiteral("Stage"), QStringLiteral("Stage 3")},
+                                              {longName, QStringLiteral("ABCDEFGHIJKLMNOPQRST 2")},
+                                              {QStringLiteral("Fresh"), QStringLiteral("Fresh")}};
+    for (const auto &row : rows) {
+        const QString path = m_files.filePath(QStringLiteral("named.hydp"));
+        std::unique_ptr<Pxa::DPreset> file(rig.live->clone());
+        file->setValue(nameAddress, row.first);
+        Pxa::writePresetXml(file.get(), path);
+        const int count = rig.syncer()->presetList().entries().size();
+        prompter->boxes.clear();
+        prompter->fileAnswer = path;
+        clickMenuAction(rig.menuButton(), rig.toolbar->importPresetAction());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.syncer()->presetList().entries().size(), count + 1, 10000);
+        QCOMPARE(rig.syncer()->presetList().nameAt(count), row.second);
+        QTRY_COMPARE(rig.manager->combinedSyncState(), AbstractSyncManager::InSync);
+        if (row.first == row.second) {
+            QVERIFY(prompter->boxes.isEmpty());
+            continue;
+        }
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.first().icon, QMessageBox::Information);
+        QCOMPARE(prompter->boxes.first().title, QStringLiteral("Preset Renamed"));
+        QCOMPARE(prompter->boxes.first().text,
+                 QStringLiteral("The device \"Stage Left\" already holds a preset named \"%1\". The imported "
+                                "preset is saved as \"%2\".")
+                     .arg(row.first, row.second));
+    }
+    // Every name on the device is there once.
+    const QStringList names = presetNames(rig.syncer()->presetList());
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
 }
 
 void TestToolbar::presetListReport()

@@ -326,13 +326,20 @@ void TestDesignerWindow::dropsOnlyOneProjectFile_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("opened");
+    // The system's reason when the path names no file that can be read.
+    QTest::addColumn<QString>("cause");
 
-    QTest::newRow("one project") << QStringList{QStringLiteral("a.zorp")} << true << true;
-    QTest::newRow("capital suffix") << QStringList{QStringLiteral("b.ZORP")} << true << true;
-    QTest::newRow("other suffix") << QStringList{QStringLiteral("c.ddd")} << false << false;
-    QTest::newRow("two projects") << QStringList{QStringLiteral("d.zorp"), QStringLiteral("e.zorp")} << false << false;
-    QTest::newRow("missing file") << QStringList{QStringLiteral("!missing.zorp")} << true << false;
-    QTest::newRow("a folder") << QStringList{QStringLiteral("/folder.zorp")} << true << false;
+    QTest::newRow("one project") << QStringList{QStringLiteral("a.zorp")} << true << true << QString();
+    QTest::newRow("capital suffix") << QStringList{QStringLiteral("b.ZORP")} << true << true << QString();
+    QTest::newRow("other suffix") << QStringList{QStringLiteral("c.ddd")} << false << false << QString();
+    QTest::newRow("two projects") << QStringList{QStringLiteral("d.zorp"), QStringLiteral("e.zorp")} << false << false
+                                  << QString();
+    QTest::newRow("missing file") << QStringList{QStringLiteral("!missing.zorp")} << true << false
+                                  << QStringLiteral("No such file or directory");
+    QTest::newRow("a folder") << QStringList{QStringLiteral("/folder.zorp")} << true << false
+                              << QStringLiteral("Is a directory");
+    QTest::newRow("a loop of links") << QStringList{QStringLiteral("@loop.zorp")} << true << false
+                                     << QStringLiteral("Too many levels of symbolic links");
 }
 
 void TestDesignerWindow::dropsOnlyOneProjectFile()
@@ -340,6 +347,7 @@ void TestDesignerWindow::dropsOnlyOneProjectFile()
     QFETCH(QStringList, names);
     QFETCH(bool, accepted);
     QFETCH(bool, opened);
+    QFETCH(QString, cause);
 
     RecordingPrompterGuard prompter;
     DesignerWindowRig rig;
@@ -350,10 +358,13 @@ void TestDesignerWindow::dropsOnlyOneProjectFile()
     for (QString name : names) {
         const bool missing = name.startsWith(QLatin1Char('!'));
         const bool folder = name.startsWith(QLatin1Char('/'));
-        name = name.mid(missing || folder ? 1 : 0);
+        const bool loop = name.startsWith(QLatin1Char('@'));
+        name = name.mid(missing || folder || loop ? 1 : 0);
         const QString path = rig.filePath(name);
         if (folder)
             QVERIFY(QDir().mkpath(path));
+        else if (loop)
+            QVERIFY(QFile::link(path, path)); // a link to itself
         else if (!missing)
             QVERIFY(ProjectFiles::makeProjectFile(path, 8));
         urls.append(QUrl::fromLocalFile(path));
@@ -372,8 +383,13 @@ void TestDesignerWindow::dropsOnlyOneProjectFile()
         QCOMPARE(window->projectManagement()->projectFileName(), QFileInfo(expectedFile).absoluteFilePath());
         QCOMPARE(window->presetOverview()->modelNameEdit()->text(), QStringLiteral("Fixture Model"));
     } else {
+        // A path that names no readable file is named in a box with its cause.
         QVERIFY(window->projectManagement()->projectFileName().isEmpty());
-        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
+        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error Opening Project"));
+        QCOMPARE(prompter->boxes.first().text,
+                 QStringLiteral("Sorry, but the selected project file \"%1\" could not be read.\n%2")
+                     .arg(expectedFile, cause));
     }
 }
 

@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -76,6 +79,9 @@ private slots:
     void deletedDirtyProjectComesBackUntitledAndChanged();
     void deviceTypeQuestion_data();
     void deviceTypeQuestion();
+    void fileOpenNamesWhyAPathCannotBeRead_data();
+    void fileOpenNamesWhyAPathCannotBeRead();
+    void leftoversOfKilledSavesGo();
 };
 
 void TestProjectManagement::initTestCase()
@@ -501,6 +507,92 @@ void TestProjectManagement::deviceTypeQuestion()
     QCOMPARE(pm->projectFileName().isEmpty(), cleared);
     if (cleared)
         QCOMPARE(rig.manager->presetCount(), 1);
+}
+
+
+void TestProjectManagement::fileOpenNamesWhyAPathCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << "missing" << "No such file or directory";
+    QTest::newRow("a folder") << "folder" << "Is a directory";
+    QTest::newRow("a loop of links") << "loop" << "Too many levels of symbolic links";
+}
+
+// File > Open of a project path that names no readable file: the program's
+// box names the path and the system's reason.
+void TestProjectManagement::fileOpenNamesWhyAPathCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    RecordingPrompterGuard prompter;
+    DesignerWindowRig rig;
+    ZorDeveloperWindow *window = rig.open();
+    const QString path = rig.filePath(QStringLiteral("x.zorp"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("loop"))
+        QVERIFY(QFile::link(path, path));
+    prompter->fileAnswer = path;
+    QAction *open = window->findChild<QAction *>(QStringLiteral("openProjectAction"));
+    QVERIFY(open);
+    open->trigger();
+    QCOMPARE(prompter->boxes.size(), 1);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error Opening Project"));
+    QCOMPARE(prompter->boxes.first().text,
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be read.\n%2").arg(path, cause));
+    QVERIFY(window->projectManagement()->projectFileName().isEmpty());
+}
+
+// The copy that a killed save left beside a project ("~new", with a number
+// and its journal) goes when the project is opened, and when the designer
+// starts with it as its project; other files beside it stay.
+void TestProjectManagement::leftoversOfKilledSavesGo()
+{
+    RecordingPrompterGuard prompter;
+    const QStringList leftovers{QStringLiteral("~new"), QStringLiteral("~new1"), QStringLiteral("~new-journal")};
+    const auto writeBeside = [](const QString &project, const QStringList &suffixes) {
+        for (const QString &suffix : suffixes) {
+            QFile file(project + suffix);
+            if (!file.open(QIODevice::WriteOnly) || file.write("half a save") != 11)
+                return false;
+        }
+        return true;
+    };
+    const auto remaining = [](const QString &project, const QStringList &suffixes) {
+        QStringList found;
+        for (const QString &suffix : suffixes) {
+            if (QFileInfo::exists(project + suffix))
+                found << suffix;
+        }
+        return found;
+    };
+    {
+        DesignerWindowRig rig;
+        ZorDeveloperWindow *window = rig.open();
+        const QString path = rig.filePath(QStringLiteral("Hall.zorp"));
+        QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+        QVERIFY(writeBeside(path, leftovers + QStringList{QStringLiteral("~newer"), QStringLiteral(".bak")}));
+        prompter->fileAnswer = path;
+        window->findChild<QAction *>(QStringLiteral("openProjectAction"))->trigger();
+        QCOMPARE(window->projectManagement()->projectFileName(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(remaining(path, leftovers), QStringList());
+        QCOMPARE(remaining(path, {QStringLiteral("~newer"), QStringLiteral(".bak")}),
+                 (QStringList{QStringLiteral("~newer"), QStringLiteral(".bak")}));
+    }
+    {
+        // A later start of the designer with that project as its own.
+        DesignerWindowRig rig;
+        const QString path = rig.filePath(QStringLiteral("Stage.zorp"));
+        QVERIFY(ProjectFiles::makeProjectFile(path, 8));
+        QVERIFY(writeBeside(path, leftovers));
+        QSettings().setValue(QStringLiteral("projectFnam"), path);
+        QSettings().setValue(QStringLiteral("isProjectDirty"), false);
+        ZorDeveloperWindow *window = rig.open();
+        QCOMPARE(window->projectManagement()->projectFileName(), QFileInfo(path).canonicalFilePath());
+        QCOMPARE(remaining(path, leftovers), QStringList());
+    }
+    QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestProjectManagement)

@@ -294,10 +294,14 @@ void TestDsdManagerWindow::refusals_data()
         << int(Qt::PlainText);
     QTest::newRow("incompatible")
         << "vendor 255" << "Error Installing Speaker Definition"
-        << "The Halcyra speaker definition you are trying to import is not compatible with this application version."
+        << "The Halcyra speaker definition you are trying to import is not compatible with this application "
+           "version.\nFile: %1"
         << int(Qt::PlainText);
+    // The file and the reader's cause.
     QTest::newRow("unreadable")
-        << "junk" << "Error Installing Speaker Definition" << "The HYSD file could not be verified successfully."
+        << "junk" << "Error Installing Speaker Definition"
+        << "The HYSD file could not be verified successfully.\nFile: %1\nConfigurationError: Couldn't parse \"%1\": "
+           "not a zip archive"
         << int(Qt::PlainText);
 }
 
@@ -351,7 +355,7 @@ void TestDsdManagerWindow::refusals()
     const RecordingPrompter::Box &box = (*m_prompter)->boxes.first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, title);
-    QCOMPARE(box.text, text);
+    QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
     QCOMPARE(int(box.format), format);
     QCOMPARE(box.parent, m_window.get());
     QCOMPARE(QDir(m_user).entryList(QDir::Files), filesBefore);

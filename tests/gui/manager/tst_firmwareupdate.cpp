@@ -511,8 +511,16 @@ void TestFirmwareUpdate::deliveredVersionNotNewerAsksFirst()
 void TestFirmwareUpdate::updateFirmwareEndToEnd_data()
 {
     QTest::addColumn<int>("protocolVersionIndex");
-    QTest::newRow("version 1") << 0;
-    QTest::newRow("version 2") << 1;
+    // The firmware the device reports when it is back; empty: it reports nothing new.
+    QTest::addColumn<QString>("cameBackWith");
+    QTest::addColumn<QString>("message");
+    const QString done = QStringLiteral("Stage Left is now up and running with the new firmware.");
+    const QString notTaken = QStringLiteral("<b>Error:</b> Stage Left came back running firmware 1.2.3.4, not the "
+                                            "version 1.3.0.0 of the update.");
+    QTest::newRow("version 1") << 0 << "1.3.0.0" << done;
+    QTest::newRow("version 2") << 1 << "1.3.0.0" << done;
+    // Restarted fresh, with the firmware it had: the update did not take.
+    QTest::newRow("version 2, old firmware back") << 1 << "1.2.3.4" << notTaken;
 }
 
 // "Update Firmware..." as the helper runs it: the repository's file for the
@@ -520,11 +528,22 @@ void TestFirmwareUpdate::updateFirmwareEndToEnd_data()
 void TestFirmwareUpdate::updateFirmwareEndToEnd()
 {
     QFETCH(int, protocolVersionIndex);
+    QFETCH(QString, cameBackWith);
+    QFETCH(QString, message);
     const QByteArray firmware = FirmwareFiles::pattern(25000, 9);
     const QByteArray fwu = FirmwareFiles::fwu(FirmwareFiles::productTag(2), firmware);
     useRepository({{QStringLiteral("zor-01-1-v1.3.0.0.sfwu"), fwu}});
     DeviceRig rig(0xF1A00060 + quint32(protocolVersionIndex), protocolVersionIndex, 10 + protocolVersionIndex);
     QVERIFY(rig.start());
+    // Back from its restart, the device answers with the data of the firmware it runs.
+    connect(rig.link.emulated, &EmulatedDevice::cameBack, this, [&rig, cameBackWith] {
+        Pxa::DeviceData data = device(0x1F, qPrintable(cameBackWith), 1);
+        data.setName(DeviceName);
+        const QByteArray entry(data.firstEntry(), Pxa::DeviceData::EntrySize);
+        rig.link.emulated->setAnswerPayload(0x02, QByteArray(2, '\0') + entry); // a version-2 read
+        rig.link.emulated->setReadData(0x2D, entry);                            // a version-1 read
+    });
+    QString shown;
     auto helper = makeHelper([&](QDialog *dialog) -> int {
         auto *update = qobject_cast<FirmwareUpdateDialog *>(dialog);
         if (!update)
@@ -535,10 +554,16 @@ void TestFirmwareUpdate::updateFirmwareEndToEnd()
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("startButton")), Qt::LeftButton);
         if (!QTest::qWaitFor([update] { return update->currentPage() == FirmwareUpdateDialog::ClosePage; }, Wait))
             return -1;
+        shown = dialog->findChild<QLabel *>(QStringLiteral("textLabel"))->text();
+        if (!dialog->grab().save(screenshotPath(
+                QStringLiteral("firmwareupdatedialog_helper_v%1_back_%2").arg(protocolVersionIndex + 1).arg(cameBackWith))))
+            return -2;
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         return dialog->result();
     });
     QVERIFY(helper->updateFirmware(rig.link.device));
+    QCOMPARE(shown, message);
+    QCOMPARE(rig.link.device->firmwareVersion().toDisplayString(), cameBackWith);
     QCOMPARE(m_dialogTypes, QStringList{"FirmwareUpdateDialog"});
     QVERIFY(m_prompter->prompter().boxes.isEmpty());
     const EmulatedDevice::FirmwareComponent &component = rig.link.emulated->firmwareComponent(0);

@@ -806,7 +806,8 @@ void TestManagerModules::filesOpenBySuffix_data()
         << "STAGE.HYP" << true << "Scenario project Not Available" << notAvailableText("STAGE.HYP", "scenario tool");
     // A device definition is opened for its presets: this one cannot be read.
     QTest::newRow("device definition data")
-        << "amp.ddd" << true << "DDD Not Readable" << "Sorry, but I cannot read the selected DDD.";
+        << "amp.ddd" << true << "DDD Not Readable"
+        << "Sorry, but I cannot read the selected DDD.\nFile: %1\nNo such file or directory";
     QTest::newRow("designer project")
         << "Bühne Ω.Zorp" << true << "Designer project Not Available"
         << notAvailableText("Bühne Ω.Zorp", "preset designer");
@@ -837,7 +838,7 @@ void TestManagerModules::filesOpenBySuffix()
     QCOMPARE(box.icon, title.endsWith(QLatin1String("Not Available")) ? QMessageBox::Information
                                                                      : QMessageBox::Critical);
     QCOMPARE(box.title, title);
-    QCOMPARE(box.text, text);
+    QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.parent.data(), m_window.get());
 }
@@ -914,7 +915,8 @@ void TestManagerModules::droppedFileOpensAsTheOpenMessageDoes()
     QCOMPARE(byMessage->boxes.size(), 1);
     QCOMPARE(prompter->boxes.first().title, QStringLiteral("DDD Not Readable"));
     QCOMPARE(prompter->boxes.first().text, byMessage->boxes.first().text);
-    QCOMPARE(prompter->boxes.first().text, QStringLiteral("Sorry, but I cannot read the selected DDD."));
+    QCOMPARE(prompter->boxes.first().text,
+             QStringLiteral("Sorry, but I cannot read the selected DDD.\nFile: %1").arg(path));
 }
 
 // ---------------------------------------------------------------------------

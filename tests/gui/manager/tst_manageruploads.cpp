@@ -68,6 +68,8 @@ private slots:
     void cancellingTheFileDialogShowsNothing();
     void designerProjectAsksAboutOldFirmware_data();
     void designerProjectAsksAboutOldFirmware();
+    void designerProjectUploadTellsItsResult_data();
+    void designerProjectUploadTellsItsResult();
     void droppedPresetsAskAboutDuplicates_data();
     void droppedPresetsAskAboutDuplicates();
 
@@ -345,6 +347,42 @@ void TestManagerUploads::designerProjectAsksAboutOldFirmware()
                                           "our software. This means that uploading the project without firmware "
                                           "update may lead to malfunction. Therefore, we strongly recommend updating "
                                           "the firmware first."));
+    }
+}
+
+void TestManagerUploads::designerProjectUploadTellsItsResult_data()
+{
+    QTest::addColumn<QList<int>>("refusedTypes"); // commands the device refuses
+    QTest::addColumn<QString>("title");           // of the last box
+    QTest::newRow("uploaded") << QList<int>{} << "Project Uploaded";
+    QTest::newRow("refused") << QList<int>{6} << "Failed Uploading Project";
+}
+
+// The upload of the designer's project ends with a box, naming the device,
+// whether it worked or not.
+void TestManagerUploads::designerProjectUploadTellsItsResult()
+{
+    QFETCH(QList<int>, refusedTypes);
+    QFETCH(QString, title);
+
+    m_window = makeWindow(true);
+    QVERIFY(m_window->designerProject());
+    QVERIFY(addEmulatedAmp(0xD0D0500u + quint32(refusedTypes.size()), 141, 4, 7, "1.0.4.0", 0x105));
+    m_link->emulated->setRefusedTypes(refusedTypes, 5);
+    RecordingPrompterGuard prompter;
+    prompter->answer = QMessageBox::Ok; // every question of the checks is answered yes
+
+    m_window->deviceOverviewModel()->actionOf(m_link->device, ManagerDeviceEntry::UploadDesignerProject)->trigger();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!prompter->boxes.isEmpty() && prompter->boxes.last().title == title, uploadsWaitMs);
+    QVERIFY2(prompter->boxes.last().text.contains(QLatin1String("Rack <A>")), qPrintable(prompter->describeBoxes()));
+    int results = 0;
+    for (const RecordingPrompter::Box &box : prompter->boxes)
+        results += box.title == QLatin1String("Project Uploaded") || box.title == QLatin1String("Failed Uploading Project");
+    QCOMPARE(results, 1);
+    if (title == QLatin1String("Project Uploaded")) {
+        QCOMPARE(prompter->boxes.last().icon, QMessageBox::Information);
+        QCOMPARE(prompter->boxes.last().text, QStringLiteral("The designer project has been uploaded to \"Rack <A>\"."));
     }
 }
 

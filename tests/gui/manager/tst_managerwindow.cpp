@@ -503,12 +503,14 @@ void TestManagerWindow::startRequests_data()
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("warning");
-    const QString ignoring = QStringLiteral("Ignoring the request to open %1 - it is no absolute path of an existing file");
+    const QString ignoring = QStringLiteral("Ignoring the request to open %1 - it is no absolute path");
     QTest::newRow("absolute path of a file") << QByteArray("open:" + file.toUtf8()) << file << QString();
     QTest::newRow("relative path") << QByteArray("open:Bühne Ω.hyp") << QString() << ignoring.arg("Bühne Ω.hyp");
-    QTest::newRow("missing file") << QByteArray("open:" + file.toUtf8() + "x") << QString() << ignoring.arg(file + "x");
+    // Paths that name no file are opened too: the opening tells why they cannot be read.
+    const QString missing = m_dir.filePath(QStringLiteral("missing.hyp"));
+    QTest::newRow("missing file") << QByteArray("open:" + missing.toUtf8()) << missing << QString();
     const QString folder = m_dir.filePath(QStringLiteral("folder.hyp"));
-    QTest::newRow("a folder") << QByteArray("open:" + folder.toUtf8()) << QString() << ignoring.arg(folder);
+    QTest::newRow("a folder") << QByteArray("open:" + folder.toUtf8()) << folder << QString();
     QTest::newRow("empty path") << QByteArray("open:") << QString() << ignoring.arg(QString());
     QTest::newRow("unknown message") << QByteArray("close") << QString()
                                      << QStringLiteral("Message is not understood. Ignoring.");
@@ -525,7 +527,7 @@ void TestManagerWindow::startRequests_data()
     // A message at the size cap of a later instance is written to the log once, shortened.
     QTest::newRow("path at the message cap")
         << (QByteArray("open:/") + QByteArray(64 * 1024 - 6, 'a')) << QString()
-        << QStringLiteral("Ignoring the request to open the path above - it is no absolute path of an existing file");
+        << QStringLiteral("Ignoring the request to open the path above - it is longer than any path");
 }
 
 void TestManagerWindow::startRequests()

@@ -375,13 +375,19 @@ void TestSystemProjectManagement::openChecksTheFile_data()
             << QStringLiteral("v0") << int(QMessageBox::Ok) << "Importing Legacy File" << legacy << true;
         QTest::addRow("1 legacy, Cancel%s", qPrintable(via))
             << QStringLiteral("v0") << int(QMessageBox::Cancel) << "Importing Legacy File" << legacy << false;
+        // Each refusal adds the file (where the text does not name it) and which check failed.
         QTest::addRow("7 gone%s", qPrintable(via))
             << QStringLiteral("gone") << 0 << "Error Opening Project"
-            << QStringLiteral("The selected project file \"%1\" could not be opened.") << false;
+            << QStringLiteral("The selected project file \"%1\" could not be opened.\nNo such file or directory")
+            << false;
         QTest::addRow("10 newer%s", qPrintable(via))
-            << QStringLiteral("v18") << 0 << "Error Opening Project" << notUnderstood << false;
+            << QStringLiteral("v18") << 0 << "Error Opening Project"
+            << notUnderstood + QStringLiteral("\nIts file version 18 is newer than the version 17 that this program "
+                                              "reads.")
+            << false;
         QTest::addRow("2 not a scenario%s", qPrintable(via))
-            << QStringLiteral("garbage") << 0 << "Error Opening Project" << notUnderstood << false;
+            << QStringLiteral("garbage") << 0 << "Error Opening Project"
+            << notUnderstood + QStringLiteral("\nfile is not a database") << false;
         // Judged by the scenario's objects: a local preset of a device kind
         // it cannot belong to, a speaker system and an amplifier whose
         // definitions are not installed.
@@ -397,12 +403,15 @@ void TestSystemProjectManagement::openChecksTheFile_data()
             << false;
         QTest::addRow("8 definitions missing%s", qPrintable(via))
             << QStringLiteral("v17:missing") << 0 << "Failed to Open Project"
-            << QStringLiteral("The project requires device definitions which are currently not installed.")
+            << QStringLiteral("The project requires device definitions which are currently not installed.\nFile: "
+                              "%1\nMissing: the speaker system \"XX\" of \"Unknown\", the speaker component "
+                              "\"XX.box\" of \"Unknown\".")
             << false;
         QTest::addRow("9 definitions incompatible%s", qPrintable(via))
             << QStringLiteral("v17:incompatible") << 0 << "Failed to Open Project"
             << QStringLiteral("The project is based on device definitions that are incompatible to those "
-                              "installed in the application.")
+                              "installed in the application.\nFile: %1\nThe stored presets of its amplifiers do "
+                              "not fit their installed definitions.")
             << false;
     }
 }
@@ -583,9 +592,10 @@ void TestSystemProjectManagement::temporaryOpen_data()
     QTest::newRow("readable") << 17 << QString() << QString();
     QTest::newRow("newer version")
         << 18 << "Error Opening Project"
-        << "The selected project file \"%1\" is not in a format understood by this application version.";
+        << "The selected project file \"%1\" is not in a format understood by this application version.\nIts file "
+           "version 18 is newer than the version 17 that this program reads.";
     QTest::newRow("not there") << -1 << "Error Opening Project"
-                               << "The selected project file \"%1\" could not be opened.";
+                               << "The selected project file \"%1\" could not be opened.\nNo such file or directory";
 }
 
 // A rescue point's way in: judged like a project, then an untitled state

@@ -1,3 +1,6 @@
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/testmain.h"
@@ -58,6 +61,9 @@ private slots:
     void fileElementsOverwriteDefaultsInOrder();
     void routingConnections();
     void unreadableDevice();
+    void outsideFilesRefuseValuesOutOfRange_data();
+    void outsideFilesRefuseValuesOutOfRange();
+    void outsideFilesNameANumberWithoutStoredForm();
     void files();
     void inputTypeDebug();
 
@@ -291,6 +297,75 @@ void TestXmlPreset::unreadableDevice()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to open inputStream for reading: "));
     QVERIFY(!readPresetXml(&missing, &m_repo));
     QVERIFY(!readPresetXmlFile(missing.fileName(), &m_repo));
+}
+
+void TestXmlPreset::outsideFilesRefuseValuesOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<QString>("outOfRange"); // empty: accepted
+    QTest::newRow("in range, at the limits")
+        << QByteArray("<input><gain>20</gain><eq><frequency>20</frequency></eq></input>") << QString();
+    QTest::newRow("gain far above")
+        << QByteArray("<input><gain>1e9</gain></input>") << "/device/input[0]/gain[0]: 1e+09 is outside -80 to 20";
+    QTest::newRow("gain just below") << QByteArray("<input><gain>-80.5</gain></input>")
+                                     << "/device/input[0]/gain[0]: -80.5 is outside -80 to 20";
+    QTest::newRow("infinite") << QByteArray("<output><gain>inf</gain></output>")
+                              << "/device/output[0]/gain[0]: inf is outside -80 to 20";
+    QTest::newRow("the first of two is named")
+        << QByteArray("<input><eq><frequency>5</frequency></eq><gain>99</gain></input>")
+        << "/device/input[0]/eq[0]/frequency[0]: 5 is outside 20 to 24000";
+    QTest::newRow("second input") << QByteArray("<input/><input><gain>21</gain></input>")
+                                  << "/device/input[1]/gain[0]: 21 is outside -80 to 20";
+}
+
+void TestXmlPreset::outsideFilesRefuseValuesOutOfRange()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(QString, outOfRange);
+    QByteArray bytes = ampDocument(device);
+    QBuffer buffer(&bytes);
+    if (!outOfRange.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing a preset with a value out of range: " + outOfRange));
+    QString named = QStringLiteral("untouched");
+    std::unique_ptr<DPreset> read(readOutsidePresetXml(&buffer, &m_repo, &named));
+    QCOMPARE(named, outOfRange);
+    QCOMPARE(!read, !outOfRange.isEmpty());
+    // Stored presets keep what they hold: the plain reader takes the same document.
+    QVERIFY(readBytes(bytes, m_repo));
+
+    // From a file, the refusal text names the file and the value.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.hydp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (!outOfRange.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing a preset with a value out of range: " + outOfRange));
+    read.reset(readOutsidePresetXmlFile(path, &m_repo, &named));
+    QCOMPARE(!read, !outOfRange.isEmpty());
+    QCOMPARE(unreadablePresetFileText(path, named),
+             outOfRange.isEmpty()
+                 ? QStringLiteral("The preset file %1 could not be read.").arg(path)
+                 : QStringLiteral("The preset file %1 could not be read.\nA value lies outside its range: %2")
+                       .arg(path, outOfRange));
+    // A folder or a missing file reads nothing and names no value.
+    QVERIFY(!readOutsidePresetXmlFile(dir.path(), &m_repo, &named));
+    QVERIFY(named.isEmpty());
+    QVERIFY(!readOutsidePresetXmlFile(dir.filePath(QStringLiteral("missing")), &m_repo, &named));
+}
+
+void TestXmlPreset::outsideFilesNameANumberWithoutStoredForm()
+{
+    // A gain that is no number at all makes the tree refuse it; the refusal still names it.
+    QByteArray bytes = ampDocument("<input><gain>nan</gain></input>");
+    QBuffer buffer(&bytes);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to readSubTree \\(Pxa::TreeItemError\\):"));
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/input[0]/gain[0]: nan "
+                                       "is outside -80 to 20");
+    QString named;
+    QVERIFY(!readOutsidePresetXml(&buffer, &m_repo, &named));
+    QCOMPARE(named, QStringLiteral("/device/input[0]/gain[0]: nan is outside -80 to 20"));
 }
 
 void TestXmlPreset::files()

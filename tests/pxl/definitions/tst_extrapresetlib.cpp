@@ -183,6 +183,20 @@ void TestExtraPresetLib::missingFilesFailTheLibrary()
     // An index without a folder names its presets below ".".
     QCOMPARE(extraLibFailure([&] { ExtraPresetLib(entryFor("index.json"), path, m_registry.get()); }),
              Pxa::ConfigurationError("extra_preset_lib::preset", "./x.xml could not be read").message());
+
+    // A preset whose first output gain lies far beyond its range fails the library, naming the value.
+    QByteArray wild = extraLibResource(":/resources/presets/default-xover.xml");
+    const int start = wild.indexOf("<gain>") + 6;
+    wild.replace(start, wild.indexOf("</gain>", start) - start, "1e9");
+    const QString wildPath = m_dir.filePath("wild.hysd");
+    QVERIFY(writeZipArchive(wildPath, {{"index.json", index}, {"./x.xml", wild}}));
+    QTest::ignoreMessage(QtWarningMsg, "Refusing a preset with a value out of range: /device/output[0]/gain[0]: "
+                                       "1e+09 is outside -80 to 20");
+    QCOMPARE(extraLibFailure([&] { ExtraPresetLib(entryFor("index.json"), wildPath, m_registry.get()); }),
+             Pxa::ConfigurationError("extra_preset_lib::preset",
+                                     "./x.xml could not be read: /device/output[0]/gain[0]: 1e+09 is outside "
+                                     "-80 to 20")
+                 .message());
 }
 
 HALCYRA_TEST_MAIN(TestExtraPresetLib)

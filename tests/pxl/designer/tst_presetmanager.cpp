@@ -73,6 +73,7 @@ private slots:
     void exportsOfWorkingPreset();
     void projectWithoutPresetsGetsOne();
     void importPresetsWithMeasurements();
+    void importLeavesOutValuesOutOfRange();
     void projectOperations();
     void clearingDropsWaitingWrite();
     void switchingToAnotherPresetType();
@@ -447,6 +448,49 @@ void TestPresetManager::importPresetsWithMeasurements()
 
     // Nothing importable imports nothing.
     QCOMPARE(rig.manager->importPresets(source.get(), {}), QStringList());
+    QCOMPARE(rig.manager->presetCount(), before + 1);
+}
+
+// A preset of the other project whose first gain lies far beyond its range is
+// left out, and the cause names it; the project's other presets come in.
+void TestPresetManager::importLeavesOutValuesOutOfRange()
+{
+    DesignerRig rig;
+    const QString sourcePath = rig.folder.filePath(QStringLiteral("wild.zorp"));
+    QVERIFY(ProjectFiles::makeProjectFile(sourcePath, 8));
+    {
+        std::unique_ptr<Pxl::DbManager> reader = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
+        QByteArray xml = reader->presetModel()->xmlAt(0);
+        reader.reset();
+        const int start = xml.indexOf("<gain>") + 6;
+        QVERIFY(start > 6);
+        xml.replace(start, xml.indexOf("</gain>", start) - start, "1e9");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wildsource"));
+        db.setDatabaseName(sourcePath);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES ('Wild', ?, 99)"));
+        query.addBindValue(xml);
+        QVERIFY(query.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wildsource"));
+    std::unique_ptr<Pxl::DbManager> source = Pxl::DbManager::openReadOnly(rig.registry.get(), sourcePath);
+    Pxl::PresetListSqlModel *sourceList = source->presetModel();
+    const int wild = sourceList->idAt(sourceList->rowCount() - 1);
+    QCOMPARE(sourceList->presetName(sourceList->rowCount() - 1), QStringLiteral("Wild"));
+
+    const int before = rig.manager->presetCount();
+    QStringList causes;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing a preset with a value out of range")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preset Wild holds a value out of range")));
+    QCOMPARE(rig.manager->importPresets(source.get(), {wild}, &causes), QStringList{QStringLiteral("Wild")});
+    QCOMPARE(causes, QStringList{QStringLiteral("Wild: /device/input[0]/gain[0]: 1e+09 is outside -80 to 20")});
+    QCOMPARE(rig.manager->presetCount(), before);
+    // The project's own preset, in range, comes in.
+    causes.clear();
+    QCOMPARE(rig.manager->importPresets(source.get(), {sourceList->idAt(0)}, &causes), QStringList());
+    QVERIFY(causes.isEmpty());
     QCOMPARE(rig.manager->presetCount(), before + 1);
 }
 
