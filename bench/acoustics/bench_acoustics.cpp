@@ -42,6 +42,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "measuredlines.h"
@@ -447,12 +448,17 @@ double kernelRound()
     return (threadSeconds() - t0) / (double(kPistons) * kBands * double(points.size()));
 }
 
-// The map of the measured radiators over the points in a band, on one
-// thread, against the SPL kernel (best rounds); prints and returns the ratio.
-double measuredMapRounds(benchmark::State &state, const Pxa::AudioSystem &system,
-                         const Pxa::FractionalOctaveBands &band, const std::vector<Pxa::Point> &points,
-                         bool pointLanes)
+// The map of the measured radiators over a square raster of `side` x `side`
+// points (dx, dy metres apart) of the audience area in a band, on one
+// thread, against the SPL kernel (best rounds), printed after `what`.
+void measuredMapRounds(benchmark::State &state, const std::string &what, bool demoGrid, int side, double dx,
+                       double dy, const Pxa::FractionalOctaveBands &band, bool pointLanes)
 {
+    const Pxa::AudioSystem system = benchDemoLines(benchLineMeasurement(demoGrid));
+    std::vector<Pxa::Point> points;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            points.push_back({-24.0 + dx * c, 10.0 + dy * r, 1.2});
     const double elements = double(points.size()) * double(band.frequencies.size()) * 250.0;
     double best = 1e9, kernel = kernelRound();
     for (auto _ : state) {
@@ -468,7 +474,9 @@ double measuredMapRounds(benchmark::State &state, const Pxa::AudioSystem &system
     state.counters["ns_per_element"] = best * 1e9;
     state.counters["kernel_ns"] = kernel * 1e9;
     state.counters["x_kernel"] = best / kernel;
-    return best / kernel;
+    std::printf("%s, one thread: %.2f ns per point x frequency x radiator, SPL kernel %.2f ns: %.2fx (goal within "
+                "2x: %s)\n",
+                what.c_str(), best * 1e9, kernel * 1e9, best / kernel, best <= 2.0 * kernel ? "met" : "NOT met");
 }
 
 // A narrow band's map of measured radiators, as the show-scale venue maps it:
@@ -486,16 +494,8 @@ double measuredMapRounds(benchmark::State &state, const Pxa::AudioSystem &system
 void BM_SplMapNarrowBand250MeasuredRadiators_OneThread(benchmark::State &state)
 {
     const bool demoGrid = state.range(0) == 0;
-    const Pxa::AudioSystem system = benchDemoLines(benchLineMeasurement(demoGrid));
-    std::vector<Pxa::Point> points;
-    for (int r = 0; r < 100; ++r)
-        for (int c = 0; c < 100; ++c)
-            points.push_back({-24.0 + 0.48 * c, 10.0 + 0.3 * r, 1.2});
-    const double ratio = measuredMapRounds(state, system, Pxa::FractionalOctaveBands(3, -1, 24), points, true);
-    std::printf("narrow-band map, %s grid, one thread: %.2f ns per point x frequency x radiator, SPL kernel %.2f ns: "
-                "%.2fx (goal within 2x: %s)\n",
-                demoGrid ? "demo" : "5 degree", state.counters["ns_per_element"].value,
-                state.counters["kernel_ns"].value, ratio, ratio <= 2.0 ? "met" : "NOT met");
+    measuredMapRounds(state, std::string("narrow-band map, ") + (demoGrid ? "demo" : "5 degree") + " grid", demoGrid,
+                      100, 0.48, 0.3, Pxa::FractionalOctaveBands(3, -1, 24), true);
 }
 BENCHMARK(BM_SplMapNarrowBand250MeasuredRadiators_OneThread)
     ->Arg(0)
@@ -511,16 +511,9 @@ BENCHMARK(BM_SplMapNarrowBand250MeasuredRadiators_OneThread)
 void BM_SplMapBroadband250MeasuredRadiators_OneThread(benchmark::State &state)
 {
     const bool pointLanes = state.range(0) == 0;
-    const Pxa::AudioSystem system = benchDemoLines(benchLineMeasurement(true));
-    std::vector<Pxa::Point> points;
-    for (int r = 0; r < 40; ++r)
-        for (int c = 0; c < 40; ++c)
-            points.push_back({-24.0 + 1.2 * c, 10.0 + 0.75 * r, 1.2});
-    const double ratio = measuredMapRounds(state, system, Pxa::FractionalOctaveBands(241, -132, 24), points, pointLanes);
-    std::printf("broadband map, demo grid, %s, one thread: %.2f ns per point x frequency x radiator, SPL kernel "
-                "%.2f ns: %.2fx (goal within 2x: %s)\n",
-                pointLanes ? "lanes across points" : "point by point", state.counters["ns_per_element"].value,
-                state.counters["kernel_ns"].value, ratio, ratio <= 2.0 ? "met" : "NOT met");
+    measuredMapRounds(state,
+                      std::string("broadband map, demo grid, ") + (pointLanes ? "lanes across points" : "point by point"),
+                      true, 40, 1.2, 0.75, Pxa::FractionalOctaveBands(241, -132, 24), pointLanes);
 }
 BENCHMARK(BM_SplMapBroadband250MeasuredRadiators_OneThread)
     ->Arg(0)
