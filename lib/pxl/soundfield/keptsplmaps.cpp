@@ -108,7 +108,8 @@ QFuture<double> KeptSplMaps::map(const std::shared_ptr<const Pxa::PrecomputedBan
     // their memory), else none.
     const std::size_t limit = m_budget / (ahead ? kAheadPartsShare : kMapPartsShare);
     const bool keepCoherent = SplMapParts::bytesFor(*band, points.size()) <= limit;
-    if (keepCoherent || SplMapParts::bytesFor(*band, points.size(), false) <= limit) {
+    const bool someIncoherent = band->coherentCount() < frequencies.size();
+    if (keepCoherent || (someIncoherent && SplMapParts::bytesFor(*band, points.size(), false) <= limit)) {
         run = mapSplValuesKeepingParts(band, points, std::move(previous), kSplMapBlockSize, nullptr, priority,
                                        [this, &frequencies, &runningBytes](std::size_t count) {
                                            SplPartsPool::Piece piece = storage(frequencies, count);

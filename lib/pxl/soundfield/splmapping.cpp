@@ -144,14 +144,16 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
         previous.reset();
     // Per speaker: the part kept by the previous map, or a new one to fill.
     // Without coherent values a part serves only a speaker whose coherent
-    // values alone evaluate as among all the band's.
+    // values alone evaluate as among all the band's, in a band of incoherent
+    // frequencies too (PrecomputedBandAudioSystem::coherentBand).
+    const bool coherentApart = system && coherent < system->bands().frequencies.size();
     std::vector<const SplMapParts::Speaker *> sources(speakers, nullptr);
     std::vector<SplMapParts::Speaker *> filled(speakers, nullptr);
     SplMapRun run;
     std::vector<std::shared_ptr<const SplMapParts::Speaker>> kept(speakers);
     std::size_t fresh = 0;
     for (std::size_t s = 0; s < speakers; ++s) {
-        if (previous && (keepCoherent || system->coherentApart(s))) {
+        if (previous && (keepCoherent || (coherentApart && system->coherentApart(s)))) {
             const std::size_t others = previous->speakers.size();
             // The speaker of the same place in the list first.
             for (std::size_t k = 0; k < others && !kept[s]; ++k) {

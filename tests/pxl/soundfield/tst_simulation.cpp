@@ -1970,25 +1970,38 @@ void TestSimulation::pointsLeftGiveTheirMemoryToTheNextMap()
 // share of the budget keeps their incoherent parts alone: the map of the next
 // model evaluates the moved system in full and the coherent frequencies of
 // the others, and equals the map evaluated from scratch, to the bit; a map
-// asked ahead does the same within its smaller share.
+// asked ahead does the same within its smaller share. A band of coherent
+// frequencies only has no incoherent parts to keep: its next map evaluates
+// every system.
 void TestSimulation::broadbandMapsKeepTheirIncoherentParts_data()
 {
     QTest::addColumn<bool>("ahead");
-    QTest::newRow("full map") << false;
-    QTest::newRow("asked ahead") << true;
+    QTest::addColumn<bool>("allCoherent");
+    QTest::addColumn<int>("evaluated");
+    QTest::newRow("broadband") << false << false << 1;
+    QTest::newRow("broadband, asked ahead") << true << false << 1;
+    QTest::newRow("every frequency coherent") << false << true << 3;
 }
 
 void TestSimulation::broadbandMapsKeepTheirIncoherentParts()
 {
     QFETCH(bool, ahead);
+    QFETCH(bool, allCoherent);
+    QFETCH(int, evaluated);
     const SimulationTest::MapLog log;
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
-    const Pxa::FractionalOctaveBands broadband = *Pxl::Simulation::bandOfType(0, 0);
+    if (allCoherent) {
+        QVERIFY(simulationTestRebuilt(simulation, [&] {
+            m_rig->manager->scenario()->setValue(QStringLiteral("coherent_threshold"), 30000.0);
+        }));
+    }
+    const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(allCoherent ? 5 : 0, allCoherent ? 40 : 0);
     auto before = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(simulation->currentSystem().audioSystem,
-                                                                          broadband);
-    QVERIFY(before->coherentCount() > 0 && before->coherentCount() < broadband.frequencies.size());
+                                                                          band);
+    QCOMPARE(before->coherentCount() == band.frequencies.size(), allCoherent);
+    QVERIFY(before->coherentCount() > 0);
     QVector<Pxa::Point> points;
     for (const QVector3D &p : simulationTestGridPoints(12, 10))
         points.append({double(p.x()), double(p.y()), double(p.z())});
@@ -2005,9 +2018,9 @@ void TestSimulation::broadbandMapsKeepTheirIncoherentParts()
     QVERIFY(simulationTestRebuilt(simulation, [&] { systems[1]->setValue(QStringLiteral("ls.pos_x"), 0.37); }));
     kept.modelReplaced();
     auto after = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(simulation->currentSystem().audioSystem,
-                                                                         broadband);
+                                                                         band);
     const QFuture<double> next = kept.map(after, points, ahead, priority);
-    QCOMPARE(log.last().evaluated, 1);
+    QCOMPARE(log.last().evaluated, evaluated);
     QVERIFY(SimulationTest::settled(next));
     QCOMPARE(next.resultCount(), points.size());
     for (int i = 0; i < points.size(); ++i)
