@@ -42,8 +42,10 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
+#include "measuredlines.h"
 #include "parallelceiling.h"
 #include "threadtime.h"
 #include "benchmain.h"
@@ -435,6 +437,48 @@ void BM_SplMap146Pistons241Bands2000Points_AllCores(benchmark::State &state)
 }
 BENCHMARK(BM_SplMap146Pistons241Bands2000Points_AllCores)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The kernel's thread CPU seconds per element: 146 pistons, 241 frequencies,
+// 400 of the scene's points.
+double kernelRound()
+{
+    const Scene &s = scene();
+    const std::vector<Pxa::Point> points(s.points.begin(), s.points.begin() + 400);
+    const double t0 = threadSeconds();
+    benchmark::DoNotOptimize(Pxa::splMap(s.band, points));
+    return (threadSeconds() - t0) / (double(kPistons) * kBands * double(points.size()));
+}
+
+// The map of the measured radiators over a square raster of `side` x `side`
+// points (dx, dy metres apart) of the audience area in a band, on one
+// thread, against the SPL kernel (best rounds), printed after `what`.
+void measuredMapRounds(benchmark::State &state, const std::string &what, bool demoGrid, int side, double dx,
+                       double dy, const Pxa::FractionalOctaveBands &band, bool pointLanes)
+{
+    const Pxa::AudioSystem system = benchDemoLines(benchLineMeasurement(demoGrid));
+    std::vector<Pxa::Point> points;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            points.push_back({-24.0 + dx * c, 10.0 + dy * r, 1.2});
+    const double elements = double(points.size()) * double(band.frequencies.size()) * 250.0;
+    double best = 1e9, kernel = kernelRound();
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        const Pxa::PrecomputedBandAudioSystem form(system, band, pointLanes);
+        std::vector<double> levels = Pxa::splMap(form, points);
+        const double t = threadSeconds() - t0;
+        benchmark::DoNotOptimize(levels.data());
+        state.SetIterationTime(t);
+        best = std::min(best, t / elements);
+        kernel = std::min(kernel, kernelRound());
+    }
+    state.counters["ns_per_element"] = best * 1e9;
+    state.counters["kernel_ns"] = kernel * 1e9;
+    state.counters["x_kernel"] = best / kernel;
+    std::printf("%s, one thread: %.2f ns per point x frequency x radiator, SPL kernel %.2f ns: %.2fx (goal within "
+                "2x: %s)\n",
+                what.c_str(), best * 1e9, kernel * 1e9, best / kernel, best <= 2.0 * kernel ? "met" : "NOT met");
+}
+
 // A narrow band's map of measured radiators, as the show-scale venue maps it:
 // 50 line systems of five boxes (250 composites of one measured member each,
 // the demo definition's layout: two rows of 25 systems 8 m up facing the
@@ -447,98 +491,35 @@ BENCHMARK(BM_SplMap146Pistons241Bands2000Points_AllCores)->UseManualTime()->Iter
 // CPU time per (point x frequency x radiator) beside the SPL kernel's own
 // (146 pistons at 241 frequencies, one thread, best of rounds interleaved
 // with the map's; goal within 2x).
-std::shared_ptr<const Pxa::RadiatorMeasurementDat> narrowBandMeasurement(bool demoGrid)
-{
-    const Pxa::MeasurementSymmetry symmetry = demoGrid ? Pxa::MeasurementSymmetry::Quarter
-                                                       : Pxa::MeasurementSymmetry::Full;
-    const int azimuthStep = demoGrid ? 30 : 5, polarStep = demoGrid ? 90 : 5;
-    const Pxa::AzimuthRange range = Pxa::AzimuthRange::of(symmetry);
-    const int rows = range.span() / azimuthStep + (symmetry == Pxa::MeasurementSymmetry::Full ? 0 : 1);
-    const int polars = 180 / polarStep + 1, bands = 4;
-    std::vector<float> values;
-    for (int part = 0; part < 2; ++part) {
-        for (int row = 0; row < rows; ++row) {
-            for (int polar = 0; polar < polars; ++polar) {
-                for (int b = 0; b < bands; ++b)
-                    values.push_back(part == 0 ? 2.0f / (1.0f + 0.05f * float(polar * polarStep)) + 0.01f * float(row)
-                                               : 0.02f * float(polar * polarStep) - 0.3f * float(b));
-            }
-        }
-    }
-    std::string bytes(values.size() * sizeof(float), '\0');
-    std::memcpy(&bytes[0], values.data(), bytes.size());
-    return std::make_shared<Pxa::RadiatorMeasurementDat>(symmetry, std::make_unique<std::istringstream>(bytes),
-                                                         azimuthStep, polarStep, 2.83,
-                                                         Pxa::FractionalOctaveBands(bands, -2, 1), 0.0);
-}
-
-Pxa::AudioSystem demoLines(const Pxa::RadiatorMeasurementPtr &measurement)
-{
-    Pxa::AudioSystem system;
-    system.environment()->airAbsorption = true;
-    system.environment()->setHumidity(50.0);
-    for (int line = 0; line < 50; ++line) {
-        std::vector<Pxa::CompositeRadiatorPtr> boxes;
-        for (int b = 0; b < 5; ++b) {
-            auto member = std::make_unique<Pxa::MeasuredRadiator>(measurement);
-            auto box = std::make_shared<Pxa::CompositeRadiator>();
-            box->addRadiator(std::move(member));
-            box->setPlacement(Pxa::Placement(0.0349 * b, 0.0, 0.0, {0.0, 0.0, -0.4 * b}, false));
-            boxes.push_back(box);
-        }
-        Pxa::AudioSystem::Speaker speaker(boxes);
-        speaker.setPosition({(line % 25) * 2.4 - 30.0, (line / 25) * 3.0 - 4.0, 8.0});
-        speaker.setAzimuth(0.5 * M_PI);
-        system.addSpeaker(speaker);
-    }
-    return system;
-}
-
-// The kernel's thread CPU seconds per element: 146 pistons, 241 frequencies,
-// 400 of the scene's points.
-double kernelRound()
-{
-    const Scene &s = scene();
-    const std::vector<Pxa::Point> points(s.points.begin(), s.points.begin() + 400);
-    const double t0 = threadSeconds();
-    benchmark::DoNotOptimize(Pxa::splMap(s.band, points));
-    return (threadSeconds() - t0) / (double(kPistons) * kBands * double(points.size()));
-}
-
 void BM_SplMapNarrowBand250MeasuredRadiators_OneThread(benchmark::State &state)
 {
     const bool demoGrid = state.range(0) == 0;
-    const Pxa::AudioSystem system = demoLines(narrowBandMeasurement(demoGrid));
-    const Pxa::FractionalOctaveBands band(3, -1, 24);
-    std::vector<Pxa::Point> points;
-    for (int r = 0; r < 100; ++r)
-        for (int c = 0; c < 100; ++c)
-            points.push_back({-24.0 + 0.48 * c, 10.0 + 0.3 * r, 1.2});
-    const double elements = double(points.size()) * 3.0 * 250.0;
-    double best = 1e9, kernel = kernelRound();
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        const Pxa::PrecomputedBandAudioSystem form(system, band);
-        std::vector<double> levels = Pxa::splMap(form, points);
-        const double t = threadSeconds() - t0;
-        benchmark::DoNotOptimize(levels.data());
-        state.SetIterationTime(t);
-        best = std::min(best, t / elements);
-        kernel = std::min(kernel, kernelRound());
-    }
-    state.counters["ns_per_element"] = best * 1e9;
-    state.counters["kernel_ns"] = kernel * 1e9;
-    state.counters["x_kernel"] = best / kernel;
-    std::printf("narrow-band map, %s grid, one thread: %.2f ns per point x frequency x radiator, SPL kernel %.2f ns: "
-                "%.2fx (goal within 2x: %s)\n",
-                demoGrid ? "demo" : "5 degree", best * 1e9, kernel * 1e9, best / kernel,
-                best <= 2.0 * kernel ? "met" : "NOT met");
+    measuredMapRounds(state, std::string("narrow-band map, ") + (demoGrid ? "demo" : "5 degree") + " grid", demoGrid,
+                      100, 0.48, 0.3, Pxa::FractionalOctaveBands(3, -1, 24), true);
 }
 BENCHMARK(BM_SplMapNarrowBand250MeasuredRadiators_OneThread)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The same radiators' broadband map (241 frequencies, 22 Hz to 22 kHz) over
+// a 40 x 40 raster of the area, demo grid, one thread: the measured members
+// in lanes across the points (argument 0) or point by point in lanes across
+// the frequencies (1).
+void BM_SplMapBroadband250MeasuredRadiators_OneThread(benchmark::State &state)
+{
+    const bool pointLanes = state.range(0) == 0;
+    measuredMapRounds(state,
+                      std::string("broadband map, demo grid, ") + (pointLanes ? "lanes across points" : "point by point"),
+                      true, 40, 1.2, 0.75, Pxa::FractionalOctaveBands(241, -132, 24), pointLanes);
+}
+BENCHMARK(BM_SplMapBroadband250MeasuredRadiators_OneThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_FmaPeakOneCore(benchmark::State &state)

@@ -37,6 +37,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QWindow>
@@ -90,6 +92,28 @@
 #include "guibenchmain.h"
 
 namespace {
+
+// The speakers the last map started took from kept maps, read from the maps'
+// log line ("SPL map of N points: X of Y speakers evaluated, ..."; a map
+// answered from kept levels took them all).
+int g_lastMapReused = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void readMapLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "pxl.acoustics.maps") == 0) {
+        static const QRegularExpression evaluated(
+            QStringLiteral("^SPL map of \\d+ points: (\\d+) of (\\d+) speakers evaluated"));
+        const QRegularExpressionMatch m = evaluated.match(text);
+        if (m.hasMatch())
+            g_lastMapReused = m.captured(2).toInt() - m.captured(1).toInt();
+        else if (text.endsWith(QStringLiteral(": kept")))
+            g_lastMapReused = std::numeric_limits<int>::max();
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
 
 // The scenario tool's window over the scenario, shown offscreen, with every
 // view it has: the top view, the side view (on one system), and the tabs
@@ -253,7 +277,7 @@ ActionCost timeAction(ShowScenario &s, ShowViews &v, const std::function<void(co
             QTimer::singleShot(0, &guard, [&, view, map]() {
                 const auto it = started[view].find(map);
                 if (it != started[view].end())
-                    it->second.reused = s.simulation->lastMapReusedSpeakers();
+                    it->second.reused = g_lastMapReused;
             });
         }));
         connections.push_back(QObject::connect(passes, &SplMapPasses::mapShown, [&, view, passes](quint64 map,
@@ -631,5 +655,7 @@ BENCHMARK(BM_ShowScale50LinesFiveAreas_ActionsUntilMapsOnScreen)
 
 int main(int argc, char **argv)
 {
-    return runGuiBenchmarks(argc, argv, SHOW_BENCH_SOURCE_DIR, QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    g_previousHandler = qInstallMessageHandler(readMapLog);
+    return runGuiBenchmarks(argc, argv, SHOW_BENCH_SOURCE_DIR,
+                            QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\npxl.acoustics.maps.debug=true"));
 }

@@ -61,7 +61,9 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
     }
     m_simulation = simulation;
     m_points = points;
-    m_coarsePoints.clear();
+    // Its coarse raster's points too, even when the map is answered at once:
+    // a coarse raster of them kept from before is left with the points.
+    m_coarsePoints = coarsePoints(points, m_columns);
     emit mapStarted(m_started);
     const QFuture<double> full = simulation->splAtPoints(points);
     m_full.setFuture(full);
@@ -71,7 +73,6 @@ void SplMapPasses::start(VenueSimulation *simulation, const QVector<QVector3D> &
         deliver(true);
         return;
     }
-    m_coarsePoints = coarsePoints(points, m_columns);
     const QFuture<double> coarse = simulation->splAtPointsAhead(m_coarsePoints);
     m_coarse.setFuture(coarse);
     if (coarse.isFinished())

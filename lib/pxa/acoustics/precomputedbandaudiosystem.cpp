@@ -12,11 +12,12 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 
 namespace Pxa {
 
-PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands)
-    : m_system(std::move(system)), m_bands(std::move(bands))
+PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands, bool pointLanes)
+    : m_system(std::move(system)), m_bands(std::move(bands)), m_pointLanes(pointLanes)
 {
     const std::vector<double> &omegas = m_bands.frequencies;
     for (const AudioSystem::Speaker &speaker : m_system.speakers()) {
@@ -59,6 +60,28 @@ PrecomputedBandAudioSystem::PrecomputedBandAudioSystem(AudioSystem system, Fract
         if (!(omegas[k] > m_system.coherentThreshold()))
             m_coherent.push_back(k);
     }
+    m_coherentBand = std::make_shared<CoherentBand>();
+}
+
+struct PrecomputedBandAudioSystem::CoherentBand
+{
+    std::once_flag once;
+    std::unique_ptr<const PrecomputedBandAudioSystem> band;
+};
+
+const PrecomputedBandAudioSystem *PrecomputedBandAudioSystem::coherentBand() const
+{
+    const std::size_t c = m_coherent.size();
+    if (c == 0 || c == m_bands.frequencies.size())
+        return nullptr;
+    std::call_once(m_coherentBand->once, [this, c]() {
+        // The coherent frequencies are the lowest of the band (those up to
+        // the threshold), evaluated exactly as here.
+        FractionalOctaveBands lowest = m_bands;
+        lowest.frequencies.resize(c);
+        m_coherentBand->band = std::make_unique<const PrecomputedBandAudioSystem>(m_system, lowest, m_pointLanes);
+    });
+    return m_coherentBand->band.get();
 }
 
 // A measured member of a composite: its measurement's band table and the
@@ -344,7 +367,7 @@ double PrecomputedBandAudioSystem::speakerPart(const Point &point, std::size_t s
 
 bool PrecomputedBandAudioSystem::inPointLanes(std::size_t s) const
 {
-    return m_bands.frequencies.size() <= kPointLanesMaxFrequencies && !m_plans.empty() && m_allPlanned[s];
+    return m_pointLanes && !m_plans.empty() && m_allPlanned[s];
 }
 
 void PrecomputedBandAudioSystem::measuredPressuresAtPoints(const Point *points, std::size_t count, std::size_t s,

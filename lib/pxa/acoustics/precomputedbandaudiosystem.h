@@ -3,6 +3,7 @@
 #include "pxa/acoustics/audiosystem.h"
 #include "pxa/dsp/fractionaloctavebands.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace Pxa {
 class PrecomputedBandAudioSystem
 {
 public:
-    PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands);
+    // Composites of measured members are evaluated in lanes across points
+    // (pointLanes) or point by point in lanes across the band's frequencies
+    // (the same numbers within about 1e-12 relative; for comparisons).
+    PrecomputedBandAudioSystem(AudioSystem system, FractionalOctaveBands bands, bool pointLanes = true);
 
     AudioSystem::Pressures speakerPressure(const Point &point, const AudioSystem::Speaker &speaker) const;
     // The pressure of speaker s (its index in the system) at a point, into
@@ -40,15 +44,23 @@ public:
     // Speaker s's parts at count points: incoherent[i] and the coherent
     // values of point i at coherent + i coherentCount, the same numbers as
     // speakerPart point by point (to the bit). A speaker of measured
-    // composites in a band of at most kPointLanesMaxFrequencies frequencies
-    // is evaluated in lanes across the points (too few frequencies fill no
-    // lanes), a single point too; others point by point.
+    // composites is evaluated in lanes across the points (a narrow band
+    // fills no lanes across its frequencies, and a broad one interpolates the
+    // measurement point after point otherwise), a single point too; others
+    // point by point.
     void speakerParts(const Point *points, std::size_t count, std::size_t s, double *incoherent,
                       std::complex<double> *coherent) const;
-    static constexpr std::size_t kPointLanesMaxFrequencies = 16;
     // The level (dB) from the summed incoherent parts of all speakers and the
     // sums of their coherent pressures (coherentCount values).
     double levelOfParts(double incoherent, const std::complex<double> *coherentSums) const;
+    // The band form over this band's coherent frequencies alone (the lowest
+    // ones), made once when first asked (from any thread); null when every
+    // frequency or none is coherent. Speaker s's coherent values from it are
+    // the same numbers as here (to the bit) when coherentApart(s): a map that
+    // keeps a speaker's incoherent part only evaluates its coherent values
+    // there.
+    const PrecomputedBandAudioSystem *coherentBand() const;
+    bool coherentApart(std::size_t s) const { return inPointLanes(s); }
     // True when speaker s of this system gives at every point exactly the
     // part that speaker t of other gives: both are composites of measured
     // members, placed alike, on the same measurements, with equal factors at
@@ -75,6 +87,7 @@ private:
 
     AudioSystem m_system;
     FractionalOctaveBands m_bands;
+    bool m_pointLanes;
     std::map<AudioSystem::Input, AudioSystem::Pressures> m_chainResponses;
     std::vector<std::vector<AudioSystem::Pressures>> m_inputFactors;
     // Per speaker and radiator: how a composite of measured members is
@@ -90,6 +103,8 @@ private:
     // (indices) at which pressures add coherently.
     std::vector<double> m_weights;
     std::vector<std::size_t> m_coherent;
+    struct CoherentBand;
+    std::shared_ptr<CoherentBand> m_coherentBand;
 };
 
 } // namespace Pxa

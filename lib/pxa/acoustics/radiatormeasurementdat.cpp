@@ -1,7 +1,5 @@
 #include "pxa/acoustics/radiatormeasurementdat.h"
 
-#include "pxa/acoustics/precomputedbandaudiosystem.h"
-
 #include <QtEndian>
 
 #include <cmath>
@@ -161,10 +159,9 @@ std::shared_ptr<const MeasurementBandTable> RadiatorMeasurementDat::bandTable(co
             }
         }
     }
-    // Bands of few frequencies are mapped in lanes across points, which read
-    // a cell's nodes in one piece.
-    if (n <= PrecomputedBandAudioSystem::kPointLanesMaxFrequencies)
-        table->arrangeCells();
+    // Maps are made in lanes across points, which read a cell's nodes in one
+    // piece.
+    table->arrangeCells();
     return table;
 }
 

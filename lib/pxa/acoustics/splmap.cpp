@@ -13,12 +13,6 @@ std::vector<double> splMap(const PrecomputedBandAudioSystem &system, const Point
     const std::size_t speakers = system.system().speakers().size();
     const std::size_t c = system.coherentCount();
     std::vector<double> levels(total);
-    if (system.bands().frequencies.size() > PrecomputedBandAudioSystem::kPointLanesMaxFrequencies) {
-        // Lanes across the frequencies: point by point.
-        for (std::size_t i = 0; i < total; ++i)
-            levels[i] = system.splAt(first[i]);
-        return levels;
-    }
     // The speakers' parts of a block of points at a time, summed in speaker
     // order as splAt sums them point by point: the same numbers.
     constexpr std::size_t kBlock = 256;

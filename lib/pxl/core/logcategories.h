@@ -8,6 +8,9 @@ namespace Pxl {
 
 // The acoustic models of devices: channel filter stacks.
 Q_DECLARE_LOGGING_CATEGORY(lcAcoustics)
+// What each SPL map evaluates and the memory of kept maps: debug lines,
+// off unless enabled ("pxl.acoustics.maps.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcSplMaps)
 // Beam-steering settings stored in presets.
 Q_DECLARE_LOGGING_CATEGORY(lcBeam)
 Q_DECLARE_LOGGING_CATEGORY(lcCusCon)

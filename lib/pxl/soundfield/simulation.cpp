@@ -143,7 +143,7 @@ bool Simulation::isBuilding() const
 
 void Simulation::modelReplaced()
 {
-    ++m_generation;
+    m_keptMaps.modelReplaced();
     m_bandSystem.reset();
     m_latencyCache.clear();
 }

@@ -10,7 +10,6 @@
 #include <QVector3D>
 #include <QVector>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,9 +22,8 @@
 #include "pxl/scenario/listenerlevelsource.h"
 #include "pxl/soundfield/audiosystemroutingbuilder.h"
 #include "pxl/soundfield/componentradiatorcache.h"
+#include "pxl/soundfield/keptsplmaps.h"
 #include "pxl/soundfield/modelbuildcache.h"
-#include "pxl/soundfield/splmapping.h"
-#include "pxl/soundfield/splpartspool.h"
 
 namespace Pxa {
 class ExcitationSpectrum;
@@ -92,24 +90,16 @@ public:
 
     // The computations; see each for its result while no model exists.
     // Levels (dB) of the points over the frequency band; 0 for every point
-    // while the simulation is off. A map of points and a band already mapped
-    // on the current model is answered from memory at once; a map of points
-    // mapped before (on an earlier model) evaluates only the speakers that
-    // changed since. A map cancelled by its consumer keeps nothing. The
-    // map's blocks are queued on the pool at the priority; a map asked ahead
-    // of the others (kSplMapAheadPriority: a view's coarse raster, whose full
-    // map follows) keeps its speakers' parts only while they take at most
-    // kKeptMapBytes / 64, and hands them to the map not asked ahead started
-    // just before it, when that holds its points (a view asks for its full
-    // raster, then for the coarse raster among it): the full map's blocks
-    // that start after the coarse raster's ended take its parts (the same
-    // numbers, evaluated once). While a build is pending or running, a map asked
-    // ahead is answered from the current model (of a state at most one build
-    // old), and any other map is cancelled at once: it would be made obsolete
-    // by the next model, which is announced with audioSystemChanged().
+    // while the simulation is off. The maps are kept (KeptSplMaps): a map
+    // of points and a band already mapped on the current model is answered
+    // at once, one of points mapped before evaluates only the speakers that
+    // changed since, and a coarse raster asked ahead (kSplMapAheadPriority,
+    // its blocks queued before the others) hands its parts to its full map.
+    // While a build is pending or running, a map asked ahead is answered
+    // from the current model (of a state at most one build old), and any
+    // other map is cancelled at once: it would be made obsolete by the next
+    // model, which is announced with audioSystemChanged().
     QFuture<double> splValues(const QVector<QVector3D> &points, int priority = 0);
-    // The speakers whose parts the last map started took from a kept map.
-    int lastMapReusedSpeakers() const { return m_lastMapReused; }
     // A view shows other points now (its raster moved) or has ended: the
     // maps kept of the points it left give their speakers' parts up, and
     // that memory waits for the next map's parts (a moved raster, of the
@@ -117,26 +107,13 @@ public:
     // so a view that comes back to the points on the same model shows them
     // at once.
     void pointsLeft(const QVector<QVector3D> &points);
-    // The memory of speakers' parts of maps: what waits for the next map's
-    // parts, and the bytes of new memory taken for parts so far.
-    const SplPartsPool &partsPool() const { return m_partsPool; }
-    // The component radiators the builds of the model take from the speaker
-    // library: each component type and filter setting is built once while
-    // the library's definitions stay as they are.
-    const ComponentRadiatorCache &componentRadiators() const { return m_radiators; }
     // What the builds keep for the next build: the beam systems' DSP models
     // and the last build's limiting levels.
     const ModelBuildCache &buildCache() const { return m_buildCache; }
 
-    // At most this many bytes are kept of maps: their points and levels, the
-    // memory of the speakers' parts of the maps that keep them
-    // (SplMapParts::storageBytes; SplMapParts::bytesFor: 50 speakers on
-    // 40,000 points take 16 MB without coherent frequencies), and the memory
-    // of parts no longer kept that waits for the next map's parts
-    // (SplPartsPool::freeBytes). A map whose parts alone would take more than
-    // a quarter of it keeps none. A map that needs new parts takes memory
-    // that waits, else the parts of maps of other bands give theirs (the
-    // least recently used first; their levels stay), else new memory.
+    // At most this many bytes hold the kept maps and the memory waiting for
+    // their parts (KeptSplMaps; SplMapParts::bytesFor: 50 speakers on
+    // 40,000 points take 16 MB without coherent frequencies).
     static constexpr std::size_t kKeptMapBytes = std::size_t(384) << 20;
     // The level (dB) of one loudspeaker system at a point over the band.
     QFuture<double> speakerSpl(const QVector3D &point, QObject *system);
@@ -189,27 +166,6 @@ private:
     bool updateInputSignal();
     int systemIdOf(QObject *system) const;
 
-    // A map kept by its points and band: levels of the model of its
-    // generation, and (maybe) its speakers' parts for the maps that follow.
-    struct KeptMap
-    {
-        std::vector<double> band;
-        QVector<Pxa::Point> points;
-        quint64 generation = 0;
-        std::vector<double> levels;
-        std::shared_ptr<const SplMapParts> parts;
-        quint64 lastUse = 0;
-        std::size_t bytes() const;
-    };
-    void keepMap(KeptMap map);
-    // The bytes the kept maps use.
-    std::size_t keptMapBytes() const;
-    // The pool keeps what the kept maps leave of the budget.
-    void setPartsPoolCapacity(std::size_t kept);
-    // The kept maps that `which` picks give their speakers' parts up, and
-    // their memory to the pool; false when none of them had parts.
-    bool releaseParts(const std::function<bool(const KeptMap &)> &which);
-    SplPartsPool::Piece partsStorage(std::size_t count);
     void modelReplaced();
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> currentBandSystem();
 
@@ -242,17 +198,10 @@ private:
     bool m_enabled = false;
     Pxa::FractionalOctaveBands m_band;
     QString m_lastBuildError;
-    // Counts the models: levels kept for another generation are not shown.
-    quint64 m_generation = 0;
-    quint64 m_mapUses = 0;
-    std::vector<KeptMap> m_keptMaps;
-    SplPartsPool m_partsPool{kKeptMapBytes};
-    // The last map not asked ahead: a map asked ahead next (its view's
-    // coarse raster) hands it the parts of its points.
-    std::shared_ptr<SplMapAheadLink> m_lastFull;
+    KeptSplMaps m_keptMaps{kKeptMapBytes};
+    // The band form of the current model and band, shared by every view's
+    // maps (made again once the model or the band changed).
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> m_bandSystem;
-    quint64 m_bandSystemGeneration = 0;
-    int m_lastMapReused = 0;
     ComponentRadiatorCache m_radiators;
     ModelBuildCache m_buildCache;
 };

@@ -24,7 +24,6 @@
 #include "pxa/dsp/serialfilter.h"
 #include "pxa/dsp/spectrumhelpers.h"
 #include "pxa/future/deferredfuture.h"
-#include "pxa/future/finishedresults.h"
 #include "pxa/future/futurefunctor.h"
 #include "pxa/tables/din.h"
 #include "pxl/acoustics/channeldspmodel.h"
@@ -36,8 +35,6 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/soundfield/audiosystembuild.h"
 #include "pxl/soundfield/bandlevels.h"
-#include "pxl/soundfield/splmapping.h"
-#include "pxl/soundfield/splpartspool.h"
 
 namespace Pxl {
 
@@ -61,13 +58,13 @@ QFuture<T> computationCanceled()
     return done.future();
 }
 
-// The levels, finished at once.
-QFuture<double> computationLevels(const std::vector<double> &levels)
+// `count` levels of `value`, finished at once.
+QFuture<double> computationFinishedLevels(std::size_t count, double value)
 {
     QFutureInterface<double> iface;
     iface.reportStarted();
-    if (!levels.empty())
-        iface.reportResults(QVector<double>(levels.begin(), levels.end()), 0, int(levels.size()));
+    if (count > 0)
+        iface.reportResults(QVector<double>(int(count), value), 0, int(count));
     iface.reportFinished();
     return iface.future();
 }
@@ -75,18 +72,6 @@ QFuture<double> computationLevels(const std::vector<double> &levels)
 Pxa::Point computationPoint(const QVector3D &v)
 {
     return {double(v.x()), double(v.y()), double(v.z())};
-}
-
-// True when the points are the same as the mapped ones, in the same order.
-bool computationSamePoints(const QVector<Pxa::Point> &mapped, const QVector<QVector3D> &points)
-{
-    if (mapped.size() != points.size())
-        return false;
-    for (int i = 0; i < points.size(); ++i) {
-        if (computationPoint(points[i]) != mapped[i])
-            return false;
-    }
-    return true;
 }
 
 // Adds weighted curves of equal x values: x from the curve, y summed.
@@ -179,25 +164,10 @@ std::optional<Pxa::FractionalOctaveBands> Simulation::bandOfType(int bandType, i
 
 QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int priority)
 {
-    // The points of a kept map of the same points (of another band or an
-    // earlier model) are shared rather than copied: a view's 40,000 points
-    // take a megabyte, new memory whose first touch costs the GUI thread
-    // more than the copy.
-    QVector<Pxa::Point> mapped;
-    for (const KeptMap &map : m_keptMaps) {
-        if (computationSamePoints(map.points, points)) {
-            mapped = map.points;
-            break;
-        }
-    }
-    if (mapped.size() != points.size()) {
-        mapped.reserve(points.size());
-        for (const QVector3D &p : points)
-            mapped.append(computationPoint(p));
-    }
+    const QVector<Pxa::Point> mapped = m_keptMaps.points(points);
     if (!m_enabled) {
         // Off: a level of 0 for every point.
-        return computationLevels(std::vector<double>(std::size_t(mapped.size()), 0.0));
+        return computationFinishedLevels(std::size_t(mapped.size()), 0.0);
     }
     // The map has a result per point, which a chain (one result) cannot
     // carry: the band form is made here, from the current model, and the
@@ -209,183 +179,23 @@ QFuture<double> Simulation::splValues(const QVector<QVector3D> &points, int prio
         return computationCanceled<double>();
     if (m_band.frequencies.empty()) {
         // A band mean needs a frequency: without a band every point gets the floor.
-        return computationLevels(std::vector<double>(std::size_t(mapped.size()), Pxa::AudioSystem::levelOf(0.0)));
+        return computationFinishedLevels(std::size_t(mapped.size()), Pxa::AudioSystem::levelOf(0.0));
     }
-    KeptMap *kept = nullptr;
-    for (KeptMap &map : m_keptMaps) {
-        if (map.band == m_band.frequencies && samePoints(map.points, mapped)) {
-            kept = &map;
-            break;
-        }
-    }
-    // The map not asked ahead started just before (a coarse raster's full map).
-    const std::shared_ptr<SplMapAheadLink> lastFull = std::move(m_lastFull);
-    m_lastFull.reset();
-    if (kept && kept->generation == m_generation) {
-        // Mapped on this model already.
-        kept->lastUse = ++m_mapUses;
-        m_lastMapReused = int(m_current.audioSystem.speakers().size());
-        return computationLevels(kept->levels);
-    }
-    const std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> band = currentBandSystem();
-    std::shared_ptr<const SplMapParts> previous = kept ? kept->parts : nullptr;
-    SplMapRun run;
-    // A map asked ahead (a view's coarse raster, followed by its full map)
-    // keeps its parts only while they are small: they are made here, in the
-    // GUI thread, and must not push the full maps' parts out of memory (a
-    // broadband coarse raster's would take nearly a quarter of the budget).
-    // With them the coarse raster of a move evaluates the moved system only.
-    const std::size_t partsLimit = priority > 0 ? kKeptMapBytes / 64 : kKeptMapBytes / 4;
-    if (SplMapParts::bytesFor(*band, mapped.size()) <= partsLimit) {
-        run = mapSplValuesKeepingParts(band, mapped, std::move(previous), kSplMapBlockSize, nullptr, priority,
-                                       [this](std::size_t count) { return partsStorage(count); });
-        if (priority > 0)
-            takeAheadParts(lastFull, run.parts);
-        else
-            m_lastFull = run.aheadLink;
-    } else {
-        run.future = mapSplValues(band, mapped, kSplMapBlockSize, nullptr, priority);
-    }
-    m_lastMapReused = run.reused;
-    // Kept once complete, unless a newer model has come meanwhile.
-    auto *watcher = new QFutureWatcher<double>(this);
-    const quint64 generation = m_generation;
-    const std::vector<double> frequencies = m_band.frequencies;
-    const std::shared_ptr<const SplMapParts> parts = run.parts;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, frequencies, parts, mapped]() {
-        const QFuture<double> future = watcher->future();
-        watcher->deleteLater();
-        // A map finished after a newer model came still keeps its speakers'
-        // parts (each is checked against the model before it is taken); its
-        // levels serve only the model it was made of. A map whose consumer
-        // cancelled it after it ended (its next change came before this
-        // turn) is complete all the same; one stopped part way keeps nothing.
-        // Complete as Pxa::finishedResults tells it; the levels are copied out of the
-        // future only when no parts hold them (a copy of 40,000 results
-        // costs the GUI thread milliseconds).
-        const bool complete = future.isFinished() && future.resultCount() == mapped.size();
-        if (!complete || (generation != m_generation && !parts))
-            return;
-        KeptMap map;
-        map.band = frequencies;
-        map.points = mapped;
-        map.generation = generation;
-        if (parts) {
-            map.levels = parts->levels;
-            map.parts = parts;
-        } else {
-            const std::optional<QVector<double>> levels = Pxa::finishedResults(future, mapped.size());
-            map.levels.assign(levels->begin(), levels->end());
-        }
-        keepMap(std::move(map));
-    });
-    watcher->setFuture(run.future);
-    return run.future;
-}
-
-std::size_t Simulation::KeptMap::bytes() const
-{
-    std::size_t total = sizeof(KeptMap) + band.size() * sizeof(double) + std::size_t(points.size()) * sizeof(Pxa::Point)
-                        + levels.size() * sizeof(double);
-    if (parts)
-        total += parts->storageBytes();
-    return total;
-}
-
-void Simulation::keepMap(KeptMap map)
-{
-    // A map of an older model that finishes late never replaces a newer one.
-    for (const KeptMap &old : m_keptMaps) {
-        if (old.band == map.band && samePoints(old.points, map.points) && old.generation > map.generation)
-            return;
-    }
-    map.lastUse = ++m_mapUses;
-    m_keptMaps.erase(std::remove_if(m_keptMaps.begin(), m_keptMaps.end(),
-                                    [&map](const KeptMap &old) {
-                                        return old.band == map.band && samePoints(old.points, map.points);
-                                    }),
-                     m_keptMaps.end());
-    m_keptMaps.push_back(std::move(map));
-    // The memory waiting for new parts goes first, then the least recently
-    // used maps while the budget is exceeded; what a map leaves waits for
-    // new parts within what the budget leaves.
-    std::size_t total = keptMapBytes();
-    setPartsPoolCapacity(total);
-    while (total > kKeptMapBytes && m_keptMaps.size() > 1) {
-        auto oldest = std::min_element(m_keptMaps.begin(), m_keptMaps.end(),
-                                       [](const KeptMap &a, const KeptMap &b) { return a.lastUse < b.lastUse; });
-        total -= oldest->bytes();
-        setPartsPoolCapacity(total);
-        m_keptMaps.erase(oldest);
-    }
-}
-
-std::size_t Simulation::keptMapBytes() const
-{
-    std::size_t total = 0;
-    for (const KeptMap &k : m_keptMaps)
-        total += k.bytes();
-    return total;
-}
-
-void Simulation::setPartsPoolCapacity(std::size_t kept)
-{
-    m_partsPool.setCapacity(kept < kKeptMapBytes ? kKeptMapBytes - kept : 0);
-}
-
-bool Simulation::releaseParts(const std::function<bool(const KeptMap &)> &which)
-{
-    std::vector<std::shared_ptr<const SplMapParts>> released;
-    for (KeptMap &map : m_keptMaps) {
-        if (map.parts && which(map)) {
-            released.push_back(std::move(map.parts));
-            map.parts.reset();
-        }
-    }
-    if (released.empty())
-        return false;
-    // The pool's room first, so that the pieces fit when they come back
-    // (those no other map's parts use come back now, those of a map still
-    // running when its blocks end).
-    setPartsPoolCapacity(keptMapBytes());
-    released.clear();
-    return true;
+    if (const std::optional<QFuture<double>> kept = m_keptMaps.kept(m_band.frequencies, mapped))
+        return *kept;
+    return m_keptMaps.map(currentBandSystem(), mapped, priority > 0, priority);
 }
 
 void Simulation::pointsLeft(const QVector<QVector3D> &points)
 {
-    releaseParts([&points](const KeptMap &map) { return computationSamePoints(map.points, points); });
-}
-
-SplPartsPool::Piece Simulation::partsStorage(std::size_t count)
-{
-    // Memory that parts no longer kept left; else the parts of maps of
-    // other bands (the least recently used first) give theirs until some
-    // comes back; else new memory. A map of another band keeps its levels
-    // (a change back to its band shows it at once), and its next map on a
-    // newer model evaluates every speaker.
-    SplPartsPool::Piece piece = m_partsPool.take(count);
-    while (!piece.values && m_partsPool.freeBytes() < SplPartsPool::pieceBytes(count)) {
-        const KeptMap *oldest = nullptr;
-        for (const KeptMap &map : m_keptMaps) {
-            if (map.parts && map.band != m_band.frequencies && (!oldest || map.lastUse < oldest->lastUse))
-                oldest = &map;
-        }
-        if (!oldest || !releaseParts([oldest](const KeptMap &map) { return &map == oldest; }))
-            break;
-        piece = m_partsPool.take(count);
-    }
-    return piece.values ? std::move(piece) : m_partsPool.allocate(count);
+    m_keptMaps.pointsLeft(m_keptMaps.points(points));
 }
 
 std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> Simulation::currentBandSystem()
 {
     // One band form per model and band, shared by the maps of every view.
-    if (!m_bandSystem || m_bandSystemGeneration != m_generation
-        || m_bandSystem->bands().frequencies != m_band.frequencies) {
+    if (!m_bandSystem || m_bandSystem->bands().frequencies != m_band.frequencies)
         m_bandSystem = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(m_current.audioSystem, m_band);
-        m_bandSystemGeneration = m_generation;
-    }
     return m_bandSystem;
 }
 

@@ -97,10 +97,10 @@ QFuture<double> mapSplValues(std::shared_ptr<const Pxa::PrecomputedBandAudioSyst
     });
 }
 
-std::size_t SplMapParts::bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points)
+std::size_t SplMapParts::bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points, bool coherent)
 {
     return system.system().speakers().size() * std::size_t(points)
-           * (sizeof(double) + system.coherentCount() * sizeof(std::complex<double>));
+           * (sizeof(double) + (coherent ? system.coherentCount() * sizeof(std::complex<double>) : 0));
 }
 
 std::size_t SplMapParts::storageBytes() const
@@ -124,7 +124,8 @@ bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b)
 
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
-                                   int blockSize, QThreadPool *pool, int priority, const SplPartsStorage &storageFor)
+                                   int blockSize, QThreadPool *pool, int priority, const SplPartsStorage &storageFor,
+                                   bool keepCoherent)
 {
     auto parts = std::make_shared<SplMapParts>();
     parts->system = system;
@@ -135,17 +136,24 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     parts->blocksDone = std::vector<std::atomic<bool>>((std::size_t(points.size()) + blockSize - 1) / blockSize);
     const std::size_t speakers = system ? system->system().speakers().size() : 0;
     const std::size_t coherent = system ? system->coherentCount() : 0;
+    // The coherent values the parts hold per point: all or none.
+    const std::size_t keptCoherent = keepCoherent ? coherent : 0;
+    parts->coherentKept = keepCoherent;
     const std::size_t n = std::size_t(points.size());
-    if (previous && (!previous->system || !samePoints(previous->points, points)))
+    if (previous && (!previous->system || !samePoints(previous->points, points) || previous->coherentKept != keepCoherent))
         previous.reset();
     // Per speaker: the part kept by the previous map, or a new one to fill.
+    // Without coherent values a part serves only a speaker whose coherent
+    // values alone evaluate as among all the band's, in a band of incoherent
+    // frequencies too (PrecomputedBandAudioSystem::coherentBand).
+    const bool coherentApart = system && coherent < system->bands().frequencies.size();
     std::vector<const SplMapParts::Speaker *> sources(speakers, nullptr);
     std::vector<SplMapParts::Speaker *> filled(speakers, nullptr);
     SplMapRun run;
     std::vector<std::shared_ptr<const SplMapParts::Speaker>> kept(speakers);
     std::size_t fresh = 0;
     for (std::size_t s = 0; s < speakers; ++s) {
-        if (previous) {
+        if (previous && (keepCoherent || (coherentApart && system->coherentApart(s)))) {
             const std::size_t others = previous->speakers.size();
             // The speaker of the same place in the list first.
             for (std::size_t k = 0; k < others && !kept[s]; ++k) {
@@ -157,7 +165,7 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
         fresh += kept[s] ? 0 : 1;
     }
     // The new parts in one piece of memory, unset.
-    const std::size_t perSpeaker = n * (1 + 2 * coherent);
+    const std::size_t perSpeaker = n * (1 + 2 * keptCoherent);
     SplPartsPool::Piece piece;
     if (fresh > 0)
         piece = storageFor ? storageFor(fresh * perSpeaker) : SplPartsPool(0).allocate(fresh * perSpeaker);
@@ -172,7 +180,7 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
             part->storage = storage;
             part->storageBytes = storageBytes;
             part->incoherent = next;
-            part->coherentValues = next + n;
+            part->coherentValues = keptCoherent > 0 ? next + n : nullptr;
             next += perSpeaker;
             filled[s] = part.get();
             kept[s] = std::move(part);
@@ -189,7 +197,7 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
     auto link = std::make_shared<SplMapAheadLink>();
     link->parts = parts;
     run.future = startSplBlocks(state, blockSize, pool, priority,
-                                [st, out, sources, filled, coherent, parts, link](int first, int last) {
+                                [st, out, sources, filled, coherent, keptCoherent, parts, link](int first, int last) {
         const Pxa::PrecomputedBandAudioSystem &band = *st->system;
         // Read only: the points are shared with the parts (a non-const access would copy them).
         const Pxa::Point *points = st->points.constData();
@@ -209,51 +217,59 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
             else
                 own.push_back(i);
         }
-        // The new parts of the block's points, speaker by speaker.
-        if (taken.empty()) {
-            for (std::size_t s = 0; s < sources.size(); ++s) {
-                if (SplMapParts::Speaker *f = filled[s])
-                    band.speakerParts(points + begin, count, s, f->incoherent + begin,
-                                      f->coherent() + begin * coherent);
-            }
-        } else {
-            thread_local std::vector<Pxa::Point> ownPoints;
-            thread_local std::vector<double> ownIncoherent;
-            thread_local std::vector<std::complex<double>> ownCoherent;
+        thread_local std::vector<Pxa::Point> ownPoints;
+        thread_local std::vector<double> ownIncoherent;
+        thread_local std::vector<double> blockIncoherent;
+        thread_local std::vector<std::complex<double>> ownCoherent, blockCoherent;
+        if (!taken.empty()) {
             ownPoints.clear();
             for (const std::size_t i : own)
                 ownPoints.push_back(points[begin + i]);
             ownIncoherent.resize(own.size());
             ownCoherent.resize(own.size() * coherent);
-            for (std::size_t s = 0; s < sources.size(); ++s) {
-                SplMapParts::Speaker *f = filled[s];
-                if (!f)
-                    continue;
-                if (!own.empty())
-                    band.speakerParts(ownPoints.data(), own.size(), s, ownIncoherent.data(), ownCoherent.data());
-                std::complex<double> *pressures = f->coherent() + begin * coherent;
-                for (std::size_t k = 0; k < own.size(); ++k) {
-                    f->incoherent[begin + own[k]] = ownIncoherent[k];
-                    std::copy_n(ownCoherent.data() + k * coherent, coherent, pressures + own[k] * coherent);
-                }
-                const SplMapParts::Speaker &aheadPart = *ahead->speakers[s];
-                for (const auto &[i, j] : taken) {
-                    f->incoherent[begin + i] = aheadPart.incoherent[j];
-                    std::copy_n(aheadPart.coherent() + j * coherent, coherent, pressures + i * coherent);
-                }
-            }
         }
-        // The sums in speaker order, as PrecomputedBandAudioSystem::splAt
-        // makes them: every point's terms are added in that order (the same
-        // numbers), speaker after speaker over the block's points, so that
-        // each speaker's parts are read in one contiguous run.
+        blockIncoherent.resize(count);
+        blockCoherent.resize(count * coherent);
+        const Pxa::PrecomputedBandAudioSystem *coherentBand = keptCoherent < coherent ? band.coherentBand() : nullptr;
+        // Speaker after speaker: the new parts of the block's points written
+        // (the coherent values into the part, or beside it where the parts
+        // keep none), then every point's terms added in speaker order, as
+        // PrecomputedBandAudioSystem::splAt adds them (the same numbers), so
+        // that each speaker's parts are read in one contiguous run.
         std::vector<double> incoherent(count, 0.0);
         std::vector<std::complex<double>> sums(count * coherent, std::complex<double>(0.0, 0.0));
         for (std::size_t s = 0; s < sources.size(); ++s) {
+            const std::complex<double> *pressures = nullptr;
+            if (SplMapParts::Speaker *f = filled[s]) {
+                std::complex<double> *into = keptCoherent > 0 ? f->coherent() + begin * coherent : blockCoherent.data();
+                if (taken.empty()) {
+                    band.speakerParts(points + begin, count, s, f->incoherent + begin, into);
+                } else {
+                    // Only with coherent values kept (a map asked ahead hands
+                    // none otherwise).
+                    if (!own.empty())
+                        band.speakerParts(ownPoints.data(), own.size(), s, ownIncoherent.data(), ownCoherent.data());
+                    for (std::size_t k = 0; k < own.size(); ++k) {
+                        f->incoherent[begin + own[k]] = ownIncoherent[k];
+                        std::copy_n(ownCoherent.data() + k * coherent, coherent, into + own[k] * coherent);
+                    }
+                    const SplMapParts::Speaker &aheadPart = *ahead->speakers[s];
+                    for (const auto &[i, j] : taken) {
+                        f->incoherent[begin + i] = aheadPart.incoherent[j];
+                        std::copy_n(aheadPart.coherent() + j * coherent, coherent, into + i * coherent);
+                    }
+                }
+                pressures = into;
+            } else if (keptCoherent > 0) {
+                pressures = sources[s]->coherent() + begin * coherent;
+            } else if (coherent > 0) {
+                // A kept part without coherent values: those evaluated alone.
+                coherentBand->speakerParts(points + begin, count, s, blockIncoherent.data(), blockCoherent.data());
+                pressures = blockCoherent.data();
+            }
             const double *part = sources[s]->incoherent + begin;
             for (std::size_t i = 0; i < count; ++i)
                 incoherent[i] += part[i];
-            const std::complex<double> *pressures = sources[s]->coherent() + begin * coherent;
             for (std::size_t k = 0; k < count * coherent; ++k)
                 sums[k] += pressures[k];
         }
@@ -274,24 +290,55 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
 bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared_ptr<const SplMapParts> ahead)
 {
     const std::shared_ptr<const SplMapParts> parts = running ? running->parts.lock() : nullptr;
-    if (!parts || !ahead || !parts->system || ahead->system != parts->system
-        || ahead->speakers.size() != parts->speakers.size() || ahead->points.isEmpty())
+    if (!parts || !ahead || !parts->system || ahead->system != parts->system || !parts->coherentKept
+        || !ahead->coherentKept || ahead->speakers.size() != parts->speakers.size() || ahead->points.isEmpty()
+        || ahead->points.size() > parts->points.size() || std::atomic_load(&running->ahead))
+        return false;
+    const QVector<Pxa::Point> &all = parts->points;
+    const QVector<Pxa::Point> &some = ahead->points;
+    const auto among = [&all, &some](const std::function<void(int, int)> &found) {
+        int j = 0;
+        for (int i = 0; i < all.size() && j < some.size(); ++i) {
+            if (all[i] == some[j]) {
+                if (found)
+                    found(i, j);
+                ++j;
+            }
+        }
+        return j == some.size();
+    };
+    if (!among({}))
         return false;
     // Per point of the running map: its index among the ahead map's, or -1.
     auto given = std::make_shared<SplMapAheadLink::Ahead>();
-    const QVector<Pxa::Point> &all = parts->points;
-    const QVector<Pxa::Point> &some = ahead->points;
     given->index.assign(std::size_t(all.size()), -1);
-    int j = 0;
-    for (int i = 0; i < all.size() && j < some.size(); ++i) {
-        if (all[i] == some[j])
-            given->index[std::size_t(i)] = j++;
-    }
-    if (j < some.size())
-        return false;
+    among([&given](int i, int j) { given->index[std::size_t(i)] = j; });
     given->parts = std::move(ahead);
     std::atomic_store(&running->ahead, std::shared_ptr<const SplMapAheadLink::Ahead>(std::move(given)));
     return true;
+}
+
+bool SplMapHandOver::started(const SplMapRun &run, bool ahead)
+{
+    const std::shared_ptr<const SplMapParts> parts = run.parts;
+    if (!parts || !run.aheadLink)
+        return false;
+    m_maps.erase(std::remove_if(m_maps.begin(), m_maps.end(),
+                                [&parts](const Map &map) {
+                                    const std::shared_ptr<const SplMapParts> other = map.parts.lock();
+                                    return !other || other->system != parts->system
+                                           || (!map.ahead && map.link.expired());
+                                }),
+                 m_maps.end());
+    bool paired = false;
+    // The newest first: a view asks for its coarse raster next to its full map.
+    for (auto it = m_maps.rbegin(); it != m_maps.rend() && !paired; ++it) {
+        if (it->ahead == ahead)
+            continue;
+        paired = ahead ? takeAheadParts(it->link.lock(), parts) : takeAheadParts(run.aheadLink, it->parts.lock());
+    }
+    m_maps.push_back({ahead, run.aheadLink, parts});
+    return paired;
 }
 
 } // namespace Pxl

@@ -70,6 +70,10 @@ struct SplMapParts
     std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system;
     QVector<Pxa::Point> points;
     std::vector<std::shared_ptr<const Speaker>> speakers;
+    // Whether the parts hold the speakers' coherent values (else only their
+    // incoherent parts: a map that takes them evaluates the coherent values
+    // again, on PrecomputedBandAudioSystem::coherentBand()).
+    bool coherentKept = true;
     // The levels of the points.
     std::vector<double> levels;
     // The map's points in blocks of blockSize: a block's flag is set once
@@ -78,7 +82,7 @@ struct SplMapParts
     int blockSize = 1;
     std::vector<std::atomic<bool>> blocksDone;
 
-    static std::size_t bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points);
+    static std::size_t bytesFor(const Pxa::PrecomputedBandAudioSystem &system, int points, bool coherent = true);
     // The memory the parts keep in use: every storage they take parts
     // from, whole (a part made with others keeps their storage while it is
     // kept, even where a later map replaced those others).
@@ -108,11 +112,16 @@ using SplPartsStorage = std::function<SplPartsPool::Piece(std::size_t count)>;
 // speakers that evaluate as one of the previous map's speakers (of the same
 // points) from it instead of evaluating them. The levels are the same
 // numbers a map without kept parts gives. The new parts are written into
-// one piece of memory from storageFor (new memory without it).
+// one piece of memory from storageFor (new memory without it). Without
+// keepCoherent the parts hold the speakers' incoherent parts only (a broad
+// band's coherent values take many times their memory): a speaker taken
+// from the previous map then has its coherent values evaluated again, on the
+// band's coherent frequencies alone.
 SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> system,
                                    QVector<Pxa::Point> points, std::shared_ptr<const SplMapParts> previous,
                                    int blockSize = kSplMapBlockSize, QThreadPool *pool = nullptr,
-                                   int priority = 0, const SplPartsStorage &storageFor = {});
+                                   int priority = 0, const SplPartsStorage &storageFor = {},
+                                   bool keepCoherent = true);
 
 // A map of some of the running map's points on the same band system, asked
 // ahead of it (a view's coarse raster: its points in the same order among
@@ -121,8 +130,31 @@ SplMapRun mapSplValuesKeepingParts(std::shared_ptr<const Pxa::PrecomputedBandAud
 // whose block of the ahead map has ended, and evaluates the others (the same
 // numbers: a point's part does not depend on the points evaluated with it).
 // False (nothing handed) when the ahead map's points are not among the
-// running map's in that order, or its band system is another.
+// running map's in that order, its band system is another, either keeps no
+// coherent values, or the running map has been handed one already.
 bool takeAheadParts(const std::shared_ptr<SplMapAheadLink> &running, std::shared_ptr<const SplMapParts> ahead);
+
+// Pairs the maps asked ahead with the maps they hand their parts to
+// (takeAheadParts), whichever of the two starts first and whatever maps
+// start in between: a map started with its parts is paired with the newest
+// map of the other kind on the same band system that takes (or hands) its
+// points. Maps on another band system than the newest one's, and full maps
+// whose blocks have all run, are forgotten. GUI thread only.
+class SplMapHandOver
+{
+public:
+    // True when the map was paired with one started before.
+    bool started(const SplMapRun &run, bool ahead);
+
+private:
+    struct Map
+    {
+        bool ahead = false;
+        std::weak_ptr<SplMapAheadLink> link;
+        std::weak_ptr<const SplMapParts> parts;
+    };
+    std::vector<Map> m_maps;
+};
 
 // True when the two lists hold the same points in the same order.
 bool samePoints(const QVector<Pxa::Point> &a, const QVector<Pxa::Point> &b);

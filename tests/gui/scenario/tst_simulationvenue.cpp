@@ -303,7 +303,8 @@ private slots:
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 120000);
-        const std::size_t allocated = simulation->partsPool().allocatedBytes();
+        // The maps of the sequence, and the new memory they take.
+        const SimulationTest::MapLog maps;
         auto *listeners = qobject_cast<Pxl::ListenerObjectsModel *>(fixture.rig.manager->listenerObjectsModel());
         QVERIFY(listeners);
         Pxl::ListenerAreaObject *area = nullptr;
@@ -366,7 +367,7 @@ private slots:
             }
         }
         if (noNewMemory)
-            QCOMPARE(simulation->partsPool().allocatedBytes(), allocated);
+            QCOMPARE(maps.newMemory(), qint64(0));
         if (keptAtTheEnd) {
             QVERIFY(!coarseAtTheEnd);
         } else {

@@ -571,7 +571,7 @@ private slots:
     }
 
     // A map evaluates the speakers' parts of a block of points at once (in
-    // lanes across the points for bands of few frequencies): the parts and
+    // lanes across the points): the parts and
     // the levels are the bits of the evaluation point by point, for blocks
     // of any length, points closer than 1 mm to a member (its centre among
     // them), on a member's axis in front and behind, and far away.
@@ -610,6 +610,58 @@ private slots:
         const std::vector<double> map = splMap(band, points);
         for (std::size_t i = 0; i < points.size(); ++i)
             QVERIFY2(std::isfinite(map[i]) && map[i] == band.splAt(points[i]), qPrintable(QString::number(i)));
+    }
+
+    // Measured composites evaluated in lanes across the points (what maps
+    // use, bands of any width) and point by point in lanes across the band's
+    // frequencies give the same parts within 1e-9 relative (the same float
+    // interpolation; the waves' sines, exponentials and sums within a few
+    // units in the last place). The coherent values of the band form over the
+    // coherent frequencies alone are those of the whole band, to the bit.
+    void measuredLanesAcrossPointsEqualPointByPoint_data() { measuredCompositesInTheBandFormEqualDirect_data(); }
+
+    void measuredLanesAcrossPointsEqualPointByPoint()
+    {
+        QFETCH(int, count);
+        QFETCH(int, firstBand);
+        QFETCH(int, perOctave);
+        QFETCH(bool, air);
+        QFETCH(double, coherentHz);
+        QFETCH(int, symmetry);
+        const AudioSystem system = measuredTestSystem(air, coherentHz, symmetry);
+        const FractionalOctaveBands bands(count, firstBand, perOctave);
+        const PrecomputedBandAudioSystem lanes(system, bands);
+        const PrecomputedBandAudioSystem pointByPoint(system, bands, false);
+        std::vector<Point> points{{0.0004, 0.0, 2.0}, {6.0, 0.0, 2.0}, {-6.0, 0.0, 2.0}, {10, 2, 1.2},
+                                  {-3, -4, 0},        {0.5, 1.5, -2.0}, {900.0, 40.0, 1.0}};
+        for (int i = 0; i < 70; ++i)
+            points.push_back({2.0 + 0.31 * (i % 17), -8.0 + 0.53 * (i / 17), 1.0 + 0.02 * (i % 5)});
+        const std::size_t c = lanes.coherentCount(), n = points.size();
+        const PrecomputedBandAudioSystem *lowest = lanes.coherentBand();
+        QCOMPARE(lowest != nullptr, c > 0 && c < bands.frequencies.size());
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::abs(b); };
+        for (std::size_t s = 0; s < system.speakers().size(); ++s) {
+            std::vector<double> incoherent(n), expectedIncoherent(n), lowestIncoherent(n);
+            std::vector<std::complex<double>> coherent(n * c), expectedCoherent(n * c), lowestCoherent(n * c);
+            lanes.speakerParts(points.data(), n, s, incoherent.data(), coherent.data());
+            pointByPoint.speakerParts(points.data(), n, s, expectedIncoherent.data(), expectedCoherent.data());
+            if (lowest)
+                lowest->speakerParts(points.data(), n, s, lowestIncoherent.data(), lowestCoherent.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const QString where = QStringLiteral("speaker %1, point %2").arg(s).arg(i);
+                QVERIFY2(near(incoherent[i], expectedIncoherent[i]),
+                         qPrintable(QStringLiteral("%1: %2 vs %3").arg(where).arg(incoherent[i]).arg(expectedIncoherent[i])));
+                for (std::size_t j = 0; j < c; ++j) {
+                    const std::complex<double> a = coherent[i * c + j], b = expectedCoherent[i * c + j];
+                    QVERIFY2(std::abs(a - b) <= 1e-9 * std::abs(b), qPrintable(where));
+                    if (lowest)
+                        QVERIFY2(lowestCoherent[i * c + j] == a, qPrintable(where));
+                }
+            }
+        }
+        for (const Point &p : points)
+            QVERIFY2(std::abs(lanes.splAt(p) - pointByPoint.splAt(p)) <= 1e-8,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(lanes.splAt(p)).arg(pointByPoint.splAt(p))));
     }
 
     // The band mean is the trapezoid over the frequencies divided by their span

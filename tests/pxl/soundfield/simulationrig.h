@@ -38,6 +38,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
@@ -340,6 +342,68 @@ private:
     QtMessageHandler m_previous = nullptr;
     mutable QMutex m_mutex;
     QStringList m_lines;
+};
+
+// The SPL maps started while it lives, as the simulation's debug log of
+// maps ("pxl.acoustics.maps", enabled meanwhile) tells them: per map its
+// points, the speakers it evaluated (none for a map answered from one kept)
+// and the new memory it took for parts.
+class MapLog
+{
+public:
+    struct Map
+    {
+        int points = 0;
+        int evaluated = 0;
+        int speakers = 0;
+        qint64 newMemory = 0;
+        bool kept = false;
+    };
+
+    MapLog() { QLoggingCategory::setFilterRules(QStringLiteral("pxl.acoustics.maps.debug=true")); }
+    ~MapLog() { QLoggingCategory::setFilterRules(QStringLiteral("pxl.acoustics.maps.debug=false")); }
+
+    QVector<Map> maps() const
+    {
+        static const QRegularExpression started(
+            QStringLiteral("^SPL map of (\\d+) points: (\\d+) of (\\d+) speakers evaluated, (\\d+) bytes of new memory$"));
+        static const QRegularExpression kept(QStringLiteral("^SPL map of (\\d+) points: kept$"));
+        QVector<Map> maps;
+        for (const QString &line : m_log.lines()) {
+            Map map;
+            if (const QRegularExpressionMatch m = started.match(line); m.hasMatch()) {
+                map.points = m.captured(1).toInt();
+                map.evaluated = m.captured(2).toInt();
+                map.speakers = m.captured(3).toInt();
+                map.newMemory = m.captured(4).toLongLong();
+            } else if (const QRegularExpressionMatch k = kept.match(line); k.hasMatch()) {
+                map.points = k.captured(1).toInt();
+                map.kept = true;
+            } else {
+                continue;
+            }
+            maps.append(map);
+        }
+        return maps;
+    }
+    // The last map started (none: points 0).
+    Map last() const
+    {
+        const QVector<Map> all = maps();
+        return all.isEmpty() ? Map() : all.last();
+    }
+    // The new memory the maps took.
+    qint64 newMemory() const
+    {
+        qint64 total = 0;
+        for (const Map &map : maps())
+            total += map.newMemory;
+        return total;
+    }
+    void clear() { m_log.clear(); }
+
+private:
+    AcousticLog m_log;
 };
 
 // Waits until the future has ended (finished or canceled).

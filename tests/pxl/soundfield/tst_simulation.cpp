@@ -18,6 +18,7 @@
 #include "pxl/scenario/scenariorow.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/soundfield/audiosystembuild.h"
+#include "pxl/soundfield/keptsplmaps.h"
 #include "pxl/soundfield/splmapping.h"
 #include "pxl/soundfield/splpartspool.h"
 #include "pxa/preset/dpreset.h"
@@ -52,7 +53,9 @@
 #include <complex>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 
 using SimulationTest::AcousticLog;
 using SimulationTest::Rig;
@@ -123,6 +126,12 @@ private slots:
     void partsPoolKeepsFreeMemoryWithinItsCapacity();
     void fullMapTakesTheCoarseRastersParts_data();
     void fullMapTakesTheCoarseRastersParts();
+    void handOverDoesNotDependOnTheOrder_data();
+    void handOverDoesNotDependOnTheOrder();
+    void keptLevelsOutliveTheirPartsOverTheBudget_data();
+    void keptLevelsOutliveTheirPartsOverTheBudget();
+    void broadbandMapsKeepTheirIncoherentParts_data();
+    void broadbandMapsKeepTheirIncoherentParts();
     void mapAheadRunsBeforeQueuedBlocks();
     void averagedCurvesAreWeightedMeans();
     void bandCurveTypes_data();
@@ -1123,7 +1132,7 @@ namespace {
 
 // Three speakers of piston columns in a 1/12-octave band at 1 kHz, in air,
 // above or below the coherence threshold.
-std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> simulationTestThreeColumns(bool coherent)
+std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> simulationTestThreeColumns(bool coherent, int band = 40)
 {
     Pxa::AudioSystem system;
     system.environment()->airAbsorption = true;
@@ -1135,7 +1144,7 @@ std::shared_ptr<const Pxa::PrecomputedBandAudioSystem> simulationTestThreeColumn
         radiators.push_back(column);
         system.addSpeaker(Pxa::AudioSystem::Speaker(radiators));
     }
-    return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, 40));
+    return std::make_shared<const Pxa::PrecomputedBandAudioSystem>(system, *Pxl::Simulation::bandOfType(5, band));
 }
 
 } // namespace
@@ -1340,6 +1349,136 @@ void TestSimulation::fullMapTakesTheCoarseRastersParts()
             }
         }
     }
+}
+
+// A view's coarse raster hands its parts to its full map whichever of the two
+// is asked first, with maps of another view asked in between: the full map's
+// levels at the coarse points show the coarse parts changed after they ended
+// ("marked", as above) and are those of the map without parts elsewhere. A
+// coarse raster on another band form hands nothing.
+void TestSimulation::handOverDoesNotDependOnTheOrder_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("handed");
+    QTest::newRow("full, then coarse") << QStringList{"full", "coarse"} << true;
+    QTest::newRow("coarse, then full") << QStringList{"coarse", "full"} << true;
+    QTest::newRow("coarse, another view's full, full") << QStringList{"coarse", "other full", "full"} << true;
+    QTest::newRow("full, another view's coarse, coarse") << QStringList{"full", "other coarse", "coarse"} << true;
+    QTest::newRow("another view's maps, coarse, full")
+        << QStringList{"other full", "other coarse", "coarse", "full"} << true;
+    QTest::newRow("coarse of another band, then full") << QStringList{"band coarse", "full"} << false;
+}
+
+void TestSimulation::handOverDoesNotDependOnTheOrder()
+{
+    QFETCH(QStringList, order);
+    QFETCH(bool, handed);
+    const auto band = simulationTestThreeColumns(false);
+    const auto otherBand = simulationTestThreeColumns(false, 41);
+    // 24 x 20 points, row-major; the coarse raster every fourth of every
+    // fourth row; another view's raster 10 m beside it.
+    constexpr int columns = 24, rows = 20, step = 4;
+    QVector<Pxa::Point> points, coarse, otherPoints, otherCoarse;
+    std::vector<bool> atCoarse;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const Pxa::Point p{2.0 + 0.25 * i, -3.0 + 0.3 * j, 1.2 + 0.01 * j};
+            const Pxa::Point q{p.x + 10.0, p.y, p.z};
+            points.append(p);
+            otherPoints.append(q);
+            atCoarse.push_back(i % step == 0 && j % step == 0);
+            if (atCoarse.back()) {
+                coarse.append(p);
+                otherCoarse.append(q);
+            }
+        }
+    }
+    // One thread held busy while the maps are queued: every coarse raster's
+    // blocks (ahead) run first, then the change of the coarse parts, then
+    // the full maps' blocks.
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    QSemaphore release;
+    single.start(QRunnable::create([&release]() { release.acquire(); }));
+    Pxl::SplMapHandOver handOver;
+    std::map<QString, Pxl::SplMapRun> runs;
+    for (const QString &map : order) {
+        const bool ahead = map.endsWith(QLatin1String("coarse"));
+        const QVector<Pxa::Point> &at = map.startsWith(QLatin1String("other"))
+                                            ? (ahead ? otherCoarse : otherPoints)
+                                            : (ahead ? coarse : points);
+        const int priority = ahead ? Pxl::kSplMapAheadPriority : 0;
+        runs[map] = Pxl::mapSplValuesKeepingParts(map.startsWith(QLatin1String("band")) ? otherBand : band, at,
+                                                  nullptr, ahead ? 8 : 16, &single, priority);
+        handOver.started(runs[map], ahead);
+    }
+    const Pxl::SplMapRun &aheadRun = runs.count(QStringLiteral("coarse")) ? runs[QStringLiteral("coarse")]
+                                                                           : runs[QStringLiteral("band coarse")];
+    single.start(QRunnable::create([&]() {
+                     for (const auto &part : aheadRun.parts->speakers) {
+                         for (int k = 0; k < coarse.size(); ++k)
+                             part->incoherent[k] += 1.0;
+                     }
+                 }),
+                 Pxl::kSplMapAheadPriority);
+    release.release();
+    single.waitForDone();
+    const Pxl::SplMapRun &full = runs[QStringLiteral("full")];
+    QCOMPARE(full.future.resultCount(), points.size());
+    const QList<double> without = Pxl::mapSplValues(band, points).results();
+    for (int k = 0; k < points.size(); ++k)
+        QCOMPARE(full.future.resultAt(k) == without[k], !(handed && atCoarse[std::size_t(k)]));
+    if (runs.count(QStringLiteral("other full")))
+        QCOMPARE(runs[QStringLiteral("other full")].future.results(), Pxl::mapSplValues(band, otherPoints).results());
+}
+
+// Kept maps over their budget give their parts up before their levels: once
+// maps of other points or of other bands have filled the budget, the first
+// map's levels are still answered at once on the same model (its own
+// levels, and only on that model), and the kept maps stay within the budget.
+void TestSimulation::keptLevelsOutliveTheirPartsOverTheBudget_data()
+{
+    QTest::addColumn<bool>("otherBands");
+    QTest::newRow("maps of other points") << false;
+    QTest::newRow("maps of other bands") << true;
+}
+
+void TestSimulation::keptLevelsOutliveTheirPartsOverTheBudget()
+{
+    QFETCH(bool, otherBands);
+    constexpr int count = 2000, maps = 5;
+    const auto pointsOf = [](int m) {
+        QVector<Pxa::Point> at;
+        for (int i = 0; i < count; ++i)
+            at.append({1.0 + 0.002 * i + 0.5 * m, -3.0 + 0.0004 * i, 1.0 + 0.1 * (i % 7)});
+        return at;
+    };
+    // Coherent: 168 bytes of parts per point against 32 of points and levels.
+    std::vector<std::shared_ptr<const Pxa::PrecomputedBandAudioSystem>> bands;
+    for (int m = 0; m < maps; ++m)
+        bands.push_back(simulationTestThreeColumns(true, otherBands ? 40 + m : 40));
+    const std::size_t parts = Pxl::SplMapParts::bytesFor(*bands.front(), count);
+    // Each map's parts within a quarter; those of three or four maps fit.
+    Pxl::KeptSplMaps kept(5 * parts);
+    const SimulationTest::MapLog log;
+    QList<double> first;
+    for (int m = 0; m < maps; ++m) {
+        const QFuture<double> map = kept.map(bands[std::size_t(m)], pointsOf(m), false, 0);
+        QVERIFY(SimulationTest::settled(map));
+        QCOMPARE(map.resultCount(), count);
+        if (m == 0)
+            first = map.results();
+        QVERIFY2(kept.memory().kept <= kept.budget(),
+                 qPrintable(QStringLiteral("%1 bytes kept of %2").arg(kept.memory().kept).arg(kept.budget())));
+    }
+    const std::optional<QFuture<double>> again = kept.kept(bands.front()->bands().frequencies, pointsOf(0));
+    QVERIFY(again);
+    QVERIFY(again->isFinished());
+    QCOMPARE(again->results(), first);
+    QVERIFY(log.last().kept);
+    // The levels serve the model they were made of only.
+    kept.modelReplaced();
+    QVERIFY(!kept.kept(bands.front()->bands().frequencies, pointsOf(0)));
 }
 
 // A map whose blocks are queued at the ahead priority (a view's coarse
@@ -1674,16 +1813,27 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence_data()
         {"other points, then move", {"points", "move 0"}, 2},
         {"cancelled map, then move", {"cancel 1", "move 1"}, 2},
         {"move back to the start", {"move 0", "back 0"}, 2},
-        // A new band's parts take the memory of the parts of the band left,
-        // whose levels stay: back there at once, and the map of the next
-        // model evaluates every system (the one after takes their parts).
-        {"band change and back, then a move", {"band 41", "band 40", "move 0"}, 0},
+        // A new band's parts take new memory while the budget holds it: the
+        // band left keeps its levels (back there at once) and its parts (the
+        // map of the next model takes those of the systems left alone).
+        {"band change and back, then a move", {"band 41", "band 40", "move 0"}, 2},
         {"band change and back, then moves", {"band 41", "band 40", "move 0", "move 1"}, 2},
         {"band change, a move there, back and a move", {"band 41", "move 2", "band 40", "move 1"}, 2},
+        // Broadband and narrow bands: each comes back at once on the same
+        // model, and a move between takes the parts of the others.
+        {"broadband and back", {"type 0", "band 40"}, 3},
+        {"broadband, back, broadband again", {"type 0", "band 40", "type 0"}, 3},
+        {"broadband, a move there, back and a move", {"type 0", "move 1", "band 40", "move 2"}, 2},
+        {"a move, broadband, back", {"move 0", "type 0", "band 40"}, 3},
         // The views cancel their map on every change: one that had ended just
         // before (its end not yet delivered) is kept all the same, and the same
         // map again is answered from it.
         {"map cancelled after it ended, then again", {"move 0", "ended 1"}, 3},
+        // A drag: each move's map asked while the next model builds (a coarse
+        // raster is answered from the model of the move before, a full map is
+        // cancelled), then the model of the last move.
+        {"a drag's maps while its models build", {"during 1", "during 1", "during 1", "move 1"}, 2},
+        {"a drag in broadband", {"type 0", "during 2", "during 2", "move 2"}, 2},
     };
     QTest::addColumn<int>("priority");
     for (const Sequence &sequence : sequences) {
@@ -1698,6 +1848,7 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
     QFETCH(QStringList, steps);
     QFETCH(int, reused);
     QFETCH(int, priority);
+    const SimulationTest::MapLog log;
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
@@ -1738,6 +1889,23 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
             QFuture<double> running = simulation->splValues(points, priority);
             running.cancel();
             QVERIFY(rebuilt([&] { systems[n]->setValue(QStringLiteral("ls.pos_y"), 1.5); }));
+        } else if (words.first() == QLatin1String("during")) {
+            // The model of the move before, as the map must show it.
+            const Pxa::PrecomputedBandAudioSystem current(simulation->currentSystem().audioSystem,
+                                                          simulation->frequencyBand());
+            offset += 0.37;
+            QSignalSpy changed(simulation, &Pxl::Simulation::audioSystemChanged);
+            systems[n]->setValue(QStringLiteral("ls.pos_x"), offset);
+            QVERIFY(simulation->isBuilding());
+            const QFuture<double> during = simulation->splValues(points, priority);
+            if (priority > 0) {
+                QVERIFY(SimulationTest::settled(during) && !during.isCanceled());
+                failure = simulationTestMapDifference(step, during, points, current);
+                QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            } else {
+                QVERIFY(during.isCanceled());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0 && !simulation->isBuilding(), 30000);
         } else if (words.first() == QLatin1String("ended")) {
             // A move's map that ends and is then cancelled by its consumer
             // before the end is delivered (Qt 5 marks even a finished future
@@ -1752,56 +1920,122 @@ void TestSimulation::keptMapsEqualFreshMapsAfterAnySequence()
         failure = mapEqualsFresh(step);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    QCOMPARE(simulation->lastMapReusedSpeakers(), reused);
+    const SimulationTest::MapLog::Map last = log.last();
+    QCOMPARE(last.points, points.size());
+    QCOMPARE(last.kept ? 3 : last.speakers - last.evaluated, reused);
 }
 
 // A view whose raster moves leaves its old points: the parts kept of them
 // give their memory to the next map (the moved raster, of as many points),
-// which then takes no new memory; the old points' levels stay for the model
-// they were mapped on, and their next map on another model evaluates every
-// system; every map equals one evaluated from scratch.
+// which then takes no new memory; points never mapped give nothing (a raster
+// mapped after them takes new memory); the old points' levels stay for the
+// model they were mapped on, and their next map on another model evaluates
+// every system; every map equals one evaluated from scratch.
 void TestSimulation::pointsLeftGiveTheirMemoryToTheNextMap()
 {
+    const SimulationTest::MapLog log;
     const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
     QCOMPARE(systems.size(), 3);
     Pxl::Simulation *simulation = m_rig->simulation();
     const QVector<QVector3D> before = simulationTestGridPoints(12, 10);
-    QVector<QVector3D> after = before;
+    QVector<QVector3D> after = before, third = before;
     for (QVector3D &p : after)
         p += QVector3D(1.5f, 0.25f, 0.0f);
+    for (QVector3D &p : third)
+        p += QVector3D(-1.5f, 0.5f, 0.0f);
     QList<double> levelsBefore;
     QString failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("first map"), simulation, before,
                                                                 &levelsBefore);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const Pxl::SplPartsPool &pool = simulation->partsPool();
-    const std::size_t allocated = pool.allocatedBytes();
-    QVERIFY(allocated > 0);
-    const std::size_t waiting = pool.freeBytes();
+    QVERIFY(log.last().newMemory > 0);
 
-    // Points never mapped give nothing; the mapped ones their parts.
+    // Points never mapped give nothing.
     simulation->pointsLeft(after);
-    QCOMPARE(pool.freeBytes(), waiting);
+    failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("third raster"), simulation, third);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(log.last().newMemory > 0);
+    // The mapped ones their parts.
     simulation->pointsLeft(before);
-    QVERIFY(pool.freeBytes() > waiting);
     failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("moved raster"), simulation, after);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(pool.allocatedBytes(), allocated);
-    QCOMPARE(pool.freeBytes(), waiting);
+    QCOMPARE(log.last().newMemory, qint64(0));
 
     // Back on the same model: the levels kept, at once.
     const QFuture<double> back = simulation->splValues(before);
     QVERIFY(back.isFinished() && !back.isCanceled());
     QCOMPARE(back.results(), levelsBefore);
+    QVERIFY(log.last().kept);
 
     // Another model: the old points evaluate every system, the moved
     // raster (which kept its parts) only the moved one.
     QVERIFY(simulationTestRebuilt(simulation, [&] { systems[1]->setValue(QStringLiteral("ls.pos_x"), 0.37); }));
     failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("old points, moved system"), simulation, before);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(simulation->lastMapReusedSpeakers(), 0);
+    QCOMPARE(log.last().evaluated, 3);
     failure = simulationTestMapDifferenceFromFreshBuild(QStringLiteral("moved raster, moved system"), simulation, after);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(simulation->lastMapReusedSpeakers(), 2);
+    QCOMPARE(log.last().evaluated, 1);
+}
+
+// A broadband map whose speakers' coherent values would take more than its
+// share of the budget keeps their incoherent parts alone: the map of the next
+// model evaluates the moved system in full and the coherent frequencies of
+// the others, and equals the map evaluated from scratch, to the bit; a map
+// asked ahead does the same within its smaller share. A band of coherent
+// frequencies only has no incoherent parts to keep: its next map evaluates
+// every system.
+void TestSimulation::broadbandMapsKeepTheirIncoherentParts_data()
+{
+    QTest::addColumn<bool>("ahead");
+    QTest::addColumn<bool>("allCoherent");
+    QTest::addColumn<int>("evaluated");
+    QTest::newRow("broadband") << false << false << 1;
+    QTest::newRow("broadband, asked ahead") << true << false << 1;
+    QTest::newRow("every frequency coherent") << false << true << 3;
+}
+
+void TestSimulation::broadbandMapsKeepTheirIncoherentParts()
+{
+    QFETCH(bool, ahead);
+    QFETCH(bool, allCoherent);
+    QFETCH(int, evaluated);
+    const SimulationTest::MapLog log;
+    const QList<Pxl::LoudspeakerSystemObject *> systems = simulationTestOpenThreeMeasured(*m_rig);
+    QCOMPARE(systems.size(), 3);
+    Pxl::Simulation *simulation = m_rig->simulation();
+    if (allCoherent) {
+        QVERIFY(simulationTestRebuilt(simulation, [&] {
+            m_rig->manager->scenario()->setValue(QStringLiteral("coherent_threshold"), 30000.0);
+        }));
+    }
+    const Pxa::FractionalOctaveBands band = *Pxl::Simulation::bandOfType(allCoherent ? 5 : 0, allCoherent ? 40 : 0);
+    auto before = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(simulation->currentSystem().audioSystem,
+                                                                          band);
+    QCOMPARE(before->coherentCount() == band.frequencies.size(), allCoherent);
+    QVERIFY(before->coherentCount() > 0);
+    QVector<Pxa::Point> points;
+    for (const QVector3D &p : simulationTestGridPoints(12, 10))
+        points.append({double(p.x()), double(p.y()), double(p.z())});
+    // The incoherent parts within the map's share, the coherent values not.
+    const std::size_t share = ahead ? Pxl::KeptSplMaps::kAheadPartsShare : Pxl::KeptSplMaps::kMapPartsShare;
+    const std::size_t incoherent = Pxl::SplMapParts::bytesFor(*before, points.size(), false);
+    QVERIFY(2 * incoherent < Pxl::SplMapParts::bytesFor(*before, points.size()));
+    Pxl::KeptSplMaps kept(2 * incoherent * share);
+    const int priority = ahead ? Pxl::kSplMapAheadPriority : 0;
+    const QFuture<double> first = kept.map(before, points, ahead, priority);
+    QCOMPARE(log.last().evaluated, 3);
+    QVERIFY(SimulationTest::settled(first));
+
+    QVERIFY(simulationTestRebuilt(simulation, [&] { systems[1]->setValue(QStringLiteral("ls.pos_x"), 0.37); }));
+    kept.modelReplaced();
+    auto after = std::make_shared<const Pxa::PrecomputedBandAudioSystem>(simulation->currentSystem().audioSystem,
+                                                                         band);
+    const QFuture<double> next = kept.map(after, points, ahead, priority);
+    QCOMPARE(log.last().evaluated, evaluated);
+    QVERIFY(SimulationTest::settled(next));
+    QCOMPARE(next.resultCount(), points.size());
+    for (int i = 0; i < points.size(); ++i)
+        QCOMPARE(next.resultAt(i), after->splAt(points[i]));
 }
 
 // The component radiators a build of the model takes from the library are
