@@ -175,22 +175,22 @@ void TestManagerDesigner::designAProjectAndStartAgain()
 
         // Device type, vendor, model id and name, as a user picks and types them.
         DeviceTypeSelector *selector = panel->deviceTypeSelector();
-        // The project holds presets: the change asks, and the default converts them.
+        // A new project already has the device type of its first preset
+        // (141): choosing it converts nothing and asks nothing.
         selector->setCurrentIndex(selector->indexOfDeviceType(141));
         QCOMPARE(manager->deviceTypeId(), 141);
-        QCOMPARE(prompter->boxes.size(), 1);
-        QCOMPARE(prompter->boxes.first().title, QStringLiteral("Changing Device Type"));
-        prompter->boxes.clear();
+        QVERIFY2(prompter->boxes.isEmpty(), qPrintable(prompter->describeBoxes()));
         QComboBox *vendor = panel->vendorComboBox();
         vendor->setCurrentIndex(vendor->findData(4));
         QCOMPARE(settings->vendorId(), 4);
         QSpinBox *modelId = panel->modelIdSpinBox();
         QVERIFY(modelId->isEnabled());
+        const int modelIdBefore = settings->modelId();
         modelId->setFocus();
         modelId->selectAll();
         QTest::keyClicks(modelId, QStringLiteral("2a"));
         // Written once, 90 ms after the last key.
-        QCOMPARE(settings->modelId(), 0xFFFF);
+        QCOMPARE(settings->modelId(), modelIdBefore);
         QTRY_COMPARE(settings->modelId(), 0x2a);
         QCOMPARE(modelId->prefix(), QStringLiteral("0x04:008d:00"));
         QLineEdit *name = panel->modelNameEdit();
@@ -291,9 +291,12 @@ void TestManagerDesigner::projectFilesOpenInTheDesigner()
             static_cast<QObject *>(window.get())->event(&drop);
         }
     };
-    // A path that names no file opens nothing, not even the designer.
+    // A path that names no file is told, with the path.
     hand(missing);
-    QVERIFY(!window->developerWindow());
+    QTRY_VERIFY2_WITH_TIMEOUT(!prompter->boxes.isEmpty(), "no box for a missing file", 10000);
+    QCOMPARE(prompter->boxes.first().title, QStringLiteral("Error Opening Project"));
+    QVERIFY2(prompter->boxes.first().text.contains(missing), qPrintable(prompter->describeBoxes()));
+    prompter->boxes.clear();
     hand(path);
     ZorDeveloperWindow *designer = window->developerWindow();
     QVERIFY(designer);

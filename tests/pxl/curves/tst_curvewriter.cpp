@@ -183,7 +183,7 @@ void TestCurveWriter::failuresEndTheSave_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder below a regular file") << "file" << "Failed to create directory.";
+    QTest::newRow("folder below a regular file") << "file" << "Failed to create the folder";
     QTest::newRow("unknown curve") << "unknown" << "FullCurveId(Iir, Output, 7) cannot be computed.";
     QTest::newRow("failed computation") << "failed" << "FullCurveId(Net, Input, 0) could not be computed: no FIR";
     QTest::newRow("curve without values") << "novalues" << "fir_by_output.spk: FullCurveId(Fir, Output, 0) has no values";
