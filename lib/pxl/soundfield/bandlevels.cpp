@@ -49,7 +49,9 @@ struct BandCurveRun
 void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
 {
     if (!run->result.isCanceled()) {
-        const Pxa::PrecomputedBandAudioSystem form(run->system, run->bands[n].band);
+        // Read through const access: the tasks share the list, and a non-const
+        // index would detach it on several threads at once.
+        const Pxa::PrecomputedBandAudioSystem form(run->system, run->bands.at(n).band);
         const std::vector<double> levels = Pxa::splMap(form, run->points);
         // Summed in point order, as the points' curves add up one by one.
         double sum = 0.0;
