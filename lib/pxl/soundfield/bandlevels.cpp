@@ -66,7 +66,7 @@ void runCurveBand(const std::shared_ptr<BandCurveRun> &run, int n)
         QVector<QPointF> curve;
         curve.reserve(run->bands.size());
         for (int b = 0; b < run->bands.size(); ++b)
-            curve.append(QPointF(run->bands[b].centre, run->levels[std::size_t(b)]));
+            curve.append(QPointF(run->bands.at(b).centre, run->levels[std::size_t(b)]));
         run->result.reportResult(curve);
     }
     run->result.reportFinished();
