@@ -1,5 +1,5 @@
 // Opening a scenario of 1000 second-generation amplifiers while 1000
-// simulated amplifiers of the same unique ids are known: the device mapper's
+// demo amplifiers of the same unique ids are known: the device mapper's
 // rebuild of its mapped devices and the binding of each to its device (the
 // mapper made over the loaded scenario). The same with 2000 of each runs in
 // the same benchmark as the scaling check. Thread CPU time. Goals: under
@@ -29,14 +29,14 @@
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
 #include "pxl/scenario/scenarioschema.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "threadtime.h"
 
 namespace {
 
 void quietMapperBench(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The scenario, the device manager and the simulated devices of one size.
+// The scenario, the device manager and the demo devices of one size.
 struct MapperBenchSetup
 {
     explicit MapperBenchSetup(int count)

@@ -952,7 +952,7 @@ void TestStartup::demoFlagStartsWithTheDemoAmplifier()
     Program program(user, demo ? QStringList{"--log=console", "--d3mo"} : QStringList{"--log=console"});
     WAIT_FOR_LINE(program, mainWindowLine(16, kLoopback));
     if (demo) {
-        // The demo project beside the program becomes the first simulated device of
+        // The demo project beside the program becomes the first demo device of
         // the run, the demo amplifier the second; both are listed and kept connected.
         QTRY_VERIFY2_WITH_TIMEOUT(
             program.countLinesContaining(QStringLiteral("Connection to \"Demo Line\" (uid=0xffff0000")) > 0,

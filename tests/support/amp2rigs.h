@@ -12,8 +12,8 @@
 #include "pxa/preset/dpreset.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/devicedatafixture.h"
 #include "support/emulateddevice.h"
@@ -22,7 +22,7 @@
 
 // A second-generation amplifier (type 176) whose running preset the test
 // writes first, with its sync manager and the live preset that the windows
-// edit: simulated in-process, or emulated over UDP on loopback.
+// edit: a demo device in-process, or emulated over UDP on loopback.
 //   SimulatedAmp2 rig(registry, [](Pxa::DPreset &p) { ... });
 //   QVERIFY(rig.inStep());
 // A null shaping leaves the default global preset of four channels and

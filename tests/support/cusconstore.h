@@ -15,7 +15,7 @@
 #include "pxa/request/submitcusconvaluerequest.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/requestoutcome.h"
 
 // Custom controllers put onto (simulated) devices through the real requests, for
@@ -56,7 +56,7 @@ inline QByteArray firstCusConListEntry(Pxa::Device *device)
     return runToEnd(request) ? entry : QByteArray();
 }
 
-// Simulated second-generation amplifiers (type 176) that answer after 1 ms, each
+// Demo second-generation amplifiers (type 176) that answer after 1 ms, each
 // added to the device manager: the devices a controller is spread over.
 inline std::vector<std::unique_ptr<Pxa::MockDevice>> simulatedAmplifiers(Pxl::DCRUniversal *registry,
                                                                         Pxl::DeviceManager *manager, int count)

@@ -12,7 +12,7 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "support/cusconstore.h"
 
-// Simulated second-generation amplifiers known to a device manager, and the
+// Demo second-generation amplifiers known to a device manager, and the
 // device syncers a test starts over them. The syncers go first, then the
 // manager (told that the program quits), then the devices; a test may
 // destroy a device earlier (destroyDevice), while syncers and manager hold it.

@@ -3,13 +3,13 @@
 #include "pxa/link/basicheader.h"
 #include "pxa/link/v2devicecommandfactory.h"
 #include "pxa/presetlist/presetinfolist.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 
-// A simulated second-generation amplifier of two DSP components that
+// A demo second-generation amplifier of two DSP components that
 // disagree about their user presets: a preset-list read goes to both
 // components, and the second one reports its list without the last preset
 // the first one lists. Everything else goes to one component and is answered
-// like any simulated amplifier, so the device is found, mapped and
+// like any demo amplifier, so the device is found, mapped and
 // synchronised as usual.
 class DisagreeingAmplifier : public Pxl::Amp2MockDevice
 {
@@ -42,7 +42,7 @@ public:
     }
 
 private:
-    // The simulated amplifiers' command factory, except that the preset
+    // The demo amplifiers' command factory, except that the preset
     // list is read from two components.
     class ListPerComponentFactory : public Pxa::V2DeviceCommandFactory
     {

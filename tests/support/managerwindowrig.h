@@ -15,7 +15,7 @@
 #include "pxa/devices/mockdevice.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 
 // The manager window's services for a test: the registry, 16 MBit of flash and
 // the loopback interface with the given device port, never every interface.
@@ -29,7 +29,7 @@ inline ManagerServices loopbackManagerServices(Pxl::DCRUniversal *registry, quin
     return services;
 }
 
-// A simulated device of the type (firmware 1.0.4.0, vendor 1, the name) kept in
+// A demo device of the type (firmware 1.0.4.0, vendor 1, the name) kept in
 // devices and added to the device manager.
 inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::DeviceManager *manager,
                                            std::vector<std::unique_ptr<Pxa::MockDevice>> &devices, quint16 type,
@@ -47,7 +47,7 @@ inline Pxa::MockDevice *addSimulatedDevice(Pxl::DCRUniversal *registry, Pxl::Dev
 
 // What the manager-window tests set up once: debug lines off, the meta types,
 // the registry of the embedded configuration, the application style and a
-// device port on 127.0.0.1 that nothing answers on (for simulated devices).
+// device port on 127.0.0.1 that nothing answers on (for demo devices).
 inline bool setUpManagerWindowTests(std::unique_ptr<Pxl::DCRUniversal> &registry,
                                     std::unique_ptr<QUdpSocket> &silentPort)
 {

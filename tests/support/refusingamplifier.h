@@ -8,13 +8,13 @@
 #include "pxa/link/basicheader.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 
-// A simulated second-generation amplifier that can be told to refuse the
+// A demo second-generation amplifier that can be told to refuse the
 // writes (commands without REQ) of one message type with a device error
 // code, as a busy or broken device does; otherwise it answers like any
-// simulated amplifier.
+// demo amplifier.
 class RefusingAmplifier : public Pxl::Amp2MockDevice
 {
 public:

@@ -11,7 +11,7 @@
 #include "pxa/request/abstractrequest.h"
 #include "pxl/sync/syncmanagerbase.h"
 
-// A sync manager over any device (a fake, an emulated or a simulated one) that
+// A sync manager over any device (a fake, an emulated or a demo one) that
 // records the synchronisation steps it is asked for. Each step marks its
 // category Syncing and then runs the test's action for it, if any; an action
 // may finish the step, fail it or raise.

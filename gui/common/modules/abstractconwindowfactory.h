@@ -87,6 +87,6 @@ public:
     // A browser of the speaker presets of a preset library, not modal.
     virtual QWidget *createDddBrowser(QSharedPointer<Pxl::DsdDddFacade> facade, QWidget *parent);
 
-    // Shows the dialog that makes simulated devices.
+    // Shows the dialog that makes demo devices.
     virtual void showDemoDeviceDialog();
 };

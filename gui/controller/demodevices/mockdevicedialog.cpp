@@ -14,8 +14,8 @@
 #include "pxa/identity/deviceidentity.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/firmware/firmwarerepositoryuniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
-#include "pxl/simulation/mockdevicelistmodel.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicelistmodel.h"
 
 namespace TarnixCon {
 
@@ -23,7 +23,7 @@ namespace {
 
 constexpr quint16 Amp2DeviceTypeId = 176;
 constexpr quint8 DemoVendorId = 4;
-// Simulated devices answer one queued command per tick of this interval.
+// Demo devices answer one queued command per tick of this interval.
 constexpr int CommandIntervalMs = 50;
 
 } // namespace

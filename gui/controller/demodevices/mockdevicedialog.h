@@ -31,7 +31,7 @@ struct Ui_MockDeviceDialog
     void setupUi(QDialog *dialog);
 };
 
-// "Virtual Device Manager": builds simulated second-generation amplifiers,
+// "Virtual Device Manager": builds demo second-generation amplifiers,
 // hands them to the device manager like found devices and switches them on-
 // and offline, so that the windows can be used without hardware.
 class MockDeviceDialog : public QDialog

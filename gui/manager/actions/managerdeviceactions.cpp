@@ -12,7 +12,7 @@
 #include "common/prompt/prompter.h"
 #include "common/utils/guiutils.h"
 #include "common/views/userpresettableview.h"
-#include "manager/demo/encodersimulationdialog.h"
+#include "manager/demodevices/encodersimulationdialog.h"
 #include "manager/devicedialogs/deviceinfodialog.h"
 #include "manager/devicedialogs/modelinfodialog.h"
 #include "manager/devicedialogs/setpassworddialog.h"
@@ -36,7 +36,7 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/devicecapabilities.h"
-#include "pxl/simulation/bsamockdevice.h"
+#include "pxl/demodevices/bsamockdevice.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "pxl/upload/genericreset.h"
 
@@ -838,7 +838,7 @@ UserPresetManagerWindow *ManagerDeviceActions::userPresetManagerWindow(Pxa::Devi
 
 void ManagerDeviceActions::openEncoderSimulation(const ManagerDeviceEntry *entry)
 {
-    // Only a simulated beam-steering amplifier has an encoder to set by hand.
+    // Only a demo beam-steering amplifier has an encoder to set by hand.
     auto *device = qobject_cast<Pxl::BsaMockDevice *>(entry ? entry->device() : nullptr);
     if (!device)
         return;

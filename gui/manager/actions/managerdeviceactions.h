@@ -106,7 +106,7 @@ signals:
     void deviceDoctorRequested(Pxa::Device *device);
 
 public:
-    // The encoder setting of a simulated beam-steering amplifier, run modally;
+    // The encoder setting of a demo beam-steering amplifier, run modally;
     // nothing for any other device.
     void openEncoderSimulation(const ManagerDeviceEntry *entry);
     // Vendor ids and their names, as the device dialogs show them.

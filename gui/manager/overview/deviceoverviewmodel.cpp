@@ -26,7 +26,7 @@
 #include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/registry/devicecapabilities.h"
-#include "pxl/simulation/bsamockdevice.h"
+#include "pxl/demodevices/bsamockdevice.h"
 #include "pxl/sync/syncmanagerbase.h"
 
 namespace {

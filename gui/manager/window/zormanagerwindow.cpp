@@ -33,7 +33,7 @@
 #include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/doctor/devicedoctordialog.h"
-#include "manager/demo/demodevicecontroller.h"
+#include "manager/demodevices/demodevicecontroller.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"
 #include "manager/overview/devicemanagertableview.h"

@@ -17,7 +17,7 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "manager/definitions/dddmanagerwindow.h"
 #include "manager/definitions/dsdmanagerwindow.h"
-#include "manager/demo/demodevicecontroller.h"
+#include "manager/demodevices/demodevicecontroller.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/logging/logfileview.h"

@@ -70,16 +70,16 @@ void MockCommunicator::answerNext()
         try {
             answer = m_device->handleMockCommand(command);
         } catch (const MockDeviceError &e) {
-            qCDebug(lcDevices).noquote() << "Simulated device refuses" << command.toString() << ":" << e.what();
+            qCDebug(lcDevices).noquote() << "Demo device refuses" << command.toString() << ":" << e.what();
             answer = {errorHeader(e.errorCode()), QByteArray()};
         } catch (const Exception &e) {
-            qCDebug(lcDevices).noquote() << "Simulated device failed on" << command.toString() << ":" << e.message();
+            qCDebug(lcDevices).noquote() << "Demo device failed on" << command.toString() << ":" << e.message();
             answer = {errorHeader(DeviceErrorCode(DeviceErrorCode::Internal)), QByteArray()};
         } catch (const std::exception &e) {
-            qCWarning(lcDevices).noquote() << "Simulated device cannot answer" << command.toString() << ":" << e.what();
+            qCWarning(lcDevices).noquote() << "Demo device cannot answer" << command.toString() << ":" << e.what();
             answer = {AbstractHeaderPtr(), QByteArray()};
         } catch (...) {
-            qCWarning(lcDevices).noquote() << "Simulated device cannot answer" << command.toString();
+            qCWarning(lcDevices).noquote() << "Demo device cannot answer" << command.toString();
             answer = {AbstractHeaderPtr(), QByteArray()};
         }
         emit receivedResponse(command, answer.first, answer.second);

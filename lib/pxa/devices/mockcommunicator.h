@@ -9,7 +9,7 @@ namespace Pxa {
 
 class MockDevice;
 
-// The private communicator of a simulated device: every queued command is
+// The private communicator of a demo device: every queued command is
 // answered by the device's own command handler, one per response delay, in
 // the order queued; nothing leaves the program.
 class MockCommunicator : public DeviceCommunicator

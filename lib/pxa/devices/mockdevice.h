@@ -10,7 +10,7 @@ namespace Pxa {
 
 class MockCommunicator;
 
-// The base of the simulated devices: a device like any other to the rest of
+// The base of the demo devices: a device like any other to the rest of
 // the program, whose commands are answered in-process by handleMockCommand.
 class MockDevice : public Device
 {
@@ -36,7 +36,7 @@ public:
     QObject *communicator() const override;
     QByteArray patchDeviceDataEntry(const QByteArray &entry, int component) const override { return entry; }
 
-    // The simulated device's answer to one command; throws MockDeviceError or
+    // The demo device's answer to one command; throws MockDeviceError or
     // another exception to refuse it.
     virtual Answer handleMockCommand(const DeviceCommand &command) = 0;
 

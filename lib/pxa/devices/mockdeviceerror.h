@@ -7,7 +7,7 @@
 
 namespace Pxa {
 
-// Thrown by a simulated device to refuse a command. It carries the device
+// Thrown by a demo device to refuse a command. It carries the device
 // error code the refusal is answered with (code = the number, flags 0); its
 // text is the code's name.
 class MockDeviceError : public std::exception

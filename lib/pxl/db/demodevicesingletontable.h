@@ -6,7 +6,7 @@
 
 namespace Pxl {
 
-// The one-row table "demo_devices" of a designer project: the simulated device
+// The one-row table "demo_devices" of a designer project: the demo device
 // the designer uses in place of hardware, its name and its input options.
 class DemoDeviceSingletonTable : public Pxa::SqlSingeltonTable
 {

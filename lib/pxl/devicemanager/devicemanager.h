@@ -40,7 +40,7 @@ class UserPresetListModel;
 // keeps its object; one whose device data cannot be read is asked again every
 // few seconds. Every sync manager it makes stays connected with its preset
 // list and device data in step while the manager lives. A device object that
-// is destroyed (a simulated one switched off) takes everything the manager
+// is destroyed (a demo one switched off) takes everything the manager
 // kept for it along in the same turn: its sync manager with its demand, its
 // resource state, its user preset list model, its retry and addresses; a
 // device registered later gets its own, even at the same address.
@@ -59,7 +59,7 @@ public:
     void registerNewProtocol(const QHostAddress &address, uint uniqueId, int versionIndex);
     void onlineStateChanged(const QHostAddress &address, uint uniqueId, int versionIndex, bool online);
     Pxa::RetrieveDeviceDataRequest *queryDeviceDataOnSerialPort(const QSerialPortInfo &port);
-    // A device that needs no initialisation (a simulated one).
+    // A device that needs no initialisation (a demo one).
     void addDevice(Pxa::Device *device);
 
     SyncManagerBase *syncManager(Pxa::Device *device) const;
@@ -74,7 +74,7 @@ public:
     Pxa::SlipDataExchanger *slipExchanger() const { return m_slipExchanger; }
     // Initialised devices by unique id.
     const QMap<quint32, Pxa::Device *> &devices() const { return m_devices; }
-    // Every device given a sync manager: initialised and simulated ones.
+    // Every device given a sync manager: initialised and demo ones.
     const QSet<Pxa::Device *> &knownDevices() const { return m_knownDevices; }
     // The same devices, found and simulated alike, in the order of their unique ids.
     QList<Pxa::Device *> knownDevicesById() const;

@@ -16,12 +16,12 @@
 #include "pxl/cuscon/manager.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconstore.h"
 
-// One simulated second-generation amplifier with a custom controller stored on
+// One demo second-generation amplifier with a custom controller stored on
 // it, found by a device manager, its live preset in step, and the custom-
 // controller manager with the watcher of the device, as a controller window
 // has them. The controller is given as a definition with its values; build()

@@ -121,7 +121,7 @@ void mainAndSub(Pxa::DPreset &p)
     }
 }
 
-// What a controller window holds for its tabs, over a simulated amplifier
+// What a controller window holds for its tabs, over a demo amplifier
 // found by a device manager.
 struct TabRig
 {
@@ -205,7 +205,7 @@ double levelOf(LogicalChannelOutputMeterWidget *meter)
 
 } // namespace
 
-// The page of one logical channel on a simulated amplifier.
+// The page of one logical channel on a demo amplifier.
 class TestChannelTab : public QObject
 {
     Q_OBJECT

@@ -38,7 +38,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/rules/presetaddresses.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/amp2rigs.h"
 #include "support/devicedatafixture.h"
@@ -106,7 +106,7 @@ Pxa::MonitoringData monitoring(const QVector<float> &inputs)
 
 } // namespace
 
-// The controller window over a simulated amplifier, and the window factory's
+// The controller window over a demo amplifier, and the window factory's
 // answers for the device kinds the manager shows.
 class TestControllerWindow : public QObject
 {

@@ -90,7 +90,7 @@ void replaceRouting(Pxa::DPreset &live, const QList<int> &refs, const QList<int>
 
 } // namespace
 
-// The dashboard over the live preset of a simulated second-generation amplifier.
+// The dashboard over the live preset of a demo second-generation amplifier.
 class TestDashboard : public QObject
 {
     Q_OBJECT

@@ -24,8 +24,8 @@
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/devicedatafixture.h"
 #include "support/emulateddevice.h"
@@ -431,7 +431,7 @@ void TestOutputMeterGrid::footerButtonsFollowTheMeters()
 
 void TestOutputMeterGrid::emulatedAmplifierEditsNotificationsAndMonitoring()
 {
-    cleanup(); // the simulated amplifier is not needed here
+    cleanup(); // the demo amplifier is not needed here
     std::unique_ptr<Pxa::DPreset> running = Pxl::createDefaultAmp2GlobalPreset(*m_registry);
     Pxl::assignOutputsToInput(*running, 0, {0, 2}, false);
     const QByteArray image = m_registry->binaryConverter()->binaryFromPreset(*running);

@@ -16,7 +16,7 @@
 #include "pxa/preset/dpreset.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/emulateddevice.h"
 #include "support/emulatedmanagerrig.h"
@@ -77,7 +77,7 @@ QColor ledColour(QWidget *parent, const char *name)
 
 } // namespace
 
-// A simulated second-generation amplifier with its sync manager and the
+// A demo second-generation amplifier with its sync manager and the
 // status line over it, fed with the device's monitoring messages as the
 // controller window feeds it.
 struct StatusRig
@@ -179,7 +179,7 @@ void TestStatusWidget::statusFollowsTheSimulatedAmplifier()
     QCOMPARE(text(dialog, "fwVersionLabel"), rig.device->deviceData().firmwareVersion().toDisplayString());
     QCOMPARE(text(dialog, "linkLabel"), QStringLiteral("Connected"));
     QTRY_COMPARE(dialog->pages()->currentWidget()->objectName(), QStringLiteral("mainPage"));
-    // The simulated amplifier: AES inputs locked, Dante connected, fans at
+    // The demo amplifier: AES inputs locked, Dante connected, fans at
     // 4500 rpm, 224 V and 42 °C on every output.
     QCOMPARE(text(dialog, "aes12Label"), QStringLiteral("Locked"));
     QCOMPARE(text(dialog, "aes34Label"), QStringLiteral("Locked"));

@@ -26,8 +26,8 @@
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/emulateddevice.h"
 #include "support/emulatedmanagerrig.h"
@@ -77,7 +77,7 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-// A simulated second-generation amplifier kept in step by its sync manager,
+// A demo second-generation amplifier kept in step by its sync manager,
 // and the toolbar over its live preset.
 struct ToolbarRig
 {

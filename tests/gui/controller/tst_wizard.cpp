@@ -230,7 +230,7 @@ void clickButton(QWizard *wizard, QWizard::WizardButton which)
     QTest::mouseClick(wizard->button(which), Qt::LeftButton);
 }
 
-// A simulated amplifier that holds the K2 and S18 crossover presets, with
+// A demo amplifier that holds the K2 and S18 crossover presets, with
 // its preset-library facade (an empty local library).
 struct WizardRig
 {

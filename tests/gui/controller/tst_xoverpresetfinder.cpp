@@ -123,7 +123,7 @@ Pxl::SpeakerLibrary::Definition libraryDefinition(const Pxl::DCRUniversal &regis
     return d;
 }
 
-// A simulated amplifier holding the crossover presets "m.L"/"S"/"P1" and "P2"
+// A demo amplifier holding the crossover presets "m.L"/"S"/"P1" and "P2"
 // in slots 1 and 2, its facade with the library, and the device finder.
 struct FinderRig
 {

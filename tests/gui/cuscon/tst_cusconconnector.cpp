@@ -165,7 +165,7 @@ void TestCusConConnector::inactiveChannelsOnlyWhenAsked()
 
 void TestCusConConnector::orderedByDeviceNameThenAddress()
 {
-    // Both simulated amplifiers carry the same name: only the channel addresses decide.
+    // Both demo amplifiers carry the same name: only the channel addresses decide.
     QCOMPARE(m_rig->amp2a()->displayName(), m_rig->amp2b()->displayName());
     m_widget->setConnectionModel(m_control.get());
     m_widget->findChild<QCheckBox *>("showInactiveBox")->setChecked(true);

@@ -24,7 +24,7 @@
 #include "pxl/registry/dcruniversal.h"
 #include "pxa/preset/dpreset.h"
 #include "pxa/tree/tiaddr.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/cuscon/cusconfile.h"
 #include "support/cusconstore.h"
@@ -61,7 +61,7 @@ bool routeFirstInput(Pxl::DeviceManager *manager, Pxa::MockDevice *device)
 
 } // namespace
 
-// The creator window over simulated amplifiers, driven through its widgets.
+// The creator window over demo amplifiers, driven through its widgets.
 class TestCusConCreatorWindow : public QObject
 {
     Q_OBJECT

@@ -21,7 +21,7 @@
 #include "pxl/cuscon/submissionmodel.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "support/amp2rigs.h"
 #include "support/cusconstore.h"
 #include "support/refusingamplifier.h"

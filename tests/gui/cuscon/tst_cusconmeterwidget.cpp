@@ -15,7 +15,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconstore.h"
 #include "support/monitoringpayload.h"

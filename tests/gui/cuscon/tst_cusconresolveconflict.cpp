@@ -20,7 +20,7 @@
 #include "pxl/cuscon/manager.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "support/cusconstore.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
@@ -42,7 +42,7 @@ Pxa::CusConCtlDefinition control(const QByteArray &name, Pxa::CusConCtlType type
     return c;
 }
 
-// The values the simulated amplifier stores for the controller.
+// The values the demo amplifier stores for the controller.
 Pxa::CusConValues storedValues(Pxa::Device *device, const QByteArray &id)
 {
     const auto &entries = static_cast<Pxl::Amp2MockDevice *>(device)->cusCons().entries();
@@ -60,7 +60,7 @@ QStringList headers(const QAbstractItemModel &model)
 
 } // namespace
 
-// The conflict resolution over two simulated amplifiers that hold one
+// The conflict resolution over two demo amplifiers that hold one
 // controller with different values.
 class TestCusConResolveConflict : public QObject
 {

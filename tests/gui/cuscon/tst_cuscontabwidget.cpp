@@ -30,7 +30,7 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconsyncerrig.h"
 #include "support/cusconvaluefixture.h"

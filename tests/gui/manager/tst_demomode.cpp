@@ -33,8 +33,8 @@
 #include "controller/window/controllerwindow.h"
 #include "controller/wizard/addchannelwizarddirect.h"
 #include "manager/actions/managerdeviceactions.h"
-#include "manager/demo/demodevicecontroller.h"
-#include "manager/demo/encodersimulationdialog.h"
+#include "manager/demodevices/demodevicecontroller.h"
+#include "manager/demodevices/encodersimulationdialog.h"
 #include "common/plots/scalelevelmeter.h"
 #include "manager/monitoring/devicemeterwidget.h"
 #include "manager/monitoring/monitoringwindows.h"
@@ -57,10 +57,10 @@
 #include "pxl/libraries/userpresetlistmodel.h"
 #include "pxl/libraries/xoverpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/bsamockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
-#include "pxl/simulation/zormockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/bsamockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
+#include "pxl/demodevices/zormockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/managerwindowrig.h"
@@ -165,7 +165,7 @@ QStringList storedControllers(const Pxa::MockDevice *device)
 // Demo mode: the demo-device controller on its own, the manager window with
 // demo devices switched on by the start-up flag or the Help menu, the demo
 // amplifier operated like a found device, and the encoder setting of a
-// simulated beam-steering amplifier.
+// demo beam-steering amplifier.
 class TestDemoMode : public QObject
 {
     Q_OBJECT
@@ -314,7 +314,7 @@ void TestDemoMode::customControllersOnlyWithTheSwitch()
     QFETCH(bool, demoSwitch);
     DemoFolder folder;
     QVERIFY(folder.isReady());
-    // The demo amplifier takes the next simulated device id.
+    // The demo amplifier takes the next demo device id.
     const quint32 nextId = Pxl::MockDeviceBuilder::takeUniqueId() + 1;
     Pxl::Cus::saveCusConFile(gainController(QStringLiteral("Front Fill"), {nextId}), nullptr,
                              folder.filePath(QStringLiteral("a_front.cuscon")));
@@ -337,7 +337,7 @@ void TestDemoMode::customControllersOnlyWithTheSwitch()
 }
 
 // With the switch, every usable designer project or definition file of the
-// folder becomes a simulated ZOR device, in name order, before the demo
+// folder becomes a demo ZOR device, in name order, before the demo
 // amplifier; broken and too old files are logged and skipped.
 void TestDemoMode::demoProjectsBecomeZorDevices()
 {
@@ -610,7 +610,7 @@ void TestDemoMode::configureOpensTheInputSettings_data()
     for (const bool demo : {true, false}) {
         for (const char *gesture : {"click", "double click", "press and hold", "keyboard"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
-                QLatin1String(demo ? "DEMO Amp" : "simulated amplifier"), QLatin1String(gesture))))
+                QLatin1String(demo ? "DEMO Amp" : "demo amplifier"), QLatin1String(gesture))))
                 << demo << QString::fromLatin1(gesture);
     }
 }
@@ -981,7 +981,7 @@ void TestDemoMode::encoderEntryOpensTheDialogForSimulatedBeamSteering()
         addSimulatedDevice(m_registry.get(), m_window->deviceManager(), m_devices, 176, QStringLiteral("Amp"));
     DeviceOverviewModel *overview = m_window->deviceOverviewModel();
     QTRY_COMPARE(overview->rowCount(), 2);
-    // Only the simulated beam-steering amplifier offers the entry.
+    // Only the demo beam-steering amplifier offers the entry.
     QTRY_VERIFY(overview->actionOf(bsa, ManagerDeviceEntry::EncoderSimulation)->isVisible());
     QVERIFY(!overview->actionOf(amp, ManagerDeviceEntry::EncoderSimulation)->isVisible());
 

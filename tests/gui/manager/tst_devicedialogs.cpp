@@ -33,7 +33,7 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxa/devices/mockdevice.h"
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"

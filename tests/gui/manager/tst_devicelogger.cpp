@@ -15,14 +15,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "manager/demo/demodevicecontroller.h"
+#include "manager/demodevices/demodevicecontroller.h"
 #include "manager/logging/devicelogclock.h"
 #include "manager/logging/deviceloggingwindow.h"
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/devices/mockdevice.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/logcapture.h"
 #include "support/managerwindowrig.h"
@@ -249,7 +249,7 @@ void TestDeviceLogger::recordsOfTwoDevicesOverThreeTicks()
 
 // Demo devices are registered with the device manager as found ones are, and
 // logged with them in the order of their unique ids: the emulated amplifier,
-// the "DEMO Amp" and a simulated ZOR device.
+// the "DEMO Amp" and a demo ZOR device.
 void TestDeviceLogger::demoDevicesAreLoggedWithTheFoundOnes()
 {
     EmulatedManagerRig rig(m_registry.get(), 1, [](int, Pxa::DeviceData &, Emu::EmulatedDevice *d) {
@@ -292,7 +292,7 @@ void TestDeviceLogger::demoDevicesAreLoggedWithTheFoundOnes()
     QCOMPARE(written.size(), 3);
     QCOMPARE(written.at(0).value("devices").toArray(),
              (QJsonArray{entry(emulated, none, "0000"), entry(demoAmp, none, "0000"), entry(line.get(), none, "0000")}));
-    // The simulated amplifier reports 42 degrees on each channel and no
+    // The demo amplifier reports 42 degrees on each channel and no
     // protection; the ZOR device's monitoring has no temperatures.
     QCOMPARE(written.at(1).value("devices").toArray(),
              (QJsonArray{entry(emulated, {30, 31, 32, 33}, "1000"), entry(demoAmp, {42, 42, 42, 42}, "0000"),
@@ -393,7 +393,7 @@ void TestDeviceLogger::managerLogsEveryDeviceItCounts()
                          entry("DEMO Amp", demoAmp->uniqueId(), none, "0000")}));
 
     // Logging asks both for their monitoring data; the record after it came
-    // holds the simulated amplifier's fixed 42 degrees and the emulated
+    // holds the demo amplifier's fixed 42 degrees and the emulated
     // amplifier's temperatures with channel 4 in protection.
     QTRY_VERIFY_WITH_TIMEOUT(!demoData.isEmpty() && !emulatedData.isEmpty(), 10000);
     const int before = records(path).size();

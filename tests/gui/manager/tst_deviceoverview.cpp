@@ -21,7 +21,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/screenshots.h"
 #include "support/widgettestmain.h"
 
@@ -83,7 +83,7 @@ void TestDeviceOverview::initTestCase()
 void TestDeviceOverview::init()
 {
     // A device port that nothing listens on: the manager sends nothing here,
-    // its simulated devices need no link.
+    // its demo devices need no link.
     QUdpSocket probe;
     QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
     m_manager = std::make_unique<DeviceManager>(m_registry.get(), QHostAddress::LocalHost, nullptr, probe.localPort());

@@ -23,7 +23,7 @@
 #include "pxa/devices/mockdevice.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxa/core/metatypes.h"
 #include "pxa/devices/directlyconnecteddevice.h"
 #include "pxa/update/firmwareuploader.h"

@@ -54,8 +54,8 @@
 #include "pxa/repo/presetfunctions.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/rules/presetaddresses.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/amp2rigs.h"
@@ -184,12 +184,12 @@ private slots:
 private:
     std::unique_ptr<ZorManagerWindow> makeWindow(quint16 devicePort = 0);
     Pxa::MockDevice *addDevice(quint16 type, const QString &name);
-    // A simulated second-generation amplifier that runs fourChannels.
+    // A demo second-generation amplifier that runs fourChannels.
     Pxa::MockDevice *addAmplifier(const QString &name);
     QAction *action(const Pxa::Device *device, int index) const;
     // Opens the device's controller window through its entry in the device table.
     ControllerWindow *openController(const Pxa::Device *device);
-    // The controller window of a simulated amplifier that holds one speaker
+    // The controller window of a demo amplifier that holds one speaker
     // preset and uses it on two channels, with two outputs free.
     ControllerWindow *openAmplifierWithSpeakerPreset();
 

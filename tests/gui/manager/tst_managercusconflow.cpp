@@ -53,8 +53,8 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/routing/channelrouting.h"
 #include "pxl/rules/presetaddresses.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/amp2rigs.h"
 #include "support/devicedatafixture.h"
@@ -102,7 +102,7 @@ QStringList controlNames(const Pxa::CusConDefinition &definition)
 } // namespace
 
 // A custom controller's life in the manager window, driven as a user drives
-// it, over two simulated amplifiers and one emulated amplifier on loopback:
+// it, over two demo amplifiers and one emulated amplifier on loopback:
 // designed in the creator, installed through the submission dialog, listed in
 // the table, operated in its runtime window, saved to a file, erased, loaded
 // from the file and installed again, and replaced by a changed design.
@@ -118,7 +118,7 @@ private slots:
 private:
     QList<Pxa::Device *> devices() const;
     Pxa::Device *emulatedDevice() const;
-    // The controllers that each simulated amplifier and the emulated one store, by name.
+    // The controllers that each demo amplifier and the emulated one store, by name.
     QList<QByteArray> storedOnSimulated(int n) const;
     QList<QByteArray> storedOnEmulated() const;
     std::optional<Pxa::CusConValues> simulatedValues(int n, const QByteArray &id) const;
@@ -188,7 +188,7 @@ void TestManagerCusConFlow::init()
     m_window = std::make_unique<ZorManagerWindow>(services);
     m_window->deviceManager()->ipExchanger()->setWatchlist(m_emulator->addresses());
 
-    // The simulated amplifiers "Amp A" and "Amp B" run the same routing.
+    // The demo amplifiers "Amp A" and "Amp B" run the same routing.
     Pxl::MockDeviceBuilder builder(m_registry.get());
     builder.setDeviceTypeId(176);
     for (const QString &name : {QStringLiteral("Amp A"), QStringLiteral("Amp B")}) {
@@ -316,7 +316,7 @@ void TestManagerCusConFlow::addConnectedControl(CusConCreatorWindow *creator, in
     QVERIFY(addAll);
     QTRY_VERIFY_WITH_TIMEOUT(addAll->isEnabled(), 10000);
     // The emulated amplifier's channels are offered once its preset has been
-    // read, which on a loaded machine may come after the simulated ones'.
+    // read, which on a loaded machine may come after the demo ones'.
     auto *channels = stack->currentWidget()->findChild<QTableView *>(QStringLiteral("channelsTable"));
     QVERIFY(channels);
     const auto offersAmpE = [channels] {
@@ -461,7 +461,7 @@ void TestManagerCusConFlow::designOperateSaveEraseLoadAndReplace()
     QTRY_COMPARE(syncer->values().ctlValues.at(DelayCtl).value.toUInt(), wait);
     QVERIFY(valueReachedEveryDevice(syncer, DelayCtl));
 
-    // Mute lives in the devices' presets: the simulated amplifiers mute their
+    // Mute lives in the devices' presets: the demo amplifiers mute their
     // outputs, the emulated one is sent the muted outputs.
     auto *mute = qobject_cast<CusConUI::CtlMute *>(panel->control(MuteCtl));
     QVERIFY(mute);

@@ -40,7 +40,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/cusconstore.h"
 #include "support/managerwindowrig.h"
 #include "support/recordingprompter.h"

@@ -29,7 +29,7 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/devicedatafixture.h"
 #include "support/emulateddevice.h"
 #include "support/emulateddevicelink.h"
@@ -68,7 +68,7 @@ QStringList columnTexts(const QAbstractItemModel *model, int column)
 
 } // namespace
 
-// The manager window over simulated devices and over the UDP emulator's
+// The manager window over demo devices and over the UDP emulator's
 // devices on loopback: its services, layout, device table and device count.
 class TestManagerWindow : public QObject
 {

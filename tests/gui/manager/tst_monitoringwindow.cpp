@@ -17,7 +17,7 @@
 #include "pxl/core/devicetypes.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/monitoringpayload.h"
 #include "support/screenshots.h"

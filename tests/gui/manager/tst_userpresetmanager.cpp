@@ -24,7 +24,7 @@
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/libraries/userpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanagerbase.h"
 #include "support/emulatedmanagerrig.h"
 #include "support/labellinks.h"
@@ -108,7 +108,7 @@ T *upmChild(QWidget *window, const char *name)
 } // namespace
 
 // The user preset manager window over the shared preset list model of a
-// device: against simulated amplifiers in a device manager, emulated
+// device: against demo amplifiers in a device manager, emulated
 // amplifiers that report their free space and their components' lists, and a
 // recording sync manager for the link states.
 class TestUserPresetManager : public QObject
@@ -132,7 +132,7 @@ private slots:
     void linkStatesEnableTheParts();
 
 private:
-    // A simulated amplifier (responding after 1 ms) with the user presets
+    // A demo amplifier (responding after 1 ms) with the user presets
     // (second-generation amplifiers only) and its preset list read.
     Pxa::MockDevice *builtDevice(quint16 type, const QStringList &presets);
     // The same in a device manager on loopback, with its categories in step.
@@ -242,7 +242,7 @@ void TestUserPresetManager::formOfASimulatedAmplifier()
     QCOMPARE(button->text(), QStringLiteral("Save Current Device State to New Preset"));
     QVERIFY(!button->icon().isNull());
     QVERIFY(button->isEnabled());
-    // The simulated amplifier reports no free space: the label stays hidden.
+    // The demo amplifier reports no free space: the label stays hidden.
     QVERIFY(upmChild<QLabel>(window.get(), "freeSpaceLabel")->isHidden());
     auto *status = upmChild<QLabel>(window.get(), "statusLabel");
     QVERIFY(status->isHidden());
@@ -352,7 +352,7 @@ void TestUserPresetManager::failedActionIsReportedAndClearedByTheNext()
     QSignalSpy failed(model, &UserPresetListModel::failedSending);
     QSignalSpy done(model, &UserPresetListModel::finishedSending);
 
-    // The simulated amplifier refuses an order that names a preset it no
+    // The demo amplifier refuses an order that names a preset it no
     // longer holds.
     QVERIFY(eraseBehindTheList(device, Pxa::PresetInfoList::Index(1, true, 0)));
     QTest::ignoreMessage(QtWarningMsg, "Preset order names no stored preset 1");

@@ -43,7 +43,7 @@
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/scenario/loudspeakersystemobject.h"
 #include "pxl/scenario/synctexts.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "scenario/device/deviceactionmanager.h"
 #include "scenario/device/deviceaudiocontrols.h"
@@ -209,7 +209,7 @@ QPushButton *channelDeleteButton(DeviceEditor &editor, const Pxa::TIAddr &channe
 }
 
 // The second-generation amplifier "Left" (device 4) of the scenario, tied to
-// the simulated device and holding the preset as its stored state.
+// the demo device and holding the preset as its stored state.
 QStringList leftAmplifierRows(Pxa::MockDevice *device, const Pxa::DPreset &preset)
 {
     return {QStringLiteral("INSERT INTO dsp (id, device_type_id, vendor_id, model_id, unique_id, user_preset) "
@@ -818,7 +818,7 @@ private slots:
         SAVE_SCREENSHOT(&editor, QStringLiteral("deviceeditor-presetlibrary"));
     }
 
-    // With the simulated amplifier mapped and in sync, deleting a channel
+    // With the demo amplifier mapped and in sync, deleting a channel
     // answered "Delete" uploads the preset: the device's outputs lose their
     // input.
     void channelDeletionReachesTheMappedDevice()
@@ -854,7 +854,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(simulated->livePreset()->value(output0).toInt(), 255, 10000);
     }
 
-    // With the simulated amplifier mapped but out of sync (its running
+    // With the demo amplifier mapped but out of sync (its running
     // preset differs from the scenario's and nobody synced), a new sampling
     // rate and a deleted channel change the scenario's preset only: neither
     // the device's link nor the device gets anything.

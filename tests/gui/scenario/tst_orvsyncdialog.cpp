@@ -1,5 +1,5 @@
 // The sync direction dialog of a first-generation amplifier over the real
-// mapper and sync manager of a simulated amplifier: its controls by sync
+// mapper and sync manager of a demo amplifier: its controls by sync
 // state and the rows it fills.
 
 #include <QLabel>
@@ -17,7 +17,7 @@
 #include "pxl/mapping/mappedamplifier.h"
 #include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/devicesmodel.h"
-#include "pxl/simulation/zormockdevice.h"
+#include "pxl/demodevices/zormockdevice.h"
 #include "pxl/sync/syncmanageramp.h"
 #include "pxl/userpresets/pup.h"
 #include "pxl/scenario/syncpresetcompare.h"

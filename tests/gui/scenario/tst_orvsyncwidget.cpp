@@ -32,7 +32,7 @@
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/scenario/amplifier2object.h"
 #include "pxl/scenario/devicesmodel.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "scenario/sync/orvsyncamp2dialog.h"
 #include "scenario/sync/orvdevicepresetlibrarywidget.h"
@@ -65,7 +65,7 @@ namespace {
 
 using Index = Pxa::PresetInfoList::Index;
 
-// A simulated amplifier with two stored presets ("Stage", "Talk"; "Stage"
+// A demo amplifier with two stored presets ("Stage", "Talk"; "Stage"
 // runs) bound to a scenario amplifier, and the strip bound to that object.
 struct SyncStripRig
 {

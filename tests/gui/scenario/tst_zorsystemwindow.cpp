@@ -68,7 +68,7 @@
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/systemconnecteddevicesmodel.h"
 #include "pxl/scenario/amplifier2object.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include <QComboBox>
 #include <QStackedWidget>
 #include "../../pxl/mapping/mappingrig.h"
@@ -1104,7 +1104,7 @@ void TestZorSystemWindow::loudspeakerEditorsInTheWindow()
 }
 
 // The "Device" tab of the standard window shows the sync strip of the device
-// it edits, tied through the real mapper to a simulated amplifier: the strip
+// it edits, tied through the real mapper to a demo amplifier: the strip
 // follows the shown object, its state and its presets, and a detach there
 // unties the scenario device.
 void TestZorSystemWindow::syncStripOfTheShownDevice()

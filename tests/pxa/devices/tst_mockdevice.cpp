@@ -211,7 +211,7 @@ void TestMockDevice::foreignErrorsEndTheRequest_data()
 void TestMockDevice::foreignErrorsEndTheRequest()
 {
     // An error outside the program's own family is no answer of the device:
-    // the request ends as unusable, and the simulated device goes on.
+    // the request ends as unusable, and the demo device goes on.
     QFETCH(int, component);
     QFETCH(QString, log);
     TestDevice d;
@@ -226,7 +226,7 @@ void TestMockDevice::foreignErrorsEndTheRequest()
     QSignalSpy nextFinished(next, &AbstractRequest::finished);
     int code = -1;
     connect(broken, &AbstractRequest::failed, this, [&]() { code = broken->errorCode().code; });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Simulated device cannot answer .*") + log));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Demo device cannot answer .*") + log));
     broken->send();
     next->send();
     QTRY_COMPARE(brokenFailed.count(), 1);
@@ -264,7 +264,7 @@ void TestMockDevice::presetUploadThroughAMockDevice()
         QCOMPARE(c.timeout, 500);
     }
 
-    // The live slot keeps the default time-out on a simulated device.
+    // The live slot keeps the default time-out on a demo device.
     SubmitPresetRequest *live = d.createSubmitPresetRequest({first}, Index(255, false, 0));
     QSignalSpy liveFinished(live, &AbstractRequest::finished);
     QTRY_COMPARE(liveFinished.count(), 1);

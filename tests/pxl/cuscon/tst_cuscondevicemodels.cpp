@@ -7,7 +7,7 @@
 #include "pxl/cuscon/devicemodels.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/devicedatafixture.h"
 #include "support/requestfakes.h"
 #include "support/widgettestmain.h"

@@ -15,7 +15,7 @@
 #include "pxl/cuscon/manager.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/linktimingguard.h"
 #include "support/cusconstore.h"
 #include "support/requestfakes.h"
@@ -285,7 +285,7 @@ void TestCusConManager::devicesLeaveAndControllersAreForgotten()
 
 void TestCusConManager::destroyedDevicesLeaveEverySyncer()
 {
-    // Two controllers over simulated amplifiers: one shared by all, one on
+    // Two controllers over demo amplifiers: one shared by all, one on
     // the device that goes.
     const auto stage = controller(QStringLiteral("Stage"), Pxa::Gain, allDevices());
     const auto side = controller(QStringLiteral("Side"), Pxa::Delay, {device(1)});

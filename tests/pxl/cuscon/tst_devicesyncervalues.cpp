@@ -21,8 +21,8 @@
 #include "pxl/cuscon/devicesyncer.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "support/cusconvaluefixture.h"
 #include "support/cusconsyncerrig.h"
@@ -101,7 +101,7 @@ private:
     // A syncer over all devices, listening and in step.
     DeviceSyncer *startSyncer(const QByteArray &announcement);
     void writeValues(Device *device, const CusConDefinition &definition, const CusConValues &values);
-    // The values a simulated device holds for the controller; none when it has no such controller.
+    // The values a demo device holds for the controller; none when it has no such controller.
     std::optional<CusConValues> stored(size_t device, const QByteArray &id) const;
     Device *device(size_t i) const { return m_rig->devices.at(i).get(); }
     DPreset *programPreset(Device *device);

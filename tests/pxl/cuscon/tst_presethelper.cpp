@@ -8,7 +8,7 @@
 #include "pxl/cuscon/presethelper.h"
 #include "pxl/context/userpresetcontext.h"
 #include "pxl/routing/channelrouting.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanageramp.h"
 #include "pxl/sync/syncmanageramp2.h"
 #include "pxl/sync/syncmanagerspeaker.h"

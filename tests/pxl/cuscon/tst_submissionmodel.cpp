@@ -16,7 +16,7 @@
 #include "pxl/cuscon/submissionmodel.h"
 #include "pxl/devicemanager/devicemanager.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "support/cusconstore.h"
 #include "support/refusingamplifier.h"
 #include "support/testmain.h"
@@ -61,7 +61,7 @@ QStringList submissionModelColumn(const QAbstractItemModel &model, int submissio
 
 } // namespace
 
-// The submission model over simulated amplifiers: one of them refuses
+// The submission model over demo amplifiers: one of them refuses
 // definition writes while told to.
 class TestSubmissionModel : public QObject
 {

@@ -10,7 +10,7 @@
 #include "pxl/dspresources/deviceresourcestate.h"
 #include "pxl/libraries/userpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanagerbase.h"
 
 #include "support/devicedatafixture.h"

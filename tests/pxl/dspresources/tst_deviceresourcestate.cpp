@@ -14,7 +14,7 @@ using Pxa::TIAddr;
 
 namespace {
 
-// A simulated amplifier whose device data elements the test sets; setting
+// A demo amplifier whose device data elements the test sets; setting
 // them reports a device data change, as a device does after new data.
 class ElementDevice : public Pxa::MockDevice
 {

@@ -16,7 +16,7 @@
 #include "pxl/libraries/userpresetlisthelpers.h"
 #include "pxl/libraries/userpresetlistmodel.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/userpresets/userpresetmimedata.h"
 #include "support/presetliststeps.h"
 #include "support/requestoutcome.h"
@@ -29,7 +29,7 @@ using Index = PresetInfoList::Index;
 
 namespace {
 
-// A sync manager of a simulated second-generation amplifier that stores and
+// A sync manager of a demo second-generation amplifier that stores and
 // recalls through the device's preset-list syncer, as the family's own does.
 class Amp2Manager : public RecordingSyncManager
 {
@@ -66,7 +66,7 @@ private:
     DCRUniversal *m_registry;
 };
 
-// One simulated amplifier with its sync manager and user preset list.
+// One demo amplifier with its sync manager and user preset list.
 struct Amp
 {
     std::unique_ptr<MockDevice> device;

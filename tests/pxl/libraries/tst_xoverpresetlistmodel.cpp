@@ -9,7 +9,7 @@
 #include "pxl/libraries/xoverpresetlistsortedmodel.h"
 #include "pxl/libraries/xoverpresetmimedata.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxa/devices/mockdevice.h"
 #include "support/testmain.h"
 #include "support/xoverpresetfixture.h"

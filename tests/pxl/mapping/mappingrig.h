@@ -17,16 +17,16 @@
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/scenario/scenariodbmanager.h"
 #include "pxl/scenario/scenariomodelregistry.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "support/linktimingguard.h"
 #include "support/scenariofiles.h"
 
-// A working scenario and a device manager over simulated second-generation
+// A working scenario and a device manager over demo second-generation
 // amplifiers (type 176, vendor 4) added to it as the program adds simulated
 // devices: real sync managers, no network. The scenario's amplifiers are rows
 // of the dsp and device tables; an amplifier's unique id is that of a
-// simulated device or none.
+// demo device or none.
 class MappingRig
 {
 public:
@@ -49,7 +49,7 @@ public:
     MappingRig(const MappingRig &) = delete;
     MappingRig &operator=(const MappingRig &) = delete;
 
-    // A simulated amplifier named name; not yet known to the manager.
+    // A demo amplifier named name; not yet known to the manager.
     Pxa::MockDevice *makeAmp2(const QString &name)
     {
         Pxl::MockDeviceBuilder builder(registry.get());
@@ -65,7 +65,7 @@ public:
     }
     void find(Pxa::Device *device) { manager->addDevice(device); }
 
-    // The default preset as the simulated amplifiers run it (their image).
+    // The default preset as the demo amplifiers run it (their image).
     std::unique_ptr<Pxa::DPreset> runningPreset() const
     {
         const std::unique_ptr<Pxa::DPreset> preset = Pxl::createDefaultAmp2GlobalPreset(*registry);

@@ -12,7 +12,7 @@
 #include "pxa/identity/deviceidentity.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/definitions/dsplibrary.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/deviceinfo/devicetexts.h"
 #include "pxl/mapping/devicemapper.h"

@@ -1,6 +1,6 @@
 // The scenario's amplifiers bound to found devices by their unique id, and
 // the states the mapped devices go through with the real sync managers of
-// simulated second-generation amplifiers.
+// demo second-generation amplifiers.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -9,7 +9,7 @@
 #include "pxa/devices/presetlistsynceramp2.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/definitions/dsdpresetlibfacade.h"
-#include "pxl/simulation/amp2mockdevice.h"
+#include "pxl/demodevices/amp2mockdevice.h"
 #include "pxl/scenario/scenarioconfiguration.h"
 #include "pxl/mapping/devicemapper.h"
 #include "pxl/mapping/mappedamplifier2.h"
@@ -325,7 +325,7 @@ void TestDeviceMapper::syncBringsLibraryCrossoverPresetsAndLivePreset()
 }
 
 // Load and Sync of the scenario's preset library through the real mapper
-// link: the preset's settings reach the simulated amplifier. Once the device
+// link: the preset's settings reach the demo amplifier. Once the device
 // is no longer mapped, the preset is loaded only and the library says that
 // nothing was synced.
 void TestDeviceMapper::loadAndSyncReachesTheDevice()

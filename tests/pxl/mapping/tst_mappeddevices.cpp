@@ -1,5 +1,5 @@
 // The sync states of mapped devices of the three kinds, driven by the link
-// states of the real sync managers of simulated devices, and the operations
+// states of the real sync managers of demo devices, and the operations
 // that bring a scenario object and its device in step.
 
 #include <QSignalSpy>
@@ -19,7 +19,7 @@
 #include "pxl/scenario/amplifierobject.h"
 #include "pxl/scenario/deviceobject.h"
 #include "pxl/scenario/syncpresetcompare.h"
-#include "pxl/simulation/zormockdevice.h"
+#include "pxl/demodevices/zormockdevice.h"
 #include "pxl/scenario/devicesmodel.h"
 #include "pxl/sync/syncmanageramp.h"
 #include "pxl/sync/syncmanageramp2.h"
@@ -89,7 +89,7 @@ private slots:
 
 private:
     // A mapped device of the kind ("amp1", "amp2", "speaker") bound to its
-    // simulated device and in step; null when that could not be reached.
+    // demo device and in step; null when that could not be reached.
     Pxl::AbstractMappedDevice *makeMapped(const QString &kind);
 
     std::unique_ptr<MappingRig> m_rig;
@@ -162,7 +162,7 @@ Pxl::AbstractMappedDevice *TestMappedDevices::makeMapped(const QString &kind)
                                                        m_rig->configuration.get());
         Pxl::AbstractMappedDevice *mapped =
             m_mapper->mappedDeviceFor(m_rig->scenario->devicesModel()->amplifierObjects().value(0));
-        // Bound, with its manager attached; the simulated device leaves the
+        // Bound, with its manager attached; the demo device leaves the
         // preset out of step, and the scenario has no definition installed.
         return mapped && mapped->syncManager() && mappedWait(mapped, Pxl::Orv::SyncLost) ? mapped : nullptr;
     }

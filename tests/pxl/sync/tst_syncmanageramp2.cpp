@@ -12,8 +12,8 @@
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
 #include "pxl/routing/channelrouting.h"
-#include "pxl/simulation/amp2mockdevice.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/amp2mockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/presetprovidersma2.h"
 #include "pxl/sync/syncmanageramp2.h"
 
@@ -645,7 +645,7 @@ void TestSyncManagerAmp2::simulatedAmplifierComesInStep()
     const auto *amp = static_cast<Amp2MockDevice *>(device.get());
     QCOMPARE(live->value(gainOfInput0), amp->livePreset()->value(gainOfInput0));
     QCOMPARE(manager.context()->deviceIdentity().deviceTypeId, 176);
-    // The simulated device reports its runtime.
+    // The demo device reports its runtime.
     QCOMPARE(manager.runtimes().total, qint64(152580));
     // Its device data needs no reading.
     manager.setCategorySyncState(AbstractSyncManager::DeviceData, AbstractSyncManager::OutOfSync);

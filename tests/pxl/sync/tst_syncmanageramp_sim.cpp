@@ -3,8 +3,8 @@
 
 #include "pxa/request/simplecommandrequest.h"
 #include "pxl/core/metatypes.h"
-#include "pxl/simulation/mockdevicebuilder.h"
-#include "pxl/simulation/zormockdevice.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
+#include "pxl/demodevices/zormockdevice.h"
 
 #include "amp1rig.h"
 #include "support/requestoutcome.h"
@@ -18,7 +18,7 @@ namespace {
 const TIAddr syncManagerAmpSimulatedBaseNameAddr{"device", "base", "name"};
 }
 
-// The first-generation amplifier's sync manager over a simulated ZOR device:
+// The first-generation amplifier's sync manager over a demo ZOR device:
 // two stored presets ("Stage" at 0, "Hall" at 1) and a user preset over
 // "Stage" at user place 0, which runs.
 class TestSyncManagerAmpSimulated : public QObject

@@ -9,7 +9,7 @@
 #include "pxa/tree/tiaddr.h"
 #include "pxl/core/metatypes.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/sync/syncmanagerspeaker.h"
 
 #include "support/devicedatafixture.h"

@@ -15,7 +15,7 @@
 #include "pxa/xmlpreset/xmlpresetwriter.h"
 #include "pxl/db/presetlistsqlmodel.h"
 #include "pxl/registry/dcruniversal.h"
-#include "pxl/simulation/mockdevicebuilder.h"
+#include "pxl/demodevices/mockdevicebuilder.h"
 #include "pxl/upload/presethelpers.h"
 #include "pxl/upload/projectdeviceuploader.h"
 #include "pxl/upload/uploaderrors.h"

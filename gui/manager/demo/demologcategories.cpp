@@ -1,3 +1,0 @@
-#include "manager/demo/demologcategories.h"
-
-Q_LOGGING_CATEGORY(lcDemo, "gui.manager.demo")
