@@ -16,7 +16,10 @@ and with the files that include a changed header directly.
 
 The commit checked whole is recorded in scripts/include_check_base: after
 `--all --record` passes over a clean tree, the file names HEAD, and the
-developer commits it. Every later run (CI's included, in a fresh clone of any
+developer commits it. `--record` without `--all` moves the base forward the
+cheap way: when every file changed since the recorded base (with the
+includers of changed headers) passes over a clean tree, HEAD counts as
+checked whole too, since the base was and everything since has been. Every later run (CI's included, in a fresh clone of any
 branch) checks what changed since that commit, so nothing a push brings goes
 unchecked, whichever of its commits brought it; the range grows until the next
 whole sweep moves the base forward. HALCYRA_INCLUDE_BASE names another base.
@@ -115,7 +118,8 @@ def record_base(root):
     base = main_branch_point(root)
     with open(os.path.join(root, BASE_FILE), "w", encoding="utf-8") as f:
         f.write("# The last commit of the main branch whose every source and header compiled on its own\n"
-                "# (scripts/include_check.py --all --record); the check covers what changed since.\n"
+                "# (scripts/include_check.py --all --record, or --record over what changed since the\n"
+                "# commit recorded before); the check covers what changed since.\n"
                 "%s\n" % base)
     print("include check: recorded %s as the base in %s; commit the file" % (base[:12], BASE_FILE))
     return True
@@ -301,8 +305,8 @@ def main():
                         help="with --all: when every file passes, record HEAD as the base in " + BASE_FILE)
     parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("HALCYRA_JOBS", os.cpu_count() or 1)))
     args = parser.parse_args()
-    if args.record and (args.files or not args.all):
-        parser.error("--record needs --all and no file names")
+    if args.record and args.files:
+        parser.error("--record checks the whole tree or what changed since the recorded base, not named files")
 
     root = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     build = os.path.realpath(args.build or os.environ.get("HALCYRA_BUILD_DIR") or os.path.join(root, "build"))
@@ -315,6 +319,8 @@ def main():
         files = all_files(root)
         what = "every file"
     else:
+        if args.record and (os.environ.get("HALCYRA_INCLUDE_BASE") or recorded_base(root) is None):
+            parser.error("--record without --all needs a recorded base to move forward from")
         base = choose_base(root)
         changed = changed_files(root, base)
         files = sorted(set(changed) | includers(root, [f for f in changed if f.endswith(".h")]))
