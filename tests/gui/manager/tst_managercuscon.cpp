@@ -605,6 +605,7 @@ void TestManagerCusCon::runtimeWindowsAndDisplaysGoWithTheManager()
     QPointer<CusConDetailedStatusDisplay> display = actions->statusDisplay(syncer);
     QVERIFY(display);
     QCOMPARE(m_window->customControllerStatusDisplay(syncer), display.data());
+    SAVE_SCREENSHOT(display.data(), "manager_cuscon_status_display");
     QPointer<CusConCreatorWindow> creator = m_window->customControllerCreator();
     QCOMPARE(actions->creator(), creator.data());
 
