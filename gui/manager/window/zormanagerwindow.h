@@ -75,7 +75,11 @@ class Manager;
 // The program's main window and the owner of its long-lived services: the
 // device manager, the firmware repository, the device overview with its table,
 // the update check with its notice, the log viewer and the device logger. It
-// lives from start-up until the event loop has ended.
+// lives from start-up until the event loop has ended. The parts with a state
+// of their own are objects it owns and wires: the menu bar (ManagerMenus), the
+// device table's requests to the controller module (ManagerControllerActions)
+// and the custom-controller actions (ManagerCusConActions); its slots that
+// name their actions forward to them.
 class ZorManagerWindow : public QMainWindow
 {
     Q_OBJECT
