@@ -8,8 +8,14 @@ target_sources(halcyra_gui_manager PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow.h
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_menus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/managermenus.h
+  ${CMAKE_CURRENT_LIST_DIR}/managermenus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_modules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/managercontrolleractions.h
+  ${CMAKE_CURRENT_LIST_DIR}/managercontrolleractions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_cuscon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/managercusconactions.h
+  ${CMAKE_CURRENT_LIST_DIR}/managercusconactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_presets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zormanagerwindow_uploads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startupstate.h

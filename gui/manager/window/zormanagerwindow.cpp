@@ -30,6 +30,8 @@
 #include "designer/devtools/devtools.h"
 #include "designer/window/zordeveloperwindow.h"
 #include "manager/actions/managerdeviceactions.h"
+#include "manager/window/managercontrolleractions.h"
+#include "manager/window/managercusconactions.h"
 #include "manager/definitions/dsdmanagerwindow.h"
 #include "manager/firmware/firmwareupdateuihelper.h"
 #include "manager/doctor/devicedoctordialog.h"
@@ -236,6 +238,7 @@ ZorManagerWindow::ZorManagerWindow(const ManagerServices &services, QWidget *par
     m_ui->openDeveloperButton->setIcon(GlobalStyleParams::instance()->icon(QStringLiteral("box32"), false, QString()));
     statusBar()->addWidget(m_statusLabel);
 
+    createDefinitionManagers();
     createMenus();
     if (m_scenario) {
         connect(m_scenario.get(), &Pxl::ScenarioDbManager::summaryChanged, this,
@@ -293,18 +296,13 @@ ZorManagerWindow::~ZorManagerWindow()
         m_scenario.reset();
     }
     // Controller windows work on the devices' sync managers.
-    m_controllerWindows.clear();
-    // Runtime windows have no parent and work on the controllers' syncers.
-    for (const QPointer<CusConMainWindow> &window : qAsConst(m_cusConWindows))
-        delete window.data();
-    m_cusConWindows.clear();
-    for (const QPointer<CusConDetailedStatusDisplay> &display : qAsConst(m_cusConStatusDisplays))
-        delete display.data();
-    m_cusConStatusDisplays.clear();
-    // The creator's design follows the devices and asks the custom-controller
-    // manager about names: it goes before both.
-    delete m_cusConCreator;
-    m_cusConCreator = nullptr;
+    delete m_controllerActions;
+    m_controllerActions = nullptr;
+    // The runtime windows, status displays and the creator work on the
+    // controllers' syncers and ask the custom-controller manager about names:
+    // they go before both.
+    delete m_cusConActions;
+    m_cusConActions = nullptr;
     delete m_cusConOverviewModel;
     m_cusConOverviewModel = nullptr;
     delete m_cusConManager;
@@ -393,15 +391,9 @@ void ZorManagerWindow::setUpTables()
 
     m_deviceActions = new ManagerDeviceActions(m_deviceManager, m_overviewModel, this);
     m_deviceActions->connectSignals(devices);
-    connect(m_overviewModel, &DeviceOverviewModel::toggleControllerRequested, this,
-            &ZorManagerWindow::toggleControllerWindow);
-    connect(m_overviewModel, &DeviceOverviewModel::openInputConfigurationRequested, this,
-            &ZorManagerWindow::openInputConfiguration);
     m_deviceActions->setFirmwareUpdateHelper(m_firmwareHelper);
-    connect(m_overviewModel, &DeviceOverviewModel::updatePresetLibRequested, this,
-            &ZorManagerWindow::openPresetLibUpdate);
-    connect(m_overviewModel, &DeviceOverviewModel::uploadPresetLibRequested, this,
-            &ZorManagerWindow::openPresetLibUpload);
+    m_controllerActions = new ManagerControllerActions(m_overviewModel, m_firmwareHelper, m_windowFactory, this);
+    m_controllerActions->connectSignals();
     connect(m_overviewModel, &DeviceOverviewModel::uploadDddRequested, this, &ZorManagerWindow::uploadDdd);
     connect(m_overviewModel, &DeviceOverviewModel::uploadDeveloperProjectRequested, this,
             &ZorManagerWindow::uploadDeveloperProject);
@@ -413,15 +405,6 @@ void ZorManagerWindow::setUpTables()
     connect(m_overviewModel, &DeviceOverviewModel::deviceOnlineStateChanged, this,
             &ZorManagerWindow::updateDeviceCount);
     setUpCustomControllers();
-}
-
-void ZorManagerWindow::openInputConfiguration(const ManagerDeviceEntry *entry)
-{
-    // The controller module's dialog over the device's sync manager; it opens
-    // nothing for a device whose inputs it does not configure.
-    Pxl::SyncManagerBase *manager = entry ? entry->syncManager() : nullptr;
-    if (manager && m_windowFactory)
-        m_windowFactory->openInputSettingsFor(manager, this);
 }
 
 void ZorManagerWindow::openDeviceDoctor(Pxa::Device *device)

@@ -35,6 +35,9 @@ class LogFileView;
 class SoftwareUpdateNotificationDialog;
 class SystemUpdateChecker;
 class ManagerDeviceActions;
+class ManagerCusConActions;
+class ManagerMenus;
+class ManagerControllerActions;
 class ZorManagerWindowForm;
 class ZorDeviceOverviewDelegate;
 class CusConMainWindow;
@@ -72,7 +75,11 @@ class Manager;
 // The program's main window and the owner of its long-lived services: the
 // device manager, the firmware repository, the device overview with its table,
 // the update check with its notice, the log viewer and the device logger. It
-// lives from start-up until the event loop has ended.
+// lives from start-up until the event loop has ended. The parts with a state
+// of their own are objects it owns and wires: the menu bar (ManagerMenus), the
+// device table's requests to the controller module (ManagerControllerActions)
+// and the custom-controller actions (ManagerCusConActions); its slots that
+// name their actions forward to them.
 class ZorManagerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -159,6 +166,9 @@ public:
     DddManagerWindow *dddManagerWindow() const { return m_dddManagerWindow; }
     // The device's controller window once it was opened, else null.
     AbstractControllerWindow *controllerWindow(const Pxa::Device *device) const;
+    // The device table's requests to the controller module, with the
+    // controller windows they keep.
+    ManagerControllerActions *controllerActions() const { return m_controllerActions; }
 
     // The speaker presets of a definition file as a preset source: a device
     // definition (".ddd") of a second-generation amplifier or a speaker
@@ -203,22 +213,20 @@ public:
     // model of the "Custom Controllers" table.
     Pxl::Cus::Manager *cusConManager() const { return m_cusConManager; }
     Pxl::Cus::OverviewModel *cusConOverviewModel() const { return m_cusConOverviewModel; }
-    CusConCreatorWindow *customControllerCreator() const { return m_cusConCreator; }
-    // The controller's runtime window or detailed status display, null when none is open.
+    CusConCreatorWindow *customControllerCreator() const;
+    // The actions of the custom-controller table and of the creator's menu
+    // entries, with the runtime windows and status displays they keep.
+    ManagerCusConActions *customControllerActions() const { return m_cusConActions; }
+    // The menu bar's menus and the entries they keep.
+    ManagerMenus *menus() const { return m_menus; }
+    // The custom-controller actions, as ManagerCusConActions offers them:
+    // runtimeWindow, statusDisplay, devicesHtmlList, closeWindows, saveToFile
+    // and checkState.
     CusConMainWindow *customControllerWindow(const Pxl::Cus::DeviceSyncer *controller) const;
     CusConDetailedStatusDisplay *customControllerStatusDisplay(const Pxl::Cus::DeviceSyncer *controller) const;
-    // An HTML list ("<ul>") of the devices' names, closed by an italic line
-    // with the count of unknown devices when that is above 0.
     static QString devicesHtmlList(const QList<Pxa::Device *> &devices, int unknownCount);
-    // Closes the controller's runtime window and status display and forgets
-    // them; for a controller that is being erased.
     void closeCustomControllerWindows(Pxl::Cus::DeviceSyncer *controller);
-    // Writes the definition and, when given, the values to a file the user
-    // chooses; failures are reported in a box.
     void saveCustomControllerToFile(const Pxa::CusConDefinition &definition, const Pxa::CusConValues *values);
-    // Restores the cursor, warns when the controller's definition is
-    // incomplete or its values are not in step, and hands copies of the
-    // definition and of the values (null when not in step) on.
     void checkCustomControllerState(
         const Pxl::Cus::AbstractCusCon *controller, const QString &incompleteText, const QString &notInSyncText,
         const QString &incompleteNotInSyncText,
@@ -247,22 +255,12 @@ public slots:
     // Runs the device doctor modally for the device; nothing without a device.
     void openDeviceDoctor(Pxa::Device *device);
 
-    // The device entry's controller window: shown (un-minimised and raised)
-    // when it exists, else created through the window factory and kept for the
-    // rest of the run; closing it unchecks the entry's controller action.
+    // The device table's requests to the controller module, as
+    // ManagerControllerActions carries them out.
     void openControllerWindow(const ManagerDeviceEntry *entry);
-    // The controller action of a device row: on checks the firmware and the
-    // preset library and opens the window; off hides it.
     void toggleControllerWindow(const ManagerDeviceEntry *entry, bool on);
-    // What follows the preset-library update that preceded a controller window:
-    // result 2 opens the window; any other opens it only when the library no
-    // longer needs the update, else unchecks the controller action.
     void presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result);
-    // The "Configure" button of a device row's Input column: the input
-    // settings dialog of the controller module, window-modal over the manager.
     void openInputConfiguration(const ManagerDeviceEntry *entry);
-    // The preset-library dialogs of a device row: the library the program
-    // carries, or one from a file the user picks; the manager is the parent.
     void openPresetLibUpdate(const ManagerDeviceEntry *entry);
     void openPresetLibUpload(const ManagerDeviceEntry *entry);
     // Uploads onto the device of a row: a definition file the user picks
@@ -280,14 +278,13 @@ public slots:
     void refreshStyle();
     void openManual();
 
-    // The actions of the custom-controller table.
+    // The actions of the custom-controller table and of the creator, as
+    // ManagerCusConActions carries them out.
     void toggleCustomControllerWindow(const Pxl::Cus::OverviewModel::Entry *entry, bool show);
     void eraseCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
     void showCustomControllerStatus(const Pxl::Cus::OverviewModel::Entry *entry);
     void onCustomControllerTableClicked(const QModelIndex &index);
     void saveCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
-    // The custom-controller creator: a clone of a controller on the devices,
-    // a new design, or a design from a file.
     void editCustomController(const Pxl::Cus::OverviewModel::Entry *entry);
     void newCustomController();
     void loadCustomControllerFromFile();
@@ -311,26 +308,22 @@ private:
     void openScenarioState();
     void openModuleState(StartupState::Module module);
     void clearStartupMarkers();
-    void uncheckControllerAction(const Pxa::Device *device);
     void showNotAvailable(const QString &title, const QString &text);
     void setUpScalingAndFont();
     void setUpLogo();
     void setUpTables();
     void updateModuleVisibility();
-    // The menu bar, one menu after the other.
+    // The definition managers, made once over the installed definitions and
+    // the scenario tool's working database.
+    void createDefinitionManagers();
+    // The menu bar (ManagerMenus).
     void createMenus();
-    void createFileMenu();
-    void createDevicesMenu();
-    void createViewMenu();
-    void createHelpMenu();
     void setUpCustomControllers();
     // Has the controller's definition and values read, then runs the state test.
     void loadCustomControllerThen(
         Pxl::Cus::DeviceSyncer *controller, const QString &incompleteText, const QString &notInSyncText,
         const QString &incompleteNotInSyncText,
         const std::function<void(const Pxa::CusConDefinition &, const Pxa::CusConValues *)> &then);
-    void watchCustomController(Pxl::Cus::DeviceSyncer *controller);
-    QAction *addMenuAction(QMenu *menu, const QString &text, const QString &iconName = QString());
 
     // Declaration order is destruction order's mirror: see the destructor.
     std::unique_ptr<ZorManagerWindowForm> m_ui;
@@ -360,19 +353,16 @@ private:
     SoftwareUpdateNotificationDialog *m_updateDialog = nullptr;
     QLabel *m_statusLabel = nullptr;
     DeviceLoggingWindow *m_deviceLoggingWindow = nullptr;
-    QMenu *m_devicesMenu = nullptr;
+    ManagerMenus *m_menus = nullptr;
     ZorDeviceOverviewDelegate *m_cusConDelegate = nullptr;
     ZorDeviceOverviewDelegate *m_deviceDelegate = nullptr;
     ManagerDeviceActions *m_deviceActions = nullptr;
-    // One controller window per device, from its first opening on.
-    QHash<const Pxa::Device *, std::shared_ptr<AbstractControllerWindow>> m_controllerWindows;
+    ManagerControllerActions *m_controllerActions = nullptr;
     FirmwareUpdateUIHelper *m_firmwareHelper = nullptr;
     AbstractConWindowFactory *m_windowFactory = nullptr;
     DsdManagerWindow *m_dsdManagerWindow = nullptr;
     DddManagerWindow *m_dddManagerWindow = nullptr;
     Pxl::Cus::Manager *m_cusConManager = nullptr;
     Pxl::Cus::OverviewModel *m_cusConOverviewModel = nullptr;
-    CusConCreatorWindow *m_cusConCreator = nullptr;
-    QHash<const Pxl::Cus::DeviceSyncer *, QPointer<CusConMainWindow>> m_cusConWindows;
-    QHash<const Pxl::Cus::DeviceSyncer *, QPointer<CusConDetailedStatusDisplay>> m_cusConStatusDisplays;
+    ManagerCusConActions *m_cusConActions = nullptr;
 };

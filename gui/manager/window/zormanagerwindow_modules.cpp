@@ -1,23 +1,16 @@
 #include "manager/window/zormanagerwindow.h"
 
-#include "manager/firmware/firmwareupdateuihelper.h"
-
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QPointer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QSqlDatabase>
 #include <QUrl>
 
-#include "common/modules/abstractcontrollerwindow.h"
 #include "common/modules/abstractconwindowfactory.h"
 #include "common/prompt/prompter.h"
 #include "common/styleparams/globalstyleparams.h"
@@ -27,9 +20,10 @@
 #include "designer/window/zordeveloperwindow.h"
 #include "manager/actions/managerdeviceactions.h"
 #include "manager/monitoring/monitoringwindows.h"
-#include "manager/overview/deviceoverviewmodel.h"
-#include "manager/overview/managerdeviceentry.h"
 #include "manager/definitions/dsdmanagerwindow.h"
+#include "manager/overview/deviceoverviewmodel.h"
+#include "manager/window/managercontrolleractions.h"
+#include "manager/window/managermenus.h"
 #include "manager/window/startupstate.h"
 #include "manager/window/windowlogcategories.h"
 #include "pxa/deviceinterface/device.h"
@@ -37,7 +31,6 @@
 #include "pxa/link/ipdataexchanger.h"
 #include "pxa/link/slipdataexchanger.h"
 #include "pxl/devicemanager/devicemanager.h"
-#include "pxl/sync/syncmanagerbase.h"
 #include "scenario/window/zorsystemwindow.h"
 
 
@@ -203,12 +196,7 @@ void ZorManagerWindow::createDevTools()
     m_devTools = new DevTools(m_deviceManager->slipExchanger(), m_deviceManager->ipExchanger(), m_presetManager,
                               m_overviewModel, this);
     m_devTools->setWindowFlags(Qt::Window);
-    QMenu *developerMenu = menuBar()->addMenu(tr("&Developer"));
-    developerMenu->setObjectName(QStringLiteral("developerMenu"));
-    QAction *show = addMenuAction(developerMenu, tr("Show devtools"));
-    show->setObjectName(QStringLiteral("showDevToolsAction"));
-    show->setShortcut(QKeySequence(Qt::Key_F12));
-    connect(show, &QAction::triggered, this, [this] { PxaGui::bringToFront(m_devTools); });
+    m_menus->addDeveloperMenu(m_devTools);
 }
 
 void ZorManagerWindow::showNotAvailable(const QString &title, const QString &text)
@@ -251,10 +239,8 @@ bool ZorManagerWindow::isAnyModuleWindowVisible() const
         return true;
     if (m_systemWindow && m_systemWindow->isVisible())
         return true;
-    for (const auto &window : m_controllerWindows) {
-        if (window && window->isVisible())
-            return true;
-    }
+    if (m_controllerActions && m_controllerActions->isAnyWindowVisible())
+        return true;
     const MonitoringWindows *monitoring = m_deviceActions ? m_deviceActions->monitoringWindows() : nullptr;
     return monitoring && monitoring->isAnyVisible();
 }
@@ -263,7 +249,7 @@ void ZorManagerWindow::closeEvent(QCloseEvent *event)
 {
     // The custom-controller creator decides first: its veto ends the closing
     // before any question.
-    if (m_cusConCreator && !m_cusConCreator->canClose()) {
+    if (CusConCreatorWindow *creator = customControllerCreator(); creator && !creator->canClose()) {
         event->ignore();
         return;
     }
@@ -290,114 +276,35 @@ void ZorManagerWindow::closeEvent(QCloseEvent *event)
 
 AbstractControllerWindow *ZorManagerWindow::controllerWindow(const Pxa::Device *device) const
 {
-    const auto it = m_controllerWindows.constFind(device);
-    return it != m_controllerWindows.constEnd() ? it->get() : nullptr;
-}
-
-void ZorManagerWindow::uncheckControllerAction(const Pxa::Device *device)
-{
-    if (QAction *action = m_overviewModel->actionOf(device, ManagerDeviceEntry::Controller))
-        action->setChecked(false);
+    return m_controllerActions ? m_controllerActions->controllerWindow(device) : nullptr;
 }
 
 void ZorManagerWindow::toggleControllerWindow(const ManagerDeviceEntry *entry, bool on)
 {
-    Pxa::Device *device = entry ? entry->device() : nullptr;
-    if (!device)
-        return;
-    if (!on) {
-        if (AbstractControllerWindow *window = controllerWindow(device))
-            window->hide();
-        return;
-    }
-    AbstractConWindowFactory *factory = m_windowFactory;
-    if (!factory) {
-        uncheckControllerAction(device);
-        return;
-    }
-    // A firmware the controller module cannot work with is offered its update
-    // first (with the testing-only ignore option).
-    const QString text = tr("In order to work with this version of %1, the firmware on \"%2\" needs an update.")
-                             .arg(factory->windowTitle(device), device->displayName());
-    const auto firmwareGood = [factory](const Pxa::Device *d) { return !factory->needsFirmwareUpdate(d); };
-    if (!m_firmwareHelper || !m_firmwareHelper->ensureFirmwareGood(device, firmwareGood, text, true)) {
-        uncheckControllerAction(device);
-        return;
-    }
-    if (factory->needsPresetLibUpdate(device)) {
-        // The library update comes first; the window opens once it is done.
-        auto *dialog = qobject_cast<QDialog *>(factory->openPresetLibSingleDeviceUpdate(device, this));
-        if (!dialog) {
-            uncheckControllerAction(device);
-            return;
-        }
-        // The row may go while the dialog is open: it is looked up again.
-        const QPointer<Pxa::Device> updated(device);
-        connect(dialog, &QDialog::finished, this, [this, updated](int result) {
-            const int row = updated ? m_overviewModel->rowOf(updated) : -1;
-            if (row >= 0)
-                presetLibUpdateFinished(m_overviewModel->entryAt(row), result);
-        });
-        return;
-    }
-    openControllerWindow(entry);
+    m_controllerActions->toggleControllerWindow(entry, on);
 }
 
 void ZorManagerWindow::openPresetLibUpdate(const ManagerDeviceEntry *entry)
 {
-    Pxa::Device *device = entry ? entry->device() : nullptr;
-    if (device && m_windowFactory)
-        m_windowFactory->openPresetLibSingleDeviceUpdate(device, this);
+    m_controllerActions->openPresetLibUpdate(entry);
 }
 
 void ZorManagerWindow::openPresetLibUpload(const ManagerDeviceEntry *entry)
 {
-    Pxa::Device *device = entry ? entry->device() : nullptr;
-    if (device && m_windowFactory)
-        m_windowFactory->openPresetLibSingleDeviceUpload(device, this);
+    m_controllerActions->openPresetLibUpload(entry);
 }
 
 void ZorManagerWindow::presetLibUpdateFinished(const ManagerDeviceEntry *entry, int result)
 {
-    Pxa::Device *device = entry ? entry->device() : nullptr;
-    if (!device)
-        return;
-    AbstractConWindowFactory *factory = m_windowFactory;
-    if (result != 2 && (!factory || factory->needsPresetLibUpdate(device))) {
-        uncheckControllerAction(device);
-        return;
-    }
-    openControllerWindow(entry);
+    m_controllerActions->presetLibUpdateFinished(entry, result);
 }
 
 void ZorManagerWindow::openControllerWindow(const ManagerDeviceEntry *entry)
 {
-    Pxa::Device *device = entry ? entry->device() : nullptr;
-    if (!device)
-        return;
-    if (AbstractControllerWindow *window = controllerWindow(device)) {
-        window->showNormal();
-        window->raise();
-        return;
-    }
-    AbstractConWindowFactory *factory = m_windowFactory;
-    if (!factory)
-        return;
+    m_controllerActions->openControllerWindow(entry);
+}
 
-    qCDebug(lcManagerWindow).noquote() << "Start Module::Controller"
-                                       << QStringLiteral("0x%1").arg(device->deviceTypeId(), 0, 16);
-    QWidget *made =
-        factory->createControllerWindow(entry->syncManager(), entry->action(ManagerDeviceEntry::ManageUserPresets));
-    // Only a controller window tells when it is closed, which keeps the
-    // device's entry in step.
-    auto *window = qobject_cast<AbstractControllerWindow *>(made);
-    if (!window) {
-        delete made;
-        qCWarning(lcManagerWindow).noquote() << "No controller window was made for" << device->toString();
-        uncheckControllerAction(device);
-        return;
-    }
-    connect(window, &AbstractControllerWindow::windowClosed, this,
-            [this, device] { uncheckControllerAction(device); });
-    m_controllerWindows.insert(device, std::shared_ptr<AbstractControllerWindow>(window));
+void ZorManagerWindow::openInputConfiguration(const ManagerDeviceEntry *entry)
+{
+    m_controllerActions->openInputConfiguration(entry);
 }

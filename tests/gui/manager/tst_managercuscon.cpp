@@ -19,6 +19,7 @@
 #include "cuscon/runtime/cuscondetailedstatusdisplay.h"
 #include "cuscon/creator/cusconcreatorwindow.h"
 #include "manager/overview/deviceoverviewmodel.h"
+#include "manager/window/managercusconactions.h"
 #include "manager/window/zormanagerwindow.h"
 #include "pxa/converter/binaryconverter.h"
 #include "pxa/link/ipdataexchanger.h"
@@ -80,6 +81,7 @@ private slots:
     void replacingADirtyDesignAsksFirst();
     void removeFromViewShowsTheNameAsItIs();
     void windowGoesWithADesignOverItsDevices();
+    void runtimeWindowsAndDisplaysGoWithTheManager();
 
 private:
     DeviceSyncer *installController(const QString &name);
@@ -581,6 +583,37 @@ void TestManagerCusCon::windowGoesWithADesignOverItsDevices()
 
     m_window->deviceManager()->onAboutToQuit();
     m_window.reset();
+}
+
+// The runtime windows have no parent: the custom-controller actions delete
+// them, the status displays and the creator when the manager window goes.
+void TestManagerCusCon::runtimeWindowsAndDisplaysGoWithTheManager()
+{
+    DeviceSyncer *syncer = installController(QStringLiteral("Stage"));
+    QVERIFY(syncer);
+    ManagerCusConActions *actions = m_window->customControllerActions();
+    QVERIFY(actions);
+    trigger(m_window->cusConOverviewModel()->action(syncer, OverviewModel::ToggleAction));
+    QPointer<CusConMainWindow> runtime = actions->runtimeWindow(syncer);
+    QVERIFY(runtime);
+    QVERIFY(!runtime->parent());
+    QTableView *table = showCusConTable();
+    QVERIFY(table);
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, OverviewModel::StatusColumn)).center());
+    QPointer<CusConDetailedStatusDisplay> display = actions->statusDisplay(syncer);
+    QVERIFY(display);
+    QCOMPARE(m_window->customControllerStatusDisplay(syncer), display.data());
+    SAVE_SCREENSHOT(display.data(), "manager_cuscon_status_display");
+    QPointer<CusConCreatorWindow> creator = m_window->customControllerCreator();
+    QCOMPARE(actions->creator(), creator.data());
+
+    m_window->deviceManager()->onAboutToQuit();
+    m_window.reset();
+    QVERIFY(!runtime);
+    QVERIFY(!display);
+    QVERIFY(!creator);
 }
 
 HALCYRA_WIDGET_TEST_MAIN(TestManagerCusCon)
