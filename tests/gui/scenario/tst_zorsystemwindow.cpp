@@ -222,6 +222,8 @@ private slots:
     void selectorNamesTheShownDevice();
     void defaultSizeFitsTheScreen_data();
     void defaultSizeFitsTheScreen();
+    void deviceTabLeavesTheTopViewItsRoom_data();
+    void deviceTabLeavesTheTopViewItsRoom();
     void defaultSizeShowsEveryTextWhole_data();
     void defaultSizeShowsEveryTextWhole();
     void opensWithoutFontWarnings();
@@ -1577,6 +1579,47 @@ void TestZorSystemWindow::defaultSizeFitsTheScreen()
     QVERIFY2(axis->height() >= needed,
              qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3 px").arg(title.text()).arg(needed).arg(axis->height())));
     row.verifyFits(&window, QStringLiteral("zorsystemwindow_screen_spectrum"), 200);
+}
+
+// With the Device tab open on every screen, the top view keeps room for its
+// plot control in one row where the screen has the room, and its map shows
+// the whole scenario: the array at x = 0 at its left and the area in front
+// of it.
+void TestZorSystemWindow::deviceTabLeavesTheTopViewItsRoom_data()
+{
+    HalcyraTest::addScreenFitRows();
+}
+
+void TestZorSystemWindow::deviceTabLeavesTheTopViewItsRoom()
+{
+    const HalcyraTest::ScreenFitRow row;
+    HalcyraTest::AutoSplayRig rig;
+    const QStringList types{QStringLiteral("RG.frame"), QStringLiteral("RG.top"), QStringLiteral("RG.mid")};
+    Pxl::LoudspeakerSystemObject *system = rig.open(
+        HalcyraTest::splayArrayRows(types) + HalcyraTest::splayAreaRows(7, QStringLiteral("Floor"), 2, 0, 20, 16));
+    QVERIFY(system);
+    ZorSystemWindow window(services(rig), ScenarioWindowParts::standard());
+    row.show(&window, HalcyraTest::ProgramStyle::Application);
+    if (QTest::currentTestFailed())
+        return;
+    emit window.sideView()->deviceDoubleClicked(system);
+    QCOMPARE(window.editorTabs()->tabText(window.editorTabs()->currentIndex()), QStringLiteral("Device"));
+    row.verifyFits(&window, QStringLiteral("zorsystemwindow_device_tab"), 200);
+    auto *control = window.topView()->canvas()->findChild<TopViewPlotControl *>();
+    QVERIFY(control && control->isVisible());
+    // Where the screen has the room, the control is one row; a laptop screen
+    // at 125 % leaves the three columns too little for it.
+    if (row.room().width() >= 1920 || row.scale() == 1.0)
+        QCOMPARE(control->rowCount(), 1);
+    // The scenario (array at x = 0, area 2 .. 22 m by -8 .. 8 m) lies within
+    // the drawn axes: the view fitted it again as the window found its
+    // layout.
+    const QwtInterval x = window.topView()->axisInterval(QwtPlot::xBottom);
+    const QwtInterval y = window.topView()->axisInterval(QwtPlot::yLeft);
+    QVERIFY2(x.minValue() < -0.2 && x.maxValue() > 22.0,
+             qPrintable(QStringLiteral("x %1 .. %2 m").arg(x.minValue()).arg(x.maxValue())));
+    QVERIFY2(y.minValue() < -8.0 && y.maxValue() > 8.0,
+             qPrintable(QStringLiteral("y %1 .. %2 m").arg(y.minValue()).arg(y.maxValue())));
 }
 
 // The program's font has a pixel size (the manager window sets it at start,
