@@ -133,14 +133,12 @@ SideViewWidget::SideViewWidget(Pxl::ScenarioDbManager *manager, VenueSimulation 
         m_progress->addWatcher(m_simulation->modelWatcher());
 
     if (m_simulation) {
-        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, [this]() {
+        const auto newChoice = [this]() {
             markMapOfAnotherBand();
             scheduleMapUpdate();
-        });
-        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, [this]() {
-            markMapOfAnotherBand();
-            scheduleMapUpdate();
-        });
+        };
+        connect(m_simulation, &VenueSimulation::inputSignalChanged, this, newChoice);
+        connect(m_simulation, &VenueSimulation::frequencyBandChanged, this, newChoice);
         connect(m_simulation, &VenueSimulation::audioSystemChanged, this, [this]() { scheduleMapUpdate(true); });
     }
     connect(&m_passes, &SplMapPasses::mapShown, this,
